@@ -1,7 +1,9 @@
 // Opening the sub-form of an imported mesh: the form made, the element's
 // record shown (tables, lists, switches) and the form painted once. The
-// vertex and triangle tables make only the rows in view, so the time does
-// not grow with the mesh. The reference opens the same form on a mesh of
+// vertex and triangle tables make only the texts of the rows in view; the
+// triangle table, on a page not shown, lays out its rows only when its
+// page is first shown. What still grows with the mesh is the vertex
+// table's layout of its rows (a few bytes each). The reference opens the same form on a mesh of
 // 1 000 vertices and 2 000 triangles in the same run; "ratio" near 1 at
 // every size shows that the mesh's size costs nothing. Arguments: the
 // number of vertices (twice as many triangles).

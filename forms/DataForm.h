@@ -322,6 +322,10 @@ class TDataListForm : public TDataForm {
   virtual void btnCopyClick(TObject* Sender);
   // A null Sender deletes without asking.
   virtual void btnDeleteClick(TObject* Sender);
+  // Set while a change of the form deletes its element as part of a larger
+  // undo step: the deletion asks nothing and the step keeps the element
+  // (a nested delete record) instead of a step of its own.
+  model::TModifyItem* DeleteIntoStep = nullptr;
   virtual void AddElementStart() {}
   // Prepares a new element: its owner element and default name.
   virtual void InitData(model::TBasicElement* lData);

@@ -445,7 +445,7 @@ void TDataListForm::btnDeleteClick(TObject* Sender) {
   ElementDeleting = true;
   model::TBasicElement* element = fData;
   bool confirmed = element && FDataList;
-  if (confirmed && Sender)
+  if (confirmed && Sender && !DeleteIntoStep)
     confirmed = base::ShowProgramMessage(expr::LocalisedText(651, element->Name()), base::mtConfirmation,
                                          {base::mbYes, base::mbNo}, 0, false) == platform::mrYes;
   if (confirmed) {
@@ -455,8 +455,11 @@ void TDataListForm::btnDeleteClick(TObject* Sender) {
     // At level 1 the undo step keeps the deleted element; without a step
     // (a deletion from code, or no editor) nothing would, and it goes like
     // the elements of deeper lists.
-    const bool kept = !OwnerForm && Sender && fWizardForm && ListLevel() == 1;
-    if (kept) fWizardForm->AddModifyEvent(model::meDelete, element, nullptr);
+    const bool kept = DeleteIntoStep || (!OwnerForm && Sender && fWizardForm && ListLevel() == 1);
+    if (DeleteIntoStep)
+      DeleteIntoStep->AddToList(model::meDelete, element, nullptr);
+    else if (kept)
+      fWizardForm->AddModifyEvent(model::meDelete, element, nullptr);
     if (OnStartDeleting) OnStartDeleting(element, true);
     int i = FDataList->IndexOf(element);
     if (TabsVisible && i >= 0 && i < tcDataList->Tabs().Count()) tcDataList->Tabs().Delete(i);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/elements/UndoRecords.h"
+#include "numerics/VecMat3D.h"
 
 namespace zq::ui {
 class TControl;
@@ -105,6 +106,36 @@ class IEditorHost {
   // whole model and the element shown (empty: none).
   virtual void SetConnectionMode(bool /*Value*/) {}
   virtual void SetOnDrawModeChanged(std::function<void()> /*Handler*/) {}
+  // ---- frames, normals and points built in the 3D view by mouse clicks
+  // A frame (origin and orientation) built in the view, or null pointers
+  // when the building was cancelled.
+  using TFrameAnswer = std::function<void(const numerics::TVector3* Origin, const numerics::TMatrix3* Orientation)>;
+  // A normal (or direction) at a point, HasData false when cancelled.
+  using TNormalAnswer =
+      std::function<void(const numerics::TVector3& Normal, const numerics::TVector3& Point, bool HasData)>;
+  // The view's mouse operation (the TMouseOperation numbers; 0 none).
+  virtual int ViewMouseOperation() const { return 0; }
+  // Whether the view builds frames and normals now (not while components
+  // are dragged, nor without a view).
+  virtual bool CanPickInView() const { return false; }
+  // The view starts building by mouse operation Operation and answers once:
+  // a frame through OnFrame, a normal or point through OnNormal (either may
+  // be empty). ReverseNormal turns a picked normal round.
+  virtual void StartViewPick(int /*Operation*/, bool /*ReverseNormal*/, TFrameAnswer /*OnFrame*/,
+                             TNormalAnswer /*OnNormal*/) {}
+  // Ends the view's mouse operation; an answer still awaited is told that
+  // nothing comes.
+  virtual void EndViewPick() {}
+  // The parts the view draws as the part set (a model built from a CAD
+  // assembly); an empty handler gives the view back its own drawing.
+  // Installer as for SetOnSelectPoint.
+  virtual void SetPartSet(std::function<std::vector<TObject*>()> /*Handler*/, const void* /*Installer*/) {}
+  virtual bool HasPartSet() const { return false; }
+  // What the view draws (the TInpAWindType numbers: 2 a body, 14 the part
+  // set ...).
+  virtual void SetDrawObjectType(int /*Type*/) {}
+  // Rebuilds the element nodes of a tree group from its list.
+  virtual void TreeRebuildGroup(int /*Group*/) {}
   // The identifier list of the edited model changed: the identifier window
   // shows it anew.
   virtual void RefreshIdentifierList() {}

@@ -414,14 +414,18 @@ bool TSimpleEditForm::btnVerifyClick(TObject* Sender) {
   }
   if (fZqSimpleObject && fZqSimpleObject->IdentifierList &&
       fZqSimpleObject->IdentifierList->NewIdentifiers.Count() > 0) {
+    // The editor's window may rename them and empty the model's list: the
+    // identifiers are taken first, their names after it.
+    auto& list = fZqSimpleObject->IdentifierList->NewIdentifiers;
+    std::vector<model::TIdentifier*> added;
+    for (int i = 0; i < list.Count(); ++i) added.push_back(list[i]);
     if (fZqSimpleObject->OnAddNewIdentifiers) fZqSimpleObject->OnAddNewIdentifiers(fZqSimpleObject);
-    auto& added = fZqSimpleObject->IdentifierList->NewIdentifiers;
-    for (int i = 0; i < added.Count(); ++i) {
-      IdentList.push_back({WithComment(added[i]->Name(), added[i]->comment), {}, added[i]});
+    for (model::TIdentifier* id : added) {
+      IdentList.push_back({WithComment(id->Name(), id->comment), {}, id});
       if (fDataType == eltIdentifier) TreeView->AddRoot(IdentList.back().Text);
     }
     TreeView->SetVisible(true);
-    added.Clear();
+    fZqSimpleObject->IdentifierList->NewIdentifiers.Clear();
     if (fDataType == eltIdentifier) ShowList(IdentList);
   }
   if (RichEdit->CanFocus()) RichEdit->SetFocus();

@@ -13,6 +13,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "shell/editor/EditorFormHooks.h"
 #include "shell/editor/EditorView.h"
 #include "shell/main/MainForm.h"
 #include "shell/main/SimulationMode.h"
@@ -55,12 +56,14 @@ void InstallShell() {
   InstallSimulationMode();
   InstallShellTools();
   InstallCurveEditors();
+  InstallEditorFormHooks();
   EditorsMakeViews = true;
 }
 
 void RemoveShell() {
   RemoveSimulationMode();
   RemoveCurveEditors();
+  RemoveEditorFormHooks();
   EditorsMakeViews = false;
   cad::HostCommandHooks.OpenFromCad = nullptr;
   expr::FunctionServices.CurrentModelObject = nullptr;

@@ -696,7 +696,7 @@ void TInpAnimationWindow::DrawPartSet() {
   const std::vector<TPartSetEntry> parts = GetPartSet();
   for (size_t i = 0; i < parts.size(); ++i) {
     const TPartSetEntry& part = parts[i];
-    TGraphicObject* go = ObjectPicture(mbs, mbs->GOIndexByFileName(part.FileName));
+    TGraphicObject* go = ObjectPicture(mbs, part.GOIndex >= 0 ? part.GOIndex : mbs->GOIndexByFileName(part.FileName));
     if (!go || go->GEList.Count() < 1) continue;
     const int index = int(i);
     DrawElemNew(*go, *go->GEList[0], index, part.Selected ? index : -1, part.Orientation,

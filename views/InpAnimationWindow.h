@@ -45,14 +45,17 @@ namespace zq::views {
 std::string STrqPictureFile();
 
 // One part of the part set the CAD link shows: the file its picture was
-// made from, its placement (model units), whether it is selected, and the
-// object a click on it returns.
+// made from (or the picture's index), its placement (model units), whether
+// it is selected, and the object a click on it returns.
 struct TPartSetEntry {
   std::string FileName;
   TVector3 Position{0.0};
   TMatrix3 Orientation = TMatrix3::_1();
   bool Selected = false;
   TObject* Part = nullptr;
+  // The picture's index among the model's graphic objects when known (-1:
+  // the picture made from FileName).
+  int GOIndex = -1;
 };
 
 class TInpAnimationWindow : public TIAnimationWindow {

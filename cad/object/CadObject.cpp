@@ -184,19 +184,22 @@ void TZQCADObject::AssignInertia() {
   for (TBody* b : BodyList) ComputeBodyInertia(b);
 }
 
-graphics::TGraphicElement* TZQCADObject::CreateGEByPart(TPart* Part, bool First) {
-  auto* ge = new graphics::TGraphicElement(this);
-  ge->SetGrElementType(graphics::TGrElementKind::GO);
-  ge->PartName = Part->Name();
-  // The graphic object that the part's file made when it was read: the
-  // index the first part of that file kept. File names compare without
-  // case. A file that made no picture has none.
+int TZQCADObject::PartPictureIndex(const TPart* Part, bool First) const {
+  if (!Part) return -1;
   int index = Part->goIndex;
   const std::string file = LowerCase(Trim(Part->FileName));
   for (int i = 0; i < Parts.Count() && index < 0; ++i)
     if (Parts[i]->goIndex >= 0 && LowerCase(Trim(Parts[i]->FileName)) == file) index = Parts[i]->goIndex;
-  if (index < 0 && !First) index = GOIndexByFileName(Part->FileName);
-  if (index >= GOList.Count()) index = -1;
+  if (index < 0 && !First) index = const_cast<TZQCADObject*>(this)->GOIndexByFileName(Part->FileName);
+  return index < GOList.Count() ? index : -1;
+}
+
+graphics::TGraphicElement* TZQCADObject::CreateGEByPart(TPart* Part, bool First) {
+  auto* ge = new graphics::TGraphicElement(this);
+  ge->SetGrElementType(graphics::TGrElementKind::GO);
+  ge->PartName = Part->Name();
+  // A file that made no picture has none.
+  const int index = PartPictureIndex(Part, First);
   std::get<graphics::IGORec>(ge->inpelem).Index = index;
   if (index >= 0)
     if (auto* go = dynamic_cast<graphics::TGraphicObject*>(GOList[index]); go && go->GECount() > 0)

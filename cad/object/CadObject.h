@@ -50,6 +50,11 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   void AssignInertia();
   // A reference element (kind GO) to the graphic object of the part's file.
   graphics::TGraphicElement* CreateGEByPart(TPart* Part, bool First);
+  // The index of the graphic object that the part's file made when it was
+  // read (the index the first part of that file kept; file names compare
+  // without case); else, unless First, the object named for the file; -1
+  // for none.
+  int PartPictureIndex(const TPart* Part, bool First = false) const;
   void AssignGO(bool AllImages);
   // One cam special force per cam sketch, on the body of the sketch's
   // part: the profile in the cam plane about its centre, from the chain's

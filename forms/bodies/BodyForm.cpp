@@ -4,6 +4,7 @@
 #include "forms/bodies/BodyForm.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCursor>
 #include <cmath>
 
@@ -143,6 +144,7 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   for (const char* t : {"Твердое тело", "Упругая балка", "Пластина"}) cbBodyType->Items().Add(t);
   cbBodyType->SetVisible(false);
   cbBodyType->SetEnabled(false);
+  cbBodyType->OnChange = [this](TObject* s) { Guarded([&] { cbBodyTypeChange(s); }); };
   rgInternalDOF = Make<ui::TRadioGroup>(this, TabSheet1, "rgInternalDOF");
   rgInternalDOF->SetCaption("Внутренний шарнир");
   rgInternalDOF->Items().Add("6 ст.свободы");
@@ -192,6 +194,22 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
     *pointButtons[i] = controls::MakeCaptioned<ui::TSpeedButton>(this, pointBar, pointNames[i], pointCaptions[i],
                                                                  pointHints[i], 2 + 28 * i, 2, 26, 24);
   }
+  const char* pickHints[3] = {"Получить визуально отдельную точку", "Получить визуально как середину отрезка",
+                              "Получить как центр окружности, проходящей через три точки"};
+  const char* pickNames[3] = {"tbtn1Point", "tbtn2Point", "tbtnCircleCenter"};
+  const char* pickCaptions[3] = {"•", "•-•", "◦"};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = controls::MakeCaptioned<ui::TSpeedButton>(this, pointBar, pickNames[i], pickCaptions[i], pickHints[i],
+                                                        96 + 28 * i, 2, 26, 24);
+    b->Tag = i;
+    b->GroupIndex = 9;
+    b->AllowAllUp = true;
+    b->OnClick = [this](TObject* s) { Guarded([&] { PickPointButtonClick(s); }); };
+    moButtons[size_t(i)] = b;
+  }
+  tbtn1Point = moButtons[0];
+  tbtn2Point = moButtons[1];
+  tbtnCircleCenter = moButtons[2];
   tbtnAddPoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnAddPointClick(s); }); };
   tbtnCopyPoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnCopyPointClick(s); }); };
   tbtnDeletePoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnDeletePointClick(s); }); };
@@ -249,6 +267,15 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   miCreateJoint->Tag = 2;
   miGO = root->AddItem("Графический образ", [this](TObject* s) { Guarded([&] { miGOClick(s); }); });
   miGO->SetName("miGO");
+  miCreateGO = root->AddItem("Создать ГО");
+  miCreateGO->SetName("miCreateGO");
+  // The graphic element kinds 0-12 by their catalogue texts.
+  const int kindTexts[13] = {1292, 1293, 1294, 1295, 1296, 1297, 1298, 1299, 1300, 1301, 1453, 1454, 1302};
+  for (int kind = 0; kind < 13; ++kind) {
+    ui::TMenuItem* mi = miCreateGO->AddItem(base::LocalisedStrings(kindTexts[kind]),
+                                            [this](TObject* s) { Guarded([&] { AddGO(s); }); });
+    mi->Tag = kind;
+  }
   const std::pair<ui::TMenuItem**, const char*> subs[] = {{&miJoints, "Шарниры"},
                                                            {&miBFrc, "Биполярные силы"},
                                                            {&miSFrc, "Специальные силы"},
@@ -266,6 +293,8 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
     });
   });
   miContactManifold->SetName("miContactManifold");
+
+  CreatePartsPage();
 
   // FormCreate
   TabsVisible = false;
@@ -287,6 +316,7 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
 }
 
 TBodyForm::~TBodyForm() {
+  *fAlive = false;
   // The editor marks a page it deletes while it lives on; a page destroyed
   // with its editor (or without one) reaches no editor and no model.
   const bool editorLives = fDestroying && fWizardForm;
@@ -295,7 +325,9 @@ TBodyForm::~TBodyForm() {
   if (editorLives) {
     if (auto* m = dynamic_cast<model::TZQMBSObject*>(WizardProject()))
       for (int i = 0; i < m->BodyList.Count(); ++i) m->BodyList[i]->OnImageDelete = nullptr;
+    ConfirmPendingGroupCheck();
     if (fWizardForm->OnSelectPointInstaller() == this) fWizardForm->SetOnSelectPoint({}, this);
+    if (fWizardForm->HasPartSet()) fWizardForm->SetPartSet({}, this);
   }
   if (CurrentForm) {
     CurrentForm->SetDestroying(true);
@@ -320,6 +352,12 @@ void TBodyForm::Popup(ui::TPopupMenu* Menu) {
 // ---------------------------------------------------------------- showing
 
 void TBodyForm::SetCurrentData(model::TBasicElement* Value) {
+  if (Value != fData && !GroupCheckList.empty()) {
+    ConfirmPendingGroupCheck();
+    // Accepting may have taken the bodies whose parts were moved out of
+    // the list: the body shown now stays.
+    if (DataList() && Value && DataList()->IndexOf(Value) < 0) return;
+  }
   TDataListForm::SetCurrentData(Value);
   bJointList.clear();
   TBody* body = Body();
@@ -364,12 +402,15 @@ void TBodyForm::SetCurrentData(model::TBasicElement* Value) {
       OrientedPointsForm->ReplaceData(&body->OrientedPoints);
       VectorsForm->ReplaceData(&body->Vectors);
       ShowContact();
+      ShowParts();
     }
   } catch (...) {
     NewDataInit = was;
     throw;
   }
   NewDataInit = was;
+  RefreshSelectedParts();
+  PageControl1Change(PageControl1);
 }
 
 void TBodyForm::ShowPosition() {
@@ -625,7 +666,18 @@ void TBodyForm::tbtnDeletePointClick(TObject*) {
   SetDataModification(true);
 }
 
+void TBodyForm::PickPointButtonClick(TObject* Sender) {
+  auto* button = dynamic_cast<ui::TSpeedButton*>(Sender);
+  if (!button || button->Tag < 0 || button->Tag > 2) return;
+  std::shared_ptr<bool> alive = fAlive;
+  controls::PickButtonClick(fWizardForm, button, moOperations[size_t(button->Tag)], false, {},
+                            [this, alive](const numerics::TVector3&, const numerics::TVector3& Point, bool HasData) {
+                              if (*alive) Guarded([&] { OnGetPickedPoint(HasData ? &Point : nullptr); });
+                            });
+}
+
 void TBodyForm::OnGetPickedPoint(const numerics::TVector3* Position) {
+  for (ui::TSpeedButton* b : moButtons) b->SetDown(false);
   TBody* body = Body();
   if (!Position || !body) return;
   if (body->PointExists(*Position)) {
@@ -691,6 +743,7 @@ void TBodyForm::FillJointList() {
 }
 
 void TBodyForm::FillElementMenu(int ElementType, ui::TMenuItem* Menu) {
+  std::erase_if(fMenuElements, [Menu](const auto& e) { return e.first->Parent() == Menu; });
   Menu->Clear();
   Menu->Tag = ElementType;
   TBody* body = Body();
@@ -706,6 +759,7 @@ void TBodyForm::FillElementMenu(int ElementType, ui::TMenuItem* Menu) {
       if (ElementType == numerics::etJoint && nextJoint < bJointList.size()) caption = bJointList[nextJoint++].first;
       ui::TMenuItem* mi = Menu->AddItem(caption, [this](TObject* s) { Guarded([&] { miGOTOClick(s); }); });
       mi->Tag = i;
+      fMenuElements.emplace_back(mi, e);
     }
   Menu->SetVisible(Menu->Count() > 0);
 }
@@ -715,6 +769,7 @@ void TBodyForm::btnAdjustedJointClick(TObject*) {
   if (!body) return;
   miCreateJoint->SetVisible(!body->InTree);
   miGO->SetVisible(body->GOIndex() >= 0);
+  miCreateGO->SetVisible(body->GOIndex() < 0);
   miContactManifold->SetVisible(body->ContactGOIndex() != -1);
   Popup(AdjestedJointPopUp);
 }
@@ -722,7 +777,39 @@ void TBodyForm::btnAdjustedJointClick(TObject*) {
 void TBodyForm::miGOTOClick(TObject* Sender) {
   auto* mi = dynamic_cast<ui::TMenuItem*>(Sender);
   if (!mi || !mi->Parent() || !fWizardForm) return;
-  fWizardForm->TreeSelectNode(BodyFormGroupOfType(int(mi->Parent()->Tag)), int(mi->Tag));
+  const auto at = std::find_if(fMenuElements.begin(), fMenuElements.end(), [mi](const auto& e) { return e.first == mi; });
+  if (at == fMenuElements.end()) return;
+  // The element's place now: the list may have changed since the menu was
+  // filled.
+  const int type = int(mi->Parent()->Tag);
+  numerics::TOOList* list = ModelList(Body() ? dynamic_cast<model::TZQMBSObject*>(Body()->ElOwner()) : nullptr, type);
+  const int index = list ? list->IndexOf(at->second) : -1;
+  if (index >= 0) fWizardForm->TreeSelectNode(BodyFormGroupOfType(type), index);
+}
+
+void TBodyForm::AddGO(TObject* Sender) {
+  auto* item = dynamic_cast<ui::TMenuItem*>(Sender);
+  if (!item || !AddBodyPicture(Body(), int(item->Tag), fWizardForm)) return;
+  SetDataModification(true);
+  if (TRigidBodyForm* rb = BodyDataForm()) rb->ReplaceCurrentData(Body()->BodyData());
+}
+
+void TBodyForm::cbBodyTypeChange(TObject*) {
+  TBody* body = Body();
+  if (!body || NewDataInit) return;
+  const int index = cbBodyType->ItemIndex();
+  const int kind = int(body->BodyType());
+  if (index == 0 && kind >= 1 && kind <= 4) return;
+  const int answer = base::ShowProgramMessage(base::LocalisedStrings(618), base::mtConfirmation,
+                                              {base::mbYes, base::mbCancel}, 0, false);
+  if (answer == ui::mrYes) {
+    SetBodyType(index);
+    return;
+  }
+  const bool was = NewDataInit;
+  NewDataInit = true;
+  cbBodyType->SetItemIndex(OldType);
+  NewDataInit = was;
 }
 
 void TBodyForm::miGOClick(TObject*) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ class TBody;
 class TJoint;
 class TVisualPoint;
 }  // namespace zq::model
+namespace zq::cad {
+class TAssembly;
+class TPart;
+class TZQCADObject;
+}  // namespace zq::cad
 
 namespace zq::forms {
 
@@ -85,8 +91,16 @@ class TBodyForm : public TDataListForm {
   void FillJointList();
   void FillElementMenu(int ElementType, ui::TMenuItem* Menu);
   void btnAdjustedJointClick(TObject* Sender);
+  // An item of the element submenus: its element is selected in the tree
+  // group of its kind, at the place it has in its list now.
   void miGOTOClick(TObject* Sender);
   void miGOClick(TObject* Sender);
+  // An item of "Создать ГО": a new picture of the body with one element of
+  // the item's kind (its Tag).
+  void AddGO(TObject* Sender);
+  // The body kind chosen in cbBodyType: nothing for the rigid body of a
+  // body of kinds 1-4, else asked with 618 and made on Yes.
+  void cbBodyTypeChange(TObject* Sender);
   // A new six-degree-of-freedom joint from the base body to this body.
   void AddJoint(TObject* Sender);
   void comboGOContactChange(TObject* Sender);
@@ -94,6 +108,68 @@ class TBodyForm : public TDataListForm {
 
   // Shows a pop-up menu; the default pops it up at the cursor.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
+
+  // ---- the parts page of a model built from a CAD assembly (BodyParts.cpp)
+  // The check list holds one row per part of the model; a ticked row is a
+  // part of the edited body. Changes wait in the list until Accept regroups
+  // the parts among the bodies as one undo step, or Cancel.
+  cad::TZQCADObject* CadObject() const;
+  // The part of a list row (null outside the list).
+  cad::TPart* GetPart(int Row) const;
+  // The number of the model's parts that belong to no body.
+  int LostPartsCount() const;
+  // No row's tick differs from the body's parts.
+  bool PartListUnchanged() const;
+  bool GroupChecking() const { return fGroupChecking; }
+  void SetGroupChecking(bool Value);
+  // The ticked parts become SelectedPartList (what the view draws); each
+  // listed part's Tag tells whether its row is selected in the list.
+  void RefreshSelectedParts();
+  // Brings the Tags of the ticked parts in line with the list's selection;
+  // true when one changed.
+  bool SyncPartSelection();
+  // A body picked in the 3D view while the parts page is shown (Alt: the
+  // key was held at the pick).
+  void OnSelectBodyParts(TObject* Picked, bool Alt);
+  // The view's part set on the parts page.
+  std::vector<TObject*> GetSelectedPartList() const { return SelectedPartList; }
+  // The page shown changed: the view draws the part set on the parts page
+  // and the body elsewhere.
+  void PageControl1Change(TObject* Sender);
+  void clbPartListClickCheck(TObject* Sender);
+  void clbPartListKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
+  void btnAcceptPartsClick(TObject* Sender);
+  void btnSkipPartsClick(TObject* Sender);
+  // The list's menu opens over row Row (-1: no row): the sub-assemblies of
+  // its part and the enabled states of the items.
+  void puAddPartsPopup(int Row);
+  void miSubAssemblyClick(TObject* Sender);
+  void miSortByNameClick(TObject* Sender);
+  void miCopyColorClick(TObject* Sender);
+  void miLostPartsClick(TObject* Sender);
+  void miGotoPartBodyClick(TObject* Sender);
+  void miGotoPartGOClick(TObject* Sender);
+  void miShowFirstCheckedClick(TObject* Sender);
+  // Tag 0 ticks every row, tag 1 clears every tick.
+  void miCheckAllClick(TObject* Sender);
+  // A group check is pending: asks 1408 and accepts (Yes) or cancels (No).
+  void ConfirmPendingGroupCheck();
+
+  bool ListOperation = false;
+  int iMousePart = -1;
+  std::vector<cad::TAssembly*> AssemblyList;
+  std::vector<TObject*> SelectedPartList;
+  std::vector<model::TBody*> GroupCheckList;
+  std::vector<int> PartIndices;
+
+  ui::TPanel* PanelPartButtons;
+  ui::TButton* btnAcceptParts;
+  ui::TButton* btnSkipParts;
+  ui::TSpeedButton* btnGroupChecking;
+  base::TZQCheckListBox* clbPartList;
+  ui::TPopupMenu* puAddParts;
+  ui::TMenuItem *miShowFirstChecked, *miCheckAll, *miUncheckAll, *miAcceptParts, *miSkipParts, *miSubAssembly,
+      *miGotoPartGO, *miSortByName, *miCopyColor, *miLostParts, *miGotoPartBody;
 
   TOrientedPointsForm* OrientedPointsForm = nullptr;
   TVectorsForm* VectorsForm = nullptr;
@@ -127,6 +203,14 @@ class TBodyForm : public TDataListForm {
   base::TZqRXSpinEdit* seAngle3;
   ui::TPanel* PanelNoPoints;
   base::TZQStringGrid* StringGrid;
+  // Points taken from the view: a single point, the middle of a segment,
+  // the centre of a circle through three points (one group).
+  ui::TSpeedButton* tbtn1Point;
+  ui::TSpeedButton* tbtn2Point;
+  ui::TSpeedButton* tbtnCircleCenter;
+  std::array<ui::TSpeedButton*, 3> moButtons{};
+  std::array<int, 3> moOperations{14, 13, 15};
+  void PickPointButtonClick(TObject* Sender);
   ui::TSpeedButton* tbtnAddPoint;
   ui::TSpeedButton* tbtnCopyPoint;
   ui::TSpeedButton* tbtnDeletePoint;
@@ -137,6 +221,7 @@ class TBodyForm : public TDataListForm {
   ui::TPopupMenu* AdjestedJointPopUp;
   ui::TMenuItem* miCreateJoint;
   ui::TMenuItem* miGO;
+  ui::TMenuItem* miCreateGO;
   ui::TMenuItem* miJoints;
   ui::TMenuItem* miBFrc;
   ui::TMenuItem* miSFrc;
@@ -150,6 +235,18 @@ class TBodyForm : public TDataListForm {
   void ShowContact();
   void Popup(ui::TPopupMenu* Menu);
   std::array<base::TZqRXSpinEdit*, 3> Angles() const { return {seAngle1, seAngle2, seAngle3}; }
+  void CreatePartsPage();
+  // Fills the parts page for the body of a CAD model.
+  void ShowParts();
+  // After a change of ticks: the buttons follow PartListUnchanged.
+  void PartChecksChanged();
+  void SetPartButtons(bool Enabled);
+  // Ticks the rows of the parts (ListOperation set meanwhile).
+  void CheckParts(const std::vector<TObject*>& Parts, bool Value);
+  bool fGroupChecking = true;
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+  // The elements of the items of the element submenus.
+  std::vector<std::pair<const ui::TMenuItem*, model::TBasicElement*>> fMenuElements;
 };
 
 }  // namespace zq::forms

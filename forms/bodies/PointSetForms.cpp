@@ -3,6 +3,7 @@
 #include "forms/bodies/PointSetForms.h"
 
 #include <cmath>
+#include <memory>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -10,6 +11,7 @@
 #include "forms/bodies/BodyControls.h"
 #include "forms/bodies/BodyForm.h"
 #include "forms/joints/FormControls.h"
+#include "forms/EditorHost.h"
 #include "model/bodies/Body.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -68,6 +70,8 @@ TPointSetForm::TPointSetForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   PanelPick->SetHeight(28);
 }
 
+TPointSetForm::~TPointSetForm() { *fAlive = false; }
+
 model::TBody* TPointSetForm::OwnerBody() const {
   return OwnerForm ? dynamic_cast<model::TBody*>(OwnerForm->cData()) : nullptr;
 }
@@ -84,10 +88,23 @@ void TPointSetForm::edConstExprExit(TObject* Sender) {
 
 void TPointSetForm::PickButtonClick(TObject* Sender) {
   auto* button = dynamic_cast<ui::TSpeedButton*>(Sender);
-  if (!button || !button->Down()) return;
-  // The editor's view offers no frame or normal picking: it refuses the
-  // operation, and the button comes up again.
-  button->SetDown(false);
+  const int tag = button ? int(button->Tag) : -1;
+  if (tag < 0 || tag >= int(moOperations.size())) return;
+  const int operation = moOperations[size_t(tag)];
+  IEditorHost::TFrameAnswer onFrame;
+  IEditorHost::TNormalAnswer onNormal;
+  // The view may answer after the form went.
+  std::shared_ptr<bool> alive = fAlive;
+  if (AnswersWithNormal(operation))
+    onNormal = [this, alive](const TVector3& N, const TVector3& P, bool HasData) {
+      if (*alive) Guarded([&] { TakePickedNormal(N, P, HasData); });
+    };
+  else
+    onFrame = [this, alive](const TVector3* Origin, const TMatrix3* M) {
+      if (*alive) Guarded([&] { OnGetPickedSC(Origin, M); });
+    };
+  controls::PickButtonClick(fWizardForm, button, operation, tag == ReversedButton, std::move(onFrame),
+                            std::move(onNormal));
 }
 
 bool TPointSetForm::StartAnswer(bool HasData, const TVector3& Place) {
@@ -146,6 +163,10 @@ TOrientedPointsForm::TOrientedPointsForm(ui::TComponent* Owner) : TPointSetForm(
     b->OnClick = [this](TObject* s) { Guarded([&] { PickButtonClick(s); }); };
     moButtons.push_back(b);
   }
+  // Normal and point (twice: the second turns the normal round), three
+  // points, four points.
+  moOperations = {4, 4, 5, 6};
+  ReversedButton = 1;
   gbCoordinates = MakeTopGroup(this, PanelForData, "gbCoordinates", "Координаты", 50);
   const char* coordinateNames[3] = {"edPX1", "edPY1", "edPZ1"};
   MakeCoordinateEdits(this, gbCoordinates, coordinateNames, {&edPX1, &edPY1, &edPZ1}, base::etAdvancedConst);
@@ -249,6 +270,8 @@ TVectorsForm::TVectorsForm(ui::TComponent* Owner) : TPointSetForm(Owner) {
     b->OnClick = [this](TObject* s) { Guarded([&] { PickButtonClick(s); }); };
     moButtons.push_back(b);
   }
+  // Normal, two points, three points, four points, circle centre.
+  moOperations = {11, 12, 5, 6, 16};
   gbPoint = MakeTopGroup(this, PanelForData, "gbPoint", "Точка", 50);
   const char* pointNames[3] = {"edX1", "edY1", "edZ1"};
   MakeCoordinateEdits(this, gbPoint, pointNames, {&edX1, &edY1, &edZ1}, base::etAdvancedConst);
@@ -364,6 +387,8 @@ void TVectorsForm::TakeNormal(const TVector3& Normal, const TVector3&) {
 void TVectorsForm::TakeFrame(const TVector3& Origin, const TMatrix3& M) {
   TakeNormal(TVector3(M._[1][3], M._[2][3], M._[3][3]), Origin);
 }
+
+bool TVectorsForm::AnswersWithNormal(int Operation) const { return Operation == 11 || Operation == 12 || Operation == 16; }
 
 void TVectorsForm::OnGetPickedNormal(const TVector3& Normal, const TVector3& Point, bool HasData) {
   if (!StartAnswer(HasData, Point)) return;

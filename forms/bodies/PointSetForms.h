@@ -3,7 +3,9 @@
 // form of each, embeds their data panels in its pages and hands them the
 // body's lists. Both take an element from the 3D view: a frame (origin and
 // axes) or a normal at a point, which becomes a new element of the body
-// (message 30021 first when the body already has a point there).
+// (message 30021 first when the body already has a point there). The
+// picking buttons of a form are one group: the 3D view builds the frame or
+// normal from the user's clicks by the button's mouse operation.
 //
 // A picked frame becomes an oriented point by its turns: X, Y, Z with the
 // Cardan angles while |M13| < 0.866, else X, Y, X, whose angles stay exact
@@ -11,6 +13,8 @@
 // unit vector by Enter only.
 
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "base/ui/ZQComps.h"
 #include "forms/DataForm.h"
@@ -37,6 +41,7 @@ class TPointSetForm : public TDataListForm {
   ZQ_CLASS(TPointSetForm, TDataListForm)
  public:
   explicit TPointSetForm(ui::TComponent* Owner);
+  ~TPointSetForm() override;
 
   // The body of the owner form (null when its data is not a body).
   model::TBody* OwnerBody() const;
@@ -46,8 +51,18 @@ class TPointSetForm : public TDataListForm {
   void edConstExprExit(TObject* Sender) override;
 
   std::vector<ui::TSpeedButton*> moButtons;
+  // The view's mouse operation of each button (TMouseOperation numbers).
+  std::vector<int> moOperations;
 
  protected:
+  // Whether the view answers Operation with a normal at a point (else a
+  // frame), and that answer.
+  virtual bool AnswersWithNormal(int /*Operation*/) const { return false; }
+  virtual void TakePickedNormal(const numerics::TVector3&, const numerics::TVector3&, bool) {}
+  // The button whose normal is turned round (-1: none).
+  int ReversedButton = -1;
+  // False once the form is gone (the view's answer checks it).
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
   // Releases the picking buttons; false when the pick goes no further
   // (cancelled, or Cancel on message 30021).
   bool StartAnswer(bool HasData, const numerics::TVector3& Place);
@@ -111,6 +126,10 @@ class TVectorsForm : public TPointSetForm {
 
  protected:
   void TakeFrame(const numerics::TVector3& Origin, const numerics::TMatrix3& M) override;
+  bool AnswersWithNormal(int Operation) const override;
+  void TakePickedNormal(const numerics::TVector3& Normal, const numerics::TVector3& Point, bool HasData) override {
+    OnGetPickedNormal(Normal, Point, HasData);
+  }
 
  private:
   void ShowAgain();

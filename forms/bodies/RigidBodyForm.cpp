@@ -239,21 +239,25 @@ void TRigidBodyForm::btnGOClick(TObject*) {
     if (go->GrEForm) go->GrEForm->pcGE->SetActivePage(go->GrEForm->tsMaterial);
 }
 
-void TRigidBodyForm::AddGO(TObject* Sender) {
-  model::TBody* body = Body();
-  auto* item = dynamic_cast<ui::TMenuItem*>(Sender);
-  model::TZQCustomObject* m = body ? body->ElOwner() : nullptr;
-  if (!item || !m) return;
+graphics::TGraphicObject* AddBodyPicture(model::TBody* Body, int Kind, IEditorHost* Editor) {
+  model::TZQCustomObject* m = Body ? Body->ElOwner() : nullptr;
+  if (!m) return nullptr;
   auto* go = new graphics::TGraphicObject(m);
-  go->SetName(body->Name());
+  go->SetName(Body->Name());
   auto* ge = new graphics::TGraphicElement(m);
-  ge->SetGrElementType(int(item->Tag));
+  ge->SetGrElementType(Kind);
   go->GEList.Add(ge);
   ge->GetDataGraphElem(true);
   m->GOList.Add(go);
   go->IndexInList = m->GOList.Count() - 1;
-  body->SetGOIndex(m->GOList.Count() - 1);
-  if (fWizardForm) fWizardForm->TreeAddNode(GraphicObjectsGroup, go->Name());
+  Body->SetGOIndex(m->GOList.Count() - 1);
+  if (Editor) Editor->TreeAddNode(GraphicObjectsGroup, go->Name());
+  return go;
+}
+
+void TRigidBodyForm::AddGO(TObject* Sender) {
+  auto* item = dynamic_cast<ui::TMenuItem*>(Sender);
+  if (!item || !AddBodyPicture(Body(), int(item->Tag), fWizardForm)) return;
   ShowAgain();
   SetDataModification(true);
 }

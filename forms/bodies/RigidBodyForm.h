@@ -16,10 +16,18 @@ namespace zq::model {
 class TBody;
 class TRigidBodyData;
 }  // namespace zq::model
+namespace zq::graphics {
+class TGraphicObject;
+}  // namespace zq::graphics
 
 namespace zq::forms {
 
 class TAddedMassForm;
+
+// A new picture of the body: a graphic object named like the body with one
+// new element of the kind, appended to the model's graphic objects and made
+// the body's picture; the editor's tree (when given) gets its node.
+graphics::TGraphicObject* AddBodyPicture(model::TBody* Body, int Kind, IEditorHost* Editor);
 
 class TRigidBodyForm : public TDataForm {
   ZQ_CLASS(TRigidBodyForm, TDataForm)

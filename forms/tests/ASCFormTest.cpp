@@ -9,6 +9,10 @@
 #include "forms/graphics/PolyForm.h"
 #include "forms/tests/GraphicFormsTestSupport.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/DataTable.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
 
 namespace zq::testing {
 namespace {
@@ -135,8 +139,15 @@ TEST_F(ASCFormTest, MirroringTwiceGivesBackTheVerticesBitForBit) {
     e.gEdges = std::make_unique<std::vector<graphics::TEdgeCurve>>(1);
   });
   ASSERT_TRUE(Element->gEdges && Element->gEdges->size() == 1u);
+  // Shown, the table shows the mirrored texts: its rows are made anew
+  // though their number stays.
+  ui::testing::ShowAndActivate(*Form);
+  int resets = 0;
+  QObject::connect(f->PointGrid->View()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
   f->rgMirrorAxis->SetItemIndex(1);
   f->MirrorReflectClick(f->Button1);
+  EXPECT_GE(resets, 1);
+  EXPECT_EQ(f->PointGrid->ViewRowCount(), 3);
   ASSERT_TRUE(Element->gEdges && Element->gEdges->size() == 1u);
   EXPECT_EQ(Rec().VertexArray[0][2], 0.3);
   EXPECT_EQ(Rec().VertexArray[0][1], 0.1) << "x stays";
@@ -200,8 +211,13 @@ TEST_F(ASCFormTest, APickedVertexIsShownInTheTable) {
 TEST_F(ASCFormTest, Pictures) {
   forms::TASCForm* f = Open(Square(), {{1, 2, 3}, {1, 3, 4}});
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_graphic_asc_vertices").empty());
+  // The triangle table, on a page not shown, has laid out no rows yet;
+  // drawn, it has them all.
+  EXPECT_EQ(f->PointGrid->ViewRowCount(), 4);
+  EXPECT_EQ(f->FaceGrid->ViewRowCount(), 0);
   f->PageControl1->SetActivePage(f->TabSheet1);
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_graphic_asc_triangles").empty());
+  EXPECT_EQ(f->FaceGrid->ViewRowCount(), 2);
 }
 
 }  // namespace

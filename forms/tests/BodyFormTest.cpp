@@ -365,5 +365,68 @@ TEST_F(AddedMassFormTest, AnEntryOverTwoHundredFiftyFiveCharactersIsRefusedNotCu
   delete form;
 }
 
+// The go-to menu: a body without picture is offered "Создать ГО" with the
+// thirteen element kinds, which makes its picture; the element submenus
+// select their element where it stands in its list when chosen.
+TEST_F(BodyFormTest, TheGoToMenuCreatesAPictureAndFindsElementsWhereTheyAreNow) {
+  forms::TBodyForm* form = MakeBodyForm(A);
+  form->btnAdjustedJointClick(form->btnAdjustedJoint);
+  EXPECT_EQ(Popups, std::vector<std::string>{"AdjestedJointPopUp"});
+  ASSERT_TRUE(form->miCreateGO->Visible());
+  EXPECT_FALSE(form->miGO->Visible());
+  ASSERT_EQ(form->miCreateGO->Count(), 13);
+  const int texts[13] = {1292, 1293, 1294, 1295, 1296, 1297, 1298, 1299, 1300, 1301, 1453, 1454, 1302};
+  for (int k = 0; k < 13; ++k) {
+    EXPECT_EQ(form->miCreateGO->Items(k)->Caption(), base::LocalisedStrings(texts[k])) << k;
+    EXPECT_EQ(form->miCreateGO->Items(k)->Tag, k);
+  }
+  const int pictures = Model.GOList.Count();
+  form->miCreateGO->Items(TGrElementKind::BAR)->Click();
+  ASSERT_EQ(Model.GOList.Count(), pictures + 1);
+  EXPECT_EQ(A->GOIndex(), pictures);
+  auto* go = dynamic_cast<graphics::TGraphicObject*>(Model.GOList[pictures]);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->Name(), "A");
+  ASSERT_EQ(go->GEList.Count(), 1);
+  EXPECT_EQ(go->GEList[0]->GrElementType(), TGrElementKind::BAR);
+  EXPECT_EQ(Editor->TreeCalls.back(), "add 2 A");
+  EXPECT_EQ(Steps(), 1u);
+  form->btnAdjustedJointClick(form->btnAdjustedJoint);
+  EXPECT_FALSE(form->miCreateGO->Visible());
+  EXPECT_TRUE(form->miGO->Visible());
+
+  // J1 is the only joint of A; a joint put before it after the menu was
+  // filled moves it to place 1.
+  ASSERT_EQ(form->miJoints->Count(), 1);
+  ui::TMenuItem* j1 = form->miJoints->Items(0);
+  auto* other = new model::TJoint(&Model);
+  other->SetName("Other");
+  Model.JointList.Insert(0, other);
+  j1->Click();
+  EXPECT_EQ(Editor->TreeCalls.back(), "select 4 1");
+  delete form;
+}
+
+// The body kind: the rigid body of a body of kind 1-4 asks nothing; another
+// kind is asked with 618, Cancel keeps the kind and its inertia page.
+TEST_F(BodyFormTest, AnotherBodyKindIsAskedWith618) {
+  forms::TBodyForm* form = MakeBodyForm(A);
+  ASSERT_NE(form->BodyDataForm(), nullptr);
+  ASSERT_EQ(form->cbBodyType->ItemIndex(), 0);
+  form->cbBodyType->SelectByUser(0);
+  EXPECT_EQ(MessagesShown(), 0);
+  Messages.Answers.push_back({platform::mrCancel, false});
+  form->cbBodyType->SelectByUser(1);
+  ASSERT_EQ(MessagesShown(), 1);
+  EXPECT_EQ(Messages.Requests.back().Text, base::LocalisedStrings(618));
+  EXPECT_EQ(form->cbBodyType->ItemIndex(), 0);
+  EXPECT_NE(form->BodyDataForm(), nullptr);
+  Messages.Answers.push_back({platform::mrYes, false});
+  form->cbBodyType->SelectByUser(1);
+  EXPECT_EQ(MessagesShown(), 2);
+  EXPECT_EQ(form->BodyDataForm(), nullptr) << "the flexible kinds have no inertia page";
+  delete form;
+}
+
 }  // namespace
 }  // namespace zq::testing

@@ -5,6 +5,7 @@
 // Enter, and a cancelled pick changes nothing.
 
 #include <cmath>
+#include <utility>
 
 #include "forms/bodies/BodyForm.h"
 #include "forms/bodies/PointSetForms.h"
@@ -193,12 +194,15 @@ class TBodyViewEditor : public TRecordingEditor {
   bool GetDrawFull() const override { return false; }
 };
 
-class BodyPointPickTest : public GraphicFormsTest {
+// The body form on body A in an editor of class TEditor.
+template <class TEditor>
+class BodyFormInEditorTest : public GraphicFormsTest {
  protected:
   void SetUp() override {
     GraphicFormsTest::SetUp();
     delete Editor;
-    Editor = new TBodyViewEditor(&Model);
+    View = new TEditor(&Model);
+    Editor = View;
     Form = new forms::TBodyForm(Editor);
     Form->ReplaceData(&Model.BodyList);
     Form->SetActiveData(Model.BodyList.IndexOf(A));
@@ -207,8 +211,11 @@ class BodyPointPickTest : public GraphicFormsTest {
     delete Form;
     GraphicFormsTest::TearDown();
   }
+  TEditor* View = nullptr;
   forms::TBodyForm* Form = nullptr;
 };
+
+using BodyPointPickTest = BodyFormInEditorTest<TBodyViewEditor>;
 
 TEST_F(BodyPointPickTest, APickedPointBecomesAPointOfTheBodyAndAPickShowsIt) {
   EXPECT_EQ(Editor->OnSelectPointInstaller(), nullptr) << "the recording editor keeps no handler";
@@ -235,6 +242,156 @@ TEST_F(BodyPointPickTest, APickedPointBecomesAPointOfTheBodyAndAPickShowsIt) {
   Form->OnSelectPoint(A->Points[1]);
   EXPECT_EQ(Form->PageControl1->ActivePage(), Form->tsPoints);
   EXPECT_EQ(Form->StringGrid->Row(), 2);
+}
+
+}  // namespace
+}  // namespace zq::testing
+
+namespace zq::testing {
+namespace {
+
+// An editor whose view builds frames and normals as the test tells it: the
+// operation it runs, the answers it keeps, whether it refuses.
+class TPickingEditor : public TRecordingEditor {
+ public:
+  using TRecordingEditor::TRecordingEditor;
+  bool GetDrawFull() const override { return DrawFull; }
+  void DoDrawFullClick() override { DrawFull = !DrawFull; }
+  int ViewMouseOperation() const override { return Operation; }
+  bool CanPickInView() const override { return !Refuses; }
+  void StartViewPick(int Op, bool Reverse, TFrameAnswer OnFrame, TNormalAnswer OnNormal) override {
+    Operation = Op;
+    Reversed = Reverse;
+    Frame = std::move(OnFrame);
+    Normal = std::move(OnNormal);
+  }
+  void EndViewPick() override {
+    Operation = 0;
+    // A waiting answer hears that nothing comes.
+    if (auto f = std::exchange(Frame, {})) f(nullptr, nullptr);
+    if (auto n = std::exchange(Normal, {})) n(TVector3(0.0), TVector3(0.0), false);
+  }
+  // The view's answer to the running operation.
+  void AnswerFrame(const TVector3& Origin, const TMatrix3& M) {
+    Operation = 0;
+    if (auto f = std::exchange(Frame, {})) f(&Origin, &M);
+  }
+  void AnswerNormal(const TVector3& N, const TVector3& P) {
+    Operation = 0;
+    if (auto n = std::exchange(Normal, {})) n(N, P, true);
+  }
+  bool DrawFull = true;
+  bool Refuses = false;
+  int Operation = 0;
+  bool Reversed = false;
+  TFrameAnswer Frame;
+  TNormalAnswer Normal;
+};
+
+class ViewPickTest : public BodyFormInEditorTest<TPickingEditor> {
+ protected:
+  static std::vector<bool> Downs(const std::vector<ui::TSpeedButton*>& Buttons) {
+    std::vector<bool> d;
+    for (ui::TSpeedButton* b : Buttons) d.push_back(b->Down());
+    return d;
+  }
+};
+
+// The oriented points' buttons: each starts its operation (the second
+// turns the normal round), the whole model is no longer drawn, another
+// button takes over the group, a second click of the running one ends it,
+// and the frame built becomes an oriented point.
+TEST_F(ViewPickTest, TheOrientedPointButtonsBuildAFrameInTheView) {
+  forms::TOrientedPointsForm* f = Form->OrientedPointsForm;
+  const std::vector<ui::TSpeedButton*>& b = f->moButtons;
+  ASSERT_EQ(b.size(), 4u);
+  const int ops[4] = {4, 4, 5, 6};
+  for (int i = 0; i < 4; ++i) {
+    View->Operation = 0;
+    b[size_t(i)]->Click();
+    EXPECT_EQ(View->Operation, ops[i]) << i;
+    EXPECT_EQ(View->Reversed, i == 1) << i;
+    EXPECT_TRUE(b[size_t(i)]->Down()) << i;
+    EXPECT_TRUE(bool(View->Frame)) << "a frame answers " << i;
+    EXPECT_FALSE(bool(View->Normal)) << i;
+  }
+  EXPECT_FALSE(View->DrawFull);
+  EXPECT_EQ(Downs(b), (std::vector<bool>{false, false, false, true}));
+  // The running button again: the operation ends, nothing is made.
+  const int points = A->OrientedPoints.Count();
+  b[3]->Click();
+  EXPECT_EQ(View->Operation, 0);
+  EXPECT_FALSE(b[3]->Down());
+  EXPECT_EQ(A->OrientedPoints.Count(), points);
+  // Three points: the frame the view builds is the new oriented point.
+  b[2]->Click();
+  const TVector3 origin(0.5, 0.25, -1);
+  const TMatrix3 M = Rot(3, 30);
+  View->AnswerFrame(origin, M);
+  ASSERT_EQ(A->OrientedPoints.Count(), points + 1);
+  auto* p = A->OrientedPoints[points];
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(p->Value()[k], origin[k], 1e-15);
+  EXPECT_NEAR(f->seAngle3->Value(), 30, 1e-9);
+  EXPECT_EQ(Downs(b), (std::vector<bool>{false, false, false, false}));
+}
+
+// A refused operation lifts the button and starts nothing; the vectors'
+// normal buttons take a normal at a point, their frame buttons a frame.
+TEST_F(ViewPickTest, TheVectorButtonsTakeNormalsOrFramesAndARefusalLiftsTheButton) {
+  forms::TVectorsForm* v = Form->VectorsForm;
+  const std::vector<ui::TSpeedButton*>& b = v->moButtons;
+  ASSERT_EQ(b.size(), 5u);
+  View->Refuses = true;
+  b[0]->Click();
+  EXPECT_FALSE(b[0]->Down());
+  EXPECT_EQ(View->Operation, 0);
+  EXPECT_FALSE(bool(View->Normal));
+  View->Refuses = false;
+  const int ops[5] = {11, 12, 5, 6, 16};
+  const bool normal[5] = {true, true, false, false, true};
+  for (int i = 0; i < 5; ++i) {
+    View->Operation = 0;
+    b[size_t(i)]->Click();
+    EXPECT_EQ(View->Operation, ops[i]) << i;
+    EXPECT_EQ(bool(View->Normal), normal[i]) << i;
+    EXPECT_EQ(bool(View->Frame), !normal[i]) << i;
+  }
+  b[0]->Click();
+  const int vectors = A->Vectors.Count();
+  View->AnswerNormal(TVector3(0, 0, 1), TVector3(1, 2, 3));
+  ASSERT_EQ(A->Vectors.Count(), vectors + 1);
+  const TVector3 d = A->Vectors[vectors]->Vector;
+  EXPECT_EQ(d[3], 1);
+  EXPECT_FALSE(b[0]->Down());
+  // A pick cancelled in the view (Esc) changes nothing.
+  b[1]->Click();
+  View->EndViewPick();
+  EXPECT_EQ(A->Vectors.Count(), vectors + 1);
+}
+
+// The body's own point buttons: a point, a segment's middle and a circle's
+// centre; one button releases another; the point picked becomes a point of
+// the body.
+TEST_F(ViewPickTest, TheBodyPointButtonsTakeAPointFromTheView) {
+  const std::vector<ui::TSpeedButton*> b = {Form->tbtn1Point, Form->tbtn2Point, Form->tbtnCircleCenter};
+  b[2]->Click();
+  EXPECT_EQ(View->Operation, 15);
+  b[0]->Click();
+  EXPECT_EQ(View->Operation, 14);
+  EXPECT_EQ(Downs(b), (std::vector<bool>{true, false, false})) << "the circle's button comes up";
+  EXPECT_FALSE(View->DrawFull);
+  View->AnswerNormal(TVector3(0.0), TVector3(0.5, 0, 0.25));
+  ASSERT_EQ(A->Points.Count(), 1);
+  EXPECT_NEAR(A->Points[0]->Value()[1], 0.5, 1e-15);
+  EXPECT_NEAR(A->Points[0]->Value()[3], 0.25, 1e-15);
+  EXPECT_EQ(Downs(b), (std::vector<bool>{false, false, false}));
+  // The form gone, a late answer reaches nothing.
+  b[1]->Click();
+  EXPECT_EQ(View->Operation, 13);
+  delete Form;
+  Form = nullptr;
+  View->AnswerNormal(TVector3(0.0), TVector3(9, 9, 9));
+  EXPECT_EQ(A->Points.Count(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/ui/DataTable.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -11,7 +12,7 @@ namespace zq::ui {
 class TDataTable::TModel : public QAbstractTableModel {
  public:
   explicit TModel(TDataTable* Owner) : fOwner(Owner) {}
-  int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : fOwner->fRows; }
+  int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : fOwner->fViewRows; }
   int columnCount(const QModelIndex& Parent) const override {
     return Parent.isValid() ? 0 : int(fOwner->fColumns.size());
   }
@@ -52,6 +53,7 @@ TDataTable::TDataTable(TComponent* Owner) : TWinControl(Owner, new QTableView) {
   v->verticalHeader()->setDefaultSectionSize(20);
   v->horizontalHeader()->setStretchLastSection(true);
   v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  WatchWidget(v->viewport());
   SetBounds(0, 0, 250, 150);
 }
 
@@ -70,12 +72,32 @@ void TDataTable::SetColumns(const std::vector<std::string>& Captions) {
 void TDataTable::SetShowHeader(bool Value) { View()->horizontalHeader()->setVisible(Value); }
 
 void TDataTable::SetRowCount(int Value) {
-  fModel->Reset([&] { fRows = Value < 0 ? 0 : Value; });
+  fRows = Value < 0 ? 0 : Value;
+  // A table in sight shows the rows anew (their texts may have changed with
+  // their number unchanged); one out of sight drops its rows at once
+  // (cheap) and lays the new ones out when it comes into view.
+  if (View()->isVisible())
+    fModel->Reset([&] { fViewRows = fRows; });
+  else if (fViewRows != 0 && fViewRows != fRows)
+    fModel->Reset([&] { fViewRows = 0; });
+}
+
+void TDataTable::LayOutRows() {
+  if (fViewRows != fRows) fModel->Reset([&] { fViewRows = fRows; });
+}
+
+bool TDataTable::WidgetEvent(QObject* Watched, QEvent* Event) {
+  // Shown, or drawn (also into a picture while the window is hidden), the
+  // table lays out its rows before it paints them.
+  if ((Watched == Widget() && Event->type() == QEvent::Show) ||
+      (Watched == View()->viewport() && Event->type() == QEvent::Paint))
+    LayOutRows();
+  return TWinControl::WidgetEvent(Watched, Event);
 }
 
 void TDataTable::Refresh() {
-  if (fRows > 0 && !fColumns.empty())
-    emit fModel->dataChanged(fModel->index(0, 0), fModel->index(fRows - 1, int(fColumns.size()) - 1));
+  if (fViewRows > 0 && !fColumns.empty())
+    emit fModel->dataChanged(fModel->index(0, 0), fModel->index(fViewRows - 1, int(fColumns.size()) - 1));
 }
 
 std::string TDataTable::Cells(int Col, int Row) const {
@@ -94,6 +116,7 @@ int TDataTable::Col() const {
 }
 
 void TDataTable::SetCurrent(int Col, int Row) {
+  LayOutRows();
   const QModelIndex i = fModel->index(Row, Col);
   if (!i.isValid()) return;
   View()->setCurrentIndex(i);

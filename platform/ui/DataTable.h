@@ -1,7 +1,10 @@
 #pragma once
 // A read-only table fed by a data source: the table asks for the texts of
 // the cells it shows as they come into view, so a table of millions of rows
-// costs no more to open than one of a few. The rows have one height.
+// costs no more to open than one of a few. The rows have one height. The
+// view lays out its rows (which costs a little per row) only when it is
+// shown or drawn or a cell is made current: a table on a page that is not
+// shown costs nothing.
 
 #include <functional>
 #include <string>
@@ -38,6 +41,9 @@ class TDataTable : public TWinControl {
   void SetCurrent(int Col, int Row);
   void SetColWidths(int Index, int Value);
   int ColWidths(int Index) const;
+  // The number of rows the view has laid out (RowCount once it was shown).
+  int ViewRowCount() const { return fViewRows; }
+  bool WidgetEvent(QObject* Watched, QEvent* Event) override;
   // The number of cell texts asked for since the last reset (to watch that
   // only the cells in view are made).
   long CellRequests = 0;
@@ -48,7 +54,10 @@ class TDataTable : public TWinControl {
   class TModel;
   TModel* fModel = nullptr;
   std::vector<std::string> fColumns;
+  // The view takes RowCount now.
+  void LayOutRows();
   int fRows = 0;
+  int fViewRows = 0;
 };
 
 }  // namespace zq::ui

@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "cad/data/CadPart.h"
+#include "cad/object/CadObject.h"
 #include "forms/JointResidulaForm.h"
 #include "model/bodies/Body.h"
+#include "model/elements/ParameterLists.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
@@ -52,7 +55,68 @@ void TInputViewStandIn::Call(const std::string& What) {
     v->OnGetPoint = [editor](model::TVisualPoint* Point) { editor->PickSurfaceInView(Point); };
   } else if (What == "OnGetPoint cleared") {
     v->OnGetPoint = nullptr;
+  } else if (What == "PartSet set" && editor) {
+    // The parts in their places, the ones selected in the list marked.
+    v->GetPartSet = [editor] {
+      std::vector<views::TPartSetEntry> entries;
+      auto* cadModel = dynamic_cast<cad::TZQCADObject*>(editor->WizardProject());
+      for (TObject* o : editor->PartSet())
+        if (auto* p = dynamic_cast<cad::TPart*>(o))
+          entries.push_back(
+              {p->FileName, p->r1l, p->A1l, p->Tag != 0, p, cadModel ? cadModel->PartPictureIndex(p) : -1});
+      return entries;
+    };
+  } else if (What == "PartSet cleared") {
+    v->GetPartSet = nullptr;
+  } else if (What.rfind("DrawObjectType ", 0) == 0) {
+    v->SetDrawObjectType(views::TInpAWindType(StrToIntDef(What.substr(15), 0)));
   }
+}
+
+void TWizardForm::SetPartSet(std::function<std::vector<TObject*>()> Handler, const void*) {
+  fPartSet = std::move(Handler);
+  AllAnimationWindow->Call(fPartSet ? "PartSet set" : "PartSet cleared");
+}
+
+int TWizardForm::ViewMouseOperation() const {
+  views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr;
+  return v ? int(v->MouseOperation()) : 0;
+}
+
+bool TWizardForm::CanPickInView() const {
+  views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr;
+  return v && v->CanDoOperation(views::moGetSC);
+}
+
+void TWizardForm::StartViewPick(int Operation, bool ReverseNormal, TFrameAnswer OnFrame, TNormalAnswer OnNormal) {
+  views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr;
+  if (!v) return;
+  v->ReverseNormal = ReverseNormal;
+  if (OnFrame)
+    v->SetOnGetSC([OnFrame](model::TGrid* Grid) {
+      if (Grid)
+        OnFrame(&Grid->Point, &Grid->Orientation);
+      else
+        OnFrame(nullptr, nullptr);
+    });
+  else
+    v->SetOnGetSC(nullptr);
+  if (OnNormal)
+    v->SetonGetNormal([OnNormal](const numerics::TVector3& Normal, const numerics::TVector3& Point, TObject* Sender) {
+      OnNormal(Normal, Point, Sender != nullptr);
+    });
+  else
+    v->SetonGetNormal(nullptr);
+  v->SetMouseOperation(views::TMouseOperation(Operation));
+}
+
+void TWizardForm::EndViewPick() {
+  if (views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr) v->EndMouseOperation();
+}
+
+void TWizardForm::SetDrawObjectType(int Type) {
+  fDrawObjectType = Type;
+  AllAnimationWindow->Call("DrawObjectType " + std::to_string(Type));
 }
 
 void TInputViewStandIn::BindModel(model::TZQCustomObject* Model) {

@@ -107,6 +107,7 @@ TWizardForm::~TWizardForm() {
   }
   if (fWizardProject) {
     fWizardProject->OnModified = nullptr;
+    fWizardProject->OnAddNewIdentifiers = nullptr;
     if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnShowActiveElement = nullptr;
   }
 }
@@ -122,6 +123,7 @@ void TWizardForm::FormDataModified(model::TBasicElement*) {
 void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   if (fWizardProject && fWizardProject != Value) {
     fWizardProject->OnModified = nullptr;
+    fWizardProject->OnAddNewIdentifiers = nullptr;
     // The pages' copies for their undo steps belong to the model that goes
     // (it may be freed next): they go first.
     for (forms::TDataForm* f : DataFormSet)
@@ -132,6 +134,9 @@ void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   ShowModelIdentifiers(*this, Value);
   if (!Value) return;
   Value->OnModified = [this](bool Modified) { ObjectDataModified(Modified); };
+  // Identifiers that an edit's expression created are given their values
+  // here; the list of new identifiers is emptied afterwards.
+  Value->OnAddNewIdentifiers = [this](TObject*) { AddNewIdentifiers(true, false, {}); };
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Value)) {
     mbs->OnShowActiveElement = [this](TObject* Sender) {
       ShowActiveElement(dynamic_cast<model::TBasicElement*>(Sender));

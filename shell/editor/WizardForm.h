@@ -106,6 +106,20 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void SetOnGetPoint(std::function<void(model::TVisualPoint* Point)> Handler, const void* Installer) override;
   const void* OnGetPointInstaller() const override { return fGetPointInstaller; }
   bool PickSurfaceInView(model::TVisualPoint* Point);
+  // The part set the view draws for the parts page of a CAD model (kept
+  // here and handed to the view as its placed parts), the view's drawing
+  // kind, and a group's nodes rebuilt.
+  void SetPartSet(std::function<std::vector<TObject*>()> Handler, const void* Installer) override;
+  bool HasPartSet() const override { return bool(fPartSet); }
+  std::vector<TObject*> PartSet() const { return fPartSet ? fPartSet() : std::vector<TObject*>{}; }
+  void SetDrawObjectType(int Type) override;
+  int DrawObjectType() const { return fDrawObjectType; }
+  void TreeRebuildGroup(int Group) override { ReplaceGroupData(Group); }
+  // Frames, normals and points built by mouse clicks in the view.
+  int ViewMouseOperation() const override;
+  bool CanPickInView() const override;
+  void StartViewPick(int Operation, bool ReverseNormal, TFrameAnswer OnFrame, TNormalAnswer OnNormal) override;
+  void EndViewPick() override;
 
   // ---- element operations of the tree
   // The Delete key in the tree: without a multiple selection the active
@@ -168,6 +182,14 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // Lists them for the user to tick (text 1386 when there are none); the
   // ticked ones are removed, each marking the model modified.
   void ShowUnusedIdentifiers();
+  // The model's new identifiers (those expression checks created) are
+  // shown in the new-symbols window, where the user gives their values and
+  // comments and, with CanRename, renames them (each rename reaches
+  // OnReplace); afterwards, with ListClear, the model's list of new
+  // identifiers is emptied, and the model is marked modified. Without new
+  // identifiers the identifier window only shows the model's list.
+  void AddNewIdentifiers(bool ListClear, bool CanRename,
+                         const std::function<int(const std::string& OldName, const std::string& NewName)>& OnReplace);
   // Removes one identifier (the identifier window does, where there is one).
   std::function<void(model::TIdentifier* Ident)> IdentRemove;
   // Where an identifier (or a model variable) is used: with no user, a
@@ -374,6 +396,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   const void* fGetPointInstaller = nullptr;
   bool fDrawFull = true;
   bool fConnectionMode = false;
+  std::function<std::vector<TObject*>()> fPartSet;
+  int fDrawObjectType = 0;
   std::function<void()> fOnDrawModeChanged;
 };
 

@@ -29,6 +29,8 @@
 #include "platform/ui/CommonDialogs.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/ui/IdentifierForm.h"
+#include "model/ui/NewSymbols.h"
 #include "platform/Application.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Grids.h"
@@ -36,7 +38,9 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/editor/EditorCursor.h"
+#include "shell/editor/IdentifierDock.h"
 #include "shell/editor/WizardForm.h"
+#include "shell/editor/ZQWizardForm.h"
 #include "shell/main/ModelFiles.h"
 #include "forms/ElemListFrm.h"
 
@@ -505,6 +509,43 @@ void TWizardForm::ShowUnusedIdentifiers() {
       ObjectDataModified(true);
     }
   DoRefreshIdentForm();
+}
+
+void TWizardForm::AddNewIdentifiers(bool ListClear, bool CanRename,
+                                    const std::function<int(const std::string&, const std::string&)>& OnReplace) {
+  model::TZQCustomObject* m = fWizardProject;
+  model::TIdentifierList* list = m ? m->IdentifierList.get() : nullptr;
+  if (!list) return;
+  if (list->NewIdentifiers.Count() == 0) {
+    ShowModelIdentifiers(*this, m);
+    return;
+  }
+  std::vector<model::TIdentifier*> fresh;
+  for (int i = 0; i < list->NewIdentifiers.Count(); ++i) fresh.push_back(list->NewIdentifiers[i]);
+  {
+    auto window = std::make_unique<model::TNewSymbolsFrm>(this);
+    NewSymbolsWindow = window.get();
+    window->SetCaption("Инициализация численных значений");
+    window->SetWizardProject(m);
+    window->SetCanRenameSymbols(CanRename);
+    window->OnReplaceSymbol = OnReplace;
+    window->AssignIdentifiers(fresh);
+    try {
+      window->ShowModal();
+    } catch (...) {
+      NewSymbolsWindow = nullptr;
+      throw;
+    }
+    NewSymbolsWindow = nullptr;
+  }
+  if (ListClear) list->NewIdentifiers.Clear();
+  m->SetModified(true);
+  ShowModelIdentifiers(*this, m);
+  if (model::TIdentifierForm* window = EditorIdentifierWindow(*this)) {
+    if (window->tcIdentifiers->Tabs().Count() < list->Pages.Count() + 1) window->Init();
+    window->SelectTab(0);
+    if (window->StringGrid->RowCount() > 1) window->StringGrid->SetRow(window->StringGrid->RowCount() - 1);
+  }
 }
 
 std::string TWizardForm::IdentUserKindText(const model::TBasicElement* E) {

@@ -250,6 +250,50 @@ void WatchCadGraphRun(QPointer<QWidget> W, QPointer<QWidget> Graph) {
   });
 }
 
+// With $ZQ_SHOT_CAD_PARTS=1: the pendulum's rod chosen among the bodies of
+// the converted assembly, its body page turned to "Детали" and pictured
+// with the parts listed and ticked; then the close.
+void RunCadPartsScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(200, [w] {
+    if (!w) return;
+    const QString body = QString::fromUtf8("Стержень");
+    auto* tree = w->findChild<QTreeWidget*>("ObjectView");
+    QTreeWidgetItem* bodies = tree ? FindItem(tree, "Bodies") : nullptr;
+    QTreeWidgetItem* item = bodies ? FindItem(bodies, body) : nullptr;
+    if (item) {
+      tree->setCurrentItem(item);
+      emit tree->itemDoubleClicked(item, 0);
+    }
+    std::printf("zqshots: body \"%s\" %s\n", body.toUtf8().constData(), item ? "chosen" : "not found");
+    std::fflush(stdout);
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      auto* pages = w->findChild<QTabWidget*>("PageControl1");
+      int parts = -1;
+      for (int i = 0; pages && i < pages->count(); ++i)
+        if (pages->tabText(i) == QString::fromUtf8("Детали") && pages->isTabVisible(i)) parts = i;
+      std::string ticked;
+      int rows = 0;
+      if (parts >= 0) {
+        pages->setCurrentIndex(parts);
+        QApplication::processEvents();
+        if (auto* list = w->findChild<QListWidget*>("clbPartList")) {
+          rows = list->count();
+          for (int r = 0; r < rows; ++r)
+            if (list->item(r)->checkState() == Qt::Checked) ticked += " \"" + list->item(r)->text().toStdString() + "\"";
+        }
+      }
+      std::printf("zqshots: parts page %s, pictured in %s, %d parts, ticked%s\n", parts >= 0 ? "shown" : "missing",
+                  Picture(w).c_str(), rows, ticked.c_str());
+      std::fflush(stdout);
+      QTimer::singleShot(100, [w] {
+        if (w) w->close();
+      });
+    });
+  });
+}
+
 void RunCadGraphScript(QWidget* Editor) {
   QPointer<QWidget> w = Editor;
   QTimer::singleShot(200, [w] {
@@ -748,6 +792,10 @@ void Sweep() {
     }
     if (std::getenv("ZQ_SHOT_CAD_RUN") && w->windowTitle().startsWith("Model editor")) {
       RunCadScript(w);
+      continue;
+    }
+    if (std::getenv("ZQ_SHOT_CAD_PARTS") && w->windowTitle().startsWith("Model editor")) {
+      RunCadPartsScript(w);
       continue;
     }
     if (std::getenv("ZQ_SHOT_CAD_GRAPH") && w->windowTitle().startsWith("Model editor")) {
