@@ -10,6 +10,7 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxSt.h"
+#include "numerics/Orientation.h"
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
 #include "sim/core/model/SimElements.h"
@@ -64,20 +65,52 @@ void ReferenceVectors(const TVector3& e, TVector3& t1, TVector3& t2) {
   t2 = e.x(t1);
 }
 
-// The direction of the input joint's coordinate Index (from 0), in the
-// first body's axes, normalised; its frame in A.
-TVector3 CoordinateDirection(model::TJoint* J, int Index, TMatrix3* A = nullptr) {
-  TVector3 e(0.0), p(0.0);
-  TMatrix3 F(1.0);
-  if (J) J->CalcCoordinateVectorPoint(Index, e, p, F, true);
-  Unit(e);
-  if (A) *A = F;
-  return e;
+// The index in the input joint's own order of its coordinate Index as the
+// tree passes the joint: the order is reversed for a reversed joint.
+int InputCoordinate(model::TJoint* J, int Index) {
+  return J && J->direction < 0 ? J->NDOF() - 1 - Index : Index;
 }
 
 model::TET* CoordinateET(model::TJoint* J, int Index) {
   model::TGeneralizedJoint* g = J ? J->GeneralizedData() : nullptr;
-  return g ? g->GetETCoordinate(Index) : nullptr;
+  return g ? g->GetETCoordinate(InputCoordinate(J, Index)) : nullptr;
+}
+
+// The direction of the joint's coordinate Index (from 0, in the order the
+// tree passes the joint), in the axes of the body the tree passes first,
+// normalised; a frame whose third axis is that direction in A.
+TVector3 CoordinateDirection(model::TJoint* J, int Index, TMatrix3* A = nullptr) {
+  TVector3 e(0.0), p(0.0);
+  TMatrix3 F(1.0);
+  if (J && J->direction < 0) {
+    // A reversed joint's kinematics go from its second body to its first,
+    // over the transformations in reverse order. The axis of a
+    // transformation lies in the frame that the transformations after it
+    // reach from the second body: those alone are walked.
+    if (model::TET* et = CoordinateET(J, Index)) {
+      model::TGeneralizedJoint* g = J->GeneralizedData();
+      std::vector<bool> enabled;
+      bool before = true;
+      for (model::TET* t : g->ETList) {
+        enabled.push_back(t->Enabled());
+        if (before) t->SetEnabled(false);
+        if (t == et) before = false;
+      }
+      J->CalcRelativeKinematics(false, false);
+      const TMatrix3 P = J->A12();
+      for (size_t i = 0; i < enabled.size(); ++i) g->ETList[int32_t(i)]->SetEnabled(enabled[i]);
+      J->CalcRelativeKinematics(false, false);
+      const TVector3 axis = et->Axis();
+      e = P.mul_v(axis);
+      numerics::RotationBetweenVectors(axis, TVector3(0, 0, 1), F);
+      F = P.mul(F);
+    }
+  } else if (J) {
+    J->CalcCoordinateVectorPoint(Index, e, p, F, true);
+  }
+  Unit(e);
+  if (A) *A = F;
+  return e;
 }
 
 // The axis e1 and its reference vectors t11, t12, fixed in the first body,
@@ -563,9 +596,10 @@ void TPCylindricJoint::Init() {
 }
 
 void TPCylindricJoint::SetInitialCoordinates() {
+  const double s = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
-    LocalX0[i] = LocalX[i] = Get(SubsystemEntry(0, Offset(i)));
-    LocalV[i] = Get(SubsystemEntry(1, Offset(i)));
+    LocalX0[i] = LocalX[i] = s * Get(SubsystemEntry(0, Offset(i)));
+    LocalV[i] = s * Get(SubsystemEntry(1, Offset(i)));
     if (CoordSize > 1) {
       X[size_t(i - 1)] = WX[0][size_t(i - 1)] = LocalX[i];
       V[size_t(i - 1)] = WV[0][size_t(i - 1)] = LocalV[i];
@@ -575,9 +609,10 @@ void TPCylindricJoint::SetInitialCoordinates() {
 
 void TPCylindricJoint::StepEnd() {
   MeasureCoordinates();
+  const double s = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
-    Put(SubsystemEntry(0, Offset(i)), LocalX[i]);
-    Put(SubsystemEntry(1, Offset(i)), LocalV[i]);
+    Put(SubsystemEntry(0, Offset(i)), s * LocalX[i]);
+    Put(SubsystemEntry(1, Offset(i)), s * LocalV[i]);
   }
   TPJoint::StepEnd();
 }
@@ -585,7 +620,7 @@ void TPCylindricJoint::StepEnd() {
 void TPCylindricJoint::ComputeAccelerations() {
   TPJoint::ComputeAccelerations();
   if (CoordSize > 1)
-    for (int i = 1; i <= 2; ++i) Put(SubsystemEntry(4, Offset(i)), PA[size_t(i - 1)]);
+    for (int i = 1; i <= 2; ++i) Put(SubsystemEntry(4, Offset(i)), CoordinateSign() * PA[size_t(i - 1)]);
 }
 
 void TPCylindricJoint::ComputeForces() {
@@ -605,16 +640,18 @@ void TPCylindricJoint::ComputeForces() {
   LocalX[1] = d.mul(e) + LocalX0[1];
   const TVector3 dn = d.sub(e.mul_r(d.mul(e))), un = u.sub(e.mul_r(LocalV[1]));
   Force2 = dn.mul_r(-cStiffL).sub(un.mul_r(cDissL));
-  // The joint force of index i at the current coordinate: its value, and
-  // its step-weighted stiffness when it is stiff.
+  // The joint force of index i at the current coordinate as the subsystem
+  // counts it: its value along the joint's own coordinate, and its
+  // step-weighted stiffness when it is stiff.
+  const double sign = CoordinateSign();
   auto jointForce = [&](int i) {
     TSimJointFrc* f = JointForce[i];
     if (!f || !f->Enabled()) return 0.0;
-    f->x_ = LocalX[i];
-    f->v_ = LocalV[i];
+    f->x_ = sign * LocalX[i];
+    f->v_ = sign * LocalV[i];
     f->Compute();
     if (f->Stiff()) JacobianFactor[i] = -GAlpha() * f->dValueV - GAlpha2() * f->dValuex;
-    return f->Value;
+    return sign * f->Value;
   };
   Force2.is_self_add(e.mul_r(jointForce(1)));
   Moment2 = r2.x(Force2);
@@ -776,21 +813,24 @@ void TPCardanJoint::ComputeForces() {
   Moment2.is_self_add(n.mul_r((c - cos_alpha0) / sin_alpha0 * cStiffA + n.mul(p) * cDissA));
   TMatrix3& J22 = SimForce->J11[2][2];
   const double s2 = sin_alpha0 * sin_alpha0;
+  // The joint forces act on the coordinates as the subsystem counts them.
+  const double sign = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
     TSimJointFrc* f = JointForce[i];
     if (!f || !f->Enabled()) continue;
-    f->x_ = LocalX[i];
-    f->v_ = LocalV[i];
+    f->x_ = sign * LocalX[i];
+    f->v_ = sign * LocalV[i];
     f->Compute();
+    const double value = sign * f->Value;
     const bool stiff = f->Stiff();
     if (stiff) JacobianFactor[i] = -GAlpha() * f->dValueV - GAlpha2() * f->dValuex;
     const TVector3& a = i == 1 ? e10 : e20;
     const TVector3& other = i == 1 ? e20 : e10;
     if (Orthogonal) {
-      Moment2.is_self_add(a.mul_r(f->Value));
+      Moment2.is_self_add(a.mul_r(value));
       if (stiff) J22 = J22.add(Outer(a, a).mul_r(JacobianFactor[i]));
     } else {
-      Moment2.is_self_add(a.sub(other.mul_r(cos_alpha0)).mul_r(f->Value / s2));
+      Moment2.is_self_add(a.sub(other.mul_r(cos_alpha0)).mul_r(value / s2));
       const TVector3& t = i == 1 ? tau2 : tau1;
       if (stiff) J22 = J22.add(Outer(t, t).mul_r(JacobianFactor[i] / s2));
     }
@@ -821,28 +861,31 @@ void TPCardanJoint::ComputeAccelerations() {
   else if (SimBody1)
     eps = SimBody1->GetEps0Body().mul_r(-1);
   eps.is_self_sub(e10.x(e20).mul_r(LocalV[1] * LocalV[2]));
+  const double s = CoordinateSign();
   if (Orthogonal) {
-    Put(SubsystemEntry(4, 0), e10.mul(eps));
-    Put(SubsystemEntry(4, 1), e20.mul(eps));
+    Put(SubsystemEntry(4, 0), s * e10.mul(eps));
+    Put(SubsystemEntry(4, 1), s * e20.mul(eps));
   } else {
-    Put(SubsystemEntry(4, 0), eps.mul(tau2) / e10.mul(tau2));
-    Put(SubsystemEntry(4, 1), eps.mul(tau1) / e20.mul(tau1));
+    Put(SubsystemEntry(4, 0), s * eps.mul(tau2) / e10.mul(tau2));
+    Put(SubsystemEntry(4, 1), s * eps.mul(tau1) / e20.mul(tau1));
   }
 }
 
 void TPCardanJoint::SetInitialCoordinates() {
+  const double s = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
-    LocalX0[i] = LocalX[i] = Get(SubsystemEntry(0, i - 1));
-    LocalV[i] = Get(SubsystemEntry(1, i - 1));
+    LocalX0[i] = LocalX[i] = s * Get(SubsystemEntry(0, i - 1));
+    LocalV[i] = s * Get(SubsystemEntry(1, i - 1));
   }
 }
 
 void TPCardanJoint::StepEnd() {
   MeasureCoordinates();
   TPSphericalJoint::StepEnd();
+  const double s = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
-    Put(SubsystemEntry(0, i - 1), LocalX[i]);
-    Put(SubsystemEntry(1, i - 1), LocalV[i]);
+    Put(SubsystemEntry(0, i - 1), s * LocalX[i]);
+    Put(SubsystemEntry(1, i - 1), s * LocalV[i]);
   }
 }
 
@@ -1090,13 +1133,12 @@ int PJointRefusal(TSimJoint& Joint, bool Model3D) {
   model::TJoint* J = Joint.jdata;
   if (!J) return 0;
   const TPJointKind kind = JointKind(*J, Model3D);
-  // A reversed joint with several coordinates holds them in the reverse
-  // order of the subsystem, which only the one-coordinate joints follow; a
-  // reversed general joint's constraint does not converge from them. Such
-  // joints are refused rather than stopping the run at its first step.
-  if (J->direction < 0 && (kind == kCylindric || kind == kCardan || kind == kGeneral)) {
+  // A reversed general joint's constraint does not converge from the
+  // coordinates it keeps: it is refused rather than stopping the run at its
+  // first step.
+  if (J->direction < 0 && kind == kGeneral) {
     const int k = J->ElementType();
-    return kind == kGeneral && !((k >= 0 && k <= 3) || k == model::jtRod) ? 3461 : 3463;
+    return (k >= 0 && k <= 3) || k == model::jtRod ? 3463 : 3461;
   }
   switch (kind) {
     case kGeneral: {

@@ -525,7 +525,7 @@ TEST_F(PJoints, JointsTheSolverCannotRepresentAreRefusedWithTheirReason) {
       {"Parallel", General("Parallel", "Base0", "A",
                            {Et("rv", "ex=0; ey=1; ez=0;"), Et("rc", "ex=0; ey=0; ez=1;"), Et("rv", "ex=0; ey=1; ez=0;")}),
        3462},
-      {"RevCyl", General("RevCyl", "A", "Base0", {Et("tv", "ex=0; ey=0; ez=1;"), Et("rv", "ex=0; ey=0; ez=1;")}),
+      {"RevPlanar", General("RevPlanar", "A", "Base0", {Et("tv", "ex=1; ey=0; ez=0;"), Et("tv", "ex=0; ey=1; ez=0;")}),
        3463},
   };
   for (const TCase& c : cases) {
@@ -828,6 +828,81 @@ TEST_F(PJoints, APlanarDoublePendulumOfPlanarBodiesSwingsAsOfRigidBodies) {
       moved = std::max(moved, std::fabs(runs[0][i][size_t(c)] - runs[0][0][size_t(c)]));
     }
   EXPECT_GT(moved, 0.2);
+}
+
+}  // namespace
+
+namespace {
+
+// Joints of two coordinates between the base and a body whose centre lies
+// off the joint, each written from the base to the body and the other way
+// round (the tree then passes it reversed), with springs on both
+// coordinates and start values off zero.
+struct TTwoCoordinateJoint {
+  std::string Name;
+  std::vector<std::string> Ets;
+  bool Cardan;
+};
+
+std::vector<TTwoCoordinateJoint> TwoCoordinateJoints() {
+  const std::string spring = "type=expression;\n  expression=-40*x-0.5*v; ";
+  const std::string torsion = "type=expression;\n  expression=-0.3*x-0.01*v; ";
+  const double a = M_PI / 6;
+  const std::string tilted = "ex=" + std::to_string(std::sin(a)) + "; ey=0; ez=" + std::to_string(std::cos(a)) + ";";
+  return {
+      {"Cyl", {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("tv", tilted, 0.1, spring), Et("rv", tilted, 20, torsion)}, false},
+      {"CylTurnFirst", {Et("rv", tilted, -15, torsion), Et("tv", tilted, -0.05, spring)}, false},
+      {"Cardan", {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("rv", "ex=0; ey=1; ez=0;", 10, torsion),
+                  Et("rv", "ex=0; ey=0; ez=1;", -20, torsion)}, true},
+      {"SkewCardan", {Et("rv", "ex=0; ey=1; ez=0;", 15), Et("rv", "ex=0; ey=0.5; ez=0.8660254;", 25, torsion)}, true},
+  };
+}
+
+// A joint of two coordinates runs under the element-wise step as under the
+// tree Park step whichever way it is written: reversed, the element swaps
+// its bodies, takes its axes in the order the tree passes the joint and
+// counts its coordinates as the subsystem does.
+TEST_F(PJoints, JointsOfTwoCoordinatesRunAsUnderTheTreeParkStepWhicheverWayTheyAreWritten) {
+  PPFrequency = 2000;
+  for (const TTwoCoordinateJoint& c : TwoCoordinateJoints())
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(c.Name + (reversed ? " reversed" : ""));
+      const std::string text = Header + Body("A", 2, 0.05, 0.15) +
+                               General("J", reversed ? "A" : "Base0", reversed ? "Base0" : "A", c.Ets) + "with end;\n";
+      TPZQObject& m = Build(c.Name + (reversed ? "R" : "F"), text);
+      auto* j = JointOf<TPJoint>(m, "J");
+      ASSERT_NE(j, nullptr);
+      EXPECT_EQ(j->InpJoint->direction, reversed ? -1 : 1);
+      if (c.Cardan)
+        EXPECT_NE(dynamic_cast<TPCardanJoint*>(j), nullptr);
+      else
+        EXPECT_NE(dynamic_cast<TPCylindricJoint*>(j), nullptr);
+      // The body the tree passes first (here the base) is the first side.
+      EXPECT_EQ(j->SimBody1, nullptr);
+      EXPECT_EQ(j->SimBody2, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
+      EXPECT_TRUE(MainObject->CanParallel(true)) << Reasons(MainObject->ModelPath);
+      const fs::path dir = MainObject->ModelPath;
+      MainObject->FreeObject();
+      std::vector<std::vector<double>> runs[2];
+      const char* methods[2] = {"pp", "park"};
+      for (int k = 0; k < 2; ++k) {
+        std::string summary;
+        ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], k == 0 ? 1e-12 : 1e-11, 0.5, 0.01, summary), 0) << summary;
+        runs[k] = fixtures::Frames(dir / "Model.xva", 2);
+        ASSERT_GE(runs[k].size(), 40u) << summary;
+      }
+      ASSERT_EQ(runs[0].size(), runs[1].size());
+      double moved[3] = {0, 0, 0};
+      for (size_t i = 0; i < runs[0].size(); ++i)
+        for (int q = 1; q <= 2; ++q) {
+          EXPECT_NEAR(runs[0][i][size_t(q)], AtTime(runs[1][i], 2, q, runs[0][i][0]), 1e-4)
+              << "coordinate " << q << " at " << runs[0][i][0];
+          moved[q] = std::max(moved[q], std::fabs(runs[0][i][size_t(q)] - runs[0][0][size_t(q)]));
+        }
+      // Both coordinates do move.
+      EXPECT_GT(moved[1], 0.01);
+      EXPECT_GT(moved[2], 0.01);
+    }
 }
 
 }  // namespace
