@@ -906,3 +906,61 @@ TEST_F(PJoints, JointsOfTwoCoordinatesRunAsUnderTheTreeParkStepWhicheverWayTheyA
 }
 
 }  // namespace
+
+namespace {
+
+// A constant-velocity joint at the origin between a shaft on a hinge about
+// x, driven by a constant torque, and an output shaft 30 degrees off whose
+// support holds only the direction of its axis (free translations and the
+// turn about the axis: the joint's point spring places it), so that no
+// constraint is redundant. The joint's shaft vectors point away from it
+// along each shaft: the input shaft lies on the side of negative x.
+std::string ConstantVelocityShafts() {
+  const double b = M_PI / 6;
+  const std::string axis2 = "ex=" + std::to_string(std::cos(b)) + "; ey=0; ez=" + std::to_string(std::sin(b)) + ";";
+  return FreeHeader + Body("S1", 1, 0.1) + Body("S2", 1, 0.1) +
+         DrivenHinge("H1", "Base0", "S1", "ex=1; ey=0; ez=0;", 1) +
+         General("Support", "Base0", "S2",
+                 {Et("tv", "ex=1; ey=0; ez=0;"), Et("tv", "ex=0; ey=1; ez=0;"), Et("tv", "ex=0; ey=0; ez=1;"),
+                  Et("rv", axis2)}) +
+         "with joint1; name=\"CV\"; type=convel; bd1=\"S1\"; bd2=\"S2\"; \n  with convel;\n"
+         "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1x=-1; e1y=0; e1z=0; e2x=" +
+         std::to_string(std::cos(b)) + "; e2y=0; e2z=" + std::to_string(std::sin(b)) + "; \n" + "with end;\n";
+}
+
+// Both shafts turn at the same speed at every step of the element-wise run,
+// through more than a revolution, where a Hooke's joint at this angle
+// would swing the output between cos 30 and 1 / cos 30 of the input speed.
+// The tree step runs the same model (its constraints are independent).
+TEST_F(PJoints, AConstantVelocityJointTurnsBothShaftsAtEqualSpeed) {
+  const fs::path dir = ModelDir("cvshafts", ConstantVelocityShafts(), false);
+  ASSERT_TRUE(Open(dir)) << Shown();
+  MainObject->CreateParallelModel();
+  ASSERT_NE(JointOf<TPConVelJoint>(*MainObject->ParallelModel(), "CV"), nullptr);
+  ASSERT_NE(JointOf<TPGeneralJoint>(*MainObject->ParallelModel(), "Support"), nullptr);
+  MainObject->FreeObject();
+  const double b = M_PI / 6;
+  const TVector3 a2(std::cos(b), 0, std::sin(b));
+  int checked = 0;
+  double turned = 0, gap = 0;
+  std::string summary;
+  RunWatched(dir, 1e-9, 2.0, [&](TPZQObject& m) {
+    auto* h1 = JointOf<TPRotationalJoint>(m, "H1");
+    auto* cv = JointOf<TPConVelJoint>(m, "CV");
+    ASSERT_TRUE(h1 && cv);
+    const double w1 = h1->SimBody2->GetOmi0Body()[1];
+    const double w2 = cv->SimBody2->GetOmi0Body().mul(a2);
+    gap = std::max(gap, cv->r2.sub(cv->r1).abs());
+    turned = h1->LocalX;
+    if (w1 < 0.1) return;
+    EXPECT_NEAR(w2 / w1, 1, 1e-4) << "at input angle " << h1->LocalX;
+    ++checked;
+  }, summary);
+  EXPECT_GT(checked, 100) << summary;
+  EXPECT_GT(turned, TwoPi);
+  EXPECT_LT(gap, 1e-5);
+  std::string treeSummary;
+  EXPECT_EQ(fixtures::RunDirectory(dir, "park", 1e-9, 0.2, 0.01, treeSummary), 0) << treeSummary;
+}
+
+}  // namespace
