@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/joints/Joint.h"
@@ -82,6 +83,7 @@ class PJoints : public fixtures::LibraryModelRunFixture {
   void TearDown() override {
     PPFrequency = 500;
     PPDampingRatio = 0.5;
+    PPStiffnessType = 0;
     LibraryModelRunFixture::TearDown();
   }
   // Opens the model and builds its element model.
@@ -184,6 +186,53 @@ TEST_F(PJoints, PenaltyConstantsFollowTheFrequencyTheDampingRatioAndTheLargerMas
   EXPECT_EQ(j->cDissL, 4);
   EXPECT_EQ(j->cStiffA, 56);
   EXPECT_EQ(j->cDissA, 7);
+}
+
+// The run's stiffness type sets the joints' own penalty coefficients from
+// the larger (type 0) or the smaller (type 1) mass and inertia trace of the
+// joint's bodies, the base not counting; the user's values (type 2) stay.
+// The element-wise joints take them at their start.
+TEST_F(PJoints, TheStiffnessTypeChoosesTheMassOfTheJointsPenalty) {
+  PPFrequency = 100;
+  PPDampingRatio = 0.3;
+  const std::string text = Header + Body("A", 2, 0.1) + Body("B", 8, 0.4) + Hinge("H1", "Base0", "A", 0, 0) +
+                           Hinge("H2", "A", "B", 0.5, 0) + "with end;\n";
+  TPZQObject& m = Build("stiffnesstype", text);
+  auto* h1 = JointOf<TPRotationalJoint>(m, "H1");
+  auto* h2 = JointOf<TPRotationalJoint>(m, "H2");
+  ASSERT_TRUE(h1 && h2);
+  ASSERT_EQ(MainObject->PPJointList.size(), 2u);
+  const double w2 = std::pow(TwoPi * 100, 2);
+  struct TCase {
+    int Type;
+    double m1, J1, m2, J2;  // the masses and traces for H1 and H2
+  } cases[] = {{0, 2, 0.3, 8, 1.2}, {1, 2, 0.3, 2, 0.3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Type);
+    PPStiffnessType = uint8_t(c.Type);
+    MainObject->UpdatePPStiffness();
+    for (auto [j, mass, trace] : {std::tuple{h1, c.m1, c.J1}, std::tuple{h2, c.m2, c.J2}}) {
+      SCOPED_TRACE(j->PParentName());
+      j->Init();
+      EXPECT_NEAR(j->SimJoint->ppStiffness, w2 * mass, 1e-9 * w2 * mass);
+      EXPECT_NEAR(j->cStiffL, w2 * mass, 1e-9 * w2 * mass);
+      EXPECT_NEAR(j->cDissL, 2 * 0.3 * std::sqrt(w2 * mass * mass), 1e-9 * w2);
+      EXPECT_NEAR(j->cStiffA, w2 * trace, 1e-9 * w2);
+      EXPECT_NEAR(j->cDissA, 2 * 0.3 * std::sqrt(w2 * trace * trace), 1e-9 * w2);
+    }
+  }
+  // The user's values.
+  h2->SimJoint->ppStiffness = 1234;
+  h2->SimJoint->ppDamping = 5;
+  h2->SimJoint->ppAStiffness = 67;
+  h2->SimJoint->ppADamping = 8;
+  PPStiffnessType = 2;
+  MainObject->UpdatePPStiffness();
+  h2->Init();
+  EXPECT_EQ(h2->cStiffL, 1234);
+  EXPECT_EQ(h2->cDissL, 5);
+  EXPECT_EQ(h2->cStiffA, 67);
+  EXPECT_EQ(h2->cDissA, 8);
 }
 
 // For every joint kind, at a state off the joint's constraint, the coupling

@@ -14,6 +14,7 @@
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/parallel/PJoint.h"
 #include "sim/parallel/PZQObject.h"
+#include "sim/parallel/ParallelSettings.h"
 
 namespace zq::sim {
 
@@ -140,8 +141,11 @@ void TMainObject::CreatePPJointList() {
 
 void TMainObject::UpdatePPStiffness() {
   if (BallastPresent) CreatePPJointList();
-  // The joints of PPJointList take their penalty stiffness from the
-  // element-parallel solver's settings when it runs.
+  // The run's point-point settings: the stiffness type (the larger or the
+  // smaller mass of the joint's bodies, or the user's own values), the
+  // frequency and the damping ratio.
+  for (TSimJoint* j : PPJointList)
+    if (j) j->UpdatePPStiffness(PPStiffnessType, PPFrequency, PPDampingRatio);
 }
 
 bool TMainObject::DoParallelForce() const {
