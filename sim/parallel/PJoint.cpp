@@ -959,6 +959,19 @@ TPSimCutGeneralized::TPSimCutGeneralized(model::TBasicElement* AParent) : TSimCu
   }
 }
 
+void TPSimCutGeneralized::TakeTreeOrder() {
+  // The kinematics of a reversed input joint go from its second body to its
+  // first, with the coordinates in the subsystem's order and sense: the
+  // constraint takes its bodies in that order, and its rows (one for each
+  // coordinate) follow the subsystem's coordinates.
+  std::swap(SimBody1, SimBody2);
+  std::swap(ibody1, ibody2);
+  std::swap(isubs1, isubs2);
+  std::swap(RoFict1, RoFict2);
+  std::swap(InputBody1Base0, InputBody2Base0);
+  direction = 1;
+}
+
 thread_local double TPGeneralJoint::SharedCoordinateVelocity = 0;
 
 TSimCutJoint* TPGeneralJoint::MakeCut(TSimJoint& Joint) {
@@ -974,6 +987,8 @@ TSimCutJoint* TPGeneralJoint::MakeCut(TSimJoint& Joint) {
   c->CompliantOnly = true;
   c->SetSimJoint(&Joint);
   c->Init();
+  if (J->direction < 0)
+    if (auto* g = dynamic_cast<TPSimCutGeneralized*>(c)) g->TakeTreeOrder();
   c->SetEnabled(true);
   c->ForceComputed = true;
   return c;
@@ -1011,9 +1026,12 @@ void TPGeneralJoint::SimulationStarts() {
 }
 
 void TPGeneralJoint::SetPredToGlobal() {
+  // The input joint's kinematics read the predicted coordinates in the
+  // subsystem's order and sense.
+  const double sign = Reversed() ? -1 : 1;
   for (int k = 0; k < CoordSize; ++k) {
-    Put(SubsystemEntry(2, k), PX[size_t(k)]);
-    Put(SubsystemEntry(3, k), PV[size_t(k)]);
+    Put(SubsystemEntry(2, SubsystemOffset(k)), sign * PX[size_t(k)]);
+    Put(SubsystemEntry(3, SubsystemOffset(k)), sign * PV[size_t(k)]);
   }
 }
 
@@ -1032,6 +1050,12 @@ double TPGeneralJoint::DoCorrection(bool Euler) {
 void TPGeneralJoint::CorrectJointCoordinates() {
   if (!CutSimJoint || !CutSimJoint->LocalConstraints[1]) return;
   const double g2 = GAlpha2();
+  // The constraint's rows follow its coordinates and its bodies: those of
+  // the subsystem for a reversed joint, whose bodies the constraint takes
+  // the other way round.
+  const bool reversed = Reversed();
+  const TPCustomBody* b1 = reversed ? PBody2 : PBody1;
+  const TPCustomBody* b2 = reversed ? PBody1 : PBody2;
   for (int k = 0; k < CoordSize; ++k) {
     double d = -CutSimJoint->LocalConstraints[1][k + 1];
     if (size_t(k) < CutSimJoint->ReactionGeometry.size()) {
@@ -1041,54 +1065,76 @@ void TPGeneralJoint::CorrectJointCoordinates() {
         for (size_t i = 0; i < 6 && i < b->XVect.size(); ++i) s += G[i] * b->XVect[i];
         return s;
       };
-      if (PBody1) d += g2 * dot(PBody1);
-      if (PBody2) d -= g2 * dot(PBody2);
+      if (b1) d += g2 * dot(b1);
+      if (b2) d -= g2 * dot(b2);
     }
-    DX[size_t(k)] = d;
+    if (reversed)
+      DX[size_t(SubsystemOffset(k))] = -d;
+    else
+      DX[size_t(k)] = d;
   }
 }
 
 void TPGeneralJoint::ComputeForces() {
   if (!CutSimJoint) return;
   const int n = CoordSize;
+  const bool reversed = Reversed();
+  auto* generalized = dynamic_cast<TSimCutGeneralized*>(CutSimJoint.get());
+  if (reversed && generalized) generalized->JointForces.clear();
   for (TSimJointFrc* f : JForceList) {
-    if (Reversed()) {
-      // The joint force reads the coordinate the element keeps, mirrored;
-      // its rate is shared with the force law through this thread's own
-      // copy, so that joints computed on other threads do not overwrite it.
+    if (reversed) {
+      // The joint force reads the coordinate the element keeps, mirrored and
+      // in the subsystem's sense (as the tree step gives it); its rate is
+      // shared with the force law through this thread's own copy, so that
+      // joints computed on other threads do not overwrite it.
       f->CoordFromGlobalArray = false;
       const int k = n + (SimJoint ? SimJoint->sCoorIndex : 0) - f->CoordinateIndex;
       if (k >= 0 && k < n) {
-        f->x_ = PX[size_t(k)];
-        f->v_ = PV[size_t(k)];
+        f->x_ = -PX[size_t(k)];
+        f->v_ = -PV[size_t(k)];
         SharedCoordinateVelocity = f->v_;
       }
     } else {
       f->CoordFromGlobalArray = true;
     }
     f->Compute();
+    // A reversed joint's constraint has its rows in the subsystem's order:
+    // the force acts on the row of its subsystem coordinate.
+    if (reversed && generalized && f->Enabled())
+      generalized->JointForces.push_back(
+          {f->CoordinateIndex - 1 - (SimJoint ? SimJoint->sCoorIndex : 0), f->Value, f->Stiff(),
+           -GAlpha() * f->dValueV - GAlpha2() * f->dValuex});
   }
   CutSimJoint->CalcConstraints(true);
   if (InpJoint && InpJoint->SingleJointForceList && InpJoint->SingleJointForceList->Count() > 0)
-    if (auto* g = dynamic_cast<TSimCutGeneralized*>(CutSimJoint.get())) g->ComputeJointForces(true);
+    if (generalized) generalized->ComputeJointForces(true);
   if (CutSimJoint->SimBody1 && InpJoint) {
     TVector3 p(0.0);
     CutSimJoint->SimBody1->GetBodyPoint(InpJoint->JointPoint(), p, 0, false);
     CutSimJoint->GlobalPoints[1] = p;
   }
-  Force2 = CutSimJoint->Force;
-  Moment2 = CutSimJoint->Moments[2];
-  Force1 = Force2.mul_r(-1);
-  Moment1 = Moment2.mul_r(-1);
+  // The constraint's load on its second body: the joint's second body, or
+  // its first for a reversed joint, whose bodies the constraint takes the
+  // other way round.
+  TVector3& F = reversed ? Force1 : Force2;
+  TVector3& M = reversed ? Moment1 : Moment2;
+  F = CutSimJoint->Force;
+  M = CutSimJoint->Moments[2];
+  (reversed ? Force2 : Force1) = F.mul_r(-1);
+  (reversed ? Moment2 : Moment1) = M.mul_r(-1);
   TPJoint::ComputeForces();
 }
 
 void TPGeneralJoint::StepEnd() {
   TPJoint::StepEnd();
+  // A reversed joint's values go in the subsystem's order and sense (the
+  // model object puts the coordinates and velocities back once more after
+  // the step end).
+  const double sign = Reversed() ? -1 : 1;
   for (int k = 0; k < CoordSize; ++k) {
-    Put(SubsystemEntry(0, k), X[size_t(k)]);
-    Put(SubsystemEntry(1, k), V[size_t(k)]);
-    Put(SubsystemEntry(4, k), PA[size_t(k)]);
+    Put(SubsystemEntry(0, SubsystemOffset(k)), sign * X[size_t(k)]);
+    Put(SubsystemEntry(1, SubsystemOffset(k)), sign * V[size_t(k)]);
+    Put(SubsystemEntry(4, SubsystemOffset(k)), sign * PA[size_t(k)]);
   }
 }
 
@@ -1133,13 +1179,10 @@ int PJointRefusal(TSimJoint& Joint, bool Model3D) {
   model::TJoint* J = Joint.jdata;
   if (!J) return 0;
   const TPJointKind kind = JointKind(*J, Model3D);
-  // A reversed general joint's constraint does not converge from the
-  // coordinates it keeps: it is refused rather than stopping the run at its
-  // first step.
-  if (J->direction < 0 && kind == kGeneral) {
-    const int k = J->ElementType();
-    return (k >= 0 && k <= 3) || k == model::jtRod ? 3463 : 3461;
-  }
+  // A reversed rod's constraint is not taken in the order the tree passes
+  // the joint, as a reversed generalized joint's is: it is refused rather
+  // than run with its reactions on the wrong bodies.
+  if (J->direction < 0 && kind == kGeneral && J->ElementType() == model::jtRod) return 3463;
   switch (kind) {
     case kGeneral: {
       // Only the generalized kinds and the rod have a cut constraint.

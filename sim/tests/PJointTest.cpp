@@ -574,8 +574,6 @@ TEST_F(PJoints, JointsTheSolverCannotRepresentAreRefusedWithTheirReason) {
       {"Parallel", General("Parallel", "Base0", "A",
                            {Et("rv", "ex=0; ey=1; ez=0;"), Et("rc", "ex=0; ey=0; ez=1;"), Et("rv", "ex=0; ey=1; ez=0;")}),
        3462},
-      {"RevPlanar", General("RevPlanar", "A", "Base0", {Et("tv", "ex=1; ey=0; ez=0;"), Et("tv", "ex=0; ey=1; ez=0;")}),
-       3463},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -603,13 +601,22 @@ TEST_F(PJoints, JointsTheSolverCannotRepresentAreRefusedWithTheirReason) {
   TPZQObject empty(true);
   EXPECT_EQ(MakePJoint(sj, empty), nullptr);
   EXPECT_EQ(TPGeneralJoint::MakeCut(sj), nullptr);
+  // A rod that the tree passes reversed: its constraint would take the
+  // bodies in input order against the tree's.
+  model::TJoint rod(nullptr);
+  rod.SetElementType(model::jtRod);
+  rod.direction = -1;
+  sj.jdata = &rod;
+  EXPECT_EQ(PJointRefusal(sj, true), 3463);
+  EXPECT_EQ(MakePJoint(sj, empty), nullptr);
+  rod.direction = 1;
+  EXPECT_EQ(PJointRefusal(sj, true), 0);
 }
 
 // A joint whose first body is the moving one is reversed in the tree: its
 // general joint keeps the bodies in input order and its coordinates
 // reversed and negated, and puts the input joint's coordinates back into the
-// subsystem. Such a joint is refused before a run (its constraint does not
-// converge from the coordinates it keeps).
+// subsystem.
 TEST_F(PJoints, AReversedGeneralJointPutsTheInputCoordinatesBack) {
   const std::string text = Header + Body("A", 2, 0.1) +
                            General("Slide", "A", "Base0",
@@ -619,14 +626,17 @@ TEST_F(PJoints, AReversedGeneralJointPutsTheInputCoordinatesBack) {
   TSimJoint* sj = MainObject->GetSimJoint(0);
   ASSERT_NE(sj, nullptr);
   ASSERT_EQ(sj->jdata->direction, -1);
-  EXPECT_EQ(PJointRefusal(*sj, true), 3463);
-  EXPECT_FALSE(MainObject->CanParallel(true));
-  EXPECT_NE(Reasons(MainObject->ModelPath).find("Slide"), std::string::npos);
+  EXPECT_EQ(PJointRefusal(*sj, true), 0);
+  EXPECT_TRUE(MainObject->CanParallel(true));
   TSimCutJoint* cut = TPGeneralJoint::MakeCut(*sj);
   ASSERT_NE(cut, nullptr);
+  // The constraint takes the bodies as the tree passes the joint.
+  EXPECT_EQ(cut->ibody1, 0);
+  EXPECT_EQ(cut->SimBody2, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
   TPGeneralJoint j(sj, &m, cut);
   EXPECT_TRUE(j.Reversed());
-  EXPECT_EQ(m.GJReverseList, (std::vector<TPForce*>{&j}));
+  ASSERT_EQ(m.GJReverseList.size(), 2u);
+  EXPECT_EQ(m.GJReverseList.back(), &j);
   EXPECT_EQ(j.CoordSize, 2);
   EXPECT_EQ(j.SimBody1, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
   EXPECT_EQ(j.SimBody2, nullptr);
@@ -1010,6 +1020,88 @@ TEST_F(PJoints, AConstantVelocityJointTurnsBothShaftsAtEqualSpeed) {
   EXPECT_LT(gap, 1e-5);
   std::string treeSummary;
   EXPECT_EQ(fixtures::RunDirectory(dir, "park", 1e-9, 0.2, 0.01, treeSummary), 0) << treeSummary;
+}
+
+}  // namespace
+
+namespace {
+
+// General joints of translations from a body to the base, which the tree
+// passes reversed, with springs on their coordinates (one free under
+// gravity) and start values off zero.
+struct TReversedGeneralJoint {
+  std::string Name;
+  std::vector<std::string> Ets;
+};
+
+std::vector<TReversedGeneralJoint> ReversedGeneralJoints() {
+  const std::string spring = "type=expression;\n  expression=-40*x-0.5*v; ";
+  return {
+      {"Planar", {Et("tv", "ex=1; ey=0; ez=0;", 0.05, spring), Et("tv", "ex=0; ey=0; ez=1;", -0.1, spring)}},
+      {"Spatial",
+       {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("tv", "ex=0.6; ey=0.8; ez=0;", 0.05, spring),
+        Et("tv", "ex=0; ey=0; ez=1;", -0.1), Et("tv", "ex=0; ey=1; ez=0;", 0.02, spring)}},
+  };
+}
+
+// A reversed general joint keeps its bodies in input order and its
+// coordinates reversed and negated; after each step the subsystem holds the
+// input joint's coordinates, which put through the joint's kinematics place
+// the body where the element-wise run has it, and the run follows the tree
+// Park step.
+TEST_F(PJoints, AReversedGeneralJointRunsAsUnderTheTreeParkStep) {
+  PPFrequency = 2000;
+  for (const TReversedGeneralJoint& c : ReversedGeneralJoints()) {
+    const std::string& name = c.Name;
+    const std::vector<std::string>& ets = c.Ets;
+    SCOPED_TRACE(name);
+    const std::string text = Header + Body("A", 2, 0.05, 0.15) + General("J", "A", "Base0", ets) + "with end;\n";
+    TPZQObject& m = Build("revgeneral" + name, text);
+    auto* j = JointOf<TPGeneralJoint>(m, "J");
+    ASSERT_NE(j, nullptr);
+    ASSERT_TRUE(j->Reversed());
+    EXPECT_EQ(j->SimBody1, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
+    EXPECT_EQ(j->SimBody2, nullptr);
+    EXPECT_TRUE(MainObject->CanParallel(true)) << Reasons(MainObject->ModelPath);
+    const fs::path dir = MainObject->ModelPath;
+    MainObject->FreeObject();
+    int n = 0;
+    for (const std::string& e : ets) n += e.find("type=tc") == std::string::npos ? 1 : 0;
+    double mirrored = 0, placement = 0;
+    int steps = 0;
+    std::string summary;
+    RunWatched(dir, 1e-10, 0.5, [&](TPZQObject& pm) {
+      auto* g = JointOf<TPGeneralJoint>(pm, "J");
+      ASSERT_NE(g, nullptr);
+      ASSERT_EQ(g->CoordSize, n);
+      for (int k = 0; k < n; ++k) {
+        mirrored = std::max(mirrored, std::fabs(*g->SubsystemEntry(0, n - 1 - k) + g->X[size_t(k)]));
+        mirrored = std::max(mirrored, std::fabs(*g->SubsystemEntry(1, n - 1 - k) + g->V[size_t(k)]));
+      }
+      g->InpJoint->CalcRelativeKinematics(false, false);
+      const TSimCustomBody* b = g->SimBody1;
+      placement = std::max(placement, b->GetRi0Body().sub(g->InpJoint->R12()).abs());
+      placement = std::max(placement, b->GetAi0Body().sub(g->InpJoint->A12().T()).Norm2());
+      ++steps;
+    }, summary);
+    EXPECT_GT(steps, 40) << summary;
+    EXPECT_EQ(mirrored, 0);
+    EXPECT_LT(placement, 1e-5);
+    std::vector<std::vector<double>> runs[2];
+    runs[0] = fixtures::Frames(dir / "Model.xva", n);
+    ASSERT_EQ(fixtures::RunDirectory(dir, "park", 1e-11, 0.5, 0.01, summary), 0) << summary;
+    runs[1] = fixtures::Frames(dir / "Model.xva", n);
+    ASSERT_GE(runs[0].size(), 40u);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    double moved = 0;
+    for (size_t i = 0; i < runs[0].size(); ++i)
+      for (int q = 1; q <= n; ++q) {
+        EXPECT_NEAR(runs[0][i][size_t(q)], AtTime(runs[1][i], n, q, runs[0][i][0]), 1e-4)
+            << "coordinate " << q << " at " << runs[0][i][0];
+        moved = std::max(moved, std::fabs(runs[0][i][size_t(q)] - runs[0][0][size_t(q)]));
+      }
+    EXPECT_GT(moved, 0.01);
+  }
 }
 
 }  // namespace
