@@ -101,6 +101,18 @@ class PJoints : public fixtures::LibraryModelRunFixture {
         return dynamic_cast<T*>(j);
     return nullptr;
   }
+  // The frames of n coordinates of 0.5 s runs of the model in Dir under the
+  // element-wise Park step (runs[0]) and the tree Park step (runs[1]).
+  void RunBothParkSteps(const fs::path& Dir, int n, std::vector<std::vector<double>> (&runs)[2]) {
+    const char* methods[2] = {"pp", "park"};
+    for (int k = 0; k < 2; ++k) {
+      std::string summary;
+      ASSERT_EQ(fixtures::RunDirectory(Dir, methods[k], k == 0 ? 1e-12 : 1e-11, 0.5, 0.01, summary), 0) << summary;
+      runs[k] = fixtures::Frames(Dir / "Model.xva", n);
+      ASSERT_GE(runs[k].size(), 40u) << summary;
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+  }
   std::string Reasons(const fs::path& Dir) {
     std::ifstream in(Dir / "PPark.txt");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -787,14 +799,7 @@ TEST_F(PJoints, AReversedHingeSwapsItsBodiesAndSwingsAsUnderTheTreeParkStep) {
   const fs::path dir = MainObject->ModelPath;
   MainObject->FreeObject();
   std::vector<std::vector<double>> runs[2];
-  const char* methods[2] = {"pp", "park"};
-  for (int k = 0; k < 2; ++k) {
-    std::string summary;
-    ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], k == 0 ? 1e-12 : 1e-11, 0.5, 0.01, summary), 0) << summary;
-    runs[k] = fixtures::Frames(dir / "Model.xva", 1);
-    ASSERT_GE(runs[k].size(), 40u) << summary;
-  }
-  ASSERT_EQ(runs[0].size(), runs[1].size());
+  ASSERT_NO_FATAL_FAILURE(RunBothParkSteps(dir, 1, runs));
   for (size_t i = 0; i < runs[0].size(); ++i)
     EXPECT_NEAR(runs[0][i][1], AtTime(runs[1][i], 1, 1, runs[0][i][0]), 1e-4) << "at " << runs[0][i][0];
   EXPECT_LT(runs[0].back()[1], -1);
@@ -943,14 +948,7 @@ TEST_F(PJoints, JointsOfTwoCoordinatesRunAsUnderTheTreeParkStepWhicheverWayTheyA
       const fs::path dir = MainObject->ModelPath;
       MainObject->FreeObject();
       std::vector<std::vector<double>> runs[2];
-      const char* methods[2] = {"pp", "park"};
-      for (int k = 0; k < 2; ++k) {
-        std::string summary;
-        ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], k == 0 ? 1e-12 : 1e-11, 0.5, 0.01, summary), 0) << summary;
-        runs[k] = fixtures::Frames(dir / "Model.xva", 2);
-        ASSERT_GE(runs[k].size(), 40u) << summary;
-      }
-      ASSERT_EQ(runs[0].size(), runs[1].size());
+      ASSERT_NO_FATAL_FAILURE(RunBothParkSteps(dir, 2, runs));
       double moved[3] = {0, 0, 0};
       for (size_t i = 0; i < runs[0].size(); ++i)
         for (int q = 1; q <= 2; ++q) {
