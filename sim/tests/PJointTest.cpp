@@ -1024,82 +1024,94 @@ TEST_F(PJoints, AConstantVelocityJointTurnsBothShaftsAtEqualSpeed) {
 
 namespace {
 
-// General joints of translations from a body to the base, which the tree
-// passes reversed, with springs on their coordinates (one free under
+// General joints between the base and a body whose centre lies off the
+// joint, with springs on their coordinates (a translation free under
 // gravity) and start values off zero.
-struct TReversedGeneralJoint {
+struct TGeneralJointCase {
   std::string Name;
   std::vector<std::string> Ets;
 };
 
-std::vector<TReversedGeneralJoint> ReversedGeneralJoints() {
+std::vector<TGeneralJointCase> GeneralJointCases() {
   const std::string spring = "type=expression;\n  expression=-40*x-0.5*v; ";
+  const std::string torsion = "type=expression;\n  expression=-0.3*x-0.01*v; ";
   return {
       {"Planar", {Et("tv", "ex=1; ey=0; ez=0;", 0.05, spring), Et("tv", "ex=0; ey=0; ez=1;", -0.1, spring)}},
       {"Spatial",
        {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("tv", "ex=0.6; ey=0.8; ez=0;", 0.05, spring),
         Et("tv", "ex=0; ey=0; ez=1;", -0.1), Et("tv", "ex=0; ey=1; ez=0;", 0.02, spring)}},
+      {"TurnSlide",
+       {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("rv", "ex=0; ey=1; ez=0;", 20, torsion), Et("tv", "ex=0; ey=0; ez=1;", 0.1)}},
+      {"ThreeWay",
+       {Et("rv", "ex=1; ey=0; ez=0;", 10, torsion), Et("tv", "ex=0; ey=0; ez=1;", 0.05, spring),
+        Et("rv", "ex=0; ey=1; ez=0;", -15, torsion)}},
   };
 }
 
-// A reversed general joint keeps its bodies in input order and its
-// coordinates reversed and negated; after each step the subsystem holds the
-// input joint's coordinates, which put through the joint's kinematics place
-// the body where the element-wise run has it, and the run follows the tree
-// Park step.
-TEST_F(PJoints, AReversedGeneralJointRunsAsUnderTheTreeParkStep) {
+// A general joint runs under the element-wise step as under the tree Park
+// step whichever way it is written. Reversed, it keeps its bodies in input
+// order and its coordinates reversed and negated; after each step the
+// subsystem holds the input joint's coordinates, which put through the
+// joint's kinematics place the body where the element-wise run has it.
+// (Its constraint's moment was once turned to the tree's reference as soon
+// as the joint had joint forces: a rotation before a translation then ran
+// as if the body's inertia were halved.)
+TEST_F(PJoints, GeneralJointsRunAsUnderTheTreeParkStepWhicheverWayTheyAreWritten) {
   PPFrequency = 2000;
-  for (const TReversedGeneralJoint& c : ReversedGeneralJoints()) {
-    const std::string& name = c.Name;
-    const std::vector<std::string>& ets = c.Ets;
-    SCOPED_TRACE(name);
-    const std::string text = Header + Body("A", 2, 0.05, 0.15) + General("J", "A", "Base0", ets) + "with end;\n";
-    TPZQObject& m = Build("revgeneral" + name, text);
-    auto* j = JointOf<TPGeneralJoint>(m, "J");
-    ASSERT_NE(j, nullptr);
-    ASSERT_TRUE(j->Reversed());
-    EXPECT_EQ(j->SimBody1, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
-    EXPECT_EQ(j->SimBody2, nullptr);
-    EXPECT_TRUE(MainObject->CanParallel(true)) << Reasons(MainObject->ModelPath);
-    const fs::path dir = MainObject->ModelPath;
-    MainObject->FreeObject();
-    int n = 0;
-    for (const std::string& e : ets) n += e.find("type=tc") == std::string::npos ? 1 : 0;
-    double mirrored = 0, placement = 0;
-    int steps = 0;
-    std::string summary;
-    RunWatched(dir, 1e-10, 0.5, [&](TPZQObject& pm) {
-      auto* g = JointOf<TPGeneralJoint>(pm, "J");
-      ASSERT_NE(g, nullptr);
-      ASSERT_EQ(g->CoordSize, n);
-      for (int k = 0; k < n; ++k) {
-        mirrored = std::max(mirrored, std::fabs(*g->SubsystemEntry(0, n - 1 - k) + g->X[size_t(k)]));
-        mirrored = std::max(mirrored, std::fabs(*g->SubsystemEntry(1, n - 1 - k) + g->V[size_t(k)]));
-      }
-      g->InpJoint->CalcRelativeKinematics(false, false);
-      const TSimCustomBody* b = g->SimBody1;
-      placement = std::max(placement, b->GetRi0Body().sub(g->InpJoint->R12()).abs());
-      placement = std::max(placement, b->GetAi0Body().sub(g->InpJoint->A12().T()).Norm2());
-      ++steps;
-    }, summary);
-    EXPECT_GT(steps, 40) << summary;
-    EXPECT_EQ(mirrored, 0);
-    EXPECT_LT(placement, 1e-5);
-    std::vector<std::vector<double>> runs[2];
-    runs[0] = fixtures::Frames(dir / "Model.xva", n);
-    ASSERT_EQ(fixtures::RunDirectory(dir, "park", 1e-11, 0.5, 0.01, summary), 0) << summary;
-    runs[1] = fixtures::Frames(dir / "Model.xva", n);
-    ASSERT_GE(runs[0].size(), 40u);
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    double moved = 0;
-    for (size_t i = 0; i < runs[0].size(); ++i)
-      for (int q = 1; q <= n; ++q) {
-        EXPECT_NEAR(runs[0][i][size_t(q)], AtTime(runs[1][i], n, q, runs[0][i][0]), 1e-4)
-            << "coordinate " << q << " at " << runs[0][i][0];
-        moved = std::max(moved, std::fabs(runs[0][i][size_t(q)] - runs[0][0][size_t(q)]));
-      }
-    EXPECT_GT(moved, 0.01);
-  }
+  for (const TGeneralJointCase& c : GeneralJointCases())
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(c.Name + (reversed ? " reversed" : ""));
+      const std::string text = Header + Body("A", 2, 0.05, 0.15) +
+                               General("J", reversed ? "A" : "Base0", reversed ? "Base0" : "A", c.Ets) + "with end;\n";
+      TPZQObject& m = Build("general" + c.Name + (reversed ? "R" : "F"), text);
+      auto* j = JointOf<TPGeneralJoint>(m, "J");
+      ASSERT_NE(j, nullptr);
+      ASSERT_EQ(j->Reversed(), reversed);
+      // The bodies in input order.
+      EXPECT_EQ(reversed ? j->SimBody1 : j->SimBody2, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
+      EXPECT_EQ(reversed ? j->SimBody2 : j->SimBody1, nullptr);
+      EXPECT_TRUE(MainObject->CanParallel(true)) << Reasons(MainObject->ModelPath);
+      const fs::path dir = MainObject->ModelPath;
+      MainObject->FreeObject();
+      int n = 0;
+      for (const std::string& e : c.Ets) n += e.find("type=tc") == std::string::npos ? 1 : 0;
+      double mirrored = 0, placement = 0;
+      int steps = 0;
+      std::string summary;
+      RunWatched(dir, 1e-10, 0.5, [&](TPZQObject& pm) {
+        auto* g = JointOf<TPGeneralJoint>(pm, "J");
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->CoordSize, n);
+        const double sign = reversed ? -1 : 1;
+        for (int k = 0; k < n; ++k) {
+          const int i = reversed ? n - 1 - k : k;
+          mirrored = std::max(mirrored, std::fabs(*g->SubsystemEntry(0, i) - sign * g->X[size_t(k)]));
+          mirrored = std::max(mirrored, std::fabs(*g->SubsystemEntry(1, i) - sign * g->V[size_t(k)]));
+        }
+        g->InpJoint->CalcRelativeKinematics(false, false);
+        const TSimCustomBody* b = dynamic_cast<TPBody*>(pm.PBodyList[0])->SimBody;
+        placement = std::max(placement, b->GetRi0Body().sub(g->InpJoint->R12()).abs());
+        placement = std::max(placement, b->GetAi0Body().sub(g->InpJoint->A12().T()).Norm2());
+        ++steps;
+      }, summary);
+      EXPECT_GT(steps, 40) << summary;
+      EXPECT_EQ(mirrored, 0);
+      EXPECT_LT(placement, 1e-5);
+      std::vector<std::vector<double>> runs[2];
+      runs[0] = fixtures::Frames(dir / "Model.xva", n);
+      ASSERT_EQ(fixtures::RunDirectory(dir, "park", 1e-11, 0.5, 0.01, summary), 0) << summary;
+      runs[1] = fixtures::Frames(dir / "Model.xva", n);
+      ASSERT_GE(runs[0].size(), 40u);
+      ASSERT_EQ(runs[0].size(), runs[1].size());
+      double moved = 0;
+      for (size_t i = 0; i < runs[0].size(); ++i)
+        for (int q = 1; q <= n; ++q) {
+          EXPECT_NEAR(runs[0][i][size_t(q)], AtTime(runs[1][i], n, q, runs[0][i][0]), 1e-4)
+              << "coordinate " << q << " at " << runs[0][i][0];
+          moved = std::max(moved, std::fabs(runs[0][i][size_t(q)] - runs[0][0][size_t(q)]));
+        }
+      EXPECT_GT(moved, 0.01);
+    }
 }
 
 }  // namespace
