@@ -922,6 +922,13 @@ std::vector<TTwoCoordinateJoint> TwoCoordinateJoints() {
   };
 }
 
+// A body whose centre lies off its origin on a joint "J" of the given
+// transformations from the base, or written from the body to the base.
+std::string JointToBaseModel(const std::vector<std::string>& Ets, bool Reversed) {
+  return Header + Body("A", 2, 0.05, 0.15) + General("J", Reversed ? "A" : "Base0", Reversed ? "Base0" : "A", Ets) +
+         "with end;\n";
+}
+
 // A joint of two coordinates runs under the element-wise step as under the
 // tree Park step whichever way it is written: reversed, the element swaps
 // its bodies, takes its axes in the order the tree passes the joint and
@@ -931,8 +938,7 @@ TEST_F(PJoints, JointsOfTwoCoordinatesRunAsUnderTheTreeParkStepWhicheverWayTheyA
   for (const TTwoCoordinateJoint& c : TwoCoordinateJoints())
     for (bool reversed : {false, true}) {
       SCOPED_TRACE(c.Name + (reversed ? " reversed" : ""));
-      const std::string text = Header + Body("A", 2, 0.05, 0.15) +
-                               General("J", reversed ? "A" : "Base0", reversed ? "Base0" : "A", c.Ets) + "with end;\n";
+      const std::string text = JointToBaseModel(c.Ets, reversed);
       TPZQObject& m = Build(c.Name + (reversed ? "R" : "F"), text);
       auto* j = JointOf<TPJoint>(m, "J");
       ASSERT_NE(j, nullptr);
@@ -1061,8 +1067,7 @@ TEST_F(PJoints, GeneralJointsRunAsUnderTheTreeParkStepWhicheverWayTheyAreWritten
   for (const TGeneralJointCase& c : GeneralJointCases())
     for (bool reversed : {false, true}) {
       SCOPED_TRACE(c.Name + (reversed ? " reversed" : ""));
-      const std::string text = Header + Body("A", 2, 0.05, 0.15) +
-                               General("J", reversed ? "A" : "Base0", reversed ? "Base0" : "A", c.Ets) + "with end;\n";
+      const std::string text = JointToBaseModel(c.Ets, reversed);
       TPZQObject& m = Build("general" + c.Name + (reversed ? "R" : "F"), text);
       auto* j = JointOf<TPGeneralJoint>(m, "J");
       ASSERT_NE(j, nullptr);
