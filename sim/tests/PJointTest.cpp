@@ -213,7 +213,7 @@ TEST_F(PJoints, TheStiffnessTypeChoosesTheMassOfTheJointsPenalty) {
   auto* h1 = JointOf<TPRotationalJoint>(m, "H1");
   auto* h2 = JointOf<TPRotationalJoint>(m, "H2");
   ASSERT_TRUE(h1 && h2);
-  ASSERT_EQ(MainObject->PPJointList.size(), 2u);
+  ASSERT_EQ(MainObject->PPJointList, (std::vector<TSimJoint*>{h1->SimJoint, h2->SimJoint}));
   const double w2 = std::pow(TwoPi * 100, 2);
   struct TCase {
     int Type;
@@ -245,6 +245,16 @@ TEST_F(PJoints, TheStiffnessTypeChoosesTheMassOfTheJointsPenalty) {
   EXPECT_EQ(h2->cDissL, 5);
   EXPECT_EQ(h2->cStiffA, 67);
   EXPECT_EQ(h2->cDissA, 8);
+  MainObject->FreeObject();
+  // A body fixed rigidly to another: their joint keeps no stiffness; one to
+  // the base does.
+  const std::string fixed = Header + Body("A", 2, 0.1) + Body("B", 8, 0.4) + Body("C", 1, 0.1) +
+                            Hinge("H1", "Base0", "A", 0, 0) + General("Fix", "A", "B", {Et("tc", "ex=0.5; ey=0; ez=0;")}) +
+                            General("Ground", "Base0", "C", {Et("tc", "ex=0; ey=1; ez=0;")}) + "with end;\n";
+  Build("fixedbodies", fixed);
+  std::vector<std::string> names;
+  for (TSimJoint* j : MainObject->PPJointList) names.push_back(j->jdata->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"H1", "Ground"}));
 }
 
 // For every joint kind, at a state off the joint's constraint, the coupling

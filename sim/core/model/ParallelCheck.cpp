@@ -134,6 +134,11 @@ void TMainObject::CreatePPJointList() {
     TSimJoint* j = GetSimJoint(k);
     model::TJoint* J = j ? j->jdata : nullptr;
     if (!J) continue;
+    // Two bodies rigidly fixed to one another, neither the base, move as
+    // one: their joint keeps no stiffness.
+    model::TBody *b1 = J->Body1(), *b2 = J->Body2();
+    if (b1 && b2 && b1 != model::Base0Body && b2 != model::Base0Body && (b1->IsFixedTo() == b2 || b2->IsFixedTo() == b1))
+      continue;
     const int32_t ndof = J->NDOF();
     if ((ndof != 6 && ndof != 7) || J->SingleJointForceList) PPJointList.push_back(j);
   }
