@@ -1207,7 +1207,7 @@ $ The filter graph window: its list commands and the interval statistics.
 10057=The fraction for rough search must be above 0: %s is refused and %s kept.
 3461=General joint of a kind that the element-wise solver cannot hold:
 3462=Cardan joint whose axes are parallel at the start:
-3463=Reversed joint of several coordinates, which the element-wise solver cannot run yet:
+3463=Reversed rod joint, which the element-wise solver cannot run yet:
 618=The data of the current body type will be lost. Change the type?
 684=The body %s has no picture. Create a picture for it?
 685=No element of the picture of the body %s has a density. Set the material of the picture?

@@ -10,6 +10,7 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxSt.h"
+#include "numerics/Orientation.h"
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
 #include "sim/core/model/SimElements.h"
@@ -64,20 +65,52 @@ void ReferenceVectors(const TVector3& e, TVector3& t1, TVector3& t2) {
   t2 = e.x(t1);
 }
 
-// The direction of the input joint's coordinate Index (from 0), in the
-// first body's axes, normalised; its frame in A.
-TVector3 CoordinateDirection(model::TJoint* J, int Index, TMatrix3* A = nullptr) {
-  TVector3 e(0.0), p(0.0);
-  TMatrix3 F(1.0);
-  if (J) J->CalcCoordinateVectorPoint(Index, e, p, F, true);
-  Unit(e);
-  if (A) *A = F;
-  return e;
+// The index in the input joint's own order of its coordinate Index as the
+// tree passes the joint: the order is reversed for a reversed joint.
+int InputCoordinate(model::TJoint* J, int Index) {
+  return J && J->direction < 0 ? J->NDOF() - 1 - Index : Index;
 }
 
 model::TET* CoordinateET(model::TJoint* J, int Index) {
   model::TGeneralizedJoint* g = J ? J->GeneralizedData() : nullptr;
-  return g ? g->GetETCoordinate(Index) : nullptr;
+  return g ? g->GetETCoordinate(InputCoordinate(J, Index)) : nullptr;
+}
+
+// The direction of the joint's coordinate Index (from 0, in the order the
+// tree passes the joint), in the axes of the body the tree passes first,
+// normalised; a frame whose third axis is that direction in A.
+TVector3 CoordinateDirection(model::TJoint* J, int Index, TMatrix3* A = nullptr) {
+  TVector3 e(0.0), p(0.0);
+  TMatrix3 F(1.0);
+  if (J && J->direction < 0) {
+    // A reversed joint's kinematics go from its second body to its first,
+    // over the transformations in reverse order. The axis of a
+    // transformation lies in the frame that the transformations after it
+    // reach from the second body: those alone are walked.
+    if (model::TET* et = CoordinateET(J, Index)) {
+      model::TGeneralizedJoint* g = J->GeneralizedData();
+      std::vector<bool> enabled;
+      bool before = true;
+      for (model::TET* t : g->ETList) {
+        enabled.push_back(t->Enabled());
+        if (before) t->SetEnabled(false);
+        if (t == et) before = false;
+      }
+      J->CalcRelativeKinematics(false, false);
+      const TMatrix3 P = J->A12();
+      for (size_t i = 0; i < enabled.size(); ++i) g->ETList[int32_t(i)]->SetEnabled(enabled[i]);
+      J->CalcRelativeKinematics(false, false);
+      const TVector3 axis = et->Axis();
+      e = P.mul_v(axis);
+      numerics::RotationBetweenVectors(axis, TVector3(0, 0, 1), F);
+      F = P.mul(F);
+    }
+  } else if (J) {
+    J->CalcCoordinateVectorPoint(Index, e, p, F, true);
+  }
+  Unit(e);
+  if (A) *A = F;
+  return e;
 }
 
 // The axis e1 and its reference vectors t11, t12, fixed in the first body,
@@ -563,9 +596,10 @@ void TPCylindricJoint::Init() {
 }
 
 void TPCylindricJoint::SetInitialCoordinates() {
+  const double s = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
-    LocalX0[i] = LocalX[i] = Get(SubsystemEntry(0, Offset(i)));
-    LocalV[i] = Get(SubsystemEntry(1, Offset(i)));
+    LocalX0[i] = LocalX[i] = s * Get(SubsystemEntry(0, Offset(i)));
+    LocalV[i] = s * Get(SubsystemEntry(1, Offset(i)));
     if (CoordSize > 1) {
       X[size_t(i - 1)] = WX[0][size_t(i - 1)] = LocalX[i];
       V[size_t(i - 1)] = WV[0][size_t(i - 1)] = LocalV[i];
@@ -575,9 +609,10 @@ void TPCylindricJoint::SetInitialCoordinates() {
 
 void TPCylindricJoint::StepEnd() {
   MeasureCoordinates();
+  const double s = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
-    Put(SubsystemEntry(0, Offset(i)), LocalX[i]);
-    Put(SubsystemEntry(1, Offset(i)), LocalV[i]);
+    Put(SubsystemEntry(0, Offset(i)), s * LocalX[i]);
+    Put(SubsystemEntry(1, Offset(i)), s * LocalV[i]);
   }
   TPJoint::StepEnd();
 }
@@ -585,7 +620,7 @@ void TPCylindricJoint::StepEnd() {
 void TPCylindricJoint::ComputeAccelerations() {
   TPJoint::ComputeAccelerations();
   if (CoordSize > 1)
-    for (int i = 1; i <= 2; ++i) Put(SubsystemEntry(4, Offset(i)), PA[size_t(i - 1)]);
+    for (int i = 1; i <= 2; ++i) Put(SubsystemEntry(4, Offset(i)), CoordinateSign() * PA[size_t(i - 1)]);
 }
 
 void TPCylindricJoint::ComputeForces() {
@@ -605,16 +640,18 @@ void TPCylindricJoint::ComputeForces() {
   LocalX[1] = d.mul(e) + LocalX0[1];
   const TVector3 dn = d.sub(e.mul_r(d.mul(e))), un = u.sub(e.mul_r(LocalV[1]));
   Force2 = dn.mul_r(-cStiffL).sub(un.mul_r(cDissL));
-  // The joint force of index i at the current coordinate: its value, and
-  // its step-weighted stiffness when it is stiff.
+  // The joint force of index i at the current coordinate as the subsystem
+  // counts it: its value along the joint's own coordinate, and its
+  // step-weighted stiffness when it is stiff.
+  const double sign = CoordinateSign();
   auto jointForce = [&](int i) {
     TSimJointFrc* f = JointForce[i];
     if (!f || !f->Enabled()) return 0.0;
-    f->x_ = LocalX[i];
-    f->v_ = LocalV[i];
+    f->x_ = sign * LocalX[i];
+    f->v_ = sign * LocalV[i];
     f->Compute();
     if (f->Stiff()) JacobianFactor[i] = -GAlpha() * f->dValueV - GAlpha2() * f->dValuex;
-    return f->Value;
+    return sign * f->Value;
   };
   Force2.is_self_add(e.mul_r(jointForce(1)));
   Moment2 = r2.x(Force2);
@@ -776,21 +813,24 @@ void TPCardanJoint::ComputeForces() {
   Moment2.is_self_add(n.mul_r((c - cos_alpha0) / sin_alpha0 * cStiffA + n.mul(p) * cDissA));
   TMatrix3& J22 = SimForce->J11[2][2];
   const double s2 = sin_alpha0 * sin_alpha0;
+  // The joint forces act on the coordinates as the subsystem counts them.
+  const double sign = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
     TSimJointFrc* f = JointForce[i];
     if (!f || !f->Enabled()) continue;
-    f->x_ = LocalX[i];
-    f->v_ = LocalV[i];
+    f->x_ = sign * LocalX[i];
+    f->v_ = sign * LocalV[i];
     f->Compute();
+    const double value = sign * f->Value;
     const bool stiff = f->Stiff();
     if (stiff) JacobianFactor[i] = -GAlpha() * f->dValueV - GAlpha2() * f->dValuex;
     const TVector3& a = i == 1 ? e10 : e20;
     const TVector3& other = i == 1 ? e20 : e10;
     if (Orthogonal) {
-      Moment2.is_self_add(a.mul_r(f->Value));
+      Moment2.is_self_add(a.mul_r(value));
       if (stiff) J22 = J22.add(Outer(a, a).mul_r(JacobianFactor[i]));
     } else {
-      Moment2.is_self_add(a.sub(other.mul_r(cos_alpha0)).mul_r(f->Value / s2));
+      Moment2.is_self_add(a.sub(other.mul_r(cos_alpha0)).mul_r(value / s2));
       const TVector3& t = i == 1 ? tau2 : tau1;
       if (stiff) J22 = J22.add(Outer(t, t).mul_r(JacobianFactor[i] / s2));
     }
@@ -821,28 +861,31 @@ void TPCardanJoint::ComputeAccelerations() {
   else if (SimBody1)
     eps = SimBody1->GetEps0Body().mul_r(-1);
   eps.is_self_sub(e10.x(e20).mul_r(LocalV[1] * LocalV[2]));
+  const double s = CoordinateSign();
   if (Orthogonal) {
-    Put(SubsystemEntry(4, 0), e10.mul(eps));
-    Put(SubsystemEntry(4, 1), e20.mul(eps));
+    Put(SubsystemEntry(4, 0), s * e10.mul(eps));
+    Put(SubsystemEntry(4, 1), s * e20.mul(eps));
   } else {
-    Put(SubsystemEntry(4, 0), eps.mul(tau2) / e10.mul(tau2));
-    Put(SubsystemEntry(4, 1), eps.mul(tau1) / e20.mul(tau1));
+    Put(SubsystemEntry(4, 0), s * eps.mul(tau2) / e10.mul(tau2));
+    Put(SubsystemEntry(4, 1), s * eps.mul(tau1) / e20.mul(tau1));
   }
 }
 
 void TPCardanJoint::SetInitialCoordinates() {
+  const double s = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
-    LocalX0[i] = LocalX[i] = Get(SubsystemEntry(0, i - 1));
-    LocalV[i] = Get(SubsystemEntry(1, i - 1));
+    LocalX0[i] = LocalX[i] = s * Get(SubsystemEntry(0, i - 1));
+    LocalV[i] = s * Get(SubsystemEntry(1, i - 1));
   }
 }
 
 void TPCardanJoint::StepEnd() {
   MeasureCoordinates();
   TPSphericalJoint::StepEnd();
+  const double s = CoordinateSign();
   for (int i = 1; i <= 2; ++i) {
-    Put(SubsystemEntry(0, i - 1), LocalX[i]);
-    Put(SubsystemEntry(1, i - 1), LocalV[i]);
+    Put(SubsystemEntry(0, i - 1), s * LocalX[i]);
+    Put(SubsystemEntry(1, i - 1), s * LocalV[i]);
   }
 }
 
@@ -916,6 +959,19 @@ TPSimCutGeneralized::TPSimCutGeneralized(model::TBasicElement* AParent) : TSimCu
   }
 }
 
+void TPSimCutGeneralized::TakeTreeOrder() {
+  // The kinematics of a reversed input joint go from its second body to its
+  // first, with the coordinates in the subsystem's order and sense: the
+  // constraint takes its bodies in that order, and its rows (one for each
+  // coordinate) follow the subsystem's coordinates.
+  std::swap(SimBody1, SimBody2);
+  std::swap(ibody1, ibody2);
+  std::swap(isubs1, isubs2);
+  std::swap(RoFict1, RoFict2);
+  std::swap(InputBody1Base0, InputBody2Base0);
+  direction = 1;
+}
+
 thread_local double TPGeneralJoint::SharedCoordinateVelocity = 0;
 
 TSimCutJoint* TPGeneralJoint::MakeCut(TSimJoint& Joint) {
@@ -931,6 +987,8 @@ TSimCutJoint* TPGeneralJoint::MakeCut(TSimJoint& Joint) {
   c->CompliantOnly = true;
   c->SetSimJoint(&Joint);
   c->Init();
+  if (J->direction < 0)
+    if (auto* g = dynamic_cast<TPSimCutGeneralized*>(c)) g->TakeTreeOrder();
   c->SetEnabled(true);
   c->ForceComputed = true;
   return c;
@@ -968,9 +1026,12 @@ void TPGeneralJoint::SimulationStarts() {
 }
 
 void TPGeneralJoint::SetPredToGlobal() {
+  // The input joint's kinematics read the predicted coordinates in the
+  // subsystem's order and sense.
+  const double sign = Reversed() ? -1 : 1;
   for (int k = 0; k < CoordSize; ++k) {
-    Put(SubsystemEntry(2, k), PX[size_t(k)]);
-    Put(SubsystemEntry(3, k), PV[size_t(k)]);
+    Put(SubsystemEntry(2, SubsystemOffset(k)), sign * PX[size_t(k)]);
+    Put(SubsystemEntry(3, SubsystemOffset(k)), sign * PV[size_t(k)]);
   }
 }
 
@@ -989,6 +1050,12 @@ double TPGeneralJoint::DoCorrection(bool Euler) {
 void TPGeneralJoint::CorrectJointCoordinates() {
   if (!CutSimJoint || !CutSimJoint->LocalConstraints[1]) return;
   const double g2 = GAlpha2();
+  // The constraint's rows follow its coordinates and its bodies: those of
+  // the subsystem for a reversed joint, whose bodies the constraint takes
+  // the other way round.
+  const bool reversed = Reversed();
+  const TPCustomBody* b1 = reversed ? PBody2 : PBody1;
+  const TPCustomBody* b2 = reversed ? PBody1 : PBody2;
   for (int k = 0; k < CoordSize; ++k) {
     double d = -CutSimJoint->LocalConstraints[1][k + 1];
     if (size_t(k) < CutSimJoint->ReactionGeometry.size()) {
@@ -998,54 +1065,76 @@ void TPGeneralJoint::CorrectJointCoordinates() {
         for (size_t i = 0; i < 6 && i < b->XVect.size(); ++i) s += G[i] * b->XVect[i];
         return s;
       };
-      if (PBody1) d += g2 * dot(PBody1);
-      if (PBody2) d -= g2 * dot(PBody2);
+      if (b1) d += g2 * dot(b1);
+      if (b2) d -= g2 * dot(b2);
     }
-    DX[size_t(k)] = d;
+    if (reversed)
+      DX[size_t(SubsystemOffset(k))] = -d;
+    else
+      DX[size_t(k)] = d;
   }
 }
 
 void TPGeneralJoint::ComputeForces() {
   if (!CutSimJoint) return;
   const int n = CoordSize;
+  const bool reversed = Reversed();
+  auto* generalized = dynamic_cast<TSimCutGeneralized*>(CutSimJoint.get());
+  if (reversed && generalized) generalized->JointForces.clear();
   for (TSimJointFrc* f : JForceList) {
-    if (Reversed()) {
-      // The joint force reads the coordinate the element keeps, mirrored;
-      // its rate is shared with the force law through this thread's own
-      // copy, so that joints computed on other threads do not overwrite it.
+    if (reversed) {
+      // The joint force reads the coordinate the element keeps, mirrored and
+      // in the subsystem's sense (as the tree step gives it); its rate is
+      // shared with the force law through this thread's own copy, so that
+      // joints computed on other threads do not overwrite it.
       f->CoordFromGlobalArray = false;
       const int k = n + (SimJoint ? SimJoint->sCoorIndex : 0) - f->CoordinateIndex;
       if (k >= 0 && k < n) {
-        f->x_ = PX[size_t(k)];
-        f->v_ = PV[size_t(k)];
+        f->x_ = -PX[size_t(k)];
+        f->v_ = -PV[size_t(k)];
         SharedCoordinateVelocity = f->v_;
       }
     } else {
       f->CoordFromGlobalArray = true;
     }
     f->Compute();
+    // A reversed joint's constraint has its rows in the subsystem's order:
+    // the force acts on the row of its subsystem coordinate.
+    if (reversed && generalized && f->Enabled())
+      generalized->JointForces.push_back(
+          {f->CoordinateIndex - 1 - (SimJoint ? SimJoint->sCoorIndex : 0), f->Value, f->Stiff(),
+           -GAlpha() * f->dValueV - GAlpha2() * f->dValuex});
   }
   CutSimJoint->CalcConstraints(true);
   if (InpJoint && InpJoint->SingleJointForceList && InpJoint->SingleJointForceList->Count() > 0)
-    if (auto* g = dynamic_cast<TSimCutGeneralized*>(CutSimJoint.get())) g->ComputeJointForces(true);
+    if (generalized) generalized->ComputeJointForces(true);
   if (CutSimJoint->SimBody1 && InpJoint) {
     TVector3 p(0.0);
     CutSimJoint->SimBody1->GetBodyPoint(InpJoint->JointPoint(), p, 0, false);
     CutSimJoint->GlobalPoints[1] = p;
   }
-  Force2 = CutSimJoint->Force;
-  Moment2 = CutSimJoint->Moments[2];
-  Force1 = Force2.mul_r(-1);
-  Moment1 = Moment2.mul_r(-1);
+  // The constraint's load on its second body: the joint's second body, or
+  // its first for a reversed joint, whose bodies the constraint takes the
+  // other way round.
+  TVector3& F = reversed ? Force1 : Force2;
+  TVector3& M = reversed ? Moment1 : Moment2;
+  F = CutSimJoint->Force;
+  M = CutSimJoint->Moments[2];
+  (reversed ? Force2 : Force1) = F.mul_r(-1);
+  (reversed ? Moment2 : Moment1) = M.mul_r(-1);
   TPJoint::ComputeForces();
 }
 
 void TPGeneralJoint::StepEnd() {
   TPJoint::StepEnd();
+  // A reversed joint's values go in the subsystem's order and sense (the
+  // model object puts the coordinates and velocities back once more after
+  // the step end).
+  const double sign = Reversed() ? -1 : 1;
   for (int k = 0; k < CoordSize; ++k) {
-    Put(SubsystemEntry(0, k), X[size_t(k)]);
-    Put(SubsystemEntry(1, k), V[size_t(k)]);
-    Put(SubsystemEntry(4, k), PA[size_t(k)]);
+    Put(SubsystemEntry(0, SubsystemOffset(k)), sign * X[size_t(k)]);
+    Put(SubsystemEntry(1, SubsystemOffset(k)), sign * V[size_t(k)]);
+    Put(SubsystemEntry(4, SubsystemOffset(k)), sign * PA[size_t(k)]);
   }
 }
 
@@ -1090,14 +1179,10 @@ int PJointRefusal(TSimJoint& Joint, bool Model3D) {
   model::TJoint* J = Joint.jdata;
   if (!J) return 0;
   const TPJointKind kind = JointKind(*J, Model3D);
-  // A reversed joint with several coordinates holds them in the reverse
-  // order of the subsystem, which only the one-coordinate joints follow; a
-  // reversed general joint's constraint does not converge from them. Such
-  // joints are refused rather than stopping the run at its first step.
-  if (J->direction < 0 && (kind == kCylindric || kind == kCardan || kind == kGeneral)) {
-    const int k = J->ElementType();
-    return kind == kGeneral && !((k >= 0 && k <= 3) || k == model::jtRod) ? 3461 : 3463;
-  }
+  // A reversed rod's constraint is not taken in the order the tree passes
+  // the joint, as a reversed generalized joint's is: it is refused rather
+  // than run with its reactions on the wrong bodies.
+  if (J->direction < 0 && kind == kGeneral && J->ElementType() == model::jtRod) return 3463;
   switch (kind) {
     case kGeneral: {
       // Only the generalized kinds and the rod have a cut constraint.

@@ -225,6 +225,9 @@ class TPSimCutGeneralized : public TSimCutGeneralized {
   ZQ_CLASS(TPSimCutGeneralized, TSimCutGeneralized)
  public:
   explicit TPSimCutGeneralized(model::TBasicElement* AParent);
+  // For a reversed input joint: the bodies in the order the tree passes the
+  // joint, as its kinematics have them.
+  void TakeTreeOrder();
 };
 
 class TPGeneralJoint : public TPJoint {

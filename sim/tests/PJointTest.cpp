@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/joints/Joint.h"
@@ -82,6 +83,7 @@ class PJoints : public fixtures::LibraryModelRunFixture {
   void TearDown() override {
     PPFrequency = 500;
     PPDampingRatio = 0.5;
+    PPStiffnessType = 0;
     LibraryModelRunFixture::TearDown();
   }
   // Opens the model and builds its element model.
@@ -98,6 +100,18 @@ class PJoints : public fixtures::LibraryModelRunFixture {
       if (auto* j = dynamic_cast<TPJoint*>(f); j && j->InpJoint && j->InpJoint->Name() == Name)
         return dynamic_cast<T*>(j);
     return nullptr;
+  }
+  // The frames of n coordinates of 0.5 s runs of the model in Dir under the
+  // element-wise Park step (runs[0]) and the tree Park step (runs[1]).
+  void RunBothParkSteps(const fs::path& Dir, int n, std::vector<std::vector<double>> (&runs)[2]) {
+    const char* methods[2] = {"pp", "park"};
+    for (int k = 0; k < 2; ++k) {
+      std::string summary;
+      ASSERT_EQ(fixtures::RunDirectory(Dir, methods[k], k == 0 ? 1e-12 : 1e-11, 0.5, 0.01, summary), 0) << summary;
+      runs[k] = fixtures::Frames(Dir / "Model.xva", n);
+      ASSERT_GE(runs[k].size(), 40u) << summary;
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
   }
   std::string Reasons(const fs::path& Dir) {
     std::ifstream in(Dir / "PPark.txt");
@@ -184,6 +198,63 @@ TEST_F(PJoints, PenaltyConstantsFollowTheFrequencyTheDampingRatioAndTheLargerMas
   EXPECT_EQ(j->cDissL, 4);
   EXPECT_EQ(j->cStiffA, 56);
   EXPECT_EQ(j->cDissA, 7);
+}
+
+// The run's stiffness type sets the joints' own penalty coefficients from
+// the larger (type 0) or the smaller (type 1) mass and inertia trace of the
+// joint's bodies, the base not counting; the user's values (type 2) stay.
+// The element-wise joints take them at their start.
+TEST_F(PJoints, TheStiffnessTypeChoosesTheMassOfTheJointsPenalty) {
+  PPFrequency = 100;
+  PPDampingRatio = 0.3;
+  const std::string text = Header + Body("A", 2, 0.1) + Body("B", 8, 0.4) + Hinge("H1", "Base0", "A", 0, 0) +
+                           Hinge("H2", "A", "B", 0.5, 0) + "with end;\n";
+  TPZQObject& m = Build("stiffnesstype", text);
+  auto* h1 = JointOf<TPRotationalJoint>(m, "H1");
+  auto* h2 = JointOf<TPRotationalJoint>(m, "H2");
+  ASSERT_TRUE(h1 && h2);
+  ASSERT_EQ(MainObject->PPJointList, (std::vector<TSimJoint*>{h1->SimJoint, h2->SimJoint}));
+  const double w2 = std::pow(TwoPi * 100, 2);
+  struct TCase {
+    int Type;
+    double m1, J1, m2, J2;  // the masses and traces for H1 and H2
+  } cases[] = {{0, 2, 0.3, 8, 1.2}, {1, 2, 0.3, 2, 0.3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Type);
+    PPStiffnessType = uint8_t(c.Type);
+    MainObject->UpdatePPStiffness();
+    for (auto [j, mass, trace] : {std::tuple{h1, c.m1, c.J1}, std::tuple{h2, c.m2, c.J2}}) {
+      SCOPED_TRACE(j->PParentName());
+      j->Init();
+      EXPECT_NEAR(j->SimJoint->ppStiffness, w2 * mass, 1e-9 * w2 * mass);
+      EXPECT_NEAR(j->cStiffL, w2 * mass, 1e-9 * w2 * mass);
+      EXPECT_NEAR(j->cDissL, 2 * 0.3 * std::sqrt(w2 * mass * mass), 1e-9 * w2);
+      EXPECT_NEAR(j->cStiffA, w2 * trace, 1e-9 * w2);
+      EXPECT_NEAR(j->cDissA, 2 * 0.3 * std::sqrt(w2 * trace * trace), 1e-9 * w2);
+    }
+  }
+  // The user's values.
+  h2->SimJoint->ppStiffness = 1234;
+  h2->SimJoint->ppDamping = 5;
+  h2->SimJoint->ppAStiffness = 67;
+  h2->SimJoint->ppADamping = 8;
+  PPStiffnessType = 2;
+  MainObject->UpdatePPStiffness();
+  h2->Init();
+  EXPECT_EQ(h2->cStiffL, 1234);
+  EXPECT_EQ(h2->cDissL, 5);
+  EXPECT_EQ(h2->cStiffA, 67);
+  EXPECT_EQ(h2->cDissA, 8);
+  MainObject->FreeObject();
+  // A body fixed rigidly to another: their joint keeps no stiffness; one to
+  // the base does.
+  const std::string fixed = Header + Body("A", 2, 0.1) + Body("B", 8, 0.4) + Body("C", 1, 0.1) +
+                            Hinge("H1", "Base0", "A", 0, 0) + General("Fix", "A", "B", {Et("tc", "ex=0.5; ey=0; ez=0;")}) +
+                            General("Ground", "Base0", "C", {Et("tc", "ex=0; ey=1; ez=0;")}) + "with end;\n";
+  Build("fixedbodies", fixed);
+  std::vector<std::string> names;
+  for (TSimJoint* j : MainObject->PPJointList) names.push_back(j->jdata->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"H1", "Ground"}));
 }
 
 // For every joint kind, at a state off the joint's constraint, the coupling
@@ -525,8 +596,6 @@ TEST_F(PJoints, JointsTheSolverCannotRepresentAreRefusedWithTheirReason) {
       {"Parallel", General("Parallel", "Base0", "A",
                            {Et("rv", "ex=0; ey=1; ez=0;"), Et("rc", "ex=0; ey=0; ez=1;"), Et("rv", "ex=0; ey=1; ez=0;")}),
        3462},
-      {"RevCyl", General("RevCyl", "A", "Base0", {Et("tv", "ex=0; ey=0; ez=1;"), Et("rv", "ex=0; ey=0; ez=1;")}),
-       3463},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -554,13 +623,22 @@ TEST_F(PJoints, JointsTheSolverCannotRepresentAreRefusedWithTheirReason) {
   TPZQObject empty(true);
   EXPECT_EQ(MakePJoint(sj, empty), nullptr);
   EXPECT_EQ(TPGeneralJoint::MakeCut(sj), nullptr);
+  // A rod that the tree passes reversed: its constraint would take the
+  // bodies in input order against the tree's.
+  model::TJoint rod(nullptr);
+  rod.SetElementType(model::jtRod);
+  rod.direction = -1;
+  sj.jdata = &rod;
+  EXPECT_EQ(PJointRefusal(sj, true), 3463);
+  EXPECT_EQ(MakePJoint(sj, empty), nullptr);
+  rod.direction = 1;
+  EXPECT_EQ(PJointRefusal(sj, true), 0);
 }
 
 // A joint whose first body is the moving one is reversed in the tree: its
 // general joint keeps the bodies in input order and its coordinates
 // reversed and negated, and puts the input joint's coordinates back into the
-// subsystem. Such a joint is refused before a run (its constraint does not
-// converge from the coordinates it keeps).
+// subsystem.
 TEST_F(PJoints, AReversedGeneralJointPutsTheInputCoordinatesBack) {
   const std::string text = Header + Body("A", 2, 0.1) +
                            General("Slide", "A", "Base0",
@@ -570,14 +648,17 @@ TEST_F(PJoints, AReversedGeneralJointPutsTheInputCoordinatesBack) {
   TSimJoint* sj = MainObject->GetSimJoint(0);
   ASSERT_NE(sj, nullptr);
   ASSERT_EQ(sj->jdata->direction, -1);
-  EXPECT_EQ(PJointRefusal(*sj, true), 3463);
-  EXPECT_FALSE(MainObject->CanParallel(true));
-  EXPECT_NE(Reasons(MainObject->ModelPath).find("Slide"), std::string::npos);
+  EXPECT_EQ(PJointRefusal(*sj, true), 0);
+  EXPECT_TRUE(MainObject->CanParallel(true));
   TSimCutJoint* cut = TPGeneralJoint::MakeCut(*sj);
   ASSERT_NE(cut, nullptr);
+  // The constraint takes the bodies as the tree passes the joint.
+  EXPECT_EQ(cut->ibody1, 0);
+  EXPECT_EQ(cut->SimBody2, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
   TPGeneralJoint j(sj, &m, cut);
   EXPECT_TRUE(j.Reversed());
-  EXPECT_EQ(m.GJReverseList, (std::vector<TPForce*>{&j}));
+  ASSERT_EQ(m.GJReverseList.size(), 2u);
+  EXPECT_EQ(m.GJReverseList.back(), &j);
   EXPECT_EQ(j.CoordSize, 2);
   EXPECT_EQ(j.SimBody1, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
   EXPECT_EQ(j.SimBody2, nullptr);
@@ -728,14 +809,7 @@ TEST_F(PJoints, AReversedHingeSwapsItsBodiesAndSwingsAsUnderTheTreeParkStep) {
   const fs::path dir = MainObject->ModelPath;
   MainObject->FreeObject();
   std::vector<std::vector<double>> runs[2];
-  const char* methods[2] = {"pp", "park"};
-  for (int k = 0; k < 2; ++k) {
-    std::string summary;
-    ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], k == 0 ? 1e-12 : 1e-11, 0.5, 0.01, summary), 0) << summary;
-    runs[k] = fixtures::Frames(dir / "Model.xva", 1);
-    ASSERT_GE(runs[k].size(), 40u) << summary;
-  }
-  ASSERT_EQ(runs[0].size(), runs[1].size());
+  ASSERT_NO_FATAL_FAILURE(RunBothParkSteps(dir, 1, runs));
   for (size_t i = 0; i < runs[0].size(); ++i)
     EXPECT_NEAR(runs[0][i][1], AtTime(runs[1][i], 1, 1, runs[0][i][0]), 1e-4) << "at " << runs[0][i][0];
   EXPECT_LT(runs[0].back()[1], -1);
@@ -828,6 +902,231 @@ TEST_F(PJoints, APlanarDoublePendulumOfPlanarBodiesSwingsAsOfRigidBodies) {
       moved = std::max(moved, std::fabs(runs[0][i][size_t(c)] - runs[0][0][size_t(c)]));
     }
   EXPECT_GT(moved, 0.2);
+}
+
+}  // namespace
+
+namespace {
+
+// Joints of two coordinates between the base and a body whose centre lies
+// off the joint, each written from the base to the body and the other way
+// round (the tree then passes it reversed), with springs on both
+// coordinates and start values off zero.
+struct TTwoCoordinateJoint {
+  std::string Name;
+  std::vector<std::string> Ets;
+  bool Cardan;
+};
+
+std::vector<TTwoCoordinateJoint> TwoCoordinateJoints() {
+  const std::string spring = "type=expression;\n  expression=-40*x-0.5*v; ";
+  const std::string torsion = "type=expression;\n  expression=-0.3*x-0.01*v; ";
+  const double a = M_PI / 6;
+  const std::string tilted = "ex=" + std::to_string(std::sin(a)) + "; ey=0; ez=" + std::to_string(std::cos(a)) + ";";
+  return {
+      {"Cyl", {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("tv", tilted, 0.1, spring), Et("rv", tilted, 20, torsion)}, false},
+      {"CylTurnFirst", {Et("rv", tilted, -15, torsion), Et("tv", tilted, -0.05, spring)}, false},
+      {"Cardan", {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("rv", "ex=0; ey=1; ez=0;", 10, torsion),
+                  Et("rv", "ex=0; ey=0; ez=1;", -20, torsion)}, true},
+      {"SkewCardan", {Et("rv", "ex=0; ey=1; ez=0;", 15), Et("rv", "ex=0; ey=0.5; ez=0.8660254;", 25, torsion)}, true},
+  };
+}
+
+// A body whose centre lies off its origin on a joint "J" of the given
+// transformations from the base, or written from the body to the base.
+std::string JointToBaseModel(const std::vector<std::string>& Ets, bool Reversed) {
+  return Header + Body("A", 2, 0.05, 0.15) + General("J", Reversed ? "A" : "Base0", Reversed ? "Base0" : "A", Ets) +
+         "with end;\n";
+}
+
+// A joint of two coordinates runs under the element-wise step as under the
+// tree Park step whichever way it is written: reversed, the element swaps
+// its bodies, takes its axes in the order the tree passes the joint and
+// counts its coordinates as the subsystem does.
+TEST_F(PJoints, JointsOfTwoCoordinatesRunAsUnderTheTreeParkStepWhicheverWayTheyAreWritten) {
+  PPFrequency = 2000;
+  for (const TTwoCoordinateJoint& c : TwoCoordinateJoints())
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(c.Name + (reversed ? " reversed" : ""));
+      const std::string text = JointToBaseModel(c.Ets, reversed);
+      TPZQObject& m = Build(c.Name + (reversed ? "R" : "F"), text);
+      auto* j = JointOf<TPJoint>(m, "J");
+      ASSERT_NE(j, nullptr);
+      EXPECT_EQ(j->InpJoint->direction, reversed ? -1 : 1);
+      if (c.Cardan)
+        EXPECT_NE(dynamic_cast<TPCardanJoint*>(j), nullptr);
+      else
+        EXPECT_NE(dynamic_cast<TPCylindricJoint*>(j), nullptr);
+      // The body the tree passes first (here the base) is the first side.
+      EXPECT_EQ(j->SimBody1, nullptr);
+      EXPECT_EQ(j->SimBody2, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
+      EXPECT_TRUE(MainObject->CanParallel(true)) << Reasons(MainObject->ModelPath);
+      const fs::path dir = MainObject->ModelPath;
+      MainObject->FreeObject();
+      std::vector<std::vector<double>> runs[2];
+      ASSERT_NO_FATAL_FAILURE(RunBothParkSteps(dir, 2, runs));
+      double moved[3] = {0, 0, 0};
+      for (size_t i = 0; i < runs[0].size(); ++i)
+        for (int q = 1; q <= 2; ++q) {
+          EXPECT_NEAR(runs[0][i][size_t(q)], AtTime(runs[1][i], 2, q, runs[0][i][0]), 1e-4)
+              << "coordinate " << q << " at " << runs[0][i][0];
+          moved[q] = std::max(moved[q], std::fabs(runs[0][i][size_t(q)] - runs[0][0][size_t(q)]));
+        }
+      // Both coordinates do move.
+      EXPECT_GT(moved[1], 0.01);
+      EXPECT_GT(moved[2], 0.01);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A constant-velocity joint at the origin between a shaft on a hinge about
+// x, driven by a constant torque, and an output shaft 30 degrees off whose
+// support holds only the direction of its axis (free translations and the
+// turn about the axis: the joint's point spring places it), so that no
+// constraint is redundant. The joint's shaft vectors point away from it
+// along each shaft: the input shaft lies on the side of negative x.
+std::string ConstantVelocityShafts() {
+  const double b = M_PI / 6;
+  const std::string axis2 = "ex=" + std::to_string(std::cos(b)) + "; ey=0; ez=" + std::to_string(std::sin(b)) + ";";
+  return FreeHeader + Body("S1", 1, 0.1) + Body("S2", 1, 0.1) +
+         DrivenHinge("H1", "Base0", "S1", "ex=1; ey=0; ez=0;", 1) +
+         General("Support", "Base0", "S2",
+                 {Et("tv", "ex=1; ey=0; ez=0;"), Et("tv", "ex=0; ey=1; ez=0;"), Et("tv", "ex=0; ey=0; ez=1;"),
+                  Et("rv", axis2)}) +
+         "with joint1; name=\"CV\"; type=convel; bd1=\"S1\"; bd2=\"S2\"; \n  with convel;\n"
+         "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1x=-1; e1y=0; e1z=0; e2x=" +
+         std::to_string(std::cos(b)) + "; e2y=0; e2z=" + std::to_string(std::sin(b)) + "; \n" + "with end;\n";
+}
+
+// Both shafts turn at the same speed at every step of the element-wise run,
+// through more than a revolution, where a Hooke's joint at this angle
+// would swing the output between cos 30 and 1 / cos 30 of the input speed.
+// The tree step runs the same model (its constraints are independent).
+TEST_F(PJoints, AConstantVelocityJointTurnsBothShaftsAtEqualSpeed) {
+  const fs::path dir = ModelDir("cvshafts", ConstantVelocityShafts(), false);
+  ASSERT_TRUE(Open(dir)) << Shown();
+  MainObject->CreateParallelModel();
+  ASSERT_NE(JointOf<TPConVelJoint>(*MainObject->ParallelModel(), "CV"), nullptr);
+  ASSERT_NE(JointOf<TPGeneralJoint>(*MainObject->ParallelModel(), "Support"), nullptr);
+  MainObject->FreeObject();
+  const double b = M_PI / 6;
+  const TVector3 a2(std::cos(b), 0, std::sin(b));
+  int checked = 0;
+  double turned = 0, gap = 0;
+  std::string summary;
+  RunWatched(dir, 1e-9, 2.0, [&](TPZQObject& m) {
+    auto* h1 = JointOf<TPRotationalJoint>(m, "H1");
+    auto* cv = JointOf<TPConVelJoint>(m, "CV");
+    ASSERT_TRUE(h1 && cv);
+    const double w1 = h1->SimBody2->GetOmi0Body()[1];
+    const double w2 = cv->SimBody2->GetOmi0Body().mul(a2);
+    gap = std::max(gap, cv->r2.sub(cv->r1).abs());
+    turned = h1->LocalX;
+    if (w1 < 0.1) return;
+    EXPECT_NEAR(w2 / w1, 1, 1e-4) << "at input angle " << h1->LocalX;
+    ++checked;
+  }, summary);
+  EXPECT_GT(checked, 100) << summary;
+  EXPECT_GT(turned, TwoPi);
+  EXPECT_LT(gap, 1e-5);
+  std::string treeSummary;
+  EXPECT_EQ(fixtures::RunDirectory(dir, "park", 1e-9, 0.2, 0.01, treeSummary), 0) << treeSummary;
+}
+
+}  // namespace
+
+namespace {
+
+// General joints between the base and a body whose centre lies off the
+// joint, with springs on their coordinates (a translation free under
+// gravity) and start values off zero.
+struct TGeneralJointCase {
+  std::string Name;
+  std::vector<std::string> Ets;
+};
+
+std::vector<TGeneralJointCase> GeneralJointCases() {
+  const std::string spring = "type=expression;\n  expression=-40*x-0.5*v; ";
+  const std::string torsion = "type=expression;\n  expression=-0.3*x-0.01*v; ";
+  return {
+      {"Planar", {Et("tv", "ex=1; ey=0; ez=0;", 0.05, spring), Et("tv", "ex=0; ey=0; ez=1;", -0.1, spring)}},
+      {"Spatial",
+       {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("tv", "ex=0.6; ey=0.8; ez=0;", 0.05, spring),
+        Et("tv", "ex=0; ey=0; ez=1;", -0.1), Et("tv", "ex=0; ey=1; ez=0;", 0.02, spring)}},
+      {"TurnSlide",
+       {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("rv", "ex=0; ey=1; ez=0;", 20, torsion), Et("tv", "ex=0; ey=0; ez=1;", 0.1)}},
+      {"ThreeWay",
+       {Et("rv", "ex=1; ey=0; ez=0;", 10, torsion), Et("tv", "ex=0; ey=0; ez=1;", 0.05, spring),
+        Et("rv", "ex=0; ey=1; ez=0;", -15, torsion)}},
+  };
+}
+
+// A general joint runs under the element-wise step as under the tree Park
+// step whichever way it is written. Reversed, it keeps its bodies in input
+// order and its coordinates reversed and negated; after each step the
+// subsystem holds the input joint's coordinates, which put through the
+// joint's kinematics place the body where the element-wise run has it.
+// (Its constraint's moment was once turned to the tree's reference as soon
+// as the joint had joint forces: a rotation before a translation then ran
+// as if the body's inertia were halved.)
+TEST_F(PJoints, GeneralJointsRunAsUnderTheTreeParkStepWhicheverWayTheyAreWritten) {
+  PPFrequency = 2000;
+  for (const TGeneralJointCase& c : GeneralJointCases())
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(c.Name + (reversed ? " reversed" : ""));
+      const std::string text = JointToBaseModel(c.Ets, reversed);
+      TPZQObject& m = Build("general" + c.Name + (reversed ? "R" : "F"), text);
+      auto* j = JointOf<TPGeneralJoint>(m, "J");
+      ASSERT_NE(j, nullptr);
+      ASSERT_EQ(j->Reversed(), reversed);
+      // The bodies in input order.
+      EXPECT_EQ(reversed ? j->SimBody1 : j->SimBody2, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
+      EXPECT_EQ(reversed ? j->SimBody2 : j->SimBody1, nullptr);
+      EXPECT_TRUE(MainObject->CanParallel(true)) << Reasons(MainObject->ModelPath);
+      const fs::path dir = MainObject->ModelPath;
+      MainObject->FreeObject();
+      int n = 0;
+      for (const std::string& e : c.Ets) n += e.find("type=tc") == std::string::npos ? 1 : 0;
+      double mirrored = 0, placement = 0;
+      int steps = 0;
+      std::string summary;
+      RunWatched(dir, 1e-10, 0.5, [&](TPZQObject& pm) {
+        auto* g = JointOf<TPGeneralJoint>(pm, "J");
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->CoordSize, n);
+        const double sign = reversed ? -1 : 1;
+        for (int k = 0; k < n; ++k) {
+          const int i = reversed ? n - 1 - k : k;
+          mirrored = std::max(mirrored, std::fabs(*g->SubsystemEntry(0, i) - sign * g->X[size_t(k)]));
+          mirrored = std::max(mirrored, std::fabs(*g->SubsystemEntry(1, i) - sign * g->V[size_t(k)]));
+        }
+        g->InpJoint->CalcRelativeKinematics(false, false);
+        const TSimCustomBody* b = dynamic_cast<TPBody*>(pm.PBodyList[0])->SimBody;
+        placement = std::max(placement, b->GetRi0Body().sub(g->InpJoint->R12()).abs());
+        placement = std::max(placement, b->GetAi0Body().sub(g->InpJoint->A12().T()).Norm2());
+        ++steps;
+      }, summary);
+      EXPECT_GT(steps, 40) << summary;
+      EXPECT_EQ(mirrored, 0);
+      EXPECT_LT(placement, 1e-5);
+      std::vector<std::vector<double>> runs[2];
+      runs[0] = fixtures::Frames(dir / "Model.xva", n);
+      ASSERT_EQ(fixtures::RunDirectory(dir, "park", 1e-11, 0.5, 0.01, summary), 0) << summary;
+      runs[1] = fixtures::Frames(dir / "Model.xva", n);
+      ASSERT_GE(runs[0].size(), 40u);
+      ASSERT_EQ(runs[0].size(), runs[1].size());
+      double moved = 0;
+      for (size_t i = 0; i < runs[0].size(); ++i)
+        for (int q = 1; q <= n; ++q) {
+          EXPECT_NEAR(runs[0][i][size_t(q)], AtTime(runs[1][i], n, q, runs[0][i][0]), 1e-4)
+              << "coordinate " << q << " at " << runs[0][i][0];
+          moved = std::max(moved, std::fabs(runs[0][i][size_t(q)] - runs[0][0][size_t(q)]));
+        }
+      EXPECT_GT(moved, 0.01);
+    }
 }
 
 }  // namespace

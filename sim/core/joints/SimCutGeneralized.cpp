@@ -548,7 +548,11 @@ void TSimCutGeneralized::ComputeJointForces(bool ShouldAdd) {
   } else {
     for (const TJointForce& f : JointForces) apply(f.lCoorIndex, f.ForceValue, f.frcStiff, f.JacobianFactor, direction);
   }
-  if (ParallelForces) return;
+  // The element-wise solver takes the loads as they stand, about the global
+  // origin (as the compliant force has them there); the moments about the
+  // joint points in the bodies' axes and the loads on the bodies are the
+  // tree's.
+  if (ParallelForces || SolverMode == ElementParallelSolverMode) return;
   const TVector3 p1 = GlobalPoints[1], p2 = GlobalPoints[2];
   Moments[2] -= p2.x(Force);
   Moments[1] = -(Moments[2] + (p2 - p1).x(Force));

@@ -14,6 +14,7 @@
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/parallel/PJoint.h"
 #include "sim/parallel/PZQObject.h"
+#include "sim/parallel/ParallelSettings.h"
 
 namespace zq::sim {
 
@@ -133,6 +134,11 @@ void TMainObject::CreatePPJointList() {
     TSimJoint* j = GetSimJoint(k);
     model::TJoint* J = j ? j->jdata : nullptr;
     if (!J) continue;
+    // Two bodies rigidly fixed to one another, neither the base, move as
+    // one: their joint keeps no stiffness.
+    model::TBody *b1 = J->Body1(), *b2 = J->Body2();
+    if (b1 && b2 && b1 != model::Base0Body && b2 != model::Base0Body && (b1->IsFixedTo() == b2 || b2->IsFixedTo() == b1))
+      continue;
     const int32_t ndof = J->NDOF();
     if ((ndof != 6 && ndof != 7) || J->SingleJointForceList) PPJointList.push_back(j);
   }
@@ -140,8 +146,11 @@ void TMainObject::CreatePPJointList() {
 
 void TMainObject::UpdatePPStiffness() {
   if (BallastPresent) CreatePPJointList();
-  // The joints of PPJointList take their penalty stiffness from the
-  // element-parallel solver's settings when it runs.
+  // The run's point-point settings: the stiffness type (the larger or the
+  // smaller mass of the joint's bodies, or the user's own values), the
+  // frequency and the damping ratio.
+  for (TSimJoint* j : PPJointList)
+    if (j) j->UpdatePPStiffness(PPStiffnessType, PPFrequency, PPDampingRatio);
 }
 
 bool TMainObject::DoParallelForce() const {
