@@ -1423,3 +1423,8 @@ $ The static and linear analysis window: its frequency tab and tables.
 880=Value of the parameter of the process
 884=Parameter
 1400=Kinetic energy
+990=Lines:
+991=Branch
+993=Order
+1896=Damper
+1897=Force curve
