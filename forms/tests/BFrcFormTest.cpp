@@ -124,5 +124,42 @@ TEST_F(BFrcFormTest, AScalarTorqueShowsItsAxisFramesAndATorqueLaw) {
   delete form;
 }
 
+TEST_F(BFrcFormTest, APickOfATorqueSetsTheBodyOfThePageShown) {
+  auto* torque = new model::TSTrq(&Model);
+  torque->SetName("sTrq1");
+  torque->SetBody1(A);
+  Model.STrqList.Add(torque);
+  auto* form = new forms::TsTrqForm(Editor);
+  form->SetBounds(0, 0, 400, 640);
+  form->OnPopupMenu = [](ui::TPopupMenu*) {};
+  form->ReplaceData(&Model.STrqList);
+  ASSERT_EQ(form->cData(), torque);
+  EXPECT_EQ(form->PageControl->ActivePage(), form->tsPosition);
+  EXPECT_EQ(form->pcPosition->ActivePage(), form->tsBody1);
+  model::TBody* c = Model.AddBody("C");
+  model::TZQ3DPoint point(&Model);
+  point.SetParent(c);
+  // The page of body 2 shows: the pick makes C body 2, whichever position
+  // form reports it, also when the torque had no body 2.
+  ASSERT_EQ(torque->Body2(), nullptr);
+  form->pcPosition->SetActivePage(form->tsBody2);
+  ASSERT_TRUE(bool(form->PositionForm0->OnSelectionEx));
+  form->PositionForm0->OnSelectionEx(&point);
+  EXPECT_EQ(torque->Body2(), c);
+  EXPECT_EQ(torque->Body1(), A);
+  EXPECT_EQ(form->ceBody2->Text(), Model.GetElementFullName(c, false));
+  form->pcPosition->SetActivePage(form->tsBody1);
+  model::TZQ3DPoint other(&Model);
+  other.SetParent(B);
+  form->PositionForm1->OnSelectionEx(&other);
+  EXPECT_EQ(torque->Body1(), B);
+  EXPECT_EQ(form->ceBody1->Text(), Model.GetElementFullName(B, false));
+  // A pick of no body's point changes nothing.
+  model::TZQ3DPoint loose(&Model);
+  form->PositionForm1->OnSelectionEx(&loose);
+  EXPECT_EQ(torque->Body1(), B);
+  delete form;
+}
+
 }  // namespace
 }  // namespace zq::testing
