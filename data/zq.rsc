@@ -1428,3 +1428,5 @@ $ The static and linear analysis window: its frequency tab and tables.
 993=Order
 1896=Damper
 1897=Force curve
+1552=The force file cannot be copied into the model folder. The force keeps its file.
+673=Attachment point
