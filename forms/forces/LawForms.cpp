@@ -435,10 +435,13 @@ void TBFrcLibraryForm::SetForceType(const std::string& Library) {
   }
   sgParameters->SetVisible(true);
   sgParameters->SetRowCount(n + 1);
+  int widest = 0;
   for (int r = 0; r < n; ++r) {
     sgParameters->SetCells(0, r + 1, r < lib->Parameters().Count() ? lib->Parameters()[r] : "");
     sgParameters->SetCells(1, r + 1, law->ParameterValues[r]);
   }
+  for (int r = 0; r <= n; ++r) widest = std::max(widest, sgParameters->Canvas().TextWidth(sgParameters->Cells(0, r)));
+  sgParameters->SetColWidths(0, widest + 10);
 }
 
 void TBFrcLibraryForm::ApplyConstStringGridData() {
