@@ -26,7 +26,11 @@
 // $ZQ_SHOT_CONTACT (an element's name) and $ZQ_SHOT_POINTS (points "x y z"
 // parted by ';') the contact element of that name is double-clicked in the
 // tree, its geometry page opened, one row added per point and its cells
-// typed, the page pictured; the editor closes.
+// typed, the page pictured; the editor closes. With $ZQ_SHOT_BFRC and
+// $ZQ_SHOT_STIFFNESS the bipolar force of that name is double-clicked, the
+// stiffness of its linear law typed and left, and with $ZQ_SHOT_LAW_FORMS
+// (another force's name) that force's law is switched through every kind,
+// each law form pictured; the editor closes.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -427,6 +431,89 @@ void RunBodyScript(QWidget* Editor) {
   });
 }
 
+// The visible law combo of the bipolar force page (its 18 kinds).
+QComboBox* LawCombo(QWidget* Editor) {
+  for (QComboBox* c : Editor->findChildren<QComboBox*>("cbForceType"))
+    if (c->isVisible() && c->count() == 18) return c;
+  return nullptr;
+}
+
+QLineEdit* LineEditNamed(QWidget* Editor, const char* Name) {
+  for (QWidget* w : Editor->findChildren<QWidget*>(Name)) {
+    if (!w->isVisible()) continue;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
+    if (auto* e = w->findChild<QLineEdit*>()) return e;
+  }
+  return nullptr;
+}
+
+// The law forms of one bipolar force, kind after kind (the question of a
+// replaced law is answered by the sweep); then the editor closes.
+void PictureLawForms(QPointer<QWidget> W, int Kind) {
+  if (!W) return;
+  QComboBox* combo = LawCombo(W);
+  if (!combo || Kind >= combo->count()) {
+    QTimer::singleShot(100, [W] {
+      if (W) W->close();
+    });
+    return;
+  }
+  combo->setCurrentIndex(Kind);
+  QTimer::singleShot(300, [W, Kind] {
+    if (!W) return;
+    QComboBox* now = LawCombo(W);
+    std::printf("zqshots: law kind %d \"%s\" pictured in %s\n", Kind,
+                now ? now->currentText().toUtf8().constData() : "(none)", Picture(W).c_str());
+    std::fflush(stdout);
+    PictureLawForms(W, Kind + 1);
+  });
+}
+
+// The bipolar force's page: the force chosen in the tree, the stiffness of
+// its linear law typed and left, the page pictured; with
+// $ZQ_SHOT_LAW_FORMS the law forms of that force (a second force) are
+// pictured kind after kind; the editor closes.
+void RunBipolarForceScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(100, [w] {
+    if (!w) return;
+    const QString name = QString::fromUtf8(Env("ZQ_SHOT_BFRC").c_str());
+    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), name);
+    std::printf("zqshots: bipolar force \"%s\" %s\n", name.toUtf8().constData(), chosen ? "chosen" : "not found");
+    std::fflush(stdout);
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      QLineEdit* edit = LineEditNamed(w, "edC");
+      std::printf("zqshots: bipolar force page pictured in %s, stiffness \"%s\"\n", Picture(w).c_str(),
+                  edit ? edit->text().toUtf8().constData() : "(none)");
+      std::fflush(stdout);
+      if (edit) {
+        w->activateWindow();
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(Env("ZQ_SHOT_STIFFNESS").c_str()));
+        // Leaving the edit stores the text.
+        if (QLineEdit* next = LineEditNamed(w, "edD")) next->setFocus();
+        QApplication::processEvents();
+        std::printf("zqshots: stiffness is now \"%s\"\n", edit->text().toUtf8().constData());
+        std::fflush(stdout);
+      }
+      const QString other = QString::fromUtf8(Env("ZQ_SHOT_LAW_FORMS").c_str());
+      if (other.isEmpty()) {
+        QTimer::singleShot(100, [w] {
+          if (w) w->close();
+        });
+        return;
+      }
+      DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), other);
+      std::printf("zqshots: law forms of \"%s\"\n", other.toUtf8().constData());
+      std::fflush(stdout);
+      QTimer::singleShot(300, [w] { PictureLawForms(w, 1); });
+    });
+  });
+}
+
 // The graphic objects group's add menu: an object with an element of the
 // kind; the page is pictured and the group's nodes told; then the editor
 // closes.
@@ -736,6 +823,10 @@ void Sweep() {
     }
     if (!Env("ZQ_SHOT_BODY").empty() && w->windowTitle().startsWith("Model editor")) {
       RunBodyScript(w);
+      continue;
+    }
+    if (!Env("ZQ_SHOT_BFRC").empty() && w->windowTitle().startsWith("Model editor")) {
+      RunBipolarForceScript(w);
       continue;
     }
     if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {
