@@ -242,11 +242,7 @@ std::string LawRecordText(model::TBasicElement* Law) {
 bool TScalarForceForm::GetFromString(const std::string& Text) {
   if (Text.empty()) return true;
   if (!fForce) return false;
-  // The reader takes a lone line ending in blanks after its last ';' for
-  // an unfinished statement: the blanks carry nothing and are left out.
-  std::string text = Text;
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
-  const bool ok = fForce->ReadFromString(text);
+  const bool ok = fForce->ReadFromString(Text);
   SelectPosition(RealIndex(fForce->ForceType()));
   ui::Application().ProcessMessages();
   return ok;
