@@ -22,7 +22,6 @@ TEST_F(ScalarForceFormTest, EveryLawKindSurvivesItsTextRoundTrip) {
     source.SetForceType(TScalarForceType(t));
     if (auto* lin = dynamic_cast<model::TBFrcLinear*>(source.Force())) lin->cStiff = "2.5e4";
     if (auto* e = dynamic_cast<model::TBFrcExpression*>(source.Force())) e->Expression = "-1000*x-20*v";
-    if (auto* e = dynamic_cast<model::TBFrcExternal*>(source.Force())) e->FunctionName = "bforce1";
     Form->SetCurrentData(&source);
     const std::string text = Form->ResultAsString();
     EXPECT_EQ(text.empty(), t == model::sftNone);
