@@ -121,6 +121,7 @@ TEST_F(BFrcFormTest, AScalarTorqueShowsItsAxisFramesAndATorqueLaw) {
   form->SetLocalListFocus();
   EXPECT_EQ(form->PageControl->ActivePage(), form->tsData);
   EXPECT_EQ(form->PanelForData->Parent(), form->tsData);
+  ui::testing::RenderToPng(*form, "forms_scalar_torque");
   delete form;
 }
 

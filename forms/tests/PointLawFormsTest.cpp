@@ -304,6 +304,12 @@ TEST_F(PointLawFormsTest, TheLineIdentifierMustNameAnIdentifierOfTheModel) {
   EXPECT_EQ(law->LineIdentifier, "gear");
   EXPECT_EQ(f->edMultiplier->Text(), "gear");
   EXPECT_EQ(Editor->Steps.size(), 1u);
+  // A new name becomes an identifier of the model through the edit's check,
+  // and so selects the curve.
+  Type(f, f->edMultiplier, "lane");
+  EXPECT_NE(Model.IdentifierList->FindByName("lane"), nullptr);
+  EXPECT_EQ(law->LineIdentifier, "lane");
+  EXPECT_EQ(MessagesShown(), 1);
   Type(f, f->edFactorY, "kk/4");
   EXPECT_EQ(law->MultiplierY, "kk/4");
   f->cbContinuousIdentifier->SetChecked(true);
