@@ -97,6 +97,15 @@ TLawCurveListEditor& LawCurveListEditor() {
   return editor;
 }
 
+bool EditLawCurve(TDataForm* Owner, const TLawCurveRequest& Request, curves::TCustomContinuum& Curve) {
+  if (!LawCurveEditor()) return false;
+  curves::TCustomContinuum edited;
+  edited.Assign(Curve);
+  if (!LawCurveEditor()(Owner, Request, edited)) return false;
+  Curve.Assign(edited);
+  return true;
+}
+
 std::string CurveButtonText(const curves::TCustomContinuum* Curve) {
   if (!Curve || Curve->Count() == 0) return base::LocalisedStrings(722);
   return expr::LocalisedText(667, std::to_string(Curve->Count()));
@@ -318,15 +327,12 @@ void TBFrcCurveForm::edConstExprExit(TObject* Sender) { TBFrcCustomPointForm::ed
 
 void TBFrcCurveForm::ComboEdit1ButtonClick(TObject*) {
   auto* law = dynamic_cast<model::TBFrcPoints*>(fData);
-  if (!law || !law->Curve || !LawCurveEditor()) return;
+  if (!law || !law->Curve) return;
   TLawCurveRequest request;
   request.Caption = base::LocalisedStrings(1897);
   request.FunctionOnly = true;
   request.Types = curves::TCurveSet{curves::ctLine, curves::ctSpline1};
-  curves::TCustomContinuum edited;
-  edited.Assign(*law->Curve);
-  if (!LawCurveEditor()(this, request, edited)) return;
-  law->Curve->Assign(edited);
+  if (!EditLawCurve(this, request, *law->Curve)) return;
   SetModifiedControl(ComboEdit1);
   SetDataModification(true);
   ComboEdit1->SetText(CurveButtonText(law->Curve.get()));
@@ -828,7 +834,7 @@ void TBFrcEPlastNonLForm::ceSpringButtonClick(TObject*) { EditCurve(true); }
 void TBFrcEPlastNonLForm::ceDamperButtonClick(TObject*) { EditCurve(false); }
 
 void TBFrcEPlastNonLForm::EditCurve(bool Spring) {
-  if (!Element || !LawCurveEditor()) return;
+  if (!Element) return;
   std::unique_ptr<curves::TCustomContinuum>& curve = Spring ? Element->SpringPoints : Element->DamperPoints;
   if (!curve) return;
   TLawCurveRequest request;
@@ -841,10 +847,7 @@ void TBFrcEPlastNonLForm::EditCurve(bool Spring) {
   }
   request.Symbolic = true;
   request.DataOwner = fDataOwner ? fDataOwner : Element->ElOwner();
-  curves::TCustomContinuum edited;
-  edited.Assign(*curve);
-  if (!LawCurveEditor()(this, request, edited)) return;
-  curve->Assign(edited);
+  if (!EditLawCurve(this, request, *curve)) return;
   SetModifiedControl(Spring ? ceSpring : ceDamper);
   SetDataModification(true);
   DoRefreshIdentForm();

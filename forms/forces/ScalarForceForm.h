@@ -280,6 +280,9 @@ TLawCurveEditor& LawCurveEditor();
 using TLawCurveListEditor =
     std::function<bool(TDataForm* Owner, const std::string& Caption, curves::TContinuumList& List)>;
 TLawCurveListEditor& LawCurveListEditor();
+// Edits Curve through LawCurveEditor on a copy, taken back on OK; false
+// without an editor or when the editor was cancelled.
+bool EditLawCurve(TDataForm* Owner, const TLawCurveRequest& Request, curves::TCustomContinuum& Curve);
 
 // The text of a curve button edit: text 667 with the number of points, or
 // text 722 for an empty curve.

@@ -45,6 +45,23 @@ class BFrcFormTest : public FormsTest {
     form->ReplaceData(&Model.BFrcList);
     return form;
   }
+  // A torque "sTrq1" from body A (to Body2 when given) and the torque form
+  // showing the model's torques.
+  model::TSTrq* AddTorque(model::TBody* Body2) {
+    auto* torque = new model::TSTrq(&Model);
+    torque->SetName("sTrq1");
+    torque->SetBody1(A);
+    if (Body2) torque->SetBody2(Body2);
+    Model.STrqList.Add(torque);
+    return torque;
+  }
+  forms::TsTrqForm* MakeTorqueForm() {
+    auto* form = new forms::TsTrqForm(Editor);
+    form->SetBounds(0, 0, 400, 640);
+    form->OnPopupMenu = [](ui::TPopupMenu*) {};
+    form->ReplaceData(&Model.STrqList);
+    return form;
+  }
   model::TBFrc* Force = nullptr;
   TIconEditor* Icons = nullptr;
 };
@@ -98,16 +115,9 @@ TEST_F(BFrcFormTest, ALawSwitchMarksTheIconAndTheSameElementKeepsThePanels) {
 }
 
 TEST_F(BFrcFormTest, AScalarTorqueShowsItsAxisFramesAndATorqueLaw) {
-  auto* torque = new model::TSTrq(&Model);
-  torque->SetName("sTrq1");
-  torque->SetBody1(A);
-  torque->SetBody2(B);
+  model::TSTrq* torque = AddTorque(B);
   torque->BipolarForce->SetForceType(model::sftLinear);
-  Model.STrqList.Add(torque);
-  auto* form = new forms::TsTrqForm(Editor);
-  form->SetBounds(0, 0, 400, 640);
-  form->OnPopupMenu = [](ui::TPopupMenu*) {};
-  form->ReplaceData(&Model.STrqList);
+  forms::TsTrqForm* form = MakeTorqueForm();
   ASSERT_EQ(form->cData(), torque);
   EXPECT_TRUE(form->PageControl->Visible());
   EXPECT_FALSE(form->PanelForPoints->Visible());
@@ -126,14 +136,8 @@ TEST_F(BFrcFormTest, AScalarTorqueShowsItsAxisFramesAndATorqueLaw) {
 }
 
 TEST_F(BFrcFormTest, APickOfATorqueSetsTheBodyOfThePageShown) {
-  auto* torque = new model::TSTrq(&Model);
-  torque->SetName("sTrq1");
-  torque->SetBody1(A);
-  Model.STrqList.Add(torque);
-  auto* form = new forms::TsTrqForm(Editor);
-  form->SetBounds(0, 0, 400, 640);
-  form->OnPopupMenu = [](ui::TPopupMenu*) {};
-  form->ReplaceData(&Model.STrqList);
+  model::TSTrq* torque = AddTorque(nullptr);
+  forms::TsTrqForm* form = MakeTorqueForm();
   ASSERT_EQ(form->cData(), torque);
   EXPECT_EQ(form->PageControl->ActivePage(), form->tsPosition);
   EXPECT_EQ(form->pcPosition->ActivePage(), form->tsBody1);

@@ -392,41 +392,60 @@ void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) 
 
 std::string Env(const char* Name);
 
+// The line edit of that name (the edit itself, or the line edit inside a
+// control of that name), a visible one first; null when there is none.
+QLineEdit* LineEditNamed(QWidget* Window, const char* Name) {
+  QLineEdit* hidden = nullptr;
+  for (QWidget* w : Window->findChildren<QWidget*>(Name)) {
+    QLineEdit* e = qobject_cast<QLineEdit*>(w) ? qobject_cast<QLineEdit*>(w) : w->findChild<QLineEdit*>();
+    if (e && w->isVisible()) return e;
+    if (e && !hidden) hidden = e;
+  }
+  return hidden;
+}
+
+// A double click on the element of that name in the editor's tree, told as
+// "<What> "<name>" chosen" (or "not found").
+void ChooseElement(QWidget* Editor, const char* What, const QString& Name) {
+  const bool chosen = DoubleClickItem(Editor->findChild<QTreeWidget*>("ObjectView"), Name);
+  std::printf("zqshots: %s \"%s\" %s\n", What, Name.toUtf8().constData(), chosen ? "chosen" : "not found");
+  std::fflush(stdout);
+}
+
+// Types the text into the edit as a person does and leaves it for Next,
+// which stores it; tells the edit's text as "<What> is now "<text>"".
+void TypeAndLeave(QWidget* Window, QLineEdit* Edit, const QString& Text, QLineEdit* Next, const char* What) {
+  Window->activateWindow();
+  Edit->setFocus();
+  QApplication::processEvents();
+  Edit->selectAll();
+  QTest::keyClicks(Edit, Text);
+  if (Next) Next->setFocus();
+  QApplication::processEvents();
+  std::printf("zqshots: %s is now \"%s\"\n", What, Edit->text().toUtf8().constData());
+  std::fflush(stdout);
+}
+
+void CloseSoon(QPointer<QWidget> W) {
+  QTimer::singleShot(100, [W] {
+    if (W) W->close();
+  });
+}
+
 // The body page: the body's node chosen, the mass typed and left.
 void RunBodyScript(QWidget* Editor) {
   QPointer<QWidget> w = Editor;
   QTimer::singleShot(100, [w] {
     if (!w) return;
-    const QString name = QString::fromUtf8(Env("ZQ_SHOT_BODY").c_str());
-    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), name);
-    std::printf("zqshots: body \"%s\" %s\n", name.toUtf8().constData(), chosen ? "chosen" : "not found");
-    std::fflush(stdout);
+    ChooseElement(w, "body", QString::fromUtf8(Env("ZQ_SHOT_BODY").c_str()));
     QTimer::singleShot(300, [w] {
       if (!w) return;
-      QWidget* mass = w->findChild<QWidget*>("edMass");
-      auto* edit = mass ? (qobject_cast<QLineEdit*>(mass) ? qobject_cast<QLineEdit*>(mass) : mass->findChild<QLineEdit*>())
-                        : nullptr;
+      QLineEdit* edit = LineEditNamed(w, "edMass");
       std::printf("zqshots: body page pictured in %s, mass \"%s\"\n", Picture(w).c_str(),
                   edit ? edit->text().toUtf8().constData() : "(none)");
       std::fflush(stdout);
-      if (edit) {
-        w->activateWindow();
-        edit->setFocus();
-        QApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromUtf8(Env("ZQ_SHOT_MASS").c_str()));
-        // Leaving the edit stores the text.
-        if (auto* other = w->findChild<QWidget*>("edIx")) {
-          auto* next = qobject_cast<QLineEdit*>(other) ? qobject_cast<QLineEdit*>(other) : other->findChild<QLineEdit*>();
-          if (next) next->setFocus();
-        }
-        QApplication::processEvents();
-        std::printf("zqshots: mass is now \"%s\"\n", edit->text().toUtf8().constData());
-        std::fflush(stdout);
-      }
-      QTimer::singleShot(100, [w] {
-        if (w) w->close();
-      });
+      if (edit) TypeAndLeave(w, edit, QString::fromUtf8(Env("ZQ_SHOT_MASS").c_str()), LineEditNamed(w, "edIx"), "mass");
+      CloseSoon(w);
     });
   });
 }
@@ -438,24 +457,13 @@ QComboBox* LawCombo(QWidget* Editor) {
   return nullptr;
 }
 
-QLineEdit* LineEditNamed(QWidget* Editor, const char* Name) {
-  for (QWidget* w : Editor->findChildren<QWidget*>(Name)) {
-    if (!w->isVisible()) continue;
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
-    if (auto* e = w->findChild<QLineEdit*>()) return e;
-  }
-  return nullptr;
-}
-
 // The law forms of one bipolar force, kind after kind (the question of a
 // replaced law is answered by the sweep); then the editor closes.
 void PictureLawForms(QPointer<QWidget> W, int Kind) {
   if (!W) return;
   QComboBox* combo = LawCombo(W);
   if (!combo || Kind >= combo->count()) {
-    QTimer::singleShot(100, [W] {
-      if (W) W->close();
-    });
+    CloseSoon(W);
     return;
   }
   combo->setCurrentIndex(Kind);
@@ -477,33 +485,19 @@ void RunBipolarForceScript(QWidget* Editor) {
   QPointer<QWidget> w = Editor;
   QTimer::singleShot(100, [w] {
     if (!w) return;
-    const QString name = QString::fromUtf8(Env("ZQ_SHOT_BFRC").c_str());
-    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), name);
-    std::printf("zqshots: bipolar force \"%s\" %s\n", name.toUtf8().constData(), chosen ? "chosen" : "not found");
-    std::fflush(stdout);
+    ChooseElement(w, "bipolar force", QString::fromUtf8(Env("ZQ_SHOT_BFRC").c_str()));
     QTimer::singleShot(300, [w] {
       if (!w) return;
       QLineEdit* edit = LineEditNamed(w, "edC");
       std::printf("zqshots: bipolar force page pictured in %s, stiffness \"%s\"\n", Picture(w).c_str(),
                   edit ? edit->text().toUtf8().constData() : "(none)");
       std::fflush(stdout);
-      if (edit) {
-        w->activateWindow();
-        edit->setFocus();
-        QApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromUtf8(Env("ZQ_SHOT_STIFFNESS").c_str()));
-        // Leaving the edit stores the text.
-        if (QLineEdit* next = LineEditNamed(w, "edD")) next->setFocus();
-        QApplication::processEvents();
-        std::printf("zqshots: stiffness is now \"%s\"\n", edit->text().toUtf8().constData());
-        std::fflush(stdout);
-      }
+      if (edit)
+        TypeAndLeave(w, edit, QString::fromUtf8(Env("ZQ_SHOT_STIFFNESS").c_str()), LineEditNamed(w, "edD"),
+                     "stiffness");
       const QString other = QString::fromUtf8(Env("ZQ_SHOT_LAW_FORMS").c_str());
       if (other.isEmpty()) {
-        QTimer::singleShot(100, [w] {
-          if (w) w->close();
-        });
+        CloseSoon(w);
         return;
       }
       DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), other);
