@@ -1,6 +1,8 @@
 // The bipolar force form: the embedded law chooser, the length row, the law
 // switch marking the element's icon, and the form in the model editor.
 
+#include <algorithm>
+
 #include "forms/forces/BFrcForm.h"
 #include "forms/graphics/PositionForm.h"
 #include "forms/tests/FormsTestSupport.h"
@@ -84,6 +86,31 @@ TEST_F(BFrcFormTest, TheLawOfTheShownForceIsEditedInTheEmbeddedChooser) {
   ASSERT_EQ(Editor->Steps.size(), 1u);
   EXPECT_EQ(Editor->Steps[0].Kind, model::meElement);
   EXPECT_NE(Editor->Steps[0].Record.find("with bfrc"), std::string::npos) << "the step holds the element";
+  delete form;
+}
+
+TEST_F(BFrcFormTest, TheMembersOfAForceListAreChildNodesOfTheForce) {
+  TBFrcForm* form = MakeForm();
+  form->IdentData = 4;
+  form->ScalarForceForm->cbForceType->SelectByUser(model::sftForceList);
+  auto* list = dynamic_cast<forms::TBFrcListForm*>(form->ScalarForceForm->CurrentForm);
+  ASSERT_NE(list, nullptr);
+  // The member takes the old law; its node is the force's child.
+  EXPECT_EQ(Editor->TreeCalls.back(), "children 4 0 sbFrc1");
+  EXPECT_EQ(list->GetChildType(0), 64);
+  // A member's law switch refreshes the children.
+  Editor->TreeCalls.clear();
+  Messages.Answers.push_back({platform::mrYes, false});
+  list->ScalarForceForm->cbForceType->SelectByUser(model::sftFriction);
+  EXPECT_NE(std::find(Editor->TreeCalls.begin(), Editor->TreeCalls.end(), "children 4 0 sbFrc1"),
+            Editor->TreeCalls.end());
+  EXPECT_EQ(list->GetChildType(0), 65);
+  // Back to a single law: the children go.
+  Editor->TreeCalls.clear();
+  Messages.Answers.push_back({platform::mrYes, false});
+  form->ScalarForceForm->cbForceType->SelectByUser(model::sftLinear);
+  EXPECT_NE(std::find(Editor->TreeCalls.begin(), Editor->TreeCalls.end(), "children 4 0 none"),
+            Editor->TreeCalls.end());
   delete form;
 }
 
