@@ -286,15 +286,17 @@ bool TBFrcCustomPointForm::ExitAccepted(TObject* Sender) const {
 
 void TBFrcCustomPointForm::edConstExprExit(TObject* Sender) {
   TDataForm::edConstExprExit(Sender);
+  if (!Law() || !ExitAccepted(Sender)) return;
+  StoreFields();
+  SetModifiedControl(dynamic_cast<ui::TControl*>(Sender));
+  SetDataModification(true);
+}
+
+void TBFrcCustomPointForm::StoreFields() {
   model::TBFrcCustomPoints* law = Law();
-  if (!law || !ExitAccepted(Sender)) return;
   law->OriginXValue = edOriginXValue->Text();
   law->OriginYValue = edOriginYValue->Text();
   law->DelayStr = edCycleDelay->Text();
-  if (auto* curve = dynamic_cast<TBFrcCurveForm*>(this))
-    if (auto* points = dynamic_cast<model::TBFrcPoints*>(law)) points->Multiplier = curve->edMultiplier->Text();
-  SetModifiedControl(dynamic_cast<ui::TControl*>(Sender));
-  SetDataModification(true);
 }
 
 // ---------------------------------------------------------------- tabulated curve
@@ -323,7 +325,10 @@ void TBFrcCurveForm::SetCurrentData(model::TBasicElement* Value) {
   NewDataInit = was;
 }
 
-void TBFrcCurveForm::edConstExprExit(TObject* Sender) { TBFrcCustomPointForm::edConstExprExit(Sender); }
+void TBFrcCurveForm::StoreFields() {
+  TBFrcCustomPointForm::StoreFields();
+  if (auto* law = dynamic_cast<model::TBFrcPoints*>(fData)) law->Multiplier = edMultiplier->Text();
+}
 
 void TBFrcCurveForm::ComboEdit1ButtonClick(TObject*) {
   auto* law = dynamic_cast<model::TBFrcPoints*>(fData);

@@ -333,6 +333,8 @@ class TBFrcCustomPointForm : public TDataForm {
   // Stacks the visible top-aligned panels in their order.
   void Restack();
   bool ExitAccepted(TObject* Sender) const;
+  // Stores the fields of an accepted exit: the placement and the delay.
+  virtual void StoreFields();
 };
 
 // The force as a tabulated curve times a multiplier.
@@ -341,13 +343,16 @@ class TBFrcCurveForm : public TBFrcCustomPointForm {
  public:
   explicit TBFrcCurveForm(ui::TComponent* Owner);
   void SetCurrentData(model::TBasicElement* Value) override;
-  void edConstExprExit(TObject* Sender) override;
   void ComboEdit1ButtonClick(TObject* Sender);
   ui::TPanel* PanelCurve;
   ui::TLabel* LabelComboEdit1;
   ui::TComboEdit* ComboEdit1;
   ui::TLabel* LabelEdMultiplier;
   base::TZqEdit* edMultiplier;
+
+ protected:
+  // The multiplier too.
+  void StoreFields() override;
 };
 
 // The force as a table of points whose coordinates are expressions.
