@@ -4,6 +4,8 @@
 // checks and renumbering, the line family's identifier, and the record of
 // every form read back whole.
 
+#include <QComboBox>
+
 #include <cmath>
 
 #include "curves/ContinuumList.h"
@@ -86,6 +88,22 @@ TEST_F(PointLawFormsTest, TheArgumentDecidesThePanelsAndTheDelayFollowsThePeriod
   EXPECT_FALSE(f->edCycleDelay->Enabled());
   f->rgAdjustmentType->Buttons(1)->Click();
   EXPECT_FALSE(law->XAdjustment);
+  ExpectRoundTrip();
+}
+
+TEST_F(PointLawFormsTest, AVariableArgumentIsChosenFromTheModelsVariables) {
+  auto* f = Open<forms::TBFrcPointsSymbForm>("type=points_s; argument=variable; variable=A.x;");
+  ASSERT_NE(f, nullptr);
+  auto* law = static_cast<model::TBFrcPointsSymb*>(Holder->Force());
+  EXPECT_TRUE(f->PanelVariable->Visible());
+  EXPECT_EQ(f->cbVariable->Text(), "A.x");
+  std::unique_ptr<TStringList> names = Model.GetVariableList(base::etGeneralExpression);
+  EXPECT_EQ(f->cbVariable->Items().Count(), names ? names->Count() : 0);
+  EXPECT_TRUE(Editor->Steps.empty()) << "binding stores nothing";
+  // A name typed into the box.
+  f->cbVariable->Combo()->setEditText("B.v");
+  EXPECT_EQ(law->Variable, "B.v");
+  EXPECT_EQ(Editor->Steps.size(), 1u);
   ExpectRoundTrip();
 }
 
