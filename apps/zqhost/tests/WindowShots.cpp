@@ -30,7 +30,8 @@
 // $ZQ_SHOT_STIFFNESS the bipolar force of that name is double-clicked, the
 // stiffness of its linear law typed and left, and with $ZQ_SHOT_LAW_FORMS
 // (another force's name) that force's law is switched through every kind,
-// each law form pictured; the editor closes.
+// each law form pictured, then the pages of the elements named in
+// $ZQ_SHOT_ELEMENTS (parted by ';'); the editor closes.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -457,13 +458,32 @@ QComboBox* LawCombo(QWidget* Editor) {
   return nullptr;
 }
 
+// The pages of the elements named (parted by ';'), each chosen in the tree
+// and pictured; then the editor closes.
+void PictureElements(QPointer<QWidget> W, QStringList Names) {
+  if (!W) return;
+  if (Names.isEmpty()) {
+    CloseSoon(W);
+    return;
+  }
+  const QString name = Names.takeFirst();
+  ChooseElement(W, "element", name);
+  QTimer::singleShot(300, [W, Names, name] {
+    if (!W) return;
+    std::printf("zqshots: element \"%s\" page pictured in %s\n", name.toUtf8().constData(), Picture(W).c_str());
+    std::fflush(stdout);
+    PictureElements(W, Names);
+  });
+}
+
 // The law forms of one bipolar force, kind after kind (the question of a
-// replaced law is answered by the sweep); then the editor closes.
+// replaced law is answered by the sweep); then the pages of the elements
+// of $ZQ_SHOT_ELEMENTS are pictured and the editor closes.
 void PictureLawForms(QPointer<QWidget> W, int Kind) {
   if (!W) return;
   QComboBox* combo = LawCombo(W);
   if (!combo || Kind >= combo->count()) {
-    CloseSoon(W);
+    PictureElements(W, QString::fromUtf8(Env("ZQ_SHOT_ELEMENTS").c_str()).split(';', Qt::SkipEmptyParts));
     return;
   }
   combo->setCurrentIndex(Kind);
