@@ -216,6 +216,15 @@ TEST_F(AFrcFormTest, AFailedCopyIsReportedWithBothPathsAndKeepsTheOldName) {
   // A file that does not exist is reported the same way.
   EXPECT_FALSE(Form->FilenameEditAfterDialog(Home.Dir + "/none.txt"));
   EXPECT_EQ(Force->ForceFileName(), "old.txt");
+  EXPECT_EQ(Form->FilenameEdit->Text(), "old.txt");
+  // A bare name typed into the edit names a file of the model folder.
+  WriteFileBytes(Folder + "/typed.txt", "%\n0 1 2\n");
+  const size_t messages = Messages.Requests.size();
+  Form->FilenameEdit->SetText("typed.txt");
+  Form->FilenameEdit->OnExit(Form->FilenameEdit);
+  EXPECT_EQ(Force->ForceFileName(), "typed.txt");
+  EXPECT_EQ(Force->ForceInFileCount, 3);
+  EXPECT_EQ(Messages.Requests.size(), messages);
 }
 
 TEST_F(AFrcFormTest, TheFilePreviewNamesTheTickedComponentsAndNeedsTwoColumns) {
