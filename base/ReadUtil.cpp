@@ -190,10 +190,15 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
       if (index >= Lines->Count() - 1) {
         // The end of the text ends a statement it leaves open; after that
         // every statement is "with end".
-        if (IsBlankText(line))
+        if (IsBlankText(line)) {
           line = "with end;";
-        else
-          line += ';';
+        } else {
+          // Blanks after the last ';' end no statement of their own.
+          size_t e = line.size();
+          while (e > 0 && static_cast<unsigned char>(line[e - 1]) <= ' ') --e;
+          line.resize(e);
+          if (line.back() != ';') line += ';';
+        }
         break;
       }
       ++index;

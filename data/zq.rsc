@@ -440,6 +440,7 @@ $ Linear, special, spring and air-spring forces.
 454=dynamic ratio
 671=First body:
 672=Second body:
+673=Attachment point
 796=friction force
 802=The spring has no stiffness.
 970=Results
@@ -486,6 +487,9 @@ $ Force laws of point tables, limits and user libraries; applied forces.
 225=The curve of the force needs at least two points.
 252=No force component is given.
 988=The curve selector is not an identifier of the model.
+990=Lines:
+991=Branch
+993=Order
 997=These branches have too few points:
 999=The abscissas of the branch %s do not rise.
 1372=The force library is not loaded.
@@ -542,7 +546,10 @@ $ Forms of elementary transformations, time functions and generalized joints.
 1443=Data file
 1550=Time function
 1551=The data file cannot be copied into the model folder. The function keeps its file.
+1552=The force file cannot be copied into the model folder. The force keeps its file.
 1895=s
+1896=Damper
+1897=Force curve
 
 $ Run control of the integrators.
 1139=The user routine of the equations library reported a failure (code %d).

@@ -44,6 +44,11 @@ TEST(ReadUtil, CutsStatements) {
       {"t=\"x;y", {"t=\"x;y", "with end"}},
       {"a=1;\n$ note", {"a=1", "with end"}},
       {"a=1;\n   \n", {"a=1", "with end"}},
+      // Blanks after the last ';' of the last line make no empty statement.
+      {"a=1; b=2; ", {"a=1", "b=2", "with end"}},
+      {"a=1; b=2;\t \t", {"a=1", "b=2", "with end"}},
+      {"a=1;\nb=2;  ", {"a=1", "b=2", "with end"}},
+      {"a=1;\nb=2  ", {"a=1", "b=2", "with end"}},
       // A comment line may be indented; it never swallows the next line.
       {" $ note\r\nk=1;", {"k=1", "with end"}},
       {"\t $ note; k=1;", {"k=1", "with end"}},

@@ -555,6 +555,13 @@ TEST_F(ReadWriteElementTest, UnknownRecordHeaderFailsTheRead) {
   EXPECT_EQ(g.Bodies.Count(), 1);
 }
 
+TEST_F(ReadWriteElementTest, AOneLineTextEndingInBlanksReadsWhole) {
+  TModel m;
+  EXPECT_TRUE(m.ReadFromString("name=m; gravity=2; "));
+  EXPECT_EQ(m.Gravity, 2);
+  EXPECT_TRUE(Errors.empty());
+}
+
 TEST_F(ReadWriteElementTest, IgnoredUnknownKeyIsReportedAndSkipped) {
   TModel m;
   m.IgnoreUnknownParameters = true;

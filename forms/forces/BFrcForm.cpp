@@ -4,6 +4,7 @@
 #include "forms/graphics/PositionForm.h"
 #include "forms/joints/FormControls.h"
 #include "model/forces/ForceElements.h"
+#include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 
 namespace zq::forms {
@@ -121,6 +122,7 @@ TsTrqForm::TsTrqForm(ui::TComponent* Owner) : TBFrcForm(Owner, numerics::etSTrq)
     forms[i]->PanelData->SetParent(i == 0 ? tsBody1 : tsBody2);
     forms[i]->PanelData->SetAlign(ui::alClient);
     forms[i]->onRefresh = [this] { SetDataModification(true); };
+    forms[i]->OnSelectionEx = [this](TObject* Picked) { Guarded([&] { PositionPicked(Picked); }); };
   }
   PositionForm0 = forms[0];
   PositionForm1 = forms[1];
@@ -147,6 +149,23 @@ void TsTrqForm::SetCurrentData(model::TBasicElement* Value) {
     PageControl->SetVisible(true);
   } else {
     PageControl->SetVisible(false);
+  }
+}
+
+void TsTrqForm::PositionPicked(TObject* Picked) {
+  auto* point = dynamic_cast<model::TZQ3DPoint*>(Picked);
+  auto* torque = dynamic_cast<model::TSTrq*>(fData);
+  auto* body = point ? dynamic_cast<model::TBody*>(point->Parent()) : nullptr;
+  if (!torque || !body) return;
+  // The page shown decides the body, whichever position form reported.
+  model::TZQMBSObject* m = Model();
+  const std::string name = m ? m->GetElementFullName(body, false) : body->Name();
+  if (pcPosition->ActivePage() == tsBody2) {
+    torque->SetBody2(body);
+    ceBody2->SetText(name);
+  } else {
+    torque->SetBody1(body);
+    ceBody1->SetText(name);
   }
 }
 

@@ -46,6 +46,9 @@ class TsTrqForm : public TBFrcForm {
   void SetCurrentData(model::TBasicElement* Value) override;
   void SetLocalListFocus() override;
   void cbElementTypeChange(TObject* Sender) override;
+  // The pick of either position form: the body of the picked point becomes
+  // body 2 while the page of body 2 shows, else body 1.
+  void PositionPicked(TObject* Picked);
 
   ui::TPageControl* PageControl;
   ui::TTabSheet* tsPosition;

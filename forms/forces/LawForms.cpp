@@ -435,10 +435,13 @@ void TBFrcLibraryForm::SetForceType(const std::string& Library) {
   }
   sgParameters->SetVisible(true);
   sgParameters->SetRowCount(n + 1);
+  int widest = 0;
   for (int r = 0; r < n; ++r) {
     sgParameters->SetCells(0, r + 1, r < lib->Parameters().Count() ? lib->Parameters()[r] : "");
     sgParameters->SetCells(1, r + 1, law->ParameterValues[r]);
   }
+  for (int r = 0; r <= n; ++r) widest = std::max(widest, sgParameters->Canvas().TextWidth(sgParameters->Cells(0, r)));
+  sgParameters->SetColWidths(0, widest + 10);
 }
 
 void TBFrcLibraryForm::ApplyConstStringGridData() {
@@ -454,37 +457,6 @@ void TBFrcLibraryForm::ApplyConstStringGridData() {
     }
   }
   if (changed) SetDataModification(true);
-}
-
-// ---------------------------------------------------------------- record form
-
-TBFrcRecordForm::TBFrcRecordForm(ui::TComponent* Owner) : TDataForm(Owner) {
-  SetName("BFrcRecordForm");
-  mmRecord = Make<ui::TMemo>(this, PanelData, "mmRecord");
-  mmRecord->SetAlign(ui::alClient);
-  mmRecord->OnExit = [this](TObject* s) { Guarded([&] { mmRecordExit(s); }); };
-}
-
-void TBFrcRecordForm::SetCurrentData(model::TBasicElement* Value) {
-  TDataForm::SetCurrentData(Value);
-  mmRecord->SetCaption(LawRecordText(fData));
-}
-
-void TBFrcRecordForm::mmRecordExit(TObject*) {
-  auto* chooser = dynamic_cast<TScalarForceForm*>(OwnerForm);
-  model::TScalarForce* holder = chooser ? chooser->Force() : nullptr;
-  if (!fData || !holder || mmRecord->Caption() == LawRecordText(fData)) return;
-  // The text is read into a holder of its own first: a bad record leaves
-  // the law as it was.
-  model::TScalarForce probe(nullptr);
-  probe.SetElOwner(holder->ElOwner());
-  if (!probe.ReadFromString("type=" + holder->StrForceType() + ";\r\n" + mmRecord->Caption()) ||
-      probe.ForceType() != holder->ForceType() || !probe.Force()) {
-    mmRecord->SetCaption(LawRecordText(fData));
-    return;
-  }
-  fData->ElAssign(probe.Force(), true);
-  SetDataModification(true);
 }
 
 }  // namespace zq::forms

@@ -32,8 +32,13 @@ TDataFormFactory LawFormOf(int Type) {
     case model::sftImpact: return Factory<TBFrcImpactForm>();
     case model::sftRetchet: return Factory<TBFrcRetchetForm>();
     case model::sftLibrary: return Factory<TBFrcLibraryForm>();
-    case model::sftNone: return {};
-    default: return Factory<TBFrcRecordForm>();
+    case model::sftEPlastNonL: return Factory<TBFrcEPlastNonLForm>();
+    case model::sftPoints: return Factory<TBFrcCurveForm>();
+    case model::sftPointsS: return Factory<TBFrcPointsSymbForm>();
+    case model::sftLineList: return Factory<TBFrcLinesForm>();
+    case model::sftHyster: return Factory<TBFrcHysterForm>();
+    case model::sftForceList: return Factory<TBFrcListForm>();
+    default: return {};
   }
 }
 
@@ -180,13 +185,15 @@ void TScalarForceForm::ShowLawForm(int Index) {
 
 void TScalarForceForm::BindLawForm() {
   if (!CurrentForm || !fForce) return;
-  if (fForce->ForceType() != model::sftForceList) {
+  auto* listForm = dynamic_cast<TBFrcListForm*>(CurrentForm);
+  auto* list = dynamic_cast<model::TBFrcList*>(fForce->Force());
+  if (fForce->ForceType() != model::sftForceList || !listForm || !list) {
     CurrentForm->ReplaceCurrentData(fForce->Force());
     return;
   }
-  // The force list: its own form takes the members (TBFrcListForm), the
-  // stand-in takes the list law.
-  CurrentForm->ReplaceCurrentData(fForce->Force());
+  listForm->SetExcludedTypes(ExcludedTypes);
+  listForm->ReplaceData(&list->DataList);
+  listForm->VisibleChildren = VisibleChildren;
 }
 
 void TScalarForceForm::cbForceTypeChange(TObject*) {
@@ -235,11 +242,7 @@ std::string LawRecordText(model::TBasicElement* Law) {
 bool TScalarForceForm::GetFromString(const std::string& Text) {
   if (Text.empty()) return true;
   if (!fForce) return false;
-  // The reader takes a lone line ending in blanks after its last ';' for
-  // an unfinished statement: the blanks carry nothing and are left out.
-  std::string text = Text;
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
-  const bool ok = fForce->ReadFromString(text);
+  const bool ok = fForce->ReadFromString(Text);
   SelectPosition(RealIndex(fForce->ForceType()));
   ui::Application().ProcessMessages();
   return ok;

@@ -14,9 +14,29 @@
 #include <string>
 #include <vector>
 
+#include "curves/Curve.h"
 #include "forms/DataForm.h"
 #include "model/forces/ScalarForce.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/RxCtrls.h"
+
+namespace zq::curves {
+class TCustomContinuum;
+class TContinuumList;
+}  // namespace zq::curves
+
+namespace zq::model {
+class TBFrcCustomPoints;
+class TBFrcPointsSymb;
+class TBFrcHysteresis;
+class TBFrcLineList;
+class TBElastPlastNonL;
+}  // namespace zq::model
+
+namespace zq::ui {
+class TToolBar;
+class TSpeedButton;
+}  // namespace zq::ui
 
 namespace zq::forms {
 
@@ -234,15 +254,216 @@ class TBFrcLibraryForm : public TDataForm {
   void SetForceType(const std::string& Library);
 };
 
-// The laws given by point tables, curves and lists until their own forms
-// exist: the law's record, edited as text and read back on leaving.
-class TBFrcRecordForm : public TDataForm {
-  ZQ_CLASS(TBFrcRecordForm, TDataForm)
+// ---------------------------------------------------------------- curve editors
+
+// A curve editor request of the law forms: the text after the editor's own
+// caption, whether the curve must stay a function, the segment kinds
+// offered (empty: all), and the x-axis range (unbounded when Min >= Max).
+// Symbolic: the curve's nodes may be expressions over DataOwner's
+// identifiers.
+struct TLawCurveRequest {
+  std::string Caption;
+  bool FunctionOnly = true;
+  curves::TCurveSet Types;
+  double XMin = 0;
+  double XMax = 0;
+  bool Symbolic = false;
+  model::TZQCustomObject* DataOwner = nullptr;
+};
+// Edits Curve with Owner as owner; true with Curve changed on OK. Empty:
+// no editor, nothing changes.
+using TLawCurveEditor =
+    std::function<bool(TDataForm* Owner, const TLawCurveRequest& Request, curves::TCustomContinuum& Curve)>;
+TLawCurveEditor& LawCurveEditor();
+// Edits a family of curves (several curves, every segment kind); true with
+// List changed on OK. Empty: no editor.
+using TLawCurveListEditor =
+    std::function<bool(TDataForm* Owner, const std::string& Caption, curves::TContinuumList& List)>;
+TLawCurveListEditor& LawCurveListEditor();
+// Edits Curve through LawCurveEditor on a copy, taken back on OK; false
+// without an editor or when the editor was cancelled.
+bool EditLawCurve(TDataForm* Owner, const TLawCurveRequest& Request, curves::TCustomContinuum& Curve);
+
+// The text of a curve button edit: text 667 with the number of points, or
+// text 722 for an empty curve.
+std::string CurveButtonText(const curves::TCustomContinuum* Curve);
+
+// ---------------------------------------------------------------- point laws
+
+// The common part of the point-table laws: the argument of the table, its
+// placement relative to the element's length, the compression sign, the
+// variable argument, and the periodic repetition with its delay.
+class TBFrcCustomPointForm : public TDataForm {
+  ZQ_CLASS(TBFrcCustomPointForm, TDataForm)
  public:
-  explicit TBFrcRecordForm(ui::TComponent* Owner);
+  TBFrcCustomPointForm(ui::TComponent* Owner, const std::string& FormName);
   void SetCurrentData(model::TBasicElement* Value) override;
-  void mmRecordExit(TObject* Sender);
-  ui::TMemo* mmRecord;
+  void edConstExprExit(TObject* Sender) override;
+  void rgAbscissaTypeClick(TObject* Sender);
+  void chkPeriodicClick(TObject* Sender);
+  void chkCompressionPositiveClick(TObject* Sender);
+  void rgAdjustmentTypeClick(TObject* Sender);
+  void cbVariableChange(TObject* Sender);
+  model::TBFrcCustomPoints* Law() const;
+
+  ui::TPanel* PanelTop;
+  ui::TRadioGroup* rgAbscissaType;
+  ui::TPanel* PanelPositiveType;
+  ui::TCheckBox* chkCompressionPositive;
+  ui::TPanel* Panelfor1;
+  ui::TLabel* LabelEdOriginXValue;
+  base::TZqEdit* edOriginXValue;
+  ui::TLabel* LabelEdOriginYValue;
+  base::TZqEdit* edOriginYValue;
+  ui::TRadioGroup* rgAdjustmentType;
+  ui::TPanel* PanelVariable;
+  ui::TComboBox* cbVariable;
+  ui::TPanel* PanelPeriodic;
+  ui::TCheckBox* chkPeriodic;
+  ui::TPanel* PanelForDelay;
+  ui::TLabel* LabelEdCycleDelay;
+  base::TZqEdit* edCycleDelay;
+
+ protected:
+  // Shows the panels of the argument: the sign for x and v, the placement
+  // for x and var, the variable for var.
+  void ShowArgumentPanels(int Argument, bool Binding);
+  // The delay is editable only for a periodic table over time.
+  void PeriodicRule();
+  // Stacks the visible top-aligned panels in their order.
+  void Restack();
+  bool ExitAccepted(TObject* Sender) const;
+  // Stores the fields of an accepted exit: the placement and the delay.
+  virtual void StoreFields();
+};
+
+// The force as a tabulated curve times a multiplier.
+class TBFrcCurveForm : public TBFrcCustomPointForm {
+  ZQ_CLASS(TBFrcCurveForm, TBFrcCustomPointForm)
+ public:
+  explicit TBFrcCurveForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void ComboEdit1ButtonClick(TObject* Sender);
+  ui::TPanel* PanelCurve;
+  ui::TLabel* LabelComboEdit1;
+  ui::TComboEdit* ComboEdit1;
+  ui::TLabel* LabelEdMultiplier;
+  base::TZqEdit* edMultiplier;
+
+ protected:
+  // The multiplier too.
+  void StoreFields() override;
+};
+
+// The force as a table of points whose coordinates are expressions.
+class TBFrcPointsSymbForm : public TBFrcCustomPointForm {
+  ZQ_CLASS(TBFrcPointsSymbForm, TBFrcCustomPointForm)
+ public:
+  explicit TBFrcPointsSymbForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void ConstStringGridKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) override;
+  void ApplyConstStringGridData() override;
+  void tbtnAddPointClick(TObject* Sender);
+  virtual void tbtnDeletePointClick(TObject* Sender);
+  void tbtnCopyPointClick(TObject* Sender);
+  virtual void tbtnVisualizeClick(TObject* Sender);
+  void StringGridResize(TObject* Sender);
+  model::TBFrcPointsSymb* Points() const;
+  // Refills the table from the law's points.
+  void FillTable();
+
+  ui::TPanel* PanelTable;
+  ui::TToolBar* ToolBar;
+  ui::TSpeedButton* tbtnAddPoint;
+  ui::TSpeedButton* tbtnCopyPoint;
+  ui::TSpeedButton* tbtnDeletePoint;
+  ui::TSpeedButton* tbtnVisualize;
+  ui::TPanel* NoDataPanel;
+  ui::TStringGrid* StringGrid;
+
+ protected:
+  TBFrcPointsSymbForm(ui::TComponent* Owner, const std::string& FormName);
+  void Renumber();
+};
+
+// Hysteresis: six branches, each a list of point numbers of the table with
+// its interpolation order, and the loading kind.
+class TBFrcHysterForm : public TBFrcPointsSymbForm {
+  ZQ_CLASS(TBFrcHysterForm, TBFrcPointsSymbForm)
+ public:
+  explicit TBFrcHysterForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void tbtnDeletePointClick(TObject* Sender) override;
+  void tbtnVisualizeClick(TObject* Sender) override;
+  void tbtnVerifyClick(TObject* Sender);
+  void rgLoadingClick(TObject* Sender);
+  // Checks and stores the branch table row by row; false at the first bad
+  // list (message 1446, its cell selected, the rows below not examined).
+  bool sgCurvesExit(TObject* Sender);
+  model::TBFrcHysteresis* Hysteresis() const;
+
+  ui::TStringGrid* sgCurves;
+  ui::TRadioGroup* rgLoading;
+  ui::TSpeedButton* tbtnVerify;
+};
+
+// A family of curves, one of which an identifier selects.
+class TBFrcLinesForm : public TDataForm {
+  ZQ_CLASS(TBFrcLinesForm, TDataForm)
+ public:
+  explicit TBFrcLinesForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void edConstExprExit(TObject* Sender) override;
+  void rgForceTypeClick(TObject* Sender);
+  void cbContinuousIdentifierClick(TObject* Sender);
+  void ComboEdit1ButtonClick(TObject* Sender);
+  model::TBFrcLineList* Law() const;
+
+  ui::TRadioGroup* rgForceType;
+  ui::TLabel* LabelComboEdit1;
+  ui::TComboEdit* ComboEdit1;
+  base::TZqEdit* edMultiplier;
+  base::TZqEdit* edFactorX;
+  base::TZqEdit* edFactorY;
+  ui::TCheckBox* cbContinuousIdentifier;
+};
+
+// A nonlinear spring with a nonlinear damper: two curves.
+class TBFrcEPlastNonLForm : public TDataForm {
+  ZQ_CLASS(TBFrcEPlastNonLForm, TDataForm)
+ public:
+  explicit TBFrcEPlastNonLForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void ceSpringButtonClick(TObject* Sender);
+  void ceDamperButtonClick(TObject* Sender);
+  model::TBElastPlastNonL* Element = nullptr;
+  ui::TLabel* lbPicture;
+  ui::TComboEdit* ceSpring;
+  ui::TComboEdit* ceDamper;
+
+ private:
+  void EditCurve(bool Spring);
+};
+
+// The force-list law: one tab per member, each member's law chosen and
+// edited in a nested chooser, which never offers the force list itself.
+class TBFrcListForm : public TDataListForm {
+  ZQ_CLASS(TBFrcListForm, TDataListForm)
+ public:
+  explicit TBFrcListForm(ui::TComponent* Owner);
+  ~TBFrcListForm() override;
+  void SetCurrentData(model::TBasicElement* Value) override;
+  // The icon of member Index in the editor's tree: the image of its law.
+  int GetChildType(int Index) override;
+  void tcDataListChange(TObject* Sender) override;
+  // Excludes every kind of Types from the nested chooser.
+  void SetExcludedTypes(const model::TScalarForceTypeSet& Types);
+
+  ui::TPanel* PanelForFrc;
+  ui::TPanel* Panel1;
+  ui::TLabel* Label1;
+  TLawTypeCombo* cbFrcType;
+  TScalarForceForm* ScalarForceForm;
 };
 
 }  // namespace zq::forms

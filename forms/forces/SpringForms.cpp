@@ -19,9 +19,11 @@
 #include "model/forces/AirSpring.h"
 #include "model/forces/SpecialForce.h"
 #include "model/forces/SpringForce.h"
+#include "platform/Dialogs.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Grids.h"
 
 namespace zq::forms {
 
@@ -62,8 +64,10 @@ TParamListForm::TParamListForm(ui::TComponent* Owner) : TDataForm(Owner) {
   sgParameters->SetAlign(ui::alClient);
   sgParameters->HelpContext = 4062;
   sgParameters->SetColCount(2);
-  sgParameters->SetRowCount(1);
+  // The title row stays fixed, also when no parameter row follows it.
+  sgParameters->SetRowCount(2);
   sgParameters->SetFixedRows(1);
+  sgParameters->SetRowCount(1);
   sgParameters->SetCells(0, 0, base::LocalisedStrings(664));
   sgParameters->SetCells(1, 0, base::LocalisedStrings(335));
   ModifiedCell.NumericCols = {1};
@@ -75,20 +79,16 @@ TParamListForm::TParamListForm(ui::TComponent* Owner) : TDataForm(Owner) {
 void TParamListForm::SetParamData(model::TParameterList* Value) {
   fParamData = Value;
   const int n = Value ? Value->NParameter() : 0;
-  // A grid keeps one row below its title.
-  sgParameters->SetRowCount(std::max(2, n + 1));
-  size_t widest = base::LocalisedStrings(664).size();
+  ui::TCanvas& canvas = sgParameters->Canvas();
+  int widest = canvas.TextWidth(sgParameters->Cells(0, 0));
+  sgParameters->SetRowCount(n + 1);
   for (int i = 0; i < n; ++i) {
     const std::string name = Value->GetParameterName(i);
-    widest = std::max(widest, name.size());
+    widest = std::max(widest, canvas.TextWidth(name));
     sgParameters->SetCells(0, i + 1, name);
     sgParameters->SetCells(1, i + 1, Value->GetParameter(i));
   }
-  if (n == 0) {
-    sgParameters->SetCells(0, 1, "");
-    sgParameters->SetCells(1, 1, "");
-  }
-  sgParameters->SetColWidths(0, int(widest) * 7 + 15);
+  sgParameters->SetColWidths(0, widest + 15);
 }
 
 void TParamListForm::ApplyConstStringGridData() {
@@ -105,6 +105,13 @@ void TParamListForm::ApplyConstStringGridData() {
     if (onModified) onModified(this);
     SetModifiedControl(sgParameters);
     SetDataModification(true);
+  }
+  // A development warning: the form is meant to be embedded.
+  if (!OwnerForm) {
+    platform::TMessageRequest request;
+    request.Text = "Hello!  Owner form for ParameterListForm!";
+    request.Type = platform::mtCustom;
+    platform::ShowMessageRequest(request);
   }
 }
 

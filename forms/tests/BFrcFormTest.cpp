@@ -1,6 +1,8 @@
 // The bipolar force form: the embedded law chooser, the length row, the law
 // switch marking the element's icon, and the form in the model editor.
 
+#include <algorithm>
+
 #include "forms/forces/BFrcForm.h"
 #include "forms/graphics/PositionForm.h"
 #include "forms/tests/FormsTestSupport.h"
@@ -45,6 +47,23 @@ class BFrcFormTest : public FormsTest {
     form->ReplaceData(&Model.BFrcList);
     return form;
   }
+  // A torque "sTrq1" from body A (to Body2 when given) and the torque form
+  // showing the model's torques.
+  model::TSTrq* AddTorque(model::TBody* Body2) {
+    auto* torque = new model::TSTrq(&Model);
+    torque->SetName("sTrq1");
+    torque->SetBody1(A);
+    if (Body2) torque->SetBody2(Body2);
+    Model.STrqList.Add(torque);
+    return torque;
+  }
+  forms::TsTrqForm* MakeTorqueForm() {
+    auto* form = new forms::TsTrqForm(Editor);
+    form->SetBounds(0, 0, 400, 640);
+    form->OnPopupMenu = [](ui::TPopupMenu*) {};
+    form->ReplaceData(&Model.STrqList);
+    return form;
+  }
   model::TBFrc* Force = nullptr;
   TIconEditor* Icons = nullptr;
 };
@@ -67,6 +86,31 @@ TEST_F(BFrcFormTest, TheLawOfTheShownForceIsEditedInTheEmbeddedChooser) {
   ASSERT_EQ(Editor->Steps.size(), 1u);
   EXPECT_EQ(Editor->Steps[0].Kind, model::meElement);
   EXPECT_NE(Editor->Steps[0].Record.find("with bfrc"), std::string::npos) << "the step holds the element";
+  delete form;
+}
+
+TEST_F(BFrcFormTest, TheMembersOfAForceListAreChildNodesOfTheForce) {
+  TBFrcForm* form = MakeForm();
+  form->IdentData = 4;
+  form->ScalarForceForm->cbForceType->SelectByUser(model::sftForceList);
+  auto* list = dynamic_cast<forms::TBFrcListForm*>(form->ScalarForceForm->CurrentForm);
+  ASSERT_NE(list, nullptr);
+  // The member takes the old law; its node is the force's child.
+  EXPECT_EQ(Editor->TreeCalls.back(), "children 4 0 sbFrc1");
+  EXPECT_EQ(list->GetChildType(0), 64);
+  // A member's law switch refreshes the children.
+  Editor->TreeCalls.clear();
+  Messages.Answers.push_back({platform::mrYes, false});
+  list->ScalarForceForm->cbForceType->SelectByUser(model::sftFriction);
+  EXPECT_NE(std::find(Editor->TreeCalls.begin(), Editor->TreeCalls.end(), "children 4 0 sbFrc1"),
+            Editor->TreeCalls.end());
+  EXPECT_EQ(list->GetChildType(0), 65);
+  // Back to a single law: the children go.
+  Editor->TreeCalls.clear();
+  Messages.Answers.push_back({platform::mrYes, false});
+  form->ScalarForceForm->cbForceType->SelectByUser(model::sftLinear);
+  EXPECT_NE(std::find(Editor->TreeCalls.begin(), Editor->TreeCalls.end(), "children 4 0 none"),
+            Editor->TreeCalls.end());
   delete form;
 }
 
@@ -98,16 +142,9 @@ TEST_F(BFrcFormTest, ALawSwitchMarksTheIconAndTheSameElementKeepsThePanels) {
 }
 
 TEST_F(BFrcFormTest, AScalarTorqueShowsItsAxisFramesAndATorqueLaw) {
-  auto* torque = new model::TSTrq(&Model);
-  torque->SetName("sTrq1");
-  torque->SetBody1(A);
-  torque->SetBody2(B);
+  model::TSTrq* torque = AddTorque(B);
   torque->BipolarForce->SetForceType(model::sftLinear);
-  Model.STrqList.Add(torque);
-  auto* form = new forms::TsTrqForm(Editor);
-  form->SetBounds(0, 0, 400, 640);
-  form->OnPopupMenu = [](ui::TPopupMenu*) {};
-  form->ReplaceData(&Model.STrqList);
+  forms::TsTrqForm* form = MakeTorqueForm();
   ASSERT_EQ(form->cData(), torque);
   EXPECT_TRUE(form->PageControl->Visible());
   EXPECT_FALSE(form->PanelForPoints->Visible());
@@ -121,6 +158,38 @@ TEST_F(BFrcFormTest, AScalarTorqueShowsItsAxisFramesAndATorqueLaw) {
   form->SetLocalListFocus();
   EXPECT_EQ(form->PageControl->ActivePage(), form->tsData);
   EXPECT_EQ(form->PanelForData->Parent(), form->tsData);
+  ui::testing::RenderToPng(*form, "forms_scalar_torque");
+  delete form;
+}
+
+TEST_F(BFrcFormTest, APickOfATorqueSetsTheBodyOfThePageShown) {
+  model::TSTrq* torque = AddTorque(nullptr);
+  forms::TsTrqForm* form = MakeTorqueForm();
+  ASSERT_EQ(form->cData(), torque);
+  EXPECT_EQ(form->PageControl->ActivePage(), form->tsPosition);
+  EXPECT_EQ(form->pcPosition->ActivePage(), form->tsBody1);
+  model::TBody* c = Model.AddBody("C");
+  model::TZQ3DPoint point(&Model);
+  point.SetParent(c);
+  // The page of body 2 shows: the pick makes C body 2, whichever position
+  // form reports it, also when the torque had no body 2.
+  ASSERT_EQ(torque->Body2(), nullptr);
+  form->pcPosition->SetActivePage(form->tsBody2);
+  ASSERT_TRUE(bool(form->PositionForm0->OnSelectionEx));
+  form->PositionForm0->OnSelectionEx(&point);
+  EXPECT_EQ(torque->Body2(), c);
+  EXPECT_EQ(torque->Body1(), A);
+  EXPECT_EQ(form->ceBody2->Text(), Model.GetElementFullName(c, false));
+  form->pcPosition->SetActivePage(form->tsBody1);
+  model::TZQ3DPoint other(&Model);
+  other.SetParent(B);
+  form->PositionForm1->OnSelectionEx(&other);
+  EXPECT_EQ(torque->Body1(), B);
+  EXPECT_EQ(form->ceBody1->Text(), Model.GetElementFullName(B, false));
+  // A pick of no body's point changes nothing.
+  model::TZQ3DPoint loose(&Model);
+  form->PositionForm1->OnSelectionEx(&loose);
+  EXPECT_EQ(torque->Body1(), B);
   delete form;
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "forms/forces/ScalarForceForm.h"
-#include "forms/tests/FormsTestSupport.h"
+#include "forms/tests/ScalarForceFormFixture.h"
 #include "model/forces/ElastPlastLaws.h"
 #include "model/forces/ForceLaws.h"
 #include "model/forces/PointLaws.h"
@@ -13,47 +13,6 @@
 
 namespace zq::testing {
 namespace {
-
-using forms::TScalarForceForm;
-using model::TScalarForce;
-using model::TScalarForceType;
-
-class ScalarForceFormTest : public FormsTest {
- protected:
-  void SetUp() override {
-    FormsTest::SetUp();
-    Holder = std::make_unique<TScalarForce>(&Model);
-  }
-  void TearDown() override {
-    delete Form;
-    Form = nullptr;
-    Holder.reset();
-    FormsTest::TearDown();
-  }
-  TScalarForceForm* MakeForm(bool Torque = false) {
-    Form = new TScalarForceForm(Editor);
-    Form->TorqueType = Torque;
-    Form->SetBounds(0, 0, 380, 420);
-    return Form;
-  }
-  // Binds H as an editor's outer form does, with its undo copy.
-  void Bind(TScalarForce* H) {
-    Form->SetCurrentData(H);
-    Form->SetUnDoCopy(H);
-  }
-  void Answer(int Result) { Messages.Answers.push_back({Result, false}); }
-  // Chooses a position as a person does.
-  void Choose(int Position) { Form->cbForceType->SelectByUser(Position); }
-  static void Type(forms::TDataForm* F, ui::TEdit* Edit, const std::string& Text) {
-    F->edExprEnter(Edit);
-    Edit->SetText(Text);
-    if (Edit->OnExit) Edit->OnExit(Edit);
-  }
-  forms::TBFrcParamForm* ParamForm() const { return dynamic_cast<forms::TBFrcParamForm*>(Form->CurrentForm); }
-
-  std::unique_ptr<TScalarForce> Holder;
-  TScalarForceForm* Form = nullptr;
-};
 
 TEST_F(ScalarForceFormTest, EveryLawKindSurvivesItsTextRoundTrip) {
   MakeForm();
@@ -63,7 +22,6 @@ TEST_F(ScalarForceFormTest, EveryLawKindSurvivesItsTextRoundTrip) {
     source.SetForceType(TScalarForceType(t));
     if (auto* lin = dynamic_cast<model::TBFrcLinear*>(source.Force())) lin->cStiff = "2.5e4";
     if (auto* e = dynamic_cast<model::TBFrcExpression*>(source.Force())) e->Expression = "-1000*x-20*v";
-    if (auto* e = dynamic_cast<model::TBFrcExternal*>(source.Force())) e->FunctionName = "bforce1";
     Form->SetCurrentData(&source);
     const std::string text = Form->ResultAsString();
     EXPECT_EQ(text.empty(), t == model::sftNone);
@@ -283,34 +241,17 @@ TEST_F(ScalarForceFormTest, EveryLawFormIsPictured) {
   for (int t = 1; t < model::ScalarForceTypeCount; ++t) {
     TScalarForce holder(&Model);
     holder.SetForceType(TScalarForceType(t));
+    // The tables are pictured with points.
+    const std::string points = "points={ '0' '0' '0' '0.01' '120' '0' '0.02' '180' '0' '0.03' '200' '0' };";
+    if (t == model::sftPointsS) ASSERT_TRUE(holder.ReadFromString("type=points_s; " + points));
+    if (t == model::sftHyster)
+      ASSERT_TRUE(holder.ReadFromString("type=hysteresis; " + points + " points_1=1-3; points_2=3,4; points_4=4-1;"));
+    if (t == model::sftPoints) ASSERT_TRUE(holder.ReadFromString("type=points; curve={ 0 0 L 1 10 L 2 15 L };"));
     Bind(&holder);
     ASSERT_NE(Form->CurrentForm, nullptr) << t;
     ui::testing::RenderToPng(*Form, "law_form_" + TScalarForce::TypeForSave(t));
     Form->SetCurrentData(nullptr);
   }
-}
-
-TEST_F(ScalarForceFormTest, TheRecordOfATableLawIsReadBackOnlyWhenItReadsWhole) {
-  Holder->SetForceType(model::sftPoints);
-  MakeForm();
-  Bind(Holder.get());
-  auto* f = dynamic_cast<forms::TBFrcRecordForm*>(Form->CurrentForm);
-  ASSERT_NE(f, nullptr);
-  const std::string before = Holder->SaveAsString();
-  f->mmRecord->SetCaption("argument=x; nonsense=1;");
-  f->mmRecord->OnExit(f->mmRecord);
-  EXPECT_EQ(Holder->SaveAsString(), before);
-  EXPECT_TRUE(Editor->Steps.empty());
-  EXPECT_EQ(f->mmRecord->Caption(), forms::LawRecordText(Holder->Force())) << "the refused text is replaced";
-  // A record that reads whole replaces the law's fields.
-  std::string edited = forms::LawRecordText(Holder->Force());
-  const size_t at = edited.find("origin_x=0;");
-  ASSERT_NE(at, std::string::npos) << edited;
-  edited.replace(at, 11, "origin_x=0.25;");
-  f->mmRecord->SetCaption(edited);
-  f->mmRecord->OnExit(f->mmRecord);
-  EXPECT_EQ(static_cast<model::TBFrcPoints*>(Holder->Force())->OriginXValue, "0.25");
-  EXPECT_EQ(Editor->Steps.size(), 1u);
 }
 
 }  // namespace

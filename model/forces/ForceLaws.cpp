@@ -298,6 +298,12 @@ TBFrcExternal::TBFrcExternal(TObject* Owner) : TBasicElement(Owner) {}
 
 bool TBFrcExternal::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   if (Key != "forcename") return false;
+  // A law saved before its function was named reads back without a name
+  // (the model check reports it); any other text must be a name.
+  if (Trim(Value).empty()) {
+    FunctionName.clear();
+    return true;
+  }
   FunctionName = expr::ReadNameParameter(Value, Err);
   return true;
 }

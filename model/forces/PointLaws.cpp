@@ -100,6 +100,9 @@ bool TBFrcCustomPoints::ReadParameter(const std::string& Key, const std::string&
 
 void TBFrcCustomPoints::Save(TStringList& Lines) {
   TBasicElement::Save(Lines);
+  // The argument continues the holder's line; written on its own, the law
+  // starts a line for it.
+  if (Lines.Count() == 0) Lines.Add("  ");
   base::WriteStringParameter(Lines, ForceDescriptionKeyword(ForceDescriptionType), "argument");
   if (ForceDescriptionType == bfdtVar) Lines.Add("  variable = " + Variable + ";");
   if (CompressionPositive) Lines.Add("  compressionpositive = true;");
@@ -398,6 +401,7 @@ bool TBFrcLineList::ReadParameter(const std::string& Key, const std::string& Val
 
 void TBFrcLineList::Save(TStringList& Lines) {
   TBasicElement::Save(Lines);
+  if (Lines.Count() == 0) Lines.Add("  ");
   base::WriteStringParameter(Lines, LineIdentifier, "lineidentifier");
   base::WriteStringParameter(Lines, MultiplierX, "factor_x");
   base::WriteStringParameter(Lines, MultiplierY, "factor_y");

@@ -179,6 +179,11 @@ TEST_F(ScalarForceTest, NewLawsSaveTheirDefaults) {
     holder.SetName("F");
     holder.SetForceType(c.Kind);
     EXPECT_EQ(holder.SaveAsString(), c.Lines) << TScalarForce::TypeForSave(c.Kind);
+    // A new law survives its save and read.
+    auto host = NewHost();
+    EXPECT_EQ(Read(*host, c.Lines), 0) << c.Lines;
+    EXPECT_EQ(host->Holder->ForceType(), c.Kind) << c.Lines;
+    EXPECT_EQ(host->Holder->SaveAsString(), c.Lines);
   }
 }
 
@@ -307,6 +312,10 @@ TEST_F(ScalarForceTest, ExternalNameMustBeAnIdentifier) {
   auto host = NewHost();
   EXPECT_EQ(Read(*host, "with scalarforce; name=\"F\"; type=external; forcename=2spring;"), 14);
   EXPECT_EQ(dynamic_cast<TBFrcExternal*>(host->Holder->Force())->FunctionName, "2spring");
+  // No name yet is no error of the record; the check reports it.
+  auto unnamed = NewHost();
+  EXPECT_EQ(Read(*unnamed, "with scalarforce; name=\"F\"; type=external; forcename= ;"), 0);
+  EXPECT_EQ(dynamic_cast<TBFrcExternal*>(unnamed->Holder->Force())->FunctionName, "");
 }
 
 // ---------------------------------------------------------------- kind changes

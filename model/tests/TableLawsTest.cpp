@@ -424,4 +424,24 @@ TEST_F(TableLawsTest, LawsWithoutANameFailTheBaseCheck) {
   }
 }
 
+// A law written on its own (no holder line before it) starts a line of its
+// own and reads back into a law of its kind.
+TEST_F(TableLawsTest, ALawSavedOnItsOwnStartsItsLineAndReadsBack) {
+  const char* records[] = {"type=points; argument=t; periodic=true; curve={ 0 0 L 1 10 L };",
+                           "type=points_s; points={ '0' '0' '0' '1' 'kk' '0' };",
+                           "type=hysteresis; points={ '0' '0' '0' '1' '10' '0' }; points_1=1-2;",
+                           "type=linelist; lineidentifier=kk; lines={ 0 0 L 1 1 L };"};
+  for (const char* record : records) {
+    SCOPED_TRACE(record);
+    auto holder = Read(record);
+    ASSERT_NE(holder->Force(), nullptr);
+    std::string text;
+    ASSERT_NO_THROW(text = holder->Force()->SaveAsString());
+    TScalarForce fresh(&Model);
+    fresh.SetForceType(holder->ForceType());
+    EXPECT_TRUE(fresh.Force()->ReadFromString(text)) << text;
+    EXPECT_EQ(fresh.Force()->SaveAsString(), text);
+  }
+}
+
 }  // namespace

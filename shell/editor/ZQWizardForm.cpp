@@ -9,6 +9,7 @@
 #include "forms/ConnectionForm.h"
 #include "forms/CoordForm.h"
 #include "forms/contacts/ContactForms.h"
+#include "forms/forces/AFrcForm.h"
 #include "forms/forces/BFrcForm.h"
 #include "forms/forces/LFrcForm.h"
 #include "forms/forces/SFrcForm.h"
@@ -64,6 +65,8 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
       return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TCFrcForm(Owner); };
     case zkProtocol: return CreateProtocolForm;
     case zkLinearForces: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TLFrcForm(Owner); };
+    case zkAppliedForces:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TAFrcForm(Owner); };
     case zkSpecialForces: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TsFrcForm(Owner); };
     case zkConnections:
       return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TConnectionForm(Owner); };

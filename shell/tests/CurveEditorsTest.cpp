@@ -9,6 +9,7 @@
 #include "curves/Continuum.h"
 #include "curves/CurveKinds.h"
 #include "forms/contacts/ContactForms.h"
+#include "forms/forces/ScalarForceForm.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/joints/JointFormServices.h"
 #include "graphs/plot2d/PlotWindow.h"
@@ -75,7 +76,30 @@ TEST(CurveEditors, TheFormsHooksOpenThePointCurveEditorOnACopy) {
   EXPECT_TRUE(forms::EditTimeFunctionCurve(nullptr, "q1", curve));
   EXPECT_TRUE(functionOnly);
 
+  // A force law's tabulated curve: functions only, lines and first splines.
+  ASSERT_TRUE(forms::LawCurveEditor());
+  ASSERT_TRUE(forms::LawCurveListEditor());
+  r.OnModalForm([&](ui::TCustomForm& f) {
+    auto& w = dynamic_cast<graphs::TPlotWindow&>(f);
+    functionOnly = w.FunctionOnly();
+    types = w.CurveSet();
+    caption = w.Caption();
+    w.Continuums->GetItem(0)->GetItem(1)->MoveTo(5, 6);
+    w.btnAccept->Click();
+  });
+  functionOnly = false;
+  forms::TLawCurveRequest law;
+  law.Caption = "Force curve";
+  law.Types = curves::TCurveSet{curves::ctLine, curves::ctSpline1};
+  EXPECT_TRUE(forms::LawCurveEditor()(nullptr, law, curve));
+  EXPECT_TRUE(functionOnly);
+  EXPECT_TRUE(types == (curves::TCurveSet{curves::ctLine, curves::ctSpline1}));
+  EXPECT_NE(caption.find("Force curve"), std::string::npos) << caption;
+  EXPECT_EQ(curve.GetItem(1)->X(), 5);
+
   shell::RemoveCurveEditors();
+  EXPECT_FALSE(forms::LawCurveEditor());
+  EXPECT_FALSE(forms::LawCurveListEditor());
   EXPECT_FALSE(forms::EditTimeFunctionCurve);
   EXPECT_FALSE(forms::KindCurveEditor());
   EXPECT_FALSE(forms::ClosedCurveEditor());

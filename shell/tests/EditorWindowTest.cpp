@@ -119,15 +119,16 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
     // Every group's page; kinds without their editor form stay empty, the
     // subsystems, the graphic objects, the bodies, the joints, the bipolar
-    // forces, the scalar torques, the contact forces, the linear and special
-    // forces, the connections, the coordinates and the protocol have theirs.
+    // forces, the scalar torques, the contact forces, the linear, applied
+    // and special forces, the connections, the coordinates and the protocol
+    // have theirs.
     for (int g = 0; g < root->Count(); ++g) {
       w->ObjectView->SetSelected(w->GroupNode(g));
       EXPECT_EQ(w->WActiveTab(),
                 g == zkSubsystems || g == zkGraphicObjects || g == zkBodies || g == zkJoints ||
                         g == zkBipolarForces || g == zkScalarTorques || g == zkContactForces ||
-                        g == zkLinearForces || g == zkSpecialForces || g == zkConnections || g == zkCoordinates ||
-                        g == zkProtocol
+                        g == zkLinearForces || g == zkAppliedForces || g == zkSpecialForces ||
+                        g == zkConnections || g == zkCoordinates || g == zkProtocol
                     ? g
                     : 0);
       ui::testing::RenderToPng(*w, "editor_group_" + std::to_string(g));

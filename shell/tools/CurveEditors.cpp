@@ -2,6 +2,7 @@
 
 #include "curves/Continuum.h"
 #include "forms/contacts/ContactForms.h"
+#include "forms/forces/ScalarForceForm.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/joints/JointFormServices.h"
 #include "graphs/plot2d/PlotContinua.h"
@@ -22,7 +23,23 @@ bool EditCurveInPlotWindow(curves::TCustomContinuum& Curve, const TCurveEditRequ
   return accepted;
 }
 
+bool EditCurveListInPlotWindow(curves::TContinuumList& List, const std::string& Caption) {
+  graphs::TContinuumListView copy;
+  copy.Assign(List);
+  const bool accepted = copy.Edit({}, [&Caption](graphs::TPlotWindow* Editor) {
+    if (!Caption.empty()) Editor->SetCaption(Editor->Caption() + " " + Caption);
+  });
+  if (accepted) List.Assign(copy);
+  return accepted;
+}
+
 void InstallCurveEditors() {
+  forms::LawCurveEditor() = [](forms::TDataForm*, const forms::TLawCurveRequest& R, curves::TCustomContinuum& Curve) {
+    return EditCurveInPlotWindow(Curve, {R.Caption, R.FunctionOnly, R.Types, false});
+  };
+  forms::LawCurveListEditor() = [](forms::TDataForm*, const std::string& Caption, curves::TContinuumList& List) {
+    return EditCurveListInPlotWindow(List, Caption);
+  };
   forms::EditTimeFunctionCurve = [](forms::TDataForm*, const std::string& Caption, curves::TCustomContinuum& Curve) {
     return EditCurveInPlotWindow(Curve, {Caption, true, {}, false});
   };
@@ -39,6 +56,8 @@ void InstallCurveEditors() {
 
 void RemoveCurveEditors() {
   forms::EditTimeFunctionCurve = nullptr;
+  forms::LawCurveEditor() = nullptr;
+  forms::LawCurveListEditor() = nullptr;
   forms::KindCurveEditor() = nullptr;
   forms::ClosedCurveEditor() = nullptr;
 }

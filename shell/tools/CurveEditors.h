@@ -10,7 +10,8 @@
 
 namespace zq::curves {
 class TCustomContinuum;
-}
+class TContinuumList;
+}  // namespace zq::curves
 
 namespace zq::shell {
 
@@ -26,6 +27,9 @@ struct TCurveEditRequest {
 // True, with Curve replaced by the edited copy, when the editor was closed
 // with its accept button.
 bool EditCurveInPlotWindow(curves::TCustomContinuum& Curve, const TCurveEditRequest& Request);
+
+// The same for a family of curves (several curves, every segment type).
+bool EditCurveListInPlotWindow(curves::TContinuumList& List, const std::string& Caption);
 
 // Binds the forms' curve-editor hooks to EditCurveInPlotWindow (and unbinds
 // them).

@@ -26,7 +26,12 @@
 // $ZQ_SHOT_CONTACT (an element's name) and $ZQ_SHOT_POINTS (points "x y z"
 // parted by ';') the contact element of that name is double-clicked in the
 // tree, its geometry page opened, one row added per point and its cells
-// typed, the page pictured; the editor closes.
+// typed, the page pictured; the editor closes. With $ZQ_SHOT_BFRC and
+// $ZQ_SHOT_STIFFNESS the bipolar force of that name is double-clicked, the
+// stiffness of its linear law typed and left, and with $ZQ_SHOT_LAW_FORMS
+// (another force's name) that force's law is switched through every kind,
+// each law form pictured, then the pages of the elements named in
+// $ZQ_SHOT_ELEMENTS (parted by ';'); the editor closes.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -432,41 +437,137 @@ void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) 
 
 std::string Env(const char* Name);
 
+// The line edit of that name (the edit itself, or the line edit inside a
+// control of that name), a visible one first; null when there is none.
+QLineEdit* LineEditNamed(QWidget* Window, const char* Name) {
+  QLineEdit* hidden = nullptr;
+  for (QWidget* w : Window->findChildren<QWidget*>(Name)) {
+    QLineEdit* e = qobject_cast<QLineEdit*>(w) ? qobject_cast<QLineEdit*>(w) : w->findChild<QLineEdit*>();
+    if (e && w->isVisible()) return e;
+    if (e && !hidden) hidden = e;
+  }
+  return hidden;
+}
+
+// A double click on the element of that name in the editor's tree, told as
+// "<What> "<name>" chosen" (or "not found").
+void ChooseElement(QWidget* Editor, const char* What, const QString& Name) {
+  const bool chosen = DoubleClickItem(Editor->findChild<QTreeWidget*>("ObjectView"), Name);
+  std::printf("zqshots: %s \"%s\" %s\n", What, Name.toUtf8().constData(), chosen ? "chosen" : "not found");
+  std::fflush(stdout);
+}
+
+// Types the text into the edit as a person does and leaves it for Next,
+// which stores it; tells the edit's text as "<What> is now "<text>"".
+void TypeAndLeave(QWidget* Window, QLineEdit* Edit, const QString& Text, QLineEdit* Next, const char* What) {
+  Window->activateWindow();
+  Edit->setFocus();
+  QApplication::processEvents();
+  Edit->selectAll();
+  QTest::keyClicks(Edit, Text);
+  if (Next) Next->setFocus();
+  QApplication::processEvents();
+  std::printf("zqshots: %s is now \"%s\"\n", What, Edit->text().toUtf8().constData());
+  std::fflush(stdout);
+}
+
+void CloseSoon(QPointer<QWidget> W) {
+  QTimer::singleShot(100, [W] {
+    if (W) W->close();
+  });
+}
+
 // The body page: the body's node chosen, the mass typed and left.
 void RunBodyScript(QWidget* Editor) {
   QPointer<QWidget> w = Editor;
   QTimer::singleShot(100, [w] {
     if (!w) return;
-    const QString name = QString::fromUtf8(Env("ZQ_SHOT_BODY").c_str());
-    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), name);
-    std::printf("zqshots: body \"%s\" %s\n", name.toUtf8().constData(), chosen ? "chosen" : "not found");
-    std::fflush(stdout);
+    ChooseElement(w, "body", QString::fromUtf8(Env("ZQ_SHOT_BODY").c_str()));
     QTimer::singleShot(300, [w] {
       if (!w) return;
-      QWidget* mass = w->findChild<QWidget*>("edMass");
-      auto* edit = mass ? (qobject_cast<QLineEdit*>(mass) ? qobject_cast<QLineEdit*>(mass) : mass->findChild<QLineEdit*>())
-                        : nullptr;
+      QLineEdit* edit = LineEditNamed(w, "edMass");
       std::printf("zqshots: body page pictured in %s, mass \"%s\"\n", Picture(w).c_str(),
                   edit ? edit->text().toUtf8().constData() : "(none)");
       std::fflush(stdout);
-      if (edit) {
-        w->activateWindow();
-        edit->setFocus();
-        QApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromUtf8(Env("ZQ_SHOT_MASS").c_str()));
-        // Leaving the edit stores the text.
-        if (auto* other = w->findChild<QWidget*>("edIx")) {
-          auto* next = qobject_cast<QLineEdit*>(other) ? qobject_cast<QLineEdit*>(other) : other->findChild<QLineEdit*>();
-          if (next) next->setFocus();
-        }
-        QApplication::processEvents();
-        std::printf("zqshots: mass is now \"%s\"\n", edit->text().toUtf8().constData());
-        std::fflush(stdout);
+      if (edit) TypeAndLeave(w, edit, QString::fromUtf8(Env("ZQ_SHOT_MASS").c_str()), LineEditNamed(w, "edIx"), "mass");
+      CloseSoon(w);
+    });
+  });
+}
+
+// The visible law combo of the bipolar force page (its 18 kinds).
+QComboBox* LawCombo(QWidget* Editor) {
+  for (QComboBox* c : Editor->findChildren<QComboBox*>("cbForceType"))
+    if (c->isVisible() && c->count() == 18) return c;
+  return nullptr;
+}
+
+// The pages of the elements named (parted by ';'), each chosen in the tree
+// and pictured; then the editor closes.
+void PictureElements(QPointer<QWidget> W, QStringList Names) {
+  if (!W) return;
+  if (Names.isEmpty()) {
+    CloseSoon(W);
+    return;
+  }
+  const QString name = Names.takeFirst();
+  ChooseElement(W, "element", name);
+  QTimer::singleShot(300, [W, Names, name] {
+    if (!W) return;
+    std::printf("zqshots: element \"%s\" page pictured in %s\n", name.toUtf8().constData(), Picture(W).c_str());
+    std::fflush(stdout);
+    PictureElements(W, Names);
+  });
+}
+
+// The law forms of one bipolar force, kind after kind (the question of a
+// replaced law is answered by the sweep); then the pages of the elements
+// of $ZQ_SHOT_ELEMENTS are pictured and the editor closes.
+void PictureLawForms(QPointer<QWidget> W, int Kind) {
+  if (!W) return;
+  QComboBox* combo = LawCombo(W);
+  if (!combo || Kind >= combo->count()) {
+    PictureElements(W, QString::fromUtf8(Env("ZQ_SHOT_ELEMENTS").c_str()).split(';', Qt::SkipEmptyParts));
+    return;
+  }
+  combo->setCurrentIndex(Kind);
+  QTimer::singleShot(300, [W, Kind] {
+    if (!W) return;
+    QComboBox* now = LawCombo(W);
+    std::printf("zqshots: law kind %d \"%s\" pictured in %s\n", Kind,
+                now ? now->currentText().toUtf8().constData() : "(none)", Picture(W).c_str());
+    std::fflush(stdout);
+    PictureLawForms(W, Kind + 1);
+  });
+}
+
+// The bipolar force's page: the force chosen in the tree, the stiffness of
+// its linear law typed and left, the page pictured; with
+// $ZQ_SHOT_LAW_FORMS the law forms of that force (a second force) are
+// pictured kind after kind; the editor closes.
+void RunBipolarForceScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(100, [w] {
+    if (!w) return;
+    ChooseElement(w, "bipolar force", QString::fromUtf8(Env("ZQ_SHOT_BFRC").c_str()));
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      QLineEdit* edit = LineEditNamed(w, "edC");
+      std::printf("zqshots: bipolar force page pictured in %s, stiffness \"%s\"\n", Picture(w).c_str(),
+                  edit ? edit->text().toUtf8().constData() : "(none)");
+      std::fflush(stdout);
+      if (edit)
+        TypeAndLeave(w, edit, QString::fromUtf8(Env("ZQ_SHOT_STIFFNESS").c_str()), LineEditNamed(w, "edD"),
+                     "stiffness");
+      const QString other = QString::fromUtf8(Env("ZQ_SHOT_LAW_FORMS").c_str());
+      if (other.isEmpty()) {
+        CloseSoon(w);
+        return;
       }
-      QTimer::singleShot(100, [w] {
-        if (w) w->close();
-      });
+      DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), other);
+      std::printf("zqshots: law forms of \"%s\"\n", other.toUtf8().constData());
+      std::fflush(stdout);
+      QTimer::singleShot(300, [w] { PictureLawForms(w, 1); });
     });
   });
 }
@@ -780,6 +881,10 @@ void Sweep() {
     }
     if (!Env("ZQ_SHOT_BODY").empty() && w->windowTitle().startsWith("Model editor")) {
       RunBodyScript(w);
+      continue;
+    }
+    if (!Env("ZQ_SHOT_BFRC").empty() && w->windowTitle().startsWith("Model editor")) {
+      RunBipolarForceScript(w);
       continue;
     }
     if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {
