@@ -147,14 +147,8 @@ TEST_F(IdentServiceTest, AParameterFileIsReadIntoTheChosenSubModel) {
   inner.replace(inner.find("objectidentifier=ZQObject"), 25, "objectidentifier=copy");
   inner.insert(inner.find("with egravity;"), "with const;\n  cnst=(len# 0.5);\n");
   std::ofstream(holder / "Copy" / "input.dat") << inner;
-  std::string outer = zq::simshell::testing::CrankSliderWithPictures();
-  outer.erase(outer.rfind("with end;"));
-  outer += "  with subs1; name=\"Copy\"; type=mbsexternal; \n"
-           "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
-           "    ident=copy; \n"
-           "    parent=Copy; \n"
-           "with end;\n";
-  std::ofstream(holder / "input.dat") << outer;
+  std::ofstream(holder / "input.dat")
+      << zq::simshell::testing::WithExternalCopy(zq::simshell::testing::CrankSliderWithPictures());
   std::string error;
   ASSERT_TRUE(sim::BatchRunHooks.OpenModel(holder.string(), error)) << error;
   ASSERT_EQ(sim::SimSubsystemCount(), 2);
@@ -179,13 +173,18 @@ TEST_F(IdentServiceTest, AParameterFileIsReadIntoTheChosenSubModel) {
   form->btnParReadClick();
   ASSERT_EQ(Popped, form->puReadIdent);
   EXPECT_EQ(form->miFromSubs->Caption(), Format(base::LocalisedStrings(806), {subPath}));
+  // The file chosen and the compare window accepted; what it offered.
   std::vector<std::string> offered;
-  responder.AnswerFile(file);
-  responder.OnModalForm([&](ui::TCustomForm& F) {
-    auto& w = dynamic_cast<model::TIdentNotFoundForm&>(F);
-    for (int i = 0; i < w.chkbNewValues->Items().Count(); ++i) offered.push_back(w.chkbNewValues->Items()[i]);
-    F.SetModalResult(ui::mrOk);
-  });
+  const auto answerWithFile = [&] {
+    offered.clear();
+    responder.AnswerFile(file);
+    responder.OnModalForm([&](ui::TCustomForm& F) {
+      auto& w = dynamic_cast<model::TIdentNotFoundForm&>(F);
+      for (int i = 0; i < w.chkbNewValues->Items().Count(); ++i) offered.push_back(w.chkbNewValues->Items()[i]);
+      F.SetModalResult(ui::mrOk);
+    });
+  };
+  answerWithFile();
   form->miFromSubs->Click();
   // The dialog starts in the sub-model's folder.
   ASSERT_EQ(responder.FileRequests.size(), 1u);
@@ -199,13 +198,7 @@ TEST_F(IdentServiceTest, AParameterFileIsReadIntoTheChosenSubModel) {
 
   // "Для всего объекта" reads into the whole model: the crank-slider has no
   // "len", so nothing is offered and the sub-model keeps its value.
-  offered.clear();
-  responder.AnswerFile(file);
-  responder.OnModalForm([&](ui::TCustomForm& F) {
-    auto& w = dynamic_cast<model::TIdentNotFoundForm&>(F);
-    for (int i = 0; i < w.chkbNewValues->Items().Count(); ++i) offered.push_back(w.chkbNewValues->Items()[i]);
-    F.SetModalResult(ui::mrOk);
-  });
+  answerWithFile();
   form->N6->Click();
   EXPECT_TRUE(offered.empty());
   EXPECT_DOUBLE_EQ(sub->IdentifierList->FindByName("len")->Value(), 0.9);
