@@ -165,6 +165,10 @@ TEST_F(IdentServiceTest, AParameterFileIsReadIntoTheChosenSubModel) {
   EXPECT_EQ(form->IdentSubsIndex, 2);
   EXPECT_EQ(form->IdentifierForm->IdentifierList(), sub->IdentifierList.get());
   EXPECT_EQ(form->IdentifierForm->ExtSubsystemPath, subPath);
+  form->PanelBack->SetParent(&host);
+  host.SetClientSize(520, 300);
+  host.Show();
+  t::RenderToPng(host, "IdentServiceFormSubModel");
 
   const std::string file = (holder / "copy.par").string();
   std::ofstream(file) << "par\nlen= 0.9\n";
