@@ -281,6 +281,7 @@ void TMainForm::miButtonGOClick() {
 void TMainForm::HideComponentToolsForCad() {
   for (ui::TMenuItem* i : {miButtonGO, miCompWizard, miCompList}) i->SetVisible(false);
   for (ui::TSpeedButton* b : {tbtnCompList, tbtnCompWizard}) b->SetVisible(false);
+  ToolBarTools->Arrange();
 }
 
 void TMainForm::StartComponentDrag() {

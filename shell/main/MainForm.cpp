@@ -182,6 +182,17 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildToolAndHelpCommands();
   BuildElementCommands();
   BuildComponentBar();
+  // Default places, once every bar holds its buttons: one row, bars side by
+  // side.
+  {
+    int left = 0;
+    for (ui::TToolBar* b : tbList) {
+      b->SetLeft(left);
+      b->SetTop(0);
+      left += b->Width() + 2;
+    }
+    ControlBarMain->AdjustHeight();
+  }
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
   dmInputForm->Main = this;
@@ -323,14 +334,7 @@ void TMainForm::BuildToolBars() {
   tbtnGrWindow = ToolBarSimulationProcess->AddButton("tbtnGrWindow", "Graph", "Открыть графическое окно");
   tbtnAWindow = ToolBarSimulationProcess->AddButton("tbtnAWindow", "3D", "Открыть анимациое окно");
   tbtnToInputMode = ToolBarSimulationProcess->AddButton("tbtnToInputMode", "Input");
-  // Default places: one row, bars side by side.
-  int left = 0;
-  for (ui::TToolBar* b : tbList) {
-    b->SetLeft(left);
-    b->SetTop(0);
-    left += b->Width() + 2;
-    ControlBarMain->AddBar(b);
-  }
+  for (ui::TToolBar* b : tbList) ControlBarMain->AddBar(b);
   ToolBarComponentTool->SetVisible(false);
   tbtnEquations->SetEnabled(false);
   tbtnCompile->SetEnabled(false);

@@ -122,7 +122,7 @@ TEST_F(ComponentBarTest, TabsFollowTheMultibodyModelAndButtonsAreReused) {
   bodies->SetExpanded(true);
   main.CompListForm->SetClientSize(260, 220);
   EXPECT_FALSE(ui::testing::RenderToPng(*main.CompListForm, "CompListForm").empty());
-  main.SetClientWidth(1500);
+  main.SetClientWidth(1900);
   main.Show();
   EXPECT_FALSE(ui::testing::RenderToPng(main, "ComponentBarTwoTabs").empty());
   // The command does nothing while the window is open.
