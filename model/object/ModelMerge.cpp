@@ -285,12 +285,19 @@ void TZQCustomObject::GetDragType(const std::string& Filename) {
 
 TDragElement* TZQCustomObject::GetDragElement() {
   if (GOList.Count() == 1) hDragElement = GOList[0];
-  if (SubsList.Count() == 1) hDragElement = dynamic_cast<TBasicDragElement*>(static_cast<TObject*>(SubsList[0]));
+  if (SubsList.Count() == 1) {
+    // A subsystem element is no drag element of its own: its model stands
+    // for it (a model object, which the component bar adds at once).
+    auto* s = dynamic_cast<TSubsystem*>(static_cast<TObject*>(SubsList[0]));
+    if (s && s->SubSystem()) hDragElement = s->SubSystem();
+  }
   return nullptr;
 }
 
 bool TZQCustomObject::CanDragElement(TBasicElement* Element) {
-  return Element && Element->BasicElementType == numerics::etGE;
+  // Graphic elements and the graphic objects made of them (a component of
+  // one graphic object drags it).
+  return Element && (Element->BasicElementType == numerics::etGE || Element->BasicElementType == numerics::etGO);
 }
 
 TDragElement* TZQMBSObject::GetDragElement() {
@@ -317,6 +324,7 @@ bool TZQMBSObject::CanDragElement(TBasicElement* Element) {
   if (!Element) return false;
   switch (Element->BasicElementType) {
     case numerics::etGE:
+    case numerics::etGO:
     case numerics::etBody:
     case numerics::etSubsystem: return true;
     default: break;

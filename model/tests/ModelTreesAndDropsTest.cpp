@@ -377,6 +377,15 @@ TEST_F(ModelTreesAndDrops, TheDragElementOfADroppedModel) {
   drag.reset(picture.GetDragElement());
   ASSERT_NE(drag, nullptr);
   EXPECT_EQ(drag->Element(), g);
+  // A single subsystem: its model stands for it, a model object that any
+  // multibody model takes, as it takes a graphic object.
+  TZQMBSObject holder;
+  TMBSSubsystem* inner = Sub(holder, "inner");
+  drag.reset(holder.GetDragElement());
+  ASSERT_NE(drag, nullptr);
+  EXPECT_EQ(drag->Element(), inner);
+  EXPECT_TRUE(Model.CanDragElement(drag->Element()));
+  EXPECT_TRUE(Model.CanDragElement(g));
   // Nothing to drag.
   TZQMBSObject empty;
   EXPECT_EQ(empty.GetDragElement(), nullptr);

@@ -951,12 +951,18 @@ TDragObject* CurrentDragObject(const QMimeData* Data) {
   return Data && Data->hasFormat(kDragMime) ? gDragObject : nullptr;
 }
 
+QMimeData* NewDragMimeData(TDragObject* Object) {
+  auto* mime = new QMimeData;
+  mime->setData(kDragMime, QByteArray::number(quintptr(Object)));
+  return mime;
+}
+
+void SetCurrentDragObject(TDragObject* Object) { gDragObject = Object; }
+
 void BeginDrag(TControl* Source, TDragObject* Object) {
   if (!Source || !Object) return;
   auto* drag = new QDrag(Source->Widget());
-  auto* mime = new QMimeData;
-  mime->setData(kDragMime, QByteArray::number(quintptr(Object)));
-  drag->setMimeData(mime);
+  drag->setMimeData(NewDragMimeData(Object));
   gDragObject = Object;
   drag->exec(Qt::CopyAction | Qt::MoveAction);
   gDragObject = nullptr;

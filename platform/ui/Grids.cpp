@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -277,6 +278,22 @@ int TStringGrid::Col() const {
 int TStringGrid::Row() const {
   QModelIndex i = Table()->currentIndex();
   return i.isValid() ? i.row() : fFixedRows;
+}
+
+int TStringGrid::TopRow() const {
+  const QTableWidget* t = Table();
+  if (t->verticalScrollBar()->value() <= 0) return fFixedRows;
+  const int r = t->rowAt(0);
+  return r < fFixedRows ? fFixedRows : r;
+}
+
+void TStringGrid::SetTopRow(int Value) {
+  QTableWidget* t = Table();
+  if (RowCount() <= fFixedRows) return;
+  const int row = std::clamp(Value, fFixedRows, RowCount() - 1);
+  // The scroll range follows the rows laid out so far.
+  t->doItemsLayout();
+  t->verticalScrollBar()->setValue(row == fFixedRows ? 0 : t->verticalHeader()->sectionPosition(row));
 }
 
 void TStringGrid::SetCol(int Value) { FocusCell(Value, Row()); }

@@ -69,6 +69,11 @@ class TStringGrid : public TWinControl {
   void SetRow(int Value);
   // Moves the current cell as a user would: SelectCell decides.
   bool FocusCell(int ACol, int ARow);
+  // The first row shown below the fixed rows (the fixed rows scroll with
+  // the others: while they are in view this is FixedRows).
+  int TopRow() const;
+  // Scrolls Value (kept within the scrollable rows) to the top of the view.
+  void SetTopRow(int Value);
 
   // The in-place editor is shown.
   bool EditorMode() const;

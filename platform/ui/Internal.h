@@ -23,6 +23,10 @@ int QtKeyFromVirtual(uint16_t Key);
 QCursor QtCursor(TCursor C);
 // The drag object of a drag that the program started, or null.
 TDragObject* CurrentDragObject(const QMimeData* Data);
+// The data of a drag that the program starts with Object (the caller owns
+// it), and the drag object that such data stands for while the drag runs.
+QMimeData* NewDragMimeData(TDragObject* Object);
+void SetCurrentDragObject(TDragObject* Object);
 // The mouse, double clicks and drags of a widget whose origin lies at
 // (DX, DY) in C, handed to C's handlers in C's coordinates. False for any
 // other event; Consumed tells whether the widget must not see the event

@@ -1,5 +1,7 @@
 #include "shell/files/ZQComponents.h"
 
+#include <algorithm>
+
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
@@ -53,14 +55,17 @@ bool TZQComponent::ReadParameter(const std::string& Key, const std::string& Valu
     if (Key == "name") OldName = Name();
     return true;
   }
-  if (Key == "path")
+  if (Key == "path") {
+    // Libraries written on Windows separate folders with '\'.
     ComponentPath = base::UnquoteValue(Value);
-  else if (Key == "hint")
+    std::replace(ComponentPath.begin(), ComponentPath.end(), '\\', '/');
+  } else if (Key == "hint") {
     ButtonHint = base::UnquoteValue(Value);
-  else if (Key == "autopositioning")
+  } else if (Key == "autopositioning") {
     AutoPositioning = Value == "true";
-  else
+  } else {
     return false;
+  }
   return true;
 }
 

@@ -13,7 +13,8 @@
 //       path="<path>";
 //       hint="<text>";
 //       autopositioning=true;         (optional)
-// "path" and "hint" are also read without quotes. A component's picture is
+// "path" and "hint" are also read without quotes; a '\' in a path (a library
+// written on Windows) is read as '/'. A component's picture is
 // the bitmap "<trimmed name>.bmp" in the folder of its model file.
 
 #include <cstdint>
@@ -26,8 +27,8 @@
 
 namespace zq::shell {
 
-// The model kinds that have component libraries.
-enum : uint8_t { zqotMBS = 0, zqotES = 1, zqotFEM = 2 };
+// The model kinds that have component libraries; 255 is no kind.
+enum : uint8_t { zqotMBS = 0, zqotES = 1, zqotFEM = 2, zqotNone = 255 };
 
 // The folder below the working folder where component model files usually
 // lie; paths under it are stored relative to it.

@@ -18,6 +18,7 @@
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/files/InpOptionsForm.h"
 #include "shell/main/MainForm.h"
+#include "views/SaveAnimationWindow.h"
 
 namespace zq::shell {
 
@@ -25,6 +26,13 @@ namespace {
 
 TZQWizardForm* ActiveEditor(const TMainForm& Main) {
   return Main.ActiveProject() ? dynamic_cast<TZQWizardForm*>(Main.ActiveProject()->GetWizardForm()) : nullptr;
+}
+
+// The first character of a UTF-8 text (empty for an empty text).
+std::string FirstLetter(const std::string& Text) {
+  size_t n = Text.empty() ? 0 : 1;
+  while (n < Text.size() && (static_cast<unsigned char>(Text[n]) & 0xC0) == 0x80) ++n;
+  return Text.substr(0, n);
 }
 
 }  // namespace
@@ -52,6 +60,11 @@ void TMainForm::BuildComponentBar() {
   PanelForDragCancel->SetBevelOuter(ui::bvNone);
   PanelForDragCancel->SetWidth(36);
   ToolBarComponents->AddControl(PanelForDragCancel);
+  // The bar is as high as its tabs with the row of buttons under them.
+  ZQComponents->SetHeight(64);
+  PanelForDragCancel->SetHeight(36);
+  ToolBarComponents->SetHeight(ZQComponents->Height() + 2);
+  ControlBarMain->AdjustHeight();
   btnCancelDrag = new ui::TSpeedButton(this);
   btnCancelDrag->SetName("btnCancelDrag");
   btnCancelDrag->SetParent(PanelForDragCancel);
@@ -70,6 +83,10 @@ void TMainForm::BuildComponentBar() {
   miCompList = ui::AddMenuItem(miTools, "miCompList", "Список компонент", "", [this](TObject*) { btnCompListClick(); });
   miCompWizard =
       ui::AddMenuItem(miTools, "miCompWizard", "Мастер компонент", "", [this](TObject*) { miCompWizardClick(); });
+  miButtonGO = ui::AddMenuItem(miTools, "miButtonGO", "ГО для кнопки...", "", [this](TObject*) { miButtonGOClick(); });
+  miButtonGO->SetEnabled(false);
+  tbtnCompList->OnClick = [this](TObject*) { btnCompListClick(); };
+  tbtnCompWizard->OnClick = [this](TObject*) { miCompWizardClick(); };
   SetComponentAddMode(1);
   ZQComponents->SetEnabled(false);
   ZQComponents->SetVisible(false);
@@ -137,8 +154,12 @@ void TMainForm::ShowComponentButtons(int TabIndex) {
   for (int i = n; i < int(cButtons.size()); ++i) cButtons[size_t(i)]->SetVisible(false);
   ZQComponents->Tag = n;
   for (int i = 0; i < n; ++i) {
-    cButtons[size_t(i)]->SetGlyph(*list[i]->ButtonGlyph);
-    cButtons[size_t(i)]->SetHint(list[i]->ButtonHint);
+    TZQComponent* c = list[i];
+    cButtons[size_t(i)]->SetGlyph(*c->ButtonGlyph);
+    // A component without a picture shows the first letter of its title.
+    cButtons[size_t(i)]->SetCaption(c->ButtonGlyph->Empty() ? FirstLetter(c->ButtonHint.empty() ? c->Name() : c->ButtonHint)
+                                                            : std::string());
+    cButtons[size_t(i)]->SetHint(c->ButtonHint);
   }
   for (int i = 0; i < n; ++i) cButtons[size_t(i)]->SetVisible(true);
 }
@@ -233,6 +254,34 @@ void TMainForm::miCompWizardClick() {
   ComponentWizard = new TComponentWizard(this);
   ComponentWizard->OnFreed = [this] { ComponentWizard = nullptr; };
   ComponentWizard->Show();
+}
+
+void TMainForm::miButtonGOClick() {
+  model::TZQCustomObject* model = ActiveProject();
+  if (!model) return;
+  std::unique_ptr<views::TButtonAnumationWindow> w(new views::TButtonAnumationWindow(this));
+  w->SetZQSimpleObject(model);
+  w->SetOwnerForm(w.get());
+  // The editor's view as it stands, on white.
+  TZQWizardForm* editor = ActiveEditor(*this);
+  if (views::TInpAnimationWindow* view = editor ? editor->AllAnimationWindow->View : nullptr) {
+    views::TAWinStoreParams p;
+    view->StoreParameters(p);
+    p.BackgroundColor = 0xFFFFFF;
+    p.CurrentGrid = nullptr;
+    p.AxesVisible = false;
+    w->RestoreParameters(p);
+    w->GridMaterial = view->GridMaterial;
+    w->AxeMaterial = view->AxeMaterial;
+    w->SetDrawObjectType(view->DrawObjectType());
+  }
+  w->ShowModal();
+}
+
+void TMainForm::HideComponentToolsForCad() {
+  for (ui::TMenuItem* i : {miButtonGO, miCompWizard, miCompList}) i->SetVisible(false);
+  for (ui::TSpeedButton* b : {tbtnCompList, tbtnCompWizard}) b->SetVisible(false);
+  ToolBarTools->Arrange();
 }
 
 void TMainForm::StartComponentDrag() {

@@ -182,6 +182,17 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildToolAndHelpCommands();
   BuildElementCommands();
   BuildComponentBar();
+  // Default places, once every bar holds its buttons: one row, bars side by
+  // side.
+  {
+    int left = 0;
+    for (ui::TToolBar* b : tbList) {
+      b->SetLeft(left);
+      b->SetTop(0);
+      left += b->Width() + 2;
+    }
+    ControlBarMain->AdjustHeight();
+  }
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
   dmInputForm->Main = this;
@@ -314,6 +325,8 @@ void TMainForm::BuildToolBars() {
   tbtnVerify = ToolBarTools->AddButton("tbtnVerify", "Check", "Check the model");
   tbtnUnDo = ToolBarTools->AddButton("tbtnUnDo", "Undo");
   tbtnReDo = ToolBarTools->AddButton("tbtnReDo", "Redo");
+  tbtnCompList = ToolBarTools->AddButton("tbtnCompList", "Components", "Список компонент");
+  tbtnCompWizard = ToolBarTools->AddButton("tbtnCompWizard", "Wizard", "Мастер компонент");
   tbtnEquations = ToolBarProcesses->AddButton("tbtnEquations", "Equations");
   tbtnCompile = ToolBarProcesses->AddButton("tbtnCompile", "Compile");
   tbtnLinearAnalysis = ToolBarLinearAnalysis->AddButton("tbtnLinearAnalysis", "Linear", "Режим линейного анализа");
@@ -321,14 +334,7 @@ void TMainForm::BuildToolBars() {
   tbtnGrWindow = ToolBarSimulationProcess->AddButton("tbtnGrWindow", "Graph", "Открыть графическое окно");
   tbtnAWindow = ToolBarSimulationProcess->AddButton("tbtnAWindow", "3D", "Открыть анимациое окно");
   tbtnToInputMode = ToolBarSimulationProcess->AddButton("tbtnToInputMode", "Input");
-  // Default places: one row, bars side by side.
-  int left = 0;
-  for (ui::TToolBar* b : tbList) {
-    b->SetLeft(left);
-    b->SetTop(0);
-    left += b->Width() + 2;
-    ControlBarMain->AddBar(b);
-  }
+  for (ui::TToolBar* b : tbList) ControlBarMain->AddBar(b);
   ToolBarComponentTool->SetVisible(false);
   tbtnEquations->SetEnabled(false);
   tbtnCompile->SetEnabled(false);
@@ -396,7 +402,8 @@ void TMainForm::SaveToolBars() {
 
 void TMainForm::ActiveProjectChanged() {
   const bool active = ActiveProject() != nullptr;
-  for (ui::TMenuItem* i : {miSave, miSaveAs, miCloseObject, miCheckData, miExplorer, miInspector, miEdit, miElementFile})
+  for (ui::TMenuItem* i :
+       {miSave, miSaveAs, miCloseObject, miCheckData, miExplorer, miInspector, miEdit, miElementFile, miButtonGO})
     i->SetEnabled(active);
   tbtnSaveAs->SetEnabled(active);
   tbtnVerify->SetEnabled(active);
@@ -411,7 +418,7 @@ void TMainForm::ActiveProjectChanged() {
     WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
   SetEquationsType();
   RefreshCloseSubsystemWindow();
-  SetzqotCurrent(ActiveMBSProject() ? zqotMBS : 255);
+  SetzqotCurrent(ActiveMBSProject() ? zqotMBS : zqotNone);
 }
 
 void TMainForm::MainModelDataModified(bool Value) {
@@ -512,6 +519,7 @@ void TMainForm::SaveStateChanged(model::TZQCustomObject* Model) {
 
 void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   miEdit->SetVisible(false);
+  miCompWizard->SetVisible(false);
   miOptions->SetVisible(false);
   miNewMBSObject->SetVisible(false);
   miElementFile->SetVisible(false);
@@ -542,6 +550,8 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   if (w > 0 && h > 0) wizard->SetBounds(5, int(0.15 * h + 0.5), w - 10, int(0.8 * h + 0.5));
   model::WizardFormList.Add(wizard);
   progress.Step(1);
+  // The CAD wizard offers no component tools; its menu copies the main menu.
+  HideComponentToolsForCad();
   wizard->HostMainWindow(*MainMenu, ControlBarMain);
   progress.Step(2);
   wizard->SetWizardProject(Model);
@@ -553,6 +563,8 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   progress.Step(4);
   platform::ProcessMessages();
   SetActiveProject(Model);
+  ReadLibraries(zqotMBS);
+  SetVCControl(zqotCurrent());
   dmInputForm->OnAddWindow(wizard);
   progress.Step(5);
   progress.Done();

@@ -222,6 +222,14 @@ class TMainForm : public ui::TForm, public TMainModels {
   void miCompWizardClick();
   TComponentWizard* ComponentWizard = nullptr;
   ui::TMenuItem *miCompList, *miCompWizard;
+  ui::TSpeedButton *tbtnCompList, *tbtnCompWizard;
+  // "ГО для кнопки...": the active model drawn as the editor's view shows
+  // it, in the modal button-picture window (white background).
+  void miButtonGOClick();
+  ui::TMenuItem* miButtonGO;
+  // Inside the CAD host the commands of the component libraries and of the
+  // button picture are not offered.
+  void HideComponentToolsForCad();
 
   ui::TMainMenu* MainMenu;
   // File, Open model folder: the open-model dialog, then the chosen model

@@ -112,6 +112,30 @@ TEST_F(ComponentLibraryTest, UnquotedValuesAndAutopositioningOtherThanTrue) {
   EXPECT_TRUE(b->AutoPositioning);
 }
 
+// A library written on Windows names its model files with '\\': they are
+// found here, relative to the component folder or below the working folder.
+TEST_F(ComponentLibraryTest, ALibraryWrittenOnWindowsFindsItsModelFiles) {
+  Touch(Ruda / "Gears" / "pair.zqd");
+  Touch(fs::path(W) / "components" / "Tracks" / "link.zqd");
+  TComponents lib(nullptr);
+  ASSERT_TRUE(lib.ReadFromString(
+      "  candelete=false; \r\n"
+      "with clist; name=\"T\";\r\n"
+      "  with zqcomponent; name=\"pair\";\r\n    path=\"\\Gears\\pair.zqd\";\r\n    hint=\"Pair\";\r\n"
+      "  with zqcomponent; name=\"link\";\r\n    path=Tracks\\link.zqd;\r\n    hint=Link;\r\n"
+      "  with zqcomponent; name=\"gone\";\r\n    path=\"\\Gears\\gone.zqd\";\r\n    hint=\"\";\r\n"));
+  ASSERT_EQ(lib.Lists.Count(), 1);
+  const auto& list = lib.Lists[0]->ComponentList;
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[0]->ComponentPath, "/Gears/pair.zqd");
+  EXPECT_EQ(fs::path(list[0]->FileName()).lexically_normal(), Ruda / "Gears" / "pair.zqd");
+  EXPECT_EQ(list[1]->ComponentPath, "Tracks/link.zqd");
+  EXPECT_EQ(list[1]->FileName(), W + "/components/Tracks/link.zqd");
+  EXPECT_FALSE(list[2]->Exists());
+  lib.RemoveIncomplete();
+  EXPECT_EQ(lib.Lists[0]->ComponentList.Count(), 2);
+}
+
 // The model file is searched as given, in components/RUDA, in components and
 // in bin/components/RUDA of the working folder; a folder does not count.
 TEST_F(ComponentLibraryTest, ModelFileSearchOrder) {

@@ -11,6 +11,7 @@
 #include "base/Startup.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/testing/UiTesting.h"
 #include "shell/files/ComponentWizard.h"
 #include "shell/main/MainForm.h"
 #include "shell/tests/ComponentTestSupport.h"
@@ -76,6 +77,8 @@ TEST_F(ComponentWizardTest, TabsComponentsAndSaving) {
   // A picture file that does not exist is ignored.
   page->LoadPicture(W + "/none.bmp");
   EXPECT_FALSE(c->GlyphModified);
+  wiz->Show();
+  EXPECT_FALSE(ui::testing::RenderToPng(*wiz, "ComponentWizard").empty());
 
   // Save as, then Ctrl+S saves in place.
   const std::string file = W + "/components/gears.zqc";

@@ -117,6 +117,10 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     ASSERT_EQ(w->MainMenu->Items()->Count(), main.MainMenu->Items()->Count());
     EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(5)->Name(), "miSave");
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
+    // No component tools in the CAD host, in the menu or on the tool bar.
+    for (ui::TMenuItem* i : {main.miCompWizard, main.miCompList, main.miButtonGO}) EXPECT_FALSE(i->Visible());
+    EXPECT_FALSE(main.tbtnCompList->Visible());
+    EXPECT_FALSE(main.tbtnCompWizard->Visible());
     // Every group's page; kinds without their editor form stay empty, the
     // subsystems, the graphic objects, the bodies, the joints, the bipolar
     // forces, the scalar torques, the contact forces, the linear, applied

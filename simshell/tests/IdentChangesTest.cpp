@@ -6,8 +6,10 @@
 // the choice of elements of one name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -20,9 +22,12 @@
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/tree/SimBody.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/IdentChanges.h"
 
@@ -242,4 +247,96 @@ TEST(IdentChangesWithoutModel, NothingToEquate) {
   EXPECT_FALSE(ShouldEquateSelectedIdent("len"));
   EXPECT_TRUE(ChooseSelectedOfTheSameName(numerics::etJoint, nullptr).empty());
   MakeIdentMacros(1, 0, 0, true);
+}
+
+// The pendulum (mass 2, 0.2 about its centre, released at 120 degrees) is
+// paused at its second far turning point and its length "len" raised from
+// 0.5 to 2 in the pause,
+// as the identifier window does it (the value, then IdentifiersChanged).
+// The next output point shows the bob at the new distance from the pivot,
+// and each swing takes the closed-form period of the compound pendulum,
+// 4 sqrt(I/(m g l)) K(sin(a/2)) with I = Jc + m l^2: before the change with
+// the release angle, after it with the amplitude a that the energy at the
+// pause gives, cos a = cos q - I w^2 / (2 m g l). Turning points are found
+// as in the sample's own period test (Park, tolerance 1e-10, output 0.002).
+TEST_F(IdentChanges, ALengthChangedInAPauseMovesTheBobAndSwingsWithTheNewPeriod) {
+  const double m = 2, Jc = 0.2, g = 9.81, release = 120 * std::numbers::pi / 180;
+  const auto period = [&](double l, double a) {
+    const double I = Jc + m * l * l;
+    return 4 * std::sqrt(I / (m * g * l)) * std::comp_ellint_1(std::sin(a / 2));
+  };
+  const int method = sim::IntegrationMethod;
+  const double tolerance = sim::ErrorTolerance, step = sim::OutputStep, end = sim::Tout;
+  const bool xva = sim::SaveXVA;
+  const auto hooks = sim::IntegrationFunctions;
+  sim::IntegrationMethod = 5;
+  sim::ErrorTolerance = 1e-10;
+  sim::OutputStep = 0.002;
+  sim::Tout = 16;
+  sim::SaveXVA = false;
+
+  struct TFrame {
+    double T, Angle, Rate, Distance;
+  };
+  std::vector<TFrame> frames;
+  sim::TSimSubsystem* ss = sim::GetSimSubsystem(1);
+  ASSERT_NE(ss, nullptr);
+  auto* bob = static_cast<sim::TSimRigidBody*>(ss->ArrayOfBody.Get(1));
+  bool paused = false;
+  size_t firstAfter = 0;
+  double angleAtPause = 0, rateAtPause = 0;
+  sim::IntegrationFunctions.SetCurrSimParams = [&] {
+    const numerics::TVector3 c = bob->GetRc0Body();
+    const double rate = ss->xss[2][1];
+    // The pause at the second far turning point, where the link nearly rests.
+    if (!paused && sim::ModelTime > 3 && !frames.empty() && frames.back().Rate < 0 && rate >= 0)
+      sim::PauseRequested = true;
+    frames.push_back({sim::ModelTime, ss->xss[1][1], rate, std::hypot(c._[1], c._[2], c._[3])});
+  };
+  sim::IntegrationFunctions.DoPause = [&](bool, char, int, bool&) {
+    paused = true;
+    sim::PauseRequested = false;
+    firstAfter = frames.size();
+    angleAtPause = ss->xss[1][1];
+    rateAtPause = ss->xss[2][1];
+    Ident("len")->SetExpression("2");
+    IdentifiersChanged();
+    return true;
+  };
+  const sim::TRunOutcome out = sim::RunSimulation(0);
+  sim::IntegrationFunctions = hooks;
+  sim::IntegrationMethod = method;
+  sim::ErrorTolerance = tolerance;
+  sim::OutputStep = step;
+  sim::Tout = end;
+  sim::SaveXVA = xva;
+  ASSERT_EQ(out.ErrorCode, 0);
+  ASSERT_TRUE(paused);
+  ASSERT_GT(firstAfter, 1u);
+  ASSERT_LT(firstAfter, frames.size());
+
+  // The bob hangs 0.5 from the pivot up to the pause and 2 from the next
+  // output point on.
+  EXPECT_NEAR(frames[firstAfter - 1].Distance, 0.5, 1e-12);
+  EXPECT_NEAR(frames[firstAfter].Distance, 2.0, 1e-12);
+  EXPECT_NEAR(frames.back().Distance, 2.0, 1e-12);
+
+  // Turning points on the far side, interpolated in the velocity.
+  const auto turns = [&](size_t From, size_t To) {
+    std::vector<double> t;
+    for (size_t k = From + 1; k < To; ++k) {
+      const TFrame &a = frames[k - 1], &b = frames[k];
+      if (a.Rate < 0 && b.Rate >= 0) t.push_back(a.T + (b.T - a.T) * (-a.Rate) / (b.Rate - a.Rate));
+    }
+    return t;
+  };
+  const std::vector<double> before = turns(0, firstAfter), after = turns(firstAfter + 1, frames.size());
+  ASSERT_GE(before.size(), 2u);
+  ASSERT_GE(after.size(), 3u);
+  const double shortPeriod = period(0.5, release);
+  EXPECT_NEAR(before[1] - before[0], shortPeriod, 1e-6 * shortPeriod);
+  const double I = Jc + m * 2 * 2;
+  const double amplitude = std::acos(std::cos(angleAtPause) - I * rateAtPause * rateAtPause / (2 * m * g * 2));
+  const double longPeriod = period(2, amplitude);
+  EXPECT_NEAR((after[2] - after[0]) / 2, longPeriod, 1e-6 * longPeriod);
 }

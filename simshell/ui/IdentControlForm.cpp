@@ -2,6 +2,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/ui/DragUtil.h"
 #include "curves/CurveKinds.h"
 #include "forms/ElemListFrm.h"
 #include "model/data/DataItems.h"
@@ -11,6 +12,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "results/CustomVariable.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/IdentifierControl.h"
@@ -141,6 +143,15 @@ TIdentControlForm::TIdentControlForm(TComponent* Owner) : TForm(Owner), fCurve(s
   miShowAbscissa->SetEnabled(false);
   ceOrdinateData->SetPopupMenu(puShowVar);
   ceAbscissaVariable->SetPopupMenu(puShowVar);
+  // Variables dragged from the variable lists.
+  for (auto [edit, ordinate] : {std::pair{ceOrdinateData, true}, std::pair{ceAbscissaVariable, false}}) {
+    const bool o = ordinate;
+    edit->OnDragOver = [this, o](TObject*, TObject* Source, int, int, bool& Accept) {
+      Accept = CanDropVariable(DraggedVariable(Source), o);
+    };
+    edit->OnDragDrop = [this, o](TObject*, TObject* Source, int, int) { DropVariable(DraggedVariable(Source), o); };
+    edit->AcceptDrops(true);
+  }
   RefreshOrdinateView();
   RefreshAbscissaView();
   RefreshDependentCount();
@@ -277,6 +288,13 @@ void TIdentControlForm::edIdentifierRightButtonClick() {
   list->ShowModal();
   delete list;
   if (chosen) IdentifierChosen(chosen);
+}
+
+const results::TVariableInfo* DraggedVariable(TObject* Source) {
+  auto* carrier = dynamic_cast<base::TZQCustomDragObject*>(Source);
+  if (!carrier || carrier->Items.empty()) return nullptr;
+  auto* v = dynamic_cast<results::TCustomVariable*>(static_cast<TObject*>(carrier->Items[0]));
+  return v ? v->Info() : nullptr;
 }
 
 bool TIdentControlForm::CanDropVariable(const sim::TVariableDescriptor* Variable, bool Ordinate) const {

@@ -21,6 +21,9 @@ class TCustomContinuum;
 namespace zq::model {
 class TIdentifier;
 }
+namespace zq::results {
+class TVariableInfo;
+}
 namespace zq::sim {
 class TIdentifierControl;
 class TVariableDescriptor;
@@ -62,6 +65,7 @@ class TIdentControlForm : public ui::TForm {
   // "Переменная" and the variable's result kind is 0.
   bool CanDropVariable(const sim::TVariableDescriptor* Variable, bool Ordinate) const;
   bool DropVariable(const sim::TVariableDescriptor* Variable, bool Ordinate);
+  // ceOrdinateData and ceAbscissaVariable take these drops (DraggedVariable).
   void ShowVariable(bool Ordinate);
   void RefreshDependentCount();
   void btnShowListClick();
@@ -113,5 +117,9 @@ class TIdentControlForm : public ui::TForm {
   bool fFillingPoints = false;
   bool fAccepted = false;
 };
+
+// The variable a drag carries: the first item of the program's variable
+// carrier when it is a variable with its description; else null.
+const results::TVariableInfo* DraggedVariable(TObject* Source);
 
 }  // namespace zq::simshell

@@ -34,6 +34,10 @@ std::function<void(TPopupMenu*)> TIdentServiceForm::PopupAtMouse = [](TPopupMenu
 
 namespace {
 
+// The first row the identifier grid showed when the last window closed,
+// restored with the rest of the inspector's state of the same model.
+int IdentTopRow = 0;
+
 model::TZQCustomObject* SimulatedModel() { return dynamic_cast<model::TZQCustomObject*>(sim::SimulationModelObject); }
 
 // The simulation subsystem whose model object is Object or Object's top
@@ -200,13 +204,14 @@ TIdentServiceForm::TIdentServiceForm(TComponent* Owner) : TForm(Owner) {
   // 5. The object, page and cell the last window showed.
   if (sim::SimSubsystemCount() > 0) {
     model::TZQCustomObject* stored = nullptr;
-    int row = -1, col = 0, tab = 0;
+    int row = -1, col = 0, tab = 0, top = 0;
     if (sim::MainObject && sim::MainObject->InspectorState.Model == sim::SimulationModelObject) {
       const auto& s = sim::MainObject->InspectorState;
       stored = const_cast<model::TZQCustomObject*>(dynamic_cast<const model::TZQCustomObject*>(s.IdentSelectedSub));
       row = s.IdentRow;
       col = s.IdentCol;
       tab = s.IdentTab;
+      top = IdentTopRow;
     }
     SetIdentSelectedSub(stored ? stored : SimulatedModel());
     if (row >= 0 && row < IdentifierForm->StringGrid->RowCount()) {
@@ -214,6 +219,7 @@ TIdentServiceForm::TIdentServiceForm(TComponent* Owner) : TForm(Owner) {
       if (row < IdentifierForm->StringGrid->RowCount()) {
         IdentifierForm->StringGrid->SetRow(row);
         IdentifierForm->StringGrid->SetCol(col);
+        IdentifierForm->StringGrid->SetTopRow(top);
       }
     }
     IdentSubsIndex = 1;
@@ -402,6 +408,7 @@ void TIdentServiceForm::SaveState() {
   s.IdentTab = IdentifierForm->TabIndex();
   s.IdentRow = IdentifierForm->StringGrid->Row();
   s.IdentCol = IdentifierForm->StringGrid->Col();
+  IdentTopRow = IdentifierForm->StringGrid->TopRow();
 }
 
 void TIdentServiceForm::DoClose(TCloseAction& Action) {

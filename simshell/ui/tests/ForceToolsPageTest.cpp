@@ -53,6 +53,7 @@ class ForcePages : public zq::simshell::testing::CrankSliderSpring {
 }  // namespace
 
 using zq::simshell::testing::SampleText;
+using zq::simshell::testing::WithExternalCopy;
 using zq::simshell::testing::WithoutSpring;
 
 TEST_F(ForcePages, TheListsHoldAHeadingAndTheSpring) {
@@ -348,13 +349,7 @@ TEST_F(ForcePages, NamesakesFollowWhenChosen) {
 // follows the second heading and the force test lands on it.
 TEST_F(ForcePages, ASubsystemWithoutForcesKeepsItsHeading) {
   Close();
-  std::string outer = SampleText("CrankSliderModel");
-  outer.erase(outer.rfind("with end;"));
-  outer += "  with subs1; name=\"Copy\"; type=mbsexternal; \n"
-           "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
-           "    ident=copy; \n"
-           "    parent=Copy; \n"
-           "with end;\n";
+  const std::string outer = WithExternalCopy(SampleText("CrankSliderModel"));
   const fs::path dir = fs::temp_directory_path() / ("zq-inspector-pages-" + std::to_string(::getpid())) / "Holder";
   fs::create_directories(dir / "Copy");
   std::string inner = SampleText("CrankSliderSpringModel");

@@ -11,8 +11,13 @@
 #include "expr/IdentMacros.h"
 #include "model/elements/Identifiers.h"
 #include "model/ui/NewSymbols.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
 #include "platform/ui/Responder.h"
+#include "results/CustomVariable.h"
 #include "results/VariableInfo.h"
+#include "base/ui/DragUtil.h"
+#include "platform/ui/testing/DragAndDrop.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
@@ -23,6 +28,7 @@
 #include "simshell/ui/IdentServiceForm.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/tests/ShellWindowsFixture.h"
+#include "simshell/ui/tests/SpringModelFixture.h"
 
 using namespace zq;
 using namespace zq::simshell;
@@ -130,6 +136,81 @@ TEST_F(IdentServiceTest, AParameterFileIsReadThroughTheCompareWindow) {
   EXPECT_EQ(sim::LastParFile, "other.par");
 }
 
+// The crank-slider holding the pendulum as an external sub-model with an
+// identifier "len" of its own: with the sub-model chosen, "Загрузить из
+// файла" offers reading into the sub-model or into the whole model.
+TEST_F(IdentServiceTest, AParameterFileIsReadIntoTheChosenSubModel) {
+  sim::BatchRunHooks.FreeModel();
+  const fs::path holder = Dir.parent_path() / "Holder";
+  fs::create_directories(holder / "Copy");
+  std::string inner = zq::simshell::testing::SampleText("PendulumModel");
+  inner.replace(inner.find("objectidentifier=ZQObject"), 25, "objectidentifier=copy");
+  inner.insert(inner.find("with egravity;"), "with const;\n  cnst=(len# 0.5);\n");
+  std::ofstream(holder / "Copy" / "input.dat") << inner;
+  std::ofstream(holder / "input.dat")
+      << zq::simshell::testing::WithExternalCopy(zq::simshell::testing::CrankSliderWithPictures());
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(holder.string(), error)) << error;
+  ASSERT_EQ(sim::SimSubsystemCount(), 2);
+  Model = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  model::TZQCustomObject* sub = sim::GetSimSubsystem(2)->Owner;
+  ASSERT_NE(sub, nullptr);
+  ASSERT_NE(sub->IdentifierList->FindByName("len"), nullptr);
+  const std::string subPath = sub->GetFullPath();
+
+  ui::TForm host(nullptr);
+  auto* form = new TIdentServiceForm(&host);
+  EXPECT_TRUE(form->ceSubsystem->Visible());
+  form->SetIdentSelectedSub(sub);
+  EXPECT_EQ(form->IdentSubsIndex, 2);
+  EXPECT_EQ(form->IdentifierForm->IdentifierList(), sub->IdentifierList.get());
+  EXPECT_EQ(form->IdentifierForm->ExtSubsystemPath, subPath);
+  form->PanelBack->SetParent(&host);
+  host.SetClientSize(520, 300);
+  host.Show();
+  t::RenderToPng(host, "IdentServiceFormSubModel");
+
+  const std::string file = (holder / "copy.par").string();
+  std::ofstream(file) << "par\nlen= 0.9\n";
+  sim::LastParFile = "before.par";
+  Popped = nullptr;
+  form->btnParReadClick();
+  ASSERT_EQ(Popped, form->puReadIdent);
+  EXPECT_EQ(form->miFromSubs->Caption(), Format(base::LocalisedStrings(806), {subPath}));
+  // The file chosen and the compare window accepted; what it offered.
+  std::vector<std::string> offered;
+  const auto answerWithFile = [&] {
+    offered.clear();
+    responder.AnswerFile(file);
+    responder.OnModalForm([&](ui::TCustomForm& F) {
+      auto& w = dynamic_cast<model::TIdentNotFoundForm&>(F);
+      for (int i = 0; i < w.chkbNewValues->Items().Count(); ++i) offered.push_back(w.chkbNewValues->Items()[i]);
+      F.SetModalResult(ui::mrOk);
+    });
+  };
+  answerWithFile();
+  form->miFromSubs->Click();
+  // The dialog starts in the sub-model's folder.
+  ASSERT_EQ(responder.FileRequests.size(), 1u);
+  EXPECT_EQ(fs::path(responder.FileRequests[0].InitialDir).lexically_normal(),
+            fs::path(ExcludeTrailingPathDelimiter(subPath)).lexically_normal());
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].substr(0, 4), "len ");
+  EXPECT_DOUBLE_EQ(sub->IdentifierList->FindByName("len")->Value(), 0.9);
+  // Reading into a sub-model is not the model's last parameter file.
+  EXPECT_EQ(sim::LastParFile, "before.par");
+
+  // "Для всего объекта" reads into the whole model: the crank-slider has no
+  // "len", so nothing is offered and the sub-model keeps its value.
+  answerWithFile();
+  form->N6->Click();
+  EXPECT_TRUE(offered.empty());
+  EXPECT_DOUBLE_EQ(sub->IdentifierList->FindByName("len")->Value(), 0.9);
+  EXPECT_EQ(sim::LastParFile, file);
+  EXPECT_EQ(responder.UnansweredForms, 0);
+  fs::remove_all(holder);
+}
+
 TEST_F(IdentServiceTest, SavingAsParametersOrAsText) {
   ui::TForm host(nullptr);
   auto* form = new TIdentServiceForm(&host);
@@ -188,6 +269,9 @@ TEST_F(IdentServiceTest, TheMacroMenuTagsValueSetsByMacro) {
 }
 
 TEST_F(IdentServiceTest, TheInspectorShowsTheIdentifierPageAndKeepsItsCell) {
+  // More identifiers than the page shows at once.
+  for (int i = 0; i < 60; ++i)
+    Model->IdentifierList->AddIdentifier("p" + std::to_string(i), i, true, model::posLast, "");
   auto* inspector = new TIntegrationForm(nullptr);
   ASSERT_TRUE(inspector->tsIdentifiers->TabVisible());
   EXPECT_EQ(inspector->tsIdentifiers->Caption(), "Идентификаторы");
@@ -199,7 +283,11 @@ TEST_F(IdentServiceTest, TheInspectorShowsTheIdentifierPageAndKeepsItsCell) {
   inspector->pcIntegrator->SetActivePage(inspector->tsIdentifiers);
   inspector->Show();
   t::RenderToPng(*inspector, "InspectorIdentifierPage");
-  inspector->IdentServiceForm->IdentifierForm->StringGrid->SetRow(2);
+  ui::TStringGrid* grid = inspector->IdentServiceForm->IdentifierForm->StringGrid;
+  grid->SetRow(2);
+  EXPECT_EQ(grid->TopRow(), grid->FixedRows());
+  grid->SetTopRow(30);
+  EXPECT_EQ(grid->TopRow(), 30);
   inspector->pcIdentData->SetActivePageIndex(1);
   inspector->Close();
   ui::Application().ProcessMessages();
@@ -208,6 +296,8 @@ TEST_F(IdentServiceTest, TheInspectorShowsTheIdentifierPageAndKeepsItsCell) {
   auto* again = new TIntegrationForm(nullptr);
   EXPECT_EQ(again->pcIdentData->ActivePageIndex(), 1);
   EXPECT_EQ(again->IdentServiceForm->IdentifierForm->StringGrid->Row(), 2);
+  again->Show();
+  EXPECT_EQ(again->IdentServiceForm->IdentifierForm->StringGrid->TopRow(), 30);
   EXPECT_EQ(again->IdentServiceForm->IdentSelectedSub(), Model);
   delete again;
 }
@@ -417,14 +507,26 @@ TEST_F(IdentServiceTest, TheControlEditorWorksOnCopiesUntilAccepted) {
   EXPECT_EQ(form->lbOrdinateData->Caption(), base::LocalisedStrings(1753));
   EXPECT_EQ(form->ceOrdinateData->Text(), base::LocalisedStrings(20400));
   t::RenderToPng(*form, "IdentControlFormVariable");
-  // Dropped variables: only of result kind 0, only onto a variable group.
-  results::TVariableInfo plain(nullptr), other(nullptr);
-  plain.v_ident = "q1";
-  other.v_restype = 1;
-  EXPECT_FALSE(form->DropVariable(&other, true));
-  EXPECT_FALSE(form->DropVariable(&plain, false));  // the abscissa stands on time
-  EXPECT_TRUE(form->DropVariable(&plain, true));
+  // Variables dragged from a variable list and dropped on the edits: only
+  // of result kind 0, only onto a variable group.
+  auto carried = [](const std::string& Name, int ResultKind) {
+    auto info = std::make_unique<results::TVariableInfo>(nullptr);
+    info->v_ident = Name;
+    info->v_restype = ResultKind;
+    return std::make_unique<results::TCustomVariable>(std::move(info));
+  };
+  auto plain = carried("q1", 0), other = carried("r", 1);
+  base::TZQCustomDragObject drag;
+  EXPECT_FALSE(t::DragAndDrop(*form->ceOrdinateData, drag));  // carries nothing
+  drag.Items = {other.get()};
+  EXPECT_FALSE(t::DragAndDrop(*form->ceOrdinateData, drag));
+  drag.Items = {plain.get(), other.get()};
+  EXPECT_FALSE(t::DragAndDrop(*form->ceAbscissaVariable, drag));  // the abscissa stands on time
+  EXPECT_EQ(form->AbscissaVariable(), nullptr);
+  EXPECT_TRUE(t::DragAndDrop(*form->ceOrdinateData, drag));
   EXPECT_EQ(form->ceOrdinateData->Text(), "q1");
+  ASSERT_NE(form->OrdinateVariable(), nullptr);
+  EXPECT_NE(form->OrdinateVariable(), plain->Info());  // a copy of its own
   EXPECT_TRUE(form->miShowOrdinate->Enabled());
   form->rgOrdinateType->SetItemIndex(0);
   form->rgOrdinateTypeClick();

@@ -339,4 +339,23 @@ TEST_F(IdentifierCheck, TheThreeAnswersAndTheComparisonDialog) {
   EXPECT_EQ(Responder.UnansweredForms, 0);
 }
 
+// Opening the model while the simulation window is up loads its last set,
+// and the identifier check asks where the values come from (the model's
+// text is newer than its "last.par").
+TEST_F(IdentifierCheck, OpeningTheModelWithItsLastSetAsksForTheSource) {
+  sim::BatchRunHooks.FreeModel();
+  int asked = 0;
+  Responder.OnModalForm([&](ui::TCustomForm& f) {
+    auto* style = dynamic_cast<TIdentStyleForm*>(&f);
+    ASSERT_NE(style, nullptr);
+    ++asked;
+    style->RadioGroup1->SetItemIndex(1);
+    style->btnClose->Click();
+  });
+  ASSERT_TRUE(sim::MainObject->OpenObject(nullptr, "", true));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Responder.UnansweredForms, 0);
+  EXPECT_DOUBLE_EQ(K(), 250);
+}
+
 }  // namespace

@@ -36,6 +36,18 @@ inline std::string SampleText(const char* Sample) {
   return text.str();
 }
 
+// A model's text with an external sub-model "Copy" (identifier "copy",
+// folder "Copy" beside the model's) appended as its first subsystem.
+inline std::string WithExternalCopy(std::string Outer) {
+  Outer.erase(Outer.rfind("with end;"));
+  return Outer +
+         "  with subs1; name=\"Copy\"; type=mbsexternal; \n"
+         "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+         "    ident=copy; \n"
+         "    parent=Copy; \n"
+         "with end;\n";
+}
+
 // The spring model's text without its spring.
 inline std::string WithoutSpring(std::string s) {
   const size_t from = s.find("with bfrc;"), to = s.find("with end;");
