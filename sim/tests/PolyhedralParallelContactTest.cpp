@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -219,6 +220,7 @@ struct TStep {
   double Normal = 0;  // vertical force of the box's point forces on the box
   int Registered = 0;
   double ContactTime = -1;
+  double X = 0;  // the box's position along x
 };
 
 class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRunFixture {
@@ -246,6 +248,10 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
     TStep s;
     s.t = MainObject->GetMOTime();
     if (TTreeInfo* t = GetTreeInfo(1)) s.ContactTime = t->it3DContactForcesComputeStep;
+    if (TSimSubsystem* ss = GetSimSubsystem(1))
+      for (int b = 1; b < ss->ArrayOfBody.Count(); ++b)
+        if (auto* r = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b)); r && r->ParentBody && r->ParentBody->Name() == "Box")
+          s.X = r->GetRi0Body()[1];
     std::set<TNumericContPlanePoint*> registered, idle;
     auto count = [&](TNumericContPlanePoint* f) {
       if (!registered.insert(f).second) ++Faults;
@@ -365,6 +371,30 @@ TEST_F(PolyhedralParallelRun, ABoxOnAFloorCarriesItsWeightWithTheParallelForcesS
     // The element-wise model holds the point forces only with the switch.
     EXPECT_EQ(Model != nullptr, on);
     if (on) EXPECT_GT(Peak, 0);
+  }
+}
+
+// On a slope below the angle of static friction (gravity tilted by 0.2,
+// tan 0.2 < 0.3) the box sticks: the point forces' friction keeps its state
+// from step to step only when the element-wise model ends every accepted
+// step, under its own step as under the tree step with the switch.
+TEST_F(PolyhedralParallelRun, OnASlopeTheBoxSticksWhenTheElementWiseModelComputesItsForces) {
+  const double alpha = 0.2;
+  const std::string text = ModelText({{"Box", 2, 0, 0.1}}, std::sin(alpha), -std::cos(alpha));
+  struct TCase {
+    const char* Method;
+    bool Switch;
+  };
+  for (const TCase& c : {TCase{"pp", false}, TCase{"park", true}, TCase{"park", false}}) {
+    SCOPED_TRACE(std::string(c.Method) + (c.Switch ? " with the switch" : ""));
+    Run(std::string("slope-") + c.Method + (c.Switch ? "-switch" : ""), text, c.Method, 1.0, c.Switch);
+    ASSERT_GT(Steps.size(), 10u);
+    auto at = [this](double t) {
+      for (const TStep& s : Steps)
+        if (s.t >= t) return s;
+      return Steps.back();
+    };
+    EXPECT_LT(std::fabs(at(0.9).X - at(0.4).X), 1e-5);
   }
 }
 
