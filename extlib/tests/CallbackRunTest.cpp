@@ -21,6 +21,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "extlib/CallbackTable.h"
 #include "extlib/GetVarsProc.h"
+#include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/tests/ModelRunFixtures.h"
@@ -211,6 +212,39 @@ TEST_F(CallbackRun, TheSpringOfTheLibraryGivesTheClosedFormPeriodAndItsReadingsA
     EXPECT_NEAR(r[49], 0, tol);
     EXPECT_NEAR(r[51], qdd, 1e-7 * (1 + std::fabs(qdd)));
   }
+}
+
+// Under the tree Park step with the parallel-forces switch the element-wise
+// model computes the forces of the model's elements, and the library's own
+// force routine still adds its spring: the run is the run without the
+// switch, at the closed-form period.
+TEST_F(CallbackRun, TheLibrarySpringTakesPartWithTheParallelForcesSwitch) {
+  const bool saved = sim::ParallelForces;
+  std::vector<std::vector<double>> runs[2];
+  for (int on = 0; on < 2; ++on) {
+    SCOPED_TRACE(on ? "switch on" : "switch off");
+    const fs::path dir = Dir("spring");
+    sim::ParallelForces = on == 1;
+    std::string log;
+    EXPECT_EQ(sim::fixtures::RunDirectory(dir, "park", 1e-10, 3, 0.005, log), 0) << log;
+    sim::ParallelForces = saved;
+    runs[on] = sim::fixtures::Frames(dir / "PendulumModel.xva", 1);
+    ASSERT_GT(runs[on].size(), 500u);
+  }
+  ASSERT_EQ(runs[1].size(), runs[0].size());
+  for (size_t k = 0; k < runs[0].size(); ++k) {
+    ASSERT_EQ(runs[1][k][0], runs[0][k][0]);
+    EXPECT_NEAR(runs[1][k][1], runs[0][k][1], 1e-9 * 2 * std::numbers::pi / 3) << "at " << runs[0][k][0];
+  }
+  std::vector<double> turns;
+  const auto& frames = runs[1];
+  for (size_t k = 1; k < frames.size(); ++k) {
+    const double v0 = frames[k - 1][2], v1 = frames[k][2];
+    if (v0 < 0 && v1 >= 0) turns.push_back(frames[k - 1][0] + (frames[k][0] - frames[k - 1][0]) * (-v0) / (v1 - v0));
+  }
+  ASSERT_GE(turns.size(), 3u);
+  const double period = (turns.back() - turns.front()) / double(turns.size() - 1);
+  EXPECT_NEAR(period, ClosedFormPeriod(frames[0][1]), 2e-4 * period);
 }
 
 TEST_F(CallbackRun, RefusedNumbersAreReportedOnceEachAndEndTheRun) {
