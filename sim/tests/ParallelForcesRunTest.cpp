@@ -107,7 +107,7 @@ std::vector<TSwitchCase> SwitchCases() {
 
 // Each case under the tree Park step and the Gear step, with the switch on
 // and off: the same frames to 1e-9 of the largest position, both on the
-// closed form.
+// closed form; with the switch, on three workers as on one.
 TEST_F(ParallelForcesRun, TheSwitchLeavesTheTrajectoryAsItIs) {
   for (const TSwitchCase& c : SwitchCases())
     for (const char* method : {"park", "gear2"}) {
@@ -117,6 +117,12 @@ TEST_F(ParallelForcesRun, TheSwitchLeavesTheTrajectoryAsItIs) {
       const auto on = Run(std::string(c.Name) + "-on-" + method, c.Text, method, true, c.Coordinates, 1.0, tol);
       ASSERT_GE(off.size(), 90u);
       ASSERT_EQ(on.size(), off.size());
+      // On three workers, which share the elements out, to the bit.
+      const int savedWorkers = NThreads;
+      NThreads = 3;
+      const auto workers = Run(std::string(c.Name) + "-on3-" + method, c.Text, method, true, c.Coordinates, 1.0, tol);
+      NThreads = savedWorkers;
+      EXPECT_EQ(workers, on);
       double scale = 0;
       for (const auto& f : off)
         for (int k = 1; k <= c.Coordinates; ++k) scale = std::max(scale, std::fabs(f[size_t(k)]));
