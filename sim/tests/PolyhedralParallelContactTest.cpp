@@ -398,6 +398,20 @@ TEST_F(PolyhedralParallelRun, OnASlopeTheBoxSticksWhenTheElementWiseModelCompute
   }
 }
 
+// A cube stacked on the box: the point forces between the two free bodies
+// join the run coupling them. Under the Cholesky method, whose global
+// system coupled nothing at the start, the stack comes to rest: the box
+// carries its own weight between the floor's push and the cube's load.
+TEST_F(PolyhedralParallelRun, AStackRestsUnderTheCholeskyMethod) {
+  const double m = 2;
+  ptest::TMethodGuard guard(psmCholesky);
+  Run("stack", ModelText({{"Box", m, 0, 0.101}, {"Top", 1, 0.03, 0.302}}, 0, -1), "pp", 1.0);
+  ASSERT_GT(Steps.size(), 10u);
+  EXPECT_GT(Peak, 4);
+  EXPECT_NEAR(Steps.back().Normal, m * G, 1e-6);
+  EXPECT_NEAR(Steps.back().X, 0, 1e-6);
+}
+
 TEST_F(PolyhedralParallelRun, ATumblingBoxNeitherLosesNorSharesAForceOrAnElement) {
   // Dropped turned about two axes: corners, edges and faces meet the floor
   // in turn; points come and go, their elements are reused.
