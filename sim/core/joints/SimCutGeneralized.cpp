@@ -377,7 +377,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     const TVector3 r2 = SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0);
     if (ibody1 > 0) Moments[1] = A1 * ((r1 - r2).x(Force) - Moments[2]);
     if (ibody2 > 0) Moments[2] = A2 * Moments[2];
-    if (!ParallelForces) AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
+    if (!CutJointForcesInParallel()) AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
   }
   if (ElementJacobians() && tree) {
     for (auto& r : J11)
@@ -402,7 +402,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
         J11[2][1][a][b] = K[a + 2][b - 1];
       }
     J11[1][2] = J11[2][1].T();
-    if (!ParallelForces) StdAddJM2Bodies();
+    if (!CutJointForcesInParallel()) StdAddJM2Bodies();
   }
 }
 
@@ -548,7 +548,7 @@ void TSimCutGeneralized::ComputeJointForces(bool ShouldAdd) {
   } else {
     for (const TJointForce& f : JointForces) apply(f.lCoorIndex, f.ForceValue, f.frcStiff, f.JacobianFactor, direction);
   }
-  if (ParallelForces) return;
+  if (CutJointForcesInParallel()) return;
   const TVector3 p1 = GlobalPoints[1], p2 = GlobalPoints[2];
   Moments[2] -= p2.x(Force);
   Moments[1] = -(Moments[2] + (p2 - p1).x(Force));
