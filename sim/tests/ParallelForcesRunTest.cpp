@@ -70,7 +70,15 @@ class ParallelForcesRun : public fixtures::LibraryModelRunFixture {
       EXPECT_GT(ParallelPasses, 100) << "the element-wise model computed the forces";
     else
       EXPECT_EQ(ParallelPasses, 0);
-    return fixtures::Frames(dir / "Model.xva", Coordinates);
+    // The frames: time, then the positions of the coordinates first, and
+    // whatever else the model's result file holds.
+    const std::vector<double> v = fixtures::DoubleResults(dir / "Model.xva");
+    size_t width = 0;
+    for (size_t w = size_t(1 + 3 * Coordinates); w < v.size() / 2 && !width; ++w)
+      if (v.size() % w == 0 && std::fabs(v[w] - 0.01) < 0.005 && std::fabs(v[2 * w] - 0.02) < 0.005) width = w;
+    std::vector<std::vector<double>> frames;
+    for (size_t k = 0; width && k + width <= v.size(); k += width) frames.emplace_back(v.begin() + long(k), v.begin() + long(k + width));
+    return frames;
   }
 
   bool SavedSwitch = false;
@@ -102,6 +110,9 @@ std::vector<TSwitchCase> SwitchCases() {
       // 50 from x = 0.1: x = 0.1 cos(5 t).
       {"block", fixtures::SpringBlockText("50"), 1,
        [](double t) { return std::vector<double>{0.1 * std::cos(5 * t)}; }},
+      // The crank-slider with its slider on a spring: a loop closed by a
+      // cut joint (no closed form).
+      {"crank", SampleText("CrankSliderSpringModel"), 3, nullptr},
   };
 }
 
@@ -128,11 +139,12 @@ TEST_F(ParallelForcesRun, TheSwitchLeavesTheTrajectoryAsItIs) {
         for (int k = 1; k <= c.Coordinates; ++k) scale = std::max(scale, std::fabs(f[size_t(k)]));
       for (size_t i = 0; i < off.size(); ++i) {
         const double t = off[i][0];
+        ASSERT_NEAR(t, 0.01 * double(i), 0.005);
         ASSERT_EQ(on[i][0], t);
-        const std::vector<double> x = c.Positions(t);
+        const std::vector<double> x = c.Positions ? c.Positions(t) : std::vector<double>();
         for (int k = 1; k <= c.Coordinates; ++k) {
           EXPECT_NEAR(on[i][size_t(k)], off[i][size_t(k)], 1e-9 * scale) << "coordinate " << k << " at " << t;
-          EXPECT_NEAR(on[i][size_t(k)], x[size_t(k - 1)], 1e-5) << "coordinate " << k << " at " << t;
+          if (!x.empty()) EXPECT_NEAR(on[i][size_t(k)], x[size_t(k - 1)], 1e-5) << "coordinate " << k << " at " << t;
         }
       }
     }
