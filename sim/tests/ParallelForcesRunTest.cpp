@@ -18,11 +18,13 @@
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/parallel/PZQObject.h"
+#include "sim/parallel/ParallelSettings.h"
 #include "sim/tests/ModelRunFixtures.h"
 #include "sim/tests/RunModelTexts.h"
 
@@ -95,6 +97,38 @@ struct TSwitchCase {
   TClosedForm Positions;
 };
 
+// Two links of mass 1 (centres 0.5 below their hinges, 1 apart) on hinges
+// about y, each with a torsion spring of 20 and a damper of 0.5 (joint
+// forces), and each centre held by a spring of 5 from a point of the base,
+// released at 20 and -10 degrees under gravity along -z.
+const char* const SprungPendulum = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+with body1; name="A"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; 
+with body1; name="B"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; 
+with joint1; name="JA"; type=comm; bd1="Base0"; bd2="A"; 
+  with et; type=rv; ex=0; ey=1; ez=0; coord0=20; 
+with scalarforce; name="SA"; type=linear;
+  f0=0; k=20; l0=0; d=0.5; q=0; w=0; a=0; 
+with joint1; name="JB"; type=comm; bd1="A"; bd2="B"; 
+  with et; type=tc; ex=0; ey=0; ez=-1; 
+  with et; type=rv; ex=0; ey=1; ez=0; coord0=-10; 
+with scalarforce; name="SB"; type=linear;
+  f0=0; k=20; l0=0; d=0.5; q=0; w=0; a=0; 
+with bfrc; name="HA"; bd1="Base0"; bd2="A"; 
+    ro1x=1; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=-0.5; 
+with scalarforce; name="HA"; type=linear;
+  f0=0; k=5; l0=1; d=0; q=0; w=0; a=0; 
+with bfrc; name="HB"; bd1="Base0"; bd2="B"; 
+    ro1x=-1; ro1y=; ro1z=-1; ro2x=; ro2y=; ro2z=-0.5; 
+with scalarforce; name="HB"; type=linear;
+  f0=0; k=5; l0=1; d=0; q=0; w=0; a=0; 
+with end;
+)";
+
 std::vector<TSwitchCase> SwitchCases() {
   return {
       // Two blocks of mass 1 on sliders along x between walls 3 apart, held
@@ -113,6 +147,7 @@ std::vector<TSwitchCase> SwitchCases() {
       // The crank-slider with its slider on a spring: a loop closed by a
       // cut joint (no closed form).
       {"crank", SampleText("CrankSliderSpringModel"), 3, nullptr},
+      {"sprung", SprungPendulum, 2, nullptr},
   };
 }
 
@@ -148,6 +183,56 @@ TEST_F(ParallelForcesRun, TheSwitchLeavesTheTrajectoryAsItIs) {
         }
       }
     }
+}
+
+// With the costs of an earlier run of the open model, three workers take
+// the model's forces by their costs: every force and joint force is
+// computed still, and the run is the run dealt in turn, to the bit.
+TEST_F(ParallelForcesRun, TheBalancedDealingKeepsTheJointForces) {
+  const fs::path dir = ModelDir("balanced", SprungPendulum, false);
+  std::string error;
+  ASSERT_TRUE(BatchRunHooks.OpenModel(dir.string(), error)) << error << Shown();
+  const bool savedThreads = PUseThreads, savedCosts = ComputeCPUExpenses, savedOptimise = UseThreadOptimization;
+  const int savedWorkers = NThreads;
+  struct TRun {
+    std::vector<std::vector<double>> Frames;
+    bool Balanced = false;
+  };
+  auto run = [](bool Measure, bool Balance) {
+    TRun r;
+    ParallelForces = true;
+    NThreads = 3;
+    ComputeCPUExpenses = Measure;
+    UseThreadOptimization = Balance;
+    MainObject->PPOpimizationSections.assign(8, true);
+    IntegrationMethod = 5;
+    ErrorTolerance = 1e-9;
+    Tout = 0.5;
+    OutputStep = 0.01;
+    SaveXVA = false;
+    const auto stepEnd = RunModelPasses.StepEnd;
+    RunModelPasses.StepEnd = [&] {
+      stepEnd();
+      const TSimSubsystem* ss = GetSimSubsystem(1);
+      r.Frames.push_back({MainObject->GetMOTime(), ss->xss[1][1], ss->xss[1][2]});
+      if (TPZQObject* m = MainObject->ParallelModel()) r.Balanced = r.Balanced || m->OptimalThreading;
+    };
+    const TRunOutcome out = RunSimulation(0);
+    RunModelPasses.StepEnd = stepEnd;
+    EXPECT_EQ(out.ErrorCode, 0);
+    return r;
+  };
+  const TRun measured = run(true, false);
+  const TRun balanced = run(false, true);
+  BatchRunHooks.FreeModel();
+  PUseThreads = savedThreads;
+  ComputeCPUExpenses = savedCosts;
+  UseThreadOptimization = savedOptimise;
+  NThreads = savedWorkers;
+  EXPECT_FALSE(measured.Balanced);
+  EXPECT_TRUE(balanced.Balanced);
+  ASSERT_GT(measured.Frames.size(), 50u);
+  EXPECT_EQ(balanced.Frames, measured.Frames);
 }
 
 // A free body of mass 2 pushed along x by an applied force fx = fext, the
