@@ -30,7 +30,6 @@
 #include "sim/parallel/ParallelSettings.h"
 #include "sim/tests/ModelRunFixtures.h"
 #include "sim/tests/RodBobModel.h"
-#include "sim/tests/TestNumbers.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -779,20 +778,8 @@ TEST_F(PJoints, ABobOnARodSwingsOnItsSphere) {
 // of the bob's point. The run keeps the rod's length and the bob's energy
 // (motion, turning and height).
 TEST_F(PJoints, ABobHungByAPointAboveItsCentreKeepsItsEnergy) {
-  const double x = 0.3 + std::sin(fixtures::Theta0), z = -std::cos(fixtures::Theta0) - 0.2;
-  const std::string text = std::string(R"(with main; version=90 ;
-  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
-  objectidentifier=ZQObject;
-with egravity; gravityz=-1; 
-with body1; name="Bob"; ppjoint=0; 
-  m=1; ixx=0.05; ixy=; ixz=; iyy=0.05; iyz=; izz=0.05; rcx=; rcy=; rcz=; 
-with joint1; name="Free"; type=fict; bd1="Base0"; bd2="Bob"; 
-  with fict; x0=)") + zq::sim::testing::Num(x) + "; y0=0; z0=" + zq::sim::testing::Num(z) + R"(; 
-with joint2; name="Rod"; type=rod; bd1="Base0"; bd2="Bob"; cut=true; 
-  with rod; length=1; 
-    ro1x=0.3; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=0.2; 
-with end;
-)";
+  const std::string text = fixtures::BobText("1", 0.3, 0.2, 0.05);
+  const double z = -std::cos(fixtures::Theta0) - 0.2;
   const fs::path dir = ModelDir("offsetrod", text, false);
   double gap = 0, energy = 0, turned = 0;
   int steps = 0;
