@@ -21,6 +21,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "extlib/CallbackTable.h"
 #include "extlib/GetVarsProc.h"
+#include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/tests/ModelRunFixtures.h"
@@ -90,6 +91,18 @@ std::vector<std::vector<double>> ReadRecords(const fs::path& File) {
   return rows;
 }
 
+// The period of the frames (time, q, q') from the far-side turning points
+// (rate from - to +); 0 with fewer than Turns of them.
+double Period(const std::vector<std::vector<double>>& Frames, size_t Turns) {
+  std::vector<double> turns;
+  for (size_t k = 1; k < Frames.size(); ++k) {
+    const double v0 = Frames[k - 1][2], v1 = Frames[k][2];
+    if (v0 < 0 && v1 >= 0) turns.push_back(Frames[k - 1][0] + (Frames[k][0] - Frames[k - 1][0]) * (-v0) / (v1 - v0));
+  }
+  if (turns.size() < Turns || turns.size() < 2) return 0;
+  return (turns.back() - turns.front()) / double(turns.size() - 1);
+}
+
 int Occurrences(const std::string& Text, const std::string& Part) {
   int n = 0;
   for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
@@ -133,14 +146,8 @@ TEST_F(CallbackRun, TheSpringOfTheLibraryGivesTheClosedFormPeriodAndItsReadingsA
   ASSERT_GT(frames.size(), 100u);
   ASSERT_EQ(records.size(), frames.size());
 
-  // The period from the far-side turning points (rate from - to +).
-  std::vector<double> turns;
-  for (size_t k = 1; k < frames.size(); ++k) {
-    const double v0 = frames[k - 1][2], v1 = frames[k][2];
-    if (v0 < 0 && v1 >= 0) turns.push_back(frames[k - 1][0] + (frames[k][0] - frames[k - 1][0]) * (-v0) / (v1 - v0));
-  }
-  ASSERT_GE(turns.size(), 4u);
-  const double period = (turns.back() - turns.front()) / double(turns.size() - 1);
+  const double period = Period(frames, 4);
+  ASSERT_GT(period, 0);
   const double q0 = frames[0][1];
   EXPECT_NEAR(q0, 2 * std::numbers::pi / 3, 1e-12);
   EXPECT_NEAR(period, ClosedFormPeriod(q0), 2e-4 * period);
@@ -211,6 +218,33 @@ TEST_F(CallbackRun, TheSpringOfTheLibraryGivesTheClosedFormPeriodAndItsReadingsA
     EXPECT_NEAR(r[49], 0, tol);
     EXPECT_NEAR(r[51], qdd, 1e-7 * (1 + std::fabs(qdd)));
   }
+}
+
+// Under the tree Park step with the parallel-forces switch the element-wise
+// model computes the forces of the model's elements, and the library's own
+// force routine still adds its spring: the run is the run without the
+// switch, at the closed-form period.
+TEST_F(CallbackRun, TheLibrarySpringTakesPartWithTheParallelForcesSwitch) {
+  const bool saved = sim::ParallelForces;
+  std::vector<std::vector<double>> runs[2];
+  for (int on = 0; on < 2; ++on) {
+    SCOPED_TRACE(on ? "switch on" : "switch off");
+    const fs::path dir = Dir("spring");
+    sim::ParallelForces = on == 1;
+    std::string log;
+    EXPECT_EQ(sim::fixtures::RunDirectory(dir, "park", 1e-10, 3, 0.005, log), 0) << log;
+    sim::ParallelForces = saved;
+    runs[on] = sim::fixtures::Frames(dir / "PendulumModel.xva", 1);
+    ASSERT_GT(runs[on].size(), 500u);
+  }
+  ASSERT_EQ(runs[1].size(), runs[0].size());
+  for (size_t k = 0; k < runs[0].size(); ++k) {
+    ASSERT_EQ(runs[1][k][0], runs[0][k][0]);
+    EXPECT_NEAR(runs[1][k][1], runs[0][k][1], 1e-9 * 2 * std::numbers::pi / 3) << "at " << runs[0][k][0];
+  }
+  const double period = Period(runs[1], 3);
+  ASSERT_GT(period, 0);
+  EXPECT_NEAR(period, ClosedFormPeriod(runs[1][0][1]), 2e-4 * period);
 }
 
 TEST_F(CallbackRun, RefusedNumbersAreReportedOnceEachAndEndTheRun) {

@@ -40,6 +40,13 @@ void TPZQObject::Compute3DContacts(bool Timed) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+void TPZQObject::RunExternalLibraries() {
+  // The user's external libraries run with the first tree, before the 3D
+  // contacts and the forces that read them.
+  if (!TreePassHooks.ExternalLibraries || (pTreeInfo && GetTreeInfo(1) != pTreeInfo)) return;
+  TreePassHooks.ExternalLibraries();
+}
+
 void TPZQObject::BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)()) {
   if (fUseThreads) {
     RunStage(Stage);
@@ -74,6 +81,7 @@ void TPZQObject::IterationPasses(bool First, bool& CGOk) {
       ss->ComputeSecond();
     }
   T.NIter += 1;
+  RunExternalLibraries();
   Compute3DContacts(true);
   if (fUseThreads) {
     RefreshContacts();
@@ -349,19 +357,33 @@ bool TPZQObject::ComputeCG() {
 
 void TPZQObject::DoComputeParallelForces() {
   Calls.push_back("DoComputeParallelForces");
+  // The bodies of library subsystems ask their library for their state
+  // before the forces read it.
+  if (MainObject && MainObject->SymbolicPresented)
+    BodyPass(pssSymbolicKinematics, &TPCustomInertElement::ComputeSymbolicKinematics);
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s)) ss->ComputeGravity();
+  // The external libraries have run in the tree's force pass that called
+  // this one: once per evaluation.
   if (fUseThreads) {
     RefreshContacts();
     RunStage(pssComputeForces);
-    RunStage(pssAddForces);
-    return;
+  } else {
+    // As the workers deal them: no joints, but the joint forces.
+    for (TPForce* f : PForceList)
+      if (!f->IsJoint()) f->ComputeForces();
+    for (TPForce* f : PJointFrcList) f->ComputeForces();
+    for (TPForce* f : P3DContactListToCompute) f->ComputeForces();
+    for (TPForce* f : P2DContactListToCompute) f->ComputeForces();
   }
-  for (TPForce* f : PForceList)
-    if (!f->IsJoint()) f->ComputeForces();
-  for (TPForce* f : P3DContactListToCompute) f->ComputeForces();
-  for (TPForce* f : P2DContactListToCompute) f->ComputeForces();
-  for (TPCustomInertElement* e : PBodyList) e->AddForces();
+  // What the subsystems compute themselves: the joint forces of their
+  // generalized cut joints and their libraries' force functions.
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s)) {
+      if (ss->NumericEquations()) ss->ComputeCutJointForces();
+      ss->ComputeLibraryForces();
+    }
+  BodyPass(pssAddForces, &TPCustomInertElement::AddForces);
 }
 
 }  // namespace zq::sim

@@ -55,6 +55,10 @@ void TP3DPointPlaneContact::Attach(TSimContPlanePoint* SimElement) {
   SimBody1 = SimElement ? SimElement->SimBody1 : nullptr;
   SimBody2 = SimElement ? SimElement->SimBody2 : nullptr;
   PBody1 = PBody2 = nullptr;
+  // The coupling block of the bodies it joined goes too.
+  JacobianFirstBody = JacobianSecondBody = nullptr;
+  LJF12.clear();
+  Size1 = Size2 = Size12 = 0;
   ClearForces();
   // A detached element keeps its interface object aside, for the next
   // contact it is given.

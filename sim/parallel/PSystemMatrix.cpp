@@ -93,17 +93,21 @@ void TPZQObject::CreateSystemMatrix() {
   PSystemBlockStart = Ints(g.BlockStart);
   if (PSolutionMethod != psmCholesky) return;
   // Each element's rows start at the first equation of the lowest-numbered
-  // element coupled to it by a stiff force.
-  for (TPForce* f : PForceList) {
-    if (!f->PBody1 || !f->PBody2) continue;
+  // element coupled to it by a stiff force; the contacts active while a run
+  // goes couple their bodies too.
+  auto widen = [](TPForce* f) {
+    if (!f->PBody1 || !f->PBody2) return;
     TSimAppliedForce* sf = f->SimForce;
-    if (sf && !(f->Stiff && sf->Enabled() && sf->Stiff())) continue;
+    if (sf && !(f->Stiff && sf->Enabled() && sf->Stiff())) return;
     const int a = f->PBody1->CoordStartIndex, b = f->PBody2->CoordStartIndex;
     if (b < a)
       f->PBody1->MMaxProfileIndex = std::min(f->PBody1->MMaxProfileIndex, b);
     else
       f->PBody2->MMaxProfileIndex = std::min(f->PBody2->MMaxProfileIndex, a);
-  }
+  };
+  for (TPForce* f : PForceList) widen(f);
+  for (TPForce* f : P3DContactListToCompute) widen(f);
+  for (TPForce* f : P2DContactListToCompute) widen(f);
   g.Hor.assign(size_t(MSize), 0);
   g.Vert.assign(size_t(MSize), 0);
   g.RHS.assign(size_t(MSize), 0.0);

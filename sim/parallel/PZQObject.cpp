@@ -321,6 +321,7 @@ void TPZQObject::SimulationStarts() {
   SetInitialCoordinates();
   stCount = 0;
   P2DContactListToComputeModified = P3DContactListToComputeModified = false;
+  fRunStarted = true;
 }
 
 void TPZQObject::SetInitialCoordinates() {
@@ -370,6 +371,7 @@ void TPZQObject::SingleStepEnd() {
 
 void TPZQObject::SimulationEnd() {
   Calls.push_back("SimulationEnd");
+  fRunStarted = false;
   PSolutionMethod = hPSolutionMethod;
   if (ComputeCPUExpenses) {
     const std::vector<std::string> report = CPUReport();
@@ -418,6 +420,7 @@ void TPZQObject::Add2DContact(TPForce* Contact) {
   P2DContactListToCompute.push_back(Contact);
   LinkContact(Contact, true);
   P2DContactListToComputeModified = true;
+  StartAddedElement(*Contact);
 }
 
 void TPZQObject::Extract2DContact(TPForce* Contact) {
@@ -442,7 +445,24 @@ TPForce* TPZQObject::Add3DContact(TSimContPlanePoint* SimContact) {
   LinkBodies(*c);
   LinkContact(c, true);
   P3DContactListToComputeModified = true;
+  StartAddedElement(*c);
   return c;
+}
+
+void TPZQObject::StartAddedElement(TPForce& Element) {
+  // Before the run its start makes the element's start with the others.
+  if (!fRunStarted) return;
+  Element.SimulationStarts();
+  TPCustomBody *first = Element.JacobianFirstBody, *second = Element.JacobianSecondBody;
+  if (PSolutionMethod != psmCholesky || !PSystemMatrix || Element.LJF12.empty() || !first || !second) return;
+  // The coupling block lies in the rows of the second body, from the first
+  // body's first column on: when the profile does not reach it, the global
+  // system is made again over the active contacts too, and the factors it
+  // held are gone.
+  if (PSystemHorProfile[second->CoordStartIndex + 1] <= first->CoordStartIndex + 1) return;
+  CreateSystemMatrix();
+  KeepDecomposition = false;
+  if (pTreeInfo) pTreeInfo->KeepDecomposition = false;
 }
 
 void TPZQObject::Extract3DContact(TPForce* Contact) {

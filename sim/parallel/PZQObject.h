@@ -103,6 +103,11 @@ class TPZQObject : public TObject {
   TPForce* Add3DContact(TSimContPlanePoint* SimContact);
   // Nothing for an element that is not being computed.
   void Extract3DContact(TPForce* Contact);
+  // A contact element that joins the model while the run goes: its start,
+  // as the run's start gave the others theirs, and under the Cholesky
+  // method its coupling block, the global system made again over a wider
+  // profile when the block lies outside it.
+  void StartAddedElement(TPForce& Element);
   // Makes a new planar contact element when the pool is empty.
   std::function<TPForce*()> New2DContact;
   // The P-body that takes the loads of simulation body aBody: the body's
@@ -132,7 +137,10 @@ class TPZQObject : public TObject {
   // covers two steps; on return the model has advanced or the run's error
   // code is set.
   void DoParkStep();
-  // The forces of the current state, for the tree solvers.
+  // The forces of the current state, for the tree solvers (methods 5 and 8
+  // under the parallel-forces switch): the elements' forces, the subsystems'
+  // cut-joint and library forces, then every body hands its share to its
+  // simulation body.
   void DoComputeParallelForces();
   void VerifySymmetry();
   void SetSymmetric(bool Value);
@@ -291,6 +299,8 @@ class TPZQObject : public TObject {
   double CorrectionPass(bool Euler);
   // The 3D contacts of the model, timed into the tree when Timed.
   void Compute3DContacts(bool Timed);
+  // The user's external libraries (with the first tree).
+  void RunExternalLibraries();
   // The start phase and the Park step: true when the step restarts.
   bool StartPhase();
   bool ParkPhase();
@@ -306,6 +316,8 @@ class TPZQObject : public TObject {
   void BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)());
   std::vector<std::unique_ptr<TObject>> fOwned;
   bool fUseThreads = false;
+  // Between SimulationStarts and SimulationEnd.
+  bool fRunStarted = false;
 };
 
 }  // namespace zq::sim

@@ -846,6 +846,34 @@ TEST_F(PJoints, ABobOnARodSwingsOnItsSphere) {
   EXPECT_NEAR(lowest, -1, 1e-5);
 }
 
+// The bob hung by its rod from a point 0.2 above its centre (inertia 0.05
+// about every axis) to the base's point (0.3, 0, 0): the rod's pull turns
+// the bob about its centre, and its moment about the global origin is that
+// of the bob's point. The run keeps the rod's length and the bob's energy
+// (motion, turning and height).
+TEST_F(PJoints, ABobHungByAPointAboveItsCentreKeepsItsEnergy) {
+  const std::string text = fixtures::BobText("1", 0.3, 0.2, 0.05);
+  const double z = -std::cos(fixtures::Theta0) - 0.2;
+  const fs::path dir = ModelDir("offsetrod", text, false);
+  double gap = 0, energy = 0, turned = 0;
+  int steps = 0;
+  std::string summary;
+  const double e0 = 9.81 * z;
+  RunWatched(dir, 1e-9, 0.6, [&](TPZQObject& pm) {
+    const TSimCustomBody* b = dynamic_cast<TPBody*>(pm.PBodyList[0])->SimBody;
+    const TVector3 r = b->GetRi0Body(), v = b->GetVi0Body(), w = b->GetOmi0Body();
+    const TVector3 p = r.add(b->GetAi0Body().mul_v(TVector3(0, 0, 0.2), true));
+    gap = std::max(gap, std::fabs(p.sub(TVector3(0.3, 0, 0)).abs() - 1));
+    energy = std::max(energy, std::fabs(v.abs2() / 2 + 0.05 * w.abs2() / 2 + 9.81 * r[3] - e0));
+    turned = std::max(turned, w.abs());
+    ++steps;
+  }, summary);
+  EXPECT_GT(steps, 50) << summary;
+  EXPECT_LT(gap, 1e-5);
+  EXPECT_LT(energy, 1e-4 * 9.81);
+  EXPECT_GT(turned, 0.1);
+}
+
 }  // namespace
 
 namespace {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <Eigen/Sparse>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "sim/core/MainObject.h"
@@ -34,8 +36,12 @@ class TScripted : public TPElement {
     ++Corrections;
     return Correction;
   }
+  void DoInterpolation() override {
+    ++Interpolations;
+    TPElement::DoInterpolation();
+  }
   double Correction;
-  int Corrections = 0;
+  int Corrections = 0, Interpolations = 0;
 };
 
 // The settings, counters and tree of one scripted step, restored after.
@@ -165,6 +171,184 @@ TEST(PParkStep, ConjugateGradientsSolveThreeCoupledElements) {
   got << Solution(a), Solution(b), Solution(c);
   EXPECT_LT((got - x).norm(), 1e-8 * x.norm());
   EXPECT_GT(model.CGIteration, 0);
+  ErrorCGM = savedCGM;
+}
+
+// The step control of the Park step over an inertial element whose error
+// estimate (0.12 of its corrector less its second predictor) the test
+// sets: a step above the tolerance is halved while the half is above
+// parkminstepconst, below it only when the error passes error_limit times
+// the tolerance (then down to error 18, never for ever) or after more than
+// ErrorStepLimit such steps in a row; an error exactly at the tolerance
+// neither counts nor rejects; a small error doubles the step after
+// n_step_min_const steps, never beyond half the output step.
+TEST(PParkStep, TheStepControlRejectsHalvesAndDoublesAsItsErrorSays) {
+  struct TCase {
+    const char* Name;
+    double Error;  // in units of the tolerance; -1: exactly the tolerance
+    double h0, MinStepConst, ErrorLimit;
+    int Steps;
+    int Code, Rejected, Interpolations, ErrorSteps;
+    double h;  // the step at the end
+  };
+  const TCase cases[] = {
+      {"halved while the half is above parkminstepconst", 2, 0.008, 0.001, 0, 1, 0, 2, 2, 1, 0.002},
+      {"exactly at the tolerance", -1, 0.008, 0.001, 0, 1, 0, 0, 0, 0, 0.008},
+      {"beyond error_limit below parkminstepconst", 20, 0.0016, 0.001, 10, 1, 18, 4, 4, 1, 0.0001},
+      {"error_limit not passed", 5, 0.0016, 0.001, 10, 3, 0, 0, 0, 3, 0.0016},
+      {"more than ErrorStepLimit steps in a row", 2, 0.0016, 0.001, 0, 21, 0, 1, 1, 1, 0.0008},
+      {"doubled once, not beyond half the output step", 0, 0.004, 0.001, 0, 12, 0, 0, 0, 0, 0.008},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStepRig rig;
+    TMethodGuard blocks(psmBlockDiagonal);
+    SolverSettings.parkvarstep = true;
+    SolverSettings.parkmaxiter = 1;
+    SolverSettings.parkminstep = 1e-4;
+    SolverSettings.parkmaxstep = 0.1;
+    SolverSettings.parkminstepconst = c.MinStepConst;
+    SolverSettings.error_limit = c.ErrorLimit;
+    SolverSettings.ErrorStepLimit = 20;
+    SolverSettings.n_step_min_const = 2;
+    OutputStep = 0.01;
+    TScripted e(&rig.Model, 0);
+    TBlockElement body(&rig.Model, 1);
+    body.D = MatrixXd::Identity(1, 1);
+    body.b = VectorXd::Zero(1);
+    const double d = 1e-6;
+    body.PX[0] = d;
+    body.PX1[0] = 0;
+    ErrorTolerance = c.Error < 0 ? 0.12 * d : 0.12 * d / std::max(c.Error, 1e-300);
+    if (c.Error == 0) body.PX[0] = 0;
+    rig.Model.PCoorElemList = {&e};
+    rig.Model.PBodyList = {&body};
+    rig.Tree.h_[2] = c.h0;
+    rig.Tree.SetIntegrBegin(false);
+    double t = 0;
+    for (int k = 0; k < c.Steps && SimulationErrorCode == 0; ++k) {
+      t = rig.Tree.Time();
+      rig.Model.DoParkStep();
+    }
+    EXPECT_EQ(SimulationErrorCode, c.Code);
+    EXPECT_EQ(RejectedStepCount, c.Rejected);
+    EXPECT_EQ(e.Interpolations, c.Interpolations);
+    EXPECT_EQ(rig.Tree.ErrorStepCount, c.ErrorSteps);
+    EXPECT_DOUBLE_EQ(rig.Tree.h_[2], c.h);
+    if (c.Code == 0) {
+      EXPECT_EQ(AcceptedStepCount, c.Steps);
+      EXPECT_DOUBLE_EQ(rig.Tree.Time(), t + rig.Tree.ParkStep);
+    } else {
+      EXPECT_LT(rig.Tree.h_[2] / 2, SolverSettings.parkminstep);
+    }
+  }
+}
+
+// A conjugate-gradient failure rejects the Park step while the half step is
+// above parkminstepconst: back to the start, h halved, the histories
+// interpolated, the predictor dropped to low order, the factorisation
+// renewed. Below it the step goes on to its correction and is accepted.
+TEST(PParkStep, AFailedConjugateGradientSolutionHalvesTheStepDownToParkminstepconst) {
+  TStepRig rig;
+  TMethodGuard cgm(psmCGM);
+  const bool savedDecrease = DecreasePrediction;
+  DecreasePrediction = true;
+  SolverSettings.parkvarstep = true;
+  SolverSettings.parkmaxiter = 1;
+  SolverSettings.parkminstep = 1e-5;
+  SolverSettings.parkmaxstep = 0.1;
+  SolverSettings.parkminstepconst = 0.001;
+  SolverSettings.parkpredict = 0;
+  // D + J singular along the residual: every solution fails.
+  TBlockElement a(&rig.Model, 1), b(&rig.Model, 1);
+  a.D = b.D = MatrixXd::Identity(1, 1);
+  a.b = VectorXd::Ones(1), b.b = -VectorXd::Ones(1);
+  TCoupling f(&rig.Model, a, b, MatrixXd::Identity(1, 1));
+  a.ForceList = b.ForceList = {&f};
+  TScripted e(&rig.Model, 0);
+  rig.Model.PBodyList = {&a, &b};
+  rig.Model.PCoorElemList = {&e};
+  rig.Tree.h_[2] = 0.008;
+  rig.Tree.SetIntegrBegin(false);
+  rig.Tree.ErrorStepCount = 5;
+  rig.Tree.KeepDecomposition = true;
+  rig.Model.DoParkStep();
+  EXPECT_EQ(SimulationErrorCode, 0);
+  // 0.008 and 0.004 rejected; at 0.002 the half is not above 0.001.
+  EXPECT_EQ(RejectedStepCount, 2);
+  EXPECT_EQ(e.Interpolations, 2);
+  EXPECT_DOUBLE_EQ(rig.Tree.h_[2], 0.002);
+  EXPECT_EQ(AcceptedStepCount, 1);
+  EXPECT_DOUBLE_EQ(rig.Tree.Time(), 0.002);
+  EXPECT_EQ(SolverSettings.parkpredict, 2);
+  EXPECT_EQ(rig.Tree.StepsCount, 1);
+  EXPECT_EQ(rig.Tree.ErrorStepCount, 0);
+  EXPECT_FALSE(rig.Tree.KeepDecomposition);
+  EXPECT_EQ(rig.Model.pDecompositionCount, 0);
+  DecreasePrediction = savedDecrease;
+}
+
+// A residual that does not shrink below ErrorCGM of the first one: the
+// conjugate gradients give up at the 201st iteration with false, and the
+// finish stage has turned the iterate back into the solution's variables.
+// A chain of 250 elements of block 2 coupled into tridiag(-1, 2, -1), the
+// right-hand side e1: the iterate is that of the textbook conjugate
+// gradients preconditioned by the blocks, from the blocks' own solution,
+// after 201 iterations (and far from converged: the Krylov spaces grow one
+// element per iteration, and no more than 202 elements are reached).
+TEST(PParkStep, TheConjugateGradientsGiveUpAtThe201stIteration) {
+  TMethodGuard guard(psmCGM);
+  const double savedCGM = ErrorCGM;
+  ErrorCGM = 1e-30;
+  const int n = 250;
+  TPZQObject model(true);
+  std::vector<std::unique_ptr<TBlockElement>> e;
+  std::vector<std::unique_ptr<TCoupling>> c;
+  for (int i = 0; i < n; ++i) {
+    e.push_back(std::make_unique<TBlockElement>(&model, 1));
+    e.back()->D = 2 * MatrixXd::Identity(1, 1);
+    e.back()->b = VectorXd::Constant(1, i == 0 ? 1.0 : 0.0);
+    model.PBodyList.push_back(e.back().get());
+  }
+  for (int i = 0; i + 1 < n; ++i) {
+    c.push_back(std::make_unique<TCoupling>(&model, *e[size_t(i)], *e[size_t(i + 1)], -MatrixXd::Identity(1, 1)));
+    e[size_t(i)]->ForceList.push_back(c.back().get());
+    e[size_t(i + 1)]->ForceList.push_back(c.back().get());
+  }
+  for (auto& x : e) x->AddForces();
+  const long long counted = model.CGIterationCount;
+  EXPECT_FALSE(model.ComputeCG());
+  EXPECT_EQ(model.CGIteration, 201);
+  EXPECT_EQ(model.CGIterationCount - counted, 201);
+
+  Eigen::SparseMatrix<double> K(n, n);
+  std::vector<Eigen::Triplet<double>> entries;
+  for (int i = 0; i < n; ++i) {
+    entries.emplace_back(i, i, 2.0);
+    if (i + 1 < n) {
+      entries.emplace_back(i, i + 1, -1.0);
+      entries.emplace_back(i + 1, i, -1.0);
+    }
+  }
+  K.setFromTriplets(entries.begin(), entries.end());
+  const VectorXd b = VectorXd::Unit(n, 0);
+  VectorXd x = b / 2, r = b - K * x, z = r / 2, p = z;
+  for (int k = 0; k < 201; ++k) {
+    const VectorXd Kp = K * p;
+    const double rz = r.dot(z), alpha = rz / p.dot(Kp);
+    x += alpha * p;
+    r -= alpha * Kp;
+    z = r / 2;
+    p = z + (r.dot(z) / rz) * p;
+  }
+  VectorXd got(n);
+  for (int i = 0; i < n; ++i) got(i) = Solution(*e[size_t(i)])(0);
+  EXPECT_LT((got - x).norm(), 1e-8 * x.norm());
+  for (int i = 202; i < n; ++i) EXPECT_EQ(got(i), 0) << i;
+  // x_i = (251 - i) / 251 is not reached.
+  VectorXd exact(n);
+  for (int i = 0; i < n; ++i) exact(i) = double(n - i) / (n + 1);
+  EXPECT_GT((got - exact).norm(), 0.01 * exact.norm());
   ErrorCGM = savedCGM;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,7 +25,9 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PBody.h"
 #include "sim/parallel/PPointPlaneContact.h"
+#include "sim/parallel/ParallelSettings.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/tests/ModelRunFixtures.h"
 #include "sim/tests/PElementFixtures.h"
@@ -111,12 +114,113 @@ TEST(PolyhedralParallelPool, AnExtractedElementReturnsToThePoolAndServesTheNextP
   EXPECT_EQ(owner.Add3DContact(nullptr), nullptr);
 }
 
+// A point force that joins a running model gets the start the run gave
+// the model's other elements. Under the Cholesky method it also gets its
+// coupling block: the global system of three bodies that nothing coupled
+// (three blocks of 21 entries) is made again with the second body's rows
+// reaching the first body's columns (7 + 8 + ... + 12 = 57 entries), the
+// factorisation kept so far is dropped, and the second body subtracts the
+// block from its rows. An element from the pool serves another pair with
+// that pair's block; a point against the ground couples nothing.
+TEST(PolyhedralParallelPool, AnElementJoiningARunningCholeskyModelGetsItsStartAndItsCouplingBlock) {
+  ptest::TMethodGuard method(psmCholesky);
+  const bool savedCosts = ComputeCPUExpenses;
+  ComputeCPUExpenses = true;
+  TTreeInfo tree;
+  TSimRigidBody b[3];
+  TPZQObject owner(true);
+  owner.pTreeInfo = &tree;
+  std::vector<std::unique_ptr<TPBody>> p;
+  for (int k = 0; k < 3; ++k) {
+    ptest::TBodyState s;
+    s.r = Eigen::Vector3d(k, 0.5 * k, 0);
+    s.m = 1 + k;
+    ptest::Place(b[k], s);
+    b[k].bodyIndex = k + 1;
+    p.push_back(ptest::MakeBody(0, b[k], owner));
+    owner.PBodyList.push_back(p.back().get());
+    owner.PFullBodyList.push_back(p.back().get());
+  }
+  owner.SimulationStarts();
+  ASSERT_TRUE(PSystemMatrix);
+  EXPECT_EQ(TotalMSize, 63);
+  for (auto& e : p) {
+    e->X2PX();
+    e->ComputeKinematics();
+  }
+  tree.KeepDecomposition = owner.KeepDecomposition = true;
+
+  TNumericContPlanePoint f1, f2, ground;
+  f1.SimBody1 = &b[0];
+  f1.SimBody2 = &b[1];
+  f2.SimBody1 = &b[2];
+  f2.SimBody2 = &b[1];
+  ground.SimBody1 = &b[2];
+  for (TNumericContPlanePoint* f : {&f1, &f2, &ground}) {
+    f->SetEnabled(true);
+    f->SetStiff(true);
+    f->ForceComputed = true;
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j)
+        for (int k = 1; k <= 3; ++k)
+          for (int l = 1; l <= 3; ++l) f->J11[i][j]._[k][l] = 1.0 * i + 0.5 * j + 0.1 * k + 0.01 * l;
+    f->J11[2][1] = f->J11[1][2].T();
+  }
+
+  TPForce* e = owner.Add3DContact(&f1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->JacobianFirstBody, p[0].get());
+  EXPECT_EQ(e->JacobianSecondBody, p[1].get());
+  ASSERT_EQ(e->LJF12.size(), 6u);
+  EXPECT_EQ(e->LJF12[0].size(), 6u);
+  EXPECT_EQ(TotalMSize, 21 + 57 + 21);
+  for (int r = 7; r <= 12; ++r) EXPECT_EQ(PSystemHorProfile[r], 1) << r;
+  for (int r = 13; r <= 18; ++r) EXPECT_EQ(PSystemHorProfile[r], 13) << r;
+  EXPECT_FALSE(tree.KeepDecomposition);
+  EXPECT_FALSE(owner.KeepDecomposition);
+
+  // The second body subtracts the block from its rows, below the first
+  // body's columns.
+  e->ComputeJacobians();
+  p[1]->AddForces();
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const int bi = i / 3 + 1, ci = i % 3 + 1, bj = j / 3 + 1, cj = j % 3 + 1;
+      EXPECT_EQ(PSystemMatrix[7 + i][1 + j], -f1.J11[bi][bj]._[ci][cj]) << i << " " << j;
+    }
+
+  // Back to the pool with a cost of its own; the next pair's element is
+  // the same one, started afresh and coupling bodies 2 and 3.
+  e->CPUCost.fill(5);
+  owner.Extract3DContact(e);
+  TPForce* again = owner.Add3DContact(&f2);
+  ASSERT_EQ(again, e);
+  EXPECT_EQ(e->CPUCost[0], 0);
+  EXPECT_EQ(e->JacobianFirstBody, p[1].get());
+  EXPECT_EQ(e->JacobianSecondBody, p[2].get());
+  EXPECT_EQ(TotalMSize, 21 + 21 + 57);
+  for (int r = 7; r <= 12; ++r) EXPECT_EQ(PSystemHorProfile[r], 7) << r;
+  for (int r = 13; r <= 18; ++r) EXPECT_EQ(PSystemHorProfile[r], 7) << r;
+
+  // Against the ground: no block, the system as it was.
+  tree.KeepDecomposition = true;
+  TPForce* g = owner.Add3DContact(&ground);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->LJF12.empty());
+  EXPECT_EQ(TotalMSize, 99);
+  EXPECT_TRUE(tree.KeepDecomposition);
+  owner.SimulationEnd();
+  EXPECT_FALSE(PSystemMatrix);
+  ComputeCPUExpenses = savedCosts;
+}
+
 // What a step end of a run sees of the engine's point forces.
 struct TStep {
   double t = 0;
   double Normal = 0;  // vertical force of the box's point forces on the box
   int Registered = 0;
   double ContactTime = -1;
+  double X = 0;  // the box's position along x
 };
 
 class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRunFixture {
@@ -144,6 +248,10 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
     TStep s;
     s.t = MainObject->GetMOTime();
     if (TTreeInfo* t = GetTreeInfo(1)) s.ContactTime = t->it3DContactForcesComputeStep;
+    if (TSimSubsystem* ss = GetSimSubsystem(1))
+      for (int b = 1; b < ss->ArrayOfBody.Count(); ++b)
+        if (auto* r = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b)); r && r->ParentBody && r->ParentBody->Name() == "Box")
+          s.X = r->GetRi0Body()[1];
     std::set<TNumericContPlanePoint*> registered, idle;
     auto count = [&](TNumericContPlanePoint* f) {
       if (!registered.insert(f).second) ++Faults;
@@ -194,7 +302,9 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
     if (int(FreePointForces->size()) != CreatedPointForces() - Created0) ++Faults;
   }
 
-  void Run(const std::string& Name, const std::string& Text, const char* Method, double End) {
+  // Switch: the parallel-forces switch of the run (the tree steps then
+  // take the forces from the element-wise model).
+  void Run(const std::string& Name, const std::string& Text, const char* Method, double End, bool Switch = false) {
     const fs::path d = Dir / Name;
     fs::create_directories(d);
     std::ofstream(d / "input.dat", std::ios::binary) << Text;
@@ -202,8 +312,11 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
     Steps.clear();
     Elements.clear();
     Peak = 0;
-    Parallel = std::string(Method) == "pp";
+    Parallel = std::string(Method) == "pp" || Switch;
+    const bool saved = ParallelForces;
+    ParallelForces = Switch;
     EXPECT_EQ(fixtures::RunDirectory(d, Method, 1e-6, End, 0.01, summary, 1e-4), 0) << summary << Shown();
+    ParallelForces = saved;
     EXPECT_TRUE(Ended);
     EXPECT_EQ(Faults, 0) << Name << " " << Method;
   }
@@ -241,6 +354,62 @@ TEST_F(PolyhedralParallelRun, ABoxOnAFloorCarriesItsWeightUnderBothSolvers) {
   }
   EXPECT_GT(longest, 0);
   EXPECT_LT(longest, 1000);
+}
+
+// Under the tree Park step with the parallel-forces switch the box's point
+// forces are the element-wise model's elements, whose loads the model hands
+// to the bodies: the box rests on the floor as it does without the switch.
+TEST_F(PolyhedralParallelRun, ABoxOnAFloorCarriesItsWeightWithTheParallelForcesSwitch) {
+  const double m = 2;
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switch on" : "switch off");
+    Model = nullptr;
+    Run(std::string("switch-") + (on ? "on" : "off"), ModelText({{"Box", m, 0, 0.1}}, 0, -1), "park", 0.6, on);
+    ASSERT_GT(Steps.size(), 10u);
+    EXPECT_GT(Steps.back().Registered, 0);
+    EXPECT_NEAR(Steps.back().Normal, m * G, 1e-6);
+    // The element-wise model holds the point forces only with the switch.
+    EXPECT_EQ(Model != nullptr, on);
+    if (on) EXPECT_GT(Peak, 0);
+  }
+}
+
+// On a slope below the angle of static friction (gravity tilted by 0.2,
+// tan 0.2 < 0.3) the box sticks: the point forces' friction keeps its state
+// from step to step only when the element-wise model ends every accepted
+// step, under its own step as under the tree step with the switch.
+TEST_F(PolyhedralParallelRun, OnASlopeTheBoxSticksWhenTheElementWiseModelComputesItsForces) {
+  const double alpha = 0.2;
+  const std::string text = ModelText({{"Box", 2, 0, 0.1}}, std::sin(alpha), -std::cos(alpha));
+  struct TCase {
+    const char* Method;
+    bool Switch;
+  };
+  for (const TCase& c : {TCase{"pp", false}, TCase{"park", true}, TCase{"park", false}}) {
+    SCOPED_TRACE(std::string(c.Method) + (c.Switch ? " with the switch" : ""));
+    Run(std::string("slope-") + c.Method + (c.Switch ? "-switch" : ""), text, c.Method, 1.0, c.Switch);
+    ASSERT_GT(Steps.size(), 10u);
+    auto at = [this](double t) {
+      for (const TStep& s : Steps)
+        if (s.t >= t) return s;
+      return Steps.back();
+    };
+    EXPECT_LT(std::fabs(at(0.9).X - at(0.4).X), 1e-5);
+  }
+}
+
+// A cube stacked on the box: the point forces between the two free bodies
+// join the run coupling them. Under the Cholesky method, whose global
+// system coupled nothing at the start, the stack comes to rest: the box
+// carries its own weight between the floor's push and the cube's load.
+TEST_F(PolyhedralParallelRun, AStackRestsUnderTheCholeskyMethod) {
+  const double m = 2;
+  ptest::TMethodGuard guard(psmCholesky);
+  Run("stack", ModelText({{"Box", m, 0, 0.101}, {"Top", 1, 0.03, 0.302}}, 0, -1), "pp", 1.0);
+  ASSERT_GT(Steps.size(), 10u);
+  EXPECT_GT(Peak, 4);
+  EXPECT_NEAR(Steps.back().Normal, m * G, 1e-6);
+  EXPECT_NEAR(Steps.back().X, 0, 1e-6);
 }
 
 TEST_F(PolyhedralParallelRun, ATumblingBoxNeitherLosesNorSharesAForceOrAnElement) {

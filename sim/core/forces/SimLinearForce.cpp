@@ -243,7 +243,7 @@ void TSimLFrc::Compute() {
   // element until the serial pass puts them on the bodies.
   Points[1] = LocalPoints[1];
   Points[2] = LocalPoints[2];
-  if (!DoParallelForce) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
+  if (!ParallelForcePass()) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
 
   if (UseJacobians && !ResultReplay && Stiff()) {
     if (kind == 0 || kind == 1) {
@@ -282,7 +282,7 @@ void TSimLFrc::Compute() {
         }
       }
     }
-    if (!DoParallelForce) StdAddJM2Bodies();
+    if (!ParallelForcePass()) StdAddJM2Bodies();
   }
 }
 

@@ -117,7 +117,7 @@ void TSimSpring::Compute() {
   // element until the serial pass puts them on the bodies.
   Points[1] = LocalPoints[1];
   Points[2] = LocalPoints[2];
-  if (!DoParallelForce) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
+  if (!ParallelForcePass()) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
 }
 
 void TSimSpring::AutoComputeGeometry() {

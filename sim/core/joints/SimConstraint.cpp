@@ -32,6 +32,8 @@ using namespace numerics;
 TCutJointServices CutJointServices;
 bool ParallelForces = false;
 
+bool CutJointForcesInParallel() { return SolverMode == ElementParallelSolverMode; }
+
 // ---------------------------------------------------------------------------
 // TSimConstraint
 

@@ -55,10 +55,17 @@ struct TCutJointServices {
 
 extern TCutJointServices CutJointServices;
 
-// The element-parallel solver computes the forces: the elements store their
-// loads without applying them. Element Jacobian blocks are formed while
-// UseJacobians (sim/core/MainObject.h) is on.
+// The parallel-forces switch of the solver settings: under the tree Park
+// steps (methods 5 and 8) the element-parallel solver computes the forces.
+// Element Jacobian blocks are formed while UseJacobians
+// (sim/core/MainObject.h) is on.
 extern bool ParallelForces;
+// The element-parallel solver integrates the model (method 9): the cut
+// joints are its joint elements, which read their loads, so they store
+// them without applying them. Under the parallel-forces switch the
+// element-wise model computes no joints: the cut joints apply their loads
+// as without it.
+bool CutJointForcesInParallel();
 
 class TSimConstraint : public TSimAppliedForce {
   ZQ_CLASS(TSimConstraint, TSimAppliedForce)

@@ -377,7 +377,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     const TVector3 r2 = SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0);
     if (ibody1 > 0) Moments[1] = A1 * ((r1 - r2).x(Force) - Moments[2]);
     if (ibody2 > 0) Moments[2] = A2 * Moments[2];
-    if (!ParallelForces) AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
+    if (!CutJointForcesInParallel()) AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
   }
   if (ElementJacobians() && tree) {
     for (auto& r : J11)
@@ -402,7 +402,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
         J11[2][1][a][b] = K[a + 2][b - 1];
       }
     J11[1][2] = J11[2][1].T();
-    if (!ParallelForces) StdAddJM2Bodies();
+    if (!CutJointForcesInParallel()) StdAddJM2Bodies();
   }
 }
 
@@ -552,7 +552,7 @@ void TSimCutGeneralized::ComputeJointForces(bool ShouldAdd) {
   // origin (as the compliant force has them there); the moments about the
   // joint points in the bodies' axes and the loads on the bodies are the
   // tree's.
-  if (ParallelForces || SolverMode == ElementParallelSolverMode) return;
+  if (CutJointForcesInParallel()) return;
   const TVector3 p1 = GlobalPoints[1], p2 = GlobalPoints[2];
   Moments[2] -= p2.x(Force);
   Moments[1] = -(Moments[2] + (p2 - p1).x(Force));

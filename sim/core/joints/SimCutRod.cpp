@@ -89,7 +89,7 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
   if (CompliantOnly) {
     const TVector3 F = e * (cStiffness * Phi + cDamping * dPhi);
     Force = F;
-    if (ParallelForces) {
+    if (CutJointForcesInParallel()) {
       Moments[2] = p2.x(F);
     } else {
       Moments[2] = TVector3(0.0);
@@ -108,7 +108,7 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
             J11[2][2][i][j] = f * g[i] * g[j];
           }
         J11[1][2] = J11[2][1].T();
-        if (!ParallelForces) StdAddJM2Bodies();
+        if (!CutJointForcesInParallel()) StdAddJM2Bodies();
       }
     }
     return;

@@ -562,6 +562,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // library's force functions when it has them.
   void ComputeForces(int aItree, int aIndex);
   void ComputeCutJointForces();
+  // The equations library's force functions at the tree's time and the
+  // predicted state, when the library has them.
+  void ComputeLibraryForces();
   // The model variables of the first stage (after zeroing the joints'
   // Jacobian terms when Jacobians are used) and of the second.
   void ComputeFirst();

@@ -170,6 +170,10 @@ void TSimSubsystem::ComputeForces(int aItree, int aIndex) {
       c->Moments[1] = c->Force.x(c->SimBody2->GetRi0Body().sub(c->SimBody1->GetRi0Body())).sub(c->Moments[2]);
     }
   if (fNumericEquations) ComputeCutJointForces();
+  ComputeLibraryForces();
+}
+
+void TSimSubsystem::ComputeLibraryForces() {
   if (ssAllProc.ForceFuncCalc && ssTreeInfo)
     ssAllProc.ForceFuncCalc(ssTreeInfo->Time(), IntegrSet.pred_[1], IntegrSet.pred_[2], ssIndex);
 }

@@ -123,6 +123,9 @@ void TTreeInfo::SingleStepEnd() {
   // The 3D contacts are computed with the first tree: they end their step
   // with it.
   if (TreePassHooks.Contacts3DStepEnd && GetTreeInfo(1) == this) TreePassHooks.Contacts3DStepEnd();
+  // The element-parallel model, which computes forces of the whole model,
+  // ends its step with the first tree too.
+  if (TreePassHooks.ParallelStepEnd && GetTreeInfo(1) == this) TreePassHooks.ParallelStepEnd();
 }
 
 void TTreeInfo::ReInit() {

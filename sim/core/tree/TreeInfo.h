@@ -67,6 +67,9 @@ struct TTreePassHooks {
   // solver instead; empty: never.
   std::function<bool()> ParallelForcesOnly;
   std::function<void()> ParallelForces;
+  // The element-parallel model's end of an accepted step, when it computes
+  // forces (first tree only).
+  std::function<void()> ParallelStepEnd;
   // The forces of a subsystem's elements (aIndex -1: all of them).
   std::function<void(TSimSubsystem& Subsystem, int aItree, int aIndex)> SubsystemForces;
   // The applied force and moment of body b of a subsystem, when it has

@@ -93,8 +93,18 @@ void InstallModelObjectHooks() {
   TreePassHooks.IdentifierControls = [] {
     if (MainObject) MainObject->ComputeIdentControl(true);
   };
-  // The element-parallel object computes no forces yet: the subsystems
-  // always compute their own (ParallelForcesOnly stays empty).
+  // Under the parallel-forces switch (methods 5 and 8) the element-wise
+  // model made at the run's start computes the forces of every tree pass,
+  // and, whenever it computes forces, ends each accepted step with the
+  // first tree.
+  TreePassHooks.ParallelForcesOnly = [] {
+    return MainObject && MainObject->ParallelForcesOnly() && MainObject->ParallelModel();
+  };
+  TreePassHooks.ParallelForces = [] { MainObject->ParallelModel()->DoComputeParallelForces(); };
+  TreePassHooks.ParallelStepEnd = [] {
+    if (MainObject && MainObject->DoParallelForce() && MainObject->ParallelModel())
+      MainObject->ParallelModel()->SingleStepEnd();
+  };
 
   MainObjectHooks.CanParallel = [](bool ShowReasons) { return !MainObject || MainObject->CanParallel(ShowReasons); };
   MainObjectHooks.RefreshExpressions = [](bool ForcesOnly) {
