@@ -337,7 +337,7 @@ void TContactPolyhedron::InitGeometry2() {
     if (ends[k].first >= 0) at[size_t(fill[size_t(ends[k].first)]++)] = Edges[k];
     if (ends[k].second >= 0 && ends[k].second != ends[k].first) at[size_t(fill[size_t(ends[k].second)]++)] = Edges[k];
   }
-  auto gather = [&](TCustomEdge* e, int v, TEdges& out) {
+  auto gather = [&](TCustomEdge* e, int v, TTopologyList<TCustomEdge*>& out) {
     out.clear();
     if (v < 0) return;
     out.reserve(size_t(first[size_t(v) + 1] - first[size_t(v)]));
