@@ -46,6 +46,10 @@ class TIntTable {
     fSlots.assign(n, TSlot{});
     fMask = n - 1;
   }
+  // Asks the processor to fetch the slot where a look-up of Key starts: a
+  // large table is touched at random, so a look-up a few items ahead hides
+  // the wait for memory.
+  void Prefetch(uint64_t Key) const { __builtin_prefetch(&fSlots[Slot(Key)]); }
   int Find(uint64_t Key) const {
     for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
       const TSlot& s = fSlots[i];
@@ -122,6 +126,11 @@ class TPointHash {
           for (int i = fHeads.Find(Key(x, y, z)); i >= 0; i = fNext[size_t(i)])
             if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
     return best;
+  }
+
+  // Fetches ahead the slot of p's own cell (see TIntTable::Prefetch).
+  void Prefetch(const TVector3& p) const {
+    if (!Outside(p)) fHeads.Prefetch(Key(Cell(p[1]), Cell(p[2]), Cell(p[3])));
   }
 
   // Stores p under the next index.
@@ -274,11 +283,18 @@ void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, c
   Faces.reserve(faces);
   Vertices.reserve(Points.size());
   Edges.reserve(Corners.size() / 2 + 16);
+  // How many corners ahead the point table is fetched.
+  constexpr int Ahead = 16;
+  const int cornerCount = int(Corners.size());
   for (size_t f = 0; f < faces; ++f) {
     auto* face = new TCustomFace();
     Faces.push_back(face);
     ids.clear();
     for (int c = Starts[f]; c < Starts[f + 1]; ++c) {
+      if (c + Ahead < cornerCount) {
+        const int q = Corners[size_t(c + Ahead)];
+        if (q >= 0 && q < int(Points.size()) && vertexOfPoint[size_t(q)] < 0) hash.Prefetch(Points[size_t(q)]);
+      }
       const int p = Corners[size_t(c)];
       if (p < 0 || p >= int(Points.size())) continue;
       // A mesh point looked up once keeps its vertex: later vertices come
@@ -325,7 +341,12 @@ void TContactPolyhedron::InitGeometry2() {
   auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
   std::vector<int> first(Vertices.size() + 1, 0);
   std::vector<std::pair<int, int>> ends(Edges.size());
+  constexpr size_t Ahead = 16;  // edges whose ends are fetched ahead
   for (size_t k = 0; k < Edges.size(); ++k) {
+    if (k + Ahead < Edges.size()) {
+      indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex1)));
+      indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex2)));
+    }
     ends[k] = {index(Edges[k]->Vertex1), index(Edges[k]->Vertex2)};
     if (ends[k].first >= 0) ++first[size_t(ends[k].first) + 1];
     if (ends[k].second >= 0 && ends[k].second != ends[k].first) ++first[size_t(ends[k].second) + 1];
