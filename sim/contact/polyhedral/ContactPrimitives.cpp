@@ -284,7 +284,7 @@ void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, c
   Vertices.reserve(Points.size());
   Edges.reserve(Corners.size() / 2 + 16);
   // How many corners ahead the point table is fetched.
-  constexpr int Ahead = 16;
+  constexpr int Ahead = 48;
   const int cornerCount = int(Corners.size());
   for (size_t f = 0; f < faces; ++f) {
     auto* face = new TCustomFace();
@@ -341,7 +341,7 @@ void TContactPolyhedron::InitGeometry2() {
   auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
   std::vector<int> first(Vertices.size() + 1, 0);
   std::vector<std::pair<int, int>> ends(Edges.size());
-  constexpr size_t Ahead = 16;  // edges whose ends are fetched ahead
+  constexpr size_t Ahead = 32;  // edges whose ends are fetched ahead
   for (size_t k = 0; k < Edges.size(); ++k) {
     if (k + Ahead < Edges.size()) {
       indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex1)));
