@@ -36,53 +36,59 @@ TVector3 EvaluateVector(model::TIdentifierList* Idents, const model::CoorStr& Te
 }
 
 // An open-addressing table from 64-bit keys to int values (-1 when
-// absent), sized for its expected count and doubled when half full.
+// absent), sized for its expected count and doubled when half full. A key
+// and its value share a slot, so that a probe touches one cache line.
 class TIntTable {
  public:
   explicit TIntTable(size_t Expected) {
     size_t n = 16;
     while (n < 2 * Expected + 16) n *= 2;
-    fKeys.assign(n, 0);
-    fValues.assign(n, -1);
+    fSlots.assign(n, TSlot{});
     fMask = n - 1;
   }
+  // Asks the processor to fetch the slot where a look-up of Key starts: a
+  // large table is touched at random, so a look-up a few items ahead hides
+  // the wait for memory.
+  void Prefetch(uint64_t Key) const { __builtin_prefetch(&fSlots[Slot(Key)]); }
   int Find(uint64_t Key) const {
     for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
-      if (fValues[i] < 0) return -1;
-      if (fKeys[i] == Key) return fValues[i];
+      const TSlot& s = fSlots[i];
+      if (s.Value < 0) return -1;
+      if (s.Key == Key) return s.Value;
     }
   }
   void Set(uint64_t Key, int Value) {
-    if (2 * (fCount + 1) > fKeys.size()) Grow();
+    if (2 * (fCount + 1) > fSlots.size()) Grow();
     for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
-      if (fValues[i] < 0) ++fCount;
-      if (fValues[i] < 0 || fKeys[i] == Key) {
-        fKeys[i] = Key;
-        fValues[i] = Value;
+      TSlot& s = fSlots[i];
+      if (s.Value < 0) ++fCount;
+      if (s.Value < 0 || s.Key == Key) {
+        s.Key = Key;
+        s.Value = Value;
         return;
       }
     }
   }
 
  private:
+  struct TSlot {
+    uint64_t Key = 0;
+    int Value = -1;
+  };
   size_t Slot(uint64_t Key) const {
     uint64_t h = Key * 0x9E3779B97F4A7C15ull;
     return size_t(h ^ (h >> 31)) & fMask;
   }
   void Grow() {
-    std::vector<uint64_t> keys;
-    std::vector<int> values;
-    keys.swap(fKeys);
-    values.swap(fValues);
-    fKeys.assign(keys.size() * 2, 0);
-    fValues.assign(keys.size() * 2, -1);
-    fMask = fKeys.size() - 1;
+    std::vector<TSlot> slots;
+    slots.swap(fSlots);
+    fSlots.assign(slots.size() * 2, TSlot{});
+    fMask = fSlots.size() - 1;
     fCount = 0;
-    for (size_t i = 0; i < keys.size(); ++i)
-      if (values[i] >= 0) Set(keys[i], values[i]);
+    for (const TSlot& s : slots)
+      if (s.Value >= 0) Set(s.Key, s.Value);
   }
-  std::vector<uint64_t> fKeys;
-  std::vector<int> fValues;
+  std::vector<TSlot> fSlots;
   size_t fMask = 0;
   size_t fCount = 0;
 };
@@ -120,6 +126,11 @@ class TPointHash {
           for (int i = fHeads.Find(Key(x, y, z)); i >= 0; i = fNext[size_t(i)])
             if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
     return best;
+  }
+
+  // Fetches ahead the slot of p's own cell (see TIntTable::Prefetch).
+  void Prefetch(const TVector3& p) const {
+    if (!Outside(p)) fHeads.Prefetch(Key(Cell(p[1]), Cell(p[2]), Cell(p[3])));
   }
 
   // Stores p under the next index.
@@ -272,11 +283,18 @@ void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, c
   Faces.reserve(faces);
   Vertices.reserve(Points.size());
   Edges.reserve(Corners.size() / 2 + 16);
+  // How many corners ahead the point table is fetched.
+  constexpr int Ahead = 48;
+  const int cornerCount = int(Corners.size());
   for (size_t f = 0; f < faces; ++f) {
     auto* face = new TCustomFace();
     Faces.push_back(face);
     ids.clear();
     for (int c = Starts[f]; c < Starts[f + 1]; ++c) {
+      if (c + Ahead < cornerCount) {
+        const int q = Corners[size_t(c + Ahead)];
+        if (q >= 0 && q < int(Points.size()) && vertexOfPoint[size_t(q)] < 0) hash.Prefetch(Points[size_t(q)]);
+      }
       const int p = Corners[size_t(c)];
       if (p < 0 || p >= int(Points.size())) continue;
       // A mesh point looked up once keeps its vertex: later vertices come
@@ -323,7 +341,12 @@ void TContactPolyhedron::InitGeometry2() {
   auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
   std::vector<int> first(Vertices.size() + 1, 0);
   std::vector<std::pair<int, int>> ends(Edges.size());
+  constexpr size_t Ahead = 32;  // edges whose ends are fetched ahead
   for (size_t k = 0; k < Edges.size(); ++k) {
+    if (k + Ahead < Edges.size()) {
+      indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex1)));
+      indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex2)));
+    }
     ends[k] = {index(Edges[k]->Vertex1), index(Edges[k]->Vertex2)};
     if (ends[k].first >= 0) ++first[size_t(ends[k].first) + 1];
     if (ends[k].second >= 0 && ends[k].second != ends[k].first) ++first[size_t(ends[k].second) + 1];
@@ -335,22 +358,30 @@ void TContactPolyhedron::InitGeometry2() {
     if (ends[k].first >= 0) at[size_t(fill[size_t(ends[k].first)]++)] = Edges[k];
     if (ends[k].second >= 0 && ends[k].second != ends[k].first) at[size_t(fill[size_t(ends[k].second)]++)] = Edges[k];
   }
-  auto gather = [&](TCustomEdge* e, int v, TEdges& out) {
+  auto gather = [&](TCustomEdge* e, int v, TTopologyList<TCustomEdge*>& out) {
     out.clear();
     if (v < 0) return;
     out.reserve(size_t(first[size_t(v) + 1] - first[size_t(v)]));
     for (int j = first[size_t(v)]; j < first[size_t(v) + 1]; ++j)
       if (at[size_t(j)] != e) out.push_back(at[size_t(j)]);
   };
+  // One pass over the edges fills their lists and clears their faces (a
+  // large mesh's edges do not stay in cache from one pass to the next).
   for (size_t k = 0; k < Edges.size(); ++k) {
-    gather(Edges[k], ends[k].first, Edges[k]->AdjacentEdges1);
-    gather(Edges[k], ends[k].second, Edges[k]->AdjacentEdges2);
+    TCustomEdge* e = Edges[k];
+    gather(e, ends[k].first, e->AdjacentEdges1);
+    gather(e, ends[k].second, e->AdjacentEdges2);
+    e->Face1 = e->Face2 = nullptr;
   }
-  LinkEdgesToFaces();
+  LinkClearedEdgesToFaces();
 }
 
 void TContactPolyhedron::LinkEdgesToFaces() {
   for (TCustomEdge* e : Edges) e->Face1 = e->Face2 = nullptr;
+  LinkClearedEdgesToFaces();
+}
+
+void TContactPolyhedron::LinkClearedEdgesToFaces() {
   for (TCustomFace* f : Faces)
     for (TCustomEdge* e : f->Edges) {
       if (!e->Face1) e->Face1 = f;

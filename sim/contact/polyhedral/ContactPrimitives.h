@@ -166,6 +166,8 @@ class TContactPolyhedron : public TCustomContactPrimitive {
                         const std::vector<int>& Corners);
   // Links every edge to the faces that hold it (Face1 first, Face2 next).
   void LinkEdgesToFaces();
+  // The same for edges whose faces are already cleared.
+  void LinkClearedEdgesToFaces();
   // Steps of the decomposition.
   TCustomFace* FindCuttingFace();
   void SplitAtCuttingFace(numerics::TOOListOf<TContactPolyhedron>& L);

@@ -1,5 +1,6 @@
 #include "sim/contact/polyhedral/ContactTopology.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,7 +25,9 @@ TTopologyHeap& Heap() {
   return *heap;
 }
 
-size_t SizeClass(size_t Size) { return (Size + TTopologyHeap::Unit - 1) / TTopologyHeap::Unit; }
+// An empty request takes the smallest class, so that no two objects share
+// an address.
+size_t SizeClass(size_t Size) { return std::max<size_t>(1, (Size + TTopologyHeap::Unit - 1) / TTopologyHeap::Unit); }
 
 }  // namespace
 

@@ -40,6 +40,27 @@ void ReleaseTopologyObject(void* Object, size_t Size);
 #define ZQ_TOPOLOGY_ALLOCATION                                                                      \
   static void* operator new(size_t Size) { return AllocateTopologyObject(Size); }                   \
   static void operator delete(void* Object, size_t Size) { ReleaseTopologyObject(Object, Size); }
+
+// The same memory for the short lists that every face and edge holds (its
+// corners, its sides, the edges at its ends): a large mesh makes hundreds
+// of thousands of them, which the general heap would free into scattered
+// bins, merge and hand back to the system, to fault in again on the next
+// build.
+template <class T>
+struct TTopologyAllocator {
+  using value_type = T;
+  TTopologyAllocator() = default;
+  template <class U>
+  TTopologyAllocator(const TTopologyAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateTopologyObject(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { ReleaseTopologyObject(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TTopologyAllocator<U>&) const {
+    return true;
+  }
+};
+template <class T>
+using TTopologyList = std::vector<T, TTopologyAllocator<T>>;
 constexpr double DegenerateCrossTolerance = 1e-16;
 
 class TCustomVertex : public TObject {
@@ -107,7 +128,7 @@ class TCustomEdge : public TObject {
   TCustomFace* Face1 = nullptr;
   TCustomFace* Face2 = nullptr;
   // The other edges that meet Vertex1, resp. Vertex2.
-  TEdges AdjacentEdges1, AdjacentEdges2;
+  TTopologyList<TCustomEdge*> AdjacentEdges1, AdjacentEdges2;
   TContactPointAtVertex cpVertex1 = cpDoNotCare, cpVertex2 = cpDoNotCare;
 };
 
@@ -141,8 +162,8 @@ class TCustomFace : public TObject {
   // For every edge i, the end of Edges[i] not shared with the next edge.
   void AddVerticesFromOwnEdges();
 
-  TVertices Vertices;
-  TEdges Edges;
+  TTopologyList<TCustomVertex*> Vertices;
+  TTopologyList<TCustomEdge*> Edges;
   numerics::TVector3 Normal{0.0}, NormalBodyCS{0.0}, Normal0{0.0};
   bool Cut = false, Zero = false;
   // The connected part of the face (0 unmarked); an integer, so a body of

@@ -40,7 +40,7 @@ TCustomEdge* TContactPolyhedron::AddNewEdge(TCustomVertex* aVertex1, TCustomVert
 
 TCustomFace* TContactPolyhedron::AddFaceOfVertices(const TVertices& aVertices) {
   auto* f = new TCustomFace();
-  f->Vertices = aVertices;
+  f->Vertices.assign(aVertices.begin(), aVertices.end());
   const size_t n = aVertices.size();
   for (size_t k = 0; k < n; ++k) f->AddEdge(AddNewEdge(aVertices[k], aVertices[(k + 1) % n]));
   AddFace(f);
@@ -84,7 +84,7 @@ TCustomEdge* TContactPolyhedron::GetEdgeByTag(int aTag) const {
 void TContactPolyhedron::DeleteFace(int aFaceIndex) {
   if (aFaceIndex < 0 || aFaceIndex >= int(Faces.size())) return;
   TCustomFace* f = Faces[size_t(aFaceIndex)];
-  const TEdges former = f->Edges;
+  const TEdges former(f->Edges.begin(), f->Edges.end());
   Faces.erase(Faces.begin() + aFaceIndex);
   delete f;
   for (TCustomEdge* e : former) DeleteEdge(e);
@@ -364,7 +364,7 @@ bool TContactPolyhedron::CloseHole() {
     if (ring.size() > 2 && next->HasCommonVertexWith(start, viAnyone)) break;
   }
   auto* f = new TCustomFace();
-  f->Edges = ring;
+  f->Edges.assign(ring.begin(), ring.end());
   f->AddReferenceToOwnEdges();
   f->AddVerticesFromOwnEdges();
   AddFace(f);
