@@ -176,8 +176,14 @@ TEST(Polyhedral3DBroadPhase, FindsEveryMeetingPairInTheScansOrder) {
   for (int round = 0; round < 40; ++round) {
     const int n = 10 + int(u(rng) * 300);
     std::vector<TBroadSphere> S(static_cast<size_t>(n));
-    for (TBroadSphere& s : S) {
-      s.Center = TVector3(u(rng) * 10 - 5, u(rng) * 10 - 5, u(rng) * (round % 2 ? 10 : 0.5));
+    // Every fourth round spread thinly over a large space (the cells are
+    // then keyed by a hash, else by their place in the block they fill),
+    // with pairs of spheres close together so that some meet.
+    const double spread = round % 4 == 3 ? 2000 : 1;
+    for (size_t k = 0; k < S.size(); ++k) {
+      TBroadSphere& s = S[k];
+      s.Center = spread > 1 && k % 2 ? S[k - 1].Center + TVector3(u(rng), u(rng), u(rng))
+                                     : TVector3(u(rng) * 10 - 5, u(rng) * 10 - 5, u(rng) * (round % 2 ? 10 : 0.5)) * spread;
       s.R = 0.05 + u(rng) * 0.6;
     }
     // Some large ones (floors), a point sphere, touching spheres.

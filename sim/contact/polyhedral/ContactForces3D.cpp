@@ -208,36 +208,65 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
   double cell = 0;
   for (int i : fSmall) cell = std::max(cell, 4 * fRadii[size_t(i)]);
   if (!(cell > 0)) cell = 1;
-  fCells.clear();
-  for (int i : fSmall) {
+  // The cells a sphere's box covers, from lo to hi along each axis.
+  auto range = [&](int i, int64_t* lo, int64_t* hi) {
     const TVector3& c = Spheres[size_t(i)].Center;
     const double r = fRadii[size_t(i)];
-    int64_t lo[4], hi[4];
-    for (int k = 1; k <= 3; ++k) {
-      lo[k] = int64_t(std::floor((c[k] - r) / cell));
-      hi[k] = int64_t(std::floor((c[k] + r) / cell));
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = int64_t(std::floor((c[k + 1] - r) / cell));
+      hi[k] = int64_t(std::floor((c[k + 1] + r) / cell));
     }
-    for (int64_t x = lo[1]; x <= hi[1]; ++x)
-      for (int64_t y = lo[2]; y <= hi[2]; ++y)
-        for (int64_t z = lo[3]; z <= hi[3]; ++z) fCells.push_back({CellKey(x, y, z), i});
+  };
+  // The cells of the spheres grouped by a key of their cell (a counting
+  // sort, linear in the cells): spheres that share a cell share a group.
+  // When the block of cells the spheres cover is not much larger than
+  // their number, a cell's key is its place in the block and a group is
+  // one cell; else a hash of the cell, a group being the keys with the
+  // same top bits (groups that hold other cells too only add candidates,
+  // which the box test drops).
+  int64_t first[3] = {0, 0, 0}, last[3] = {-1, -1, -1};
+  size_t m = 0;
+  for (int i : fSmall) {
+    int64_t lo[3], hi[3];
+    range(i, lo, hi);
+    size_t covered = 1;
+    for (int k = 0; k < 3; ++k) {
+      if (m == 0 || lo[k] < first[k]) first[k] = lo[k];
+      if (m == 0 || hi[k] > last[k]) last[k] = hi[k];
+      covered *= size_t(hi[k] - lo[k] + 1);
+    }
+    m += covered;
   }
-  // The cells grouped by the top bits of their keys (a counting sort, linear
-  // in the cells): spheres that share a cell share a group. Groups that
-  // hold other cells too only add candidates, which the box test drops.
-  const size_t m = fCells.size();
+  double block = 1;
+  for (int k = 0; k < 3; ++k) block *= double(last[k] - first[k] + 1);
+  const bool compact = block <= 4.0 * double(m) + 64;
+  const int64_t extent1 = last[1] - first[1] + 1, extent2 = last[2] - first[2] + 1;
   size_t tableSize = 2;
   int bits = 1;
-  while (tableSize < 2 * m) {
-    tableSize <<= 1;
-    ++bits;
-  }
+  if (compact) tableSize = size_t(block);
+  else
+    while (tableSize < 2 * m) {
+      tableSize <<= 1;
+      ++bits;
+    }
   const int shift = 64 - bits;
+  auto key = [&](int64_t x, int64_t y, int64_t z) -> uint64_t {
+    return compact ? uint64_t(((x - first[0]) * extent1 + (y - first[1])) * extent2 + (z - first[2])) : CellKey(x, y, z);
+  };
+  auto group = [&](uint64_t Key) { return compact ? size_t(Key) : size_t(Key >> shift); };
+  auto forCells = [&](int i, auto&& Do) {
+    int64_t lo[3], hi[3];
+    range(i, lo, hi);
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (int64_t z = lo[2]; z <= hi[2]; ++z) Do(key(x, y, z));
+  };
   fGroupStart.assign(tableSize + 1, 0);
-  for (const TCell& c : fCells) ++fGroupStart[size_t(c.Key >> shift) + 1];
+  for (int i : fSmall) forCells(i, [&](uint64_t k) { ++fGroupStart[group(k) + 1]; });
   for (size_t b = 0; b < tableSize; ++b) fGroupStart[b + 1] += fGroupStart[b];
   fGrouped.resize(m);
   fGroupFill.assign(fGroupStart.begin(), fGroupStart.end() - 1);
-  for (const TCell& c : fCells) fGrouped[size_t(fGroupFill[size_t(c.Key >> shift)]++)] = c;
+  for (int i : fSmall) forCells(i, [&](uint64_t k) { fGrouped[size_t(fGroupFill[group(k)]++)] = TCell{k, i}; });
   for (size_t b = 0; b < tableSize; ++b) {
     const int from = fGroupStart[b], to = fGroupStart[b + 1];
     for (int u = from; u < to; ++u)
@@ -315,7 +344,7 @@ void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel)
 }
 
 void TCustom3DContactForces::CreateManualSettings() {
-  fSettingsOfPair.clear();
+  fSettingsOfSet.clear();
   fManualSettings.Clear();
 }
 
@@ -427,13 +456,25 @@ void TCustom3DContactForces::DoCloseModel() {
 T3DContactSettings* TCustom3DContactForces::GetSettingsByPrimitiveIndices(int A, int B) const {
   if (A == B || A < 0 || B < 0 || A >= Count() || B >= Count()) return nullptr;
   if (A > B) std::swap(A, B);
-  const uint64_t key = uint64_t(uint32_t(A)) << 32 | uint32_t(B);
-  auto found = fSettingsOfPair.find(key);
-  if (found != fSettingsOfPair.end()) return found->second;
-  auto* s = new T3DContactSettings(const_cast<TCustom3DContactForces*>(this), fPrimitives[A], fPrimitives[B]);
-  fManualSettings.Add(s);
-  fSettingsOfPair.emplace(key, s);
-  return s;
+  size_t hint = 0;
+  return SettingsOfPair(A, B, hint);
+}
+
+T3DContactSettings* TCustom3DContactForces::SettingsOfPair(int A, int B, size_t& Hint) const {
+  if (fSettingsOfSet.size() < size_t(Count())) fSettingsOfSet.resize(size_t(Count()));
+  auto& row = fSettingsOfSet[size_t(A)];
+  size_t at = Hint;
+  if (at >= row.size() || row[at].first != B) {
+    auto found = std::lower_bound(row.begin(), row.end(), B, [](const auto& e, int b) { return e.first < b; });
+    at = size_t(found - row.begin());
+    if (found == row.end() || found->first != B) {
+      auto* s = new T3DContactSettings(const_cast<TCustom3DContactForces*>(this), fPrimitives[A], fPrimitives[B]);
+      fManualSettings.Add(s);
+      row.insert(found, {B, s});
+    }
+  }
+  Hint = at + 1;
+  return row[at].second;
 }
 
 T3DContactSettings* TCustom3DContactForces::GetSettings(int Index) const {
@@ -499,29 +540,72 @@ void TCustom3DContactForces::AddFarRecord(TCustomContactPrimitive* p, TCustomCon
 }
 
 void TCustom3DContactForces::DoFarContact() {
-  if (Count() < 2) return;
-  UpdatePrimitivesForFarContact();
+  const int n = Count();
+  if (n < 2) return;
   fFarContactHeap.SetLength(0);
+  // Every set is brought to its body's pose as UpdatePrimitivesForFarContact
+  // does, in two parts: first the pose and the set's own shells of every
+  // set, taking the spheres of the general sets that hold primitives (a
+  // set without primitives gives no far record); then the primitives of
+  // each such set just before its first pair works on them, and of the
+  // others after the pairs. So the objects of a set that meets another are
+  // visited once more, not twice.
   fSpheres.clear();
-  fSphereSets.clear();
-  for (int i = 0; i < Count(); ++i) {
+  fFarSets.clear();
+  fPrimitivesDue.assign(size_t(n), 0);
+  for (int i = 0; i < n; ++i) {
     TCustomContactPrimitives* s = fPrimitives[i];
-    // A set without primitives gives no far record.
-    if (s->ContactType() != cpGeneral || s->Count() == 0) continue;
-    const auto* sphere = s->Shells.Count() > 0 ? AsSphere(s->Shells[0]) : nullptr;
+    if (s->ContactType() != cpGeneral || s->Count() == 0) {
+      s->UpdateNowForFarContact();
+      continue;
+    }
+    s->UpdatePoseForFarContact();
+    fPrimitivesDue[size_t(i)] = 1;
+    const int shells = s->Shells.Count();
+    const auto* sphere = shells > 0 ? AsSphere(s->Shells[0]) : nullptr;
     fSpheres.push_back(sphere ? TBroadSphere{sphere->Center0, sphere->R}
                               : TBroadSphere{TVector3(0.0), std::numeric_limits<double>::infinity()});
-    fSphereSets.push_back(i);
+    const int g = s->GlobalIndex;
+    fFarSets.push_back({i, g >= 0 && g < n && fPrimitives[g] == s ? g : -1, sphere && shells == 1});
   }
+  auto ready = [this](int i) {
+    if (!fPrimitivesDue[size_t(i)]) return;
+    fPrimitivesDue[size_t(i)] = 0;
+    fPrimitives[i]->UpdatePrimitiveShellsForFarContact();
+  };
   fBroad.Pairs(fSpheres, 0, fSetPairs);
-  for (size_t k = 0; k < fSetPairs.size(); ++k) {
-    TCustomContactPrimitives* S1 = fPrimitives[fSphereSets[size_t(fSetPairs[k].first)]];
-    TCustomContactPrimitives* S2 = fPrimitives[fSphereSets[size_t(fSetPairs[k].second)]];
+  const bool allActive = IncidenceMatrixMode == imAllToAll;
+  int row = -1;
+  size_t hint = 0;
+  for (const auto& [a, b] : fSetPairs) {
+    const TFarSet& f1 = fFarSets[size_t(a)];
+    const TFarSet& f2 = fFarSets[size_t(b)];
+    TCustomContactPrimitives* S1 = fPrimitives[f1.Set];
+    TCustomContactPrimitives* S2 = fPrimitives[f2.Set];
     // The shells first: a pair's settings are made only when asked for.
-    if (!S1->Shells.IsIntersectedBy(S2->Shells)) continue;
-    T3DContactSettings* s = GetSettingsByPrimitives(S1, S2);
-    if (s && s->Active()) DoFarContactPair(S1, S2);
+    // Sets of one sphere each meet as their spheres do (the sphere's own
+    // test on the values it holds).
+    if (f1.Plain && f2.Plain) {
+      const TBroadSphere& s1 = fSpheres[size_t(a)];
+      const TBroadSphere& s2 = fSpheres[size_t(b)];
+      if (!((s1.Center - s2.Center).abs() < s1.R + s2.R)) continue;
+    } else if (!S1->Shells.IsIntersectedBy(S2->Shells))
+      continue;
+    // The settings of sets of this engine only, and of two different sets.
+    if (f1.Key < 0 || f2.Key < 0 || f1.Key == f2.Key) continue;
+    const int lo = std::min(f1.Key, f2.Key), hi = std::max(f1.Key, f2.Key);
+    if (lo != row) {
+      row = lo;
+      hint = 0;
+    }
+    T3DContactSettings* s = SettingsOfPair(lo, hi, hint);
+    // Made here, its activity is the engine's with all pairs in contact.
+    if (!allActive && !s->Active()) continue;
+    ready(f1.Set);
+    ready(f2.Set);
+    DoFarContactPair(S1, S2);
   }
+  for (int i = 0; i < n; ++i) ready(i);
 }
 
 void TCustom3DContactForces::DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) {

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "numerics/VecMat3D.h"
@@ -143,7 +142,7 @@ class TBroadPhase {
     int Item;
     bool operator<(const TCell& o) const { return Key < o.Key || (Key == o.Key && Item < o.Item); }
   };
-  std::vector<TCell> fCells, fGrouped;
+  std::vector<TCell> fGrouped;
   std::vector<int> fLarge, fSmall, fGroupStart, fGroupFill;
   std::vector<double> fRadii;
   std::vector<std::pair<int, int>> fOrdered;
@@ -165,6 +164,7 @@ class TCustom3DContactForces : public TCustomContactObject {
   virtual void ApplyContactForces() = 0;
   virtual bool NeedNearContactUpdate(TFarContactHeapElement* aElement) { return true; }
   virtual void DoSimulationStops() {}
+  // Every set to its body's pose.
   virtual void UpdatePrimitivesForFarContact();
   virtual bool ArePrimitivesInContact(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) = 0;
   // Far, near, forces when not empty and active.
@@ -238,17 +238,33 @@ class TCustom3DContactForces : public TCustomContactObject {
 
   numerics::TOOListOf<TCustomContactPrimitives> fPrimitives;
   TFarContactHeap fFarContactHeap{20};
-  // The settings made so far, in the order made, and by pair of indices.
+  // The settings made so far, in the order made; and by pair of indices:
+  // row A holds the pairs (A, B), A < B, by B.
   mutable numerics::TOOListOf<T3DContactSettings> fManualSettings;
-  mutable std::unordered_map<uint64_t, T3DContactSettings*> fSettingsOfPair;
+  mutable std::vector<std::vector<std::pair<int, T3DContactSettings*>>> fSettingsOfSet;
   model::TZQCustomObject* fModel = nullptr;
   numerics::TOOList fContFrcZSurfaceList;
   std::vector<TObject*> fSimContZPointList;  // registered with the run
 
  private:
+  // The settings of the pair (A, B), A < B, both valid indices, made when
+  // missing. Hint: where in row A to look first; on return the place after
+  // the pair's (pairs asked for in ascending B find theirs at once).
+  T3DContactSettings* SettingsOfPair(int A, int B, size_t& Hint) const;
+
+  // A set in the far phase's arrays.
+  struct TFarSet {
+    int Set = -1;        // index in the list
+    int Key = -1;        // the set's own index when valid (as the look-up of its settings checks it), else -1
+    bool Plain = false;  // its shells are one sphere: the sets' test is that of the spheres
+  };
   TBroadPhase fBroad;
+  // Per general set with primitives, from the last far update: its sphere
+  // (centre in the global frame) and the above.
   std::vector<TBroadSphere> fSpheres, fPairSpheres;
-  std::vector<int> fSphereSets;
+  std::vector<TFarSet> fFarSets;
+  // By set: its primitives are still to be brought to the pose.
+  std::vector<char> fPrimitivesDue;
   std::vector<std::pair<int, int>> fSetPairs, fPrimitivePairs;
 };
 
