@@ -209,31 +209,20 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
   for (int i : fSmall) cell = std::max(cell, 4 * fRadii[size_t(i)]);
   if (!(cell > 0)) cell = 1;
   // The cells a sphere's box covers, from lo to hi along each axis.
-  auto range = [&](int i, int64_t* lo, int64_t* hi) {
-    const TVector3& c = Spheres[size_t(i)].Center;
-    const double r = fRadii[size_t(i)];
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = int64_t(std::floor((c[k + 1] - r) / cell));
-      hi[k] = int64_t(std::floor((c[k + 1] + r) / cell));
-    }
-  };
-  // The cells of the spheres grouped by a key of their cell (a counting
-  // sort, linear in the cells): spheres that share a cell share a group.
-  // When the block of cells the spheres cover is not much larger than
-  // their number, a cell's key is its place in the block and a group is
-  // one cell; else a hash of the cell, a group being the keys with the
-  // same top bits (groups that hold other cells too only add candidates,
-  // which the box test drops).
+  fRanges.resize(fSmall.size());
   int64_t first[3] = {0, 0, 0}, last[3] = {-1, -1, -1};
   size_t m = 0;
-  for (int i : fSmall) {
-    int64_t lo[3], hi[3];
-    range(i, lo, hi);
+  for (size_t u = 0; u < fSmall.size(); ++u) {
+    const TVector3& c = Spheres[size_t(fSmall[u])].Center;
+    const double r = fRadii[size_t(fSmall[u])];
+    TRange& g = fRanges[u];
     size_t covered = 1;
     for (int k = 0; k < 3; ++k) {
-      if (m == 0 || lo[k] < first[k]) first[k] = lo[k];
-      if (m == 0 || hi[k] > last[k]) last[k] = hi[k];
-      covered *= size_t(hi[k] - lo[k] + 1);
+      g.Lo[k] = int64_t(std::floor((c[k + 1] - r) / cell));
+      g.Hi[k] = int64_t(std::floor((c[k + 1] + r) / cell));
+      if (u == 0 || g.Lo[k] < first[k]) first[k] = g.Lo[k];
+      if (u == 0 || g.Hi[k] > last[k]) last[k] = g.Hi[k];
+      covered *= size_t(g.Hi[k] - g.Lo[k] + 1);
     }
     m += covered;
   }
@@ -254,19 +243,21 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
     return compact ? uint64_t(((x - first[0]) * extent1 + (y - first[1])) * extent2 + (z - first[2])) : CellKey(x, y, z);
   };
   auto group = [&](uint64_t Key) { return compact ? size_t(Key) : size_t(Key >> shift); };
-  auto forCells = [&](int i, auto&& Do) {
-    int64_t lo[3], hi[3];
-    range(i, lo, hi);
-    for (int64_t x = lo[0]; x <= hi[0]; ++x)
-      for (int64_t y = lo[1]; y <= hi[1]; ++y)
-        for (int64_t z = lo[2]; z <= hi[2]; ++z) Do(key(x, y, z));
+  auto forCells = [&](size_t u, auto&& Do) {
+    const TRange& g = fRanges[u];
+    for (int64_t x = g.Lo[0]; x <= g.Hi[0]; ++x)
+      for (int64_t y = g.Lo[1]; y <= g.Hi[1]; ++y)
+        for (int64_t z = g.Lo[2]; z <= g.Hi[2]; ++z) Do(key(x, y, z));
   };
   fGroupStart.assign(tableSize + 1, 0);
-  for (int i : fSmall) forCells(i, [&](uint64_t k) { ++fGroupStart[group(k) + 1]; });
+  for (size_t u = 0; u < fSmall.size(); ++u) forCells(u, [&](uint64_t k) { ++fGroupStart[group(k) + 1]; });
   for (size_t b = 0; b < tableSize; ++b) fGroupStart[b + 1] += fGroupStart[b];
   fGrouped.resize(m);
   fGroupFill.assign(fGroupStart.begin(), fGroupStart.end() - 1);
-  for (int i : fSmall) forCells(i, [&](uint64_t k) { fGrouped[size_t(fGroupFill[group(k)]++)] = TCell{k, i}; });
+  for (size_t u = 0; u < fSmall.size(); ++u) {
+    const int i = fSmall[u];
+    forCells(u, [&](uint64_t k) { fGrouped[size_t(fGroupFill[group(k)]++)] = TCell{k, i}; });
+  }
   for (size_t b = 0; b < tableSize; ++b) {
     const int from = fGroupStart[b], to = fGroupStart[b + 1];
     for (int u = from; u < to; ++u)
@@ -290,7 +281,7 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
   for (const auto& pr : Result) fOrdered[size_t(fGroupFill[size_t(pr.first)]++)] = pr;
   for (int i = 0; i < n; ++i) {
     auto from = fOrdered.begin() + fGroupStart[size_t(i)], to = fOrdered.begin() + fGroupStart[size_t(i) + 1];
-    if (to - from > 1) std::sort(from, to);
+    if (to - from > 1 && !std::is_sorted(from, to)) std::sort(from, to);
   }
   fOrdered.erase(std::unique(fOrdered.begin(), fOrdered.end()), fOrdered.end());
   Result.swap(fOrdered);
@@ -553,8 +544,12 @@ void TCustom3DContactForces::DoFarContact() {
   fSpheres.clear();
   fFarSets.clear();
   fPrimitivesDue.assign(size_t(n), 0);
+  fTouched.resize(size_t(n));
+  const bool many = n > 256;
   for (int i = 0; i < n; ++i) {
+    if (many && i + 8 < n) PrefetchPose(i + 8);
     TCustomContactPrimitives* s = fPrimitives[i];
+    RememberPose(i);
     if (s->ContactType() != cpGeneral || s->Count() == 0) {
       s->UpdateNowForFarContact();
       continue;
@@ -572,7 +567,9 @@ void TCustom3DContactForces::DoFarContact() {
     if (!fPrimitivesDue[size_t(i)]) return;
     fPrimitivesDue[size_t(i)] = 0;
     fPrimitives[i]->UpdatePrimitiveShellsForFarContact();
+    RememberParts(i);
   };
+  fWork.clear();
   fBroad.Pairs(fSpheres, 0, fSetPairs);
   const bool allActive = IncidenceMatrixMode == imAllToAll;
   int row = -1;
@@ -601,11 +598,85 @@ void TCustom3DContactForces::DoFarContact() {
     T3DContactSettings* s = SettingsOfPair(lo, hi, hint);
     // Made here, its activity is the engine's with all pairs in contact.
     if (!allActive && !s->Active()) continue;
-    ready(f1.Set);
-    ready(f2.Set);
-    DoFarContactPair(S1, S2);
+    fWork.emplace_back(f1.Set, f2.Set);
+  }
+  const size_t w = fWork.size();
+  for (size_t k = 0; k < w; ++k) {
+    if (many && k + 3 < w) {
+      const auto [i, j] = fWork[k + 3];
+      if (i != fWork[k + 2].first) PrefetchParts(i);
+      if (j != fWork[k + 2].second) PrefetchParts(j);
+    }
+    const auto [i, j] = fWork[k];
+    ready(i);
+    ready(j);
+    DoFarContactPair(fPrimitives[i], fPrimitives[j]);
   }
   for (int i = 0; i < n; ++i) ready(i);
+}
+
+namespace {
+
+// Where in a box shell its update reads and writes: the points of its
+// centre and corners, its axes (bytes from the start of the object).
+const std::vector<uintptr_t>& BoxShellUpdateOffsets() {
+  static const std::vector<uintptr_t> offsets = [] {
+    TShellBox b;
+    const auto at = [&b](const void* p) { return uintptr_t(p) - uintptr_t(&b); };
+    std::vector<uintptr_t> r{at(&b.Center.PointBodyCS), at(&b.Center.Point0), at(&b.Normals), at(&b.Normals0)};
+    for (const TCustomVertex& v : b.Vertices) {
+      r.push_back(at(&v.PointBodyCS));
+      r.push_back(at(&v.Point0));
+    }
+    return r;
+  }();
+  return offsets;
+}
+
+// Asks the processor to fetch the line of an address it will soon need. A
+// hint only: the address is never read here, and one that no longer holds
+// the object (a set rebuilt since) costs a useless fetch and nothing else.
+inline void Prefetch(uintptr_t Address) {
+  if (Address) __builtin_prefetch(reinterpret_cast<const void*>(Address));
+}
+
+}  // namespace
+
+void TCustom3DContactForces::RememberPose(int i) {
+  TCustomContactPrimitives* s = fPrimitives[i];
+  TTouched& t = fTouched[size_t(i)];
+  t.Pose[0] = uintptr_t(s);
+  t.Pose[1] = uintptr_t(s->BodyPosition.get());
+  t.Pose[2] = s->Shells.Count() > 0 ? uintptr_t(&*static_cast<const numerics::TOOList&>(s->Shells).begin()) : 0;
+  t.Pose[3] = s->Shells.Count() > 0 ? uintptr_t(s->Shells[0]) : 0;
+}
+
+void TCustom3DContactForces::RememberParts(int i) {
+  TCustomContactPrimitives* s = fPrimitives[i];
+  TTouched& t = fTouched[size_t(i)];
+  t.Parts = {};
+  t.Box = 0;
+  if (s->Count() == 0) return;
+  TCustomContactPrimitive* p = s->Primitives(0);
+  t.Parts[0] = uintptr_t(&*static_cast<const numerics::TOOList&>(s->PrimitiveList()).begin());
+  t.Parts[1] = uintptr_t(p);
+  if (p->Shells.Count() == 0) return;
+  t.Parts[2] = uintptr_t(&*static_cast<const numerics::TOOList&>(p->Shells).begin());
+  t.Parts[3] = uintptr_t(p->Shells[0]);
+  if (p->Shells.Count() > 1) t.Box = uintptr_t(AsBox(p->Shells[1]));
+}
+
+void TCustom3DContactForces::PrefetchPose(int i) const {
+  for (uintptr_t a : fTouched[size_t(i)].Pose) Prefetch(a);
+}
+
+void TCustom3DContactForces::PrefetchParts(int i) const {
+  const TTouched& t = fTouched[size_t(i)];
+  Prefetch(t.Pose[0]);
+  Prefetch(t.Pose[1]);
+  for (uintptr_t a : t.Parts) Prefetch(a);
+  if (t.Box)
+    for (uintptr_t o : BoxShellUpdateOffsets()) Prefetch(t.Box + o);
 }
 
 void TCustom3DContactForces::DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) {

@@ -12,6 +12,7 @@
 // the primitives of the first set major and of the second minor. The scan
 // itself stays available (DoFarContactAllPairs) as the reference.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -142,7 +143,12 @@ class TBroadPhase {
     int Item;
     bool operator<(const TCell& o) const { return Key < o.Key || (Key == o.Key && Item < o.Item); }
   };
+  // The cells a sphere covers along each axis, lo to hi.
+  struct TRange {
+    int64_t Lo[3], Hi[3];
+  };
   std::vector<TCell> fGrouped;
+  std::vector<TRange> fRanges;
   std::vector<int> fLarge, fSmall, fGroupStart, fGroupFill;
   std::vector<double> fRadii;
   std::vector<std::pair<int, int>> fOrdered;
@@ -265,6 +271,23 @@ class TCustom3DContactForces : public TCustomContactObject {
   std::vector<TFarSet> fFarSets;
   // By set: its primitives are still to be brought to the pose.
   std::vector<char> fPrimitivesDue;
+  // The pairs of sets whose primitives are to be tested, in their order.
+  std::vector<std::pair<int, int>> fWork;
+  // By set: the addresses its far update visited last time (the set, its
+  // pose and its shells; its first primitive, that one's shells, its box
+  // shell). With many sets these objects lie far apart in memory and no
+  // longer stay in the caches from one pass to the next: the passes ask
+  // for the objects of the sets a few steps ahead, so that the waits for
+  // memory overlap instead of coming one after the other.
+  struct TTouched {
+    std::array<uintptr_t, 4> Pose{}, Parts{};
+    uintptr_t Box = 0;
+  };
+  std::vector<TTouched> fTouched;
+  void RememberPose(int i);
+  void RememberParts(int i);
+  void PrefetchPose(int i) const;
+  void PrefetchParts(int i) const;
   std::vector<std::pair<int, int>> fSetPairs, fPrimitivePairs;
 };
 

@@ -69,6 +69,7 @@ class TCustomContactPrimitives : public TSurroundedObject {
   TCustomContactPrimitive* Primitives(int Index) const { return fConvexPrimitives.Get(Index); }
   TCustomContactPrimitive* GetPrimitive(int Index) const { return Primitives(Index); }
   int Count() const { return fConvexPrimitives.Count(); }
+  const TPrimitiveList& PrimitiveList() const { return fConvexPrimitives; }
   T3DContactPrimitives ContactType() const { return fContactType; }
   // For sets built without an input body (tools, benchmarks).
   void SetContactType(T3DContactPrimitives Value) { fContactType = Value; }
