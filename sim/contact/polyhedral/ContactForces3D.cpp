@@ -254,17 +254,21 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
   for (size_t b = 0; b < tableSize; ++b) fGroupStart[b + 1] += fGroupStart[b];
   fGrouped.resize(m);
   fGroupFill.assign(fGroupStart.begin(), fGroupStart.end() - 1);
-  for (size_t u = 0; u < fSmall.size(); ++u) {
-    const int i = fSmall[u];
-    forCells(u, [&](uint64_t k) { fGrouped[size_t(fGroupFill[group(k)]++)] = TCell{k, i}; });
-  }
+  for (size_t u = 0; u < fSmall.size(); ++u)
+    forCells(u, [&](uint64_t k) { fGrouped[size_t(fGroupFill[group(k)]++)] = TCell{k, int(u)}; });
+  // Two spheres that share cells are tested once, in the first cell they
+  // share (the largest of their first cells along each axis).
   for (size_t b = 0; b < tableSize; ++b) {
     const int from = fGroupStart[b], to = fGroupStart[b + 1];
     for (int u = from; u < to; ++u)
       for (int v = u + 1; v < to; ++v) {
         const TCell& cu = fGrouped[size_t(u)];
         const TCell& cv = fGrouped[size_t(v)];
-        if (cu.Key == cv.Key && cu.Item != cv.Item) test(cu.Item, cv.Item);
+        if (cu.Key != cv.Key || cu.Item == cv.Item) continue;
+        const TRange& gu = fRanges[size_t(cu.Item)];
+        const TRange& gv = fRanges[size_t(cv.Item)];
+        if (key(std::max(gu.Lo[0], gv.Lo[0]), std::max(gu.Lo[1], gv.Lo[1]), std::max(gu.Lo[2], gv.Lo[2])) == cu.Key)
+          test(fSmall[size_t(cu.Item)], fSmall[size_t(cv.Item)]);
       }
   }
   for (size_t a = 0; a < fLarge.size(); ++a) {
@@ -534,17 +538,15 @@ void TCustom3DContactForces::DoFarContact() {
   const int n = Count();
   if (n < 2) return;
   fFarContactHeap.SetLength(0);
-  // Every set is brought to its body's pose as UpdatePrimitivesForFarContact
-  // does, in two parts: first the pose and the set's own shells of every
-  // set, taking the spheres of the general sets that hold primitives (a
-  // set without primitives gives no far record); then the primitives of
-  // each such set just before its first pair works on them, and of the
-  // others after the pairs. So the objects of a set that meets another are
-  // visited once more, not twice.
+  // The pose and the set's own shells of every set, taking the spheres of
+  // the general sets that hold primitives (a set without primitives gives
+  // no far record; other sets are brought to the pose whole).
   fSpheres.clear();
   fFarSets.clear();
   fPrimitivesDue.assign(size_t(n), 0);
   fTouched.resize(size_t(n));
+  // With many sets their objects no longer stay in the caches: the objects
+  // of the sets a few steps ahead are asked for in advance.
   const bool many = n > 256;
   for (int i = 0; i < n; ++i) {
     if (many && i + 8 < n) PrefetchPose(i + 8);
@@ -600,6 +602,7 @@ void TCustom3DContactForces::DoFarContact() {
     if (!allActive && !s->Active()) continue;
     fWork.emplace_back(f1.Set, f2.Set);
   }
+  // The primitives of both sets of a pair to the pose, then their test.
   const size_t w = fWork.size();
   for (size_t k = 0; k < w; ++k) {
     if (many && k + 3 < w) {
@@ -612,6 +615,7 @@ void TCustom3DContactForces::DoFarContact() {
     ready(j);
     DoFarContactPair(fPrimitives[i], fPrimitives[j]);
   }
+  // The primitives of the sets that met no other.
   for (int i = 0; i < n; ++i) ready(i);
 }
 

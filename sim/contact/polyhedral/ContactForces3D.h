@@ -138,10 +138,11 @@ class TBroadPhase {
   void Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result);
 
  private:
+  // A cell covered by a sphere: the cell's key and the sphere's place
+  // among the spheres that go into cells.
   struct TCell {
     uint64_t Key;
     int Item;
-    bool operator<(const TCell& o) const { return Key < o.Key || (Key == o.Key && Item < o.Item); }
   };
   // The cells a sphere covers along each axis, lo to hi.
   struct TRange {
@@ -161,6 +162,12 @@ class TCustom3DContactForces : public TCustomContactObject {
   ~TCustom3DContactForces() override;
 
   // ---- the pass
+  // The far heap of the pass. Every set is brought to its body's pose as
+  // UpdatePrimitivesForFarContact does, but in two parts: the pose and the
+  // set's own sphere of all sets first (the broad phase reads the spheres
+  // from an array), the primitives of a set just before its first pair of
+  // sets that meet (the rest after the pairs), so that the objects of a
+  // set are visited twice per pass, not three times.
   virtual void DoFarContact();
   virtual void DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2);
   // The same two loops over every pair of sets and of primitives, as the
