@@ -25,6 +25,8 @@
 #
 #   tools/sanitize.sh address         the polyhedral contact's tests
 #   tools/sanitize.sh address FILTER  the simulation tests FILTER selects
+## Under the sanitizers each batch of the simulation tests takes several GB
+# to compile: on a busy machine keep ZQ_JOBS low (2).
 #
 # The first argument (after "thread" or "address") is a GoogleTest filter. ZQ_JOBS sets
 # the build's parallelism (default: all cores).
