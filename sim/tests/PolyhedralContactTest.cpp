@@ -1,9 +1,9 @@
 // The polyhedral 3D contact engine: pair settings and their stiffness, the
 // broad phase against the all-pairs scan, every set brought to its pose by
-// the far phase, the contact points a clipped
-// segment takes, and whole runs of model folders written here (a box on a
-// fixed box floor, a stack of two cubes, a pushed box, a box on a slope),
-// with the force objects' bookkeeping checked at every accepted step.
+// the far phase, the contact points a clipped segment takes, and whole runs
+// of model folders written here (a box on a fixed box floor, a stack of two
+// cubes, a pushed box, a box on a slope), with the force objects'
+// bookkeeping checked at every accepted step.
 
 #include <gtest/gtest.h>
 
