@@ -551,7 +551,7 @@ void TCustom3DContactForces::DoFarContact() {
   for (int i = 0; i < n; ++i) {
     if (many && i + 8 < n) PrefetchPose(i + 8);
     TCustomContactPrimitives* s = fPrimitives[i];
-    RememberPose(i);
+    if (many) RememberPose(i);
     if (s->ContactType() != cpGeneral || s->Count() == 0) {
       s->UpdateNowForFarContact();
       continue;
@@ -565,11 +565,11 @@ void TCustom3DContactForces::DoFarContact() {
     const int g = s->GlobalIndex;
     fFarSets.push_back({i, g >= 0 && g < n && fPrimitives[g] == s ? g : -1, sphere && shells == 1});
   }
-  auto ready = [this](int i) {
+  auto ready = [this, many](int i) {
     if (!fPrimitivesDue[size_t(i)]) return;
     fPrimitivesDue[size_t(i)] = 0;
     fPrimitives[i]->UpdatePrimitiveShellsForFarContact();
-    RememberParts(i);
+    if (many) RememberParts(i);
   };
   fWork.clear();
   fBroad.Pairs(fSpheres, 0, fSetPairs);
