@@ -227,9 +227,9 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
     m += covered;
   }
   double block = 1;
-  for (int k = 0; k < 3; ++k) block *= double(last[k] - first[k] + 1);
+  for (int k = 0; k < 3; ++k) block *= double(last[k]) - double(first[k]) + 1;
   const bool compact = block <= 4.0 * double(m) + 64;
-  const int64_t extent1 = last[1] - first[1] + 1, extent2 = last[2] - first[2] + 1;
+  const int64_t extent1 = compact ? last[1] - first[1] + 1 : 0, extent2 = compact ? last[2] - first[2] + 1 : 0;
   size_t tableSize = 2;
   int bits = 1;
   if (compact) tableSize = size_t(block);
