@@ -3,7 +3,8 @@
 // linear: at most 12x per decade) and with the all-pairs scan beside it (to
 // 3 000 boxes: it grows 100x per decade), and one whole pass (far, near,
 // forces, step end) per touching pair. The counter "settings" is the number
-// of pair settings made: only the pairs that came near each other.
+// of pair settings made: only the pairs that came near each other;
+// "allocations" those of one far phase once warm (none).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/CountedAllocations.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/tests/PolyhedralBoxes.h"
 
@@ -45,6 +47,7 @@ void FarPhase(benchmark::State& State) {
   }
   State.counters["pairs"] = scene.Engine->FarContactHeap().Length();
   State.counters["settings"] = scene.Engine->MadeSettingCount();
+  State.counters["allocations"] = double(AllocationsOf([&] { scene.Engine->DoFarContact(); }));
 }
 
 void FarPhaseAllPairs(benchmark::State& State) {

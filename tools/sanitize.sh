@@ -18,7 +18,17 @@
 #   tools/sanitize.sh thread          the workers' tests
 #   tools/sanitize.sh thread FILTER   the simulation tests FILTER selects
 #
-# The first argument (after "thread") is a GoogleTest filter. ZQ_JOBS sets
+# Simulation tests under address and undefined behaviour checks: builds the
+# simulation tests in the same tree as the default and runs the polyhedral
+# contact's tests (a tumbling box's force objects, freed and taken again
+# step after step, its near records and pools) or those FILTER selects.
+#
+#   tools/sanitize.sh address         the polyhedral contact's tests
+#   tools/sanitize.sh address FILTER  the simulation tests FILTER selects
+## Under the sanitizers each batch of the simulation tests takes several GB
+# to compile: on a busy machine keep ZQ_JOBS low (2).
+#
+# The first argument (after "thread" or "address") is a GoogleTest filter. ZQ_JOBS sets
 # the build's parallelism (default: all cores).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,6 +47,14 @@ if [ "${1:-}" = "thread" ]; then
   exec ./sim_tests --gtest_filter="$filter"
 fi
 build="${ZQ_SANITIZE_DIR:-$here/build-sanitize}"
+target=expr_tests
+folder=expr
+if [ "${1:-}" = "address" ]; then
+  target=sim_tests
+  folder=sim
+  shift
+  set -- "${1:-Polyhedral*:ClippedSegmentPoints*}"
+fi
 filter="${1:-Calculator.FormulasBeyondTheLimits*:Interpreter.Nesting*:ExpressionText.Powers*:IdentifierCheck.Powers*:RandomExpressions.*:Robustness.*}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 export ZQ_BUILD_DIR="$build"
@@ -45,7 +63,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 fi
-"$here/tools/build.sh" --target expr_tests
+"$here/tools/build.sh" --target "$target"
 # Leaks of a test program are not what these runs look for.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
@@ -54,5 +72,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 # allows what the tests expect of the main thread. Threads that the tests
 # start keep the stacks they ask for.
 ulimit -s 98304
-cd "$build/expr"
-exec ./expr_tests --gtest_filter="$filter"
+cd "$build/$folder"
+exec "./$target" --gtest_filter="$filter"

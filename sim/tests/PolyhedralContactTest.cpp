@@ -1,8 +1,9 @@
 // The polyhedral 3D contact engine: pair settings and their stiffness, the
-// broad phase against the all-pairs scan, the contact points a clipped
-// segment takes, and whole runs of model folders written here (a box on a
-// fixed box floor, a stack of two cubes, a pushed box, a box on a slope),
-// with the force objects' bookkeeping checked at every accepted step.
+// broad phase against the all-pairs scan, every set brought to its pose by
+// the far phase, the contact points a clipped segment takes, and whole runs
+// of model folders written here (a box on a fixed box floor, a stack of two
+// cubes, a pushed box, a box on a slope), with the force objects'
+// bookkeeping checked at every accepted step.
 
 #include <gtest/gtest.h>
 
@@ -176,8 +177,14 @@ TEST(Polyhedral3DBroadPhase, FindsEveryMeetingPairInTheScansOrder) {
   for (int round = 0; round < 40; ++round) {
     const int n = 10 + int(u(rng) * 300);
     std::vector<TBroadSphere> S(static_cast<size_t>(n));
-    for (TBroadSphere& s : S) {
-      s.Center = TVector3(u(rng) * 10 - 5, u(rng) * 10 - 5, u(rng) * (round % 2 ? 10 : 0.5));
+    // Every fourth round spread thinly over a large space (the cells are
+    // then keyed by a hash, else by their place in the block they fill),
+    // with pairs of spheres close together so that some meet.
+    const double spread = round % 4 == 3 ? 2000 : 1;
+    for (size_t k = 0; k < S.size(); ++k) {
+      TBroadSphere& s = S[k];
+      s.Center = spread > 1 && k % 2 ? S[k - 1].Center + TVector3(u(rng), u(rng), u(rng))
+                                     : TVector3(u(rng) * 10 - 5, u(rng) * 10 - 5, u(rng) * (round % 2 ? 10 : 0.5)) * spread;
       s.R = 0.05 + u(rng) * 0.6;
     }
     // Some large ones (floors), a point sphere, touching spheres.
@@ -200,6 +207,45 @@ TEST(Polyhedral3DBroadPhase, FindsEveryMeetingPairInTheScansOrder) {
       EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end()));
       EXPECT_EQ(std::adjacent_find(pairs.begin(), pairs.end()), pairs.end()) << "no pair twice";
     }
+  }
+}
+
+// The far phase brings every set to its body's pose, the sets that meet
+// another and those that meet none alike: after it every primitive is due
+// for the near update and every sphere, the sets' and the primitives', is
+// centred at the pose; the box shells of the pairs that met are at the
+// pose too (their corners 0.1 from the body origin along each axis).
+// Three sets: two boxes 0.15 apart (they meet), one far away.
+TEST(Polyhedral3DFarPhase, EverySetIsBroughtToItsPoseWhetherItMeetsAnotherOrNot) {
+  InitContactPools();
+  T3DClippingForces engine;
+  engine.AddPrimitiveSet(BoxSet(0, 0, 0, 0.2, 0.2, 0.2));
+  engine.AddPrimitiveSet(BoxSet(0.15, 0, 0, 0.2, 0.2, 0.2));
+  engine.AddPrimitiveSet(BoxSet(50, 0, 0, 0.2, 0.2, 0.2));
+  engine.DoFarContact();
+  ASSERT_EQ(engine.FarContactHeap().Length(), 1);
+  // The near update clears the flags; the bodies move.
+  for (int i = 0; i < 3; ++i) engine.GetPrimitive(i)->UpdateNowForNearContact();
+  const TVector3 at[3] = {TVector3(1, 2, 3), TVector3(1.15, 2, 3), TVector3(-40, 7, 0.5)};
+  for (int i = 0; i < 3; ++i) engine.GetPrimitive(i)->BodyPosition->Shift = at[i];
+  engine.DoFarContact();
+  ASSERT_EQ(engine.FarContactHeap().Length(), 1);
+  for (int i = 0; i < 3; ++i) {
+    TCustomContactPrimitives* s = engine.GetPrimitive(i);
+    EXPECT_EQ(AsSphere(s->Shells[0])->Center0, at[i]) << i;
+    TCustomContactPrimitive* p = s->Primitives(0);
+    EXPECT_TRUE(p->fNeedUpdateNearContact) << i;
+    EXPECT_EQ(AsSphere(p->Shells[0])->Center0, at[i]) << i;
+    const TShellBox* box = AsBox(p->Shells[1]);
+    // The boxes of the pair that met were tested at the new pose; the
+    // other waits, flagged, for its next test.
+    EXPECT_EQ(box->fShellNeedUpdate, i == 2) << i;
+    if (i < 2)
+      for (const TCustomVertex& v : box->Vertices)
+        for (int k = 1; k <= 3; ++k) {
+          EXPECT_NEAR(v.Point0[k], v.PointBodyCS[k] + at[i][k], 1e-12) << i;
+          EXPECT_NEAR(std::fabs(v.Point0[k] - at[i][k]), 0.1, 1e-12) << i;
+        }
   }
 }
 

@@ -208,43 +208,67 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
   double cell = 0;
   for (int i : fSmall) cell = std::max(cell, 4 * fRadii[size_t(i)]);
   if (!(cell > 0)) cell = 1;
-  fCells.clear();
-  for (int i : fSmall) {
-    const TVector3& c = Spheres[size_t(i)].Center;
-    const double r = fRadii[size_t(i)];
-    int64_t lo[4], hi[4];
-    for (int k = 1; k <= 3; ++k) {
-      lo[k] = int64_t(std::floor((c[k] - r) / cell));
-      hi[k] = int64_t(std::floor((c[k] + r) / cell));
+  // The cells a sphere's box covers, from lo to hi along each axis.
+  fRanges.resize(fSmall.size());
+  int64_t first[3] = {0, 0, 0}, last[3] = {-1, -1, -1};
+  size_t m = 0;
+  for (size_t u = 0; u < fSmall.size(); ++u) {
+    const TVector3& c = Spheres[size_t(fSmall[u])].Center;
+    const double r = fRadii[size_t(fSmall[u])];
+    TRange& g = fRanges[u];
+    size_t covered = 1;
+    for (int k = 0; k < 3; ++k) {
+      g.Lo[k] = int64_t(std::floor((c[k + 1] - r) / cell));
+      g.Hi[k] = int64_t(std::floor((c[k + 1] + r) / cell));
+      if (u == 0 || g.Lo[k] < first[k]) first[k] = g.Lo[k];
+      if (u == 0 || g.Hi[k] > last[k]) last[k] = g.Hi[k];
+      covered *= size_t(g.Hi[k] - g.Lo[k] + 1);
     }
-    for (int64_t x = lo[1]; x <= hi[1]; ++x)
-      for (int64_t y = lo[2]; y <= hi[2]; ++y)
-        for (int64_t z = lo[3]; z <= hi[3]; ++z) fCells.push_back({CellKey(x, y, z), i});
+    m += covered;
   }
-  // The cells grouped by the top bits of their keys (a counting sort, linear
-  // in the cells): spheres that share a cell share a group. Groups that
-  // hold other cells too only add candidates, which the box test drops.
-  const size_t m = fCells.size();
+  double block = 1;
+  for (int k = 0; k < 3; ++k) block *= double(last[k]) - double(first[k]) + 1;
+  const bool compact = block <= 4.0 * double(m) + 64;
+  const int64_t extent1 = compact ? last[1] - first[1] + 1 : 0, extent2 = compact ? last[2] - first[2] + 1 : 0;
   size_t tableSize = 2;
   int bits = 1;
-  while (tableSize < 2 * m) {
-    tableSize <<= 1;
-    ++bits;
-  }
+  if (compact) tableSize = size_t(block);
+  else
+    while (tableSize < 2 * m) {
+      tableSize <<= 1;
+      ++bits;
+    }
   const int shift = 64 - bits;
+  auto key = [&](int64_t x, int64_t y, int64_t z) -> uint64_t {
+    return compact ? uint64_t(((x - first[0]) * extent1 + (y - first[1])) * extent2 + (z - first[2])) : CellKey(x, y, z);
+  };
+  auto group = [&](uint64_t Key) { return compact ? size_t(Key) : size_t(Key >> shift); };
+  auto forCells = [&](size_t u, auto&& Do) {
+    const TRange& g = fRanges[u];
+    for (int64_t x = g.Lo[0]; x <= g.Hi[0]; ++x)
+      for (int64_t y = g.Lo[1]; y <= g.Hi[1]; ++y)
+        for (int64_t z = g.Lo[2]; z <= g.Hi[2]; ++z) Do(key(x, y, z));
+  };
   fGroupStart.assign(tableSize + 1, 0);
-  for (const TCell& c : fCells) ++fGroupStart[size_t(c.Key >> shift) + 1];
+  for (size_t u = 0; u < fSmall.size(); ++u) forCells(u, [&](uint64_t k) { ++fGroupStart[group(k) + 1]; });
   for (size_t b = 0; b < tableSize; ++b) fGroupStart[b + 1] += fGroupStart[b];
   fGrouped.resize(m);
   fGroupFill.assign(fGroupStart.begin(), fGroupStart.end() - 1);
-  for (const TCell& c : fCells) fGrouped[size_t(fGroupFill[size_t(c.Key >> shift)]++)] = c;
+  for (size_t u = 0; u < fSmall.size(); ++u)
+    forCells(u, [&](uint64_t k) { fGrouped[size_t(fGroupFill[group(k)]++)] = TCell{k, int(u)}; });
+  // Two spheres that share cells are tested once, in the first cell they
+  // share (the largest of their first cells along each axis).
   for (size_t b = 0; b < tableSize; ++b) {
     const int from = fGroupStart[b], to = fGroupStart[b + 1];
     for (int u = from; u < to; ++u)
       for (int v = u + 1; v < to; ++v) {
         const TCell& cu = fGrouped[size_t(u)];
         const TCell& cv = fGrouped[size_t(v)];
-        if (cu.Key == cv.Key && cu.Item != cv.Item) test(cu.Item, cv.Item);
+        if (cu.Key != cv.Key || cu.Item == cv.Item) continue;
+        const TRange& gu = fRanges[size_t(cu.Item)];
+        const TRange& gv = fRanges[size_t(cv.Item)];
+        if (key(std::max(gu.Lo[0], gv.Lo[0]), std::max(gu.Lo[1], gv.Lo[1]), std::max(gu.Lo[2], gv.Lo[2])) == cu.Key)
+          test(fSmall[size_t(cu.Item)], fSmall[size_t(cv.Item)]);
       }
   }
   for (size_t a = 0; a < fLarge.size(); ++a) {
@@ -261,7 +285,7 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
   for (const auto& pr : Result) fOrdered[size_t(fGroupFill[size_t(pr.first)]++)] = pr;
   for (int i = 0; i < n; ++i) {
     auto from = fOrdered.begin() + fGroupStart[size_t(i)], to = fOrdered.begin() + fGroupStart[size_t(i) + 1];
-    if (to - from > 1) std::sort(from, to);
+    if (to - from > 1 && !std::is_sorted(from, to)) std::sort(from, to);
   }
   fOrdered.erase(std::unique(fOrdered.begin(), fOrdered.end()), fOrdered.end());
   Result.swap(fOrdered);
@@ -315,7 +339,7 @@ void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel)
 }
 
 void TCustom3DContactForces::CreateManualSettings() {
-  fSettingsOfPair.clear();
+  fSettingsOfSet.clear();
   fManualSettings.Clear();
 }
 
@@ -427,13 +451,25 @@ void TCustom3DContactForces::DoCloseModel() {
 T3DContactSettings* TCustom3DContactForces::GetSettingsByPrimitiveIndices(int A, int B) const {
   if (A == B || A < 0 || B < 0 || A >= Count() || B >= Count()) return nullptr;
   if (A > B) std::swap(A, B);
-  const uint64_t key = uint64_t(uint32_t(A)) << 32 | uint32_t(B);
-  auto found = fSettingsOfPair.find(key);
-  if (found != fSettingsOfPair.end()) return found->second;
-  auto* s = new T3DContactSettings(const_cast<TCustom3DContactForces*>(this), fPrimitives[A], fPrimitives[B]);
-  fManualSettings.Add(s);
-  fSettingsOfPair.emplace(key, s);
-  return s;
+  size_t hint = 0;
+  return SettingsOfPair(A, B, hint);
+}
+
+T3DContactSettings* TCustom3DContactForces::SettingsOfPair(int A, int B, size_t& Hint) const {
+  if (fSettingsOfSet.size() < size_t(Count())) fSettingsOfSet.resize(size_t(Count()));
+  auto& row = fSettingsOfSet[size_t(A)];
+  size_t at = Hint;
+  if (at >= row.size() || row[at].first != B) {
+    auto found = std::lower_bound(row.begin(), row.end(), B, [](const auto& e, int b) { return e.first < b; });
+    at = size_t(found - row.begin());
+    if (found == row.end() || found->first != B) {
+      auto* s = new T3DContactSettings(const_cast<TCustom3DContactForces*>(this), fPrimitives[A], fPrimitives[B]);
+      fManualSettings.Add(s);
+      row.insert(found, {B, s});
+    }
+  }
+  Hint = at + 1;
+  return row[at].second;
 }
 
 T3DContactSettings* TCustom3DContactForces::GetSettings(int Index) const {
@@ -499,29 +535,152 @@ void TCustom3DContactForces::AddFarRecord(TCustomContactPrimitive* p, TCustomCon
 }
 
 void TCustom3DContactForces::DoFarContact() {
-  if (Count() < 2) return;
-  UpdatePrimitivesForFarContact();
+  const int n = Count();
+  if (n < 2) return;
   fFarContactHeap.SetLength(0);
+  // The pose and the set's own shells of every set, taking the spheres of
+  // the general sets that hold primitives (a set without primitives gives
+  // no far record; other sets are brought to the pose whole).
   fSpheres.clear();
-  fSphereSets.clear();
-  for (int i = 0; i < Count(); ++i) {
+  fFarSets.clear();
+  fPrimitivesDue.assign(size_t(n), 0);
+  fTouched.resize(size_t(n));
+  // With many sets their objects no longer stay in the caches: the objects
+  // of the sets a few steps ahead are asked for in advance.
+  const bool many = n > 256;
+  for (int i = 0; i < n; ++i) {
+    if (many && i + 8 < n) PrefetchPose(i + 8);
     TCustomContactPrimitives* s = fPrimitives[i];
-    // A set without primitives gives no far record.
-    if (s->ContactType() != cpGeneral || s->Count() == 0) continue;
-    const auto* sphere = s->Shells.Count() > 0 ? AsSphere(s->Shells[0]) : nullptr;
+    if (many) RememberPose(i);
+    if (s->ContactType() != cpGeneral || s->Count() == 0) {
+      s->UpdateNowForFarContact();
+      continue;
+    }
+    s->UpdatePoseForFarContact();
+    fPrimitivesDue[size_t(i)] = 1;
+    const int shells = s->Shells.Count();
+    const auto* sphere = shells > 0 ? AsSphere(s->Shells[0]) : nullptr;
     fSpheres.push_back(sphere ? TBroadSphere{sphere->Center0, sphere->R}
                               : TBroadSphere{TVector3(0.0), std::numeric_limits<double>::infinity()});
-    fSphereSets.push_back(i);
+    const int g = s->GlobalIndex;
+    fFarSets.push_back({i, g >= 0 && g < n && fPrimitives[g] == s ? g : -1, sphere && shells == 1});
   }
+  auto ready = [this, many](int i) {
+    if (!fPrimitivesDue[size_t(i)]) return;
+    fPrimitivesDue[size_t(i)] = 0;
+    fPrimitives[i]->UpdatePrimitiveShellsForFarContact();
+    if (many) RememberParts(i);
+  };
+  fWork.clear();
   fBroad.Pairs(fSpheres, 0, fSetPairs);
-  for (size_t k = 0; k < fSetPairs.size(); ++k) {
-    TCustomContactPrimitives* S1 = fPrimitives[fSphereSets[size_t(fSetPairs[k].first)]];
-    TCustomContactPrimitives* S2 = fPrimitives[fSphereSets[size_t(fSetPairs[k].second)]];
+  const bool allActive = IncidenceMatrixMode == imAllToAll;
+  int row = -1;
+  size_t hint = 0;
+  for (const auto& [a, b] : fSetPairs) {
+    const TFarSet& f1 = fFarSets[size_t(a)];
+    const TFarSet& f2 = fFarSets[size_t(b)];
+    TCustomContactPrimitives* S1 = fPrimitives[f1.Set];
+    TCustomContactPrimitives* S2 = fPrimitives[f2.Set];
     // The shells first: a pair's settings are made only when asked for.
-    if (!S1->Shells.IsIntersectedBy(S2->Shells)) continue;
-    T3DContactSettings* s = GetSettingsByPrimitives(S1, S2);
-    if (s && s->Active()) DoFarContactPair(S1, S2);
+    // Sets of one sphere each meet as their spheres do (the sphere's own
+    // test on the values it holds).
+    if (f1.Plain && f2.Plain) {
+      const TBroadSphere& s1 = fSpheres[size_t(a)];
+      const TBroadSphere& s2 = fSpheres[size_t(b)];
+      if (!((s1.Center - s2.Center).abs() < s1.R + s2.R)) continue;
+    } else if (!S1->Shells.IsIntersectedBy(S2->Shells))
+      continue;
+    // The settings of sets of this engine only, and of two different sets.
+    if (f1.Key < 0 || f2.Key < 0 || f1.Key == f2.Key) continue;
+    const int lo = std::min(f1.Key, f2.Key), hi = std::max(f1.Key, f2.Key);
+    if (lo != row) {
+      row = lo;
+      hint = 0;
+    }
+    T3DContactSettings* s = SettingsOfPair(lo, hi, hint);
+    // Made here, its activity is the engine's with all pairs in contact.
+    if (!allActive && !s->Active()) continue;
+    fWork.emplace_back(f1.Set, f2.Set);
   }
+  // The primitives of both sets of a pair to the pose, then their test.
+  const size_t w = fWork.size();
+  for (size_t k = 0; k < w; ++k) {
+    if (many && k + 3 < w) {
+      const auto [i, j] = fWork[k + 3];
+      if (i != fWork[k + 2].first) PrefetchParts(i);
+      if (j != fWork[k + 2].second) PrefetchParts(j);
+    }
+    const auto [i, j] = fWork[k];
+    ready(i);
+    ready(j);
+    DoFarContactPair(fPrimitives[i], fPrimitives[j]);
+  }
+  // The primitives of the sets that met no other.
+  for (int i = 0; i < n; ++i) ready(i);
+}
+
+namespace {
+
+// Where in a box shell its update reads and writes: the points of its
+// centre and corners, its axes (bytes from the start of the object).
+const std::vector<uintptr_t>& BoxShellUpdateOffsets() {
+  static const std::vector<uintptr_t> offsets = [] {
+    TShellBox b;
+    const auto at = [&b](const void* p) { return uintptr_t(p) - uintptr_t(&b); };
+    std::vector<uintptr_t> r{at(&b.Center.PointBodyCS), at(&b.Center.Point0), at(&b.Normals), at(&b.Normals0)};
+    for (const TCustomVertex& v : b.Vertices) {
+      r.push_back(at(&v.PointBodyCS));
+      r.push_back(at(&v.Point0));
+    }
+    return r;
+  }();
+  return offsets;
+}
+
+// Asks the processor to fetch the line of an address it will soon need. A
+// hint only: the address is never read here, and one that no longer holds
+// the object (a set rebuilt since) costs a useless fetch and nothing else.
+inline void Prefetch(uintptr_t Address) {
+  if (Address) __builtin_prefetch(reinterpret_cast<const void*>(Address));
+}
+
+}  // namespace
+
+void TCustom3DContactForces::RememberPose(int i) {
+  TCustomContactPrimitives* s = fPrimitives[i];
+  TTouched& t = fTouched[size_t(i)];
+  t.Pose[0] = uintptr_t(s);
+  t.Pose[1] = uintptr_t(s->BodyPosition.get());
+  t.Pose[2] = s->Shells.Count() > 0 ? uintptr_t(&*static_cast<const numerics::TOOList&>(s->Shells).begin()) : 0;
+  t.Pose[3] = s->Shells.Count() > 0 ? uintptr_t(s->Shells[0]) : 0;
+}
+
+void TCustom3DContactForces::RememberParts(int i) {
+  TCustomContactPrimitives* s = fPrimitives[i];
+  TTouched& t = fTouched[size_t(i)];
+  t.Parts = {};
+  t.Box = 0;
+  if (s->Count() == 0) return;
+  TCustomContactPrimitive* p = s->Primitives(0);
+  t.Parts[0] = uintptr_t(&*static_cast<const numerics::TOOList&>(s->PrimitiveList()).begin());
+  t.Parts[1] = uintptr_t(p);
+  if (p->Shells.Count() == 0) return;
+  t.Parts[2] = uintptr_t(&*static_cast<const numerics::TOOList&>(p->Shells).begin());
+  t.Parts[3] = uintptr_t(p->Shells[0]);
+  if (p->Shells.Count() > 1) t.Box = uintptr_t(AsBox(p->Shells[1]));
+}
+
+void TCustom3DContactForces::PrefetchPose(int i) const {
+  for (uintptr_t a : fTouched[size_t(i)].Pose) Prefetch(a);
+}
+
+void TCustom3DContactForces::PrefetchParts(int i) const {
+  const TTouched& t = fTouched[size_t(i)];
+  Prefetch(t.Pose[0]);
+  Prefetch(t.Pose[1]);
+  for (uintptr_t a : t.Parts) Prefetch(a);
+  if (t.Box)
+    for (uintptr_t o : BoxShellUpdateOffsets()) Prefetch(t.Box + o);
 }
 
 void TCustom3DContactForces::DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) {

@@ -12,9 +12,9 @@
 // the primitives of the first set major and of the second minor. The scan
 // itself stays available (DoFarContactAllPairs) as the reference.
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "numerics/VecMat3D.h"
@@ -138,12 +138,18 @@ class TBroadPhase {
   void Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result);
 
  private:
+  // A cell covered by a sphere: the cell's key and the sphere's place
+  // among the spheres that go into cells.
   struct TCell {
     uint64_t Key;
     int Item;
-    bool operator<(const TCell& o) const { return Key < o.Key || (Key == o.Key && Item < o.Item); }
   };
-  std::vector<TCell> fCells, fGrouped;
+  // The cells a sphere covers along each axis, lo to hi.
+  struct TRange {
+    int64_t Lo[3], Hi[3];
+  };
+  std::vector<TCell> fGrouped;
+  std::vector<TRange> fRanges;
   std::vector<int> fLarge, fSmall, fGroupStart, fGroupFill;
   std::vector<double> fRadii;
   std::vector<std::pair<int, int>> fOrdered;
@@ -156,6 +162,12 @@ class TCustom3DContactForces : public TCustomContactObject {
   ~TCustom3DContactForces() override;
 
   // ---- the pass
+  // The far heap of the pass. Every set is brought to its body's pose as
+  // UpdatePrimitivesForFarContact does, but in two parts: the pose and the
+  // set's own sphere of all sets first (the broad phase reads the spheres
+  // from an array), the primitives of a set just before its first pair of
+  // sets that meet (the rest after the pairs), so that the objects of a
+  // set are visited twice per pass, not three times.
   virtual void DoFarContact();
   virtual void DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2);
   // The same two loops over every pair of sets and of primitives, as the
@@ -165,6 +177,7 @@ class TCustom3DContactForces : public TCustomContactObject {
   virtual void ApplyContactForces() = 0;
   virtual bool NeedNearContactUpdate(TFarContactHeapElement* aElement) { return true; }
   virtual void DoSimulationStops() {}
+  // Every set to its body's pose.
   virtual void UpdatePrimitivesForFarContact();
   virtual bool ArePrimitivesInContact(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) = 0;
   // Far, near, forces when not empty and active.
@@ -238,17 +251,50 @@ class TCustom3DContactForces : public TCustomContactObject {
 
   numerics::TOOListOf<TCustomContactPrimitives> fPrimitives;
   TFarContactHeap fFarContactHeap{20};
-  // The settings made so far, in the order made, and by pair of indices.
+  // The settings made so far, in the order made; and by pair of indices:
+  // row A holds the pairs (A, B), A < B, by B.
   mutable numerics::TOOListOf<T3DContactSettings> fManualSettings;
-  mutable std::unordered_map<uint64_t, T3DContactSettings*> fSettingsOfPair;
+  mutable std::vector<std::vector<std::pair<int, T3DContactSettings*>>> fSettingsOfSet;
   model::TZQCustomObject* fModel = nullptr;
   numerics::TOOList fContFrcZSurfaceList;
   std::vector<TObject*> fSimContZPointList;  // registered with the run
 
  private:
+  // The settings of the pair (A, B), A < B, both valid indices, made when
+  // missing. Hint: where in row A to look first; on return the place after
+  // the pair's (pairs asked for in ascending B find theirs at once).
+  T3DContactSettings* SettingsOfPair(int A, int B, size_t& Hint) const;
+
+  // A set in the far phase's arrays.
+  struct TFarSet {
+    int Set = -1;        // index in the list
+    int Key = -1;        // the set's own index when valid (as the look-up of its settings checks it), else -1
+    bool Plain = false;  // its shells are one sphere: the sets' test is that of the spheres
+  };
   TBroadPhase fBroad;
+  // Per general set with primitives, from the last far update: its sphere
+  // (centre in the global frame) and the above.
   std::vector<TBroadSphere> fSpheres, fPairSpheres;
-  std::vector<int> fSphereSets;
+  std::vector<TFarSet> fFarSets;
+  // By set: its primitives are still to be brought to the pose.
+  std::vector<char> fPrimitivesDue;
+  // The pairs of sets whose primitives are to be tested, in their order.
+  std::vector<std::pair<int, int>> fWork;
+  // By set: the addresses its far update visited last time (the set, its
+  // pose and its shells; its first primitive, that one's shells, its box
+  // shell). With many sets these objects lie far apart in memory and no
+  // longer stay in the caches from one pass to the next: the passes ask
+  // for the objects of the sets a few steps ahead, so that the waits for
+  // memory overlap instead of coming one after the other.
+  struct TTouched {
+    std::array<uintptr_t, 4> Pose{}, Parts{};
+    uintptr_t Box = 0;
+  };
+  std::vector<TTouched> fTouched;
+  void RememberPose(int i);
+  void RememberParts(int i);
+  void PrefetchPose(int i) const;
+  void PrefetchParts(int i) const;
   std::vector<std::pair<int, int>> fSetPairs, fPrimitivePairs;
 };
 

@@ -203,14 +203,22 @@ void TCustomContactPrimitives::InitShells() {
 }
 
 void TCustomContactPrimitives::UpdateNowForFarContact() {
+  UpdatePoseForFarContact();
+  UpdatePrimitiveShellsForFarContact();
+}
+
+void TCustomContactPrimitives::UpdatePoseForFarContact() {
   BodyPosition->UpdateNow();
+  Shells.SetNeedUpdateForAll(true);
+  if (Shells.Count() > 0) Shells[0]->UpdateData(BodyPosition.get());
+}
+
+void TCustomContactPrimitives::UpdatePrimitiveShellsForFarContact() {
   for (TCustomContactPrimitive* p : fConvexPrimitives) {
     p->fNeedUpdateNearContact = true;
     p->Shells.SetNeedUpdateForAll(true);
     if (p->Shells.Count() > 0) p->Shells[0]->UpdateData(BodyPosition.get());
   }
-  Shells.SetNeedUpdateForAll(true);
-  if (Shells.Count() > 0) Shells[0]->UpdateData(BodyPosition.get());
 }
 
 void TCustomContactPrimitives::UpdateNowForNearContact() {

@@ -56,12 +56,20 @@ class TCustomContactPrimitives : public TSurroundedObject {
   void GetGabarites(numerics::TVector3& aMin, numerics::TVector3& aMax) override;
   double GetBoundingRadius() override;
 
+  // The body's pose, the set's own shells, then every primitive's flags
+  // and sphere: UpdatePoseForFarContact and UpdatePrimitiveShellsForFarContact.
   void UpdateNowForFarContact();
+  // The body's pose and the set's own shells (all the broad phase reads).
+  void UpdatePoseForFarContact();
+  // Every primitive flagged for the near phase and its shells, its sphere
+  // brought to the pose (after UpdatePoseForFarContact).
+  void UpdatePrimitiveShellsForFarContact();
   void UpdateNowForNearContact();
 
   TCustomContactPrimitive* Primitives(int Index) const { return fConvexPrimitives.Get(Index); }
   TCustomContactPrimitive* GetPrimitive(int Index) const { return Primitives(Index); }
   int Count() const { return fConvexPrimitives.Count(); }
+  const TPrimitiveList& PrimitiveList() const { return fConvexPrimitives; }
   T3DContactPrimitives ContactType() const { return fContactType; }
   // For sets built without an input body (tools, benchmarks).
   void SetContactType(T3DContactPrimitives Value) { fContactType = Value; }
