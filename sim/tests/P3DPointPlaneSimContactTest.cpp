@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "model/forces/ContactForce.h"
-#include "model/forces/ContactPoints.h"
 #include "sim/contact/pointsets/SimContPlanePoint.h"
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PPointPlaneContact.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/tests/ContactFixtures.h"
-#include "sim/tests/TestNumbers.h"
 
 namespace zq::sim::testing {
 namespace {
@@ -29,22 +26,8 @@ struct PlaneContactElementTest : TContactBodiesFixture {
     cf = std::make_unique<model::TContFrc>(&input);
     cf->SetBody1(b1);
     cf->SetBody2(Plane);
-    cf->SetElementType(model::ckPlanePoint);
-    auto& d = dynamic_cast<model::TContPlanePoint&>(*cf->ContactData());
-    d.cStiff = Num(1e4);
-    d.cDiss = Num(300);
-    d.f = Num(f);
-    d.F0 = Num(f0);
-    d.V_Stribeck = "";
-    d.DissFactor = "";
-    for (int i = 1; i <= 3; ++i) d.SetPlanePoint(i, "0");
-    d.SetPlaneNormal(TVector3(0, 0, 1));
-    for (const Vec3& p : {Vec3(0.2, 0.1, -0.05), Vec3(-0.2, 0.3, -0.05), Vec3(0.1, -0.2, -0.04)}) {
-      auto* q = new model::TZQ3DPoint(&input);
-      q->SetParent(&d);
-      for (int i = 1; i <= 3; ++i) q->SetPoint(i, Num(p(i - 1)));
-      d.Points.Add(q);
-    }
+    PointSetData(*cf, model::ckPlanePoint, 1e4, 300, f, f0,
+                 {Vec3(0.2, 0.1, -0.05), Vec3(-0.2, 0.3, -0.05), Vec3(0.1, -0.2, -0.04)});
   }
 };
 
