@@ -18,6 +18,8 @@ namespace zq::sim {
 
 using numerics::TVector3;
 
+TExternalLibraryDerivatives ExternalLibraryDerivatives;
+
 // ------------------------------------------------------------ TPSymbolicSubsystem
 
 TPSymbolicSubsystem::TPSymbolicSubsystem(TPZQObject* aOwner) : TPCustomInertElement(aOwner, 0, 0) {}
@@ -230,7 +232,17 @@ void TPDiffEquations::ComputeEquations() {
     // numbering; the differential variables at the entry of their value.
     std::vector<double> rates(size_t(std::max(Subsystem->VarCount(), StartIndex + CoordSize)), 0.0);
     DiffLawRightHandSides(*Subsystem, numerics::VectRPtr(rates.data()));
-    for (int i = 0; i < CoordSize; ++i) B[size_t(i)] = rates[size_t(StartIndex + i - 1)];
+    // The states of the user external libraries come first: their
+    // derivatives are the list's, when it is active and has them.
+    int a = 0;
+    const int n = std::min(Subsystem->NSimulinkVariables(), CoordSize);
+    const TExternalLibraryDerivatives& libs = ExternalLibraryDerivatives;
+    if (n > 0 && libs.GetActive && libs.GetFirstDerivPointer && libs.GetActive())
+      if (const double* d = libs.GetFirstDerivPointer()) {
+        std::copy(d, d + n, B.begin());
+        a = n;
+      }
+    for (int i = a; i < CoordSize; ++i) B[size_t(i)] = rates[size_t(StartIndex + i - 1)];
     for (int k = 0; k < Subsystem->DiffVarList.Count(); ++k) {
       auto* d = dynamic_cast<TSimDiff*>(Subsystem->DiffVarList.Get(k));
       const int i = d ? d->CoorIndex - StartIndex : -1;

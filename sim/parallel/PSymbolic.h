@@ -5,9 +5,11 @@
 // joints excepted): its coordinates are the branch's joint coordinates and
 // the library's GetParallel entry gives the branch's kinematics, mass matrix
 // and generalized forces. TPDiffEquations integrates the first-order
-// variables of a subsystem (the states of force laws and the differential
-// variables) with the Park formulas of the coordinates.
+// variables of a subsystem (the states of the user external libraries, of
+// force laws and the differential variables) with the Park formulas of the
+// coordinates.
 
+#include <functional>
 #include <vector>
 
 #include "sim/parallel/PInertElement.h"
@@ -17,6 +19,17 @@ namespace zq::sim {
 class TSimSubsystem;
 class TSimJoint;
 class TSimRigidBody;
+
+// The model's user external libraries as the differential-equation element
+// reads them; the library list sets it while it exists, unset there is no
+// list. GetActive: at least one library is active; GetFirstDerivPointer:
+// the derivatives of the libraries' state variables, library after library
+// (null when they have none).
+struct TExternalLibraryDerivatives {
+  std::function<bool()> GetActive;
+  std::function<const double*()> GetFirstDerivPointer;
+};
+extern TExternalLibraryDerivatives ExternalLibraryDerivatives;
 
 class TPSymbolicSubsystem : public TPCustomInertElement {
   ZQ_CLASS(TPSymbolicSubsystem, TPCustomInertElement)

@@ -2,13 +2,42 @@
 // The two-body fixture of the force elements with the contacts' run flags
 // fixed by the test (time simulation, no Jacobians, until a test sets them).
 
+#include <vector>
+
+#include "model/forces/ContactForce.h"
+#include "model/forces/ContactPoints.h"
 #include "sim/contact/basic/SimBasicContact.h"
 #include "sim/tests/ForceElementFixtures.h"
+#include "sim/tests/TestNumbers.h"
 
 namespace zq::sim::testing {
 
 struct TContactBodiesFixture : TForceBodiesFixture {
   TContactRunFlags flags;
+
+  // The point set of a contact Cf of kind Kind: stiffness k, damping c,
+  // friction f and f0, the plane z = 0 of the second body and the points
+  // (first body's axes).
+  model::TContPlanePoint& PointSetData(model::TContFrc& Cf, int Kind, double k, double c, double f, double f0,
+                                       const std::vector<Vec3>& Points) {
+    Cf.SetElementType(Kind);
+    auto& d = dynamic_cast<model::TContPlanePoint&>(*Cf.ContactData());
+    d.cStiff = Num(k);
+    d.cDiss = Num(c);
+    d.f = Num(f);
+    d.F0 = Num(f0);
+    d.V_Stribeck = "";
+    d.DissFactor = "";
+    for (int i = 1; i <= 3; ++i) d.SetPlanePoint(i, "0");
+    d.SetPlaneNormal(TVector3(0, 0, 1));
+    for (const Vec3& p : Points) {
+      auto* q = new model::TZQ3DPoint(&input);
+      q->SetParent(&d);
+      for (int i = 1; i <= 3; ++i) q->SetPoint(i, Num(p(i - 1)));
+      d.Points.Add(q);
+    }
+    return d;
+  }
 
   void SetUp() override {
     TForceBodiesFixture::SetUp();

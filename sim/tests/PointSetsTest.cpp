@@ -41,23 +41,7 @@ struct PointSetsTest : TContactBodiesFixture {
     cf = std::make_unique<model::TContFrc>(&input);
     cf->SetBody1(b1);
     cf->SetBody2(&base0);
-    cf->SetElementType(Kind);
-    auto& d = dynamic_cast<model::TContPlanePoint&>(*cf->ContactData());
-    d.cStiff = Num(k);
-    d.cDiss = Num(c);
-    d.f = Num(f);
-    d.F0 = Num(f0);
-    d.V_Stribeck = "";
-    d.DissFactor = "";
-    for (int i = 1; i <= 3; ++i) d.SetPlanePoint(i, "0");
-    d.SetPlaneNormal(TVector3(0, 0, 1));
-    for (const Vec3& p : Points) {
-      auto* q = new model::TZQ3DPoint(&input);
-      q->SetParent(&d);
-      for (int i = 1; i <= 3; ++i) q->SetPoint(i, Num(p(i - 1)));
-      d.Points.Add(q);
-    }
-    return d;
+    return PointSetData(*cf, Kind, k, c, f, f0, Points);
   }
   // Body 1 at height z (its point at the origin of its axes).
   double NormalAt(TSimContPlanePoint& e, double z, const Vec3& v = Vec3::Zero()) {

@@ -142,6 +142,14 @@ void InstallModelObjectHooks() {
   RunModelPasses.ParallelParkStep = [] {
     if (MainObject && MainObject->ParallelModel()) MainObject->ParallelModel()->DoParkStep();
   };
+  // After every accepted step of the element-wise solver its elements hand
+  // their accepted state on: the branches and first-order variables to
+  // their subsystems' vectors (which the results read), the contacts to
+  // their friction states.
+  RunModelPasses.ComSingleStepEnd = [] {
+    if (MainObject && SolverMode == ElementParallelSolverMode && MainObject->ParallelModel())
+      MainObject->ParallelModel()->SingleStepEnd();
+  };
   RunModelPasses.StartParallelWorkers = [](int Threads) {
     TPZQObject* m = MainObject ? MainObject->ParallelModel() : nullptr;
     if (!m) return;

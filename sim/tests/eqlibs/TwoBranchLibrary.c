@@ -119,3 +119,92 @@ EXPORT void GetJointForcesP(int isubs) {
   record.joint_force_calls += 1;
   record.isubs = isubs;
 }
+
+/* The rest of the entries a model folder's library must have, so that a
+ * batch run opens the subsystem with this library: both sliders move along
+ * the global x axis from the origin without turning, body i at x_i; the
+ * tree equations are those of GetParallel in one system. */
+static void set3(double* r, double x, double y, double z) {
+  r[0] = x;
+  r[1] = y;
+  r[2] = z;
+}
+static double branch_x(const double* x, int index) { return index == 1 || index == 2 ? x[index - 1] : 0; }
+
+EXPORT int ZQVer(void) { return 90; }
+EXPORT void InPzMem(int nsubs) { (void)nsubs; }
+EXPORT void FreePzMem(int nsubs) { (void)nsubs; }
+EXPORT void AllCalc(double* x, double* v, int* isubs, double alpha, double alpha2) {
+  (void)x, (void)v, (void)isubs, (void)alpha, (void)alpha2;
+}
+EXPORT void Ai0Calc(double* ai0, double* x, double* v, int n_body, int isubs) {
+  (void)x, (void)v, (void)n_body, (void)isubs;
+  const double e[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  memcpy(ai0, e, sizeof e);
+}
+EXPORT void CoorCalc(double* r, double* x, double* v, int index, int isubs) {
+  (void)v, (void)isubs;
+  set3(r, branch_x(x, index), 0, 0);
+}
+EXPORT void VelCalc(double* r, double* x, double* v, int index, int isubs) {
+  (void)x, (void)isubs;
+  set3(r, branch_x(v, index), 0, 0);
+}
+EXPORT void VelaCalc(double* r, double* x, double* v, int index, int isubs) {
+  (void)x, (void)v, (void)index, (void)isubs;
+  set3(r, 0, 0, 0);
+}
+/* The accelerations of the free oscillations: -k x / m. */
+EXPORT void AccCalc(double* r, double* x, double* v, int index, int isubs) {
+  (void)v, (void)isubs;
+  const double w2 = index == 1 ? TWO_BRANCH_K1 / TWO_BRANCH_M1 : TWO_BRANCH_K2 / TWO_BRANCH_M2;
+  set3(r, -w2 * branch_x(x, index), 0, 0);
+}
+EXPORT void AccaCalc(double* r, double* x, double* v, int index, int isubs) {
+  (void)x, (void)v, (void)index, (void)isubs;
+  set3(r, 0, 0, 0);
+}
+EXPORT void JointPtCalc(double* r, double* x, double* v, int index, int isubs) {
+  (void)x, (void)v, (void)index, (void)isubs;
+  set3(r, 0, 0, 0);
+}
+EXPORT void ConstrCalc(void* joint, double* x, double* v, int hinge, int isubs) {
+  (void)joint, (void)x, (void)v, (void)hinge, (void)isubs;
+}
+/* M q'' = Q with M = diag(m1, m2) and Q = -K x. */
+EXPORT void EqCalc(double*** a, double* x, double* v, double** B, double** frcj, int isubs) {
+  (void)v, (void)frcj, (void)isubs;
+  double** m = *a;
+  m[0][0] = TWO_BRANCH_M1;
+  m[0][1] = m[1][0] = 0;
+  m[1][1] = TWO_BRANCH_M2;
+  double* q = *B;
+  q[0] = -TWO_BRANCH_K1 * x[0];
+  q[1] = -TWO_BRANCH_K2 * x[1];
+}
+EXPORT void JForceCalc(double* f, double* t, double* x, double* v, int n, int isubs) {
+  (void)x, (void)v, (void)n, (void)isubs;
+  set3(f, 0, 0, 0);
+  set3(t, 0, 0, 0);
+}
+EXPORT void ExtFrcCalc(double* f, double* t, double* x, double* v, int n, int isubs) {
+  (void)x, (void)v, (void)n, (void)isubs;
+  set3(f, 0, 0, 0);
+  set3(t, 0, 0, 0);
+}
+EXPORT double CalcBiFrc(int nr, int isubs, double x, double v, double t) {
+  (void)nr, (void)isubs, (void)x, (void)v, (void)t;
+  return 0;
+}
+EXPORT void UserCalc(double* x, double* v, double* a, int isubs, int event, int* whatdo) {
+  (void)x, (void)v, (void)a, (void)isubs, (void)event, (void)whatdo;
+}
+EXPORT void DllInitData(const unsigned char* rec) { (void)rec; }
+EXPORT void UserConCalc(double* x, double* v, double** deriv, double** constrain, int isubs, int n_c,
+                        unsigned char predict, int n_right) {
+  (void)x, (void)v, (void)deriv, (void)constrain, (void)isubs, (void)n_c, (void)predict, (void)n_right;
+}
+EXPORT void DBCalc(double** b, double* x, double* v, int n, int isubs) { (void)b, (void)x, (void)v, (void)n, (void)isubs; }
+EXPORT void SMatrCalc(double* s, double* x, double* v, int n, int isubs) {
+  (void)s, (void)x, (void)v, (void)n, (void)isubs;
+}
