@@ -221,6 +221,7 @@ struct TStep {
   int Registered = 0;
   double ContactTime = -1;
   double X = 0;  // the box's position along x
+  int Ends = -1;  // the element-wise model's step ends so far (-1: no model)
 };
 
 class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRunFixture {
@@ -266,6 +267,7 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
         }
     if (TPZQObject* m = MainObject->ParallelModel()) {
       Model = m;
+      s.Ends = int(std::count(m->Calls.begin(), m->Calls.end(), "SingleStepEnd"));
       std::set<TPForce*> listed;
       for (TPForce* e : m->P3DContactListToCompute) {
         if (!listed.insert(e).second) ++Faults;
@@ -395,6 +397,9 @@ TEST_F(PolyhedralParallelRun, OnASlopeTheBoxSticksWhenTheElementWiseModelCompute
       return Steps.back();
     };
     EXPECT_LT(std::fabs(at(0.9).X - at(0.4).X), 1e-5);
+    // The element-wise model ends each accepted step once.
+    if (c.Switch || std::string(c.Method) == "pp")
+      for (size_t i = 2; i < Steps.size(); ++i) ASSERT_EQ(Steps[i].Ends - Steps[i - 1].Ends, 1) << Steps[i].t;
   }
 }
 

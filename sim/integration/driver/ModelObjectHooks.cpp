@@ -94,15 +94,16 @@ void InstallModelObjectHooks() {
     if (MainObject) MainObject->ComputeIdentControl(true);
   };
   // Under the parallel-forces switch (methods 5 and 8) the element-wise
-  // model made at the run's start computes the forces of every tree pass,
-  // and, whenever it computes forces, ends each accepted step with the
-  // first tree.
+  // model made at the run's start computes the forces of every tree pass
+  // and ends each accepted step with the first tree. Under its own step
+  // (method 9) the driver's single-step end does that (below), so the
+  // model ends each step once.
   TreePassHooks.ParallelForcesOnly = [] {
     return MainObject && MainObject->ParallelForcesOnly() && MainObject->ParallelModel();
   };
   TreePassHooks.ParallelForces = [] { MainObject->ParallelModel()->DoComputeParallelForces(); };
   TreePassHooks.ParallelStepEnd = [] {
-    if (MainObject && MainObject->DoParallelForce() && MainObject->ParallelModel())
+    if (MainObject && MainObject->ParallelForcesOnly() && MainObject->ParallelModel())
       MainObject->ParallelModel()->SingleStepEnd();
   };
 
