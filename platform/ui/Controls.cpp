@@ -283,8 +283,24 @@ void TControl::SetHeight(int Value) {
   SetBounds(Left(), Top(), w, Value);
 }
 
+bool TControl::CheckNewSize(int& AWidth, int& AHeight) {
+  const QSize old = Widget()->size();
+  if (!OnCanResize || (std::max(0, AWidth) == old.width() && std::max(0, AHeight) == old.height())) return true;
+  int w = AWidth, h = AHeight;
+  bool resize = true;
+  OnCanResize(this, w, h, resize);
+  if (!resize) return false;
+  AWidth = w;
+  AHeight = h;
+  return true;
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   QSize old = Widget()->size();
+  if (!CheckNewSize(AWidth, AHeight)) {
+    AWidth = old.width();
+    AHeight = old.height();
+  }
   Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
   if (Widget()->size() != old)
     if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
@@ -295,6 +311,10 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TControl::PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight) {
   QSize old = Widget()->size();
+  if (!CheckNewSize(AWidth, AHeight)) {
+    AWidth = old.width();
+    AHeight = old.height();
+  }
   fInRealign = true;
   Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
   fInRealign = false;

@@ -190,6 +190,10 @@ class TControl : public TComponent {
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnResize;
+  // Asked before the control takes a new size, whoever gives it (the code,
+  // a splitter or the parent's layout): the handler may change the size, or
+  // refuse it (Resize false keeps the old size).
+  std::function<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)> OnCanResize;
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
@@ -223,6 +227,8 @@ class TControl : public TComponent {
   // Sets the widget's bounds without the effects of SetBounds (used when a
   // parent arranges its children).
   void PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight);
+  // Asks OnCanResize about a new size (false: refused; the size may change).
+  bool CheckNewSize(int& AWidth, int& AHeight);
 
  protected:
   void SetWidget(QWidget* Widget);  // replaces the widget (before any use)

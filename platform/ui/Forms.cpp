@@ -5,6 +5,10 @@
 #include <QDropEvent>
 #include <QIcon>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QSizeGrip>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -61,9 +65,146 @@ TModalFormHandler SetModalFormHandler(TModalFormHandler Handler) {
   return old;
 }
 
+// ---------------------------------------------------------------- dragging a form by its title strip
+
+namespace {
+
+TDockDragState& DockDrag() {
+  static TDockDragState state;
+  return state;
+}
+
+// The outline of the place a dragged form would take.
+QRubberBand* DockOutline() {
+  static QPointer<QRubberBand> band;
+  if (!band) band = new QRubberBand(QRubberBand::Rectangle);
+  return band;
+}
+
+// The first dock site that takes the form dropped at the screen point;
+// Source.DockRect is where it would go there.
+TWinControl* FindDockTarget(TCustomForm& Client, TPoint ScreenPos, TDragDockObject& Source) {
+  for (TWinControl* site : DockSites()) {
+    if (!site->Showing() || site == &Client) continue;
+    // A site inside the dragged form cannot take it.
+    if (Client.Widget()->isAncestorOf(site->Widget())) continue;
+    const TPoint o = site->ClientToScreen({0, 0});
+    TRect influence{o.X, o.Y, o.X + site->Width(), o.Y + site->Height()};
+    bool canDock = true;
+    if (site->OnGetSiteInfo) site->OnGetSiteInfo(site, &Client, influence, ScreenPos, canDock);
+    if (!canDock || !influence.Contains(ScreenPos)) continue;
+    const TPoint local = site->ScreenToClient(ScreenPos);
+    bool accept = true;
+    Source.DockRect = influence;
+    if (site->OnDockOver) site->OnDockOver(site, Source, local.X, local.Y, accept);
+    if (accept) return site;
+  }
+  return nullptr;
+}
+
+// The drag moves on: a floating form follows the mouse, and the outline
+// shows the dock site's rectangle, or the floating form's place.
+void MoveDockDrag(TCustomForm& Client, TPoint ScreenPos, TPoint FloatAt) {
+  QWidget* w = Client.Widget();
+  if (Client.Floating()) w->move(FloatAt.X, FloatAt.Y);
+  TDragDockObject source{&Client, {}};
+  TDockDragState& state = DockDrag();
+  state.Form = &Client;
+  state.Target = FindDockTarget(Client, ScreenPos, source);
+  if (state.Target)
+    state.Outline = source.DockRect;
+  else
+    state.Outline = Bounds(FloatAt.X, FloatAt.Y, w->width(), w->height());
+  QRubberBand* band = DockOutline();
+  // A floating form shows its place itself.
+  if (state.Target || !Client.Floating()) {
+    band->setGeometry(state.Outline.Left, state.Outline.Top, state.Outline.Width(), state.Outline.Height());
+    band->show();
+    band->raise();
+  } else {
+    band->hide();
+  }
+}
+
+void EndDockDrag(TCustomForm& Client, TPoint ScreenPos, TPoint FloatAt) {
+  DockOutline()->hide();
+  DockDrag() = {};
+  DockDragTo(Client, ScreenPos, &FloatAt);
+}
+
+// The title strip of a dockable form: its caption and a close button; the
+// form is dragged by it.
+class TDockCaption : public QWidget {
+ public:
+  TDockCaption(TCustomForm* Form, QWidget* Parent) : QWidget(Parent), fForm(Form) {
+    setObjectName("DockCaption");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::SizeAllCursor);
+  }
+  QRect CloseBox() const { return QRect(width() - height(), 0, height(), height()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const bool active = window()->isActiveWindow();
+    p.fillRect(rect(), active ? QColor(0x99, 0xB4, 0xD1) : QColor(0xD4, 0xD0, 0xC8));
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(4, 0, width() - height() - 6, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QString::fromStdString(fForm->Caption()));
+    const QRect box = CloseBox().adjusted(4, 4, -5, -5);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(box.topLeft(), box.bottomRight());
+    p.drawLine(box.bottomLeft(), box.topRight());
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    fPressed = true;
+    fDragging = false;
+    fOnClose = CloseBox().contains(e->position().toPoint());
+    fPressAt = e->globalPosition().toPoint();
+    // The press point inside the form, whose top-left follows the mouse.
+    fGrab = fPressAt - fForm->Widget()->mapToGlobal(QPoint(0, 0));
+    e->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!fPressed || fOnClose) return;
+    const QPoint at = e->globalPosition().toPoint();
+    if (!fDragging && (at - fPressAt).manhattanLength() < QApplication::startDragDistance()) return;
+    fDragging = true;
+    const QPoint tl = at - fGrab;
+    MoveDockDrag(*fForm, {at.x(), at.y()}, {tl.x(), tl.y()});
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !fPressed) return;
+    fPressed = false;
+    const QPoint at = e->globalPosition().toPoint();
+    if (fDragging) {
+      fDragging = false;
+      const QPoint tl = at - fGrab;
+      EndDockDrag(*fForm, {at.x(), at.y()}, {tl.x(), tl.y()});
+    } else if (fOnClose && CloseBox().contains(e->position().toPoint())) {
+      fForm->Close();
+    }
+  }
+
+ private:
+  TCustomForm* fForm;
+  bool fPressed = false, fDragging = false, fOnClose = false;
+  QPoint fPressAt, fGrab;
+};
+
+}  // namespace
+
+TDockDragState CurrentDockDrag() { return DockDrag(); }
+
 struct TCustomForm::TImpl {
   QWidget* Client = nullptr;
   QMenuBar* MenuBar = nullptr;
+  TDockCaption* DockCaption = nullptr;
+  QSizeGrip* Grip = nullptr;
 };
 
 TCustomForm::TCustomForm(TComponent* Owner) : TWinControl(Owner, new TFormWindow), fImpl(std::make_unique<TImpl>()) {
@@ -90,6 +231,10 @@ TCustomForm::~TCustomForm() {
     for (QWidget* child : own->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (child->isWindow())
         if (auto* form = dynamic_cast<TCustomForm*>(FindControl(child)); form && form != this) form->SetPopupParent(nullptr);
+  if (DockDrag().Form == this) {
+    DockOutline()->hide();
+    DockDrag() = {};
+  }
   if (auto* w = static_cast<TFormWindow*>(Widget())) w->Form = nullptr;
 }
 
@@ -108,6 +253,7 @@ std::string TCustomForm::Caption() const { return S(Widget()->windowTitle()); }
 void TCustomForm::SetCaption(const std::string& Value) {
   fCaption = Value;
   Widget()->setWindowTitle(Q(Value));
+  if (fImpl->DockCaption) fImpl->DockCaption->update();
 }
 
 void TCustomForm::SetIcon(const TBitmap& Value) {
@@ -115,8 +261,25 @@ void TCustomForm::SetIcon(const TBitmap& Value) {
   Widget()->setWindowIcon(fIcon.Empty() ? QIcon() : QIcon(QPixmap::fromImage(fIcon.Image())));
 }
 
-int TCustomForm::NonClientWidth() const { return fBorderStyle == bsNone || fParent ? 0 : kFrameWidth; }
-int TCustomForm::NonClientHeight() const { return fBorderStyle == bsNone || fParent ? 0 : kFrameHeight; }
+int TCustomForm::NonClientWidth() const {
+  return fBorderStyle == bsNone || fParent || ShowsDockCaption() ? 0 : kFrameWidth;
+}
+int TCustomForm::NonClientHeight() const {
+  return fBorderStyle == bsNone || fParent || ShowsDockCaption() ? 0 : kFrameHeight;
+}
+
+bool TCustomForm::ShowsDockCaption() const {
+  if (DragKind != dkDock) return false;
+  return fParent || fBorderStyle == bsToolWindow || fBorderStyle == bsSizeToolWin;
+}
+
+QWidget* TCustomForm::DockCaptionWidget() const {
+  return fImpl->DockCaption && ShowsDockCaption() ? fImpl->DockCaption : nullptr;
+}
+
+int TCustomForm::TopRowsHeight() const {
+  return (fImpl->MenuBar ? fImpl->MenuBar->sizeHint().height() : 0) + (ShowsDockCaption() ? DockCaptionHeight : 0);
+}
 
 int TCustomForm::ClientWidth() const { return fImpl->Client->width(); }
 int TCustomForm::ClientHeight() const { return fImpl->Client->height(); }
@@ -128,12 +291,33 @@ void TCustomForm::LayoutClient() {
     top = fImpl->MenuBar->sizeHint().height();
     fImpl->MenuBar->setGeometry(0, 0, w->width(), top);
   }
+  if (ShowsDockCaption()) {
+    if (!fImpl->DockCaption) fImpl->DockCaption = new TDockCaption(this, w);
+    fImpl->DockCaption->setGeometry(0, top, w->width(), DockCaptionHeight);
+    fImpl->DockCaption->show();
+    fImpl->DockCaption->raise();
+    top += DockCaptionHeight;
+  } else if (fImpl->DockCaption) {
+    fImpl->DockCaption->hide();
+  }
   fImpl->Client->setGeometry(0, top, w->width(), std::max(0, w->height() - top));
+  // A floating tool window without the system's frame is sized by its
+  // corner.
+  const bool grip = ShowsDockCaption() && !fParent && fBorderStyle == bsSizeToolWin;
+  if (grip && !fImpl->Grip) fImpl->Grip = new QSizeGrip(w);
+  if (fImpl->Grip) {
+    fImpl->Grip->setVisible(grip);
+    if (grip) {
+      const QSize g = fImpl->Grip->sizeHint();
+      fImpl->Grip->setGeometry(w->width() - g.width(), w->height() - g.height(), g.width(), g.height());
+      fImpl->Grip->raise();
+    }
+  }
 }
 
 void TCustomForm::SetClientSize(int W, int H) {
   QWidget* w = Widget();
-  int top = fImpl->MenuBar ? fImpl->MenuBar->sizeHint().height() : 0;
+  const int top = TopRowsHeight();
   const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
   if (fixed) w->setFixedSize(W, H + top);
   w->resize(W, H + top);
@@ -146,7 +330,7 @@ void TCustomForm::SetClientHeight(int Value) { SetClientSize(ClientWidth(), Valu
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Widget()->move(ALeft, ATop);
-  int top = fImpl->MenuBar ? fImpl->MenuBar->sizeHint().height() : 0;
+  const int top = TopRowsHeight();
   SetClientSize(std::max(0, AWidth - NonClientWidth()), std::max(0, AHeight - NonClientHeight() - top));
 }
 
@@ -171,14 +355,15 @@ void TCustomForm::ApplyWindowFlags() {
   // apply once it floats again.
   if (fParent) return;
   Qt::WindowFlags f;
-  switch (fBorderStyle) {
+  if (ShowsDockCaption()) f = Qt::Tool | Qt::FramelessWindowHint;
+  else switch (fBorderStyle) {
     case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
     case bsDialog: f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
     case bsToolWindow:
     case bsSizeToolWin: f = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
     default: f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
   }
-  if (fBorderStyle != bsNone && fBorderIcons.Contains(biSystemMenu)) {
+  if (fBorderStyle != bsNone && !ShowsDockCaption() && fBorderIcons.Contains(biSystemMenu)) {
     f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (fBorderStyle == bsSizeable || fBorderStyle == bsSingle) {
       if (fBorderIcons.Contains(biMinimize)) f |= Qt::WindowMinimizeButtonHint;
@@ -410,28 +595,10 @@ void TCustomForm::ManualFloat(int ALeft, int ATop) {
   if (visible) w->raise();
 }
 
-bool DockDragTo(TCustomForm& Client, TPoint ScreenPos) {
+bool DockDragTo(TCustomForm& Client, TPoint ScreenPos, const TPoint* FloatAt) {
   if (Client.OnStartDock) Client.OnStartDock(&Client);
-  TWinControl* target = nullptr;
   TDragDockObject source{&Client, {}};
-  for (TWinControl* site : DockSites()) {
-    if (!site->Showing() || site == &Client) continue;
-    const TPoint o = site->ClientToScreen({0, 0});
-    TRect influence{o.X, o.Y, o.X + site->Width(), o.Y + site->Height()};
-    bool canDock = true;
-    if (site->OnGetSiteInfo) site->OnGetSiteInfo(site, &Client, influence, ScreenPos, canDock);
-    if (!canDock || ScreenPos.X < influence.Left || ScreenPos.X >= influence.Right || ScreenPos.Y < influence.Top ||
-        ScreenPos.Y >= influence.Bottom)
-      continue;
-    const TPoint local = site->ScreenToClient(ScreenPos);
-    bool accept = true;
-    source.DockRect = influence;
-    if (site->OnDockOver) site->OnDockOver(site, source, local.X, local.Y, accept);
-    if (accept) {
-      target = site;
-      break;
-    }
-  }
+  TWinControl* target = FindDockTarget(Client, ScreenPos, source);
   if (TWinControl* old = Client.HostDockSite(); old && old != target) {
     bool allow = true;
     if (old->OnUnDock) old->OnUnDock(old, &Client, target, allow);
@@ -442,7 +609,8 @@ bool DockDragTo(TCustomForm& Client, TPoint ScreenPos) {
     const TPoint local = target->ScreenToClient(ScreenPos);
     if (target->OnDockDrop) target->OnDockDrop(target, source, local.X, local.Y);
   } else {
-    Client.ManualFloat(ScreenPos.X, ScreenPos.Y);
+    const TPoint at = FloatAt ? *FloatAt : ScreenPos;
+    Client.ManualFloat(at.X, at.Y);
   }
   if (Client.OnEndDock) Client.OnEndDock(&Client, target, ScreenPos.X, ScreenPos.Y);
   return target != nullptr;

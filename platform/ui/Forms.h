@@ -129,6 +129,14 @@ class TCustomForm : public TWinControl {
   int UndockHeight() const { return fUndockHeight; }
   // A drag of the form begins, and ends docked in Target or floating (null).
   TNotifyEvent OnStartDock;
+  // The title strip that a dockable form shows while docked, and while it
+  // floats as a tool window (then without a frame of the system's): its
+  // caption and a close button. A person drags the form by it: over a dock
+  // site that takes the form an outline shows where it would dock, and the
+  // release docks it there; released elsewhere, the form floats there. Null
+  // while the form shows none.
+  QWidget* DockCaptionWidget() const;
+  static constexpr int DockCaptionHeight = 18;
   std::function<void(TObject* Sender, TObject* Target, int X, int Y)> OnEndDock;
 
   // Makes the window the active one (so that focus changes take effect).
@@ -142,6 +150,10 @@ class TCustomForm : public TWinControl {
   void ApplyWindowFlags();
   void PlaceOnShow();
   void LayoutClient();
+  // Whether the form shows its own title strip (see DockCaptionWidget).
+  bool ShowsDockCaption() const;
+  // The rows above the client area: the menu bar and the title strip.
+  int TopRowsHeight() const;
 
   int fModalResult = mrNone;
   bool fModal = false;
@@ -177,7 +189,19 @@ TModalFormHandler SetModalFormHandler(TModalFormHandler Handler);
 // first that accepts takes it (its old site's OnUnDock first, then
 // OnDockDrop); without one the form floats there. The form's OnStartDock
 // and OnEndDock bracket the drag. True when it docked.
-bool DockDragTo(TCustomForm& Client, TPoint ScreenPos);
+// FloatAt, when given, is where the top-left corner of a form that floats
+// goes (the screen point otherwise).
+bool DockDragTo(TCustomForm& Client, TPoint ScreenPos, const TPoint* FloatAt = nullptr);
+
+// The drag of a form by its title strip under way: the form (null: none),
+// the dock site that would take it (null: it would float) and the outline
+// (screen) shown where it would go.
+struct TDockDragState {
+  TCustomForm* Form = nullptr;
+  TWinControl* Target = nullptr;
+  TRect Outline;
+};
+TDockDragState CurrentDockDrag();
 
 // A data module: a non-visual container of components.
 class TDataModule : public TComponent {

@@ -58,7 +58,9 @@ void TWizardForm::CreateToolWindows() {
   SplitterLeft->SetLeft(DockPanelL->Left() + DockPanelL->Width());
   SplitterLeft->SetWidth(2);
   SplitterLeft->MinSize = 0;
-  SplitterLeft->OnCanResize = [this](TObject*, int& Size, bool& Accept) { DockPanelLCanResize(Size, Accept); };
+  // Splitter1CanResize: the left splitter allows any size; the panel's own
+  // rule snaps it.
+  SplitterLeft->OnCanResize = [](TObject*, int&, bool& Accept) { Accept = true; };
   SplitterLeft->OnMoved = [this](TObject*) { FormResize(); };
   SplitterRight = new ui::TSplitter(this);
   SplitterRight->SetName("SplitterRight");
@@ -67,10 +69,11 @@ void TWizardForm::CreateToolWindows() {
   SplitterRight->SetLeft(DockPanelR->Left() - 2);
   SplitterRight->SetWidth(2);
   SplitterRight->MinSize = 0;
-  SplitterRight->OnCanResize = [this](TObject*, int& Size, bool& Accept) {
-    SplitterRightCanResize(Size, Accept);
-    if (Accept) DockPanelRCanResize(Size, Accept);
-  };
+  SplitterRight->OnCanResize = [this](TObject*, int& Size, bool& Accept) { SplitterRightCanResize(Size, Accept); };
+  // Every change of a panel's width (a splitter, a docking, the code) goes
+  // through its snapping rule.
+  DockPanelL->OnCanResize = [this](TObject*, int& NewWidth, int&, bool& Resize) { DockPanelLCanResize(NewWidth, Resize); };
+  DockPanelR->OnCanResize = [this](TObject*, int& NewWidth, int&, bool& Resize) { DockPanelRCanResize(NewWidth, Resize); };
   SplitterRight->OnMoved = [this](TObject*) { FormResize(); };
 
   ExplorerForm = new TExplorerForm(this);

@@ -37,6 +37,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/StdCtrls.h"
+#include "results/ui/ListForm.h"
 #include "shell/editor/EditorCursor.h"
 #include "shell/editor/IdentifierDock.h"
 #include "shell/editor/WizardForm.h"
@@ -493,21 +494,36 @@ void TWizardForm::ShowUnusedIdentifiers() {
     base::ShowProgramMessage(base::LocalisedStrings(1386), base::mtInformation, {base::mbOK}, 0, false);
     return;
   }
-  platform::TCheckListRequest request;
-  request.Caption = base::LocalisedStrings(1384);
-  for (model::TIdentifier* id : unused) request.Items.push_back(id->Name());
-  request.Checked.assign(unused.size(), false);
-  const platform::TCheckListAnswer answer = platform::ShowCheckListRequest(request);
-  if (answer.Confirmed)
-    for (size_t i = 0; i < unused.size() && i < answer.Checked.size(); ++i) {
-      if (!answer.Checked[i]) continue;
+  // A check list of their names, each row's object the identifier, opened
+  // below the mouse cursor.
+  std::unique_ptr<results::TListForm> list = std::make_unique<results::TListForm>(this);
+  list->mode = results::_lmNone;
+  list->SetCaption(base::LocalisedStrings(1384));
+  list->btnAccept->SetCaption(base::LocalisedStrings(1385));
+  auto names = std::make_unique<TStringList>();
+  for (model::TIdentifier* id : unused) names->AddObject(id->Name(), id);
+  list->SetList(std::move(names));
+  list->Position = ui::poDesigned;
+  const ui::TPoint cursor = ui::Screen().CursorPos();
+  int top = cursor.Y + 100;
+  if (top + list->Height() > ui::Screen().Height()) top = ui::Screen().Height() - list->Height();
+  list->SetLeft(cursor.X);
+  list->SetTop(top);
+  if (list->ShowModal() == ui::mrOk) {
+    std::vector<int> checked;
+    list->GetCheckedArray(checked);
+    for (int row : checked) {
+      auto* id = dynamic_cast<model::TIdentifier*>(list->List()->Objects(row - 1));
+      if (!id) continue;
       if (IdentRemove)
-        IdentRemove(unused[i]);
+        IdentRemove(id);
       else
-        fWizardProject->DeleteIdentifier(unused[i]);
+        fWizardProject->DeleteIdentifier(id);
       fWizardProject->SetModified(true);
       ObjectDataModified(true);
     }
+  }
+  list.reset();
   DoRefreshIdentForm();
 }
 

@@ -487,8 +487,11 @@ void TMainForm::miExplorerClick() {
 void TMainForm::miInspectorClick() {
   TWizardForm* w = ActiveEditorOf(ActiveProject());
   if (!w) return;
-  w->InspectorForm->SetVisible(true);
+  // The docked inspector's panel takes its width before the inspector shows
+  // in it again.
   if (!w->InspectorForm->Floating()) w->SetVisible(w->InspectorForm);
+  w->InspectorForm->SetVisible(true);
+  RefreshShowItems();
 }
 
 void TMainForm::miIdentifiersClick() {

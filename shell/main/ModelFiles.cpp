@@ -161,13 +161,15 @@ void TMainModels::CloseProject(TZQCustomObject* Project, bool DestroyWizard, boo
   if (index >= 0 && index < WizardFormList.Count()) WizardFormList.Delete(index);
   const bool wasActive = Project == fActiveProject;
   if (wasActive) fActiveProject = nullptr;
-  // The editor lets go of a model that is freed before it.
+  // The editor lets go of a model that is freed; its pages (element copies
+  // kept for undo, the identifier windows of subsystems) still refer to the
+  // model's lists, so an editor that goes too is freed first.
   if (DestroyObject && editor) editor->SetWizardProject(nullptr);
-  if (DestroyObject) delete Project;
   if (DestroyWizard && editorObject) {
     EditorFreed(editorObject);
     delete editorObject;
   }
+  if (DestroyObject) delete Project;
   if (OpenObjectList.Count() == 0 || QuitProcess) {
     SetActiveProject(nullptr);
     return;

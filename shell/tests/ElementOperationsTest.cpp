@@ -2,6 +2,8 @@
 // steps of the pages' edits, deleting one or several elements, copying,
 // renaming through the page, reordering and adding from menus, and nodes
 // for elements appended behind the window's back.
+#include <QCursor>
+
 #include <gtest/gtest.h>
 
 #include "forms/DataForm.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "results/ui/ListForm.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -471,15 +474,45 @@ TEST_F(ElementOperations, UnusedIdentifiersAreListedAndTheTickedOnesRemoved) {
   for (model::TIdentifier* id : W->UnusedIdentifiers()) names.push_back(id->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"b", "d", "e"}));
 
-  platform::TCheckListRequest asked;
-  auto old = platform::SetCheckListHandler([&](const platform::TCheckListRequest& R) {
-    asked = R;
-    return platform::TCheckListAnswer{true, {false, true, true}};
+  // The check list opens below the mouse, kept on the screen; the person
+  // ticks d and e and deletes them. Cancelling removes nothing.
+  struct Shown {
+    std::string Caption, Accept;
+    std::vector<std::string> Rows;
+    std::vector<TObject*> Objects;
+    ui::TRect Bounds;
+  } shown;
+  bool accept = false;
+  auto old = ui::SetModalFormHandler([&](ui::TCustomForm& F) {
+    auto* list = dynamic_cast<results::TListForm*>(&F);
+    ASSERT_NE(list, nullptr);
+    shown = {list->Caption(), list->btnAccept->Caption(), {}, {}, {F.Left(), F.Top(), F.Left() + F.Width(), F.Top() + F.Height()}};
+    for (int i = 0; i < list->CheckListBox1->Items().Count(); ++i) {
+      shown.Rows.push_back(list->CheckListBox1->Items()[i]);
+      shown.Objects.push_back(list->List()->Objects(i));
+    }
+    list->CheckListBox1->SetChecked(1, true);
+    list->CheckListBox1->SetChecked(2, true);
+    (accept ? list->btnAccept : list->btnCancel)->Click();
   });
+  const int screenHeight = ui::Screen().Height();
+  QCursor::setPos(40, screenHeight - 50);
+  const ui::TPoint cursor = ui::Screen().CursorPos();
   W->ShowUnusedIdentifiers();
-  platform::SetCheckListHandler(old);
-  EXPECT_EQ(asked.Caption, "Unused identifiers");
-  EXPECT_EQ(asked.Items, names);
+  EXPECT_NE(ids.FindByName("d"), nullptr) << "cancelled";
+  EXPECT_FALSE(Model->Modified());
+  accept = true;
+  W->ShowUnusedIdentifiers();
+  ui::SetModalFormHandler(old);
+  EXPECT_EQ(shown.Caption, "Unused identifiers");
+  EXPECT_EQ(shown.Accept, "Delete");
+  EXPECT_EQ(shown.Rows, names) << "no values in the rows";
+  EXPECT_EQ(shown.Objects.size(), 3u);
+  EXPECT_EQ(shown.Bounds.Left, cursor.X);
+  if (cursor.Y + 100 + shown.Bounds.Height() > screenHeight)
+    EXPECT_EQ(shown.Bounds.Bottom, screenHeight) << "moved up to the screen's bottom";
+  else
+    EXPECT_EQ(shown.Bounds.Top, cursor.Y + 100);
   EXPECT_EQ(ids.FindByName("d"), nullptr);
   EXPECT_EQ(ids.FindByName("e"), nullptr);
   EXPECT_NE(ids.FindByName("b"), nullptr);

@@ -296,6 +296,50 @@ TEST_F(Docking, TheToolWindowsDockOnceAndTheTreeIsTheExplorers) {
   EXPECT_EQ(W->DockPanelR->Width(), StdDockPanelWidth + 2);
 }
 
+TEST_F(Docking, APersonDragsTheToolWindowsOutByTheirTitlesAndBack) {
+  // The explorer, dragged out of the left panel by its title, floats where
+  // it is let go; the emptied panel narrows and its splitter stops.
+  model::TIdentifierForm* ident = EditorIdentifierWindow(*W);
+  ASSERT_NE(ident, nullptr);
+  ident->ParentPanel->SetVisible(false);
+  const ui::TPoint far = W->ClientToScreen({W->ClientWidth() / 2, 200});
+  ui::testing::TTitleDrag::Drag(*W->ExplorerForm, far);
+  EXPECT_TRUE(W->ExplorerForm->Floating());
+  EXPECT_TRUE(W->ExplorerForm->Visible());
+  EXPECT_EQ(W->DockPanelL->Width(), TWizardForm::EmptyDockWidth);
+  EXPECT_FALSE(W->SplitterLeft->Enabled());
+  EXPECT_EQ(W->ObjectView, W->ExplorerForm->ObjectView);
+  // While the tree is large the left panel refuses it.
+  ui::TTreeNode* g = W->GroupNode(3);
+  W->ObjectView->BeginUpdate();
+  for (int i = 0; i < 1000; ++i) g->AddChild("b" + std::to_string(i));
+  W->ObjectView->EndUpdate();
+  const ui::TPoint left = W->DockPanelL->ClientToScreen({1, 100});
+  ui::testing::TTitleDrag::Drag(*W->ExplorerForm, left);
+  EXPECT_TRUE(W->ExplorerForm->Floating());
+  g->DeleteChildren();
+  // Let go over the left edge, it docks again, the panel as wide as it.
+  {
+    ui::testing::TTitleDrag drag(*W->ExplorerForm);
+    drag.MoveTo(far);
+    drag.MoveTo(left);
+    drag.ReleaseAt(left);
+  }
+  EXPECT_EQ(W->ExplorerForm->HostDockSite(), W->DockPanelL);
+  EXPECT_GE(W->DockPanelL->Width(), StdDockPanelWidth - 50);
+  EXPECT_TRUE(W->SplitterLeft->Enabled());
+  // The inspector goes out and back on the right.
+  ui::testing::TTitleDrag::Drag(*W->InspectorForm, far);
+  EXPECT_TRUE(W->InspectorForm->Floating());
+  EXPECT_EQ(W->DockPanelR->Width(), TWizardForm::EmptyDockWidth);
+  EXPECT_TRUE(W->InspectorForm->KeyPreview) << "keys in the floating inspector reach the editor";
+  const ui::TPoint right = W->DockPanelR->ClientToScreen({W->DockPanelR->Width() - 1, 100});
+  ui::testing::TTitleDrag::Drag(*W->InspectorForm, right);
+  EXPECT_EQ(W->InspectorForm->HostDockSite(), W->DockPanelR);
+  EXPECT_EQ(W->DockPanelR->Width(), StdDockPanelWidth + 2);
+  ui::testing::RenderToPng(*W, "editor_after_docking_by_the_mouse");
+}
+
 TEST_F(Docking, ALargeTreeKeepsTheExplorerFloatingAndTheLeftPanelRefusesIt) {
   auto* editor = new TZQWizardForm(nullptr);
   std::unique_ptr<TZQWizardForm> guard(editor);

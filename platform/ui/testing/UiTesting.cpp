@@ -1,5 +1,7 @@
 #include "platform/ui/testing/UiTesting.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -31,8 +33,10 @@ std::string RenderToPng(TControl& Control, const std::string& Name) {
     form->Realign();
   }
   QImage body = w->grab().toImage();
-  // A plain frame with the caption, so that a person sees the title too.
-  QImage img = form && form->BorderStyle() != bsNone ? TitledPicture(body, w->windowTitle()) : body;
+  // A plain frame with the caption, so that a person sees the title too
+  // (a form that draws its own title strip shows it already).
+  const bool titled = form && form->BorderStyle() != bsNone && !form->DockCaptionWidget();
+  QImage img = titled ? TitledPicture(body, w->windowTitle()) : body;
   std::string path = ShotsDirectory() + "/" + Name + ".png";
   return img.save(Q(path), "PNG") ? path : std::string();
 }
@@ -98,6 +102,37 @@ void TypeText(TWinControl& Control, const std::string& Text) {
   if (!Control.Focused()) FocusControl(Control);
   QTest::keyClicks(FocusTarget(Control), Q(Text));
   Settle();
+}
+
+TTitleDrag::TTitleDrag(TCustomForm& Form) : fTitle(Form.DockCaptionWidget()) {
+  if (!fTitle) {
+    ADD_FAILURE() << "the form \"" << Form.Caption() << "\" shows no title strip";
+    return;
+  }
+  const QPoint at(12, fTitle->height() / 2);
+  const QPoint g = fTitle->mapToGlobal(at);
+  fLast = {g.x(), g.y()};
+  QTest::mousePress(fTitle, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TTitleDrag::MoveTo(TPoint Screen) {
+  if (!fTitle) return;
+  QTest::mouseMove(fTitle, fTitle->mapFromGlobal(QPoint(Screen.X, Screen.Y)));
+  fLast = Screen;
+}
+
+void TTitleDrag::ReleaseAt(TPoint Screen) {
+  if (!fTitle) return;
+  QTest::mouseRelease(fTitle, Qt::LeftButton, Qt::NoModifier, fTitle->mapFromGlobal(QPoint(Screen.X, Screen.Y)));
+  Settle();
+}
+
+void TTitleDrag::Drag(TCustomForm& Form, TPoint Screen, int Steps) {
+  TTitleDrag d(Form);
+  const TPoint from = d.fLast;
+  for (int i = 1; i <= Steps; ++i)
+    d.MoveTo({from.X + (Screen.X - from.X) * i / Steps, from.Y + (Screen.Y - from.Y) * i / Steps});
+  d.ReleaseAt(Screen);
 }
 
 }  // namespace zq::ui::testing

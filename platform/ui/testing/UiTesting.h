@@ -4,7 +4,14 @@
 
 #include <string>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "platform/ui/Controls.h"
+
+namespace zq::ui {
+class TCustomForm;
+}
 
 namespace zq::ui::testing {
 
@@ -29,5 +36,21 @@ void TypeText(TWinControl& Control, const std::string& Text);
 void FocusControl(TWinControl& Control);
 // Processes pending events.
 void Settle();
+
+// A person's drag of a dockable form by its title strip: the press (on the
+// strip, near its left end), moves to screen points with the button held,
+// and the release. The form must show its title strip.
+class TTitleDrag {
+ public:
+  explicit TTitleDrag(TCustomForm& Form);
+  void MoveTo(TPoint Screen);
+  void ReleaseAt(TPoint Screen);
+  // Press, moves in Steps steps to Screen, release there.
+  static void Drag(TCustomForm& Form, TPoint Screen, int Steps = 4);
+
+ private:
+  QPointer<QWidget> fTitle;
+  TPoint fLast;
+};
 
 }  // namespace zq::ui::testing
