@@ -96,6 +96,16 @@ TEST_F(CompliantJoints, TheGridShowsTheCutJointsAndAnEditReachesTheJoint) {
   ASSERT_EQ(sim::MainObject->CJointCount(), 1);
   auto* joint = dynamic_cast<sim::TSimCutJoint*>(sim::MainObject->GetCJoint(0));
   ASSERT_NE(joint, nullptr);
+  // A joint with a point-point stiffness of its own (every joint of the
+  // point-point list gets one when the model opens) takes that, whatever its
+  // frequency; the frequencies act on joints without one (the stiffness type
+  // "user" with no values), as here from now on.
+  ASSERT_NE(joint->SimJoint(), nullptr);
+  EXPECT_GT(joint->SimJoint()->ppStiffness, 0);
+  joint->RefreshCompliant();
+  EXPECT_EQ(joint->cStiffness, joint->SimJoint()->ppStiffness);
+  joint->SimJoint()->ppStiffness = joint->SimJoint()->ppDamping = 0;
+  joint->RefreshCompliant();
   ASSERT_EQ(g.RowCount(), 2);
   EXPECT_EQ(g.Cells(cjcName, 0), base::LocalisedStrings(263));
   for (auto [col, text] : {std::pair{cjcFrequency, "f"}, {cjcBeta, "beta"}, {cjcStiffness, "Stiffness"},
@@ -165,6 +175,12 @@ TEST_F(InspectorModel, AssigningARowToAllJoints) {
   ASSERT_EQ(g.RowCount(), 3);
   auto* first = dynamic_cast<sim::TSimCutJoint*>(sim::MainObject->GetCJoint(0));
   auto* second = dynamic_cast<sim::TSimCutJoint*>(sim::MainObject->GetCJoint(1));
+  // Joints without a point-point stiffness of their own, whose frequencies
+  // act.
+  for (sim::TSimCutJoint* j : {first, second}) {
+    ASSERT_NE(j->SimJoint(), nullptr);
+    j->SimJoint()->ppStiffness = j->SimJoint()->ppDamping = 0;
+  }
   second->SetcFrequency(250);
   second->SetcBeta(0.05);
   form.FillGrid();
