@@ -204,6 +204,10 @@ TEST_F(PointLawFormsTest, ThePointTableAddsCopiesDeletesAndAppliesItsCells) {
   EXPECT_EQ(plot.Curves[0].X, (std::vector<double>{1, 3}));
   EXPECT_EQ(plot.Curves[0].Y, (std::vector<double>{40, 40}));
   ExpectRoundTrip();
+  // The round trip bound the chooser to another holder and back, which made
+  // its law form anew.
+  f = dynamic_cast<forms::TBFrcPointsSymbForm*>(Form->CurrentForm);
+  ASSERT_NE(f, nullptr);
   // Ctrl with the grey minus deletes the selected row.
   f->StringGrid->SetRow(1);
   uint16_t key = 109;
