@@ -522,7 +522,6 @@ void TMainForm::SaveStateChanged(model::TZQCustomObject* Model) {
 
 void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   miEdit->SetVisible(false);
-  miCompWizard->SetVisible(false);
   miOptions->SetVisible(false);
   miNewMBSObject->SetVisible(false);
   miElementFile->SetVisible(false);
@@ -566,7 +565,6 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   progress.Step(4);
   platform::ProcessMessages();
   SetActiveProject(Model);
-  ReadLibraries(zqotMBS);
   SetVCControl(zqotCurrent());
   dmInputForm->OnAddWindow(wizard);
   progress.Step(5);
