@@ -4,8 +4,9 @@
 // equated across sub-models reach every simulation subsystem, the
 // identifier controls, the subsystems' parameter routines, the model's
 // expressions, the external libraries and the windows, always along one
-// path (IdentifiersChanged). The check-list windows and the library window
-// are hooks filled by the windowing layer.
+// path (IdentifiersChanged). The libraries take their parameters through the
+// run's library list (sim/core/model/ExternalLibraries.h); the check-list
+// windows and the library window are hooks filled by the windowing layer.
 
 #include <functional>
 #include <string>
@@ -28,9 +29,6 @@ struct TIdentChangeServices {
   // ticks the person left; false when it was cancelled. Empty: cancelled.
   std::function<bool(const std::string& Caption, const std::vector<std::string>& Items, std::vector<bool>& Ticks)>
       ChooseItems;
-  // Hands the current parameter values to every external library of the
-  // run; empty while the run has no such list.
-  std::function<void()> PassLibraryParameters;
   // The external-library window, when open, lists the parameters anew.
   std::function<void()> RefreshLibraryParameterList;
 };

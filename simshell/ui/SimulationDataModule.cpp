@@ -5,7 +5,9 @@
 #include "base/Startup.h"
 #include "base/ui/WindowListForm.h"
 #include "platform/ui/CommonDialogs.h"
+#include "linan/ui/AutoCoordForm.h"
 #include "results/ui/ListForm.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "simshell/IdentChanges.h"
@@ -14,6 +16,7 @@
 #include "simshell/ui/ForceToolsPage.h"
 #include "simshell/ui/VarListToolForms.h"
 #include "simshell/ui/IdentifierFrame.h"
+#include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/StandardGraphWindow.h"
 #include "views/AnimationWindow.h"
@@ -195,6 +198,16 @@ void TdmSimulation::SendControlPanelMessage(int32_t Index, double Value) {
     entries->ControlPanelMessage(ss->xss[1], ss->xss[2], ss->IntegrSet.dx[3], s, Index, Value);
   }
 }
+
+void TdmSimulation::DoChangeEquationSet(TObject* Sender) {
+  sim::TSimulExternalLibraryList* list = sim::SimulExternalLibraries;
+  if (!list || Sender != list) return;
+  // The root subsystem carries the libraries' states.
+  if (sim::TSimSubsystem* root = sim::GetSimSubsystem(1)) root->SetNSimulinkVariables(list->TotalStateVarCount());
+  if (IntegrationForm && IntegrationForm->AutoCoordForm) IntegrationForm->AutoCoordForm->RefreshNumberChanged();
+}
+
+void InstallExternalLibraryList() { sim::CreateSimulExternalLibraries(TdmSimulation::DoChangeEquationSet); }
 
 bool TdmSimulation::ZQOpenObject(const std::string&, std::string& Dir, const std::string& FormCaption) {
   if (Dir.empty()) Dir = base::GetWorkingDirectory();

@@ -93,6 +93,13 @@ class TdmSimulation : public ui::TDataModule {
   // has one.
   void SendControlPanelMessage(int32_t Index, double Value);
   void ObjectSizeChanged(double) {}
+  // The handler of the run's library list (sim/core/model/ExternalLibraries.h)
+  // for a change of the libraries' state count: with that list as sender
+  // the root simulation subsystem takes TotalStateVarCount as its
+  // NSimulinkVariables and the inspector's coordinates window, when there is
+  // one, is rebuilt; any other sender changes nothing. It needs no module:
+  // the list is bound to it at start-up, before any module exists.
+  static void DoChangeEquationSet(TObject* Sender);
   // The standard events of a plotted variable (StandardVarEvents.h); the
   // module's creation makes them the ones every new variable gets.
   static void SetStandardVarEvents(results::TCustomVariable& Variable);
@@ -132,5 +139,9 @@ extern TdmSimulation* dmSimulation;
 // is gone (windows may outlive it at the end of the work).
 void RegisterSimulationWindow(TObject* Window);
 void UnregisterSimulationWindow(TObject* Window);
+
+// The start-up step that makes the run's library list with its change of
+// the state count bound to TdmSimulation::DoChangeEquationSet.
+void InstallExternalLibraryList();
 
 }  // namespace zq::simshell
