@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,36 @@ TEST(SimulExternalLibraries, TheLibrariesTakeTheirParametersInListOrder) {
   }
   list.SetParameters();
   EXPECT_EQ(heard, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+// A run's start reaches every library, then the parameters; a library
+// that fails to take them does not stop the run.
+TEST(SimulExternalLibraries, TheStartOfARunHandsTheParametersAfterwards) {
+  TSimulExternalLibraryList list;
+  std::vector<std::string> heard;
+  auto* a = new TTestExternalLibrary("a", 0);
+  auto* b = new TTestExternalLibrary("b", 0, false);
+  a->OnParameters = [&](const std::string& Caption) {
+    heard.push_back("parameters " + Caption + " after " + std::to_string(a->Starts + b->Starts) + " starts");
+    throw std::runtime_error("refused");
+  };
+  list.Add(a);
+  list.Add(b);
+  EXPECT_NO_THROW(list.StartIntegration());
+  EXPECT_EQ(heard, std::vector<std::string>{"parameters a after 2 starts"});
+  // An evaluation: the loaded library computes, the other gives its
+  // outputs; a step is confirmed to the loaded one only; the end reaches
+  // both.
+  list.Calculate();
+  list.StepConfirmed();
+  list.StopIntegration();
+  EXPECT_EQ(a->Evaluations, 1);
+  EXPECT_EQ(a->Outputs, 0);
+  EXPECT_EQ(b->Evaluations, 0);
+  EXPECT_EQ(b->Outputs, 1);
+  EXPECT_EQ(a->Steps, 1);
+  EXPECT_EQ(b->Steps, 0);
+  EXPECT_EQ(a->Stops + b->Stops, 2);
 }
 
 // The program's list is what the element-wise solver and the tree equations

@@ -28,6 +28,20 @@ void TSimulExternalLibrary::SetChanged(bool Value) {
   if (fOwner && fChanged) fOwner->SetChanged(true);
 }
 
+void TSimulExternalLibrary::GetStateVariables() {
+  const int n = StateVarCountTotal();
+  fX.resize(size_t(std::max(n, 0)), 0.0);
+  if (n <= 0 || !fOwner || !fOwner->FirstCoordPointer) return;
+  const double* first = fOwner->FirstCoordPointer + fOwner->GetCoordShift(this);
+  std::copy(first, first + n, fX.begin());
+}
+
+void TSimulExternalLibrary::SetDerivative(int i, double Value) {
+  if (!fOwner || i < 0 || i >= StateVarCountTotal()) return;
+  const int at = fOwner->GetCoordShift(this) + i;
+  if (double* dx = fOwner->GetFirstDerivPointer(); dx && at < fOwner->DerivativeCount()) dx[at] = Value;
+}
+
 // ---------------------------------------------------------------- list
 
 TSimulExternalLibraryList::~TSimulExternalLibraryList() {
@@ -93,6 +107,32 @@ void TSimulExternalLibraryList::SetParameters() {
   for (auto& l : fLibraries) l->SetParameters();
 }
 
+void TSimulExternalLibraryList::StartIntegration() {
+  for (auto& l : fLibraries) l->StartIntegration();
+  try {
+    SetParameters();
+  } catch (...) {
+  }
+}
+
+void TSimulExternalLibraryList::Calculate() {
+  for (auto& l : fLibraries) {
+    if (l->Active())
+      l->Calculate();
+    else
+      l->PutOutputsToIdentifiers();
+  }
+}
+
+void TSimulExternalLibraryList::StepConfirmed() {
+  for (auto& l : fLibraries)
+    if (l->Active()) l->StepConfirmed();
+}
+
+void TSimulExternalLibraryList::StopIntegration() {
+  for (auto& l : fLibraries) l->StopIntegration();
+}
+
 void TSimulExternalLibraryList::SetChanged(bool Value) {
   fChanged = Value;
   if (Value && OnChange) OnChange(this);
@@ -124,6 +164,22 @@ void ExternalLibraryRightHandSides(TSimSubsystem& Subsystem, numerics::VectRPtr 
   const int first = Subsystem.SizeCount() - n - Subsystem.NAuxVariables1() - Subsystem.NAuxVariables2() + 1;
   const int count = std::min(n, list->DerivativeCount());
   for (int i = 0; i < count; ++i) B2[first + i] = d[i];
+}
+
+}  // namespace zq::sim
+
+namespace zq::sim {
+
+void DoExternalLibraries() {
+  TSimulExternalLibraryList* list = SimulExternalLibraries;
+  if (!list || !list->GetActive()) return;
+  list->FirstCoordPointer = nullptr;
+  TSimSubsystem* ss = GetSimSubsystem(1);
+  if (numerics::VectRPtr v = ss ? ss->CurrentV() : numerics::VectRPtr(); v && ss->NSimulinkVariables() > 0) {
+    const int first = ss->SizeCount() - ss->NSimulinkVariables() - ss->NAuxVariables1() - ss->NAuxVariables2();
+    list->FirstCoordPointer = v.data() + first;
+  }
+  list->Calculate();
 }
 
 }  // namespace zq::sim

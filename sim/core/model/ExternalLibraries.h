@@ -45,7 +45,6 @@ class TSimulExternalLibrary : public TObject {
   // The user's switch is on and the shared object is loaded: a library that
   // is not loaded is never active, whatever its switch says.
   bool Active() const { return DllLoaded() && fActive; }
-  bool ActiveSwitch() const { return fActive; }
   // A different value is stored and marks the library changed.
   void SetActive(bool Value);
   const std::string& Caption() const { return fCaption; }
@@ -61,13 +60,34 @@ class TSimulExternalLibrary : public TObject {
   // Hands the current parameter values to the library.
   virtual void SetParameters() {}
 
+  // The run protocol: the start of a run (also for an inactive library),
+  // one evaluation of an active library at the model's current iterate
+  // (its states through GetStateVariables, its derivatives through
+  // SetDerivative), the outputs of an inactive library at an evaluation,
+  // each accepted step of an active library, and the end of a run.
+  virtual void StartIntegration() {}
+  virtual void Calculate() {}
+  virtual void PutOutputsToIdentifiers() {}
+  virtual void StepConfirmed() {}
+  virtual void StopIntegration() {}
+
   // Continuous plus discrete state variables.
   int StateVarCountTotal() const { return fStateVarCount + fStateVarCountDisc; }
   TSimulExternalLibraryList* Owner() const { return fOwner; }
+  // The state values read last (StateVarCountTotal of them).
+  const std::vector<double>& X() const { return fX; }
 
  protected:
+  // The library's states from the model's coordinates, when the list knows
+  // where they are (FirstCoordPointer).
+  void GetStateVariables();
+  // The derivative of state i (from 0) into the list's array; nothing
+  // outside the array.
+  void SetDerivative(int i, double Value);
+
   int fStateVarCount = 0;
   int fStateVarCountDisc = 0;
+  std::vector<double> fX;
 
  private:
   friend class TSimulExternalLibraryList;
@@ -114,6 +134,18 @@ class TSimulExternalLibraryList : public TObject {
   // Every library in list order takes the current parameter values.
   void SetParameters();
 
+  // The first state of the first library in the model's coordinates; set
+  // before each evaluation, null while the model carries no library states.
+  double* FirstCoordPointer = nullptr;
+  // The libraries' protocol in list order: the start of a run (then the
+  // parameters; a failure of theirs is ignored), an evaluation (the active
+  // libraries compute, the others give their outputs), an accepted step
+  // (the active libraries) and the end of a run.
+  void StartIntegration();
+  void Calculate();
+  void StepConfirmed();
+  void StopIntegration();
+
   bool Changed() const { return fChanged; }
   // Stores Value; true tells OnChange every time, with the list as sender.
   void SetChanged(bool Value);
@@ -143,5 +175,12 @@ void FreeSimulExternalLibraries();
 // states' entries, n - NSimulinkVariables - NAuxVariables1 -
 // NAuxVariables2 + 1 on (at most as many as the list's array holds).
 void ExternalLibraryRightHandSides(TSimSubsystem& Subsystem, numerics::VectRPtr B2);
+
+// An evaluation of the libraries in a force pass of the first tree (and of
+// the element-wise solver): when the list is active, its FirstCoordPointer
+// becomes the first library state of subsystem 1 at the iterate (the
+// velocity level, where first-order variables keep their values), or null
+// without library states, and the libraries compute.
+void DoExternalLibraries();
 
 }  // namespace zq::sim

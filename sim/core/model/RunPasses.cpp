@@ -19,6 +19,7 @@
 #include "numerics/LinAlgSLAE.h"
 #include "base/Startup.h"
 #include "platform/rtl/Format.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
@@ -133,6 +134,13 @@ void TMainObject::SimulationStarts(bool Start) {
     for (TIdentifierControl* c : IdentControlList) c->SimulationEnd();
     // The controls may be freed before the next run: nothing keeps them.
     AttachIdentControls(false);
+  }
+  // The user libraries hear of the run's start and end.
+  if (SimulExternalLibraries) {
+    if (Start)
+      SimulExternalLibraries->StartIntegration();
+    else
+      SimulExternalLibraries->StopIntegration();
   }
   if (SolverMode == ElementParallelSolverMode && (CalculationKind == 0 || CalculationKind == 3)) {
     if (Start) {

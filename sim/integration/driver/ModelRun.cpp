@@ -187,6 +187,8 @@ void InstallModelRunPasses() {
     DiffLawRightHandSides(ss, B2);
     ExternalLibraryRightHandSides(ss, B2);
   };
+  // The user libraries compute in the first tree's force pass.
+  TreePassHooks.ExternalLibraries = DoExternalLibraries;
   // Every force pass starts from empty body loads.
   TreePassHooks.RefreshSubsystem = [](TSimSubsystem& ss) {
     ss.Refresh();

@@ -131,3 +131,54 @@ TEST_F(ExternalLibraryList, TheLibraryStatesIntegrateBesideTheModel) {
   const std::vector<double> off = RunState();
   for (size_t k : {size_t(n - 2), size_t(n - 1), size_t(2 * n - 2), size_t(2 * n - 1)}) EXPECT_EQ(off[k], 0) << k;
 }
+
+// The run asks the libraries: each evaluation gives an active library its
+// states at the iterate and takes its derivatives, each accepted step is
+// confirmed to it, and the run's start and end reach every library. A
+// state that decays (x' = -x from 1), one of a library that is not loaded
+// (no derivative: it stays at 0.5) and one that grows at 2 between them.
+TEST_F(ExternalLibraryList, TheRunEvaluatesTheLibrariesAtEveryStep) {
+  std::vector<double> start;
+  for (int r = 1; r <= 2; ++r)
+    for (int k = 1; k <= Coordinates; ++k) start.push_back(Root->xss[r][k]);
+  auto* decay = new TTestExternalLibrary("decay", 1);
+  decay->Rates = [](int, double x) { return -x; };
+  auto* dead = new TTestExternalLibrary("dead", 1, false);
+  dead->Rates = [](int, double) { return 100.0; };
+  auto* grow = new TTestExternalLibrary("grow", 1);
+  grow->Rates = [](int, double) { return 2.0; };
+  for (auto* l : {decay, dead, grow}) List().Add(l);
+  List().UpdateEquationSet();
+  ASSERT_EQ(Root->SizeCount(), Coordinates + 3);
+  for (int r = 1; r <= 2; ++r)
+    for (int k = 1; k <= Coordinates; ++k) Root->xss[r][k] = start[size_t((r - 1) * Coordinates + k - 1)];
+  Root->xss[2][Coordinates + 1] = 1;
+  Root->xss[2][Coordinates + 2] = 0.5;
+
+  const std::vector<double> end = RunState();
+  const int n = Coordinates + 3;
+  ASSERT_EQ(int(end.size()), 2 * n);
+  const double t = end[size_t(2 * n - 1)] / 2;
+  EXPECT_NEAR(t, sim::Tout, 0.005);
+  EXPECT_NEAR(end[size_t(2 * n - 3)], std::exp(-t), 1e-5);
+  EXPECT_NEAR(end[size_t(2 * n - 2)], 0.5, 1e-9);
+  // Every library heard the start and the end once; the active ones
+  // computed and had their steps confirmed, the other one only gave its
+  // outputs.
+  for (auto* l : {decay, dead, grow}) {
+    SCOPED_TRACE(l->Caption());
+    EXPECT_EQ(l->Starts, 1);
+    EXPECT_EQ(l->Stops, 1);
+  }
+  EXPECT_GT(decay->Steps, 10);
+  EXPECT_EQ(grow->Steps, decay->Steps);
+  EXPECT_EQ(dead->Steps, 0);
+  EXPECT_GT(decay->Evaluations, decay->Steps);
+  EXPECT_EQ(grow->Evaluations, decay->Evaluations);
+  EXPECT_EQ(dead->Evaluations, 0);
+  EXPECT_EQ(dead->Outputs, decay->Evaluations);
+  // The states read last are those of the iterate: the decaying one near
+  // its end value, the dead one's as it stays.
+  ASSERT_EQ(decay->X().size(), 1u);
+  EXPECT_NEAR(decay->X()[0], std::exp(-t), 1e-3);
+}
