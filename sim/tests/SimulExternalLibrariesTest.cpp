@@ -161,6 +161,34 @@ TEST(SimulExternalLibraries, TheStartOfARunHandsTheParametersAfterwards) {
   EXPECT_EQ(a->Stops + b->Stops, 2);
 }
 
+// Each library reads its states at its place in the model's block and
+// writes its derivatives at the same place of the list's array; states
+// the model does not carry (a count not announced yet) read 0 and their
+// derivatives go nowhere.
+TEST(SimulExternalLibraries, EachLibraryReadsAndWritesItsOwnStates) {
+  TSimulExternalLibraryList list;
+  auto* a = new TTestExternalLibrary("a", 1);
+  auto* b = new TTestExternalLibrary("b", 2);
+  for (auto* l : {a, b}) {
+    l->Rates = [](int i, double x) { return 10 * x + i; };
+    list.Add(l);
+  }
+  list.UpdateEquationSet();
+  double states[3] = {1.5, 2.5, 3.5};
+  list.FirstCoordPointer = states;
+  list.FirstCoordCount = 3;
+  list.Calculate();
+  EXPECT_EQ(a->X(), std::vector<double>{1.5});
+  EXPECT_EQ(b->X(), (std::vector<double>{2.5, 3.5}));
+  const double* dx = list.GetFirstDerivPointer();
+  EXPECT_EQ(std::vector<double>(dx, dx + 3), (std::vector<double>{15, 25, 36}));
+  // A third state for b: the model still carries three, the array too.
+  b->SetStates(3);
+  list.Calculate();
+  EXPECT_EQ(b->X(), (std::vector<double>{2.5, 3.5, 0}));
+  EXPECT_EQ(list.DerivativeCount(), 3);
+}
+
 // The program's list is what the element-wise solver and the tree equations
 // read: made with the handler of the state count, gone at the end.
 TEST(SimulExternalLibraries, TheProgramsListFeedsTheSolvers) {

@@ -30,10 +30,11 @@ void TSimulExternalLibrary::SetChanged(bool Value) {
 
 void TSimulExternalLibrary::GetStateVariables() {
   const int n = StateVarCountTotal();
-  fX.resize(size_t(std::max(n, 0)), 0.0);
+  fX.assign(size_t(std::max(n, 0)), 0.0);
   if (n <= 0 || !fOwner || !fOwner->FirstCoordPointer) return;
-  const double* first = fOwner->FirstCoordPointer + fOwner->GetCoordShift(this);
-  std::copy(first, first + n, fX.begin());
+  const int shift = fOwner->GetCoordShift(this);
+  for (int i = 0; i < n && shift + i < fOwner->FirstCoordCount; ++i)
+    fX[size_t(i)] = fOwner->FirstCoordPointer[shift + i];
 }
 
 void TSimulExternalLibrary::SetDerivative(int i, double Value) {
@@ -174,10 +175,12 @@ void DoExternalLibraries() {
   TSimulExternalLibraryList* list = SimulExternalLibraries;
   if (!list || !list->GetActive()) return;
   list->FirstCoordPointer = nullptr;
+  list->FirstCoordCount = 0;
   TSimSubsystem* ss = GetSimSubsystem(1);
   if (numerics::VectRPtr v = ss ? ss->CurrentV() : numerics::VectRPtr(); v && ss->NSimulinkVariables() > 0) {
     const int first = ss->SizeCount() - ss->NSimulinkVariables() - ss->NAuxVariables1() - ss->NAuxVariables2();
     list->FirstCoordPointer = v.data() + first;
+    list->FirstCoordCount = ss->NSimulinkVariables();
   }
   list->Calculate();
 }

@@ -79,7 +79,8 @@ class TSimulExternalLibrary : public TObject {
 
  protected:
   // The library's states from the model's coordinates, when the list knows
-  // where they are (FirstCoordPointer).
+  // where they are (FirstCoordPointer); states beyond those the model
+  // carries read 0.
   void GetStateVariables();
   // The derivative of state i (from 0) into the list's array; nothing
   // outside the array.
@@ -134,9 +135,11 @@ class TSimulExternalLibraryList : public TObject {
   // Every library in list order takes the current parameter values.
   void SetParameters();
 
-  // The first state of the first library in the model's coordinates; set
-  // before each evaluation, null while the model carries no library states.
+  // The first state of the first library in the model's coordinates and
+  // the number of states there; set before each evaluation, null and 0
+  // while the model carries no library states.
   double* FirstCoordPointer = nullptr;
+  int FirstCoordCount = 0;
   // The libraries' protocol in list order: the start of a run (then the
   // parameters; a failure of theirs is ignored), an evaluation (the active
   // libraries compute, the others give their outputs), an accepted step
