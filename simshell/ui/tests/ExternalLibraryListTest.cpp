@@ -35,6 +35,17 @@ class ExternalLibraryList : public simshell::testing::CrankSliderSpring {
     sim::FreeSimulExternalLibraries();
   }
   sim::TSimulExternalLibraryList& List() { return *sim::SimulExternalLibraries; }
+  // The list announces its count. The new count makes the subsystem's
+  // vectors anew: the mechanism's starting state is put back, as the
+  // coordinates window would.
+  void Announce() {
+    std::vector<double> start;
+    for (int r = 1; r <= 2; ++r)
+      for (int k = 1; k <= Coordinates; ++k) start.push_back(Root->xss[r][k]);
+    List().UpdateEquationSet();
+    for (int r = 1; r <= 2; ++r)
+      for (int k = 1; k <= Coordinates; ++k) Root->xss[r][k] = start[size_t((r - 1) * Coordinates + k - 1)];
+  }
   int GridRows() { return Inspector().AutoCoordForm->StringGrid1->RowCount(); }
   sim::TSimSubsystem* Root = nullptr;
   int Coordinates = 0;
@@ -95,17 +106,10 @@ TEST_F(ExternalLibraryList, TheStateCountReachesTheRootSubsystemAndTheCoordinate
 TEST_F(ExternalLibraryList, TheLibraryStatesIntegrateBesideTheModel) {
   const std::vector<double> alone = RunState();
   ASSERT_EQ(int(alone.size()), 2 * Coordinates);
-  // The new count makes the subsystem's vectors anew: the mechanism's
-  // starting state is put back, as the coordinates window would.
-  std::vector<double> start;
-  for (int r = 1; r <= 2; ++r)
-    for (int k = 1; k <= Coordinates; ++k) start.push_back(Root->xss[r][k]);
   auto* library = new TTestExternalLibrary("lib", 2);
   List().Add(library);
-  List().UpdateEquationSet();
+  Announce();
   ASSERT_EQ(Root->SizeCount(), Coordinates + 2);
-  for (int r = 1; r <= 2; ++r)
-    for (int k = 1; k <= Coordinates; ++k) Root->xss[r][k] = start[size_t((r - 1) * Coordinates + k - 1)];
   List().GetFirstDerivPointer()[0] = 1;
   List().GetFirstDerivPointer()[1] = -2;
   const std::vector<double> with = RunState();
@@ -138,9 +142,6 @@ TEST_F(ExternalLibraryList, TheLibraryStatesIntegrateBesideTheModel) {
 // state that decays (x' = -x from 1), one of a library that is not loaded
 // (no derivative: it stays at 0.5) and one that grows at 2 between them.
 TEST_F(ExternalLibraryList, TheRunEvaluatesTheLibrariesAtEveryStep) {
-  std::vector<double> start;
-  for (int r = 1; r <= 2; ++r)
-    for (int k = 1; k <= Coordinates; ++k) start.push_back(Root->xss[r][k]);
   auto* decay = new TTestExternalLibrary("decay", 1);
   decay->Rates = [](int, double x) { return -x; };
   auto* dead = new TTestExternalLibrary("dead", 1, false);
@@ -148,10 +149,8 @@ TEST_F(ExternalLibraryList, TheRunEvaluatesTheLibrariesAtEveryStep) {
   auto* grow = new TTestExternalLibrary("grow", 1);
   grow->Rates = [](int, double) { return 2.0; };
   for (auto* l : {decay, dead, grow}) List().Add(l);
-  List().UpdateEquationSet();
+  Announce();
   ASSERT_EQ(Root->SizeCount(), Coordinates + 3);
-  for (int r = 1; r <= 2; ++r)
-    for (int k = 1; k <= Coordinates; ++k) Root->xss[r][k] = start[size_t((r - 1) * Coordinates + k - 1)];
   Root->xss[2][Coordinates + 1] = 1;
   Root->xss[2][Coordinates + 2] = 0.5;
 
