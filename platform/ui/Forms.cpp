@@ -420,12 +420,20 @@ void TCustomForm::PlaceClientRemainder(const TRect& Rest) {
 void TCustomForm::EnterMDIFrame(TCustomForm* Frame) {
   QWidget* w = Widget();
   // The child keeps its outer size.
+  const QSize inner = w->size();
   const int outerWidth = w->width() + NonClientWidth(), outerHeight = w->height() + NonClientHeight();
   const bool moved = w->testAttribute(Qt::WA_Moved);
   const QPoint at = w->pos();
   auto* sub = new QMdiSubWindow;
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   sub->setWidget(w);
+  // A form without an icon of its own shows none (not the toolkit's).
+  if (fIcon.Empty()) {
+    QPixmap none(16, 16);
+    none.fill(Qt::transparent);
+    sub->setWindowIcon(QIcon(none));
+  }
+  w->resize(inner);
   w->show();
   Frame->fImpl->MdiArea->addSubWindow(sub);
   // A place given before keeps its numbers, now inside the area.
@@ -434,12 +442,15 @@ void TCustomForm::EnterMDIFrame(TCustomForm* Frame) {
   fImpl->MdiFrame = Frame;
   sub->hide();
   ApplyWindowFlags();
+  // The hidden window frame lays nothing out: both get their sizes here.
   const QMargins m = sub->contentsMargins();
+  const int nw = m.left() + m.right(), nh = m.top() + m.bottom();
   const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
-  if (fixed)
-    sub->resize(w->width() + m.left() + m.right(), w->height() + m.top() + m.bottom());
-  else
-    sub->resize(outerWidth, outerHeight);
+  const QSize size = fixed ? inner : QSize(std::max(0, outerWidth - nw), std::max(0, outerHeight - nh));
+  w->resize(size);
+  sub->resize(size.width() + nw, size.height() + nh);
+  LayoutClient();
+  Realign();
   if (fVisible) {
     sub->show();
     Frame->fImpl->MdiArea->setActiveSubWindow(sub);

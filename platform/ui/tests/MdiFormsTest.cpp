@@ -116,6 +116,21 @@ TEST(MdiForms, ChildrenLiveInTheFramesArea) {
   EXPECT_EQ(a->ClientWidth(), 320 - a->NonClientWidth());
   EXPECT_EQ(a->FrameWidget()->geometry(), QRect(10, 20, 320, 240));
 
+  // A dialog's fixed client size stays what it was; a sizeable child kept
+  // its outer size.
+  TChildForm dialog(&frame, "Dialog", nullptr);
+  dialog.SetBorderStyle(bsDialog);
+  dialog.SetClientSize(250, 150);
+  dialog.SetFormStyle(fsMDIChild);
+  dialog.Show();
+  t::Settle();
+  EXPECT_EQ(dialog.ClientWidth(), 250);
+  EXPECT_EQ(dialog.ClientHeight(), 150);
+  EXPECT_EQ(dialog.FrameWidget()->width(), 250 + dialog.NonClientWidth());
+  EXPECT_EQ(b.Width() + b.NonClientWidth(), 300 + 16);
+  EXPECT_EQ(b.Height() + b.NonClientHeight(), 200 + 39);
+  dialog.SetFormStyle(fsNormal);
+
   // Hiding (a close that hides) keeps the child in the frame.
   a->Close();
   t::Settle();
