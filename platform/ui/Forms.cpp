@@ -526,6 +526,14 @@ void TCustomForm::ApplyWindowFlags() {
   // apply once it floats again.
   if (fParent) return;
   const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
+  const auto limitSize = [w, fixed] {
+    if (fixed)
+      w->setFixedSize(w->size());
+    else {
+      w->setMinimumSize(0, 0);
+      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+  };
   if (QMdiSubWindow* sub = fImpl->MdiWindow) {
     // Inside a frame's area: the border icons go to the window frame there.
     Qt::WindowFlags f = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -536,12 +544,7 @@ void TCustomForm::ApplyWindowFlags() {
     }
     const bool shown = !sub->isHidden();
     sub->setWindowFlags(f);
-    if (fixed)
-      w->setFixedSize(w->size());
-    else {
-      w->setMinimumSize(0, 0);
-      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
+    limitSize();
     sub->setVisible(shown);
     return;
   }
@@ -564,12 +567,7 @@ void TCustomForm::ApplyWindowFlags() {
   if (fFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
   const bool visible = w->isVisible();
   w->setWindowFlags(f);
-  if (fixed)
-    w->setFixedSize(w->size());
-  else {
-    w->setMinimumSize(0, 0);
-    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  }
+  limitSize();
   if (visible) w->show();
 }
 
