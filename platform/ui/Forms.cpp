@@ -401,6 +401,9 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
   if (Value == fsMDIForm && !fImpl->MdiArea) {
     auto* area = new QMdiArea(fImpl->Client);
     area->setObjectName("MDIClient");
+    // Children beyond the area's edges are reached by scrolling.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fImpl->MdiArea = area;
     QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow*) { MDIChildActivated(); });
     area->lower();
