@@ -4,6 +4,8 @@
 
 #include "base/Startup.h"
 #include "base/ui/WindowListForm.h"
+#include "graphs/variables/GraphWindowLists.h"
+#include "graphs/variables/VarGraphs.h"
 #include "platform/ui/CommonDialogs.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "results/ui/ListForm.h"
@@ -44,6 +46,10 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   TimerClusterClient->SetEnabled(false);
   TimerClusterClient->SetInterval(1000);
   TimerClusterClient->OnTimer = [this](TObject* s) { TimerClusterClientTimer(s); };
+  ApplicationEvents = new ui::TApplicationEvents(this);
+  ApplicationEvents->SetName("ApplicationEvents");
+  ApplicationEvents->OnActivate = [this](TObject* s) { ApplicationEventsActivate(s); };
+  ApplicationEvents->OnDeactivate = [this](TObject* s) { ApplicationEventsDeactivate(s); };
   dmSimulation = this;
   // The configuration text writes and restores the shell's windows.
   InstallIcfWindows();
@@ -147,6 +153,30 @@ void TdmSimulation::OnDestroyWindow(TObject* Sender) {
 void TdmSimulation::RenameWindow(TObject*) {
   if (SimulationForm && SimulationForm->WindowListForm) SimulationForm->WindowListForm->RefreshCaptions();
   RefreshCaptionComboWindowList();
+}
+
+namespace {
+// The first graph window that has the focus hears the program's activation
+// or deactivation through its own handler.
+void ForwardApplicationActivation(bool Activate) {
+  for (graphs::TZQVarGraphs* w : graphs::GraphWindowList()) {
+    if (!w || !w->Active()) continue;
+    // A copy: the handler may replace itself.
+    const ui::TNotifyEvent handler = Activate ? w->OnActivate : w->OnDeactivate;
+    if (handler) handler(w);
+    return;
+  }
+}
+}  // namespace
+
+// Only the module that is dmSimulation forwards: a module that another one
+// replaced would tell the window a second time.
+void TdmSimulation::ApplicationEventsActivate(TObject*) {
+  if (dmSimulation == this) ForwardApplicationActivation(true);
+}
+
+void TdmSimulation::ApplicationEventsDeactivate(TObject*) {
+  if (dmSimulation == this) ForwardApplicationActivation(false);
 }
 
 void TdmSimulation::ActivateWindow(TObject* Sender) {

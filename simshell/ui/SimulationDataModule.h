@@ -51,6 +51,9 @@ class TdmSimulation : public ui::TDataModule {
 
   ui::TImageList* ImageList;
   ui::TTimer* TimerClusterClient;
+  // Switching to the program and away from it reaches the active graph
+  // window.
+  ui::TApplicationEvents* ApplicationEvents;
 
   // The registered windows in registry order (not owned); null once the
   // destruction began.
@@ -84,6 +87,13 @@ class TdmSimulation : public ui::TDataModule {
   // curve files.
   static void VarLoadTGRfile(TObject* Sender, const std::string& FileName);
   static void VarLoadWPFfile(TObject* Sender, const std::string& FileName);
+  // The program became the active one, or another program did: the first
+  // graph window of the graph-window list that is active hears it through
+  // its own OnActivate, or OnDeactivate, with itself as sender (when that
+  // handler is assigned); nothing else happens. A module that is no longer
+  // dmSimulation (another one replaced it) does nothing.
+  void ApplicationEventsActivate(TObject* Sender);
+  void ApplicationEventsDeactivate(TObject* Sender);
   // Some registered window is an animation window.
   bool AWindowPresented() const;
   // The registered windows whose class name is exactly Name, in registry
