@@ -303,6 +303,7 @@ void TPZQObject::SimulationStarts() {
   Calls.push_back("SimulationStarts");
   Refresh();
   CGIterationCount = 0;
+  RunTiming = TParallelRunTiming();
   pDecompositionCount = 0;
   hPSolutionMethod = PSolutionMethod;
   ShouldExtraPrediciton = MainObject && MainObject->IsMaglev;

@@ -6,6 +6,7 @@
 // global system. A pass is a loop on the calling thread or, with workers,
 // a stage on them.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -294,8 +295,12 @@ class TPZQObject : public TObject {
   double Time() const;
   void SetTime(double t);
   // One Newton iteration up to the solution; false when the run's error
-  // code is set or (CGOk false) the conjugate gradients failed.
-  void IterationPasses(bool First, bool& CGOk);
+  // code is set or (CGOk false) the conjugate gradients failed. Timed: the
+  // passes go to the tree's timing fields and the run's timing record.
+  void IterationPasses(bool First, bool Timed, bool& CGOk);
+  // The per-worker entries Entry of the run's timing record take the
+  // workers' last stage times Source.
+  void RecordWorkerTimes(double TCombiThread::*Source, double TParallelRunTiming::TWorker::*Entry);
   double CorrectionPass(bool Euler);
   // The 3D contacts of the model, timed into the tree when Timed.
   void Compute3DContacts(bool Timed);
@@ -318,6 +323,8 @@ class TPZQObject : public TObject {
   bool fUseThreads = false;
   // Between SimulationStarts and SimulationEnd.
   bool fRunStarted = false;
+  // The start of the current attempt of a step (restarts included).
+  std::chrono::steady_clock::time_point fAttemptStart{};
 };
 
 }  // namespace zq::sim
