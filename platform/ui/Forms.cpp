@@ -169,12 +169,24 @@ class TDockCaption : public QWidget {
     fPressAt = e->globalPosition().toPoint();
     // The press point inside the form, whose top-left follows the mouse.
     fGrab = fPressAt - fForm->Widget()->mapToGlobal(QPoint(0, 0));
+    fStartPos = fForm->Widget()->pos();
     e->accept();
+  }
+  // Escape while the button is held ends the drag where it began: a
+  // floating form goes back, a docked one stays, and the release that
+  // follows does nothing.
+  bool eventFilter(QObject* Watched, QEvent* e) override {
+    if (fDragging && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+      CancelDrag();
+      return true;
+    }
+    return QWidget::eventFilter(Watched, e);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!fPressed || fOnClose) return;
     const QPoint at = e->globalPosition().toPoint();
     if (!fDragging && (at - fPressAt).manhattanLength() < QApplication::startDragDistance()) return;
+    if (!fDragging) qApp->installEventFilter(this);
     fDragging = true;
     const QPoint tl = at - fGrab;
     MoveDockDrag(*fForm, {at.x(), at.y()}, {tl.x(), tl.y()});
@@ -185,6 +197,7 @@ class TDockCaption : public QWidget {
     const QPoint at = e->globalPosition().toPoint();
     if (fDragging) {
       fDragging = false;
+      qApp->removeEventFilter(this);
       const QPoint tl = at - fGrab;
       EndDockDrag(*fForm, {at.x(), at.y()}, {tl.x(), tl.y()});
     } else if (fOnClose && CloseBox().contains(e->position().toPoint())) {
@@ -193,9 +206,18 @@ class TDockCaption : public QWidget {
   }
 
  private:
+  void CancelDrag() {
+    qApp->removeEventFilter(this);
+    fDragging = false;
+    fPressed = false;
+    DockOutline()->hide();
+    DockDrag() = {};
+    if (fForm->Floating()) fForm->Widget()->move(fStartPos);
+  }
+
   TCustomForm* fForm;
   bool fPressed = false, fDragging = false, fOnClose = false;
-  QPoint fPressAt, fGrab;
+  QPoint fPressAt, fGrab, fStartPos;
 };
 
 }  // namespace

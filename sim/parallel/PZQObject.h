@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "numerics/VecMat3D.h"
@@ -20,6 +21,7 @@
 
 namespace zq::model {
 class TBody;
+class TJoint;
 }
 namespace zq::base {
 class TProcessIndicator;
@@ -46,9 +48,15 @@ class TPZQObject;
 // joint elements exist.
 using TPJointMaker = std::function<TPForce*(TSimJoint& Joint, TPZQObject& Owner)>;
 extern TPJointMaker PJointMaker;
+// The joints through which a rigid body of the simulation model is fixed to
+// its neighbour: one pass over the bodies, for callers that ask about every
+// joint of a large model.
+std::unordered_set<const model::TJoint*> PFixingJoints();
 // The joint needs an element in the element-wise model: it does not fix a
-// body to another and is not a free joint without joint forces.
-bool PJointNeedsElement(TSimJoint& Joint, bool Model3D);
+// body to another and is not a free joint without joint forces. Fixing,
+// when given, is PFixingJoints() of the current model.
+bool PJointNeedsElement(TSimJoint& Joint, bool Model3D,
+                        const std::unordered_set<const model::TJoint*>* Fixing = nullptr);
 
 class TPZQObject : public TObject {
   ZQ_CLASS(TPZQObject, TObject)
