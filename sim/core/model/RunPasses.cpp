@@ -236,8 +236,18 @@ void TMainObject::RefreshExpressions(bool ForcesOnly) {
     NeedRefresh = false;
     // The input model follows its identifiers first: joints (and through
     // them the bodies' frames), curves and pictures, then the placements of
-    // its sub-models and bodies. The run's bodies and joints read them.
+    // its sub-models and bodies. The run's bodies and joints read them. The
+    // model places its bodies by initial angles in degrees, which the run
+    // keeps in radians meanwhile.
     if (!ForcesOnly && InputObject) {
+      struct TInDegrees {
+        TInDegrees() {
+          ForEachSubsystem([](TSimSubsystem& ss) { ss.SetInputCoordinatesInDegrees(true); });
+        }
+        ~TInDegrees() {
+          ForEachSubsystem([](TSimSubsystem& ss) { ss.SetInputCoordinatesInDegrees(false); });
+        }
+      } inDegrees;
       InputObject->Refresh(true);
       InputObject->CalcSSPosition();
       InputObject->CalcSystemPosition(true, nullptr);
