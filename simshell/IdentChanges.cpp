@@ -95,7 +95,8 @@ bool EquateIdentifiers(const std::string& IdenName, double Value) {
 bool EquateSelectedIdent(const std::string& Name, double Value, model::TIdentifier* Ident) {
   model::TZQMBSObject* m = CurrentSimulationModel();
   if (!m) return false;
-  if (model::SetSimilarIdentifiersValue(m, Name, Value, Ident, false)) IdentifiersChanged();
+  if (!model::SetSimilarIdentifiersValue(m, Name, Value, Ident, false)) return false;
+  IdentifiersChanged();
   return true;
 }
 

@@ -52,7 +52,9 @@ void IdentifiersChangedShort();
 bool EquateIdentifiers(const std::string& IdenName, double Value);
 // The person picks among the identifiers named Name of the current model and
 // its sub-models and they take Value (Ident's comment copied); a change
-// propagates. False without a current model.
+// propagates. True when a value changed and was propagated; false without a
+// current model or when nothing changed, so that the identifier window
+// propagates a value typed into it itself.
 bool EquateSelectedIdent(const std::string& Name, double Value, model::TIdentifier* Ident);
 // More than one numeric identifier named Name in the current model and its
 // sub-models.

@@ -185,6 +185,12 @@ TEST_F(IdentChanges, EquatingAndSingleIdentifiers) {
   EXPECT_FALSE(CurrentSimulationModel()->Modified());
   EXPECT_FALSE(ShouldEquateSelectedIdent("len"));
   EXPECT_FALSE(ShouldEquateSelectedIdent("nosuch"));
+  // Equating the one "len" there is changes nothing more and hands the
+  // propagation back to the caller (the identifier window).
+  Log.clear();
+  EXPECT_FALSE(EquateSelectedIdent("len", 0.6, Ident("len")));
+  EXPECT_TRUE(Log.empty());
+  EXPECT_TRUE(Shown.empty());
 
   Log.clear();
   ChangeSingleIdentifier("len", CurrentSimulationModel(), 0.6);
