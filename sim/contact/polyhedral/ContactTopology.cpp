@@ -12,12 +12,13 @@ using numerics::TVector3;
 
 namespace {
 
-// Free lists by size (in units of 16 bytes); blocks are never given back.
-// A fresh block's objects are handed out in address order, so that objects
-// made one after the other lie one after the other.
-template <size_t ClassCount>
+// Free lists by size (in units of Unit bytes, blocks aligned to Unit);
+// blocks are never given back. A fresh block's objects are handed out in
+// address order, so that objects made one after the other lie one after
+// the other.
+template <size_t ClassCount, size_t UnitBytes>
 struct TBlockHeap {
-  static constexpr size_t Unit = 16, Classes = ClassCount;
+  static constexpr size_t Unit = UnitBytes, Classes = ClassCount;
   std::vector<void*> Free[Classes];
   std::vector<std::unique_ptr<unsigned char[]>> Blocks;
 
@@ -32,8 +33,9 @@ struct TBlockHeap {
     if (free.empty()) {
       const size_t bytes = c * Unit;
       // Fresh blocks are not cleared: every object is constructed in place.
-      Blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes * PerBlock));
+      Blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes * PerBlock + Unit));
       unsigned char* block = Blocks.back().get();
+      block += (Unit - uintptr_t(block) % Unit) % Unit;
       for (size_t k = PerBlock; k-- > 0;) free.push_back(block + k * bytes);
     }
     void* p = free.back();
@@ -54,7 +56,7 @@ struct TBlockHeap {
 
 // Made at a thread's first use and kept to the end of the process, so that
 // objects freed late (pooled edges at unload) still find their lists.
-using TTopologyHeap = TBlockHeap<64>;
+using TTopologyHeap = TBlockHeap<64, 16>;
 TTopologyHeap& TopologyHeap() {
   thread_local TTopologyHeap* heap = new TTopologyHeap();
   return *heap;
@@ -65,7 +67,9 @@ constexpr size_t TopologyObjectsPerBlock = 256;
 // up to 2 KiB (a box shell) and blocks of about 64 KiB: the objects of the
 // sets made one after the other then lie one after the other, kind by kind,
 // and are not scattered between the meshes and lists built beside them.
-using TFarPhaseHeap = TBlockHeap<128>;
+// Each starts a cache line, so that an object takes no more lines than its
+// size needs.
+using TFarPhaseHeap = TBlockHeap<33, 64>;
 TFarPhaseHeap& FarPhaseHeap() {
   thread_local TFarPhaseHeap* heap = new TFarPhaseHeap();
   return *heap;
