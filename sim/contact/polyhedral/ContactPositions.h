@@ -10,6 +10,8 @@
 // points and directions through unchanged, so that a chain stops in the
 // body frame; set it only through TBodyCSOnlyScope.
 
+#include <cstddef>
+
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
 
@@ -25,7 +27,7 @@ namespace zq::sim::polyhedral {
 // general heap they lie scattered between everything made beside them (the
 // meshes, their lists), so that a pass waits on memory far more than it
 // computes. They come from blocks kept per thread, one size class to a
-// block, and go back to a free list.
+// block, each object starting a cache line, and go back to a free list.
 void* AllocateFarPhaseObject(size_t Size);
 void ReleaseFarPhaseObject(void* Object, size_t Size);
 #define ZQ_FAR_PHASE_ALLOCATION                                                                     \
