@@ -12,50 +12,81 @@ using numerics::TVector3;
 
 namespace {
 
-// Free lists by size (in units of 16 bytes); blocks are never given back.
-struct TTopologyHeap {
-  static constexpr size_t Unit = 16, Classes = 64, PerBlock = 256;
+// Free lists by size (in units of Unit bytes, blocks aligned to Unit);
+// blocks are never given back. A fresh block's objects are handed out in
+// address order, so that objects made one after the other lie one after
+// the other.
+template <size_t ClassCount, size_t UnitBytes>
+struct TBlockHeap {
+  static constexpr size_t Unit = UnitBytes, Classes = ClassCount;
   std::vector<void*> Free[Classes];
   std::vector<std::unique_ptr<unsigned char[]>> Blocks;
+
+  // An empty request takes the smallest class, so that no two objects share
+  // an address.
+  static size_t SizeClass(size_t Size) { return std::max<size_t>(1, (Size + Unit - 1) / Unit); }
+
+  void* Allocate(size_t Size, size_t PerBlock) {
+    const size_t c = SizeClass(Size);
+    if (c >= Classes) return ::operator new(Size);
+    std::vector<void*>& free = Free[c];
+    if (free.empty()) {
+      const size_t bytes = c * Unit;
+      // Fresh blocks are not cleared: every object is constructed in place.
+      Blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes * PerBlock + Unit));
+      unsigned char* block = Blocks.back().get();
+      block += (Unit - uintptr_t(block) % Unit) % Unit;
+      for (size_t k = PerBlock; k-- > 0;) free.push_back(block + k * bytes);
+    }
+    void* p = free.back();
+    free.pop_back();
+    return p;
+  }
+
+  void Release(void* Object, size_t Size) {
+    if (!Object) return;
+    const size_t c = SizeClass(Size);
+    if (c >= Classes) {
+      ::operator delete(Object);
+      return;
+    }
+    Free[c].push_back(Object);
+  }
 };
+
 // Made at a thread's first use and kept to the end of the process, so that
 // objects freed late (pooled edges at unload) still find their lists.
-TTopologyHeap& Heap() {
+using TTopologyHeap = TBlockHeap<64, 16>;
+TTopologyHeap& TopologyHeap() {
   thread_local TTopologyHeap* heap = new TTopologyHeap();
   return *heap;
 }
+constexpr size_t TopologyObjectsPerBlock = 256;
 
-// An empty request takes the smallest class, so that no two objects share
-// an address.
-size_t SizeClass(size_t Size) { return std::max<size_t>(1, (Size + TTopologyHeap::Unit - 1) / TTopologyHeap::Unit); }
+// The objects the far phase visits have a heap of their own, with classes
+// up to 2 KiB (a box shell) and blocks of about 64 KiB: the objects of the
+// sets made one after the other then lie one after the other, kind by kind,
+// and are not scattered between the meshes and lists built beside them.
+// Each starts a cache line, so that an object takes no more lines than its
+// size needs.
+using TFarPhaseHeap = TBlockHeap<33, 64>;
+TFarPhaseHeap& FarPhaseHeap() {
+  thread_local TFarPhaseHeap* heap = new TFarPhaseHeap();
+  return *heap;
+}
+size_t FarPhaseObjectsPerBlock(size_t Size) {
+  return std::max<size_t>(8, (size_t(64) << 10) / (TFarPhaseHeap::SizeClass(Size) * TFarPhaseHeap::Unit));
+}
 
 }  // namespace
 
-void* AllocateTopologyObject(size_t Size) {
-  const size_t c = SizeClass(Size);
-  if (c >= TTopologyHeap::Classes) return ::operator new(Size);
-  std::vector<void*>& free = Heap().Free[c];
-  if (free.empty()) {
-    const size_t bytes = c * TTopologyHeap::Unit;
-    // Fresh blocks are not cleared: every object is constructed in place.
-    Heap().Blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes * TTopologyHeap::PerBlock));
-    unsigned char* block = Heap().Blocks.back().get();
-    for (size_t k = TTopologyHeap::PerBlock; k-- > 0;) free.push_back(block + k * bytes);
-  }
-  void* p = free.back();
-  free.pop_back();
-  return p;
-}
+void* AllocateTopologyObject(size_t Size) { return TopologyHeap().Allocate(Size, TopologyObjectsPerBlock); }
 
-void ReleaseTopologyObject(void* Object, size_t Size) {
-  if (!Object) return;
-  const size_t c = SizeClass(Size);
-  if (c >= TTopologyHeap::Classes) {
-    ::operator delete(Object);
-    return;
-  }
-  Heap().Free[c].push_back(Object);
-}
+void ReleaseTopologyObject(void* Object, size_t Size) { TopologyHeap().Release(Object, Size); }
+
+void* AllocateFarPhaseObject(size_t Size) { return FarPhaseHeap().Allocate(Size, FarPhaseObjectsPerBlock(Size)); }
+
+void ReleaseFarPhaseObject(void* Object, size_t Size) { FarPhaseHeap().Release(Object, Size); }
 
 // ---- TCustomVertex
 
