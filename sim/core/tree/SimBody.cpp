@@ -431,8 +431,10 @@ struct TBodyFrame {
 // values are all current and that has no orientation routine of its own
 // (what its getters would return), else through the getters.
 void ReadFrame(const TSimCustomBody& b, TBodyFrame& f) {
+  // A copied body keeps the pointer of the one it was copied from: only its
+  // own counts.
   const TSimRigidBody* r = b.RigidSelf();
-  if (r && !r->OnGetAi0Body && r->Ai0Presented && r->Ri0Presented && r->Vi0Presented && r->Omi0Presented &&
+  if (r && static_cast<const TSimCustomBody*>(r) == &b && !r->OnGetAi0Body && r->Ai0Presented && r->Ri0Presented && r->Vi0Presented && r->Omi0Presented &&
       r->Wi0Presented && r->Ei0Presented) {
     f.A = r->Ai0;
     f.R = r->Ri0;
