@@ -11,6 +11,9 @@
 //                            "angle_difference" the largest difference of
 //                            the joint angles the two reach (checks that
 //                            both integrate the same chain);
+//                            "allocations_per_evaluation" the heap
+//                            allocations of one whole run of ours over its
+//                            evaluations;
 //   BM_RungeKuttaEvaluationWorkers
 //                            the same with the Cholesky workers beside the
 //                            run without them, N = 300 and 1000;
@@ -40,6 +43,7 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "bench/ChainModels.h"
+#include "bench/CountedAllocations.h"
 #include "bench/PairTiming.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxSt.h"
@@ -202,6 +206,8 @@ void BM_RungeKuttaEvaluation(benchmark::State& state) {
   TRunFigures first;
   if (!FirstRungeKuttaRun(state, ours, c.N, end, first)) return;
   const double items = double(first.Evaluations);
+  // Heap allocations of one whole run of ours, per evaluation.
+  const long allocations = AllocationsOf([&] { ours.Run(2, 1e-6, end); });
   auto oursSide = [&](bench::TLap& lap) {
     lap.Start();
     ours.Run(2, 1e-6, end);
@@ -256,6 +262,7 @@ void BM_RungeKuttaEvaluation(benchmark::State& state) {
   state.counters["ours"] = bench::Median(to) * 1e6;
 #endif
   state.counters["evaluations_per_run"] = items;
+  state.counters["allocations_per_evaluation"] = double(allocations) / items;
 }
 BENCHMARK(BM_RungeKuttaEvaluation)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_RungeKuttaEvaluation)->Arg(1000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -400,6 +400,7 @@ void TETttrt::Verify(TStringList& Lists, const std::string& elName, TObject* Ele
 // ---------------------------------------------------------------- TET
 
 TET::TET(TObject* Owner) : TBasicElement(Owner) {
+  LayoutChanged();
   UniqueName = false;
   CanCopy = true;
   ClassList = std::make_unique<base::TClassList>();
@@ -409,7 +410,7 @@ TET::TET(TObject* Owner) : TBasicElement(Owner) {
   ClassList->Add("hidden_etv", TETtvrv::StaticClass());
 }
 
-TET::~TET() = default;
+TET::~TET() { LayoutChanged(); }
 
 const base::TReadWriteElementClass* TET::GetETRef(int32_t Kind) {
   switch (Kind) {
@@ -425,6 +426,7 @@ const base::TReadWriteElementClass* TET::GetETRef(int32_t Kind) {
 
 void TET::SetETType(int32_t Kind) {
   if (Kind == fETType) return;
+  LayoutChanged();
   const base::TReadWriteElementClass* cls = GetETRef(Kind);
   if (cls != GetETRef(fETType)) {
     ETData.reset();
@@ -442,6 +444,7 @@ bool TET::SwitchTwin(int32_t Kind) {
   const bool toTime = (fETType == etTV && Kind == etTT) || (fETType == etRV && Kind == etRT);
   const bool toFree = (fETType == etTT && Kind == etTV) || (fETType == etRT && Kind == etRV);
   if (!ETData || (!toTime && !toFree)) return false;
+  LayoutChanged();
   bool made = false;
   if (toTime) {
     TETtvrv* free = TvRv();
@@ -594,7 +597,7 @@ void TET::AfterReadElement(base::TReadWriteElement*& Element) {
 bool TET::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   if (TBasicElement::ReadParameter(Key, Value, Err)) return true;
   if (Key == "enabled") {
-    fEnabled = Value == "true";
+    SetEnabled(Value == "true");
     return true;
   }
   if (Key == "type") {
@@ -668,7 +671,7 @@ void TET::ElAssign(TBasicElement* Source, bool KeepHandle) {
   CanLinear = s->CanLinear;
   SetETType(s->fETType);
   if (ETData && s->ETData) ETData->ElAssign(s->ETData.get(), KeepHandle);
-  fEnabled = s->fEnabled;
+  SetEnabled(s->fEnabled);
 }
 
 int32_t TET::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {

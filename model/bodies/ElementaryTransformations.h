@@ -28,6 +28,7 @@
 // scalarforce;" record, the time function's keys, a twin's record).
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -242,6 +243,12 @@ class TETttrt : public TETGeneral {
 class TET : public TBasicElement {
   ZQ_RW_CLASS(TET, TBasicElement)
  public:
+  // A count that moves on whenever any ET is made or destroyed or changes
+  // its kind, its data object or its enabled flag: what was resolved from a
+  // list of ETs (kinds, typed data, enabled ones) still holds while the
+  // count and the list's entries are the same.
+  static uint64_t LayoutGeneration() { return fLayoutGeneration.load(std::memory_order_relaxed); }
+
   explicit TET(TObject* Owner);
   ~TET() override;
 
@@ -259,7 +266,10 @@ class TET : public TBasicElement {
   // other pair of kinds changes nothing.
   bool SwitchTwin(int32_t Kind);
   bool Enabled() const { return fEnabled; }
-  void SetEnabled(bool Value) { fEnabled = Value; }
+  void SetEnabled(bool Value) {
+    if (Value != fEnabled) LayoutChanged();
+    fEnabled = Value;
+  }
 
   TBasicElement* Data() const { return ETData.get(); }
   TETtc* Tc() const;
@@ -301,6 +311,8 @@ class TET : public TBasicElement {
   bool NegativizeTc = false;
 
  private:
+  static void LayoutChanged() { fLayoutGeneration.fetch_add(1, std::memory_order_relaxed); }
+  static inline std::atomic<uint64_t> fLayoutGeneration{0};
   std::unique_ptr<TBasicElement> ETData;
   int32_t fETType = etNone;
   bool fEnabled = true;

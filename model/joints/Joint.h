@@ -290,7 +290,7 @@ class TJoint : public TBiLinkElement {
   // The kinematics walk over the chain of ETs, resolved once: the enabled
   // ETs with data in walk order, each with its kind and typed data, so that
   // the walk itself asks no types. The plan is checked against the chain on
-  // every use (list, data objects, kinds, enabled flags, direction) and
+  // every use (the list's entries, the ETs' layout count, direction) and
   // made again when any of these changed.
   struct TWalkStep {
     int32_t Kind = etNone;
@@ -300,19 +300,15 @@ class TJoint : public TBiLinkElement {
     TETtc* Tc = nullptr;            // TC
     numerics::TVector3 AxisFrom{0.0}, Axis{0.0};  // the unit axis and the axis it was made from
   };
-  struct TWalkKey {
-    TET* Et = nullptr;
-    TBasicElement* Data = nullptr;
-    int32_t Kind = etNone;
-    bool Enabled = false;
-  };
+
   // The generalized data of the joint (null for other kinds), with the
   // walk plan up to date.
   TGeneralizedJoint* WalkPlan();
   TJointData* fWalkSource = nullptr;
   TGeneralizedJoint* fWalkGeneralized = nullptr;
   bool fWalkSixDof = false, fWalkReversed = false, fWalkBuilt = false;
-  std::vector<TWalkKey> fWalkKeys;
+  uint64_t fWalkGeneration = 0;  // TET::LayoutGeneration() when the plan was made
+  std::vector<TET*> fWalkKeys;    // the chain's ETs then
   std::vector<TWalkStep> fWalk;
   // Clears the enabled flags from list position From to the end; returns
   // the old flags.

@@ -262,18 +262,16 @@ TGeneralizedJoint* TJoint::WalkPlan() {
   if (!g) return nullptr;
   const bool reversed = direction < 0;
   const int32_t n = g->ETList.Count();
-  bool valid = fWalkBuilt && reversed == fWalkReversed && size_t(n) == fWalkKeys.size();
-  for (int32_t i = 0; valid && i < n; ++i) {
-    const TET* et = g->ETList[i];
-    const TWalkKey& key = fWalkKeys[size_t(i)];
-    valid = key.Et == et && key.Data == et->Data() && key.Kind == et->ETType() && key.Enabled == et->Enabled();
-  }
+  // No ET anywhere changed its kind, data or flag, nor was any made or
+  // destroyed: the same entries mean the same plan.
+  const uint64_t generation = TET::LayoutGeneration();
+  bool valid = fWalkBuilt && reversed == fWalkReversed && generation == fWalkGeneration &&
+               size_t(n) == fWalkKeys.size();
+  for (int32_t i = 0; valid && i < n; ++i) valid = fWalkKeys[size_t(i)] == g->ETList[i];
   if (valid) return g;
+  fWalkGeneration = generation;
   fWalkKeys.resize(size_t(n));
-  for (int32_t i = 0; i < n; ++i) {
-    TET* et = g->ETList[i];
-    fWalkKeys[size_t(i)] = TWalkKey{et, et->Data(), et->ETType(), et->Enabled()};
-  }
+  for (int32_t i = 0; i < n; ++i) fWalkKeys[size_t(i)] = g->ETList[i];
   fWalk.clear();
   for (int32_t i = 0; i < n; ++i) {
     TET* et = g->ETList[reversed ? n - 1 - i : i];

@@ -362,6 +362,20 @@ TEST_F(JointKinematics, ChainsEditedBetweenEvaluationsAreWalkedAsEdited) {
        {start[0], start[1], {etRV, {1, 1, 0}}, start[3], start[4]}},
       {"a sliding ET added", [](TGeneralizedJoint& g) { g.ETList.Add(MakeET(&g, {etTV, {0, 0, 1}})); },
        {start[0], start[1], start[2], start[3], start[4], {etTV, {0, 0, 1}}}},
+      {"two ETs swapped in place", [](TGeneralizedJoint& g) { g.ETList.Exchange(1, 2); },
+       {start[0], start[2], start[1], start[3], start[4]}},
+      {"the constant ET read as disabled",
+       [](TGeneralizedJoint& g) {
+         int32_t err = 0;
+         g.ETList[0]->ReadParameter("enabled", "false", err);
+       },
+       {start[1], start[2], start[3], start[4]}},
+      {"the first ET replaced by a new one",
+       [](TGeneralizedJoint& g) {
+         g.ETList.Delete(0);
+         g.ETList.Insert(0, MakeET(&g, {etTV, {0, 1, 0}}));
+       },
+       {{etTV, {0, 1, 0}}, start[1], start[2], start[3], start[4]}},
   };
   for (const TEdit& e : edits) {
     TJoint* j = ChainJoint(3, start);

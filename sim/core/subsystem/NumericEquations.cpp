@@ -57,6 +57,29 @@ void TSimSubsystem::CompleteFreeJointRotations() {
   }
 }
 
+namespace {
+
+// A body's orientation and position as its getters give them: read from
+// the fields of a rigid body whose values are current (and whose
+// orientation has no routine of its own). A copied body keeps the pointer
+// of the one it was copied from: only its own counts.
+const TSimRigidBody* OwnRigid(const TSimCustomBody& b) {
+  const TSimRigidBody* r = b.RigidSelf();
+  return r && static_cast<const TSimCustomBody*>(r) == &b ? r : nullptr;
+}
+
+TMatrix3 CurrentOrientation(const TSimCustomBody& b) {
+  const TSimRigidBody* r = OwnRigid(b);
+  return r && r->Ai0Presented && !r->OnGetAi0Body ? r->Ai0 : b.GetAi0Body();
+}
+
+TVector3 CurrentPosition(const TSimCustomBody& b) {
+  const TSimRigidBody* r = OwnRigid(b);
+  return r && r->Ri0Presented ? r->Ri0 : b.GetRi0Body();
+}
+
+}  // namespace
+
 void TSimSubsystem::CorrectSMatrix() {
   if (!fNumericEquations || JointMatricesGlobal) return;
   JointMatricesGlobal = true;
@@ -70,8 +93,8 @@ void TSimSubsystem::CorrectSMatrix() {
     // the base).
     const bool onBase = !b1 || b1->bodyIndex == 0;
     const model::TZQMBSObject* owner = onBase ? j->JointModel() : nullptr;
-    const TMatrix3 M = onBase ? (owner ? owner->baseOrientation : TMatrix3(1.0)) : b1->GetAi0Body();
-    const TVector3 R2 = b2 ? b2->GetRi0Body() : TVector3(0.0);
+    const TMatrix3 M = onBase ? (owner ? owner->baseOrientation : TMatrix3(1.0)) : CurrentOrientation(*b1);
+    const TVector3 R2 = b2 ? CurrentPosition(*b2) : TVector3(0.0);
     for (int k = 0; k < j->fsNDOF && k < int(J->SLocalJointMatrix.size()); ++k) {
       auto& c = J->SLocalJointMatrix[size_t(k)];
       if (onBase) {
@@ -141,6 +164,33 @@ const std::vector<TSimCustomBody*>& TSimSubsystem::BodyWalkOrder() {
   return fWalkOrder;
 }
 
+void TSimSubsystem::OwnMassMatrixEntriesInOrder(const std::vector<TSimCustomBody*>& Order) {
+  // The path from the base to the body at hand: a body's parent comes
+  // before it in the order, so the path up to the parent is on the stack
+  // when the body comes, and its ancestors' joints are read from there. A
+  // body whose parent is not on the path looks its ancestors up itself (and
+  // so do the bodies below it).
+  TSimCustomBody* base = ArrayOfBody.GetItem(0);
+  std::vector<TSimCustomBody::TPathJoint>& path = fMassPath;
+  path.clear();
+  for (TSimCustomBody* b : Order) {
+    if (b == base) continue;
+    const TSimCustomBody* parent = ArrayOfBody.GetItem(b->AdjustedBody);
+    while (!path.empty() && path.back().Body != parent) path.pop_back();
+    // Without a parent, or with a parent outside the tree's bodies, the
+    // way up ends at the body itself.
+    const bool found = !path.empty() || !parent || parent->bodyIndex <= 0;
+    if (!found || b->bodyIndex <= 0 || GetSimSubsystem(b->subsIndex) != this) {
+      b->OwnMassMatrixEntries();
+      continue;
+    }
+    b->OwnMassMatrixEntries(path.data(), path.size());
+    const int k = b->AdjustedJoint;
+    const TSimJoint* K = k >= 1 && k <= SimJointList.Count() ? SimJointList.Get(k - 1) : nullptr;
+    path.push_back({b, K && K->jdata && K->fsNDOF > 0 ? K : nullptr});
+  }
+}
+
 void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::VectRPtr, int&, double, double) {
   const CommonDataRec* d = ssTreeInfo ? ssTreeInfo->DataSource : nullptr;
   const bool all = d == nullptr;
@@ -187,8 +237,7 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
   }
   if (all || d->MassMatrixCalculation == 1) {
     if (order) {
-      for (TSimCustomBody* b : *order)
-        if (b != base) b->OwnMassMatrixEntries();
+      OwnMassMatrixEntriesInOrder(*order);
     } else {
       for (TSimCustomBody* c : base->OutBodySet) c->CalcMassMatrixForTree();
     }

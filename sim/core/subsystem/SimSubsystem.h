@@ -618,6 +618,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // taken from the bodies' child lists once after CreateBodies made them
   // (again when the body list changed its length or base body).
   const std::vector<TSimCustomBody*>& BodyWalkOrder();
+  // Every body's mass matrix entries, the bodies in Order (parents before
+  // children), each given its ancestors' joints from the walk's path.
+  void OwnMassMatrixEntriesInOrder(const std::vector<TSimCustomBody*>& Order);
   // The forces listed under every global coordinate (entry 0 unused), as the
   // model object builds them; null: no force is listed.
   const std::vector<std::vector<TSimAppliedForce*>>* ForceforIndex = nullptr;
@@ -640,6 +643,7 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   std::vector<TSimCustomBody*> fWalkStack;
   bool fWalkOrderBuilt = false;
   size_t fWalkOrderLimit = 0;
+  std::vector<TSimCustomBody::TPathJoint> fMassPath;
   TCoordinateRestorer fCoordinateRestorer{this};
 
  private:

@@ -419,6 +419,41 @@ void TSimRigidBody::ComputeBodyKinematics() {
   for (TSimCustomBody* c : OutBodySet) c->ComputeBodyKinematics();
 }
 
+namespace {
+
+// A body's kinematic values as its getters give them.
+struct TBodyFrame {
+  TMatrix3 A;
+  TVector3 R, V, Om, Acc, Eps;
+};
+
+// The values of body b: straight from the fields of a rigid body whose
+// values are all current and that has no orientation routine of its own
+// (what its getters would return), else through the getters.
+void ReadFrame(const TSimCustomBody& b, TBodyFrame& f) {
+  // A copied body keeps the pointer of the one it was copied from: only its
+  // own counts.
+  const TSimRigidBody* r = b.RigidSelf();
+  if (r && static_cast<const TSimCustomBody*>(r) == &b && !r->OnGetAi0Body && r->Ai0Presented && r->Ri0Presented && r->Vi0Presented && r->Omi0Presented &&
+      r->Wi0Presented && r->Ei0Presented) {
+    f.A = r->Ai0;
+    f.R = r->Ri0;
+    f.V = r->Vi0;
+    f.Om = r->Omi0;
+    f.Acc = r->Acc0;
+    f.Eps = r->Eps0;
+    return;
+  }
+  f.A = b.GetAi0Body();
+  f.R = b.GetRi0Body();
+  f.V = b.GetVi0Body();
+  f.Om = b.GetOmi0Body();
+  f.Acc = b.GetAcc0Body();
+  f.Eps = b.GetEps0Body();
+}
+
+}  // namespace
+
 void TSimRigidBody::OwnKinematics() {
   // The recursion gives every kinematic value of the state (the base keeps
   // its fields).
@@ -428,24 +463,24 @@ void TSimRigidBody::OwnKinematics() {
   const model::TJoint* J = sj ? sj->jdata : nullptr;
   const TSimCustomBody* p = s && sj ? s->ArrayOfBody.GetItem(AdjustedBody) : nullptr;
   if (!J || !p) return;
-  const TMatrix3 Ap = p->GetAi0Body();
   const TMatrix3 A12 = J->A12();
   if (p->bodyIndex != 0) {
+    TBodyFrame f;
+    ReadFrame(*p, f);
+    const TMatrix3& Ap = f.A;
     const TVector3 r120 = Ap.T_mul(J->r12);
     const_cast<model::TJoint*>(J)->r120 = r120;
     const TVector3 omr = Ap.T_mul(J->om12);
     const TVector3 vr = Ap.T_mul(J->v12);
-    const TVector3 pom = p->GetOmi0Body();
-    Ri0 = p->GetRi0Body().add(r120);
+    const TVector3 pom = f.Om;
+    Ri0 = f.R.add(r120);
     Ai0 = A12.T_mul(Ap);
-    Vi0 = p->GetVi0Body().add(pom.x(r120).add(vr));
+    Vi0 = f.V.add(pom.x(r120).add(vr));
     Omi0 = pom.add(omr);
-    Acc0 = p->GetAcc0Body()
-               .add(p->GetEps0Body().x(r120).add(pom.x(pom.x(r120))))
-               .add(pom.x(vr.mul_r(2)))
-               .add(Ap.T_mul(J->w12));
-    Eps0 = p->GetEps0Body().add(pom.x(omr).add(Ap.T_mul(J->e12)));
+    Acc0 = f.Acc.add(f.Eps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(Ap.T_mul(J->w12));
+    Eps0 = f.Eps.add(pom.x(omr).add(Ap.T_mul(J->e12)));
   } else {
+    const TMatrix3 Ap = p->GetAi0Body();
     // The base is fixed: the base placement of the model object that
     // holds the joint places it (the base body's own without one).
     const model::TZQMBSObject* owner = sj->JointModel();
@@ -580,16 +615,33 @@ void TSimRigidBody::CalcMassMatrixForBranch(const TSimJoint& K) {
   for (TSimCustomBody* c : OutBodySet) c->CalcMassMatrixForBranch(K);
 }
 
+namespace {
+
+// The body's own diagonal block; false when it has none (nor couplings).
+bool OwnDiagonalBlock(const TSimGeneralSubsystem* s, const TSimJoint* sj, const TSimCustomBody& b) {
+  if (!s || !sj || !sj->jdata || !s->ssMassMatrix || sj->fsNDOF <= 0) return false;
+  const auto& S = sj->jdata->SLocalJointMatrix;
+  const int c = sj->sCoorIndex;
+  const int n = std::min<int>(sj->fsNDOF, int(std::min(S.size(), b.SComposite.size())));
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j) s->ssMassMatrix[c + i][c + j] = Dot6(S[size_t(j - 1)], b.SComposite[size_t(i - 1)]);
+  return true;
+}
+
+}  // namespace
+
+void TSimRigidBody::OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Count) {
+  const TSimGeneralSubsystem* s = Subsystem();
+  const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
+  if (!OwnDiagonalBlock(s, sj, *this) || AdjustedDOF <= 0) return;
+  for (size_t k = 0; k < Count; ++k)
+    if (const TSimJoint* K = Ancestors[k].Joint) CouplingEntries(*s, *this, *sj, *K);
+}
+
 void TSimRigidBody::OwnMassMatrixEntries() {
   const TSimGeneralSubsystem* s = Subsystem();
   const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
-  if (!s || !sj || !sj->jdata || !s->ssMassMatrix || sj->fsNDOF <= 0) return;
-  const auto& S = sj->jdata->SLocalJointMatrix;
-  const int c = sj->sCoorIndex;
-  const int n = std::min<int>(sj->fsNDOF, int(std::min(S.size(), SComposite.size())));
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= i; ++j) s->ssMassMatrix[c + i][c + j] = Dot6(S[size_t(j - 1)], SComposite[size_t(i - 1)]);
-  if (AdjustedDOF <= 0) return;
+  if (!OwnDiagonalBlock(s, sj, *this) || AdjustedDOF <= 0) return;
   // Up the tree: every ancestor's joint.
   const TSimCustomBody* a = s->ArrayOfBody.GetItem(AdjustedBody);
   for (int guard = 0; a && a->bodyIndex > 0 && guard <= s->ArrayOfBody.Count(); ++guard) {

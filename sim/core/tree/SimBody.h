@@ -21,6 +21,7 @@ namespace zq::sim {
 
 class TSimJoint;
 class TSimGeneralSubsystem;
+class TSimRigidBody;
 
 // A Jacobian block of a body: the 2 x 2 blocks (translation, rotation) of
 // 3 x 3 matrices.
@@ -146,6 +147,10 @@ class TSimCustomBody : public TSimBasicElement {
   // is offset.
   void AddWeight(const numerics::TVector3& Direction, int Body, int Isubs) const;
   void SetAllPresented();
+  // The body as a rigid body, or null: set once when it is made, so that a
+  // walk over the tree reads a parent's current values without asking the
+  // body's kind.
+  const TSimRigidBody* RigidSelf() const { return fRigidSelf; }
   numerics::TVector3 rc0{0.0};
   // One row of the input body's results: 33 values, three per vector:
   // position, velocity, acceleration (of the centre of mass when it is
@@ -179,6 +184,19 @@ class TSimCustomBody : public TSimBasicElement {
   virtual void OwnGeneralForces() {}
   // The body's diagonal block and its couplings with every ancestor's joint.
   virtual void OwnMassMatrixEntries() {}
+  // A body on the way up from a body to the base, with the joint that
+  // carries it (null when that joint has no mass matrix entries).
+  struct TPathJoint {
+    const TSimCustomBody* Body = nullptr;
+    const TSimJoint* Joint = nullptr;
+  };
+  // The same, with the body's ancestors given (in any order) by a walk in
+  // tree order that keeps its path, instead of looked up one by one.
+  virtual void OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Count) {
+    (void)Ancestors;
+    (void)Count;
+    OwnMassMatrixEntries();
+  }
   numerics::TVector3 AForce{0.0}, AMoment{0.0}, IForce{0.0}, IMoment{0.0}, RForce{0.0}, RMoment{0.0};
   double mComposite = 0;
   numerics::TMatrix3 InertiaComposite = numerics::TMatrix3(0.0), InertiaTensor0 = numerics::TMatrix3(0.0);
@@ -202,6 +220,9 @@ class TSimCustomBody : public TSimBasicElement {
   // JSubsArray[m].
   std::vector<int> JIndexArray;
   std::vector<int> JSubsArray;
+
+ protected:
+  const TSimRigidBody* fRigidSelf = nullptr;
 };
 
 // A rigid body. Its kinematic values are cached fields: the body-tree
@@ -213,7 +234,7 @@ class TSimCustomBody : public TSimBasicElement {
 class TSimRigidBody : public TSimCustomBody {
   ZQ_CLASS(TSimRigidBody, TSimCustomBody)
  public:
-  TSimRigidBody() = default;
+  TSimRigidBody() { fRigidSelf = this; }
 
   // The library's answers are turned by the subsystem's base placement when
   // it has one: orientation A := A ssOrientation^T, position := ssOrientation
@@ -269,6 +290,7 @@ class TSimRigidBody : public TSimCustomBody {
   void OwnSComposite() override;
   void OwnGeneralForces() override;
   void OwnMassMatrixEntries() override;
+  void OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Count) override;
 
   // From the stored fields (Body is not read): a global point in this
   // body's axes, A (R0 - Ri0); and point ro of Body (its axes) in this
