@@ -34,6 +34,11 @@ namespace zq::model {
 class TGrid;
 class TBiLinkElement;
 class TChainGearFrc;
+class TContFrc;
+class TContPointCurve;
+class TGearingFRC;
+class TSpecialFrc;
+class TZQCurve;
 }
 namespace zq::graphics {
 class TGraphicObject;
@@ -546,6 +551,31 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void DrawContinuum(curves::TCustomContinuum* Curve, const TVector3& Point, const TMatrix3& A01, int nPoints,
                      TColor Color, bool yz);
   void DrawChain(model::TChainGearFrc* Element);
+
+  // ---- pictures of contacts and gears (ContactPictures.cpp), drawn through
+  // the operations below
+  // A point-curve contact's curve on body 2, through the picture the curve
+  // builds and keeps (rebuilt when missing or when the element asks for
+  // it), with the locked ends of an open curve in red. Nothing without a
+  // curve or a body 2.
+  void DrawContactCurve(model::TContFrc* Element, model::TContPointCurve* Contact);
+  // The tube about a contact's axis curve on body 2, through the picture
+  // the curve keeps: rebuilt when missing, when the element asks for it or
+  // when of another radius; a tube of variable radii (Radii) is rebuilt each
+  // time, since its radii curve may have changed.
+  void DrawCurveTube(model::TContFrc* Element, model::TZQCurve* Axis, double Radius, model::TZQCurve* Radii);
+  // The circles of a gear pair (or chain drive) in red: one for each body
+  // with a radius other than 0, about its centre across the body's turned
+  // axis.
+  void DrawGearCircles(model::TSpecialFrc* Force, model::TGearingFRC* Gear, model::TBasicElement* Owner,
+                       bool DepthTest, int Width);
+  // A picture at its placement (model units), Body its pick object.
+  virtual void DrawBodyPicture(graphics::TGraphicObject* GO, const TMatrix3& Orientation, const TVector3& Position,
+                               model::TBasicElement* Body);
+  // A marker point at At (global axes), no element.
+  virtual void DrawExtraPoint(const TVector3& At, TColor Color, bool DepthTest);
+  virtual void DrawExtraCircle(const TVector3& At, const TVector3& Normal, double Radius, model::TBasicElement* Owner,
+                               TColor Color, TObject* Element, bool DepthTest, int Width);
   // ---- copies of the picture (CopyCommands.cpp)
   // Copy to the clipboard (CopyBmpTimer's tag 0) or to a bitmap file the
   // user names (tag 1), once the menu has closed (the timer's 200 ms).

@@ -144,42 +144,6 @@ void TInpAnimationWindow::DrawContactData(model::TContFrc* Element) {
   }
 }
 
-void TInpAnimationWindow::DrawContactCurve(model::TContFrc* Element, model::TContPointCurve* Contact) {
-  model::TZQCurve* curve = Contact->Curve;
-  model::TBody* b2 = Element->Body2();
-  if (!curve || !b2) return;
-  if (!curve->CurveGO() || Element->NeedToForcedUpdateGO) {
-    curve->CreateGO(true);
-    Element->NeedToForcedUpdateGO = false;
-  }
-  if (auto* go = dynamic_cast<TGraphicObject*>(curve->CurveGO()))
-    DrawGO(go, b2->Orientation, b2->Position, false, false, model::Base0Body);
-  if (curve->Closed()) return;
-  // The locked ends of an open curve.
-  if (curve->LockedLeft) {
-    TVector3 r = Placed(b2, curve->StartPoint());
-    DrawSinglePoint(r, nullptr, -1, true, clRed);
-  }
-  if (curve->LockedRight) {
-    TVector3 r = Placed(b2, curve->EndPoint());
-    DrawSinglePoint(r, nullptr, -1, true, clRed);
-  }
-}
-
-void TInpAnimationWindow::DrawCurveTube(model::TContFrc* Element, model::TZQCurve* Axis, double Radius,
-                                        model::TZQCurve* Radii) {
-  model::TBody* b2 = Element->Body2();
-  if (!Axis || !b2) return;
-  // Rebuilt when missing, forced or of another radius; a tube of variable
-  // radii is rebuilt each time, since its radii curve may have changed.
-  if (!Axis->CylinderGO() || Element->NeedToForcedUpdateGO || Radii || Axis->CylinderRadius() != Radius) {
-    Axis->CreateCylinderGO(Radius, true, Radii);
-    Element->NeedToForcedUpdateGO = false;
-  }
-  if (auto* go = dynamic_cast<TGraphicObject*>(Axis->CylinderGO()))
-    DrawGO(go, b2->Orientation, b2->Position, false, false, model::Base0Body);
-}
-
 void TInpAnimationWindow::DrawContactPictures(model::TContFrc* Element) {
   model::TBasicElement* data = Element->CFrcData();
   if (!data || !Element->Body2()) return;
@@ -197,22 +161,12 @@ void TInpAnimationWindow::DrawContactPictures(model::TContFrc* Element) {
 // ---------------------------------------------------------------------------
 // Special forces
 
-void TInpAnimationWindow::DrawGearCircles(model::TSpecialFrc* Force, model::TGearingFRC* Gear, int Width) {
-  for (int k = 1; k <= 2; ++k) {
-    if (Gear->Radii[k] == 0) continue;
-    model::TBody* body = k == 1 ? Force->Body1() : Force->Body2();
-    if (!body) continue;
-    DrawCircle(Gear->GetCHcenter(k), Turned(body, Gear->Vectors[k]), std::fabs(Gear->Radii[k]), Force, true, Force,
-               clRed, Width);
-  }
-}
-
 void TInpAnimationWindow::DrawChainGear(model::TSpecialFrc* Force) {
   auto* chain = dynamic_cast<model::TChainGearFrc*>(Force->SFrcData());
   if (!chain || !Force->Body1() || !Force->Body2() || !chain->Visible) return;
   chain->RefreshNumeric();
   DrawChain(chain);
-  DrawGearCircles(Force, chain, 2);
+  DrawGearCircles(Force, chain, Force, true, 2);
 }
 
 void TInpAnimationWindow::DrawSpecialForceData(model::TSpecialFrc* Force, model::TBasicElement* Data) {
@@ -258,11 +212,11 @@ void TInpAnimationWindow::DrawSpecialForceData(model::TSpecialFrc* Force, model:
       chain->RefreshNumeric();
       DrawChain(chain);
     }
-    DrawGearCircles(Force, chain, 2);
+    DrawGearCircles(Force, chain, Force, true, 2);
   } else if (auto* gear = dynamic_cast<model::TGearingFRC*>(Data)) {
     for (int k = 1; k <= 2; ++k) DrawVector(gear->GetAnimatedNormal(k), Force, false);
     gear->ComputeRadii();
-    DrawGearCircles(Force, gear, 2);
+    DrawGearCircles(Force, gear, Force, true, 2);
   } else if (auto* rack = dynamic_cast<model::TRackPinionForce*>(Data)) {
     for (int k = 1; k <= 2; ++k) DrawVector(rack->GetAnimatedNormal(k), Force, false);
     if (b1)

@@ -265,9 +265,6 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void DrawElementIcon(int Icon, model::TBasicElement* Element, double Value);
   void DrawScene(model::TZQCustomObject* Obj, model::TBasicElement* Pick);
   void DrawIconPicture(graphics::TGraphicObject* GO, const TVector3& At, const TVector3& Axis, TObject* Pick);
-  void DrawContactCurve(model::TContFrc* Element, model::TContPointCurve* Contact);
-  void DrawCurveTube(model::TContFrc* Element, model::TZQCurve* Axis, double Radius, model::TZQCurve* Radii);
-  void DrawGearCircles(model::TSpecialFrc* Force, model::TGearingFRC* Gear, int Width);
   // Short axes of a six-freedom joint's frames on both sides.
   void DrawSixDofFrames(model::TJoint* Joint, bool InElement);
   // The points of a polygon under edit (its vertex marks).

@@ -242,7 +242,16 @@ struct TAxisLimits {
   bool HasMin = false, HasMax = false;
   double Min = 0, Max = 0;
   void Apply(graphs::TGraphAxis& Axis) const {
-    if (HasMin && HasMax && Min < Max) Axis.SetRanges(Min, Max, true);
+    Apply(Axis, [&](double A, double B) { Axis.SetRanges(A, B, true); });
+  }
+  void Apply(graphs::THistogramAxis& Axis) const {
+    Apply(Axis, [&](double A, double B) { Axis.SetRanges(A, B); });
+  }
+
+ private:
+  template <class TAxis, class TSetRanges>
+  void Apply(TAxis& Axis, TSetRanges SetRanges) const {
+    if (HasMin && HasMax && Min < Max) SetRanges(Min, Max);
     // One end alone, or a range the other way round: each end as the axis
     // accepts it.
     else {
@@ -251,6 +260,21 @@ struct TAxisLimits {
     }
   }
 };
+
+// The axis limit statements of a graph or histogram record ("minx", "maxx",
+// "miny", "maxy"), kept for the record's end; X null for a record with an
+// ordinate only, whose "minx" and "maxx" are not its keys. False for a key
+// that is not a limit of the record. A bad number keeps 0 as the end and
+// sets Err.
+bool ReadAxisLimit(const std::string& Key, const std::string& Value, TAxisLimits* X, TAxisLimits& Y, int32_t& Err) {
+  if (Key != "minx" && Key != "maxx" && Key != "miny" && Key != "maxy") return false;
+  TAxisLimits* a = Key[3] == 'x' ? X : &Y;
+  if (!a) return false;
+  const double v = FiniteReal(Value, Err);
+  if (Key[1] == 'i') a->HasMin = true, a->Min = v;
+  else a->HasMax = true, a->Max = v;
+  return true;
+}
 
 struct TGraphRecordState {
   TAxisLimits X, Y;
@@ -266,14 +290,11 @@ bool ReadGraphStatement(graphs::TZQFilterGraphs& W, TGraphRecordState& St, const
   const bool isTrue = Value == "true";
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
   const auto real = [&] { return FiniteReal(Value, Err); };
-  if (Key == "caption") {
+  if (ReadAxisLimit(Key, Value, &St.X, St.Y, Err)) {
+    // kept for the record's end
+  } else if (Key == "caption") {
     St.HasCaption = true;
     St.Caption = base::UnquoteValue(Value);
-  } else if (Key == "minx" || Key == "maxx" || Key == "miny" || Key == "maxy") {
-    TAxisLimits& a = Key[3] == 'x' ? St.X : St.Y;
-    const double v = real();
-    if (Key[1] == 'i') a.HasMin = true, a.Min = v;
-    else a.HasMax = true, a.Max = v;
   } else if (Key == "align") {
     const int32_t v = integer();
     // A value outside the placements is refused.
@@ -377,16 +398,6 @@ int ReadGradientLimit(graphs::TGradientLimits* Limits, TReadUtil& R, std::string
 
 // ---- histogram windows
 
-// The ordinate limits of a histogram record, applied together at its end.
-void ApplyHistogramLimits(const TAxisLimits& Y, graphs::THistogramAxis& Axis) {
-  if (Y.HasMin && Y.HasMax && Y.Min < Y.Max) {
-    Axis.SetRanges(Y.Min, Y.Max);
-  } else {
-    if (Y.HasMin) Axis.SetMin(Y.Min);
-    if (Y.HasMax) Axis.SetMax(Y.Max);
-  }
-}
-
 // One statement of a histogram window's record; false for a key it does
 // not know. A bad number applies the conversion's value (0).
 bool ReadHistogramStatement(graphs::THistogramForm& W, TAxisLimits& Y, const std::string& Key,
@@ -394,8 +405,10 @@ bool ReadHistogramStatement(graphs::THistogramForm& W, TAxisLimits& Y, const std
   const bool isTrue = Value == "true";
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
   const auto real = [&] { return FiniteReal(Value, Err); };
-  if (Key == "state" || Key == "autoleftfield" || Key == "manualleftfield" || Key == "autobottomfield" ||
-      Key == "manualbottomfield") {
+  if (ReadAxisLimit(Key, Value, nullptr, Y, Err)) {
+    // kept for the record's end
+  } else if (Key == "state" || Key == "autoleftfield" || Key == "manualleftfield" || Key == "autobottomfield" ||
+             Key == "manualbottomfield") {
     // accepted and ignored
   } else if (Key == "left") {
     W.SetLeft(Scaled(integer(), ScaleX()));
@@ -405,10 +418,6 @@ bool ReadHistogramStatement(graphs::THistogramForm& W, TAxisLimits& Y, const std
     W.SetWidth(Scaled(integer(), ScaleX()));
   } else if (Key == "height") {
     W.SetHeight(Scaled(integer(), ScaleY()));
-  } else if (Key == "miny") {
-    Y.HasMin = true, Y.Min = real();
-  } else if (Key == "maxy") {
-    Y.HasMax = true, Y.Max = real();
   } else if (Key == "net") {
     const bool v = base::ReadBooleanValue(Value, Err);
     if (Err == 0) W.NetVisible = v;
@@ -738,7 +747,7 @@ int TIcfShellWindows::ReadHistogramWindow(TReadUtil& R, std::string& S) {
   });
   while (!R.FlagEnd && header == varHeader) header = ReadHistogramVariable(*w, R, S);
   // The limits read are applied together, as for graph windows.
-  ApplyHistogramLimits(y, *w->YAxis);
+  y.Apply(*w->YAxis);
   w->Refresh();
   w->lvVariables->Checkboxes = false;
   w->lvVariables->Checkboxes = true;

@@ -223,11 +223,6 @@ void TIntAnimationWindow::miDrawContactLimitsClick(TObject*) {
 
 bool TIntAnimationWindow::Minimised() const { return Widget()->isMinimized(); }
 
-void TIntAnimationWindow::DrawBodyPicture(graphics::TGraphicObject* GO, const TMatrix3& Orientation,
-                                          const TVector3& Position, model::TBasicElement* Body) {
-  DrawGO(GO, Orientation, Position, false, false, Body, 1);
-}
-
 void TIntAnimationWindow::DrawExtraElement(model::TBiLinkElement* Element) { DrawBiLinkElement(Element, false); }
 
 void TIntAnimationWindow::DrawInputModel() {
@@ -365,22 +360,11 @@ void TIntAnimationWindow::DrawContactExtras(model::TContFrc* Element) {
   model::TBody* b2 = Element ? Element->Body2() : nullptr;
   if (!data) return;
   if (auto* pc = dynamic_cast<model::TContPointCurve*>(data)) {
-    model::TZQCurve* curve = pc->Curve;
-    if (!pc->Visible || !b2 || !curve) return;
-    if (!curve->CurveGO()) curve->CreateGO(true);
-    if (auto* go = dynamic_cast<graphics::TGraphicObject*>(curve->CurveGO()))
-      DrawBodyPicture(go, b2->Orientation, b2->Position, model::Base0Body);
-    if (curve->Closed()) return;
-    if (curve->LockedLeft) DrawExtraPoint(b2->PointToSC0(curve->StartPoint()), ui::clRed, true);
-    if (curve->LockedRight) DrawExtraPoint(b2->PointToSC0(curve->EndPoint()), ui::clRed, true);
+    if (pc->Visible) DrawContactCurve(Element, pc);
     return;
   }
   if (auto* cc = dynamic_cast<model::TContCylinderCircle*>(data)) {
-    model::TZQCurve* axis = cc->AxisCurve;
-    if (!cc->Visible || !b2 || !axis) return;
-    if (!axis->CylinderGO()) axis->CreateCylinderGO(cc->nCylinderRadius, true, nullptr);
-    if (auto* go = dynamic_cast<graphics::TGraphicObject*>(axis->CylinderGO()))
-      DrawBodyPicture(go, b2->Orientation, b2->Position, model::Base0Body);
+    if (cc->Visible) DrawCurveTube(Element, cc->AxisCurve, cc->nCylinderRadius, nullptr);
     return;
   }
   auto* plane = dynamic_cast<model::TContPlanePoint*>(data);
@@ -420,12 +404,7 @@ void TIntAnimationWindow::DrawChainExtras(model::TSpecialFrc* Force) {
   if (!chain || !chain->Visible) return;
   if (sim::MainObject && sim::MainObject->GetMOTime() == 0) chain->RefreshNumeric();
   DrawExtraChain(chain);
-  for (int k = 1; k <= 2; ++k) {
-    model::TBody* body = k == 1 ? Force->Body1() : Force->Body2();
-    if (chain->Radii[k] == 0 || !body) continue;
-    DrawExtraCircle(chain->GetCHcenter(k), body->Orientation.mul_v(chain->Vectors[k]), std::fabs(chain->Radii[k]),
-                    chain->ElOwner(), ui::clRed, Force, false, 2);
-  }
+  DrawGearCircles(Force, chain, chain->ElOwner(), false, 2);
 }
 
 void TIntAnimationWindow::DrawCutPoints() {
@@ -443,19 +422,8 @@ void TIntAnimationWindow::DrawCutPoints() {
   }
 }
 
-void TIntAnimationWindow::DrawExtraPoint(const TVector3& At, ui::TColor Color, bool DepthTest) {
-  TVector3 r = At;
-  DrawSinglePoint(r, nullptr, -1, DepthTest, Color);
-}
-
 void TIntAnimationWindow::DrawExtraContinuum(curves::TCustomContinuum* Curve, const TVector3& At, const TMatrix3& A) {
   DrawContinuum(Curve, At, A, 200, ui::clRed, false);
-}
-
-void TIntAnimationWindow::DrawExtraCircle(const TVector3& At, const TVector3& Normal, double Radius,
-                                          model::TBasicElement* Owner, ui::TColor Color, TObject* Element,
-                                          bool DepthTest, int Width) {
-  DrawCircle(At, Normal, Radius, Owner, DepthTest, Element, Color, Width);
 }
 
 void TIntAnimationWindow::DrawExtraChain(model::TChainGearFrc* Chain) { DrawChain(Chain); }

@@ -99,17 +99,12 @@ class TIntAnimationWindow : public views::TCopyAnimationWindow {
 
   // ---- the drawing operations the frame uses (descendants and tests may
   // watch them)
-  // A body's picture at its placement (model units).
-  virtual void DrawBodyPicture(graphics::TGraphicObject* GO, const TMatrix3& Orientation, const TVector3& Position,
-                               model::TBasicElement* Body);
+  // (Bodies' pictures, marker points and circles go through the animation
+  // window's DrawBodyPicture, DrawExtraPoint and DrawExtraCircle.)
   // A two-body element's picture.
   virtual void DrawExtraElement(model::TBiLinkElement* Element);
-  // A marker point (global axes, camera translation taken off), no element.
-  virtual void DrawExtraPoint(const TVector3& At, ui::TColor Color, bool DepthTest);
   // A plane contact's limits: 200 segments in red.
   virtual void DrawExtraContinuum(curves::TCustomContinuum* Curve, const TVector3& At, const TMatrix3& A);
-  virtual void DrawExtraCircle(const TVector3& At, const TVector3& Normal, double Radius, model::TBasicElement* Owner,
-                               ui::TColor Color, TObject* Element, bool DepthTest, int Width);
   virtual void DrawExtraChain(model::TChainGearFrc* Chain);
   // The window is minimised.
   virtual bool Minimised() const;

@@ -653,4 +653,57 @@ TEST_F(IcfWindowRecordsTest, HistogramRecordEdgeCasesAndBadInput) {
   base::BatchMode = false;
 }
 
+// The ordinate's limits read the same way in a graph and a histogram
+// record: kept to the record's end and applied together, a bad number
+// reported with code 1 and reading going on; "minx" is a limit of a graph
+// only (code 3 in a histogram).
+TEST_F(IcfWindowRecordsTest, AxisLimitsReadAlikeInGraphAndHistogramRecords) {
+  struct TCase {
+    const char* Statements;
+    int GraphCode, HistogramCode;  // 0: no message
+    double Min, Max;               // NAN: not checked
+  } cases[] = {
+      // A range wholly above a new window's one.
+      {"miny=200;\r\n  maxy=300", 0, 0, 200, 300},
+      // The maximum first, below a new window's minimum: still the range
+      // read, since both ends are applied together.
+      {"maxy=-5;\r\n  miny=-9", 0, 0, -9, -5},
+      {"miny=abc", 1, 1, NAN, NAN},
+      {"maxy=1e999", 1, 1, NAN, NAN},
+      {"minx=1", 0, 3, NAN, NAN},
+  };
+  for (const TCase& c : cases) {
+    for (const bool histogram : {false, true}) {
+      SCOPED_TRACE(std::string(histogram ? "histogram: " : "graph: ") + c.Statements);
+      TMessages messages;
+      // The statements, then one that must still be read.
+      ReadRecords(std::string(histogram ? "with histogramwindow; " : "with graphwindow; ") + "\r\n  " +
+                  c.Statements + ";\r\n  net=false;\r\n");
+      double min = 0, max = 0;
+      bool net = true;
+      if (histogram) {
+        const auto list = HistogramWindows();
+        ASSERT_EQ(list.size(), 1u);
+        min = list[0]->YAxis->Min(), max = list[0]->YAxis->Max(), net = list[0]->NetVisible;
+      } else {
+        const auto list = GraphWindows();
+        ASSERT_EQ(list.size(), 1u);
+        min = list[0]->YAxis->Min(), max = list[0]->YAxis->Max(), net = list[0]->NetVisible;
+      }
+      EXPECT_FALSE(net);
+      if (!std::isnan(c.Min)) {
+        EXPECT_EQ(min, c.Min);
+        EXPECT_EQ(max, c.Max);
+      }
+      const int code = histogram ? c.HistogramCode : c.GraphCode;
+      if (code == 0) {
+        EXPECT_TRUE(messages.Texts.empty()) << messages.Texts[0];
+      } else {
+        ASSERT_EQ(messages.Texts.size(), 1u);
+        EXPECT_EQ(messages.Texts[0], CodeMessage(code, c.Statements));
+      }
+    }
+  }
+}
+
 }  // namespace
