@@ -46,9 +46,10 @@ void TAnimationWindow::DrawContactCurve(model::TContFrc* Element, model::TContPo
   if (auto* go = dynamic_cast<graphics::TGraphicObject*>(curve->CurveGO()))
     DrawBodyPicture(go, b2->Orientation, b2->Position, model::Base0Body);
   if (curve->Closed()) return;
-  // The locked ends of an open curve.
-  if (curve->LockedLeft) DrawExtraPoint(b2->PointToSC0(curve->StartPoint()), clRed, true);
-  if (curve->LockedRight) DrawExtraPoint(b2->PointToSC0(curve->EndPoint()), clRed, true);
+  // The locked ends of an open curve, where the curve's picture puts them
+  // (pictures are drawn relative to the body the camera follows).
+  if (curve->LockedLeft) DrawExtraPoint(b2->PointToSC0(curve->StartPoint()).sub(CameraTranslation), clRed, true);
+  if (curve->LockedRight) DrawExtraPoint(b2->PointToSC0(curve->EndPoint()).sub(CameraTranslation), clRed, true);
 }
 
 void TAnimationWindow::DrawCurveTube(model::TContFrc* Element, model::TZQCurve* Axis, double Radius,

@@ -152,6 +152,9 @@ TEST_F(IntAnimationExtras, RodJointsAndContactCurves) {
     bool Visible, LockedLeft, LockedRight;
     std::vector<std::string> Kinds;
   };
+  // The markers sit on the curve's picture, which is drawn relative to the
+  // point the camera follows.
+  w.CameraTranslation = TVector3(0.5, -2, 3);
   const TCase cases[] = {
       {"both ends locked", true, true, true, {"picture", "point", "point"}},
       {"the left end only", true, true, false, {"picture", "point"}},
@@ -176,13 +179,14 @@ TEST_F(IntAnimationExtras, RodJointsAndContactCurves) {
     const TVector3 left = slider->Position.add(slider->Orientation.mul_v(TVector3(0, -1, -1)));
     const TVector3 right = slider->Position.add(slider->Orientation.mul_v(TVector3(0, 1, -1)));
     if (k.LockedLeft) {
-      EXPECT_LT(Distance(calls[1].At, left), 1e-12) << k.What;
+      EXPECT_LT(Distance(calls[1].At, left.sub(w.CameraTranslation)), 1e-12) << k.What;
       EXPECT_EQ(calls[1].Color, ui::clRed) << k.What;
     }
     if (k.LockedRight) {
-      EXPECT_LT(Distance(calls[2].At, right), 1e-12) << k.What;
+      EXPECT_LT(Distance(calls[2].At, right.sub(w.CameraTranslation)), 1e-12) << k.What;
     }
   }
+  w.CameraTranslation = TVector3(0.0);
   // A closed curve gets no end markers.
   pc->Visible = true;
   curve->LockedLeft = curve->LockedRight = true;
