@@ -17,32 +17,13 @@
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
+#include "simshell/tests/RecordingProcessTable.h"
 #include "simshell/ui/tests/SpringModelFixture.h"
 
 using namespace zq;
 using namespace zq::simshell;
 
 namespace {
-
-// The process table as the run feeds it: modes, model times and the
-// running or paused state of its buttons.
-class TPauseRecordingTable : public base::IProcessInfoTable {
- public:
-  std::vector<int> Modes;
-  std::vector<double> ModelTimes;
-  std::vector<bool> Running;
-  void SetMode(int Mode) override { Modes.push_back(Mode); }
-  void SetSimulationTime(double V) override { ModelTimes.push_back(V); }
-  void SetCPUTime(double) override {}
-  void SetCPUStep(double) override {}
-  void SetStep(double) override {}
-  void SetOrder(int) override {}
-  void SetErrorEnergy(double) override {}
-  void SetErrorAlgebraic(double) override {}
-  void SetErrorDifferential(double) override {}
-  void SetProgress(int) override {}
-  void ShowRunning(bool Value) override { Running.push_back(Value); }
-};
 
 // What the window showed while the run waited in its pause.
 struct TPauseSight {
@@ -113,7 +94,7 @@ class SimulationRunPause : public simshell::testing::CrankSliderSpring {
     };
   }
   TSimulationForm* Window = nullptr;
-  TPauseRecordingTable Table;
+  simshell::testing::TRecordingProcessTable Table;
   std::function<void()> Forget, SavedWait;
   std::vector<std::vector<double>> States;
   std::vector<double> Times;
