@@ -5,9 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/ProcessInfo.h"
-
 #include "base/Messages.h"
+#include "base/ProcessInfo.h"
 #include "platform/Application.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/FormMessages.h"
