@@ -29,6 +29,7 @@
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ShellRedraw.h"
 #include "simshell/XVAReplay.h"
+#include "simshell/tests/RecordingProcessTable.h"
 
 using namespace zq;
 using namespace zq::simshell;
@@ -249,26 +250,9 @@ TEST_F(XVAReplay, EveryEndLeavesTheModelAsItWas) {
   ExpectAsBefore(before, "bad record");
 }
 
-// What the replay shows in the process info table.
-class TRecordingTable : public base::IProcessInfoTable {
- public:
-  std::vector<int> Modes, Progress;
-  std::vector<double> ModelTimes, CpuTimes;
-  void SetMode(int Mode) override { Modes.push_back(Mode); }
-  void SetSimulationTime(double V) override { ModelTimes.push_back(V); }
-  void SetCPUTime(double V) override { CpuTimes.push_back(V); }
-  void SetCPUStep(double) override {}
-  void SetStep(double) override {}
-  void SetOrder(int) override {}
-  void SetErrorEnergy(double) override {}
-  void SetErrorAlgebraic(double) override {}
-  void SetErrorDifferential(double) override {}
-  void SetProgress(int P) override { Progress.push_back(P); }
-  void ShowRunning(bool) override {}
-};
-
 TEST_F(XVAReplay, TheProcessInfoTableShowsModelAndRealTime) {
-  TRecordingTable table;
+  // What the replay shows in the process info table.
+  simshell::testing::TRecordingProcessTable table;
   std::function<void()> forget;
   base::SetProcessInfoTableFactory([&](std::function<void()> Destroyed) -> base::IProcessInfoTable* {
     forget = std::move(Destroyed);

@@ -4,6 +4,8 @@
 
 #include "base/Messages.h"
 #include "base/ui/WindowListForm.h"
+#include "graphs/variables/GraphWindowLists.h"
+#include "graphs/variables/VarGraphs.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -28,6 +30,21 @@ std::vector<views::TAnimationWindow*> AnimationWindows() { return views::Animati
 
 void TAnimationResultWindows::CloseAll() {
   for (views::TAnimationWindow* w : AnimationWindows()) w->Close();
+}
+
+void TAnimationResultWindows::ShowAgain() {
+  // An animation window that is an MDI child is shown as it is; another
+  // becomes one. Graph and histogram windows are shown as they are.
+  for (views::TAnimationWindow* w : AnimationWindows()) {
+    if (w->FormStyle() != ui::fsMDIChild) w->SetFormStyle(ui::fsMDIChild);
+    w->Show();
+  }
+  const std::vector<graphs::TZQVarGraphs*> graphsOpen = graphs::GraphWindowList();
+  for (graphs::TZQVarGraphs* g : graphsOpen)
+    if (auto* form = dynamic_cast<ui::TCustomForm*>(g)) form->Show();
+  const std::vector<graphs::IHistogramRunWindow*> histogramsOpen = graphs::HistogramWindowList();
+  for (graphs::IHistogramRunWindow* h : histogramsOpen)
+    if (auto* form = dynamic_cast<ui::TCustomForm*>(h)) form->Show();
 }
 
 void TAnimationResultWindows::RepaintAnimationWindows() {

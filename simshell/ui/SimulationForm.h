@@ -48,6 +48,10 @@ class TIntTrajectoryWindow;
 class TAnimationResultWindows : public sim::IResultWindows {
  public:
   void CloseAll() override;
+  // After a long update of the result windows: every animation window is
+  // shown as an MDI child (one that is not becomes one), every graph and
+  // histogram window is shown.
+  void ShowAgain() override;
   void RepaintAnimationWindows() override;
   void RecordAnimationFrames() override;
   void FinishRecordedAnimations() override;
@@ -97,7 +101,9 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   void RunCommand(int Command);
   // The whole run on the window thread: the status bar shows the model time
   // and the progress, and the animation windows are repainted, at every
-  // output point. Returns IntegrateModel's result.
+  // output point. The process table (when the shell has one) shows the run
+  // and its pause; PauseRun is the run's pause hook until the run ends,
+  // when the hooks before it come back. Returns IntegrateModel's result.
   int RunIntegration();
   // Frees the simulation model, closes the inspector, the animation windows
   // and this window, and hands back to the editor (ReturnToEditor).
@@ -105,6 +111,16 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   void RunForceTest();
   // Called at every output point of a run once the window has drawn it.
   std::function<void()> OnOutputPoint;
+  // The pause of a run (its pause hook while the run lasts): when a pause
+  // was asked for (PauseRequested), the process table shows the paused
+  // state and the run waits until the request is cleared (the table's run
+  // button, or ContinueAfterPause) and goes on, or ends when the run was
+  // broken off. Returns whether the run goes on.
+  bool PauseRun();
+  // True while a run of this window waits in its pause.
+  bool Paused = false;
+  // One turn of the pause's wait: lets the windows take the user's input.
+  static std::function<void()> PauseWaitStep;
   // The editor takes over after the simulation was left.
   static std::function<void()> ReturnToEditor;
 

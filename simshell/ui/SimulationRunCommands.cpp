@@ -2,9 +2,11 @@
 // with its progress in the status bar, the force test and leaving.
 
 #include <exception>
+#include <unistd.h>
 #include <vector>
 
 #include "base/Messages.h"
+#include "base/ProcessInfo.h"
 #include "platform/Application.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/FormMessages.h"
@@ -21,6 +23,17 @@
 namespace zq::simshell {
 
 std::function<void()> TSimulationForm::ReturnToEditor;
+
+namespace {
+
+void DefaultPauseWaitStep() {
+  platform::ProcessMessages();
+  ::usleep(5000);
+}
+
+}  // namespace
+
+std::function<void()> TSimulationForm::PauseWaitStep = DefaultPauseWaitStep;
 
 namespace {
 
@@ -82,14 +95,25 @@ int TSimulationForm::RunIntegration() {
   // The result file of the run gets its frames as an unattended run's does.
   if (!sim::RunModelPasses.SaveObjectXVA) sim::RunModelPasses.SaveObjectXVA = sim::BatchRunHooks.SaveObjectXVA;
   sim::TIntegrationFunctions saved = sim::IntegrationFunctions;
+  // The process table accompanies the run: its pause button asks for the
+  // pause, its run button goes on.
+  if (base::IProcessInfoTable* table = base::OpenProcessInfoTable()) table->SetMode(0);
   sim::IntegrationFunctions.SetCurrSimParams = [this] {
     StatusBar->SetPanelText(0, "t = " + FloatToStrF(sim::CurrSimParams.ModelTime, ffGeneral, 8, 4));
     StatusBar->SetPanelText(1, std::to_string(sim::CurrSimParams.Progress) + " %");
+    if (base::IProcessInfoTable* table = base::ProcessInfoTable()) {
+      table->SetSimulationTime(sim::CurrSimParams.ModelTime);
+      table->SetCPUTime(sim::CurrSimParams.RealTime);
+      table->SetCPUStep(sim::CurrSimParams.TimePerEvaluation);
+      table->SetStep(sim::CurrSimParams.StepSize);
+      table->SetProgress(sim::CurrSimParams.Progress);
+    }
     RepaintAnimationWindows();
     if (OnOutputPoint) OnOutputPoint();
     // Lets the windows draw and take the user's input (a no-op headless).
     platform::ProcessMessages();
   };
+  sim::IntegrationFunctions.DoPause = [this](bool, char, int, bool&) { return PauseRun(); };
   PrepareWindowsForRun(true, true);
   int r = 1;
   try {
@@ -104,6 +128,27 @@ int TSimulationForm::RunIntegration() {
   RepaintAnimationWindows();
   if (IntegrationForm) IntegrationForm->RefreshCFG();
   return r;
+}
+
+bool TSimulationForm::PauseRun() {
+  // Only a pause that was asked for waits: the step loop also calls here
+  // after a failed run, which then simply ends.
+  if (!sim::PauseRequested || sim::BreakIntegration) return !sim::BreakIntegration;
+  platform::FlushKeyboardMessages();
+  base::IProcessInfoTable* table = base::ProcessInfoTable();
+  if (table) table->ShowRunning(false);
+  std::function<void()> savedContinue = base::ContinueAfterPause;
+  base::ContinueAfterPause = [] { sim::PauseRequested = false; };
+  Paused = true;
+  // The request stays set while the run waits: graphs may replay their
+  // curves and picked bodies show their information meanwhile.
+  while (sim::PauseRequested && !sim::BreakIntegration) PauseWaitStep();
+  Paused = false;
+  sim::PauseRequested = false;
+  base::ContinueAfterPause = std::move(savedContinue);
+  // The table may have been closed during the pause.
+  if ((table = base::ProcessInfoTable())) table->ShowRunning(true);
+  return !sim::BreakIntegration;
 }
 
 void TSimulationForm::RunForceTest() {

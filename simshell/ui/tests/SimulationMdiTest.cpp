@@ -16,9 +16,11 @@
 
 #include "base/Startup.h"
 #include "graphs/filter/FilterGraphs.h"
+#include "graphs/histogram/HistogramForm.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/ConfigText.h"
 #include "simshell/ui/IcfWindowRecords.h"
@@ -147,6 +149,43 @@ TEST_F(SimulationFrame, TheEndOfARestoreShowsAnimationWindowsAsChildren) {
     delete child;
     delete plain;
   }
+}
+
+// After a long update of the result windows (two nested brackets), the
+// outer end shows them all: every animation window as a child of the
+// simulation window (one that was not a child becomes one), every graph
+// and histogram window; the inner end shows none.
+TEST_F(SimulationFrame, TheEndOfAWindowUpdateShowsEveryResultWindow) {
+  TIntTrajectoryWindow* child = CreateTrajectoryWindow(nullptr, true);
+  TIntTrajectoryWindow* plain = CreateTrajectoryWindow(nullptr, true);
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(plain, nullptr);
+  child->SetFormStyle(ui::fsMDIChild);
+  graphs::TZQFilterGraphs* graph = CreateFilterGraphWindow(nullptr, true);
+  graphs::THistogramForm* histogram = CreateHistogramWindow(nullptr);
+  ASSERT_NE(graph, nullptr);
+  ASSERT_NE(histogram, nullptr);
+  const std::vector<ui::TCustomForm*> all = {child, plain, graph, histogram};
+  for (ui::TCustomForm* w : all) w->Hide();
+  ui::testing::Settle();
+  ASSERT_EQ(plain->FormStyle(), ui::fsNormal);
+
+  sim::BeginWindowUpdate();
+  sim::BeginWindowUpdate();
+  sim::EndWindowUpdate();
+  ui::testing::Settle();
+  for (ui::TCustomForm* w : all) EXPECT_FALSE(w->Showing()) << w->Name();
+  sim::EndWindowUpdate();
+  ui::testing::Settle();
+  for (ui::TCustomForm* w : all) EXPECT_TRUE(w->Showing()) << w->Name();
+  for (TIntTrajectoryWindow* w : {child, plain}) {
+    EXPECT_EQ(w->FormStyle(), ui::fsMDIChild);
+    EXPECT_EQ(w->MDIParent(), Form);
+  }
+  delete child;
+  delete plain;
+  delete graph;
+  delete histogram;
 }
 
 // Switching to the program and away from it: the first graph window that

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -206,7 +207,9 @@ TEST_P(IdentifierChangeFrames, ALengthTypedInAPauseMovesTheBobInTheNextFrameAndT
         sim::PauseRequested = true;
       points.push_back(p);
     };
-    sim::IntegrationFunctions.DoPause = [&](bool, char, int, bool&) {
+    // The window's run pauses; the person acts in the pause and continues.
+    const std::function<void()> waitStep = simshell::TSimulationForm::PauseWaitStep;
+    simshell::TSimulationForm::PauseWaitStep = [&] {
       paused = true;
       sim::PauseRequested = false;
       firstAfter = points.size();
@@ -235,13 +238,12 @@ TEST_P(IdentifierChangeFrames, ALengthTypedInAPauseMovesTheBobInTheNextFrameAndT
       lengthTaken = input->IdentifierList->FindByName("len")->Value();
       w->PaintBox->ReadPixels(after.Rgba, after.Width, after.Height);
       EXPECT_FALSE(t::RenderToPng(*inspector, std::string("identifier_change_inspector_") + M.Name).empty());
-      return true;
     };
     t::FocusControl(*inspector->btnIntegration);
     t::PressKey(*inspector, 120);  // F9
     t::Settle();
     ran = !points.empty();
-    sim::IntegrationFunctions.DoPause = nullptr;
+    simshell::TSimulationForm::PauseWaitStep = waitStep;
     sf->OnOutputPoint = nullptr;
     sf->LeaveSimulation();
   });
