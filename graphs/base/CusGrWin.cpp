@@ -388,7 +388,10 @@ void TZQCustomGraphs::FormCreate(TObject*) {
 }
 
 void TZQCustomGraphs::FormDestroy(TObject*) {
-  if (fDestroying) return;
+  // Once only (the axes go at its end). A derived window marks itself as
+  // going away (fDestroying) before this runs from the destructor: its axes
+  // and drawing objects are released all the same.
+  if (!XAxis && !YAxis) return;
   fDestroying = true;
   ++fUpdateCount;  // never closed: nothing draws any more
   TimerPullUp->SetEnabled(false);

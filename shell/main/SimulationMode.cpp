@@ -42,7 +42,8 @@ bool EnterSimulation(TZQWizardForm& Editor) {
   if (simshell::SimulationForm) LeaveSimulationMode();
   graphics::InstallModelGraphicObjects();
   sim::InstallModelRunPasses();
-  if (!simshell::dmSimulation) new simshell::TdmSimulation(nullptr);
+  // The main window owns the module and frees it with itself.
+  if (!simshell::dmSimulation) new simshell::TdmSimulation(MainForm);
   const std::string dir = (std::filesystem::path(model->Path()) / model->Name()).string();
   std::string error;
   if (!sim::OpenModelForRun(dir, model, error)) {

@@ -156,6 +156,9 @@ TEST_F(ModelFiles, SaveAsIntoANewFolderReadsBackAndWritesTheSameText) {
 }
 
 TEST_F(ModelFiles, ARenamedElementIsAskedForSavedOnYesAndReopened) {
+  // The joint taken out of the model is the test's to free (an undo record
+  // would own it otherwise); it lives on until the model is closed.
+  std::unique_ptr<model::TBasicElement> taken;
   struct Case {
     const char* name;
     std::function<void(TZQMBSObject&)> Change;
@@ -166,7 +169,11 @@ TEST_F(ModelFiles, ARenamedElementIsAskedForSavedOnYesAndReopened) {
          ASSERT_EQ(m.BodyList.Count(), 1);
          EXPECT_EQ(m.BodyList[0]->Name(), "Arm");
        }},
-      {"delete", [](TZQMBSObject& m) { m.ExtractUndoElement(m.JointList[0]); },
+      {"delete",
+       [&taken](TZQMBSObject& m) {
+         taken.reset(m.JointList[0]);
+         m.ExtractUndoElement(taken.get());
+       },
        [](TZQMBSObject& m) { EXPECT_EQ(m.JointList.Count(), 0); }},
   };
   for (const Case& c : cases) {

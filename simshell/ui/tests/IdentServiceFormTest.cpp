@@ -41,6 +41,10 @@ class IdentServiceTest : public zq::simshell::testing::ShellModel {
  protected:
   void SetUp() override {
     zq::simshell::testing::ShellModel::SetUp();
+    // The folder the simulation mode gives the model it opens; other tests
+    // leave theirs behind, and the dialogs start in it.
+    OldFolder = sim::ModelFolder;
+    sim::ModelFolder = Dir.string();
     Model->IdentifierList->AddIdentifier("len", 0.5, true, model::posLast, "length");
     Model->IdentifierList->AddIdentifier("mass", 2, true, model::posLast, "mass");
     sim::LastParFile.clear();
@@ -51,7 +55,9 @@ class IdentServiceTest : public zq::simshell::testing::ShellModel {
   void TearDown() override {
     sim::MainObject->IdentControlList.Clear();
     zq::simshell::testing::ShellModel::TearDown();
+    sim::ModelFolder = OldFolder;
   }
+  std::string OldFolder;
   double Value(const char* Name) { return Model->IdentifierList->FindByName(Name)->Value(); }
   std::string WritePar(const std::string& Text) {
     const std::string file = (Dir / "values.par").string();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -78,7 +79,8 @@ class CrankSliderSpring : public ::testing::Test {
   }
   void SetUp() override {
     OldFolder = sim::ModelFolder;
-    if (!dmSimulation) new TdmSimulation(nullptr);
+    // A module of the test's own when there is none, freed after the test.
+    if (!dmSimulation) Module.reset(new TdmSimulation(nullptr));
     Open(SampleText("CrankSliderSpringModel"));
   }
   void Close() {
@@ -90,6 +92,7 @@ class CrankSliderSpring : public ::testing::Test {
     TIntegrationForm::PostCommand = nullptr;
     IdentChangeServices().ChooseItems = Choose;
     Close();
+    Module.reset();
     fs::remove_all(Dir.parent_path());
     sim::ModelFolder = OldFolder;
     InformDisabledForces = true;
@@ -119,6 +122,7 @@ class CrankSliderSpring : public ::testing::Test {
   fs::path Dir;
   model::TZQMBSObject* Model = nullptr;
   TIntegrationForm* Form = nullptr;
+  std::unique_ptr<TdmSimulation> Module;
   decltype(IdentChangeServices().ChooseItems) Choose = IdentChangeServices().ChooseItems;
 };
 
