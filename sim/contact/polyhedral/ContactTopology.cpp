@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "sim/contact/polyhedral/ObjectPools.h"
 
@@ -13,10 +17,45 @@ using numerics::TVector3;
 namespace {
 
 // Free lists by size (in units of 16 bytes); blocks are never given back.
+// Blocks are cut one after another from chunks that double in size up to
+// 32 MiB, so that a large mesh's corners, edges and faces lie together in
+// memory; chunks of 2 MiB and more ask for huge pages, so that a pass over
+// a mesh of 100 000 faces (some 75 MB of objects) does not miss the
+// address cache at every few objects.
 struct TTopologyHeap {
   static constexpr size_t Unit = 16, Classes = 64, PerBlock = 256;
+  static constexpr size_t FirstChunk = size_t(64) << 10, LastChunk = size_t(32) << 20, HugePage = size_t(2) << 20;
   std::vector<void*> Free[Classes];
-  std::vector<std::unique_ptr<unsigned char[]>> Blocks;
+  unsigned char* Next = nullptr;
+  unsigned char* End = nullptr;
+  size_t ChunkSize = FirstChunk;
+
+  unsigned char* TakeBlock(size_t Bytes) {
+    if (size_t(End - Next) < Bytes) NewChunk(Bytes);
+    unsigned char* p = Next;
+    Next += Bytes;
+    return p;
+  }
+
+ private:
+  void NewChunk(size_t Bytes) {
+    size_t size = ChunkSize;
+    while (size < Bytes) size *= 2;
+    ChunkSize = std::min(size * 2, LastChunk);
+    unsigned char* chunk;
+    if (size >= HugePage) {
+      size = (size + HugePage - 1) / HugePage * HugePage;
+      chunk = static_cast<unsigned char*>(std::aligned_alloc(HugePage, size));
+#ifdef MADV_HUGEPAGE
+      if (chunk) madvise(chunk, size, MADV_HUGEPAGE);
+#endif
+    } else {
+      chunk = static_cast<unsigned char*>(std::malloc(size));
+    }
+    if (!chunk) throw std::bad_alloc();
+    Next = chunk;
+    End = chunk + size;
+  }
 };
 // Made at a thread's first use and kept to the end of the process, so that
 // objects freed late (pooled edges at unload) still find their lists.
@@ -34,12 +73,12 @@ size_t SizeClass(size_t Size) { return std::max<size_t>(1, (Size + TTopologyHeap
 void* AllocateTopologyObject(size_t Size) {
   const size_t c = SizeClass(Size);
   if (c >= TTopologyHeap::Classes) return ::operator new(Size);
-  std::vector<void*>& free = Heap().Free[c];
+  TTopologyHeap& heap = Heap();
+  std::vector<void*>& free = heap.Free[c];
   if (free.empty()) {
     const size_t bytes = c * TTopologyHeap::Unit;
     // Fresh blocks are not cleared: every object is constructed in place.
-    Heap().Blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes * TTopologyHeap::PerBlock));
-    unsigned char* block = Heap().Blocks.back().get();
+    unsigned char* block = heap.TakeBlock(bytes * TTopologyHeap::PerBlock);
     for (size_t k = TTopologyHeap::PerBlock; k-- > 0;) free.push_back(block + k * bytes);
   }
   void* p = free.back();
