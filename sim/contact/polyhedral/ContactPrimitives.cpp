@@ -35,6 +35,43 @@ TVector3 EvaluateVector(model::TIdentifierList* Idents, const model::CoorStr& Te
                   model::GetExpressionValue(Idents, Texts[3]));
 }
 
+// The unit normal of a face from its first non-degenerate corner, turned
+// away from the centre; zero for a degenerate face or one whose plane
+// passes through the centre.
+TVector3 OutwardNormal(const TCustomFace& f, const TVector3& centre) {
+  const size_t n = f.Vertices.size();
+  TVector3 N(0.0);
+  for (size_t j = 0; j < n; ++j) {
+    const TVector3& p0 = f.Vertices[j]->Point;
+    const TVector3& p1 = f.Vertices[(j + 1) % n]->Point;
+    const TVector3& p2 = f.Vertices[(j + 2) % n]->Point;
+    N = (p1 - p0).x(p2 - p1);
+    if (N.abs() > DegenerateCrossTolerance) break;
+  }
+  const double l = N.abs();
+  const double side = n > 0 ? N * (f.Vertices[0]->Point - centre) : 0;
+  const double sigma = side > 0 ? 1 : side < 0 ? -1 : 0;
+  return l > 0 && sigma != 0 ? N * (sigma / l) : TVector3(0.0);
+}
+
+// Adds the unit direction of each side of a face to the bisectrix sum of
+// its first end and takes it from that of its second.
+void AddSidesToBisectrices(const TCustomFace& f) {
+  for (const TCustomEdge* e : f.Edges) {
+    const double l = e->Direction.abs();
+    const TVector3 u = l > 0 ? e->Direction / l : TVector3(0.0);
+    e->Vertex1->ExternalNormalBisectrix += u;
+    e->Vertex2->ExternalNormalBisectrix -= u;
+  }
+}
+
+// A bisectrix sum made unit (when not zero) and turned outwards.
+void FinishBisectrix(TVector3& b) {
+  const double l = b.abs();
+  if (l != 0) b = b / l;
+  b = -b;
+}
+
 // An open-addressing table from 64-bit keys to int values (-1 when
 // absent), sized for its expected count and doubled when half full. A key
 // and its value share a slot, so that a probe touches one cache line.
@@ -437,21 +474,43 @@ void TContactPolyhedron::InitShells() {
   Shells.SetBodyPosition(Owner ? Owner->BodyPosition.get() : BodyPosition);
   if (Shells.Count() == 0) Shells.AddShell(new TShellSphere());
   auto* sphere = static_cast<TShellSphere*>(Shells[0]);
+  // What InitNormals, InitVertexBisectrix and InitPointsInBodySC do, with
+  // one pass over the faces and two over the vertices in place of three and
+  // six: a large mesh's objects do not stay in cache from one pass to the
+  // next. Each quantity is summed in the same order as there.
   TVector3 c(0.0);
-  for (const TCustomVertex* v : Vertices) c += v->Point;
+  for (TCustomVertex* v : Vertices) {
+    c += v->Point;
+    v->ExternalNormalBisectrix = TVector3(0.0);
+  }
   sphere->Center = Vertices.empty() ? c : c / double(Vertices.size());
   sphere->R = GetBoundingRadius();
-  InitNormals();
-  InitVertexBisectrix();
-  InitPointsInBodySC();
+  const TVector3 centre = SphereCenter();
+  bool asBox = false;
+  std::vector<TVector3> bodyPoints;
   {
     TBodyCSOnlyScope bodyFrame;
+    for (TCustomFace* f : Faces) {
+      f->Normal = OutwardNormal(*f, centre);
+      f->NormalBodyCS = Position.VectorToCS0(f->Normal);
+      AddSidesToBisectrices(*f);
+    }
+    for (TCustomEdge* e : Edges) e->DirectionBodyCS = Position.VectorToCS0(e->Direction);
+    // The shell box takes a box's corners, or else every body-frame vertex.
+    asBox = IsBox();
+    if (!asBox) bodyPoints.reserve(Vertices.size());
+    for (TCustomVertex* v : Vertices) {
+      FinishBisectrix(v->ExternalNormalBisectrix);
+      v->PointBodyCS = Position.PointToCS0(v->Point);
+      v->ExternalNormalBisectrixBodyCS = Position.VectorToCS0(v->ExternalNormalBisectrix);
+      if (!asBox) bodyPoints.push_back(v->PointBodyCS);
+    }
     sphere->CenterBodyCS = Position.PointToCS0(sphere->Center);
   }
   if (Shells.Count() < 2) Shells.AddShell(new TShellBox());
   auto* box = static_cast<TShellBox*>(Shells[1]);
-  if (IsBox()) box->InitByPolyhedronAsBox(*this);
-  else box->InitByPolyhedron(*this);
+  if (asBox) box->InitByPolyhedronAsBox(*this);
+  else box->InitByBodyPoints(bodyPoints);
 }
 
 void TContactPolyhedron::GetGabarites(TVector3& aMin, TVector3& aMax) {
@@ -476,40 +535,13 @@ double TContactPolyhedron::GetBoundingRadius() {
 
 void TContactPolyhedron::InitNormals() {
   const TVector3 centre = SphereCenter();
-  for (TCustomFace* f : Faces) {
-    const size_t n = f->Vertices.size();
-    TVector3 N(0.0);
-    for (size_t j = 0; j < n; ++j) {
-      const TVector3& p0 = f->Vertices[j]->Point;
-      const TVector3& p1 = f->Vertices[(j + 1) % n]->Point;
-      const TVector3& p2 = f->Vertices[(j + 2) % n]->Point;
-      N = (p1 - p0).x(p2 - p1);
-      if (N.abs() > DegenerateCrossTolerance) break;
-    }
-    const double l = N.abs();
-    const double side = n > 0 ? N * (f->Vertices[0]->Point - centre) : 0;
-    const double sigma = side > 0 ? 1 : side < 0 ? -1 : 0;
-    // A degenerate face, or one whose plane passes through the centroid,
-    // gets the zero normal.
-    f->Normal = l > 0 && sigma != 0 ? N * (sigma / l) : TVector3(0.0);
-  }
+  for (TCustomFace* f : Faces) f->Normal = OutwardNormal(*f, centre);
 }
 
 void TContactPolyhedron::InitVertexBisectrix() {
   for (TCustomVertex* v : Vertices) v->ExternalNormalBisectrix = TVector3(0.0);
-  for (const TCustomFace* f : Faces)
-    for (const TCustomEdge* e : f->Edges) {
-      const double l = e->Direction.abs();
-      const TVector3 u = l > 0 ? e->Direction / l : TVector3(0.0);
-      e->Vertex1->ExternalNormalBisectrix += u;
-      e->Vertex2->ExternalNormalBisectrix -= u;
-    }
-  for (TCustomVertex* v : Vertices) {
-    TVector3& b = v->ExternalNormalBisectrix;
-    const double l = b.abs();
-    if (l != 0) b = b / l;
-    b = -b;
-  }
+  for (const TCustomFace* f : Faces) AddSidesToBisectrices(*f);
+  for (TCustomVertex* v : Vertices) FinishBisectrix(v->ExternalNormalBisectrix);
 }
 
 void TContactPolyhedron::InitPointsInBodySC() {

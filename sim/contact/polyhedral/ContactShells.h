@@ -69,6 +69,8 @@ class TShellBox : public TShellCustom {
 
   // The box of the principal axes of the polyhedron's body-frame vertices.
   void InitByPolyhedron(const TContactPolyhedron& aPolyhedron);
+  // The same from the body-frame vertices already gathered, in their order.
+  void InitByBodyPoints(const std::vector<numerics::TVector3>& Points);
   // The box of a polyhedron whose IsBox holds: its corners and face normals.
   void InitByPolyhedronAsBox(TContactPolyhedron& aPolyhedron);
   // The axis-aligned box of the polyhedron's extent in its own frame.
@@ -113,6 +115,8 @@ inline TShellBox* AsBox(TShellCustom* s) {
 // The sum over the polyhedron's vertices of (v - c)(v - c)^T, v in the
 // body frame.
 numerics::TMatrix3 GetCovariationMatrix(const TContactPolyhedron& aPolyhedron, const numerics::TVector3& c);
+// The same over body-frame points.
+numerics::TMatrix3 GetCovariationMatrix(const std::vector<numerics::TVector3>& Points, const numerics::TVector3& c);
 
 // The eigenvectors of a symmetric matrix, unit and mutually orthogonal, in
 // ascending order of their eigenvalues (the unit axes when the solver
