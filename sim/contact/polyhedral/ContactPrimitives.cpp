@@ -35,6 +35,18 @@ TVector3 EvaluateVector(model::TIdentifierList* Idents, const model::CoorStr& Te
                   model::GetExpressionValue(Idents, Texts[3]));
 }
 
+// Asks the processor to fetch the cache lines of the bytes [Begin, Begin +
+// Bytes) ahead of their use: the passes below go from a list of objects to
+// the objects and on to their lists and neighbours, which on a large mesh
+// lie out of cache, and the processor cannot guess those addresses.
+template <class T>
+void FetchAhead(const T* Begin, size_t Bytes = sizeof(T)) {
+  if (Bytes == 0) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(Begin);
+  for (size_t at = 0; at < Bytes; at += 64) __builtin_prefetch(p + at, 1);
+  __builtin_prefetch(p + Bytes - 1, 1);
+}
+
 // The unit normal of a face from its first non-degenerate corner, turned
 // away from the centre; zero for a degenerate face or one whose plane
 // passes through the centre.
@@ -117,7 +129,7 @@ class TIntTable {
     return size_t(h ^ (h >> 31)) & fMask;
   }
   void Grow() {
-    std::vector<TSlot> slots;
+    TScratchList<TSlot> slots;
     slots.swap(fSlots);
     fSlots.assign(slots.size() * 2, TSlot{});
     fMask = fSlots.size() - 1;
@@ -125,7 +137,7 @@ class TIntTable {
     for (const TSlot& s : slots)
       if (s.Value >= 0) Set(s.Key, s.Value);
   }
-  std::vector<TSlot> fSlots;
+  TScratchList<TSlot> fSlots;
   size_t fMask = 0;
   size_t fCount = 0;
 };
@@ -201,8 +213,8 @@ class TPointHash {
   static int64_t Cell(double x) { return int64_t(std::floor(x / CellSize)); }
   static constexpr double CellSize = 10 * CoincidenceTolerance;
 
-  std::vector<TVector3> fPoints;
-  std::vector<int> fNext;
+  TScratchList<TVector3> fPoints;
+  TScratchList<int> fNext;
   std::vector<int> fOutside;
   TIntTable fHeads;
 };
@@ -243,12 +255,25 @@ TContactPolyhedron::TContactPolyhedron(graphics::TGraphicElement* aGE) : TCustom
 TContactPolyhedron::~TContactPolyhedron() { FreeVerticesEdgesFaces(); }
 
 void TContactPolyhedron::FreeVerticesEdgesFaces() {
-  for (TCustomFace* f : Faces) delete f;
-  for (TCustomEdge* e : Edges) delete e;
-  for (TCustomVertex* v : Vertices) delete v;
+  // Deleting reads each object's type and the heads of its lists.
+  constexpr size_t Ahead = 16;
+  for (size_t k = 0; k < Faces.size(); ++k) {
+    if (k + Ahead < Faces.size()) FetchAhead(Faces[k + Ahead]);
+    delete Faces[k];
+  }
+  for (size_t k = 0; k < Edges.size(); ++k) {
+    if (k + Ahead < Edges.size()) FetchAhead(Edges[k + Ahead]);
+    delete Edges[k];
+  }
+  for (size_t k = 0; k < Vertices.size(); ++k) {
+    if (k + Ahead < Vertices.size()) FetchAhead(Vertices[k + Ahead], 8);
+    delete Vertices[k];
+  }
   Faces.clear();
   Edges.clear();
   Vertices.clear();
+  fBuiltVertices.clear();
+  fBuiltEnds.clear();
 }
 
 void TContactPolyhedron::InitGeometry() {
@@ -262,9 +287,9 @@ void TContactPolyhedron::InitGeometry() {
   if (!fGE->datelem) return;
   const graphics::DsplRec& m = *fGE->datelem;
   const double s = fGE->ObjectScale();
-  std::vector<TVector3> points(size_t(m.VertexCount()));
+  TScratchList<TVector3> points(size_t(m.VertexCount()));
   for (size_t i = 0; i < points.size(); ++i) points[i] = m.apnt[i] * s;
-  std::vector<int> starts{0}, corners;
+  TScratchList<int> starts{0}, corners;
   starts.reserve(size_t(m.FaceCount()) + 1);
   corners.reserve(size_t(m.FaceCount()) * 3);
   for (int f = 1; f <= m.FaceCount(); ++f) {
@@ -305,21 +330,22 @@ void TContactPolyhedron::BuildFromFaces(const std::vector<TVector3>& Points,
   BuildFromCorners(Points, starts, corners);
 }
 
-void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, const std::vector<int>& Starts,
-                                          const std::vector<int>& Corners) {
+void TContactPolyhedron::BuildFromCorners(std::span<const TVector3> Points, std::span<const int> Starts,
+                                          std::span<const int> Corners) {
   FreeVerticesEdgesFaces();
   const size_t faces = Starts.empty() ? 0 : Starts.size() - 1;
   TPointHash hash(Points.size());
   // The edges by their lower vertex: a chain through the edges made so far
   // (a mesh refers to nearby vertices in turn, so the chains stay in cache).
-  std::vector<int> edgeHead(Points.size(), -1), edgeNext, edgeOther;
+  TScratchList<int> edgeHead(Points.size(), -1), edgeNext, edgeOther;
   edgeNext.reserve(Corners.size() / 2 + 16);
   edgeOther.reserve(Corners.size() / 2 + 16);
-  std::vector<int> vertexOfPoint(Points.size(), -1);
+  TScratchList<int> vertexOfPoint(Points.size(), -1);
   std::vector<int> ids;
   Faces.reserve(faces);
   Vertices.reserve(Points.size());
   Edges.reserve(Corners.size() / 2 + 16);
+  fBuiltEnds.reserve(Corners.size() / 2 + 16);
   // How many corners ahead the point table is fetched.
   constexpr int Ahead = 48;
   const int cornerCount = int(Corners.size());
@@ -365,32 +391,51 @@ void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, c
         edgeOther.push_back(hi);
         edgeHead[size_t(lo)] = e;
         CreateEdge(Vertices[size_t(a)], Vertices[size_t(b)]);
+        fBuiltEnds.emplace_back(a, b);
       }
       face->AddEdge(Edges[size_t(e)]);
     }
   }
+  fBuiltVertices.assign(Vertices.begin(), Vertices.end());
 }
 
 void TContactPolyhedron::InitGeometry2() {
-  // The edges at every vertex, in list order (counts, then slots).
-  TIntTable indexOf(Vertices.size());
-  for (size_t i = 0; i < Vertices.size(); ++i) indexOf.Set(uint64_t(uintptr_t(Vertices[i])), int(i));
-  auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
-  std::vector<int> first(Vertices.size() + 1, 0);
-  std::vector<std::pair<int, int>> ends(Edges.size());
+  // The edges at every vertex, in list order (counts, then slots). An end
+  // is known by its place in Vertices (the last place, should a vertex be
+  // listed twice), -1 when it is not listed.
+  TScratchList<int> first(Vertices.size() + 1, 0);
+  TScratchList<std::pair<int, int>> ends(Edges.size());
   constexpr size_t Ahead = 32;  // edges whose ends are fetched ahead
-  for (size_t k = 0; k < Edges.size(); ++k) {
-    if (k + Ahead < Edges.size()) {
-      indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex1)));
-      indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex2)));
+  // While the lists are those of the last build, whose vertices are all
+  // distinct, the ends' places are those the build gave them.
+  bool built = fBuiltEnds.size() == Edges.size() && fBuiltVertices.size() == Vertices.size() &&
+               std::equal(Vertices.begin(), Vertices.end(), fBuiltVertices.begin());
+  for (size_t k = 0; k < Edges.size() && built; ++k) {
+    if (k + Ahead < Edges.size()) FetchAhead(&Edges[k + Ahead]->Vertex1, 2 * sizeof(TCustomVertex*));
+    const auto [a, b] = fBuiltEnds[k];
+    built = Edges[k]->Vertex1 == Vertices[size_t(a)] && Edges[k]->Vertex2 == Vertices[size_t(b)];
+    ends[k] = {a, b};
+  }
+  if (!built) {
+    TIntTable indexOf(Vertices.size());
+    for (size_t i = 0; i < Vertices.size(); ++i) indexOf.Set(uint64_t(uintptr_t(Vertices[i])), int(i));
+    auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
+    for (size_t k = 0; k < Edges.size(); ++k) {
+      if (k + 2 * Ahead < Edges.size()) FetchAhead(&Edges[k + 2 * Ahead]->Vertex1, 2 * sizeof(TCustomVertex*));
+      if (k + Ahead < Edges.size()) {
+        indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex1)));
+        indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex2)));
+      }
+      ends[k] = {index(Edges[k]->Vertex1), index(Edges[k]->Vertex2)};
     }
-    ends[k] = {index(Edges[k]->Vertex1), index(Edges[k]->Vertex2)};
-    if (ends[k].first >= 0) ++first[size_t(ends[k].first) + 1];
-    if (ends[k].second >= 0 && ends[k].second != ends[k].first) ++first[size_t(ends[k].second) + 1];
+  }
+  for (const auto& [a, b] : ends) {
+    if (a >= 0) ++first[size_t(a) + 1];
+    if (b >= 0 && b != a) ++first[size_t(b) + 1];
   }
   for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-  std::vector<TCustomEdge*> at(size_t(first.back()));
-  std::vector<int> fill(first.begin(), first.end() - 1);
+  TScratchList<TCustomEdge*> at(size_t(first.back()));
+  TScratchList<int> fill(first.begin(), first.end() - 1);
   for (size_t k = 0; k < Edges.size(); ++k) {
     if (ends[k].first >= 0) at[size_t(fill[size_t(ends[k].first)]++)] = Edges[k];
     if (ends[k].second >= 0 && ends[k].second != ends[k].first) at[size_t(fill[size_t(ends[k].second)]++)] = Edges[k];
@@ -405,6 +450,11 @@ void TContactPolyhedron::InitGeometry2() {
   // One pass over the edges fills their lists and clears their faces (a
   // large mesh's edges do not stay in cache from one pass to the next).
   for (size_t k = 0; k < Edges.size(); ++k) {
+    if (k + Ahead < Edges.size()) {
+      const TCustomEdge* next = Edges[k + Ahead];
+      FetchAhead(&next->Face1, size_t(reinterpret_cast<const unsigned char*>(&next->AdjacentEdges2 + 1) -
+                                      reinterpret_cast<const unsigned char*>(&next->Face1)));
+    }
     TCustomEdge* e = Edges[k];
     gather(e, ends[k].first, e->AdjacentEdges1);
     gather(e, ends[k].second, e->AdjacentEdges2);
@@ -419,11 +469,20 @@ void TContactPolyhedron::LinkEdgesToFaces() {
 }
 
 void TContactPolyhedron::LinkClearedEdgesToFaces() {
-  for (TCustomFace* f : Faces)
+  // Three steps ahead: the face, its list of edges, its edges.
+  constexpr size_t Ahead = 8;
+  const size_t n = Faces.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 3 * Ahead < n) FetchAhead(&Faces[k + 3 * Ahead]->Edges);
+    if (k + 2 * Ahead < n) FetchAhead(Faces[k + 2 * Ahead]->Edges.data(), Faces[k + 2 * Ahead]->Edges.size() * sizeof(TCustomEdge*));
+    if (k + Ahead < n)
+      for (const TCustomEdge* e : Faces[k + Ahead]->Edges) FetchAhead(&e->Face1, 2 * sizeof(TCustomFace*));
+    TCustomFace* f = Faces[k];
     for (TCustomEdge* e : f->Edges) {
       if (!e->Face1) e->Face1 = f;
       else if (!e->Face2 && e->Face1 != f) e->Face2 = f;
     }
+  }
 }
 
 void TContactBox::InitGeometry() {
@@ -490,7 +549,22 @@ void TContactPolyhedron::InitShells() {
   std::vector<TVector3> bodyPoints;
   {
     TBodyCSOnlyScope bodyFrame;
-    for (TCustomFace* f : Faces) {
+    constexpr size_t Ahead = 8;
+    const size_t n = Faces.size();
+    for (size_t k = 0; k < n; ++k) {
+      // Three steps ahead: the face, its lists, the corners and sides.
+      if (k + 3 * Ahead < n) FetchAhead(Faces[k + 3 * Ahead]);
+      if (k + 2 * Ahead < n) {
+        const TCustomFace* g = Faces[k + 2 * Ahead];
+        FetchAhead(g->Vertices.data(), g->Vertices.size() * sizeof(TCustomVertex*));
+        FetchAhead(g->Edges.data(), g->Edges.size() * sizeof(TCustomEdge*));
+      }
+      if (k + Ahead < n) {
+        const TCustomFace* g = Faces[k + Ahead];
+        for (const TCustomVertex* v : g->Vertices) FetchAhead(&v->Point, size_t(reinterpret_cast<const unsigned char*>(&v->ExternalNormalBisectrix + 1) - reinterpret_cast<const unsigned char*>(&v->Point)));
+        for (const TCustomEdge* e : g->Edges) FetchAhead(&e->Vertex1, size_t(reinterpret_cast<const unsigned char*>(&e->Direction + 1) - reinterpret_cast<const unsigned char*>(&e->Vertex1)));
+      }
+      TCustomFace* f = Faces[k];
       f->Normal = OutwardNormal(*f, centre);
       f->NormalBodyCS = Position.VectorToCS0(f->Normal);
       AddSidesToBisectrices(*f);

@@ -16,15 +16,27 @@ using numerics::TVector3;
 
 namespace {
 
+constexpr size_t HugePage = size_t(2) << 20;
+
 // Free lists by size (in units of 16 bytes); blocks are never given back.
 // Blocks are cut one after another from chunks that double in size up to
 // 32 MiB, so that a large mesh's corners, edges and faces lie together in
 // memory; chunks of 2 MiB and more ask for huge pages, so that a pass over
 // a mesh of 100 000 faces (some 75 MB of objects) does not miss the
 // address cache at every few objects.
+// Memory of 2 MiB and more, aligned to and asking for huge pages.
+void* AllocateHugePages(size_t Size) {
+  void* p = std::aligned_alloc(HugePage, Size);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, Size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
 struct TTopologyHeap {
   static constexpr size_t Unit = 16, Classes = 64, PerBlock = 256;
-  static constexpr size_t FirstChunk = size_t(64) << 10, LastChunk = size_t(32) << 20, HugePage = size_t(2) << 20;
+  static constexpr size_t FirstChunk = size_t(64) << 10, LastChunk = size_t(32) << 20;
   std::vector<void*> Free[Classes];
   unsigned char* Next = nullptr;
   unsigned char* End = nullptr;
@@ -45,14 +57,11 @@ struct TTopologyHeap {
     unsigned char* chunk;
     if (size >= HugePage) {
       size = (size + HugePage - 1) / HugePage * HugePage;
-      chunk = static_cast<unsigned char*>(std::aligned_alloc(HugePage, size));
-#ifdef MADV_HUGEPAGE
-      if (chunk) madvise(chunk, size, MADV_HUGEPAGE);
-#endif
+      chunk = static_cast<unsigned char*>(AllocateHugePages(size));
     } else {
       chunk = static_cast<unsigned char*>(std::malloc(size));
+      if (!chunk) throw std::bad_alloc();
     }
-    if (!chunk) throw std::bad_alloc();
     Next = chunk;
     End = chunk + size;
   }
@@ -63,6 +72,21 @@ TTopologyHeap& Heap() {
   thread_local TTopologyHeap* heap = new TTopologyHeap();
   return *heap;
 }
+
+// The scratch blocks given back, for the next build to take again (at most
+// Kept of them; the smallest goes when one more comes back).
+struct TScratchCache {
+  static constexpr size_t Least = size_t(256) << 10, Kept = 12;
+  std::vector<std::pair<void*, size_t>> Blocks;
+  ~TScratchCache() {
+    for (auto& b : Blocks) std::free(b.first);
+  }
+};
+TScratchCache& Scratch() {
+  thread_local TScratchCache cache;
+  return cache;
+}
+size_t ScratchBlockSize(size_t Size) { return (Size + HugePage - 1) / HugePage * HugePage; }
 
 // An empty request takes the smallest class, so that no two objects share
 // an address.
@@ -83,6 +107,13 @@ void* AllocateTopologyObject(size_t Size) {
   }
   void* p = free.back();
   free.pop_back();
+  // The object that a request a few later of this size takes is fetched
+  // now, so that its construction does not wait for memory.
+  constexpr size_t Ahead = 8;
+  if (free.size() >= Ahead) {
+    const auto* next = static_cast<const unsigned char*>(free[free.size() - Ahead]);
+    for (size_t at = 0; at < c * TTopologyHeap::Unit; at += 64) __builtin_prefetch(next + at, 1);
+  }
   return p;
 }
 
@@ -94,6 +125,37 @@ void ReleaseTopologyObject(void* Object, size_t Size) {
     return;
   }
   Heap().Free[c].push_back(Object);
+}
+
+void* AllocateScratch(size_t Size) {
+  if (Size < TScratchCache::Least) return ::operator new(Size);
+  const size_t size = ScratchBlockSize(Size);
+  auto& blocks = Scratch().Blocks;
+  // The smallest block kept that is large enough.
+  size_t best = blocks.size();
+  for (size_t k = 0; k < blocks.size(); ++k)
+    if (blocks[k].second >= size && (best == blocks.size() || blocks[k].second < blocks[best].second)) best = k;
+  if (best == blocks.size()) return AllocateHugePages(size);
+  void* p = blocks[best].first;
+  blocks.erase(blocks.begin() + std::ptrdiff_t(best));
+  return p;
+}
+
+void ReleaseScratch(void* Memory, size_t Size) {
+  if (!Memory) return;
+  if (Size < TScratchCache::Least) {
+    ::operator delete(Memory);
+    return;
+  }
+  auto& blocks = Scratch().Blocks;
+  // Kept as large as this request: never more than the block is.
+  blocks.emplace_back(Memory, ScratchBlockSize(Size));
+  if (blocks.size() > TScratchCache::Kept) {
+    auto smallest = std::min_element(blocks.begin(), blocks.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::free(smallest->first);
+    blocks.erase(smallest);
+  }
 }
 
 // ---- TCustomVertex

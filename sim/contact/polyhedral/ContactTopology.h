@@ -63,6 +63,30 @@ template <class T>
 using TTopologyList = std::vector<T, TTopologyAllocator<T>>;
 constexpr double DegenerateCrossTolerance = 1e-16;
 
+// Memory for the large temporary tables of a build (point hashes, index
+// lists): requests of 256 KiB and more are kept per thread from one build
+// to the next, on huge pages, so that a large mesh's build neither faults
+// its tables in afresh nor misses the address cache at every look-up in
+// them. The memory is not cleared.
+void* AllocateScratch(size_t Size);
+void ReleaseScratch(void* Memory, size_t Size);
+template <class T>
+struct TScratchAllocator {
+  using value_type = T;
+  TScratchAllocator() = default;
+  template <class U>
+  TScratchAllocator(const TScratchAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateScratch(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { ReleaseScratch(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TScratchAllocator<U>&) const {
+    return true;
+  }
+};
+template <class T>
+using TScratchList = std::vector<T, TScratchAllocator<T>>;
+
+
 class TCustomVertex : public TObject {
   ZQ_CLASS(TCustomVertex, TObject)
  public:
