@@ -39,13 +39,30 @@ TVector3 EvaluateVector(model::TIdentifierList* Idents, const model::CoorStr& Te
 // Bytes) ahead of their use: the passes below go from a list of objects to
 // the objects and on to their lists and neighbours, which on a large mesh
 // lie out of cache, and the processor cannot guess those addresses.
+// Every helper that only fetches is inlined by force: the compiler takes a
+// function whose one effect is a fetch for one without effect, and drops
+// the calls to it that it has not inlined yet.
 template <class T>
-void FetchAhead(const T* Begin, size_t Bytes = sizeof(T)) {
+[[gnu::always_inline]] inline void FetchAhead(const T* Begin, size_t Bytes = sizeof(T)) {
   if (Bytes == 0) return;
   const auto* p = reinterpret_cast<const unsigned char*>(Begin);
   for (size_t at = 0; at < Bytes; at += 64) __builtin_prefetch(p + at, 1);
   __builtin_prefetch(p + Bytes - 1, 1);
 }
+
+// The same for the members of an object from Begin up to End.
+template <class B, class E>
+[[gnu::always_inline]] inline void FetchSpan(const B* Begin, const E* End) {
+  const auto* from = reinterpret_cast<const unsigned char*>(Begin);
+  FetchAhead(from, size_t(reinterpret_cast<const unsigned char*>(End) - from));
+}
+
+// The objects of a short list lie in cache anyway (a few thousand corners,
+// edges and faces fill the processor's own 2 MB): there fetching ahead
+// only costs time. The bound of the look-ahead over a list of n objects is
+// n, or 0 for a short list.
+constexpr size_t FetchFrom = 4096;
+inline size_t FetchBound(size_t n) { return n >= FetchFrom ? n : 0; }
 
 // The unit normal of a face from its first non-degenerate corner, turned
 // away from the centre; zero for a degenerate face or one whose plane
@@ -98,7 +115,7 @@ class TIntTable {
   // Asks the processor to fetch the slot where a look-up of Key starts: a
   // large table is touched at random, so a look-up a few items ahead hides
   // the wait for memory.
-  void Prefetch(uint64_t Key) const { __builtin_prefetch(&fSlots[Slot(Key)]); }
+  [[gnu::always_inline]] void Prefetch(uint64_t Key) const { __builtin_prefetch(&fSlots[Slot(Key)]); }
   int Find(uint64_t Key) const {
     for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
       const TSlot& s = fSlots[i];
@@ -178,7 +195,7 @@ class TPointHash {
   }
 
   // Fetches ahead the slot of p's own cell (see TIntTable::Prefetch).
-  void Prefetch(const TVector3& p) const {
+  [[gnu::always_inline]] void Prefetch(const TVector3& p) const {
     if (!Outside(p)) fHeads.Prefetch(Key(Cell(p[1]), Cell(p[2]), Cell(p[3])));
   }
 
@@ -199,7 +216,7 @@ class TPointHash {
  private:
   // The three cell numbers (each below 2^61 in size) mixed into one key;
   // two cells may share a key, which only adds candidates to the scan.
-  static uint64_t Key(int64_t x, int64_t y, int64_t z) {
+  [[gnu::always_inline]] static uint64_t Key(int64_t x, int64_t y, int64_t z) {
     uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull;
     h = (h ^ (h >> 29)) + uint64_t(y) * 0xC2B2AE3D27D4EB4Full;
     h = (h ^ (h >> 31)) + uint64_t(z) * 0x165667B19E3779F9ull;
@@ -257,16 +274,16 @@ TContactPolyhedron::~TContactPolyhedron() { FreeVerticesEdgesFaces(); }
 void TContactPolyhedron::FreeVerticesEdgesFaces() {
   // Deleting reads each object's type and the heads of its lists.
   constexpr size_t Ahead = 16;
-  for (size_t k = 0; k < Faces.size(); ++k) {
-    if (k + Ahead < Faces.size()) FetchAhead(Faces[k + Ahead]);
+  for (size_t k = 0, bound = FetchBound(Faces.size()); k < Faces.size(); ++k) {
+    if (k + Ahead < bound) FetchAhead(Faces[k + Ahead]);
     delete Faces[k];
   }
-  for (size_t k = 0; k < Edges.size(); ++k) {
-    if (k + Ahead < Edges.size()) FetchAhead(Edges[k + Ahead]);
+  for (size_t k = 0, bound = FetchBound(Edges.size()); k < Edges.size(); ++k) {
+    if (k + Ahead < bound) FetchAhead(Edges[k + Ahead]);
     delete Edges[k];
   }
-  for (size_t k = 0; k < Vertices.size(); ++k) {
-    if (k + Ahead < Vertices.size()) FetchAhead(Vertices[k + Ahead], 8);
+  for (size_t k = 0, bound = FetchBound(Vertices.size()); k < Vertices.size(); ++k) {
+    if (k + Ahead < bound) FetchAhead(Vertices[k + Ahead], 8);
     delete Vertices[k];
   }
   Faces.clear();
@@ -348,13 +365,13 @@ void TContactPolyhedron::BuildFromCorners(std::span<const TVector3> Points, std:
   fBuiltEnds.reserve(Corners.size() / 2 + 16);
   // How many corners ahead the point table is fetched.
   constexpr int Ahead = 48;
-  const int cornerCount = int(Corners.size());
+  const int fetchBound = int(FetchBound(Corners.size()));
   for (size_t f = 0; f < faces; ++f) {
     auto* face = new TCustomFace();
     Faces.push_back(face);
     ids.clear();
     for (int c = Starts[f]; c < Starts[f + 1]; ++c) {
-      if (c + Ahead < cornerCount) {
+      if (c + Ahead < fetchBound) {
         const int q = Corners[size_t(c + Ahead)];
         if (q >= 0 && q < int(Points.size()) && vertexOfPoint[size_t(q)] < 0) hash.Prefetch(Points[size_t(q)]);
       }
@@ -406,12 +423,13 @@ void TContactPolyhedron::InitGeometry2() {
   TScratchList<int> first(Vertices.size() + 1, 0);
   TScratchList<std::pair<int, int>> ends(Edges.size());
   constexpr size_t Ahead = 32;  // edges whose ends are fetched ahead
+  const size_t bound = FetchBound(Edges.size());
   // While the lists are those of the last build, whose vertices are all
   // distinct, the ends' places are those the build gave them.
   bool built = fBuiltEnds.size() == Edges.size() && fBuiltVertices.size() == Vertices.size() &&
                std::equal(Vertices.begin(), Vertices.end(), fBuiltVertices.begin());
   for (size_t k = 0; k < Edges.size() && built; ++k) {
-    if (k + Ahead < Edges.size()) FetchAhead(&Edges[k + Ahead]->Vertex1, 2 * sizeof(TCustomVertex*));
+    if (k + Ahead < bound) FetchAhead(&Edges[k + Ahead]->Vertex1, 2 * sizeof(TCustomVertex*));
     const auto [a, b] = fBuiltEnds[k];
     built = Edges[k]->Vertex1 == Vertices[size_t(a)] && Edges[k]->Vertex2 == Vertices[size_t(b)];
     ends[k] = {a, b};
@@ -421,8 +439,8 @@ void TContactPolyhedron::InitGeometry2() {
     for (size_t i = 0; i < Vertices.size(); ++i) indexOf.Set(uint64_t(uintptr_t(Vertices[i])), int(i));
     auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
     for (size_t k = 0; k < Edges.size(); ++k) {
-      if (k + 2 * Ahead < Edges.size()) FetchAhead(&Edges[k + 2 * Ahead]->Vertex1, 2 * sizeof(TCustomVertex*));
-      if (k + Ahead < Edges.size()) {
+      if (k + 2 * Ahead < bound) FetchAhead(&Edges[k + 2 * Ahead]->Vertex1, 2 * sizeof(TCustomVertex*));
+      if (k + Ahead < bound) {
         indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex1)));
         indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex2)));
       }
@@ -450,10 +468,9 @@ void TContactPolyhedron::InitGeometry2() {
   // One pass over the edges fills their lists and clears their faces (a
   // large mesh's edges do not stay in cache from one pass to the next).
   for (size_t k = 0; k < Edges.size(); ++k) {
-    if (k + Ahead < Edges.size()) {
+    if (k + Ahead < bound) {
       const TCustomEdge* next = Edges[k + Ahead];
-      FetchAhead(&next->Face1, size_t(reinterpret_cast<const unsigned char*>(&next->AdjacentEdges2 + 1) -
-                                      reinterpret_cast<const unsigned char*>(&next->Face1)));
+      FetchSpan(&next->Face1, &next->AdjacentEdges2 + 1);
     }
     TCustomEdge* e = Edges[k];
     gather(e, ends[k].first, e->AdjacentEdges1);
@@ -471,11 +488,12 @@ void TContactPolyhedron::LinkEdgesToFaces() {
 void TContactPolyhedron::LinkClearedEdgesToFaces() {
   // Three steps ahead: the face, its list of edges, its edges.
   constexpr size_t Ahead = 8;
-  const size_t n = Faces.size();
+  const size_t n = Faces.size(), bound = FetchBound(n);
   for (size_t k = 0; k < n; ++k) {
-    if (k + 3 * Ahead < n) FetchAhead(&Faces[k + 3 * Ahead]->Edges);
-    if (k + 2 * Ahead < n) FetchAhead(Faces[k + 2 * Ahead]->Edges.data(), Faces[k + 2 * Ahead]->Edges.size() * sizeof(TCustomEdge*));
-    if (k + Ahead < n)
+    if (k + 3 * Ahead < bound) FetchAhead(&Faces[k + 3 * Ahead]->Edges);
+    if (k + 2 * Ahead < bound)
+      FetchAhead(Faces[k + 2 * Ahead]->Edges.data(), Faces[k + 2 * Ahead]->Edges.size() * sizeof(TCustomEdge*));
+    if (k + Ahead < bound)
       for (const TCustomEdge* e : Faces[k + Ahead]->Edges) FetchAhead(&e->Face1, 2 * sizeof(TCustomFace*));
     TCustomFace* f = Faces[k];
     for (TCustomEdge* e : f->Edges) {
@@ -550,19 +568,19 @@ void TContactPolyhedron::InitShells() {
   {
     TBodyCSOnlyScope bodyFrame;
     constexpr size_t Ahead = 8;
-    const size_t n = Faces.size();
+    const size_t n = Faces.size(), bound = FetchBound(n);
     for (size_t k = 0; k < n; ++k) {
       // Three steps ahead: the face, its lists, the corners and sides.
-      if (k + 3 * Ahead < n) FetchAhead(Faces[k + 3 * Ahead]);
-      if (k + 2 * Ahead < n) {
+      if (k + 3 * Ahead < bound) FetchAhead(Faces[k + 3 * Ahead]);
+      if (k + 2 * Ahead < bound) {
         const TCustomFace* g = Faces[k + 2 * Ahead];
         FetchAhead(g->Vertices.data(), g->Vertices.size() * sizeof(TCustomVertex*));
         FetchAhead(g->Edges.data(), g->Edges.size() * sizeof(TCustomEdge*));
       }
-      if (k + Ahead < n) {
+      if (k + Ahead < bound) {
         const TCustomFace* g = Faces[k + Ahead];
-        for (const TCustomVertex* v : g->Vertices) FetchAhead(&v->Point, size_t(reinterpret_cast<const unsigned char*>(&v->ExternalNormalBisectrix + 1) - reinterpret_cast<const unsigned char*>(&v->Point)));
-        for (const TCustomEdge* e : g->Edges) FetchAhead(&e->Vertex1, size_t(reinterpret_cast<const unsigned char*>(&e->Direction + 1) - reinterpret_cast<const unsigned char*>(&e->Vertex1)));
+        for (const TCustomVertex* v : g->Vertices) FetchSpan(&v->Point, &v->ExternalNormalBisectrix + 1);
+        for (const TCustomEdge* e : g->Edges) FetchSpan(&e->Vertex1, &e->Direction + 1);
       }
       TCustomFace* f = Faces[k];
       f->Normal = OutwardNormal(*f, centre);
