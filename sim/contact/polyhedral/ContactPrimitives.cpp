@@ -181,22 +181,17 @@ class TPointHash {
         if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
       return best;
     }
-    int64_t lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = Cell(p[k + 1] - CoincidenceTolerance);
-      hi[k] = Cell(p[k + 1] + CoincidenceTolerance);
-    }
-    for (int64_t x = lo[0]; x <= hi[0]; ++x)
-      for (int64_t y = lo[1]; y <= hi[1]; ++y)
-        for (int64_t z = lo[2]; z <= hi[2]; ++z)
-          for (int i = fHeads.Find(Key(x, y, z)); i >= 0; i = fNext[size_t(i)])
-            if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
+    ForEachNearCell(p, [&](uint64_t key) {
+      for (int i = fHeads.Find(key); i >= 0; i = fNext[size_t(i)])
+        if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
+    });
     return best;
   }
 
-  // Fetches ahead the slot of p's own cell (see TIntTable::Prefetch).
+  // Fetches ahead the slots of the cells that Find(p) will scan (see
+  // TIntTable::Prefetch): a point near a cell side has two on that axis.
   [[gnu::always_inline]] void Prefetch(const TVector3& p) const {
-    if (!Outside(p)) fHeads.Prefetch(Key(Cell(p[1]), Cell(p[2]), Cell(p[3])));
+    if (!Outside(p)) ForEachNearCell(p, [this](uint64_t key) { fHeads.Prefetch(key); });
   }
 
   // Stores p under the next index.
@@ -214,6 +209,19 @@ class TPointHash {
   }
 
  private:
+  // Calls Visit with the key of every cell from that of p - 1e-8 to that
+  // of p + 1e-8 on each axis.
+  template <class F>
+  [[gnu::always_inline]] static void ForEachNearCell(const TVector3& p, F&& Visit) {
+    int64_t lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = Cell(p[k + 1] - CoincidenceTolerance);
+      hi[k] = Cell(p[k + 1] + CoincidenceTolerance);
+    }
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (int64_t z = lo[2]; z <= hi[2]; ++z) Visit(Key(x, y, z));
+  }
   // The three cell numbers (each below 2^61 in size) mixed into one key;
   // two cells may share a key, which only adds candidates to the scan.
   [[gnu::always_inline]] static uint64_t Key(int64_t x, int64_t y, int64_t z) {
@@ -555,8 +563,15 @@ void TContactPolyhedron::InitShells() {
   // one pass over the faces and two over the vertices in place of three and
   // six: a large mesh's objects do not stay in cache from one pass to the
   // next. Each quantity is summed in the same order as there.
+  constexpr size_t Ahead = 8;
+  const size_t vertexBound = FetchBound(Vertices.size());
   TVector3 c(0.0);
-  for (TCustomVertex* v : Vertices) {
+  for (size_t k = 0; k < Vertices.size(); ++k) {
+    if (k + 2 * Ahead < vertexBound) {
+      const TCustomVertex* next = Vertices[k + 2 * Ahead];
+      FetchSpan(&next->Point, &next->ExternalNormalBisectrix + 1);
+    }
+    TCustomVertex* v = Vertices[k];
     c += v->Point;
     v->ExternalNormalBisectrix = TVector3(0.0);
   }
@@ -567,7 +582,6 @@ void TContactPolyhedron::InitShells() {
   std::vector<TVector3> bodyPoints;
   {
     TBodyCSOnlyScope bodyFrame;
-    constexpr size_t Ahead = 8;
     const size_t n = Faces.size(), bound = FetchBound(n);
     for (size_t k = 0; k < n; ++k) {
       // Three steps ahead: the face, its lists, the corners and sides.
@@ -587,11 +601,16 @@ void TContactPolyhedron::InitShells() {
       f->NormalBodyCS = Position.VectorToCS0(f->Normal);
       AddSidesToBisectrices(*f);
     }
-    for (TCustomEdge* e : Edges) e->DirectionBodyCS = Position.VectorToCS0(e->Direction);
+    for (size_t k = 0, edgeBound = FetchBound(Edges.size()); k < Edges.size(); ++k) {
+      if (k + 2 * Ahead < edgeBound) FetchSpan(&Edges[k + 2 * Ahead]->Direction, &Edges[k + 2 * Ahead]->DirectionBodyCS + 1);
+      Edges[k]->DirectionBodyCS = Position.VectorToCS0(Edges[k]->Direction);
+    }
     // The shell box takes a box's corners, or else every body-frame vertex.
     asBox = IsBox();
     if (!asBox) bodyPoints.reserve(Vertices.size());
-    for (TCustomVertex* v : Vertices) {
+    for (size_t k = 0; k < Vertices.size(); ++k) {
+      if (k + 2 * Ahead < vertexBound) FetchAhead(Vertices[k + 2 * Ahead]);
+      TCustomVertex* v = Vertices[k];
       FinishBisectrix(v->ExternalNormalBisectrix);
       v->PointBodyCS = Position.PointToCS0(v->Point);
       v->ExternalNormalBisectrixBodyCS = Position.VectorToCS0(v->ExternalNormalBisectrix);

@@ -109,10 +109,12 @@ void* AllocateTopologyObject(size_t Size) {
   free.pop_back();
   // The object that a request a few later of this size takes is fetched
   // now, so that its construction does not wait for memory.
-  constexpr size_t Ahead = 8;
+  // The free list itself, read from its end, is fetched further ahead.
+  constexpr size_t Ahead = 8, ListAhead = 64;
   if (free.size() >= Ahead) {
     const auto* next = static_cast<const unsigned char*>(free[free.size() - Ahead]);
     for (size_t at = 0; at < c * TTopologyHeap::Unit; at += 64) __builtin_prefetch(next + at, 1);
+    if (free.size() >= ListAhead) __builtin_prefetch(&free[free.size() - ListAhead]);
   }
   return p;
 }
