@@ -579,7 +579,7 @@ void TContactPolyhedron::InitShells() {
   sphere->R = GetBoundingRadius();
   const TVector3 centre = SphereCenter();
   bool asBox = false;
-  std::vector<TVector3> bodyPoints;
+  TScratchList<TVector3> bodyPoints;
   {
     TBodyCSOnlyScope bodyFrame;
     const size_t n = Faces.size(), bound = FetchBound(n);

@@ -140,7 +140,7 @@ void AddCovariation(TMatrix3& C, const TVector3& d) {
 }
 }  // namespace
 
-void TShellBox::InitByCovariance(const TMatrix3& C, const TVector3& c, const std::vector<TVector3>& Points) {
+void TShellBox::InitByCovariance(const TMatrix3& C, const TVector3& c, std::span<const TVector3> Points) {
   Center.PointBodyCS = c;
   Normals = SymmetricEigenvectors(C);
   double lo[3] = {1e10, 1e10, 1e10}, hi[3] = {-1e10, -1e10, -1e10};
@@ -166,7 +166,7 @@ void TShellBox::InitByPolyhedron(const TContactPolyhedron& aPolyhedron) {
   InitByBodyPoints(points);
 }
 
-void TShellBox::InitByBodyPoints(const std::vector<TVector3>& Points) {
+void TShellBox::InitByBodyPoints(std::span<const TVector3> Points) {
   fPolyhedron = nullptr;
   TVector3 c(0.0);
   for (const TVector3& p : Points) c += p;
@@ -255,7 +255,7 @@ TMatrix3 GetCovariationMatrix(const TContactPolyhedron& aPolyhedron, const TVect
   return C;
 }
 
-TMatrix3 GetCovariationMatrix(const std::vector<TVector3>& Points, const TVector3& c) {
+TMatrix3 GetCovariationMatrix(std::span<const TVector3> Points, const TVector3& c) {
   TMatrix3 C(0.0);
   for (const TVector3& p : Points) AddCovariation(C, p - c);
   return C;
