@@ -280,14 +280,19 @@ TContactPolyhedron::TContactPolyhedron(graphics::TGraphicElement* aGE) : TCustom
 TContactPolyhedron::~TContactPolyhedron() { FreeVerticesEdgesFaces(); }
 
 void TContactPolyhedron::FreeVerticesEdgesFaces() {
-  // Deleting reads each object's type and the heads of its lists.
+  // Deleting reads each object's type and the heads of its lists (only
+  // those are fetched ahead: more would only wait for memory).
   constexpr size_t Ahead = 16;
   for (size_t k = 0, bound = FetchBound(Faces.size()); k < Faces.size(); ++k) {
-    if (k + Ahead < bound) FetchAhead(Faces[k + Ahead]);
+    if (k + Ahead < bound) FetchSpan(Faces[k + Ahead], &Faces[k + Ahead]->Edges + 1);
     delete Faces[k];
   }
   for (size_t k = 0, bound = FetchBound(Edges.size()); k < Edges.size(); ++k) {
-    if (k + Ahead < bound) FetchAhead(Edges[k + Ahead]);
+    if (k + Ahead < bound) {
+      const TCustomEdge* next = Edges[k + Ahead];
+      FetchSpan(next, &next->Vertex2 + 1);
+      FetchSpan(&next->AdjacentEdges1, &next->AdjacentEdges2 + 1);
+    }
     delete Edges[k];
   }
   for (size_t k = 0, bound = FetchBound(Vertices.size()); k < Vertices.size(); ++k) {
@@ -317,7 +322,14 @@ void TContactPolyhedron::InitGeometry() {
   TScratchList<int> starts{0}, corners;
   starts.reserve(size_t(m.FaceCount()) + 1);
   corners.reserve(size_t(m.FaceCount()) * 3);
+  // The corner lists of the mesh faces lie apart from the faces.
+  constexpr int Ahead = 8;
+  const int fetchBound = int(FetchBound(size_t(m.FaceCount())));
   for (int f = 1; f <= m.FaceCount(); ++f) {
+    if (f + Ahead <= fetchBound) {
+      const auto& next = m.apoly[size_t(f - 1 + Ahead)].d_apntp;
+      FetchAhead(next.data(), next.size() * sizeof(int32_t));
+    }
     const graphics::DpolyRec& F = m.apoly[size_t(f - 1)];
     // Contour-coded faces (lids of profiled bodies) name no corners.
     if (F.PolyOptions.Contains(graphics::poTesselator)) continue;
@@ -640,7 +652,11 @@ double TContactPolyhedron::GetBoundingRadius() {
   if (Vertices.empty()) return -1000000;
   const TVector3 c = SphereCenter();
   double r = 0;
-  for (const TCustomVertex* v : Vertices) r = std::max(r, (v->Point - c).abs());
+  constexpr size_t Ahead = 16;
+  for (size_t k = 0, bound = FetchBound(Vertices.size()); k < Vertices.size(); ++k) {
+    if (k + Ahead < bound) FetchSpan(&Vertices[k + Ahead]->Point, &Vertices[k + Ahead]->Point + 1);
+    r = std::max(r, (Vertices[k]->Point - c).abs());
+  }
   return r;
 }
 
