@@ -322,14 +322,7 @@ void TContactPolyhedron::InitGeometry() {
   TScratchList<int> starts{0}, corners;
   starts.reserve(size_t(m.FaceCount()) + 1);
   corners.reserve(size_t(m.FaceCount()) * 3);
-  // The corner lists of the mesh faces lie apart from the faces.
-  constexpr int Ahead = 8;
-  const int fetchBound = int(FetchBound(size_t(m.FaceCount())));
   for (int f = 1; f <= m.FaceCount(); ++f) {
-    if (f + Ahead <= fetchBound) {
-      const auto& next = m.apoly[size_t(f - 1 + Ahead)].d_apntp;
-      FetchAhead(next.data(), next.size() * sizeof(int32_t));
-    }
     const graphics::DpolyRec& F = m.apoly[size_t(f - 1)];
     // Contour-coded faces (lids of profiled bodies) name no corners.
     if (F.PolyOptions.Contains(graphics::poTesselator)) continue;
