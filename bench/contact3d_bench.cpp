@@ -41,6 +41,8 @@ struct TUnit {
 void FarPhase(benchmark::State& State) {
   static TUnit unit;
   TScene scene(int(State.range(0)));
+  // The first pass makes the settings of the pairs that meet: not timed.
+  scene.Engine->DoFarContact();
   for (auto _ : State) {
     scene.Engine->DoFarContact();
     benchmark::DoNotOptimize(scene.Engine->FarContactHeap().Length());
@@ -53,6 +55,7 @@ void FarPhase(benchmark::State& State) {
 void FarPhaseAllPairs(benchmark::State& State) {
   static TUnit unit;
   TScene scene(int(State.range(0)));
+  scene.Engine->DoFarContactAllPairs();
   for (auto _ : State) {
     scene.Engine->DoFarContactAllPairs();
     benchmark::DoNotOptimize(scene.Engine->FarContactHeap().Length());

@@ -12,6 +12,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/eom/TreeEquations.h"
 #include "simshell/ShellRedraw.h"
@@ -64,7 +65,7 @@ void IdentifiersChanged() {
   sim::ParCalcAllSubsystems();
   RefreshOrMark();
   RecomputeAndRedraw();
-  if (IdentChangeServices().PassLibraryParameters) IdentChangeServices().PassLibraryParameters();
+  if (sim::SimulExternalLibraries) sim::SimulExternalLibraries->SetParameters();
   if (IdentChangeServices().RefreshLibraryParameterList) IdentChangeServices().RefreshLibraryParameterList();
   if (model::TZQMBSObject* m = CurrentSimulationModel()) m->SetModified(true);
 }
@@ -94,7 +95,8 @@ bool EquateIdentifiers(const std::string& IdenName, double Value) {
 bool EquateSelectedIdent(const std::string& Name, double Value, model::TIdentifier* Ident) {
   model::TZQMBSObject* m = CurrentSimulationModel();
   if (!m) return false;
-  if (model::SetSimilarIdentifiersValue(m, Name, Value, Ident, false)) IdentifiersChanged();
+  if (!model::SetSimilarIdentifiersValue(m, Name, Value, Ident, false)) return false;
+  IdentifiersChanged();
   return true;
 }
 

@@ -4,8 +4,9 @@
 // equated across sub-models reach every simulation subsystem, the
 // identifier controls, the subsystems' parameter routines, the model's
 // expressions, the external libraries and the windows, always along one
-// path (IdentifiersChanged). The check-list windows and the library window
-// are hooks filled by the windowing layer.
+// path (IdentifiersChanged). The libraries take their parameters through the
+// run's library list (sim/core/model/ExternalLibraries.h); the check-list
+// windows and the library window are hooks filled by the windowing layer.
 
 #include <functional>
 #include <string>
@@ -28,9 +29,6 @@ struct TIdentChangeServices {
   // ticks the person left; false when it was cancelled. Empty: cancelled.
   std::function<bool(const std::string& Caption, const std::vector<std::string>& Items, std::vector<bool>& Ticks)>
       ChooseItems;
-  // Hands the current parameter values to every external library of the
-  // run; empty while the run has no such list.
-  std::function<void()> PassLibraryParameters;
   // The external-library window, when open, lists the parameters anew.
   std::function<void()> RefreshLibraryParameterList;
 };
@@ -54,7 +52,9 @@ void IdentifiersChangedShort();
 bool EquateIdentifiers(const std::string& IdenName, double Value);
 // The person picks among the identifiers named Name of the current model and
 // its sub-models and they take Value (Ident's comment copied); a change
-// propagates. False without a current model.
+// propagates. True when a value changed and was propagated; false without a
+// current model or when nothing changed, so that the identifier window
+// propagates a value typed into it itself.
 bool EquateSelectedIdent(const std::string& Name, double Value, model::TIdentifier* Ident);
 // More than one numeric identifier named Name in the current model and its
 // sub-models.

@@ -46,6 +46,7 @@
 #include "results/FinishConditions.h"
 #include "results/VariableList.h"
 #include "simshell/ConfigText.h"
+#include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/TrajectoryWindow.h"
 #include "model/ui/IdenEditForm.h"
@@ -56,6 +57,7 @@
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/model/SimulatorOptions.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
@@ -259,6 +261,9 @@ void StartupUnits() {
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
+  // The run's user libraries: one list, whose change of the state count
+  // the simulation data module follows.
+  Step("external libraries", [] { simshell::InstallExternalLibraryList(); });
   // Functionals: the libraries of "functionals" in the library folder.
   Step("functionals", [] { results::InitFunctionalsUnit(); });
   // Initial conditions, parameter and fixation files in runs.
@@ -318,6 +323,7 @@ void ShutdownUnits() {
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
   Step("functionals", [] { results::FreeFunctionalsUnit(); });
+  Step("external libraries", [] { sim::FreeSimulExternalLibraries(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();

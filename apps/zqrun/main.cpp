@@ -85,6 +85,7 @@
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/ReplayWindows.h"
+#include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/VarListToolForms.h"
 
 #include "base/LocalisedStrings.h"
@@ -510,6 +511,9 @@ int main(int argc, char** argv) {
   zq::simshell::InstallVarListToolWindows();
   // User libraries call the program back through the callback table.
   zq::extlib::InitCallbackTable();
+  // The run's user libraries, whose change of the state count the
+  // simulation data module follows.
+  zq::simshell::InstallExternalLibraryList();
   zq::results::InitFunctionalsUnit();
   // Without the library folder of an installation: the functionals of the
   // folder "functionals" beside the string file.

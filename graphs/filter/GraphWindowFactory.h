@@ -54,8 +54,8 @@ TZQFilterGraphs* CreateFilterGraphWindow(ui::TComponent* Owner, bool AsChild);
 // the shell's handlers, gives it the simulator options' look, the three
 // load commands, the model folder as its default folder, and enters it
 // into the graph-window list (it leaves the list when it is destroyed) and
-// the shell's window list. The windowing layer has no multiple-document
-// frames: AsChild changes nothing.
+// the shell's window list. AsChild makes it an MDI child (of the
+// simulation window's area when there is one).
 void SetupGraphWindow(ui::TComponent* Owner, TZQVarGraphs* Window, bool AsChild);
 // The same set-up with Handlers bound as they are (the shell's creators
 // give their own handlers); the form above calls the hooks of

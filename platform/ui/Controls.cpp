@@ -245,8 +245,8 @@ void TControl::SetParent(TWinControl* NewParent) {
   }
 }
 
-int TControl::Left() const { return Widget()->x(); }
-int TControl::Top() const { return Widget()->y(); }
+int TControl::Left() const { return FrameWidget()->x(); }
+int TControl::Top() const { return FrameWidget()->y(); }
 int TControl::Width() const { return Widget()->width(); }
 int TControl::Height() const { return Widget()->height(); }
 namespace {
@@ -664,6 +664,7 @@ void TWinControl::Realign() {
       }
     }
   }
+  PlaceClientRemainder(r);
   const int cw = ClientWidth(), ch = ClientHeight();
   for (TControl* c : fControls) {
     if (c->fAlign != alNone) continue;
@@ -854,6 +855,34 @@ TApplication& Application() {
   return app;
 }
 
+namespace {
+std::vector<TApplicationEvents*>& ApplicationEventsObjects() {
+  static std::vector<TApplicationEvents*> list;
+  return list;
+}
+}  // namespace
+
+TApplicationEvents::TApplicationEvents(TComponent* Owner) : TComponent(Owner) {
+  ApplicationEventsObjects().push_back(this);
+}
+
+TApplicationEvents::~TApplicationEvents() {
+  auto& list = ApplicationEventsObjects();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void TApplication::ActivationChanged(bool Active) {
+  fActive = Active;
+  // A copy: a handler may make or free events objects.
+  const std::vector<TApplicationEvents*> list = ApplicationEventsObjects();
+  for (TApplicationEvents* e : list) {
+    const auto& live = ApplicationEventsObjects();
+    if (std::find(live.begin(), live.end(), e) == live.end()) continue;
+    const TNotifyEvent handler = Active ? e->OnActivate : e->OnDeactivate;
+    if (handler) handler(e);
+  }
+}
+
 void TApplication::HelpContext(int Context, const std::string& HelpFile) {
   if (OnHelp) OnHelp(Context, HelpFile);
 }
@@ -1018,6 +1047,7 @@ class TGuardedApplication : public QApplication {
 
 QApplication* gOwnApplication = nullptr;  // the application this layer created
 QMetaObject::Connection gFocusHook;
+QMetaObject::Connection gStateHook;
 bool gServicesInstalled = false;
 }  // namespace
 
@@ -1048,6 +1078,13 @@ void InitWindowingLayer() {
   if (!gFocusHook) {
     gFocusHook = QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* Old, QWidget* Now) {
       DispatchFocusChange(Old, Now);
+    });
+  }
+  if (!gStateHook) {
+    // The desktop's switching between programs.
+    gStateHook = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState S) {
+      const bool active = S == Qt::ApplicationActive;
+      if (active != Application().Active()) Application().ActivationChanged(active);
     });
   }
   if (gServicesInstalled) return;
@@ -1082,6 +1119,8 @@ void DoneWindowingLayer() {
   }
   if (gFocusHook) QObject::disconnect(gFocusHook);
   gFocusHook = {};
+  if (gStateHook) QObject::disconnect(gStateHook);
+  gStateHook = {};
   // The application goes with the code that made it, once no window is left.
   if (gOwnApplication && QApplication::topLevelWidgets().isEmpty()) {
     delete gOwnApplication;

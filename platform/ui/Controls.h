@@ -128,6 +128,9 @@ class TControl : public TComponent {
   ~TControl() override;
 
   QWidget* Widget() const;
+  // The widget that Left and Top place: the control's own, or the frame
+  // around it (a form inside a multiple-document frame's area).
+  virtual QWidget* FrameWidget() const { return Widget(); }
 
   TWinControl* Parent() const { return fParent; }
   virtual void SetParent(TWinControl* Parent);
@@ -329,6 +332,10 @@ class TWinControl : public TControl {
   friend class TControl;
   virtual void InsertControl(TControl* Control);
   virtual void RemoveControl(TControl* Control);
+  // What the aligned children left of the client area, after each Realign
+  // (a form that is a multiple-document frame puts its children's area
+  // there).
+  virtual void PlaceClientRemainder(const TRect& Rest) { (void)Rest; }
   // Handlers of the key events; they return true when the key is swallowed.
   virtual bool DoKeyDown(uint16_t& Key, TShiftState Shift);
   virtual bool DoKeyPress(char32_t& Key);
@@ -395,11 +402,33 @@ class TApplication {
   std::function<void(const std::exception& E)> OnException;
   void HandleException(const std::exception& E);
 
+  // Whether the program is the active one on the desktop (one of its
+  // windows has the focus).
+  bool Active() const { return fActive; }
+  // The program became the active one (true) or another program did
+  // (false): every application-events object hears it, in the order they
+  // were made. The desktop's changes of the application state call it;
+  // tests call it to act as the desktop would.
+  void ActivationChanged(bool Active);
+
  private:
   uint64_t fProcessCount = 0;
   int64_t fLastProcessNs = 0;
+  bool fActive = false;
 };
 TApplication& Application();
+
+// The application's events for a component that wants them: switching to
+// the program (OnActivate) and away from it (OnDeactivate). Sender is the
+// events object.
+class TApplicationEvents : public TComponent {
+  ZQ_CLASS(TApplicationEvents, TComponent)
+ public:
+  explicit TApplicationEvents(TComponent* Owner);
+  ~TApplicationEvents() override;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+};
 
 // The screen: size, cursor, forms.
 class TScreen {

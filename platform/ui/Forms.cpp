@@ -11,6 +11,8 @@
 #include <QSizeGrip>
 #include <QUrl>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
@@ -167,12 +169,24 @@ class TDockCaption : public QWidget {
     fPressAt = e->globalPosition().toPoint();
     // The press point inside the form, whose top-left follows the mouse.
     fGrab = fPressAt - fForm->Widget()->mapToGlobal(QPoint(0, 0));
+    fStartPos = fForm->Widget()->pos();
     e->accept();
+  }
+  // Escape while the button is held ends the drag where it began: a
+  // floating form goes back, a docked one stays, and the release that
+  // follows does nothing.
+  bool eventFilter(QObject* Watched, QEvent* e) override {
+    if (fDragging && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+      CancelDrag();
+      return true;
+    }
+    return QWidget::eventFilter(Watched, e);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!fPressed || fOnClose) return;
     const QPoint at = e->globalPosition().toPoint();
     if (!fDragging && (at - fPressAt).manhattanLength() < QApplication::startDragDistance()) return;
+    if (!fDragging) qApp->installEventFilter(this);
     fDragging = true;
     const QPoint tl = at - fGrab;
     MoveDockDrag(*fForm, {at.x(), at.y()}, {tl.x(), tl.y()});
@@ -183,6 +197,7 @@ class TDockCaption : public QWidget {
     const QPoint at = e->globalPosition().toPoint();
     if (fDragging) {
       fDragging = false;
+      qApp->removeEventFilter(this);
       const QPoint tl = at - fGrab;
       EndDockDrag(*fForm, {at.x(), at.y()}, {tl.x(), tl.y()});
     } else if (fOnClose && CloseBox().contains(e->position().toPoint())) {
@@ -191,9 +206,18 @@ class TDockCaption : public QWidget {
   }
 
  private:
+  void CancelDrag() {
+    qApp->removeEventFilter(this);
+    fDragging = false;
+    fPressed = false;
+    DockOutline()->hide();
+    DockDrag() = {};
+    if (fForm->Floating()) fForm->Widget()->move(fStartPos);
+  }
+
   TCustomForm* fForm;
   bool fPressed = false, fDragging = false, fOnClose = false;
-  QPoint fPressAt, fGrab;
+  QPoint fPressAt, fGrab, fStartPos;
 };
 
 }  // namespace
@@ -205,7 +229,33 @@ struct TCustomForm::TImpl {
   QMenuBar* MenuBar = nullptr;
   TDockCaption* DockCaption = nullptr;
   QSizeGrip* Grip = nullptr;
+  // A frame's area of MDI children, and the child active in it last.
+  QMdiArea* MdiArea = nullptr;
+  QPointer<QMdiSubWindow> LastActiveChild;
+  // An MDI child's window frame in its frame's area, and that frame.
+  QMdiSubWindow* MdiWindow = nullptr;
+  TCustomForm* MdiFrame = nullptr;
 };
+
+namespace {
+TCustomForm* FormOfMDIWindow(QMdiSubWindow* Window) {
+  return Window ? dynamic_cast<TCustomForm*>(FindControl(Window->widget())) : nullptr;
+}
+
+// The frame an MDI child enters: the first frame among its owners, else
+// the frame made last.
+TCustomForm* FindMDIFrame(TCustomForm* Child) {
+  const auto isFrame = [Child](TCustomForm* f) {
+    return f && f != Child && f->FormStyle() == fsMDIForm && !f->ComponentState().Contains(csDestroying);
+  };
+  for (TComponent* o = Child->Owner(); o; o = o->Owner())
+    if (auto* f = dynamic_cast<TCustomForm*>(o); isFrame(f)) return f;
+  const std::vector<TCustomForm*>& forms = Screen().Forms;
+  for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+    if (isFrame(*it)) return *it;
+  return nullptr;
+}
+}  // namespace
 
 TCustomForm::TCustomForm(TComponent* Owner) : TWinControl(Owner, new TFormWindow), fImpl(std::make_unique<TImpl>()) {
   InitWindowingLayer();
@@ -224,6 +274,14 @@ TCustomForm::TCustomForm(TComponent* Owner) : TWinControl(Owner, new TFormWindow
 
 TCustomForm::~TCustomForm() {
   MarkDestroying();
+  // The children of a frame live on as windows of their own; a child
+  // leaves its frame before its window goes.
+  if (fImpl->MdiArea) {
+    QObject::disconnect(fImpl->MdiArea, nullptr, nullptr, nullptr);
+    for (QMdiSubWindow* sub : fImpl->MdiArea->subWindowList())
+      if (TCustomForm* child = FormOfMDIWindow(sub)) child->LeaveMDIFrame(true);
+  }
+  LeaveMDIFrame(false);
   auto& forms = Screen().Forms;
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
   // Windows that took this one as their popup parent live on by themselves.
@@ -262,10 +320,16 @@ void TCustomForm::SetIcon(const TBitmap& Value) {
 }
 
 int TCustomForm::NonClientWidth() const {
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) return sub->contentsMargins().left() + sub->contentsMargins().right();
   return fBorderStyle == bsNone || fParent || ShowsDockCaption() ? 0 : kFrameWidth;
 }
 int TCustomForm::NonClientHeight() const {
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) return sub->contentsMargins().top() + sub->contentsMargins().bottom();
   return fBorderStyle == bsNone || fParent || ShowsDockCaption() ? 0 : kFrameHeight;
+}
+
+QWidget* TCustomForm::FrameWidget() const {
+  return fImpl && fImpl->MdiWindow ? static_cast<QWidget*>(fImpl->MdiWindow) : Widget();
 }
 
 bool TCustomForm::ShowsDockCaption() const {
@@ -321,6 +385,8 @@ void TCustomForm::SetClientSize(int W, int H) {
   const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
   if (fixed) w->setFixedSize(W, H + top);
   w->resize(W, H + top);
+  // Inside a frame's area the window frame takes the size.
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) sub->resize(W + NonClientWidth(), H + top + NonClientHeight());
   LayoutClient();
   Realign();
 }
@@ -329,7 +395,7 @@ void TCustomForm::SetClientWidth(int Value) { SetClientSize(Value, ClientHeight(
 void TCustomForm::SetClientHeight(int Value) { SetClientSize(ClientWidth(), Value); }
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  Widget()->move(ALeft, ATop);
+  FrameWidget()->move(ALeft, ATop);
   const int top = TopRowsHeight();
   SetClientSize(std::max(0, AWidth - NonClientWidth()), std::max(0, AHeight - NonClientHeight() - top));
 }
@@ -345,8 +411,138 @@ void TCustomForm::SetBorderIcons(TBorderIcons Value) {
 }
 
 void TCustomForm::SetFormStyle(TFormStyle Value) {
+  const TFormStyle old = fFormStyle;
+  if (old == fsMDIForm && Value != fsMDIForm && fImpl->MdiArea) {
+    for (QMdiSubWindow* sub : fImpl->MdiArea->subWindowList())
+      if (TCustomForm* child = FormOfMDIWindow(sub)) child->LeaveMDIFrame(true);
+    delete fImpl->MdiArea;
+    fImpl->MdiArea = nullptr;
+  }
+  if (old == fsMDIChild && Value != fsMDIChild) LeaveMDIFrame(true);
   fFormStyle = Value;
+  if (Value == fsMDIForm && !fImpl->MdiArea) {
+    auto* area = new QMdiArea(fImpl->Client);
+    area->setObjectName("MDIClient");
+    // Children beyond the area's edges are reached by scrolling.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fImpl->MdiArea = area;
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow*) { MDIChildActivated(); });
+    area->lower();
+    area->show();
+    Realign();
+  }
+  if (Value == fsMDIChild && !fImpl->MdiWindow && !fParent)
+    if (TCustomForm* frame = FindMDIFrame(this)) EnterMDIFrame(frame);
   ApplyWindowFlags();
+}
+
+void TCustomForm::PlaceClientRemainder(const TRect& Rest) {
+  if (fImpl && fImpl->MdiArea)
+    fImpl->MdiArea->setGeometry(Rest.Left, Rest.Top, std::max(0, Rest.Width()), std::max(0, Rest.Height()));
+}
+
+void TCustomForm::EnterMDIFrame(TCustomForm* Frame) {
+  QWidget* w = Widget();
+  // The child keeps its outer size.
+  const QSize inner = w->size();
+  const int outerWidth = w->width() + NonClientWidth(), outerHeight = w->height() + NonClientHeight();
+  const bool moved = w->testAttribute(Qt::WA_Moved);
+  const QPoint at = w->pos();
+  auto* sub = new QMdiSubWindow;
+  sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  sub->setWidget(w);
+  // A form without an icon of its own shows none (not the toolkit's).
+  if (fIcon.Empty()) {
+    QPixmap none(16, 16);
+    none.fill(Qt::transparent);
+    sub->setWindowIcon(QIcon(none));
+  }
+  w->resize(inner);
+  w->show();
+  Frame->fImpl->MdiArea->addSubWindow(sub);
+  // A place given before keeps its numbers, now inside the area.
+  if (moved) sub->move(at);
+  fImpl->MdiWindow = sub;
+  fImpl->MdiFrame = Frame;
+  sub->hide();
+  ApplyWindowFlags();
+  // The hidden window frame lays nothing out: both get their sizes here.
+  const QMargins m = sub->contentsMargins();
+  const int nw = m.left() + m.right(), nh = m.top() + m.bottom();
+  const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
+  const QSize size = fixed ? inner : QSize(std::max(0, outerWidth - nw), std::max(0, outerHeight - nh));
+  w->resize(size);
+  sub->resize(size.width() + nw, size.height() + nh);
+  LayoutClient();
+  Realign();
+  if (fVisible) {
+    sub->show();
+    Frame->fImpl->MdiArea->setActiveSubWindow(sub);
+  }
+}
+
+void TCustomForm::LeaveMDIFrame(bool Show) {
+  QMdiSubWindow* sub = fImpl->MdiWindow;
+  if (!sub) return;
+  TCustomForm* frame = fImpl->MdiFrame;
+  QWidget* w = Widget();
+  if (frame && frame->fImpl->LastActiveChild == sub) frame->fImpl->LastActiveChild = nullptr;
+  fImpl->MdiWindow = nullptr;
+  fImpl->MdiFrame = nullptr;
+  const QPoint at = sub->pos();
+  w->hide();
+  sub->setWidget(nullptr);
+  if (w->parentWidget()) w->setParent(nullptr);
+  delete sub;
+  if (!Show) return;
+  ApplyWindowFlags();
+  if (frame) w->move(frame->Widget()->mapToGlobal(at));
+  w->setVisible(fVisible);
+}
+
+void TCustomForm::MDIChildActivated() {
+  if (!fImpl->MdiArea || ComponentState().Contains(csDestroying)) return;
+  QMdiSubWindow* now = fImpl->MdiArea->currentSubWindow();
+  QMdiSubWindow* before = fImpl->LastActiveChild;
+  if (now == before) return;
+  fImpl->LastActiveChild = now;
+  if (TCustomForm* f = FormOfMDIWindow(before); f && f->OnDeactivate) f->OnDeactivate(f);
+  if (TCustomForm* f = FormOfMDIWindow(now); f && f->OnActivate) f->OnActivate(f);
+}
+
+int TCustomForm::MDIChildCount() const { return fImpl->MdiArea ? int(fImpl->MdiArea->subWindowList().size()) : 0; }
+
+TCustomForm* TCustomForm::MDIChildren(int Index) const {
+  if (!fImpl->MdiArea) return nullptr;
+  const QList<QMdiSubWindow*> list = fImpl->MdiArea->subWindowList(QMdiArea::StackingOrder);
+  if (Index < 0 || Index >= list.size()) return nullptr;
+  return FormOfMDIWindow(list[list.size() - 1 - Index]);
+}
+
+TCustomForm* TCustomForm::ActiveMDIChild() const {
+  return fImpl->MdiArea ? FormOfMDIWindow(fImpl->MdiArea->currentSubWindow()) : nullptr;
+}
+
+void TCustomForm::Cascade() {
+  if (fImpl->MdiArea) fImpl->MdiArea->cascadeSubWindows();
+}
+
+void TCustomForm::Tile() {
+  if (fImpl->MdiArea) fImpl->MdiArea->tileSubWindows();
+}
+
+TCustomForm* TCustomForm::MDIParent() const { return fImpl->MdiFrame; }
+
+bool TCustomForm::Active() const {
+  if (QMdiSubWindow* sub = fImpl->MdiWindow)
+    return fImpl->MdiFrame->fImpl->MdiArea && fImpl->MdiFrame->fImpl->MdiArea->currentSubWindow() == sub;
+  return Widget()->isActiveWindow();
+}
+
+bool TCustomForm::WindowShown() const {
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) return !sub->isHidden();
+  return Widget()->isVisible();
 }
 
 void TCustomForm::ApplyWindowFlags() {
@@ -354,6 +550,29 @@ void TCustomForm::ApplyWindowFlags() {
   // A docked form is a part of its site's window: its style and border
   // apply once it floats again.
   if (fParent) return;
+  const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
+  const auto limitSize = [w, fixed] {
+    if (fixed)
+      w->setFixedSize(w->size());
+    else {
+      w->setMinimumSize(0, 0);
+      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+  };
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) {
+    // Inside a frame's area: the border icons go to the window frame there.
+    Qt::WindowFlags f = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (fBorderIcons.Contains(biSystemMenu)) {
+      f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (fBorderIcons.Contains(biMinimize)) f |= Qt::WindowMinimizeButtonHint;
+      if (fBorderIcons.Contains(biMaximize)) f |= Qt::WindowMaximizeButtonHint;
+    }
+    const bool shown = !sub->isHidden();
+    sub->setWindowFlags(f);
+    limitSize();
+    sub->setVisible(shown);
+    return;
+  }
   Qt::WindowFlags f;
   if (ShowsDockCaption()) f = Qt::Tool | Qt::FramelessWindowHint;
   else switch (fBorderStyle) {
@@ -373,13 +592,7 @@ void TCustomForm::ApplyWindowFlags() {
   if (fFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
   const bool visible = w->isVisible();
   w->setWindowFlags(f);
-  const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
-  if (fixed)
-    w->setFixedSize(w->size());
-  else {
-    w->setMinimumSize(0, 0);
-    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  }
+  limitSize();
   if (visible) w->show();
 }
 
@@ -401,8 +614,12 @@ void TCustomForm::SetMenu(TMainMenu* Menu) {
 TWinControl* TCustomForm::ActiveControl() const {
   if (Widget()->isActiveWindow() || Widget()->isVisible()) {
     QWidget* f = QApplication::focusWidget();
-    if (f && f->window() == Widget())
+    if (f && f->window() == Widget() && !fImpl->MdiArea)
       if (auto* c = dynamic_cast<TWinControl*>(FindControl(f))) return c;
+    // A frame's or an MDI child's own control (the children's controls
+    // share the frame's window).
+    if (f && (fImpl->MdiArea || fImpl->MdiWindow))
+      if (auto* c = dynamic_cast<TWinControl*>(FindControl(f)); c && c != this && c->GetParentForm() == this) return c;
   }
   return fActiveControl;
 }
@@ -416,6 +633,13 @@ void TCustomForm::PlaceOnShow() {
   if (fPlaced) return;
   fPlaced = true;
   QWidget* w = Widget();
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) {
+    // Inside a frame's area: centred there, else placed by the area.
+    const QWidget* viewport = sub->parentWidget();
+    if (viewport && Position != poDesigned && Position != poDefault && Position != poDefaultPosOnly)
+      sub->move(viewport->rect().center() - QPoint(sub->width() / 2, sub->height() / 2));
+    return;
+  }
   QRect area(0, 0, Screen().Width(), Screen().Height());
   TCustomForm* ownerForm = dynamic_cast<TCustomForm*>(Owner());
   switch (Position) {
@@ -437,32 +661,43 @@ void TCustomForm::PlaceOnShow() {
 
 void TCustomForm::SetVisible(bool Value) {
   QWidget* w = Widget();
-  if (Value == w->isVisible() && Value == fVisible) return;
+  QMdiSubWindow* sub = fImpl->MdiWindow;
+  if (Value == WindowShown() && Value == fVisible) return;
   fVisible = Value;
   if (Value) {
     if (OnShow) OnShow(this);
     PlaceOnShow();
     LayoutClient();
     w->show();
+    if (sub) sub->show();
     Realign();
     if (fActiveControl && fActiveControl->CanFocus()) {
       ActivateForFocus();
       fActiveControl->Widget()->setFocus(Qt::OtherFocusReason);
     }
   } else {
-    w->hide();
+    if (sub)
+      sub->hide();
+    else
+      w->hide();
     if (OnHide) OnHide(this);
   }
 }
 
 void TCustomForm::Show() {
   SetVisible(true);
-  Widget()->raise();
+  FrameWidget()->raise();
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) fImpl->MdiFrame->fImpl->MdiArea->setActiveSubWindow(sub);
 }
 
 void TCustomForm::ActivateForFocus() {
   QWidget* w = Widget();
   if (!w->isVisible()) return;
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) {
+    fImpl->MdiFrame->ActivateForFocus();
+    fImpl->MdiFrame->fImpl->MdiArea->setActiveSubWindow(sub);
+    return;
+  }
   w->activateWindow();
   if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
 }
@@ -488,7 +723,7 @@ void TCustomForm::Close() {
   switch (action) {
     case caHide: Hide(); break;
     case caFree: Hide(); Release(); break;
-    case caMinimize: Widget()->showMinimized(); break;
+    case caMinimize: FrameWidget()->showMinimized(); break;
     case caNone: break;
   }
 }
@@ -664,11 +899,12 @@ bool TCustomForm::WidgetEvent(QObject* Watched, QEvent* Event) {
         return false;
       }
       break;
+    // An MDI child hears the change of its frame's active child instead.
     case QEvent::WindowActivate:
-      if (Watched == Widget() && OnActivate) OnActivate(this);
+      if (Watched == Widget() && !fImpl->MdiWindow && OnActivate) OnActivate(this);
       return false;
     case QEvent::WindowDeactivate:
-      if (Watched == Widget() && OnDeactivate) OnDeactivate(this);
+      if (Watched == Widget() && !fImpl->MdiWindow && OnDeactivate) OnDeactivate(this);
       return false;
     default:
       break;

@@ -70,8 +70,31 @@ class TCustomForm : public TWinControl {
   void SetBorderStyle(TFormBorderStyle Value);
   TBorderIcons BorderIcons() const { return fBorderIcons; }
   void SetBorderIcons(TBorderIcons Value);
+  // fsMDIForm makes the form a multiple-document frame: its MDI children
+  // live in the area its aligned controls leave free. fsMDIChild puts the
+  // form into the area of a frame: the first frame among its owners, else
+  // the frame made last; without a frame it stays a window of its own (and
+  // enters one when the style is set again once a frame exists). Inside
+  // the area Left and Top are relative to the area, and the child's frame
+  // is the area's window frame (NonClientWidth/Height).
   TFormStyle FormStyle() const { return fFormStyle; }
   void SetFormStyle(TFormStyle Value);
+
+  // ---- a multiple-document frame: its children, the front one first
+  int MDIChildCount() const;
+  TCustomForm* MDIChildren(int Index) const;
+  // The child that is active in the area (also while another program is
+  // the active one), or null.
+  TCustomForm* ActiveMDIChild() const;
+  // The arrangement of the children: overlapping from the top left, or
+  // side by side filling the area.
+  void Cascade();
+  void Tile();
+  // The frame whose area holds this form; null for a window of its own.
+  TCustomForm* MDIParent() const;
+  // Whether the form has the focus: a window of its own is the active
+  // window; an MDI child is its frame's active child.
+  bool Active() const;
   // The form sees every key first.
   bool KeyPreview = false;
   std::string HelpFile;
@@ -142,6 +165,7 @@ class TCustomForm : public TWinControl {
   // Makes the window the active one (so that focus changes take effect).
   void ActivateForFocus();
   bool WidgetEvent(QObject* Watched, QEvent* Event) override;
+  QWidget* FrameWidget() const override;
   bool DoKeyDown(uint16_t& Key, TShiftState Shift) override;
   using TWinControl::SetFocus;
 
@@ -154,6 +178,7 @@ class TCustomForm : public TWinControl {
   bool ShowsDockCaption() const;
   // The rows above the client area: the menu bar and the title strip.
   int TopRowsHeight() const;
+  void PlaceClientRemainder(const TRect& Rest) override;
 
   int fModalResult = mrNone;
   bool fModal = false;
@@ -168,6 +193,15 @@ class TCustomForm : public TWinControl {
   int fUndockWidth = 0, fUndockHeight = 0;
 
  private:
+  // Enters the frame's area; leaves it (a window of its own again, shown
+  // when the form is visible and Show is set).
+  void EnterMDIFrame(TCustomForm* Frame);
+  void LeaveMDIFrame(bool Show);
+  // The frame's active child changed: the old one's OnDeactivate, the new
+  // one's OnActivate.
+  void MDIChildActivated();
+  // Whether the form's window (or its frame in an area) is shown.
+  bool WindowShown() const;
   struct TImpl;
   std::unique_ptr<TImpl> fImpl;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "model/elements/BasicElement.h"
+#include "sim/contact/basic/SimZContacts.h"
+#include "sim/contact/pointsets/ZCircleContactPoints.h"
 #include "sim/core/model/SimAFrc.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/forcelaws/ScalarLawElements.h"
@@ -319,6 +321,29 @@ void TPContFrc::ComputeForces() {
   SimForce->Compute();
   if (!SimForce->Enabled() || !SimForce->ForceComputed) {
     ClearForces();
+    return;
+  }
+  auto* circle = dynamic_cast<TSimZCircleContact*>(SimForce);
+  if (circle && circle->fContactPointType == cptMultipointContact) {
+    // Every contact point of the circle has put its load on the first body
+    // (its moment about that body's origin); the second takes the opposite
+    // loads at the same places.
+    Force1 = Moment1 = TVector3(0.0);
+    if (const TContactPointList* points = circle->fContactPointList.get())
+      for (int j = 0; j < points->Count(); ++j) {
+        const TContactPoint* c = points->Get(j);
+        if (!c->Enabled()) continue;
+        Force1.is_self_add(c->fContactForce);
+        Moment1.is_self_add(c->fContactMoment);
+      }
+    if ((PBody1 || PSubs1) && SimBody1) Moment1.is_self_add(SimBody1->GetRi0Body().x(Force1));
+    if (PBody2 || PSubs2) {
+      Force2 = Force1.mul_r(-1);
+      Moment2 = Moment1.mul_r(-1);
+    } else {
+      Force2 = Moment2 = TVector3(0.0);
+    }
+    TPForce::ComputeForces();
     return;
   }
   // The contact force acts at the contact point of the second body.

@@ -137,8 +137,10 @@ class TPSTrq : public TPForce {
   bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) override;
 };
 
-// A single-point contact (sphere-plane, point-curve): the negated contact
-// force at the contact point of the second body.
+// A contact of the sphere-plane and point-curve lists: the negated contact
+// force at the contact point of the second body; a circle on a polyhedral
+// Z-surface in its multi-point mode gives the sums of its enabled contact
+// points' loads, each at its own point.
 class TPContFrc : public TPForce {
   ZQ_CLASS(TPContFrc, TPForce)
  public:

@@ -17,6 +17,16 @@
 
 namespace zq::sim {
 
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double MillisecondsFrom(TClock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+}
+
+}  // namespace
+
 double TPZQObject::Time() const {
   if (MainObject && GetTreeInfo(1) == pTreeInfo) return MainObject->GetMOTime();
   return pTreeInfo ? pTreeInfo->Time() : 0;
@@ -33,11 +43,15 @@ void TPZQObject::Compute3DContacts(bool Timed) {
   // The 3D contacts (computed with the first tree) hand their point forces
   // to this model before the force pass.
   if (!TreePassHooks.Contacts3D || (pTreeInfo && GetTreeInfo(1) != pTreeInfo)) return;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = TClock::now();
   TreePassHooks.Contacts3D();
-  if (Timed && pTreeInfo)
-    pTreeInfo->it3DContactForcesComputeStep =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (Timed && pTreeInfo) pTreeInfo->it3DContactForcesComputeStep = MillisecondsFrom(start);
+}
+
+void TPZQObject::RecordWorkerTimes(double TCombiThread::*Source, double TParallelRunTiming::TWorker::*Entry) {
+  if (!fUseThreads) return;
+  for (size_t k = 0; k < Threads.size() && k < size_t(RunTimingWorkers); ++k)
+    RunTiming.Workers[k].*Entry = (*Threads[k]).*Source;
 }
 
 void TPZQObject::RunExternalLibraries() {
@@ -55,7 +69,7 @@ void TPZQObject::BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)(
   for (TPCustomInertElement* e : PBodyList) (e->*Op)();
 }
 
-void TPZQObject::IterationPasses(bool First, bool& CGOk) {
+void TPZQObject::IterationPasses(bool First, bool Timed, bool& CGOk) {
   TTreeInfo& T = *pTreeInfo;
   CGOk = true;
   const bool forcesOnly = ParallelForcesOnly();
@@ -64,6 +78,7 @@ void TPZQObject::IterationPasses(bool First, bool& CGOk) {
   T.NumberFunctionEvaluation += 1;
   FirstSubStep = First;
   if (!forcesOnly) DoStartStepSymbolic();
+  auto mark = TClock::now();
   if (fUseThreads) {
     if (ShouldExtraPrediciton) RunStage(pssDoPrediction);
     RunStage(pssKinematics);
@@ -74,15 +89,24 @@ void TPZQObject::IterationPasses(bool First, bool& CGOk) {
       for (TPCustomInertElement* e : PBodyList) e->ComputeKinematicsFirst();
     for (TPCustomInertElement* e : PBodyList) e->ComputeKinematics();
   }
+  if (Timed) {
+    const double ms = MillisecondsFrom(mark);
+    T.itKinematicComputeStep = RunTiming.Kinematics = ms;
+    T.itMassMatrComputeStep = 0;
+    RecordWorkerTimes(&TCombiThread::itComputeKinematics, &TParallelRunTiming::TWorker::Kinematics);
+  }
   if (MainObject) MainObject->ComputeIdentControl(true);
+  mark = TClock::now();
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s)) {
       ss->Refresh();
       ss->ComputeSecond();
     }
+  if (Timed) RunTiming.SubsystemRefresh = MillisecondsFrom(mark);
   T.NIter += 1;
   RunExternalLibraries();
   Compute3DContacts(true);
+  mark = TClock::now();
   if (fUseThreads) {
     RefreshContacts();
     RunStage(pssComputeForces);
@@ -91,8 +115,13 @@ void TPZQObject::IterationPasses(bool First, bool& CGOk) {
     for (TPForce* f : P3DContactListToCompute) f->ComputeForces();
     for (TPForce* f : P2DContactListToCompute) f->ComputeForces();
   }
+  if (Timed) {
+    T.itForcesComputeStep = RunTiming.Forces = MillisecondsFrom(mark);
+    RecordWorkerTimes(&TCombiThread::itComputeForces, &TParallelRunTiming::TWorker::Forces);
+  }
   VerifySymmetry();
   if (!forcesOnly) DoStartGetForcesSymbolic();
+  mark = TClock::now();
   if (fUseThreads) {
     RunStage(pssAddForces);
     for (TPCustomInertElement* e : PBodyList)
@@ -100,23 +129,32 @@ void TPZQObject::IterationPasses(bool First, bool& CGOk) {
   } else {
     for (TPCustomInertElement* e : PBodyList) e->AddForces();
   }
+  if (Timed) {
+    T.itForcesAddStep = RunTiming.AddForces = MillisecondsFrom(mark);
+    RecordWorkerTimes(&TCombiThread::itAddForces, &TParallelRunTiming::TWorker::AddForces);
+  }
   if (ReportElementErrors(std::vector<TPElement*>(PBodyList.begin(), PBodyList.end()))) return;
+  mark = TClock::now();
   if (PSolutionMethod == psmCholesky)
     DoCholesky();
   else if (DoCGM())
     CGOk = ComputeCG();
   ComputeDiffEquations();
+  if (Timed) T.itTEquationSolver = RunTiming.Solution = MillisecondsFrom(mark);
 }
 
 double TPZQObject::CorrectionPass(bool Euler) {
+  const auto start = TClock::now();
   double err = 0;
   if (fUseThreads) {
     EulerCorrection = Euler;
     RunStage(pssDoCorrection);
     for (auto& t : Threads) err = std::max(err, t->lR);
-    return err;
+  } else {
+    for (TPElement* e : PCoorElemList) err = std::max(err, e->DoCorrection(Euler));
   }
-  for (TPElement* e : PCoorElemList) err = std::max(err, e->DoCorrection(Euler));
+  RunTiming.Correction = MillisecondsFrom(start);
+  if (pTreeInfo) pTreeInfo->itPPCorrection = RunTiming.Correction;
   return err;
 }
 
@@ -124,6 +162,7 @@ void TPZQObject::DoParkStep() {
   if (!pTreeInfo) return;
   TTreeInfo& T = *pTreeInfo;
   for (;;) {
+    fAttemptStart = TClock::now();
     for (TPCustomInertElement* e : PBodyList) e->MAdded = false;
     if (++pDecompositionCount >= T.KeepDecompositionCount) {
       T.KeepDecomposition = false;
@@ -167,7 +206,7 @@ bool TPZQObject::StartPhase() {
     T.NIter = 0;
     for (;;) {
       bool cg = true;
-      IterationPasses(i == 1, cg);
+      IterationPasses(i == 1, false, cg);
       if (SimulationErrorCode != 0) return false;
       const double err = CorrectionPass(true);
       Compute3DContacts(false);
@@ -245,7 +284,7 @@ bool TPZQObject::ParkPhase() {
   T.NIter = 0;
   for (;;) {
     bool cg = true;
-    IterationPasses(false, cg);
+    IterationPasses(false, true, cg);
     if (SimulationErrorCode != 0) return false;
     if (!cg && h / 2 > st.parkminstepconst) return RejectPark(true);
     const double err = CorrectionPass(false);
@@ -283,13 +322,20 @@ bool TPZQObject::ParkPhase() {
       StepIncr = true;
     }
   }
+  const auto finish = TClock::now();
   if (fUseThreads)
     RunStage(pssDOParkStepFinish);
   else
     for (TPElement* e : PCoorElemList) e->FinalizePark(StepIncr);
+  RunTiming.ParkFinish = MillisecondsFrom(finish);
   ++AcceptedStepCount;
   SetTime(t0 + T.ParkStep);
   T.ParkStepPrev = T.ParkStep;
+  TParallelRunTiming& R = RunTiming;
+  R.Step = MillisecondsFrom(fAttemptStart);
+  R.StepSum += R.Step;
+  R.Steps += 1;
+  if (T.NumberFunctionEvaluation > 1) R.StepAverage = R.StepSum / (T.NumberFunctionEvaluation - 1);
   return false;
 }
 
@@ -305,12 +351,26 @@ bool TPZQObject::ComputeCG() {
   bool result = true;
   // Every sum is formed here, in list order, so that the result does not
   // depend on how the elements are dealt to the workers.
+  // The stages' times go to the tree (none without one).
+  double unused[5] = {};
+  double* const times[5] = {pTreeInfo ? &pTreeInfo->itPPCGMStart : &unused[0],
+                            pTreeInfo ? &pTreeInfo->itPPCGMDirection : &unused[1],
+                            pTreeInfo ? &pTreeInfo->itPPCGMHead : &unused[2],
+                            pTreeInfo ? &pTreeInfo->itPPCGMTail : &unused[3],
+                            pTreeInfo ? &pTreeInfo->itPPCGMFinish : &unused[4]};
+  auto timed = [&](int Entry, bool Add, TPSolverStage Stage, void (TPCustomInertElement::*Op)()) {
+    const auto start = TClock::now();
+    BodyPass(Stage, Op);
+    const double ms = MillisecondsFrom(start);
+    *times[Entry] = Add ? *times[Entry] + ms : ms;
+  };
   try {
-    BodyPass(pssStartCGM, &TPCustomInertElement::ComputeStartDirectionCG);
+    timed(0, false, pssStartCGM, &TPCustomInertElement::ComputeStartDirectionCG);
+    *times[1] = *times[2] = *times[3] = 0;
     double rr0 = 0;
     for (;;) {
-      BodyPass(pssCGMComputeDirection, &TPCustomInertElement::ComputeDirectionCG);
-      BodyPass(pssCGMHead, &TPCustomInertElement::ComputeIterationHeadCG);
+      timed(1, true, pssCGMComputeDirection, &TPCustomInertElement::ComputeDirectionCG);
+      timed(2, true, pssCGMHead, &TPCustomInertElement::ComputeIterationHeadCG);
       double rr = 0, dr = 0, dc = 0;
       for (TPCustomInertElement* e : PBodyList) {
         rr += e->R_R;
@@ -327,7 +387,7 @@ bool TPZQObject::ComputeCG() {
         break;
       }
       CGAlpha = -dr / dc;
-      BodyPass(pssCGMTail, &TPCustomInertElement::ComputeIterationTailCG);
+      timed(3, true, pssCGMTail, &TPCustomInertElement::ComputeIterationTailCG);
       double rr1 = 0;
       for (TPCustomInertElement* e : PBodyList) rr1 += e->R_R1;
       if (rr == 0) break;
@@ -340,7 +400,7 @@ bool TPZQObject::ComputeCG() {
       }
       if (rr1 / rr0 < ErrorCGM) break;
     }
-    BodyPass(pssCGMFinish, &TPCustomInertElement::ComputeIterationFinishCG);
+    timed(4, false, pssCGMFinish, &TPCustomInertElement::ComputeIterationFinishCG);
   } catch (...) {
     if (eventsOff) {
       UseWaitHandler = true;
@@ -365,6 +425,7 @@ void TPZQObject::DoComputeParallelForces() {
     if (TSimSubsystem* ss = GetSimSubsystem(s)) ss->ComputeGravity();
   // The external libraries have run in the tree's force pass that called
   // this one: once per evaluation.
+  auto mark = TClock::now();
   if (fUseThreads) {
     RefreshContacts();
     RunStage(pssComputeForces);
@@ -376,6 +437,8 @@ void TPZQObject::DoComputeParallelForces() {
     for (TPForce* f : P3DContactListToCompute) f->ComputeForces();
     for (TPForce* f : P2DContactListToCompute) f->ComputeForces();
   }
+  RunTiming.Forces = MillisecondsFrom(mark);
+  RecordWorkerTimes(&TCombiThread::itComputeForces, &TParallelRunTiming::TWorker::Forces);
   // What the subsystems compute themselves: the joint forces of their
   // generalized cut joints and their libraries' force functions.
   for (int s = 1; s <= SimSubsystemCount(); ++s)
@@ -383,7 +446,10 @@ void TPZQObject::DoComputeParallelForces() {
       if (ss->NumericEquations()) ss->ComputeCutJointForces();
       ss->ComputeLibraryForces();
     }
+  mark = TClock::now();
   BodyPass(pssAddForces, &TPCustomInertElement::AddForces);
+  RunTiming.AddForces = MillisecondsFrom(mark);
+  RecordWorkerTimes(&TCombiThread::itAddForces, &TParallelRunTiming::TWorker::AddForces);
 }
 
 }  // namespace zq::sim

@@ -55,16 +55,31 @@ bool RemoveFrom(L& List, E* Element) {
 
 }  // namespace
 
-bool PJointNeedsElement(TSimJoint& Joint, bool Model3D) {
+std::unordered_set<const model::TJoint*> PFixingJoints() {
+  std::unordered_set<const model::TJoint*> fixing;
+  for (int k = 0; MainObject && k < MainObject->BodyCount(); ++k) {
+    const auto* rb = dynamic_cast<const TSimRigidBody*>(MainObject->GetSimBody(k));
+    const model::TBody* input = rb ? rb->ParentBody : nullptr;
+    if (!input || !input->IsFixedTo()) continue;
+    if (const auto* j = dynamic_cast<const model::TJoint*>(input->AdjustedJoint)) fixing.insert(j);
+  }
+  return fixing;
+}
+
+bool PJointNeedsElement(TSimJoint& Joint, bool Model3D, const std::unordered_set<const model::TJoint*>* Fixing) {
   model::TJoint* J = Joint.jdata;
   if (!J) return false;
   const int ndof = J->NDOF();
   const bool forces = J->SingleJointForceList && J->SingleJointForceList->Count() > 0;
   if (!Model3D) return ndof != 3 || forces;
-  for (int k = 0; MainObject && k < MainObject->BodyCount(); ++k) {
-    const auto* rb = dynamic_cast<const TSimRigidBody*>(MainObject->GetSimBody(k));
-    const model::TBody* input = rb ? rb->ParentBody : nullptr;
-    if (input && input->IsFixedTo() && input->AdjustedJoint == J) return false;
+  if (Fixing) {
+    if (Fixing->count(J)) return false;
+  } else {
+    for (int k = 0; MainObject && k < MainObject->BodyCount(); ++k) {
+      const auto* rb = dynamic_cast<const TSimRigidBody*>(MainObject->GetSimBody(k));
+      const model::TBody* input = rb ? rb->ParentBody : nullptr;
+      if (input && input->AdjustedJoint == J && input->IsFixedTo()) return false;
+    }
   }
   return !((ndof == 6 || ndof == 7) && !forces);
 }
@@ -140,9 +155,10 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
     }
   }
   // Joints through the kind table.
+  const auto fixing = PFixingJoints();
   for (int j = 0; j < MainObject->JointCount(); ++j) {
     TSimJoint* sj = MainObject->GetSimJoint(j);
-    if (!sj || m->JointInSymbolicSubsystem(sj) || !PJointNeedsElement(*sj, aModel3D)) continue;
+    if (!sj || m->JointInSymbolicSubsystem(sj) || !PJointNeedsElement(*sj, aModel3D, &fixing)) continue;
     TPForce* e = PJointMaker ? PJointMaker(*sj, *m) : nullptr;
     if (!e) continue;
     m->Own(e);
@@ -303,6 +319,7 @@ void TPZQObject::SimulationStarts() {
   Calls.push_back("SimulationStarts");
   Refresh();
   CGIterationCount = 0;
+  RunTiming = TParallelRunTiming();
   pDecompositionCount = 0;
   hPSolutionMethod = PSolutionMethod;
   ShouldExtraPrediciton = MainObject && MainObject->IsMaglev;

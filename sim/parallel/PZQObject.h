@@ -6,10 +6,12 @@
 // global system. A pass is a loop on the calling thread or, with workers,
 // a stage on them.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "numerics/VecMat3D.h"
@@ -19,6 +21,7 @@
 
 namespace zq::model {
 class TBody;
+class TJoint;
 }
 namespace zq::base {
 class TProcessIndicator;
@@ -45,9 +48,15 @@ class TPZQObject;
 // joint elements exist.
 using TPJointMaker = std::function<TPForce*(TSimJoint& Joint, TPZQObject& Owner)>;
 extern TPJointMaker PJointMaker;
+// The joints through which a rigid body of the simulation model is fixed to
+// its neighbour: one pass over the bodies, for callers that ask about every
+// joint of a large model.
+std::unordered_set<const model::TJoint*> PFixingJoints();
 // The joint needs an element in the element-wise model: it does not fix a
-// body to another and is not a free joint without joint forces.
-bool PJointNeedsElement(TSimJoint& Joint, bool Model3D);
+// body to another and is not a free joint without joint forces. Fixing,
+// when given, is PFixingJoints() of the current model.
+bool PJointNeedsElement(TSimJoint& Joint, bool Model3D,
+                        const std::unordered_set<const model::TJoint*>* Fixing = nullptr);
 
 class TPZQObject : public TObject {
   ZQ_CLASS(TPZQObject, TObject)
@@ -294,8 +303,12 @@ class TPZQObject : public TObject {
   double Time() const;
   void SetTime(double t);
   // One Newton iteration up to the solution; false when the run's error
-  // code is set or (CGOk false) the conjugate gradients failed.
-  void IterationPasses(bool First, bool& CGOk);
+  // code is set or (CGOk false) the conjugate gradients failed. Timed: the
+  // passes go to the tree's timing fields and the run's timing record.
+  void IterationPasses(bool First, bool Timed, bool& CGOk);
+  // The per-worker entries Entry of the run's timing record take the
+  // workers' last stage times Source.
+  void RecordWorkerTimes(double TCombiThread::*Source, double TParallelRunTiming::TWorker::*Entry);
   double CorrectionPass(bool Euler);
   // The 3D contacts of the model, timed into the tree when Timed.
   void Compute3DContacts(bool Timed);
@@ -318,6 +331,8 @@ class TPZQObject : public TObject {
   bool fUseThreads = false;
   // Between SimulationStarts and SimulationEnd.
   bool fRunStarted = false;
+  // The start of the current attempt of a step (restarts included).
+  std::chrono::steady_clock::time_point fAttemptStart{};
 };
 
 }  // namespace zq::sim

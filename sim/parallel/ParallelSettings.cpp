@@ -16,6 +16,7 @@ bool PUseThreads = false;
 bool UseWaitHandler = false;
 bool FirstSubStep = false;
 bool EulerCorrection = false;
+TParallelRunTiming RunTiming;
 double ParkSubStep = 0;
 TPSolutionMethodNumber ParallelSolutionMethod;
 

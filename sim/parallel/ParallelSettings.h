@@ -84,6 +84,29 @@ std::string PadRight(const std::string& Text, int Width);
 // element-wise model (the Park step divided by the number of sub-steps).
 extern double ParkSubStep;
 
+// The timing record of an element-wise run, in milliseconds: the last pass
+// of each kind of the Park step (the prediction with the kinematics, the
+// subsystems' refresh, the forces, the adding of the forces to the bodies,
+// the solution of the global system with the first-order equations, the
+// correction, the Park step's finish), the last accepted Park step from the
+// start of its last attempt, the running sum of those steps with their
+// count, and the sum per function evaluation but the first; and per worker
+// (the first RunTimingWorkers) its last kinematics, forces and
+// adding-forces stages. The tree solvers' parallel force pass writes the
+// forces and adding-forces entries. The run's start zeroes it.
+constexpr int RunTimingWorkers = 10;
+struct TParallelRunTiming {
+  double Kinematics = 0, SubsystemRefresh = 0, Forces = 0, AddForces = 0, Solution = 0, Correction = 0,
+         ParkFinish = 0;
+  double Step = 0, StepSum = 0, StepAverage = 0;
+  long long Steps = 0;
+  struct TWorker {
+    double Kinematics = 0, Forces = 0, AddForces = 0;
+  };
+  TWorker Workers[RunTimingWorkers];
+};
+extern TParallelRunTiming RunTiming;
+
 // The solution method as a plain number (0..2), for the configuration text
 // and older callers; reads and writes PSolutionMethod. A number outside
 // 0..2 is stored as psmCGM.

@@ -492,7 +492,14 @@ class PWorkerRuns : public fixtures::LibraryModelRunFixture {
       r.Frames.push_back(state);
       r.Balanced = r.Balanced || m->OptimalThreading;
     };
+    const auto singleStepEnd = RunModelPasses.ComSingleStepEnd;
+    if (EachStep)
+      RunModelPasses.ComSingleStepEnd = [&] {
+        if (singleStepEnd) singleStepEnd();
+        if (TPZQObject* m = MainObject->ParallelModel(); m && SolverMode == ElementParallelSolverMode) EachStep(*m);
+      };
     const TRunOutcome out = RunSimulation(0);
+    RunModelPasses.ComSingleStepEnd = singleStepEnd;
     RunModelPasses.StepEnd = stepEnd;
     PPProtocolHook = nullptr;
     r.Error = out.ErrorCode;
@@ -507,6 +514,8 @@ class PWorkerRuns : public fixtures::LibraryModelRunFixture {
   }
   TGlobalsGuard Globals;
   bool Opened = false;
+  // Called after every call of the element-wise step of a run (empty: none).
+  std::function<void(TPZQObject&)> EachStep;
 };
 
 // Every element's state after a 50-link chain's 0.2 s is that of the
@@ -613,6 +622,83 @@ TEST_F(PWorkerRuns, TheCPUReportOfAThreeLinkRunHasItsLinesAndPadding) {
   EXPECT_GT(m.GetCPUExpenses(20), m.GetCPUExpenses(2));
   s.Measure = false;
   EXPECT_TRUE(Run(s).Report.empty());
+}
+
+// The timing record of a run: every accepted Park step writes each pass it
+// made into the tree's fields and the run's record and, with workers, the
+// entries of its workers and of no others; the conjugate gradients' stages
+// are written only when they ran. The running sum is the sum of the steps
+// recorded, in order, the count the accepted steps after the start phase,
+// the average the sum per evaluation after the first; a run starts its
+// record afresh. The timings themselves are not looked at: a field the step
+// did not write keeps the mark it was given after the step before.
+TEST_F(PWorkerRuns, EveryParkStepFillsItsTimingRecordAndItsWorkersEntries) {
+  OpenModel(ModelDir("timing", ThreeLinks(), false));
+  constexpr double Mark = -1;
+  struct TCase {
+    bool Threads;
+    int Workers;
+    TPSolutionMethod Method;
+  };
+  for (const TCase& c : {TCase{false, 1, psmCGM}, TCase{true, 3, psmCGM}, TCase{true, 2, psmCholesky}}) {
+    SCOPED_TRACE(std::to_string(c.Workers) + (c.Threads ? " workers" : " without workers") +
+                 (c.Method == psmCGM ? ", CGM" : ", Cholesky"));
+    TRunSettings settings;
+    settings.Threads = c.Threads;
+    settings.Workers = c.Workers;
+    settings.Method = c.Method;
+    settings.EndTime = 0.1;
+    double sum = 0;
+    long long steps = 0, marked = 0;
+    TParallelRunTiming& R = RunTiming;
+    auto fields = [](TParallelRunTiming& R, TTreeInfo& T) {
+      return std::vector<double*>{&R.Kinematics,         &R.SubsystemRefresh,    &R.Forces,
+                                  &R.AddForces,          &R.Solution,            &R.Correction,
+                                  &R.ParkFinish,         &R.Step,                &T.itKinematicComputeStep,
+                                  &T.itMassMatrComputeStep, &T.itForcesComputeStep, &T.itForcesAddStep,
+                                  &T.itTEquationSolver,  &T.itPPCorrection};
+    };
+    auto gradients = [](TTreeInfo& T) {
+      return std::vector<double*>{&T.itPPCGMStart, &T.itPPCGMDirection, &T.itPPCGMHead, &T.itPPCGMTail,
+                                  &T.itPPCGMFinish};
+    };
+    EachStep = [&](TPZQObject& m) {
+      TTreeInfo& T = *m.pTreeInfo;
+      if (R.Steps == steps) return;  // the start phase
+      ASSERT_EQ(R.Steps, steps + 1);
+      ++steps;
+      sum += R.Step;
+      EXPECT_EQ(R.StepSum, sum);
+      EXPECT_EQ(R.StepAverage, R.StepSum / (T.NumberFunctionEvaluation - 1));
+      if (marked > 0) {
+        for (double* f : fields(R, T)) EXPECT_GE(*f, 0);
+        EXPECT_EQ(T.itMassMatrComputeStep, 0);
+        for (double* f : gradients(T))
+          if (c.Method == psmCGM)
+            EXPECT_GE(*f, 0);
+          else
+            EXPECT_EQ(*f, Mark);
+        for (int k = 0; k < RunTimingWorkers; ++k) {
+          const bool worker = c.Threads && k < c.Workers;
+          for (double v : {R.Workers[k].Kinematics, R.Workers[k].Forces, R.Workers[k].AddForces})
+            if (worker)
+              EXPECT_GE(v, 0) << "worker " << k;
+            else
+              EXPECT_EQ(v, Mark) << "worker " << k;
+        }
+      }
+      for (double* f : fields(R, T)) *f = Mark;
+      for (double* f : gradients(T)) *f = Mark;
+      for (auto& w : R.Workers) w.Kinematics = w.Forces = w.AddForces = Mark;
+      ++marked;
+    };
+    const TRunResult r = Run(settings);
+    EachStep = nullptr;
+    ASSERT_EQ(r.Error, 0) << Shown();
+    EXPECT_GT(steps, 20);
+    EXPECT_EQ(R.Steps, steps);
+    EXPECT_EQ(R.Steps, r.Accepted - 2 * SolverSettings.parkstartdiscr);
+  }
 }
 
 std::string CrankSlider() {

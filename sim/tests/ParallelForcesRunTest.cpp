@@ -185,6 +185,54 @@ TEST_F(ParallelForcesRun, TheSwitchLeavesTheTrajectoryAsItIs) {
     }
 }
 
+// The timing record under the switch: each force pass of the element-wise
+// model writes its forces and adding-forces entries and those of each of
+// its workers, and nothing of the element-wise step (its own step never
+// runs). A mark set before the pass shows what the pass wrote.
+TEST_F(ParallelForcesRun, EachParallelForcePassWritesItsTimingEntries) {
+  constexpr double Mark = -1;
+  const int savedWorkers = NThreads;
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    NThreads = workers;
+    int checked = 0;
+    size_t seen = 0;
+    const auto forces = TreePassHooks.ParallelForces;
+    TreePassHooks.ParallelForces = [&] {
+      TParallelRunTiming& R = RunTiming;
+      const TParallelRunTiming before = R;
+      R.Forces = R.AddForces = R.Kinematics = R.Step = Mark;
+      for (auto& w : R.Workers) w.Forces = w.AddForces = w.Kinematics = Mark;
+      forces();
+      const TPZQObject* m = MainObject->ParallelModel();
+      ASSERT_NE(m, nullptr);
+      const size_t n = m->UseThreads() ? m->Threads.size() : 0;
+      seen = std::max(seen, n);
+      EXPECT_GE(R.Forces, 0);
+      EXPECT_GE(R.AddForces, 0);
+      EXPECT_EQ(R.Kinematics, Mark);
+      EXPECT_EQ(R.Step, Mark);
+      EXPECT_EQ(R.Steps, before.Steps);
+      for (size_t k = 0; k < size_t(RunTimingWorkers); ++k) {
+        EXPECT_EQ(R.Workers[k].Kinematics, Mark);
+        for (double v : {R.Workers[k].Forces, R.Workers[k].AddForces})
+          if (k < n)
+            EXPECT_GE(v, 0) << "worker " << k;
+          else
+            EXPECT_EQ(v, Mark) << "worker " << k;
+      }
+      ++checked;
+    };
+    Run("timing-" + std::to_string(workers), fixtures::SpringBlockText("50"), "park", true, 1, 0.3, 1e-6);
+    TreePassHooks.ParallelForces = forces;
+    EXPECT_GT(checked, 10);
+    // The run's workers: one runs its stages on the calling thread.
+    EXPECT_EQ(seen, size_t(workers));
+    EXPECT_EQ(RunTiming.Steps, 0);
+  }
+  NThreads = savedWorkers;
+}
+
 // With the costs of an earlier run of the open model, three workers take
 // the model's forces by their costs: every force and joint force is
 // computed still, and the run is the run dealt in turn, to the bit.

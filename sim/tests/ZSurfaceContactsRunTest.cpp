@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+#include "sim/contact/basic/SimZContacts.h"
+#include "sim/contact/pointsets/ZCircleContactPoints.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/tests/ContactRunFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
@@ -278,6 +282,100 @@ TEST_F(ZSurfaceContactsRun, WheelAndFreeGroundKeepTheirMomentum) {
   EXPECT_LT(worst[0], 1e-9 * pScale);
   EXPECT_LT(worst[1], 1e-9 * pScale);
   EXPECT_LT(worst[2], 1e-9 * lScale);
+}
+
+// A wheel (axis y) on a free joint over a trough whose flanks rise at beta
+// on both sides of x = 0, the faces of a graphic object, dropped from 2 mm
+// above its rest: the circle touches both flanks and keeps two contact
+// points. The tree Park step and the element-wise one (whose contact
+// element takes the loads of every point at its own place, and the
+// stiffness of every point) give the same fall and settling; before the
+// first touch the centre falls freely, and at rest it is 2 mm below its
+// start, the points carry the weight together and each presses
+// m g / (2 cos beta) against its flank.
+TEST_F(ZSurfaceContactsRun, AWheelInATroughRestsOnBothFlanksUnderBothParkSteps) {
+  const double m = 1.5, r = 0.1, beta = 0.5, K = 1e6, drop = 0.002;
+  const double N = m * G / (2 * std::cos(beta));
+  // The centre's height above the trough's bottom at rest, the flanks
+  // pressed in by N / K.
+  const double rest = (r - N / K) / std::cos(beta);
+  // The flanks reach 0.2 out and fall away beyond: an open cup oriented
+  // from its faces (a convex one is oriented by its box centre, which turns
+  // an upward cup's faces downward).
+  auto trough = [&](double x, double) {
+    const double a = std::fabs(x);
+    return (a <= 0.2 ? a : 0.4 - a) * std::tan(beta) - rest - drop;
+  };
+  const std::string text =
+      "with main; version=90 ;\n"
+      "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \n"
+      "  objectidentifier=ZQObject;\n"
+      "with egravity; gravityz=-1; \n" +
+      Picture(trough, -0.3, 0.3, 12, -0.2, 0.2, 4) +
+      "with body1; name=\"Wheel\"; ppjoint=0; \n"
+      "  m=" + Num(m) + "; ixx=" + Num(m * r * r / 4) + "; ixy=; ixz=; iyy=" + Num(m * r * r / 2) +
+      "; iyz=; izz=" + Num(m * r * r / 4) + "; rcx=; rcy=; rcz=; \n"
+      "with joint1; name=\"Free\"; type=6dof; bd1=\"Base0\"; bd2=\"Wheel\"; \n"
+      "  with jnt6dof; \n  position=0;\n  x0=0; \n  y0=0; \n  z0=0; \n"
+      "with cfrc; name=\"Contact\"; type=z_circle; bd1=\"Wheel\"; bd2=\"Base0\"; reverse=true; \n"
+      "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+      "    f=0.5; f0=0.5; cstiff=" + Num(K) + "; cdiss=1000; kroll=; kspin=; vstribeck=; delta=1; dissfactor=; "
+      "vstar=1e-3; \n"
+      "  functiontype=polygo;   polygoindex=0; \n"
+      "    zsx=; zsy=; zsz=; zsr=" + Num(r) + "; \n    zcircle_ex=0; zcircle_ey=1; zcircle_ez=0; \n"
+      "with end;\n";
+  // The contact points pressing on the wheel at the end of the run.
+  struct TRest {
+    numerics::TVector3 Load{0.0};
+    std::vector<double> Normals;
+  };
+  auto atRest = [] {
+    TRest s;
+    if (TSimSubsystem* ss = GetSimSubsystem(1))
+      for (TObject* o : ss->SpherePlaneList)
+        if (auto* c = dynamic_cast<TSimZCircleContact*>(o); c && c->fContactPointList)
+          for (int j = 0; j < c->fContactPointList->Count(); ++j)
+            if (const TContactPoint* p = c->fContactPointList->Get(j); p->Enabled()) {
+              s.Load.is_self_add(p->fContactForce);
+              s.Normals.push_back(p->fNormalForce.abs());
+            }
+    return s;
+  };
+  std::vector<std::vector<double>> frames[2];
+  const char* methods[2] = {"park", "pp"};
+  const double tol = 1e-7;
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(methods[k]);
+    TRest last;
+    const auto stepEnd = RunModelPasses.StepEnd;
+    RunModelPasses.StepEnd = [&] {
+      if (stepEnd) stepEnd();
+      last = atRest();
+    };
+    const fs::path d = Write(std::string("trough-") + methods[k], text);
+    std::string summary;
+    EXPECT_EQ(fixtures::RunDirectory(d, methods[k], tol, 0.4, 0.005, summary), 0) << summary << Shown();
+    RunModelPasses.StepEnd = stepEnd;
+    // The frames hold the wheel's three translations.
+    frames[k] = fixtures::Frames(d / (std::string("trough-") + methods[k] + ".xva"), 3);
+    ASSERT_GT(frames[k].size(), 70u) << summary;
+    const double touch = std::sqrt(2 * drop / G);
+    for (const auto& f : frames[k]) {
+      if (f[0] < touch) EXPECT_NEAR(f[3], -G * f[0] * f[0] / 2, 1e-9) << f[0];
+      EXPECT_NEAR(f[1], 0, 1e-9) << f[0];
+      EXPECT_NEAR(f[2], 0, 1e-9) << f[0];
+    }
+    EXPECT_NEAR(frames[k].back()[3], -drop, 1e-8);
+    ASSERT_EQ(last.Normals.size(), 2u);
+    for (double n : last.Normals) EXPECT_NEAR(n / N, 1, 1e-5);
+    EXPECT_NEAR(last.Load._[3] / (m * G), 1, 1e-6);
+    EXPECT_NEAR(last.Load._[1], 0, 1e-6 * m * G);
+  }
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  for (size_t i = 0; i < frames[0].size(); ++i) {
+    ASSERT_EQ(frames[1][i][0], frames[0][i][0]);
+    EXPECT_NEAR(frames[1][i][3], frames[0][i][3], 10 * tol) << frames[0][i][0];
+  }
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 #include "sim/contact/pointsets/ZCircleContactPoints.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
+#include "sim/parallel/PForce.h"
+#include "sim/parallel/PZQObject.h"
 #include "sim/tests/ContactFixtures.h"
+#include "sim/tests/PElementFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 namespace zq::sim::testing {
@@ -326,6 +329,37 @@ TEST_F(PolyhedralZCircleTest, PointsPersistWhileTheyMoveLessThanTwoDegreesAndAre
   ASSERT_EQ(out.size(), 2u);
   EXPECT_NEAR(out[0]._[3], 0.01, 1e-9);
   EXPECT_NEAR(out[1]._[3], 0.05, 1e-12);
+}
+
+// Under the element-wise solver the circle's points put no loads on the
+// bodies: its contact element takes, for the wheel, the sum of the enabled
+// points' forces and their moments about the global origin (the point's
+// force at its place, here under the wheel's centre), and nothing for the
+// ground. Lifted clear, with no point enabled, the loads are zero.
+TEST_F(PolyhedralZCircleTest, TheElementWiseContactTakesThePointsLoadsAboutTheGlobalOrigin) {
+  ASSERT_TRUE(w->OnSimulationStarts);
+  w->OnSimulationStarts();
+  flags.DoParallelForce = true;
+  TPZQObject owner(true);
+  TPContFrc e(w.get(), &owner);
+  const std::unique_ptr<TPBody> wheel = ptest::MakeBody(0, *sb[1], owner);
+  e.PBody1 = wheel.get();
+  // Sunk 1 mm at (0.3, 0.1), turned about its axle, at rest.
+  Place(1, Vec3(0.3, 0.1, 0.099), Rot(0.7, Vec3(0, 1, 0)));
+  loads.clear();
+  e.ComputeForces();
+  EXPECT_TRUE(loads.empty() || LoadOn(1).F.norm() == 0);
+  ASSERT_EQ(w->fContactPointList->GetNumberOfEnabledPoints(), 1);
+  const double N = 1e5 * 0.001;
+  const Vec3 F(0, 0, N), at(0.3, 0.1, -0.001);
+  EXPECT_LT((E(e.Force1) - F).norm(), 1e-6 * N);
+  EXPECT_LT((E(e.Moment1) - at.cross(F)).norm(), 1e-6 * N);
+  EXPECT_EQ(e.Force2.abs(), 0.0);
+  EXPECT_EQ(e.Moment2.abs(), 0.0);
+  Place(1, Vec3(0.3, 0.1, 0.3), Mat3::Identity());
+  e.ComputeForces();
+  EXPECT_EQ(w->fContactPointList->GetNumberOfEnabledPoints(), 0);
+  for (const TVector3* v : {&e.Force1, &e.Moment1, &e.Force2, &e.Moment2}) EXPECT_EQ(v->abs(), 0.0);
 }
 
 // ---------------------------------------------------------------- contact points

@@ -29,6 +29,7 @@
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
+#include "sim/tests/ExternalLibraryDoubles.h"
 #include "simshell/IdentChanges.h"
 
 using namespace zq;
@@ -81,13 +82,21 @@ class IdentChanges : public ::testing::Test {
       if (Untick >= 0 && size_t(Untick) < Ticks.size()) Ticks[size_t(Untick)] = false;
       return Answer;
     };
-    IdentChangeServices().PassLibraryParameters = [this] { Log.push_back("libraries"); };
+    // Two user libraries in the run's list hear their parameters in list
+    // order.
+    sim::CreateSimulExternalLibraries(nullptr);
+    for (const char* caption : {"A", "B"}) {
+      auto* library = new sim::testing::TTestExternalLibrary(caption, 0);
+      library->OnParameters = [this](const std::string& Caption) { Log.push_back("library " + Caption); };
+      sim::SimulExternalLibraries->Add(library);
+    }
     IdentChangeServices().RefreshLibraryParameterList = [this] { Log.push_back("library window"); };
     savedAutoRefresh = sim::MainObject->AutoRefresh;
   }
   void TearDown() override {
     sim::MainObject->AutoRefresh = savedAutoRefresh;
     IdentChangeServices() = {};
+    sim::FreeSimulExternalLibraries();
     sim::SubsLibraryRoutines = {};
     if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
     base::BatchMode = false;
@@ -134,7 +143,8 @@ TEST_F(IdentChanges, TheFullPropagationRunsInItsOrder) {
   ASSERT_GE(Log.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(Log.begin(), Log.begin() + 4),
             (std::vector<std::string>{"parcalc 1", "user 1 220", "user 1 221", "parcalc 1"}));
-  EXPECT_EQ(Log[Log.size() - 2], "libraries");
+  EXPECT_EQ(Log[Log.size() - 3], "library A");
+  EXPECT_EQ(Log[Log.size() - 2], "library B");
   EXPECT_EQ(Log.back(), "library window");
   const std::vector<double> values = SubsystemValues();
   EXPECT_NE(std::find(values.begin(), values.end(), 0.75), values.end());
@@ -175,6 +185,12 @@ TEST_F(IdentChanges, EquatingAndSingleIdentifiers) {
   EXPECT_FALSE(CurrentSimulationModel()->Modified());
   EXPECT_FALSE(ShouldEquateSelectedIdent("len"));
   EXPECT_FALSE(ShouldEquateSelectedIdent("nosuch"));
+  // Equating the one "len" there is changes nothing more and hands the
+  // propagation back to the caller (the identifier window).
+  Log.clear();
+  EXPECT_FALSE(EquateSelectedIdent("len", 0.6, Ident("len")));
+  EXPECT_TRUE(Log.empty());
+  EXPECT_TRUE(Shown.empty());
 
   Log.clear();
   ChangeSingleIdentifier("len", CurrentSimulationModel(), 0.6);

@@ -573,6 +573,7 @@ int TIcfShellWindows::ReadAnimationWindow(TReadUtil& R, std::string& S) {
   // its update level until the reading ends.
   if (R.FlagEnd) return header;
   w->SetOwnerForm(w);
+  w->SetFormStyle(ui::fsMDIChild);
   w->Show();
   w->Hide();
   // The window system's answers to the showing come first.
@@ -748,8 +749,13 @@ int TIcfShellWindows::ReadHistogramWindow(TReadUtil& R, std::string& S) {
 
 void TIcfShellWindows::EndWindowRestore() {
   const std::vector<views::TAnimationWindow*>& open = views::AnimationWindowList();
+  // An animation window that is an MDI child is shown as it is; another
+  // becomes one (and is shown in the simulation window's area).
   for (TIntTrajectoryWindow* w : Restored)
-    if (std::find(open.begin(), open.end(), w) != open.end()) w->Show();
+    if (std::find(open.begin(), open.end(), w) != open.end()) {
+      if (w->FormStyle() != ui::fsMDIChild) w->SetFormStyle(ui::fsMDIChild);
+      w->Show();
+    }
   Restored.clear();
   const std::vector<graphs::TZQVarGraphs*>& graphsOpen = graphs::GraphWindowList();
   for (graphs::TZQFilterGraphs* w : RestoredGraphs)

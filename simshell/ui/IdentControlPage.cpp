@@ -167,6 +167,7 @@ void TIdentControlPage::OpenEditor(sim::TIdentifierControl* Control, bool New) {
     IdentControlForm = nullptr;
     if (fInspector) fInspector->SetEnabled(true);
   };
+  IdentControlForm->SetFormStyle(ui::fsMDIChild);
   if (fInspector) fInspector->SetEnabled(false);
   IdentControlForm->Show();
 }

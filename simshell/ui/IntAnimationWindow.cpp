@@ -431,7 +431,8 @@ void TIntAnimationWindow::DrawChainExtras(model::TSpecialFrc* Force) {
 void TIntAnimationWindow::DrawCutPoints() {
   sim::TMainObject* mo = sim::MainObject.get();
   if (!mo) return;
-  for (int i = 1; i <= mo->PointCurveContactCount(); ++i) {
+  // The contacts are counted from 0.
+  for (int i = 0; i < mo->PointCurveContactCount(); ++i) {
     auto* c = dynamic_cast<sim::TSimPointCurveContact*>(mo->GetPointCurveContact(i));
     auto* element = c ? dynamic_cast<model::TBiLinkElement*>(c->Parent) : nullptr;
     if (!element || !c->CFrc || !element->Body1()) continue;

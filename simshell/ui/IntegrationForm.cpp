@@ -99,6 +99,9 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   KeyPreview = true;
   HelpContext = 5046;
   SetClientSize(489, 549);
+  // A child of the simulation window's area (a window of its own while
+  // there is no simulation window).
+  SetFormStyle(ui::fsMDIChild);
   IsHidden = false;
 
   Panel1 = Make<ui::TPanel>(this, this, "Panel1");

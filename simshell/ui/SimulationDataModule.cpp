@@ -4,8 +4,12 @@
 
 #include "base/Startup.h"
 #include "base/ui/WindowListForm.h"
+#include "graphs/variables/GraphWindowLists.h"
+#include "graphs/variables/VarGraphs.h"
 #include "platform/ui/CommonDialogs.h"
+#include "linan/ui/AutoCoordForm.h"
 #include "results/ui/ListForm.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "simshell/IdentChanges.h"
@@ -14,6 +18,7 @@
 #include "simshell/ui/ForceToolsPage.h"
 #include "simshell/ui/VarListToolForms.h"
 #include "simshell/ui/IdentifierFrame.h"
+#include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/StandardGraphWindow.h"
 #include "views/AnimationWindow.h"
@@ -41,6 +46,10 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   TimerClusterClient->SetEnabled(false);
   TimerClusterClient->SetInterval(1000);
   TimerClusterClient->OnTimer = [this](TObject* s) { TimerClusterClientTimer(s); };
+  ApplicationEvents = new ui::TApplicationEvents(this);
+  ApplicationEvents->SetName("ApplicationEvents");
+  ApplicationEvents->OnActivate = [this](TObject* s) { ApplicationEventsActivate(s); };
+  ApplicationEvents->OnDeactivate = [this](TObject* s) { ApplicationEventsDeactivate(s); };
   dmSimulation = this;
   // The configuration text writes and restores the shell's windows.
   InstallIcfWindows();
@@ -146,6 +155,30 @@ void TdmSimulation::RenameWindow(TObject*) {
   RefreshCaptionComboWindowList();
 }
 
+namespace {
+// The first graph window that has the focus hears the program's activation
+// or deactivation through its own handler.
+void ForwardApplicationActivation(bool Activate) {
+  for (graphs::TZQVarGraphs* w : graphs::GraphWindowList()) {
+    if (!w || !w->Active()) continue;
+    // A copy: the handler may replace itself.
+    const ui::TNotifyEvent handler = Activate ? w->OnActivate : w->OnDeactivate;
+    if (handler) handler(w);
+    return;
+  }
+}
+}  // namespace
+
+// Only the module that is dmSimulation forwards: a module that another one
+// replaced would tell the window a second time.
+void TdmSimulation::ApplicationEventsActivate(TObject*) {
+  if (dmSimulation == this) ForwardApplicationActivation(true);
+}
+
+void TdmSimulation::ApplicationEventsDeactivate(TObject*) {
+  if (dmSimulation == this) ForwardApplicationActivation(false);
+}
+
 void TdmSimulation::ActivateWindow(TObject* Sender) {
   if (!SimulationForm) return;
   const int i = SimulationForm->cbWindowList->Items().IndexOfObject(Sender);
@@ -195,6 +228,16 @@ void TdmSimulation::SendControlPanelMessage(int32_t Index, double Value) {
     entries->ControlPanelMessage(ss->xss[1], ss->xss[2], ss->IntegrSet.dx[3], s, Index, Value);
   }
 }
+
+void TdmSimulation::DoChangeEquationSet(TObject* Sender) {
+  sim::TSimulExternalLibraryList* list = sim::SimulExternalLibraries;
+  if (!list || Sender != list) return;
+  // The root subsystem carries the libraries' states.
+  if (sim::TSimSubsystem* root = sim::GetSimSubsystem(1)) root->SetNSimulinkVariables(list->TotalStateVarCount());
+  if (IntegrationForm && IntegrationForm->AutoCoordForm) IntegrationForm->AutoCoordForm->RefreshNumberChanged();
+}
+
+void InstallExternalLibraryList() { sim::CreateSimulExternalLibraries(TdmSimulation::DoChangeEquationSet); }
 
 bool TdmSimulation::ZQOpenObject(const std::string&, std::string& Dir, const std::string& FormCaption) {
   if (Dir.empty()) Dir = base::GetWorkingDirectory();

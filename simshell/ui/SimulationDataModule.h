@@ -51,6 +51,9 @@ class TdmSimulation : public ui::TDataModule {
 
   ui::TImageList* ImageList;
   ui::TTimer* TimerClusterClient;
+  // Switching to the program and away from it reaches the active graph
+  // window.
+  ui::TApplicationEvents* ApplicationEvents;
 
   // The registered windows in registry order (not owned); null once the
   // destruction began.
@@ -84,6 +87,13 @@ class TdmSimulation : public ui::TDataModule {
   // curve files.
   static void VarLoadTGRfile(TObject* Sender, const std::string& FileName);
   static void VarLoadWPFfile(TObject* Sender, const std::string& FileName);
+  // The program became the active one, or another program did: the first
+  // graph window of the graph-window list that is active hears it through
+  // its own OnActivate, or OnDeactivate, with itself as sender (when that
+  // handler is assigned); nothing else happens. A module that is no longer
+  // dmSimulation (another one replaced it) does nothing.
+  void ApplicationEventsActivate(TObject* Sender);
+  void ApplicationEventsDeactivate(TObject* Sender);
   // Some registered window is an animation window.
   bool AWindowPresented() const;
   // The registered windows whose class name is exactly Name, in registry
@@ -93,6 +103,13 @@ class TdmSimulation : public ui::TDataModule {
   // has one.
   void SendControlPanelMessage(int32_t Index, double Value);
   void ObjectSizeChanged(double) {}
+  // The handler of the run's library list (sim/core/model/ExternalLibraries.h)
+  // for a change of the libraries' state count: with that list as sender
+  // the root simulation subsystem takes TotalStateVarCount as its
+  // NSimulinkVariables and the inspector's coordinates window, when there is
+  // one, is rebuilt; any other sender changes nothing. It needs no module:
+  // the list is bound to it at start-up, before any module exists.
+  static void DoChangeEquationSet(TObject* Sender);
   // The standard events of a plotted variable (StandardVarEvents.h); the
   // module's creation makes them the ones every new variable gets.
   static void SetStandardVarEvents(results::TCustomVariable& Variable);
@@ -132,5 +149,9 @@ extern TdmSimulation* dmSimulation;
 // is gone (windows may outlive it at the end of the work).
 void RegisterSimulationWindow(TObject* Window);
 void UnregisterSimulationWindow(TObject* Window);
+
+// The start-up step that makes the run's library list with its change of
+// the state count bound to TdmSimulation::DoChangeEquationSet.
+void InstallExternalLibraryList();
 
 }  // namespace zq::simshell

@@ -68,7 +68,8 @@ bool TAnimationResultWindows::PickingAllowedNow() const {
 TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetName("SimulationForm");
   SetCaption("ZQ - моделирование");
-  SetClientSize(700, 120);
+  SetClientSize(1000, 700);
+  SetFormStyle(ui::fsMDIForm);
   PanelWindows = new ui::TPanel(this);
   PanelWindows->SetParent(this);
   PanelWindows->SetName("PanelWindows");
@@ -193,7 +194,10 @@ TIntTrajectoryWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restori
   auto* w = new TIntTrajectoryWindow(Owner);
   w->SetZQSObject(model);
   if (SimulationForm && SimulationForm->PickingAllowedNow()) w->SetOnSelectElement(SimulationForm->BodyInformation);
-  if (!Restoring) w->Show();
+  if (!Restoring) {
+    w->SetFormStyle(ui::fsMDIChild);
+    w->Show();
+  }
   return w;
 }
 

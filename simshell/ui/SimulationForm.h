@@ -6,8 +6,9 @@
 // finishes the animation windows of a run. Its menus, recent lists and
 // configuration commands come with the full window.
 //
-// Animation windows are top-level windows of their own (the windowing
-// layer has no multiple-document frames yet).
+// It is a multiple-document frame: the inspector and the editors it opens,
+// the animation windows of a run and the graph windows made as children
+// live in its area below the window list.
 
 #include <functional>
 #include <string>

@@ -43,9 +43,11 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "simshell/ui/SimulationDataModule.h"
 #include "views/AnimationWindow.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/tree/TreeInfo.h"
 
 using namespace zq;
@@ -264,6 +266,19 @@ TEST_F(LibraryUnits, TheThreeDContactEngineLivesFromLoadToUnloadWithItsRunSteps)
   EXPECT_EQ(ContactPointPool, nullptr);
   apps::StartupUnits();
   EXPECT_NE(Global3DContactForces, nullptr);
+}
+
+TEST_F(LibraryUnits, TheRunsLibraryListLivesFromLoadToUnloadBoundToTheDataModule) {
+  ASSERT_NE(sim::SimulExternalLibraries, nullptr);
+  EXPECT_EQ(sim::SimulExternalLibraries->Count(), 0);
+  using THandler = void (*)(TObject*);
+  const THandler* bound = sim::SimulExternalLibraries->OnChangeEquationSet.target<THandler>();
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(*bound, &simshell::TdmSimulation::DoChangeEquationSet);
+  apps::ShutdownUnits();
+  EXPECT_EQ(sim::SimulExternalLibraries, nullptr);
+  apps::StartupUnits();
+  EXPECT_NE(sim::SimulExternalLibraries, nullptr);
 }
 
 TEST_F(LibraryUnits, AnEditInTheJointFormsRepaintsTheAnimationWindows) {

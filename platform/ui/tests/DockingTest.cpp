@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,51 @@ TEST_F(MouseDocking, ARefusingSiteAShortPressAndTheCloseButton) {
   t::Settle();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(Tool->Visible());
+}
+
+TEST_F(MouseDocking, EscapeDuringTheDragLeavesTheFormWhereItWasAndTheReleaseDoesNothing) {
+  auto escape = [] {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Escape);
+  };
+  // Docked: dragged out over free space, Escape, released there.
+  Events.clear();
+  {
+    t::TTitleDrag drag(*Tool);
+    drag.MoveTo({Outside().X - 100, Outside().Y});
+    drag.MoveTo(Outside());
+    ASSERT_EQ(CurrentDockDrag().Form, Tool.get());
+    escape();
+    EXPECT_EQ(CurrentDockDrag().Form, nullptr) << "the drag ends at the key";
+    drag.MoveTo({Outside().X + 30, Outside().Y + 10});
+    drag.ReleaseAt({Outside().X + 30, Outside().Y + 10});
+  }
+  EXPECT_EQ(Tool->HostDockSite(), Site);
+  EXPECT_FALSE(Tool->Floating());
+  EXPECT_TRUE(Events.empty()) << "neither undocked nor dropped";
+
+  // Floating: the form followed the mouse and goes back to its place.
+  t::TTitleDrag::Drag(*Tool, Outside());
+  ASSERT_TRUE(Tool->Floating());
+  const int left = Tool->Left(), top = Tool->Top();
+  Events.clear();
+  {
+    t::TTitleDrag drag(*Tool);
+    drag.MoveTo({Outside().X + 40, Outside().Y + 20});
+    drag.MoveTo(OverSite());
+    ASSERT_EQ(CurrentDockDrag().Target, Site);
+    escape();
+    drag.ReleaseAt(OverSite());
+  }
+  EXPECT_TRUE(Tool->Floating()) << "not docked by the release after Escape";
+  EXPECT_EQ(Tool->Left(), left);
+  EXPECT_EQ(Tool->Top(), top);
+  // The site was asked while the form was over it, and nothing more.
+  EXPECT_EQ(std::count(Events.begin(), Events.end(), "over"), long(Events.size())) << Events.back();
+
+  // The next drag works as ever.
+  t::TTitleDrag::Drag(*Tool, OverSite());
+  EXPECT_EQ(Tool->HostDockSite(), Site);
 }
 
 TEST(ResizeRule, EveryNewSizePassesTheControlsRuleWhoeverGivesIt) {

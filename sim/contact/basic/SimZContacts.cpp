@@ -402,7 +402,8 @@ void TSimZCircleContact::ComputeSinglePoint() {
 void TSimZCircleContact::ComputeMultiPoint() {
   if (!fContactPointList || !fGoldenRatioMethod) return;
   const TContactRunFlags flags = ContactRunFlags();
-  if (Stiff() && flags.UseJacobians && !flags.ReplayingResults)
+  // The points add their blocks to this one under the element-wise solver.
+  if ((Stiff() || flags.DoParallelForce) && flags.UseJacobians && !flags.ReplayingResults)
     J11[1][1] = J11[1][2] = J11[2][1] = J11[2][2] = TMatrix3(0.0);
   TContactPointList& list = *fContactPointList;
   list.SetEngagedToAll(false);

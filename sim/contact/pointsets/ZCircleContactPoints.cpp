@@ -64,6 +64,9 @@ void TContactPoint::CalculateAndAddForces() {
   bool keep = false;
   ContactTreeWeights(o, GAlpha, GAlpha2, keep);
   const TVector3 arm = A.T_mul(Ro1);
+  // Under the element-wise solver the owner's block is handed on once for
+  // all its points: each point adds its share to it. Otherwise each point's
+  // block goes to the bodies as it is made.
 
   if (o.ffr0 > 0) {
     const TVector3 ut = u.sub(n.mul(u.mul(n)));
@@ -105,15 +108,15 @@ void TContactPoint::CalculateAndAddForces() {
       double F;
       if (g < o.vStar || SafeMode) {
         F = -mu * Nf * g / o.vStar;
-        if (jacobians) o.AddJacobian(GAlpha * Nf * mu / o.vStar, arm, false);
+        if (jacobians) o.AddJacobian(GAlpha * Nf * mu / o.vStar, arm, flags.DoParallelForce);
       } else {
         F = -mu * Nf;
-        if (o.Stiff() && jacobians) o.AddJacobian(GAlpha * Nf * o.nDissFactor, arm, false);
+        if (o.Stiff() && jacobians) o.AddJacobian(GAlpha * Nf * o.nDissFactor, arm, flags.DoParallelForce);
       }
       fFrictionForce = t.mul(F);
     }
   } else if (o.Stiff() && jacobians) {
-    o.AddJacobian(0, arm, false);
+    o.AddJacobian(0, arm, flags.DoParallelForce);
   }
   fContactForce = fNormalForce.add(fFrictionForce);
 

@@ -205,10 +205,19 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
       (finite && ri <= limit ? fSmall : fLarge).push_back(i);
     }
   }
-  double cell = 0;
-  for (int i : fSmall) cell = std::max(cell, 4 * fRadii[size_t(i)]);
+  // The cells start at the lowest corner of the boxes: bodies resting on a
+  // floor at height 0 then lie in one layer of cells, not two.
+  double cell = 0, origin[3] = {0, 0, 0};
+  for (size_t u = 0; u < fSmall.size(); ++u) {
+    const double r = fRadii[size_t(fSmall[u])];
+    const TVector3& c = Spheres[size_t(fSmall[u])].Center;
+    cell = std::max(cell, 4 * r);
+    for (int k = 0; k < 3; ++k) origin[k] = u == 0 ? c[k + 1] - r : std::min(origin[k], c[k + 1] - r);
+  }
   if (!(cell > 0)) cell = 1;
-  // The cells a sphere's box covers, from lo to hi along each axis.
+  // The cells a sphere's box covers, from lo to hi along each axis (the
+  // bounds shifted and scaled: both steps keep their order, so boxes that
+  // meet still share a cell).
   fRanges.resize(fSmall.size());
   int64_t first[3] = {0, 0, 0}, last[3] = {-1, -1, -1};
   size_t m = 0;
@@ -218,8 +227,8 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
     TRange& g = fRanges[u];
     size_t covered = 1;
     for (int k = 0; k < 3; ++k) {
-      g.Lo[k] = int64_t(std::floor((c[k + 1] - r) / cell));
-      g.Hi[k] = int64_t(std::floor((c[k + 1] + r) / cell));
+      g.Lo[k] = int64_t(std::floor(((c[k + 1] - r) - origin[k]) / cell));
+      g.Hi[k] = int64_t(std::floor(((c[k + 1] + r) - origin[k]) / cell));
       if (u == 0 || g.Lo[k] < first[k]) first[k] = g.Lo[k];
       if (u == 0 || g.Hi[k] > last[k]) last[k] = g.Hi[k];
       covered *= size_t(g.Hi[k] - g.Lo[k] + 1);

@@ -10,6 +10,8 @@
 // points and directions through unchanged, so that a chain stops in the
 // body frame; set it only through TBodyCSOnlyScope.
 
+#include <cstddef>
+
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
 
@@ -18,6 +20,19 @@ class TSimRigidBody;
 }
 
 namespace zq::sim::polyhedral {
+
+// The memory of the objects that the far phase visits on every pass (the
+// sets and their primitives, their shells, the body positions): with
+// thousands of sets these no longer stay in the caches, and taken from the
+// general heap they lie scattered between everything made beside them (the
+// meshes, their lists), so that a pass waits on memory far more than it
+// computes. They come from blocks kept per thread, one size class to a
+// block, each object starting a cache line, and go back to a free list.
+void* AllocateFarPhaseObject(size_t Size);
+void ReleaseFarPhaseObject(void* Object, size_t Size);
+#define ZQ_FAR_PHASE_ALLOCATION                                                                     \
+  static void* operator new(size_t Size) { return AllocateFarPhaseObject(Size); }                   \
+  static void operator delete(void* Object, size_t Size) { ReleaseFarPhaseObject(Object, Size); }
 
 // Root of every object of the polyhedral contact. Update brings the object
 // up to date once (UpdateNow) until Downdate undoes it (DowndateNow).
@@ -113,6 +128,7 @@ class TShiftRotateShift : public TShiftRotate {
 class TBodyPosition : public TShiftRotate {
   ZQ_CLASS(TBodyPosition, TShiftRotate)
  public:
+  ZQ_FAR_PHASE_ALLOCATION
   explicit TBodyPosition(TSimRigidBody* aBody = nullptr);
   numerics::TVector3 PointToCS0(const numerics::TVector3& aVector) const override;
   numerics::TVector3 VectorToCS0(const numerics::TVector3& aNormal) const override;

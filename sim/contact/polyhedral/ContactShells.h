@@ -25,6 +25,7 @@ enum TContactShellType : int { csNone = 0, csSphere = 1, csBox = 2 };
 class TShellCustom : public TCustomContactObject {
   ZQ_CLASS(TShellCustom, TCustomContactObject)
  public:
+  ZQ_FAR_PHASE_ALLOCATION
   explicit TShellCustom(TShellList* aOwner = nullptr) : fOwner(aOwner) {}
   // The global data from the body-frame data (a null position is the
   // identity).
@@ -146,6 +147,7 @@ class TShellList : public numerics::TOOListOf<TShellCustom> {
 class TSurroundedObject : public TCustomContactObject {
   ZQ_CLASS(TSurroundedObject, TCustomContactObject)
  public:
+  ZQ_FAR_PHASE_ALLOCATION
   virtual void InitShells() = 0;
   // The corners of the extent in the object's own frame.
   virtual void GetGabarites(numerics::TVector3& aMin, numerics::TVector3& aMax) = 0;

@@ -18,12 +18,6 @@ namespace {
 
 constexpr size_t HugePage = size_t(2) << 20;
 
-// Free lists by size (in units of 16 bytes); blocks are never given back.
-// Blocks are cut one after another from chunks that double in size up to
-// 32 MiB, so that a large mesh's corners, edges and faces lie together in
-// memory; chunks of 2 MiB and more ask for huge pages, so that a pass over
-// a mesh of 100 000 faces (some 75 MB of objects) does not miss the
-// address cache at every few objects.
 // Memory of 2 MiB and more, aligned to and asking for huge pages.
 void* AllocateHugePages(size_t Size) {
   void* p = std::aligned_alloc(HugePage, Size);
@@ -34,14 +28,64 @@ void* AllocateHugePages(size_t Size) {
   return p;
 }
 
-struct TTopologyHeap {
-  static constexpr size_t Unit = 16, Classes = 64, PerBlock = 256;
+// Free lists by size (in units of Unit bytes, blocks aligned to Unit);
+// blocks are never given back. A fresh block's objects are handed out in
+// address order, so that objects made one after the other lie one after
+// the other.
+// Blocks are cut one after another from chunks that double in size up to
+// 32 MiB, so that a large mesh's corners, edges and faces lie together in
+// memory; chunks of 2 MiB and more ask for huge pages, so that a pass over
+// a mesh of 100 000 faces (some 75 MB of objects) does not miss the
+// address cache at every few objects.
+template <size_t ClassCount, size_t UnitBytes>
+struct TBlockHeap {
+  static constexpr size_t Unit = UnitBytes, Classes = ClassCount;
   static constexpr size_t FirstChunk = size_t(64) << 10, LastChunk = size_t(32) << 20;
   std::vector<void*> Free[Classes];
   unsigned char* Next = nullptr;
   unsigned char* End = nullptr;
   size_t ChunkSize = FirstChunk;
 
+  // An empty request takes the smallest class, so that no two objects share
+  // an address.
+  static size_t SizeClass(size_t Size) { return std::max<size_t>(1, (Size + Unit - 1) / Unit); }
+
+  void* Allocate(size_t Size, size_t PerBlock) {
+    const size_t c = SizeClass(Size);
+    if (c >= Classes) return ::operator new(Size);
+    std::vector<void*>& free = Free[c];
+    const size_t bytes = c * Unit;
+    if (free.empty()) {
+      // Fresh blocks are not cleared: every object is constructed in place.
+      unsigned char* block = TakeBlock(bytes * PerBlock + Unit);
+      block += (Unit - uintptr_t(block) % Unit) % Unit;
+      for (size_t k = PerBlock; k-- > 0;) free.push_back(block + k * bytes);
+    }
+    void* p = free.back();
+    free.pop_back();
+    // The object that a request a few later of this size takes is fetched
+    // now, so that its construction does not wait for memory.
+    // The free list itself, read from its end, is fetched further ahead.
+    constexpr size_t Ahead = 8, ListAhead = 64;
+    if (free.size() >= Ahead) {
+      const auto* next = static_cast<const unsigned char*>(free[free.size() - Ahead]);
+      for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(next + at, 1);
+      if (free.size() >= ListAhead) __builtin_prefetch(&free[free.size() - ListAhead]);
+    }
+    return p;
+  }
+
+  void Release(void* Object, size_t Size) {
+    if (!Object) return;
+    const size_t c = SizeClass(Size);
+    if (c >= Classes) {
+      ::operator delete(Object);
+      return;
+    }
+    Free[c].push_back(Object);
+  }
+
+ private:
   unsigned char* TakeBlock(size_t Bytes) {
     if (size_t(End - Next) < Bytes) NewChunk(Bytes);
     unsigned char* p = Next;
@@ -49,7 +93,6 @@ struct TTopologyHeap {
     return p;
   }
 
- private:
   void NewChunk(size_t Bytes) {
     size_t size = ChunkSize;
     while (size < Bytes) size *= 2;
@@ -66,12 +109,15 @@ struct TTopologyHeap {
     End = chunk + size;
   }
 };
+
 // Made at a thread's first use and kept to the end of the process, so that
 // objects freed late (pooled edges at unload) still find their lists.
-TTopologyHeap& Heap() {
+using TTopologyHeap = TBlockHeap<64, 16>;
+TTopologyHeap& TopologyHeap() {
   thread_local TTopologyHeap* heap = new TTopologyHeap();
   return *heap;
 }
+constexpr size_t TopologyObjectsPerBlock = 256;
 
 // The scratch blocks given back, for the next build to take again (at most
 // Kept of them; the smallest goes when one more comes back).
@@ -88,46 +134,30 @@ TScratchCache& Scratch() {
 }
 size_t ScratchBlockSize(size_t Size) { return (Size + HugePage - 1) / HugePage * HugePage; }
 
-// An empty request takes the smallest class, so that no two objects share
-// an address.
-size_t SizeClass(size_t Size) { return std::max<size_t>(1, (Size + TTopologyHeap::Unit - 1) / TTopologyHeap::Unit); }
+// The objects the far phase visits have a heap of their own, with classes
+// up to 2 KiB (a box shell) and blocks of about 64 KiB: the objects of the
+// sets made one after the other then lie one after the other, kind by kind,
+// and are not scattered between the meshes and lists built beside them.
+// Each starts a cache line, so that an object takes no more lines than its
+// size needs.
+using TFarPhaseHeap = TBlockHeap<33, 64>;
+TFarPhaseHeap& FarPhaseHeap() {
+  thread_local TFarPhaseHeap* heap = new TFarPhaseHeap();
+  return *heap;
+}
+size_t FarPhaseObjectsPerBlock(size_t Size) {
+  return std::max<size_t>(8, (size_t(64) << 10) / (TFarPhaseHeap::SizeClass(Size) * TFarPhaseHeap::Unit));
+}
 
 }  // namespace
 
-void* AllocateTopologyObject(size_t Size) {
-  const size_t c = SizeClass(Size);
-  if (c >= TTopologyHeap::Classes) return ::operator new(Size);
-  TTopologyHeap& heap = Heap();
-  std::vector<void*>& free = heap.Free[c];
-  if (free.empty()) {
-    const size_t bytes = c * TTopologyHeap::Unit;
-    // Fresh blocks are not cleared: every object is constructed in place.
-    unsigned char* block = heap.TakeBlock(bytes * TTopologyHeap::PerBlock);
-    for (size_t k = TTopologyHeap::PerBlock; k-- > 0;) free.push_back(block + k * bytes);
-  }
-  void* p = free.back();
-  free.pop_back();
-  // The object that a request a few later of this size takes is fetched
-  // now, so that its construction does not wait for memory.
-  // The free list itself, read from its end, is fetched further ahead.
-  constexpr size_t Ahead = 8, ListAhead = 64;
-  if (free.size() >= Ahead) {
-    const auto* next = static_cast<const unsigned char*>(free[free.size() - Ahead]);
-    for (size_t at = 0; at < c * TTopologyHeap::Unit; at += 64) __builtin_prefetch(next + at, 1);
-    if (free.size() >= ListAhead) __builtin_prefetch(&free[free.size() - ListAhead]);
-  }
-  return p;
-}
+void* AllocateTopologyObject(size_t Size) { return TopologyHeap().Allocate(Size, TopologyObjectsPerBlock); }
 
-void ReleaseTopologyObject(void* Object, size_t Size) {
-  if (!Object) return;
-  const size_t c = SizeClass(Size);
-  if (c >= TTopologyHeap::Classes) {
-    ::operator delete(Object);
-    return;
-  }
-  Heap().Free[c].push_back(Object);
-}
+void ReleaseTopologyObject(void* Object, size_t Size) { TopologyHeap().Release(Object, Size); }
+
+void* AllocateFarPhaseObject(size_t Size) { return FarPhaseHeap().Allocate(Size, FarPhaseObjectsPerBlock(Size)); }
+
+void ReleaseFarPhaseObject(void* Object, size_t Size) { FarPhaseHeap().Release(Object, Size); }
 
 void* AllocateScratch(size_t Size) {
   if (Size < TScratchCache::Least) return ::operator new(Size);

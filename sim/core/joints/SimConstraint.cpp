@@ -69,6 +69,11 @@ void TSimConstraint::ReSetNConstraint(int NewNConstraint) {
   AllocConstraintArrays();
 }
 
+void TSimConstraint::SizesChanged() {
+  FreeConstraintArrays();
+  AllocConstraintArrays();
+}
+
 void TSimConstraint::CalcConstraints(bool) {
   if (CompliantOnly || !LocalDeriv1) return;
   for (int i = 1; i <= fDeriv1Rows; ++i) std::fill_n(LocalDeriv1[i].data(), fDeriv1Cols, 0.0);
@@ -276,6 +281,12 @@ void TSimCutJoint::ReSetNConstraint(int NewNConstraint) {
   TSimConstraint::ReSetNConstraint(NewNConstraint);
   AllocDeriv2();
   ReactionGeometry.assign(size_t(std::max(NewNConstraint, 0)), std::array<double, 6>{});
+}
+
+void TSimCutJoint::SizesChanged() {
+  FreeDeriv2();
+  TSimConstraint::SizesChanged();
+  AllocDeriv2();
 }
 
 void TSimCutJoint::RefreshExpressions(bool ForcesOnly) {

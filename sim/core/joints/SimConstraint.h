@@ -82,6 +82,9 @@ class TSimConstraint : public TSimAppliedForce {
   void Init() override;
   // Re-dimensions the equation block.
   virtual void ReSetNConstraint(int NewNConstraint);
+  // The Jacobian rows take the coordinate counts the subsystems have now
+  // (after a subsystem's count changed); their values start from 0.
+  virtual void SizesChanged();
   // Residuals, Jacobian rows and NLocalEquations at the current (false) or
   // predicted (true) state. The base clears the Jacobian rows.
   virtual void CalcConstraints(bool Prediction);
@@ -166,6 +169,7 @@ class TSimCutJoint : public TSimConstraint {
 
   void Init() override;
   void ReSetNConstraint(int NewNConstraint) override;
+  void SizesChanged() override;
   void CalcConstraints(bool Prediction) override;
   void RefreshExpressions(bool ForcesOnly) override;
   // The force pass: a compliant joint computes and applies its force.

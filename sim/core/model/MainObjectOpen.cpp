@@ -23,6 +23,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/FilterParam.h"
 #include "sim/core/RunSettings.h"
@@ -644,6 +645,8 @@ void TMainObject::FreeObject() {
       SubsUserCalc(ss->xss[1], ss->xss[2], VectRPtr(), ss->ssIndex, 150, whatDo);
     }
   ResultWindows().CloseAll();
+  // The model's user libraries go with it.
+  if (SimulExternalLibraries && SimulExternalLibraries->Count() > 0) SimulExternalLibraries->Clear();
   if (MainObjectHooks.ClearRunControlLists) MainObjectHooks.ClearRunControlLists();
   if (MainObjectHooks.Close3DContacts) MainObjectHooks.Close3DContacts();
   // The trees first: they refer to the subsystems' vectors.

@@ -84,9 +84,12 @@ bool TMainObject::CanParallel(bool CreateFile) {
   }
   // A joint the element-wise model needs an element for and cannot
   // represent, with the reason.
+  const auto fixing = PFixingJoints();
   for (int k = 0; k < JointCount(); ++k) {
     TSimJoint* j = GetSimJoint(k);
-    if (!j || !j->jdata || j->jdata->ElementType() == MateJointKind || !PJointNeedsElement(*j, !BallastPresent)) continue;
+    if (!j || !j->jdata || j->jdata->ElementType() == MateJointKind ||
+        !PJointNeedsElement(*j, !BallastPresent, &fixing))
+      continue;
     const int reason = PJointMaker ? PJointRefusal(*j, !BallastPresent) : 3402;
     if (reason == 0) continue;
     if (!CreateFile) return false;

@@ -7,6 +7,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/Identifiers.h"
 #include "curves/Interpolation.h"
@@ -19,6 +20,7 @@
 #include "numerics/LinAlgSLAE.h"
 #include "base/Startup.h"
 #include "platform/rtl/Format.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
@@ -134,6 +136,13 @@ void TMainObject::SimulationStarts(bool Start) {
     // The controls may be freed before the next run: nothing keeps them.
     AttachIdentControls(false);
   }
+  // The user libraries hear of the run's start and end.
+  if (SimulExternalLibraries) {
+    if (Start)
+      SimulExternalLibraries->StartIntegration();
+    else
+      SimulExternalLibraries->StopIntegration();
+  }
   if (SolverMode == ElementParallelSolverMode && (CalculationKind == 0 || CalculationKind == 3)) {
     if (Start) {
       ForEachTree([&](TTreeInfo& t) {
@@ -233,6 +242,32 @@ void TMainObject::ReleaseAccelerations() {
 void TMainObject::RefreshExpressions(bool ForcesOnly) {
   try {
     NeedRefresh = false;
+    // The input model follows its identifiers first: joints (and through
+    // them the bodies' frames), curves and pictures, then the placements of
+    // its sub-models and bodies. The run's bodies and joints read them. The
+    // model places its bodies by initial angles in degrees, which the run
+    // keeps in radians meanwhile.
+    if (!ForcesOnly && InputObject) {
+      struct TInDegrees {
+        TInDegrees() {
+          ForEachSubsystem([](TSimSubsystem& ss) { ss.SetInputCoordinatesInDegrees(true); });
+        }
+        ~TInDegrees() {
+          ForEachSubsystem([](TSimSubsystem& ss) { ss.SetInputCoordinatesInDegrees(false); });
+        }
+      } inDegrees;
+      InputObject->Refresh(true);
+      InputObject->CalcSSPosition();
+      InputObject->CalcSystemPosition(true, nullptr);
+      InputObject->CalcSystemPosition(false, nullptr);
+    }
+    // Every point of the input model once, so that point expressions follow.
+    if (InputObject)
+      for (TObject* o : InputObject->FullBodyList()) {
+        auto* body = static_cast<model::TBody*>(o);
+        for (int32_t i = 0; i < body->NPoints(); ++i)
+          if (model::TZQ3DPoint* p = body->GetZQPoint(i)) p->Value();
+      }
     ForEachSubsystem([&](TSimSubsystem& ss) { ss.RefreshExpressions(ForcesOnly); });
   } catch (const std::exception&) {
     base::ShowProgramMessage(base::LocalisedStrings(460), base::mtError, {base::mbOK}, 0, false);

@@ -11,6 +11,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/tree/SimDiff.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -326,6 +327,13 @@ void TSimGeneralSubsystem::SetNSimulinkVariables(int v) {
   if (TreeList)
     for (TTreeInfo* tree : *TreeList) tree->NewSizes();
   SubsInitialAllocMem();
+  // The constraints' Jacobian rows span the coordinates of their
+  // subsystems, and the equations libraries read the auxiliary counts.
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s))
+      for (int k = 0; k < ss->CutJointList.Count(); ++k)
+        if (auto* c = dynamic_cast<TSimConstraint*>(ss->CutJointList.Get(k))) c->SizesChanged();
+  if (ssIndex >= 1 && ssIndex <= int(SubsAuxVarCounts.size())) SubsAuxVarCounts[size_t(ssIndex - 1)] = NAuxVar();
 }
 
 double TSimGeneralSubsystem::TotalMass() const {

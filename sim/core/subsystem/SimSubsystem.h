@@ -548,6 +548,11 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // one changed since is turned back into degrees. Runs once; the
   // subsystem's destruction calls it too.
   void RestoreInputCoordinates();
+  // While the input model places its bodies (it reads its initial
+  // coordinates in degrees): Degrees true turns the converted coordinates
+  // back into degrees, false into radians again, exactly as before when
+  // nothing changed them in between.
+  void SetInputCoordinatesInDegrees(bool Degrees);
   void SubsInitialFreeMem() override;
 
   // ---- force pass and run hooks (SimSubsystemForces.cpp)

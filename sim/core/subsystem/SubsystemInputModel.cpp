@@ -183,6 +183,17 @@ void TSimSubsystem::RestoreInputCoordinates() {
   SetJointLocalCoords({}, {}, {}, {}, {}, {});
 }
 
+void TSimSubsystem::SetInputCoordinatesInDegrees(bool Degrees) {
+  for (const TConvertedCoordinate& c : fConvertedCoordinates) {
+    if (!c.Value) continue;
+    double& v = *c.Value;
+    if (Degrees)
+      v = v == c.Radians ? c.Degrees : v * 180 / M_PI;
+    else
+      v = v == c.Degrees ? c.Radians : v * M_PI / 180;
+  }
+}
+
 void TSimSubsystem::SubsInitialFreeMem() {
   SetJointLocalCoords({}, {}, {}, {}, {}, {});
   TSimGeneralSubsystem::SubsInitialFreeMem();

@@ -5,6 +5,7 @@
 
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -120,6 +121,7 @@ void TTreeInfo::SingleStepEnd() {
   for (int s = 1; s <= NSubsTree; ++s)
     if (TSimSubsystem* ss = Subsystem(s)) ss->SingleStepEnd();
   for (TCustomFrictionForce* f : FrictionForceList) f->RefreshContactState();
+  if (SimulExternalLibraries) SimulExternalLibraries->StepConfirmed();
   // The 3D contacts are computed with the first tree: they end their step
   // with it.
   if (TreePassHooks.Contacts3DStepEnd && GetTreeInfo(1) == this) TreePassHooks.Contacts3DStepEnd();

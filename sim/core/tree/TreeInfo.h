@@ -344,6 +344,14 @@ class TTreeInfo : public TObject {
   double itTEquationSolver = 0;
   // The time of the last computation of the 3D contacts (ms).
   double it3DContactForcesComputeStep = 0;
+  // The element-wise Park step's passes of its last iteration (ms): the
+  // prediction with the kinematics, the mass matrices (none: 0), the
+  // forces, the adding of the forces to the bodies, the correction; and the
+  // conjugate gradients' stages of the last solution (start and finish
+  // once, the others summed over the iterations).
+  double itKinematicComputeStep = 0, itMassMatrComputeStep = 0, itForcesComputeStep = 0, itForcesAddStep = 0,
+         itPPCorrection = 0;
+  double itPPCGMStart = 0, itPPCGMDirection = 0, itPPCGMHead = 0, itPPCGMTail = 0, itPPCGMFinish = 0;
   int NumberFunctionEvaluation = 0;
   // The sparse solver holds a factorisation of this tree's matrix of the
   // given order, made for a kept decomposition.

@@ -10,6 +10,7 @@
 #include "model/bodies/Body.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/model/SimAFrc.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/StringList.h"
@@ -180,10 +181,14 @@ void InstallModelRunPasses() {
   TreeEvaluationHooks.TreeComputeForces = [](int itree) {
     if (TTreeInfo* t = GetTreeInfo(itree)) t->TreeComputeForces(itree, -1);
   };
-  // The rates of the force laws' own states.
+  // The rates of the force laws' own states, then the derivatives of the
+  // user libraries' states.
   TreeEvaluationHooks.AuxiliaryRightHandSides = [](TSimSubsystem& ss, numerics::VectRPtr B2, int) {
     DiffLawRightHandSides(ss, B2);
+    ExternalLibraryRightHandSides(ss, B2);
   };
+  // The user libraries compute in the first tree's force pass.
+  TreePassHooks.ExternalLibraries = DoExternalLibraries;
   // Every force pass starts from empty body loads.
   TreePassHooks.RefreshSubsystem = [](TSimSubsystem& ss) {
     ss.Refresh();

@@ -303,7 +303,9 @@ TEST_F(IdentServiceTest, TheInspectorShowsTheIdentifierPageAndKeepsItsCell) {
 }
 
 // A value typed on the inspector's identifier page goes to the model's
-// identifier and on to the simulation data module's change handling.
+// identifier and on to the simulation data module's change handling: the
+// model has no other identifier of that name, so equating changes nothing
+// and the window itself hands the change on, once.
 TEST_F(IdentServiceTest, AValueTypedOnTheInspectorsPageReachesTheModel) {
   auto* inspector = new TIntegrationForm(nullptr);
   model::TIdentifierForm& idents = *inspector->IdentServiceForm->IdentifierForm;
@@ -337,7 +339,8 @@ TEST_F(IdentServiceTest, AValueTypedOnTheInspectorsPageReachesTheModel) {
   t::PressKey(g, ui::VK_RETURN);
   EXPECT_EQ(Value("len"), 0.75);
   EXPECT_EQ(equated, 1);
-  EXPECT_EQ(changes, taken ? 0 : 1);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(changes, 1);
   delete inspector;
 }
 

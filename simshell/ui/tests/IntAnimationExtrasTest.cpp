@@ -1,8 +1,9 @@
 // The model-level extras of a frame of the simulation's animation window:
 // rod joints, the curves of point-curve and cylinder contacts with their
 // locked ends, the limits of a limited point-set plane, chain drives and
-// the points of the point-curve contacts, watched through a recording
-// double of the drawing operations.
+// the points of the point-curve contacts (also during a run of a model
+// with such contacts), watched through a recording double of the drawing
+// operations.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,8 +21,11 @@
 #include "model/joints/Joint.h"
 #include "platform/ui/Responder.h"
 #include "sim/core/MainObject.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/ui/IntAnimationWindow.h"
+#include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/tests/ShellWindowsFixture.h"
+#include "simshell/ui/tests/SpringModelFixture.h"
 
 using namespace zq;
 using namespace zq::simshell;
@@ -287,4 +291,109 @@ TEST_F(IntAnimationExtras, ChainDrivesAndCutPoints) {
   w.AnimationMode = amShowCut;
   EXPECT_TRUE(Frame().empty());
   w.AnimationMode = amGeneral;
+}
+
+// ------------------------------------------------------------------ cut points in a run
+
+namespace {
+
+// A bead driven along x from x = 3 at 1 m/s past two point-curve contacts:
+// "Wire" pulls its point (0, 0.5, 0) towards the line x = p of the base,
+// "Guide" (without stiffness) follows its origin on the line x = p,
+// z = 0.3 of a rail that turns about z at 0.5 rad/s.
+constexpr double BeadX0 = 3, BeadSpeed = 1, RailRate = 0.5, ArmHeight = 0.3;
+
+std::string CutPointsText() {
+  auto curve = [](const char* Name, const char* Z) {
+    return std::string("with curve; name=") + Name +
+           ";\n  npointsgo=50;\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; \n  with curveexpression;\n    x=p; y=0; z=" + Z +
+           "; pmin=0; pmax=10;\n";
+  };
+  auto contact = [](const char* Name, const char* Body2, const char* Stiffness, const char* Damping, const char* Y,
+                    const char* Curve) {
+    return std::string("with cfrc; name=\"") + Name + "\"; type=point_curve; bd1=\"Bead\"; bd2=\"" + Body2 +
+           "\"; reverse=true; \n    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n    f=0; f0=0; cstiff=" + Stiffness +
+           "; cdiss=" + Damping + "; kroll=; kspin=; vstribeck=; delta=1; dissfactor=; vstar=0.01; \n  pointx=0; pointy=" +
+           Y + "; pointz=0;\n  curve=\"" + Curve + "\";\n";
+  };
+  return R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+)" + curve("Line", "0") +
+         curve("Arm", "0.3") + R"(with body1; name="Bead"; ppjoint=0; 
+  m=1; ixx=1e-3; ixy=; ixz=; iyy=1e-3; iyz=; izz=1e-3; rcx=; rcy=; rcz=; 
+with body2; name="Rail"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with joint1; name="AlongX"; type=transl; bd1="Base0"; bd2="Bead"; 
+  with jnt1dof; 
+  e1x=1; e2x=1; 
+  x0=3; 
+with joint2; name="Turn"; type=rotat; bd1="Base0"; bd2="Rail"; 
+  with jnt1dof; 
+  e1z=1; e2z=1; 
+  x0=0; 
+)" + contact("Wire", "Base0", "1e5", "10", "0.5", "Line") +
+         contact("Guide", "Rail", "0", "0", "0", "Arm") + "with end;\n";
+}
+
+class CutPointsInARun : public simshell::testing::CrankSliderSpring {
+ protected:
+  void SetUp() override {
+    CrankSliderSpring::SetUp();
+    Close();
+    Open(CutPointsText(), "BeadAndRail");
+    ASSERT_NE(Model, nullptr);
+    sim::Tout = 0.5;
+    sim::OutputStep = 0.05;
+  }
+  // The yellow points of a frame drawn in Mode.
+  std::vector<TVector3> CutPoints(TAnimationModes Mode) {
+    w.AnimationMode = Mode;
+    w.Calls.clear();
+    w.SingleAWindDraw();
+    std::vector<TVector3> out;
+    for (const TExtraCall& c : w.Extras())
+      if (c.Kind == "point" && c.Color == ui::clYellow) out.push_back(c.At);
+    return out;
+  }
+  ui::TScriptedResponder responder;
+  TExtrasRecordingWindow w;
+};
+
+}  // namespace
+
+// In amShowCut every output point of the run shows, per contact, its point
+// on the bead and the curve point it is pulled towards, where the bead's
+// and the rail's motions put them; in the general mode none.
+TEST_F(CutPointsInARun, TheContactsPointsFollowTheBeadAndTheTurningRail) {
+  ASSERT_EQ(sim::MainObject->PointCurveContactCount(), 2);
+  w.SetZQSObject(Model);
+  ASSERT_NE(w.GLView, nullptr);
+  sim::TSimSubsystem* ss = sim::GetSimSubsystem(1);
+  ASSERT_EQ(ss->SizeCount(), 2);
+  // Set going: the bead along x, the rail about z.
+  ss->xss[2][1] = BeadSpeed;
+  ss->xss[2][2] = RailRate;
+  TSimulationForm form(nullptr);
+  int frames = 0;
+  form.OnOutputPoint = [&] {
+    const double t = sim::CurrSimParams.ModelTime;
+    SCOPED_TRACE("t = " + std::to_string(t));
+    ++frames;
+    EXPECT_TRUE(CutPoints(amGeneral).empty());
+    const std::vector<TVector3> shown = CutPoints(amShowCut);
+    ASSERT_EQ(shown.size(), 4u);
+    const double x = BeadX0 + BeadSpeed * t, a = RailRate * t;
+    // The wire's point 0.5 beside the bead and its foot on the line.
+    const TVector3 want[4] = {
+        TVector3(x, 0.5, 0), TVector3(x, 0, 0),
+        // The bead's origin and the nearest point of the turned arm: the
+        // foot of x along the arm's direction (cos a, sin a, 0), at the
+        // arm's height.
+        TVector3(x, 0, 0), TVector3(x * std::cos(a) * std::cos(a), x * std::cos(a) * std::sin(a), ArmHeight)};
+    for (int i = 0; i < 4; ++i) EXPECT_LT(shown[size_t(i)].sub(want[i]).abs(), 1e-6) << "point " << i;
+  };
+  EXPECT_EQ(form.RunIntegration(), 0);
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
+  EXPECT_EQ(frames, 10);
 }

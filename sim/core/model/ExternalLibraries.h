@@ -1,0 +1,189 @@
+#pragma once
+// The user libraries of a run: shared objects with named inputs and outputs
+// that take part in a simulation. Their continuous state variables are
+// integrated with the model's own first-order coordinates: the root
+// simulation subsystem carries them, library after library in list order,
+// as the last NSimulinkVariables entries of its auxiliary variables (before
+// those of the equations library's first- and second-order equations), and
+// their derivatives are the list's array (GetFirstDerivPointer).
+//
+// The program has one list (SimulExternalLibraries), made at start-up with
+// its OnChangeEquationSet bound to the simulation data module, which keeps
+// the root subsystem's NSimulinkVariables equal to TotalStateVarCount.
+// The simulation reaches the libraries only through it: the tree equations
+// and the element-wise solver take the derivatives from it, and a change of
+// identifier values hands the libraries their parameters (SetParameters).
+//
+// This is the list with the library's common part. A library is active only
+// while its shared object is loaded; binding a library to its shared object
+// and calling it during a run belong to the library kinds that derive from
+// TSimulExternalLibrary (DllLoaded, SetParameters), so a library of this
+// class alone is never active and the list then takes no part in a run.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numerics/DyxSt.h"
+#include "platform/rtl/Object.h"
+
+namespace zq::sim {
+
+class TSimSubsystem;
+class TSimulExternalLibraryList;
+
+// Sender: the list (or the library) whose state changed.
+using TLibraryListEvent = std::function<void(TObject* Sender)>;
+
+class TSimulExternalLibrary : public TObject {
+  ZQ_CLASS(TSimulExternalLibrary, TObject)
+ public:
+  TSimulExternalLibrary() = default;
+  ~TSimulExternalLibrary() override = default;
+
+  // The user's switch is on and the shared object is loaded: a library that
+  // is not loaded is never active, whatever its switch says.
+  bool Active() const { return DllLoaded() && fActive; }
+  // A different value is stored and marks the library changed.
+  void SetActive(bool Value);
+  const std::string& Caption() const { return fCaption; }
+  // A different caption (compared exactly) is stored and marks the library
+  // changed.
+  void SetCaption(const std::string& Value);
+  bool Changed() const { return fChanged; }
+  // Stores Value; a changed library marks its list changed.
+  virtual void SetChanged(bool Value);
+
+  // The library's shared object is loaded.
+  virtual bool DllLoaded() const { return false; }
+  // Hands the current parameter values to the library.
+  virtual void SetParameters() {}
+
+  // The run protocol: the start of a run (also for an inactive library),
+  // one evaluation of an active library at the model's current iterate
+  // (its states through GetStateVariables, its derivatives through
+  // SetDerivative), the outputs of an inactive library at an evaluation,
+  // each accepted step of an active library, and the end of a run.
+  virtual void StartIntegration() {}
+  virtual void Calculate() {}
+  virtual void PutOutputsToIdentifiers() {}
+  virtual void StepConfirmed() {}
+  virtual void StopIntegration() {}
+
+  // Continuous plus discrete state variables.
+  int StateVarCountTotal() const { return fStateVarCount + fStateVarCountDisc; }
+  TSimulExternalLibraryList* Owner() const { return fOwner; }
+  // The state values read last (StateVarCountTotal of them).
+  const std::vector<double>& X() const { return fX; }
+
+ protected:
+  // The library's states from the model's coordinates, when the list knows
+  // where they are (FirstCoordPointer); states beyond those the model
+  // carries read 0.
+  void GetStateVariables();
+  // The derivative of state i (from 0) into the list's array; nothing
+  // outside the array.
+  void SetDerivative(int i, double Value);
+
+  int fStateVarCount = 0;
+  int fStateVarCountDisc = 0;
+  std::vector<double> fX;
+
+ private:
+  friend class TSimulExternalLibraryList;
+  bool fActive = true;
+  bool fChanged = false;
+  std::string fCaption;
+  TSimulExternalLibraryList* fOwner = nullptr;
+};
+
+class TSimulExternalLibraryList : public TObject {
+  ZQ_CLASS(TSimulExternalLibraryList, TObject)
+ public:
+  TSimulExternalLibraryList() = default;
+  // Destroys every library.
+  ~TSimulExternalLibraryList() override;
+
+  int Count() const { return int(fLibraries.size()); }
+  // The library at Index (from 0); null outside.
+  TSimulExternalLibrary* GetLibrary(int Index) const;
+  // At least one library is active.
+  bool GetActive() const;
+
+  // Appends the library (the list owns it from now on) and marks the list
+  // changed.
+  void Add(TSimulExternalLibrary* Library);
+  // Destroys the library; the list is marked changed when it held it.
+  void Remove(TSimulExternalLibrary* Library);
+  // Destroys every library and marks the list changed.
+  void Clear();
+
+  // The sum of the state counts of the libraries before Library; 0 for the
+  // first one and for a library not in the list.
+  int GetCoordShift(const TSimulExternalLibrary* Library) const;
+  // The sum of the libraries' state counts.
+  int TotalStateVarCount() const;
+  // The derivatives of every library's state variables, library after
+  // library; null while the libraries have none. Its length is the total of
+  // the last UpdateEquationSet (DerivativeCount).
+  double* GetFirstDerivPointer();
+  int DerivativeCount() const { return int(fGlobalDX.size()); }
+  // The derivative array becomes TotalStateVarCount zeros, then
+  // OnChangeEquationSet is told, with the list as sender.
+  void UpdateEquationSet();
+  // Every library in list order takes the current parameter values.
+  void SetParameters();
+
+  // The first state of the first library in the model's coordinates and
+  // the number of states there; set before each evaluation, null and 0
+  // while the model carries no library states.
+  double* FirstCoordPointer = nullptr;
+  int FirstCoordCount = 0;
+  // The libraries' protocol in list order: the start of a run (then the
+  // parameters; a failure of theirs is ignored), an evaluation (the active
+  // libraries compute, the others give their outputs), an accepted step
+  // (the active libraries) and the end of a run.
+  void StartIntegration();
+  void Calculate();
+  void StepConfirmed();
+  void StopIntegration();
+
+  bool Changed() const { return fChanged; }
+  // Stores Value; true tells OnChange every time, with the list as sender.
+  void SetChanged(bool Value);
+
+  // The list or one of its libraries changed.
+  TLibraryListEvent OnChange;
+  // The number of the libraries' state variables may have changed.
+  TLibraryListEvent OnChangeEquationSet;
+
+ private:
+  std::vector<std::unique_ptr<TSimulExternalLibrary>> fLibraries;
+  std::vector<double> fGlobalDX;
+  bool fChanged = false;
+};
+
+// The program's list; null before CreateSimulExternalLibraries and after
+// FreeSimulExternalLibraries.
+extern TSimulExternalLibraryList* SimulExternalLibraries;
+// Makes the list (once) with OnChangeEquationSet bound to the handler
+// given, and lets the element-wise solver read its derivatives.
+void CreateSimulExternalLibraries(TLibraryListEvent OnChangeEquationSet);
+// Destroys the list and its libraries.
+void FreeSimulExternalLibraries();
+
+// The tree equations' part of the libraries: when the list is active and
+// the subsystem carries library states, the derivatives go to B2 at the
+// states' entries, n - NSimulinkVariables - NAuxVariables1 -
+// NAuxVariables2 + 1 on (at most as many as the list's array holds).
+void ExternalLibraryRightHandSides(TSimSubsystem& Subsystem, numerics::VectRPtr B2);
+
+// An evaluation of the libraries in a force pass of the first tree (and of
+// the element-wise solver): when the list is active, its FirstCoordPointer
+// becomes the first library state of subsystem 1 at the iterate (the
+// velocity level, where first-order variables keep their values), or null
+// without library states, and the libraries compute.
+void DoExternalLibraries();
+
+}  // namespace zq::sim
