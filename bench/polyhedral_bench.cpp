@@ -1,12 +1,14 @@
 // Building contact polyhedra from display meshes of 1 000, 10 000 and
 // 100 000 faces (a triangulated sphere whose vertices are shared by six
-// faces), beside the plain build that searches every vertex and every edge
-// for each corner on the smaller meshes; and the clipping of the sphere
-// mesh's edges by a box, which grows with the number of edges.
+// faces), beside a plain linear pass over as many bytes as the build makes
+// and the plain build that searches every vertex and every edge for each
+// corner on the smaller meshes; and the clipping of the sphere mesh's edges
+// by a box, which grows with the number of edges.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -75,6 +77,38 @@ void Build(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * mesh.E.datelem->FaceCount());
 }
 BENCHMARK(Build)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The reference of the memory alone: one plain linear pass that writes,
+// then one that reads back, as many bytes as the build's corners, edges,
+// faces and their lists take, with no computing at all. Its growth from one
+// mesh size to the next is the machine's own price of leaving the caches,
+// which the build pays too.
+void PlainPass(benchmark::State& State) {
+  TSphereMesh mesh(int(State.range(0)));
+  size_t bytes = 0;
+  {
+    TContactPolyhedron p(&mesh.E);
+    p.InitPosition();
+    p.InitGeometry();
+    p.InitGeometry2();
+    bytes += p.Vertices.size() * sizeof(TCustomVertex) + p.Faces.size() * sizeof(TCustomFace) +
+             p.Edges.size() * sizeof(TCustomEdge);
+    for (const TCustomFace* f : p.Faces) bytes += (f->Vertices.capacity() + f->Edges.capacity()) * sizeof(void*);
+    for (const TCustomEdge* e : p.Edges)
+      bytes += (e->AdjacentEdges1.capacity() + e->AdjacentEdges2.capacity()) * sizeof(void*);
+  }
+  std::vector<uint64_t> words(bytes / sizeof(uint64_t));
+  for (auto _ : State) {
+    for (size_t i = 0; i < words.size(); ++i) words[i] = i;
+    benchmark::ClobberMemory();
+    uint64_t sum = 0;
+    for (const uint64_t w : words) sum += w;
+    benchmark::DoNotOptimize(sum);
+  }
+  State.counters["bytes"] = double(bytes);
+  State.SetItemsProcessed(State.iterations() * mesh.E.datelem->FaceCount());
+}
+BENCHMARK(PlainPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The reference: every corner searches the vertices made so far, every
 // face side the edges made so far, and every edge every other edge for its

@@ -246,6 +246,47 @@ TEST(PolyhedralPrimitives, HashedBuildEqualsTheSearchesOfEveryCorner) {
   }
 }
 
+// The edges at each end and the two faces of every edge follow the lists as
+// they stand when InitGeometry2 runs, also after the lists were edited
+// since the build.
+TEST(PolyhedralPrimitives, AdjacencyFollowsTheListsAfterEdits) {
+  using TEdit = void (*)(TContactPolyhedron&);
+  const std::vector<std::pair<const char*, TEdit>> cases = {
+      {"as built", [](TContactPolyhedron&) {}},
+      {"an end moved", [](TContactPolyhedron& p) { p.Edges[0]->Vertex1 = p.Vertices[6]; }},
+      {"vertices reordered", [](TContactPolyhedron& p) { std::swap(p.Vertices[1], p.Vertices[5]); }},
+      {"a vertex listed twice", [](TContactPolyhedron& p) { p.Vertices.push_back(p.Vertices[2]); }},
+      {"an edge added", [](TContactPolyhedron& p) { p.AddNewEdge(p.Vertices[0], p.Vertices[7]); }},
+      {"edges reordered", [](TContactPolyhedron& p) { std::reverse(p.Edges.begin(), p.Edges.end()); }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    TContactPolyhedron p;
+    p.BuildFromFaces(PrimCubePoints(), PrimCubeFaces);
+    p.InitGeometry2();
+    edit(p);
+    p.InitGeometry2();
+    for (const TCustomEdge* e : p.Edges) {
+      for (const TCustomVertex* end : {e->Vertex1, e->Vertex2}) {
+        std::vector<TCustomEdge*> meeting;
+        for (TCustomEdge* f : p.Edges)
+          if (f != e && (f->Vertex1 == end || f->Vertex2 == end)) meeting.push_back(f);
+        const auto& got = end == e->Vertex1 ? e->AdjacentEdges1 : e->AdjacentEdges2;
+        EXPECT_EQ(std::vector<TCustomEdge*>(got.begin(), got.end()), meeting);
+      }
+      std::vector<TCustomFace*> holders;
+      for (TCustomFace* f : p.Faces)
+        if (std::find(f->Edges.begin(), f->Edges.end(), e) != f->Edges.end()) holders.push_back(f);
+      holders.resize(2, nullptr);
+      EXPECT_EQ(e->Face1, holders[0]);
+      EXPECT_EQ(e->Face2, holders[1]);
+    }
+    // The polyhedron deletes what it lists: each vertex once.
+    std::sort(p.Vertices.begin(), p.Vertices.end());
+    p.Vertices.erase(std::unique(p.Vertices.begin(), p.Vertices.end()), p.Vertices.end());
+  }
+}
+
 TEST(PolyhedralPrimitives, VerticesBecomeThePointsOfAZSurfaceContact) {
   model::TZQMBSObject model;
   model::TContFrc force(&model);

@@ -35,6 +35,72 @@ TVector3 EvaluateVector(model::TIdentifierList* Idents, const model::CoorStr& Te
                   model::GetExpressionValue(Idents, Texts[3]));
 }
 
+// Asks the processor to fetch the cache lines of the bytes [Begin, Begin +
+// Bytes) ahead of their use: the passes below go from a list of objects to
+// the objects and on to their lists and neighbours, which on a large mesh
+// lie out of cache, and the processor cannot guess those addresses.
+// Every helper that only fetches is inlined by force: the compiler takes a
+// function whose one effect is a fetch for one without effect, and drops
+// the calls to it that it has not inlined yet.
+template <class T>
+[[gnu::always_inline]] inline void FetchAhead(const T* Begin, size_t Bytes = sizeof(T)) {
+  if (Bytes == 0) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(Begin);
+  for (size_t at = 0; at < Bytes; at += 64) __builtin_prefetch(p + at, 1);
+  __builtin_prefetch(p + Bytes - 1, 1);
+}
+
+// The same for the members of an object from Begin up to End.
+template <class B, class E>
+[[gnu::always_inline]] inline void FetchSpan(const B* Begin, const E* End) {
+  const auto* from = reinterpret_cast<const unsigned char*>(Begin);
+  FetchAhead(from, size_t(reinterpret_cast<const unsigned char*>(End) - from));
+}
+
+// The objects of a short list lie in cache anyway (a few thousand corners,
+// edges and faces fill the processor's own 2 MB): there fetching ahead
+// only costs time. The bound of the look-ahead over a list of n objects is
+// n, or 0 for a short list.
+constexpr size_t FetchFrom = 4096;
+inline size_t FetchBound(size_t n) { return n >= FetchFrom ? n : 0; }
+
+// The unit normal of a face from its first non-degenerate corner, turned
+// away from the centre; zero for a degenerate face or one whose plane
+// passes through the centre.
+TVector3 OutwardNormal(const TCustomFace& f, const TVector3& centre) {
+  const size_t n = f.Vertices.size();
+  TVector3 N(0.0);
+  for (size_t j = 0; j < n; ++j) {
+    const TVector3& p0 = f.Vertices[j]->Point;
+    const TVector3& p1 = f.Vertices[(j + 1) % n]->Point;
+    const TVector3& p2 = f.Vertices[(j + 2) % n]->Point;
+    N = (p1 - p0).x(p2 - p1);
+    if (N.abs() > DegenerateCrossTolerance) break;
+  }
+  const double l = N.abs();
+  const double side = n > 0 ? N * (f.Vertices[0]->Point - centre) : 0;
+  const double sigma = side > 0 ? 1 : side < 0 ? -1 : 0;
+  return l > 0 && sigma != 0 ? N * (sigma / l) : TVector3(0.0);
+}
+
+// Adds the unit direction of each side of a face to the bisectrix sum of
+// its first end and takes it from that of its second.
+void AddSidesToBisectrices(const TCustomFace& f) {
+  for (const TCustomEdge* e : f.Edges) {
+    const double l = e->Direction.abs();
+    const TVector3 u = l > 0 ? e->Direction / l : TVector3(0.0);
+    e->Vertex1->ExternalNormalBisectrix += u;
+    e->Vertex2->ExternalNormalBisectrix -= u;
+  }
+}
+
+// A bisectrix sum made unit (when not zero) and turned outwards.
+void FinishBisectrix(TVector3& b) {
+  const double l = b.abs();
+  if (l != 0) b = b / l;
+  b = -b;
+}
+
 // An open-addressing table from 64-bit keys to int values (-1 when
 // absent), sized for its expected count and doubled when half full. A key
 // and its value share a slot, so that a probe touches one cache line.
@@ -49,7 +115,7 @@ class TIntTable {
   // Asks the processor to fetch the slot where a look-up of Key starts: a
   // large table is touched at random, so a look-up a few items ahead hides
   // the wait for memory.
-  void Prefetch(uint64_t Key) const { __builtin_prefetch(&fSlots[Slot(Key)]); }
+  [[gnu::always_inline]] void Prefetch(uint64_t Key) const { __builtin_prefetch(&fSlots[Slot(Key)]); }
   int Find(uint64_t Key) const {
     for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
       const TSlot& s = fSlots[i];
@@ -80,7 +146,7 @@ class TIntTable {
     return size_t(h ^ (h >> 31)) & fMask;
   }
   void Grow() {
-    std::vector<TSlot> slots;
+    TScratchList<TSlot> slots;
     slots.swap(fSlots);
     fSlots.assign(slots.size() * 2, TSlot{});
     fMask = fSlots.size() - 1;
@@ -88,7 +154,7 @@ class TIntTable {
     for (const TSlot& s : slots)
       if (s.Value >= 0) Set(s.Key, s.Value);
   }
-  std::vector<TSlot> fSlots;
+  TScratchList<TSlot> fSlots;
   size_t fMask = 0;
   size_t fCount = 0;
 };
@@ -115,22 +181,17 @@ class TPointHash {
         if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
       return best;
     }
-    int64_t lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = Cell(p[k + 1] - CoincidenceTolerance);
-      hi[k] = Cell(p[k + 1] + CoincidenceTolerance);
-    }
-    for (int64_t x = lo[0]; x <= hi[0]; ++x)
-      for (int64_t y = lo[1]; y <= hi[1]; ++y)
-        for (int64_t z = lo[2]; z <= hi[2]; ++z)
-          for (int i = fHeads.Find(Key(x, y, z)); i >= 0; i = fNext[size_t(i)])
-            if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
+    ForEachNearCell(p, [&](uint64_t key) {
+      for (int i = fHeads.Find(key); i >= 0; i = fNext[size_t(i)])
+        if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
+    });
     return best;
   }
 
-  // Fetches ahead the slot of p's own cell (see TIntTable::Prefetch).
-  void Prefetch(const TVector3& p) const {
-    if (!Outside(p)) fHeads.Prefetch(Key(Cell(p[1]), Cell(p[2]), Cell(p[3])));
+  // Fetches ahead the slots of the cells that Find(p) will scan (see
+  // TIntTable::Prefetch): a point near a cell side has two on that axis.
+  [[gnu::always_inline]] void Prefetch(const TVector3& p) const {
+    if (!Outside(p)) ForEachNearCell(p, [this](uint64_t key) { fHeads.Prefetch(key); });
   }
 
   // Stores p under the next index.
@@ -148,9 +209,22 @@ class TPointHash {
   }
 
  private:
+  // Calls Visit with the key of every cell from that of p - 1e-8 to that
+  // of p + 1e-8 on each axis.
+  template <class F>
+  [[gnu::always_inline]] static void ForEachNearCell(const TVector3& p, F&& Visit) {
+    int64_t lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = Cell(p[k + 1] - CoincidenceTolerance);
+      hi[k] = Cell(p[k + 1] + CoincidenceTolerance);
+    }
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (int64_t z = lo[2]; z <= hi[2]; ++z) Visit(Key(x, y, z));
+  }
   // The three cell numbers (each below 2^61 in size) mixed into one key;
   // two cells may share a key, which only adds candidates to the scan.
-  static uint64_t Key(int64_t x, int64_t y, int64_t z) {
+  [[gnu::always_inline]] static uint64_t Key(int64_t x, int64_t y, int64_t z) {
     uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull;
     h = (h ^ (h >> 29)) + uint64_t(y) * 0xC2B2AE3D27D4EB4Full;
     h = (h ^ (h >> 31)) + uint64_t(z) * 0x165667B19E3779F9ull;
@@ -164,8 +238,8 @@ class TPointHash {
   static int64_t Cell(double x) { return int64_t(std::floor(x / CellSize)); }
   static constexpr double CellSize = 10 * CoincidenceTolerance;
 
-  std::vector<TVector3> fPoints;
-  std::vector<int> fNext;
+  TScratchList<TVector3> fPoints;
+  TScratchList<int> fNext;
   std::vector<int> fOutside;
   TIntTable fHeads;
 };
@@ -206,12 +280,30 @@ TContactPolyhedron::TContactPolyhedron(graphics::TGraphicElement* aGE) : TCustom
 TContactPolyhedron::~TContactPolyhedron() { FreeVerticesEdgesFaces(); }
 
 void TContactPolyhedron::FreeVerticesEdgesFaces() {
-  for (TCustomFace* f : Faces) delete f;
-  for (TCustomEdge* e : Edges) delete e;
-  for (TCustomVertex* v : Vertices) delete v;
+  // Deleting reads each object's type and the heads of its lists (only
+  // those are fetched ahead: more would only wait for memory).
+  constexpr size_t Ahead = 16;
+  for (size_t k = 0, bound = FetchBound(Faces.size()); k < Faces.size(); ++k) {
+    if (k + Ahead < bound) FetchSpan(Faces[k + Ahead], &Faces[k + Ahead]->Edges + 1);
+    delete Faces[k];
+  }
+  for (size_t k = 0, bound = FetchBound(Edges.size()); k < Edges.size(); ++k) {
+    if (k + Ahead < bound) {
+      const TCustomEdge* next = Edges[k + Ahead];
+      FetchSpan(next, &next->Vertex2 + 1);
+      FetchSpan(&next->AdjacentEdges1, &next->AdjacentEdges2 + 1);
+    }
+    delete Edges[k];
+  }
+  for (size_t k = 0, bound = FetchBound(Vertices.size()); k < Vertices.size(); ++k) {
+    if (k + Ahead < bound) FetchAhead(Vertices[k + Ahead], 8);
+    delete Vertices[k];
+  }
   Faces.clear();
   Edges.clear();
   Vertices.clear();
+  fBuiltVertices.clear();
+  fBuiltEnds.clear();
 }
 
 void TContactPolyhedron::InitGeometry() {
@@ -225,9 +317,9 @@ void TContactPolyhedron::InitGeometry() {
   if (!fGE->datelem) return;
   const graphics::DsplRec& m = *fGE->datelem;
   const double s = fGE->ObjectScale();
-  std::vector<TVector3> points(size_t(m.VertexCount()));
+  TScratchList<TVector3> points(size_t(m.VertexCount()));
   for (size_t i = 0; i < points.size(); ++i) points[i] = m.apnt[i] * s;
-  std::vector<int> starts{0}, corners;
+  TScratchList<int> starts{0}, corners;
   starts.reserve(size_t(m.FaceCount()) + 1);
   corners.reserve(size_t(m.FaceCount()) * 3);
   for (int f = 1; f <= m.FaceCount(); ++f) {
@@ -268,30 +360,31 @@ void TContactPolyhedron::BuildFromFaces(const std::vector<TVector3>& Points,
   BuildFromCorners(Points, starts, corners);
 }
 
-void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, const std::vector<int>& Starts,
-                                          const std::vector<int>& Corners) {
+void TContactPolyhedron::BuildFromCorners(std::span<const TVector3> Points, std::span<const int> Starts,
+                                          std::span<const int> Corners) {
   FreeVerticesEdgesFaces();
   const size_t faces = Starts.empty() ? 0 : Starts.size() - 1;
   TPointHash hash(Points.size());
   // The edges by their lower vertex: a chain through the edges made so far
   // (a mesh refers to nearby vertices in turn, so the chains stay in cache).
-  std::vector<int> edgeHead(Points.size(), -1), edgeNext, edgeOther;
+  TScratchList<int> edgeHead(Points.size(), -1), edgeNext, edgeOther;
   edgeNext.reserve(Corners.size() / 2 + 16);
   edgeOther.reserve(Corners.size() / 2 + 16);
-  std::vector<int> vertexOfPoint(Points.size(), -1);
+  TScratchList<int> vertexOfPoint(Points.size(), -1);
   std::vector<int> ids;
   Faces.reserve(faces);
   Vertices.reserve(Points.size());
   Edges.reserve(Corners.size() / 2 + 16);
+  fBuiltEnds.reserve(Corners.size() / 2 + 16);
   // How many corners ahead the point table is fetched.
   constexpr int Ahead = 48;
-  const int cornerCount = int(Corners.size());
+  const int fetchBound = int(FetchBound(Corners.size()));
   for (size_t f = 0; f < faces; ++f) {
     auto* face = new TCustomFace();
     Faces.push_back(face);
     ids.clear();
     for (int c = Starts[f]; c < Starts[f + 1]; ++c) {
-      if (c + Ahead < cornerCount) {
+      if (c + Ahead < fetchBound) {
         const int q = Corners[size_t(c + Ahead)];
         if (q >= 0 && q < int(Points.size()) && vertexOfPoint[size_t(q)] < 0) hash.Prefetch(Points[size_t(q)]);
       }
@@ -328,32 +421,52 @@ void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, c
         edgeOther.push_back(hi);
         edgeHead[size_t(lo)] = e;
         CreateEdge(Vertices[size_t(a)], Vertices[size_t(b)]);
+        fBuiltEnds.emplace_back(a, b);
       }
       face->AddEdge(Edges[size_t(e)]);
     }
   }
+  fBuiltVertices.assign(Vertices.begin(), Vertices.end());
 }
 
 void TContactPolyhedron::InitGeometry2() {
-  // The edges at every vertex, in list order (counts, then slots).
-  TIntTable indexOf(Vertices.size());
-  for (size_t i = 0; i < Vertices.size(); ++i) indexOf.Set(uint64_t(uintptr_t(Vertices[i])), int(i));
-  auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
-  std::vector<int> first(Vertices.size() + 1, 0);
-  std::vector<std::pair<int, int>> ends(Edges.size());
+  // The edges at every vertex, in list order (counts, then slots). An end
+  // is known by its place in Vertices (the last place, should a vertex be
+  // listed twice), -1 when it is not listed.
+  TScratchList<int> first(Vertices.size() + 1, 0);
+  TScratchList<std::pair<int, int>> ends(Edges.size());
   constexpr size_t Ahead = 32;  // edges whose ends are fetched ahead
-  for (size_t k = 0; k < Edges.size(); ++k) {
-    if (k + Ahead < Edges.size()) {
-      indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex1)));
-      indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex2)));
+  const size_t bound = FetchBound(Edges.size());
+  // While the lists are those of the last build, whose vertices are all
+  // distinct, the ends' places are those the build gave them.
+  bool built = fBuiltEnds.size() == Edges.size() && fBuiltVertices.size() == Vertices.size() &&
+               std::equal(Vertices.begin(), Vertices.end(), fBuiltVertices.begin());
+  for (size_t k = 0; k < Edges.size() && built; ++k) {
+    if (k + Ahead < bound) FetchAhead(&Edges[k + Ahead]->Vertex1, 2 * sizeof(TCustomVertex*));
+    const auto [a, b] = fBuiltEnds[k];
+    built = Edges[k]->Vertex1 == Vertices[size_t(a)] && Edges[k]->Vertex2 == Vertices[size_t(b)];
+    ends[k] = {a, b};
+  }
+  if (!built) {
+    TIntTable indexOf(Vertices.size());
+    for (size_t i = 0; i < Vertices.size(); ++i) indexOf.Set(uint64_t(uintptr_t(Vertices[i])), int(i));
+    auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
+    for (size_t k = 0; k < Edges.size(); ++k) {
+      if (k + 2 * Ahead < bound) FetchAhead(&Edges[k + 2 * Ahead]->Vertex1, 2 * sizeof(TCustomVertex*));
+      if (k + Ahead < bound) {
+        indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex1)));
+        indexOf.Prefetch(uint64_t(uintptr_t(Edges[k + Ahead]->Vertex2)));
+      }
+      ends[k] = {index(Edges[k]->Vertex1), index(Edges[k]->Vertex2)};
     }
-    ends[k] = {index(Edges[k]->Vertex1), index(Edges[k]->Vertex2)};
-    if (ends[k].first >= 0) ++first[size_t(ends[k].first) + 1];
-    if (ends[k].second >= 0 && ends[k].second != ends[k].first) ++first[size_t(ends[k].second) + 1];
+  }
+  for (const auto& [a, b] : ends) {
+    if (a >= 0) ++first[size_t(a) + 1];
+    if (b >= 0 && b != a) ++first[size_t(b) + 1];
   }
   for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-  std::vector<TCustomEdge*> at(size_t(first.back()));
-  std::vector<int> fill(first.begin(), first.end() - 1);
+  TScratchList<TCustomEdge*> at(size_t(first.back()));
+  TScratchList<int> fill(first.begin(), first.end() - 1);
   for (size_t k = 0; k < Edges.size(); ++k) {
     if (ends[k].first >= 0) at[size_t(fill[size_t(ends[k].first)]++)] = Edges[k];
     if (ends[k].second >= 0 && ends[k].second != ends[k].first) at[size_t(fill[size_t(ends[k].second)]++)] = Edges[k];
@@ -368,6 +481,10 @@ void TContactPolyhedron::InitGeometry2() {
   // One pass over the edges fills their lists and clears their faces (a
   // large mesh's edges do not stay in cache from one pass to the next).
   for (size_t k = 0; k < Edges.size(); ++k) {
+    if (k + Ahead < bound) {
+      const TCustomEdge* next = Edges[k + Ahead];
+      FetchSpan(&next->Face1, &next->AdjacentEdges2 + 1);
+    }
     TCustomEdge* e = Edges[k];
     gather(e, ends[k].first, e->AdjacentEdges1);
     gather(e, ends[k].second, e->AdjacentEdges2);
@@ -382,11 +499,21 @@ void TContactPolyhedron::LinkEdgesToFaces() {
 }
 
 void TContactPolyhedron::LinkClearedEdgesToFaces() {
-  for (TCustomFace* f : Faces)
+  // Three steps ahead: the face, its list of edges, its edges.
+  constexpr size_t Ahead = 8;
+  const size_t n = Faces.size(), bound = FetchBound(n);
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 3 * Ahead < bound) FetchAhead(&Faces[k + 3 * Ahead]->Edges);
+    if (k + 2 * Ahead < bound)
+      FetchAhead(Faces[k + 2 * Ahead]->Edges.data(), Faces[k + 2 * Ahead]->Edges.size() * sizeof(TCustomEdge*));
+    if (k + Ahead < bound)
+      for (const TCustomEdge* e : Faces[k + Ahead]->Edges) FetchAhead(&e->Face1, 2 * sizeof(TCustomFace*));
+    TCustomFace* f = Faces[k];
     for (TCustomEdge* e : f->Edges) {
       if (!e->Face1) e->Face1 = f;
       else if (!e->Face2 && e->Face1 != f) e->Face2 = f;
     }
+  }
 }
 
 void TContactBox::InitGeometry() {
@@ -437,21 +564,69 @@ void TContactPolyhedron::InitShells() {
   Shells.SetBodyPosition(Owner ? Owner->BodyPosition.get() : BodyPosition);
   if (Shells.Count() == 0) Shells.AddShell(new TShellSphere());
   auto* sphere = static_cast<TShellSphere*>(Shells[0]);
+  // What InitNormals, InitVertexBisectrix and InitPointsInBodySC do, with
+  // one pass over the faces and two over the vertices in place of three and
+  // six: a large mesh's objects do not stay in cache from one pass to the
+  // next. Each quantity is summed in the same order as there.
+  constexpr size_t Ahead = 8;
+  const size_t vertexBound = FetchBound(Vertices.size());
   TVector3 c(0.0);
-  for (const TCustomVertex* v : Vertices) c += v->Point;
+  for (size_t k = 0; k < Vertices.size(); ++k) {
+    if (k + 2 * Ahead < vertexBound) {
+      const TCustomVertex* next = Vertices[k + 2 * Ahead];
+      FetchSpan(&next->Point, &next->ExternalNormalBisectrix + 1);
+    }
+    TCustomVertex* v = Vertices[k];
+    c += v->Point;
+    v->ExternalNormalBisectrix = TVector3(0.0);
+  }
   sphere->Center = Vertices.empty() ? c : c / double(Vertices.size());
   sphere->R = GetBoundingRadius();
-  InitNormals();
-  InitVertexBisectrix();
-  InitPointsInBodySC();
+  const TVector3 centre = SphereCenter();
+  bool asBox = false;
+  TScratchList<TVector3> bodyPoints;
   {
     TBodyCSOnlyScope bodyFrame;
+    const size_t n = Faces.size(), bound = FetchBound(n);
+    for (size_t k = 0; k < n; ++k) {
+      // Three steps ahead: the face, its lists, the corners and sides.
+      if (k + 3 * Ahead < bound) FetchAhead(Faces[k + 3 * Ahead]);
+      if (k + 2 * Ahead < bound) {
+        const TCustomFace* g = Faces[k + 2 * Ahead];
+        FetchAhead(g->Vertices.data(), g->Vertices.size() * sizeof(TCustomVertex*));
+        FetchAhead(g->Edges.data(), g->Edges.size() * sizeof(TCustomEdge*));
+      }
+      if (k + Ahead < bound) {
+        const TCustomFace* g = Faces[k + Ahead];
+        for (const TCustomVertex* v : g->Vertices) FetchSpan(&v->Point, &v->ExternalNormalBisectrix + 1);
+        for (const TCustomEdge* e : g->Edges) FetchSpan(&e->Vertex1, &e->Direction + 1);
+      }
+      TCustomFace* f = Faces[k];
+      f->Normal = OutwardNormal(*f, centre);
+      f->NormalBodyCS = Position.VectorToCS0(f->Normal);
+      AddSidesToBisectrices(*f);
+    }
+    for (size_t k = 0, edgeBound = FetchBound(Edges.size()); k < Edges.size(); ++k) {
+      if (k + 2 * Ahead < edgeBound) FetchSpan(&Edges[k + 2 * Ahead]->Direction, &Edges[k + 2 * Ahead]->DirectionBodyCS + 1);
+      Edges[k]->DirectionBodyCS = Position.VectorToCS0(Edges[k]->Direction);
+    }
+    // The shell box takes a box's corners, or else every body-frame vertex.
+    asBox = IsBox();
+    if (!asBox) bodyPoints.reserve(Vertices.size());
+    for (size_t k = 0; k < Vertices.size(); ++k) {
+      if (k + 2 * Ahead < vertexBound) FetchAhead(Vertices[k + 2 * Ahead]);
+      TCustomVertex* v = Vertices[k];
+      FinishBisectrix(v->ExternalNormalBisectrix);
+      v->PointBodyCS = Position.PointToCS0(v->Point);
+      v->ExternalNormalBisectrixBodyCS = Position.VectorToCS0(v->ExternalNormalBisectrix);
+      if (!asBox) bodyPoints.push_back(v->PointBodyCS);
+    }
     sphere->CenterBodyCS = Position.PointToCS0(sphere->Center);
   }
   if (Shells.Count() < 2) Shells.AddShell(new TShellBox());
   auto* box = static_cast<TShellBox*>(Shells[1]);
-  if (IsBox()) box->InitByPolyhedronAsBox(*this);
-  else box->InitByPolyhedron(*this);
+  if (asBox) box->InitByPolyhedronAsBox(*this);
+  else box->InitByBodyPoints(bodyPoints);
 }
 
 void TContactPolyhedron::GetGabarites(TVector3& aMin, TVector3& aMax) {
@@ -470,46 +645,23 @@ double TContactPolyhedron::GetBoundingRadius() {
   if (Vertices.empty()) return -1000000;
   const TVector3 c = SphereCenter();
   double r = 0;
-  for (const TCustomVertex* v : Vertices) r = std::max(r, (v->Point - c).abs());
+  constexpr size_t Ahead = 16;
+  for (size_t k = 0, bound = FetchBound(Vertices.size()); k < Vertices.size(); ++k) {
+    if (k + Ahead < bound) FetchSpan(&Vertices[k + Ahead]->Point, &Vertices[k + Ahead]->Point + 1);
+    r = std::max(r, (Vertices[k]->Point - c).abs());
+  }
   return r;
 }
 
 void TContactPolyhedron::InitNormals() {
   const TVector3 centre = SphereCenter();
-  for (TCustomFace* f : Faces) {
-    const size_t n = f->Vertices.size();
-    TVector3 N(0.0);
-    for (size_t j = 0; j < n; ++j) {
-      const TVector3& p0 = f->Vertices[j]->Point;
-      const TVector3& p1 = f->Vertices[(j + 1) % n]->Point;
-      const TVector3& p2 = f->Vertices[(j + 2) % n]->Point;
-      N = (p1 - p0).x(p2 - p1);
-      if (N.abs() > DegenerateCrossTolerance) break;
-    }
-    const double l = N.abs();
-    const double side = n > 0 ? N * (f->Vertices[0]->Point - centre) : 0;
-    const double sigma = side > 0 ? 1 : side < 0 ? -1 : 0;
-    // A degenerate face, or one whose plane passes through the centroid,
-    // gets the zero normal.
-    f->Normal = l > 0 && sigma != 0 ? N * (sigma / l) : TVector3(0.0);
-  }
+  for (TCustomFace* f : Faces) f->Normal = OutwardNormal(*f, centre);
 }
 
 void TContactPolyhedron::InitVertexBisectrix() {
   for (TCustomVertex* v : Vertices) v->ExternalNormalBisectrix = TVector3(0.0);
-  for (const TCustomFace* f : Faces)
-    for (const TCustomEdge* e : f->Edges) {
-      const double l = e->Direction.abs();
-      const TVector3 u = l > 0 ? e->Direction / l : TVector3(0.0);
-      e->Vertex1->ExternalNormalBisectrix += u;
-      e->Vertex2->ExternalNormalBisectrix -= u;
-    }
-  for (TCustomVertex* v : Vertices) {
-    TVector3& b = v->ExternalNormalBisectrix;
-    const double l = b.abs();
-    if (l != 0) b = b / l;
-    b = -b;
-  }
+  for (const TCustomFace* f : Faces) AddSidesToBisectrices(*f);
+  for (TCustomVertex* v : Vertices) FinishBisectrix(v->ExternalNormalBisectrix);
 }
 
 void TContactPolyhedron::InitPointsInBodySC() {

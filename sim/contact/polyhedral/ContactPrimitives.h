@@ -9,6 +9,8 @@
 // points closer than 1e-8 into one vertex, and its face normals point away
 // from the centroid of its vertices.
 
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "numerics/OOList.h"
@@ -157,13 +159,17 @@ class TContactPolyhedron : public TCustomContactPrimitive {
   bool fActive = true;
   bool fConvex = false, fConvexCalculated = false;
   numerics::TOOListOf<TContactPolyhedron> fSubPolyhedrons;
+  // The vertex list and the places in it of every edge's ends as the last
+  // build made them, for InitGeometry2 while the lists are still those.
+  std::vector<TCustomVertex*> fBuiltVertices;
+  std::vector<std::pair<int, int>> fBuiltEnds;
 
  private:
   numerics::TVector3 SphereCenter() const;
   // The build of BuildFromFaces, face f's corners being
   // Corners[Starts[f] .. Starts[f + 1]).
-  void BuildFromCorners(const std::vector<numerics::TVector3>& Points, const std::vector<int>& Starts,
-                        const std::vector<int>& Corners);
+  void BuildFromCorners(std::span<const numerics::TVector3> Points, std::span<const int> Starts,
+                        std::span<const int> Corners);
   // Links every edge to the faces that hold it (Face1 first, Face2 next).
   void LinkEdgesToFaces();
   // The same for edges whose faces are already cleared.

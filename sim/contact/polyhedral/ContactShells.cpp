@@ -132,7 +132,15 @@ void TShellBox::InitVertexBySemiNormal() {
   }
 }
 
-void TShellBox::InitByCovariance(const TMatrix3& C, const TVector3& c, const std::vector<TVector3>& Points) {
+namespace {
+// C += d d^T, element by element.
+void AddCovariation(TMatrix3& C, const TVector3& d) {
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) C[i][j] += d[i] * d[j];
+}
+}  // namespace
+
+void TShellBox::InitByCovariance(const TMatrix3& C, const TVector3& c, std::span<const TVector3> Points) {
   Center.PointBodyCS = c;
   Normals = SymmetricEigenvectors(C);
   double lo[3] = {1e10, 1e10, 1e10}, hi[3] = {-1e10, -1e10, -1e10};
@@ -152,21 +160,23 @@ void TShellBox::InitByCovariance(const TMatrix3& C, const TVector3& c, const std
 }
 
 void TShellBox::InitByPolyhedron(const TContactPolyhedron& aPolyhedron) {
-  fPolyhedron = nullptr;
   std::vector<TVector3> points;
   points.reserve(aPolyhedron.Vertices.size());
+  for (const TCustomVertex* v : aPolyhedron.Vertices) points.push_back(v->PointBodyCS);
+  InitByBodyPoints(points);
+}
+
+void TShellBox::InitByBodyPoints(std::span<const TVector3> Points) {
+  fPolyhedron = nullptr;
   TVector3 c(0.0);
-  for (const TCustomVertex* v : aPolyhedron.Vertices) {
-    points.push_back(v->PointBodyCS);
-    c += v->PointBodyCS;
-  }
-  if (!points.empty()) c = c / double(points.size());
-  TMatrix3 C = GetCovariationMatrix(aPolyhedron, c);
-  if (!points.empty()) C = C * (1.0 / double(points.size()));
-  // The vertices are in the body frame, so the principal axes found are
+  for (const TVector3& p : Points) c += p;
+  if (!Points.empty()) c = c / double(Points.size());
+  TMatrix3 C = GetCovariationMatrix(Points, c);
+  if (!Points.empty()) C = C * (1.0 / double(Points.size()));
+  // The points are in the body frame, so the principal axes found are
   // body-frame axes already: they are not turned by the polyhedron's own
   // placement again.
-  InitByCovariance(C, c, points);
+  InitByCovariance(C, c, Points);
 }
 
 void TShellBox::InitByPolyhedronAsBox(TContactPolyhedron& aPolyhedron) {
@@ -241,11 +251,13 @@ void TShellBox::InitByPrimitives(TCustomContactPrimitives& aPrimitives) {
 
 TMatrix3 GetCovariationMatrix(const TContactPolyhedron& aPolyhedron, const TVector3& c) {
   TMatrix3 C(0.0);
-  for (const TCustomVertex* v : aPolyhedron.Vertices) {
-    const TVector3 d = v->PointBodyCS - c;
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) C[i][j] += d[i] * d[j];
-  }
+  for (const TCustomVertex* v : aPolyhedron.Vertices) AddCovariation(C, v->PointBodyCS - c);
+  return C;
+}
+
+TMatrix3 GetCovariationMatrix(std::span<const TVector3> Points, const TVector3& c) {
+  TMatrix3 C(0.0);
+  for (const TVector3& p : Points) AddCovariation(C, p - c);
   return C;
 }
 

@@ -6,6 +6,8 @@
 // each index intersect.
 
 #include <array>
+#include <span>
+#include <vector>
 
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
@@ -70,6 +72,8 @@ class TShellBox : public TShellCustom {
 
   // The box of the principal axes of the polyhedron's body-frame vertices.
   void InitByPolyhedron(const TContactPolyhedron& aPolyhedron);
+  // The same from the body-frame vertices already gathered, in their order.
+  void InitByBodyPoints(std::span<const numerics::TVector3> Points);
   // The box of a polyhedron whose IsBox holds: its corners and face normals.
   void InitByPolyhedronAsBox(TContactPolyhedron& aPolyhedron);
   // The axis-aligned box of the polyhedron's extent in its own frame.
@@ -99,7 +103,7 @@ class TShellBox : public TShellCustom {
   // Axes from the eigenvectors of C (ascending), then extents, centre and
   // corners over Points about c.
   void InitByCovariance(const numerics::TMatrix3& C, const numerics::TVector3& c,
-                        const std::vector<numerics::TVector3>& Points);
+                        std::span<const numerics::TVector3> Points);
 };
 
 // The shell as a sphere or a box by its kind; null for another kind (the
@@ -114,6 +118,8 @@ inline TShellBox* AsBox(TShellCustom* s) {
 // The sum over the polyhedron's vertices of (v - c)(v - c)^T, v in the
 // body frame.
 numerics::TMatrix3 GetCovariationMatrix(const TContactPolyhedron& aPolyhedron, const numerics::TVector3& c);
+// The same over body-frame points.
+numerics::TMatrix3 GetCovariationMatrix(std::span<const numerics::TVector3> Points, const numerics::TVector3& c);
 
 // The eigenvectors of a symmetric matrix, unit and mutually orthogonal, in
 // ascending order of their eigenvalues (the unit axes when the solver

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "sim/contact/polyhedral/ObjectPools.h"
 
@@ -12,15 +16,35 @@ using numerics::TVector3;
 
 namespace {
 
+constexpr size_t HugePage = size_t(2) << 20;
+
+// Memory of 2 MiB and more, aligned to and asking for huge pages.
+void* AllocateHugePages(size_t Size) {
+  void* p = std::aligned_alloc(HugePage, Size);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, Size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
 // Free lists by size (in units of Unit bytes, blocks aligned to Unit);
 // blocks are never given back. A fresh block's objects are handed out in
 // address order, so that objects made one after the other lie one after
 // the other.
+// Blocks are cut one after another from chunks that double in size up to
+// 32 MiB, so that a large mesh's corners, edges and faces lie together in
+// memory; chunks of 2 MiB and more ask for huge pages, so that a pass over
+// a mesh of 100 000 faces (some 75 MB of objects) does not miss the
+// address cache at every few objects.
 template <size_t ClassCount, size_t UnitBytes>
 struct TBlockHeap {
   static constexpr size_t Unit = UnitBytes, Classes = ClassCount;
+  static constexpr size_t FirstChunk = size_t(64) << 10, LastChunk = size_t(32) << 20;
   std::vector<void*> Free[Classes];
-  std::vector<std::unique_ptr<unsigned char[]>> Blocks;
+  unsigned char* Next = nullptr;
+  unsigned char* End = nullptr;
+  size_t ChunkSize = FirstChunk;
 
   // An empty request takes the smallest class, so that no two objects share
   // an address.
@@ -30,16 +54,24 @@ struct TBlockHeap {
     const size_t c = SizeClass(Size);
     if (c >= Classes) return ::operator new(Size);
     std::vector<void*>& free = Free[c];
+    const size_t bytes = c * Unit;
     if (free.empty()) {
-      const size_t bytes = c * Unit;
       // Fresh blocks are not cleared: every object is constructed in place.
-      Blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes * PerBlock + Unit));
-      unsigned char* block = Blocks.back().get();
+      unsigned char* block = TakeBlock(bytes * PerBlock + Unit);
       block += (Unit - uintptr_t(block) % Unit) % Unit;
       for (size_t k = PerBlock; k-- > 0;) free.push_back(block + k * bytes);
     }
     void* p = free.back();
     free.pop_back();
+    // The object that a request a few later of this size takes is fetched
+    // now, so that its construction does not wait for memory.
+    // The free list itself, read from its end, is fetched further ahead.
+    constexpr size_t Ahead = 8, ListAhead = 64;
+    if (free.size() >= Ahead) {
+      const auto* next = static_cast<const unsigned char*>(free[free.size() - Ahead]);
+      for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(next + at, 1);
+      if (free.size() >= ListAhead) __builtin_prefetch(&free[free.size() - ListAhead]);
+    }
     return p;
   }
 
@@ -52,6 +84,30 @@ struct TBlockHeap {
     }
     Free[c].push_back(Object);
   }
+
+ private:
+  unsigned char* TakeBlock(size_t Bytes) {
+    if (size_t(End - Next) < Bytes) NewChunk(Bytes);
+    unsigned char* p = Next;
+    Next += Bytes;
+    return p;
+  }
+
+  void NewChunk(size_t Bytes) {
+    size_t size = ChunkSize;
+    while (size < Bytes) size *= 2;
+    ChunkSize = std::min(size * 2, LastChunk);
+    unsigned char* chunk;
+    if (size >= HugePage) {
+      size = (size + HugePage - 1) / HugePage * HugePage;
+      chunk = static_cast<unsigned char*>(AllocateHugePages(size));
+    } else {
+      chunk = static_cast<unsigned char*>(std::malloc(size));
+      if (!chunk) throw std::bad_alloc();
+    }
+    Next = chunk;
+    End = chunk + size;
+  }
 };
 
 // Made at a thread's first use and kept to the end of the process, so that
@@ -62,6 +118,21 @@ TTopologyHeap& TopologyHeap() {
   return *heap;
 }
 constexpr size_t TopologyObjectsPerBlock = 256;
+
+// The scratch blocks given back, for the next build to take again (at most
+// Kept of them; the smallest goes when one more comes back).
+struct TScratchCache {
+  static constexpr size_t Least = size_t(256) << 10, Kept = 12;
+  std::vector<std::pair<void*, size_t>> Blocks;
+  ~TScratchCache() {
+    for (auto& b : Blocks) std::free(b.first);
+  }
+};
+TScratchCache& Scratch() {
+  thread_local TScratchCache cache;
+  return cache;
+}
+size_t ScratchBlockSize(size_t Size) { return (Size + HugePage - 1) / HugePage * HugePage; }
 
 // The objects the far phase visits have a heap of their own, with classes
 // up to 2 KiB (a box shell) and blocks of about 64 KiB: the objects of the
@@ -87,6 +158,37 @@ void ReleaseTopologyObject(void* Object, size_t Size) { TopologyHeap().Release(O
 void* AllocateFarPhaseObject(size_t Size) { return FarPhaseHeap().Allocate(Size, FarPhaseObjectsPerBlock(Size)); }
 
 void ReleaseFarPhaseObject(void* Object, size_t Size) { FarPhaseHeap().Release(Object, Size); }
+
+void* AllocateScratch(size_t Size) {
+  if (Size < TScratchCache::Least) return ::operator new(Size);
+  const size_t size = ScratchBlockSize(Size);
+  auto& blocks = Scratch().Blocks;
+  // The smallest block kept that is large enough.
+  size_t best = blocks.size();
+  for (size_t k = 0; k < blocks.size(); ++k)
+    if (blocks[k].second >= size && (best == blocks.size() || blocks[k].second < blocks[best].second)) best = k;
+  if (best == blocks.size()) return AllocateHugePages(size);
+  void* p = blocks[best].first;
+  blocks.erase(blocks.begin() + std::ptrdiff_t(best));
+  return p;
+}
+
+void ReleaseScratch(void* Memory, size_t Size) {
+  if (!Memory) return;
+  if (Size < TScratchCache::Least) {
+    ::operator delete(Memory);
+    return;
+  }
+  auto& blocks = Scratch().Blocks;
+  // Kept as large as this request: never more than the block is.
+  blocks.emplace_back(Memory, ScratchBlockSize(Size));
+  if (blocks.size() > TScratchCache::Kept) {
+    auto smallest = std::min_element(blocks.begin(), blocks.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::free(smallest->first);
+    blocks.erase(smallest);
+  }
+}
 
 // ---- TCustomVertex
 

@@ -41,27 +41,44 @@ void ReleaseTopologyObject(void* Object, size_t Size);
   static void* operator new(size_t Size) { return AllocateTopologyObject(Size); }                   \
   static void operator delete(void* Object, size_t Size) { ReleaseTopologyObject(Object, Size); }
 
+// An allocator of standard lists whose memory comes from Take and goes
+// back to Give.
+template <class T, void* (*Take)(size_t), void (*Give)(void*, size_t)>
+struct TListAllocator {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = TListAllocator<U, Take, Give>;
+  };
+  TListAllocator() = default;
+  template <class U>
+  TListAllocator(const TListAllocator<U, Take, Give>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(Take(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TListAllocator<U, Take, Give>&) const {
+    return true;
+  }
+};
+
 // The same memory for the short lists that every face and edge holds (its
 // corners, its sides, the edges at its ends): a large mesh makes hundreds
 // of thousands of them, which the general heap would free into scattered
 // bins, merge and hand back to the system, to fault in again on the next
 // build.
 template <class T>
-struct TTopologyAllocator {
-  using value_type = T;
-  TTopologyAllocator() = default;
-  template <class U>
-  TTopologyAllocator(const TTopologyAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(AllocateTopologyObject(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { ReleaseTopologyObject(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const TTopologyAllocator<U>&) const {
-    return true;
-  }
-};
-template <class T>
-using TTopologyList = std::vector<T, TTopologyAllocator<T>>;
+using TTopologyList = std::vector<T, TListAllocator<T, AllocateTopologyObject, ReleaseTopologyObject>>;
 constexpr double DegenerateCrossTolerance = 1e-16;
+
+// Memory for the large temporary tables of a build (point hashes, index
+// lists): requests of 256 KiB and more are kept per thread from one build
+// to the next, on huge pages, so that a large mesh's build neither faults
+// its tables in afresh nor misses the address cache at every look-up in
+// them. The memory is not cleared.
+void* AllocateScratch(size_t Size);
+void ReleaseScratch(void* Memory, size_t Size);
+template <class T>
+using TScratchList = std::vector<T, TListAllocator<T, AllocateScratch, ReleaseScratch>>;
 
 class TCustomVertex : public TObject {
   ZQ_CLASS(TCustomVertex, TObject)
