@@ -158,6 +158,8 @@ void BM_PairCholeskyPool(benchmark::State& state) {
         ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
       });
   if (status != 0) state.SkipWithError("factorisation failed");
+  // Runs the workers shared (the others went to the caller alone).
+  state.counters["shared"] = double(CholeskyThreads().SharedRuns());
   SetCholeskyThreadCount(0);
   ProcessorCount = oldCount;
 }
