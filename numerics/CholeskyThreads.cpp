@@ -158,7 +158,7 @@ constexpr int kMinRowsPerWorker = 64;
 // the cache lines that move with it.
 constexpr int64_t kPartWork = 6000;
 // Columns of a group of panels whose rows below are shared out together.
-constexpr int kGroup = 32;
+constexpr int kGroup = 16;
 // Runs left to the caller after a run in which the workers were late: the
 // first time, and at most when it keeps happening.
 constexpr int kFirstSkip = 8;

@@ -270,14 +270,15 @@ void SetCholeskyThreadCount(int n);
 // The parallel form of ProfileCholeskyDecompose (no progress window), with
 // the same arithmetic for every element: the rows below each panel of
 // columns are shared out, so the factor is the same to the bit with any
-// number of workers. A pivot at or below 1e-17 sets
-// Status 1 and stops the factorisation at that column: the columns before it
-// are factorised, it and the later ones are left as they were. Pool null
-// means the program's pool; a pool that is empty, or in use by another
-// factorisation, leaves the work to the sequential routine. A pool of one, a
-// profile whose rows are short on average (under 100 elements left of the
-// diagonal), fewer than 64 rows a worker, and the runs after one that went
-// slower than the caller alone would have run on the caller alone. Parts
+// number of workers. A pivot at or below 1e-17 sets Status 1 and stops
+// the factorisation at that column: the columns before it are factorised, it
+// and the later ones are left as they were. Pool null means the program's
+// pool; a pool that is empty, or in use by another factorisation, leaves the
+// work to the sequential routine. A pool of one, a profile whose rows are
+// short on average (under 48 elements left of the diagonal), fewer than 64
+// rows a worker, the first matrix of its order and profile size (timed
+// alone), and the runs after one that went less than a tenth faster than
+// that run on the caller alone (while the pace guard is on). Parts
 // that no worker has claimed are done by the caller, so workers that do not
 // wake up in time are not waited for.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
