@@ -35,6 +35,15 @@ std::vector<double> Mul(const RowMatrix& a, const std::vector<double>& x) {
   return y;
 }
 
+// The sequential routine's factor of a, its profile row by row.
+std::vector<double> SequentialFactor(const RowMatrix& a, std::vector<int32_t>& first, std::vector<int32_t>& last) {
+  RowMatrix f(a);
+  int status = -1;
+  ProfileCholeskyDecompose(f.M(), a.n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_EQ(status, 0);
+  return LowerOf(f, first);
+}
+
 // Sizes the program's pool for one test, allowing more workers than this
 // machine has processors, and empties it afterwards.
 struct PoolOf {
@@ -361,11 +370,8 @@ TEST(CholeskyWorkers, ParallelFactorEqualsSequential) {
   auto first = RaggedProfile(n, 60, 17);
   auto last = Ends(first);
   const RowMatrix orig = RandomSpdProfile(first, 17);
-  RowMatrix seq(orig);
+  const auto ref = SequentialFactor(orig, first, last);
   int status = -1;
-  ProfileCholeskyDecompose(seq.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
-  ASSERT_EQ(status, 0);
-  const auto ref = LowerOf(seq, first);
   for (int workers : {1, 2, 4}) {
     PoolOf pool(workers);
     ASSERT_EQ(CholeskyThreads().Count(), workers);
@@ -562,11 +568,8 @@ TEST(CholeskyWorkers, SharedPanelsGiveTheSameFactorBitForBitWithAnyWorkerCount) 
     std::vector<int32_t> first = c.First;
     auto last = Ends(first);
     const RowMatrix orig = RandomSpdProfile(first, 31);
-    RowMatrix seq(orig);
+    const auto ref = SequentialFactor(orig, first, last);
     int status = -1;
-    ProfileCholeskyDecompose(seq.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
-    ASSERT_EQ(status, 0);
-    const auto ref = LowerOf(seq, first);
     for (int workers : {1, 2, 3, 4}) {
       SCOPED_TRACE(workers);
       PoolOf pool(workers);
