@@ -138,12 +138,13 @@ ProfileSystem& BandedOf(int n, int hb) {
 // matrix when it is the order): "ratio" below 1 is the pool's gain. The full
 // orders 300 and 1000 are the matrices of pendulum chains of that many
 // links, below and above the work that pays for the hand-over.
-void BM_PairCholeskyPool(benchmark::State& state) {
+void PairCholeskyPool(benchmark::State& state, bool Guard) {
   const int workers = int(state.range(0));
   ProfileSystem& s = BandedOf(state.range(2) > 0 ? int(state.range(2)) : 20000, int(state.range(1)));
   const int oldCount = ProcessorCount;
   ProcessorCount = std::max(ProcessorCount, workers);
   SetCholeskyThreadCount(workers);
+  CholeskyThreads().SetPaceGuard(Guard);
   int status = 0;
   zq::bench::TimePair(
       state,
@@ -158,9 +159,21 @@ void BM_PairCholeskyPool(benchmark::State& state) {
         ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
       });
   if (status != 0) state.SkipWithError("factorisation failed");
+  // Runs the workers shared (the others went to the caller alone).
+  state.counters["shared"] = double(CholeskyThreads().SharedRuns());
   SetCholeskyThreadCount(0);
   ProcessorCount = oldCount;
 }
+void BM_PairCholeskyPool(benchmark::State& state) { PairCholeskyPool(state, true); }
+// The same with every run shared, however the workers keep pace: their own
+// pace, apart from the guard that leaves runs to the caller on a busy
+// machine.
+void BM_PairCholeskyPoolUnguarded(benchmark::State& state) { PairCholeskyPool(state, false); }
+BENCHMARK(BM_PairCholeskyPoolUnguarded)
+    ->ArgsProduct({{2, 4}, {50, 100, 200}, {20000}})
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_PairCholeskyPool)
     ->ArgsProduct({{1, 2, 4}, {50, 100, 200}, {20000}})
     ->ArgsProduct({{2, 4}, {1000}, {1000}})

@@ -1,25 +1,27 @@
 // The worker pool of the parallel profile Cholesky factorisation.
 //
-// The rows are cut into blocks of a few consecutive rows, which the caller
-// and the workers take in order, each the next block when it is free. Each
-// block is swept column by column, every element computed exactly as the
-// sequential routine does (the same inner products, the same division by
-// the pivot), each row's pivot as soon as its columns are done. An element
-// of column c needs the rows up to c to be finished; per block the number
-// of its leading rows finished is published, so that every thread knows how
-// far the rows are finished from the first. Rows thus flow through the
-// threads like a pipeline, with no hand-over per column: one stage per
-// factorisation. The caller goes on alone when the workers keep it waiting.
+// The factorisation goes by panels of columns as the sequential routine
+// does: the caller factorises a panel's own rows, then the rows below the
+// panel, each needing only its own earlier entries and the panel's rows, are
+// cut into contiguous parts of about equal work. The caller and the workers
+// claim the parts one at a time; each row is thus computed by one thread
+// with the sequential routine's arithmetic, and the factor is the same to
+// the bit with any number of workers. Between panels the workers spin (and
+// yield when the caller keeps them waiting long); a worker that is late
+// finds its parts taken by the caller, which never waits for a part nobody
+// has claimed.
 //
-// Memory order: a thread stores a block's count with release after writing
-// the row; a reader loads the counts with acquire before reading earlier
-// rows. The stage itself publishes the run's description to the workers and
-// their scsWait publishes the end of their work to the caller. Taking a
-// block is the one read-modify-write instruction, once per block.
+// Memory order: the caller writes a panel's description and stores the
+// claim limit with release; a thread claims a part by a compare-exchange on
+// the claim counter after loading the limit with acquire, and counts the
+// part done with release once its rows are written; the caller loads the
+// done count with acquire before the next panel reads those rows. The stage
+// publishes the run to the workers, and their scsWait publishes the end of
+// their work to the caller.
 //
-// A pivot at or below 1e-17 in row r can only be found once every row
-// before r is finished; it stops every row at column r, so the columns
-// before r are complete and nothing from column r on is touched.
+// A pivot at or below 1e-17 is found by the caller in a panel's own rows or
+// in a column outside the panels, and stops the factorisation there: the
+// columns before it are complete, nothing from it on is touched.
 
 #include <algorithm>
 #include <chrono>
@@ -55,7 +57,7 @@ void TSimCholeskyThread::RunStage() {
   if (stage == scsDecomposition) {
     // Taken up, unless the caller has taken it back meanwhile.
     if (!fSimCholeskyStage.compare_exchange_strong(stage, scsRunning, std::memory_order_acq_rel)) return;
-    if (Run) FactoriseRows(*Run, ThreadIndex);
+    if (Run) SweepPanels(*Run, ThreadIndex);
   }
   fSimCholeskyStage.store(scsWait, std::memory_order_release);
   fSimCholeskyStage.notify_all();  // a caller may sleep on the stage
@@ -103,6 +105,8 @@ void TCholeskyThreadPool::SetCount(int n) {
   fAloneElements = 0;
   fAloneSeconds = 0;
   fSharedRuns.store(0, std::memory_order_relaxed);
+  fWorkerParts.store(0, std::memory_order_relaxed);
+  fPaceGuard = true;
   n = std::min(n, ProcessorCount);
   fWorkers.clear();  // each worker ends its thread and is joined
   if (n <= 0) return;
@@ -145,26 +149,26 @@ struct TStageBarrier {
 };
 
 // The workers share a factorisation only when its rows are long enough on
-// average (elements left of the diagonal) that the work of a row outweighs
-// passing finished rows between processors; shorter rows go the sequential
-// way on the caller.
-constexpr int64_t kMinMeanRowLength = 100;
+// average (elements left of the diagonal) that the rows below a panel give
+// work worth handing out; shorter rows go the sequential way on the caller.
+constexpr int64_t kMinMeanRowLength = 48;
 // and when every worker gets this many rows.
 constexpr int kMinRowsPerWorker = 64;
+// The products of a part at the least: less does not pay for the claim and
+// the cache lines that move with it.
+constexpr int64_t kPartWork = 6000;
+// Columns of a group of panels whose rows below are shared out together.
+constexpr int kGroup = 16;
 // Runs left to the caller after a run in which the workers were late: the
 // first time, and at most when it keeps happening.
 constexpr int kFirstSkip = 8;
-// Blocks of its own the caller takes before it compares paces.
-constexpr int kFirstPaceCheck = 8;
+constexpr int kLongestSkip = 256;
 // The workers stay only while they make the run this much faster than the
 // caller alone: a gain within the noise of a busy machine does not pay for
-// the waits it risks. The caller alone factorises wide profiles by panels
-// of columns, each row read once for a panel, while the shared run keeps the
-// entry-by-entry sweep at about half that pace a processor: the gain is
-// counted against the panels.
-constexpr double kPanelPace = 2.0;
-constexpr double kLeastGain = 1.1 * kPanelPace;
-constexpr int kLongestSkip = 256;
+// the waits it risks.
+constexpr double kLeastGain = 1.1;
+// Spins of a worker waiting for parts between yields of its time slice.
+constexpr int kSpinsPerYield = 4000;
 
 // The sequential routine's order, column by column, stopping at a failed
 // pivot as the workers do.
@@ -172,114 +176,104 @@ void DecomposeOnCaller(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr 
   ProfileCholeskyColumns(A, n, Status, First, Last, nullptr, true);
 }
 
+// Claims and does parts of the current group of panels while there are
+// any; true when one was done. A part goes panel by panel over its rows.
+bool ClaimParts(TCholeskyRun& R, bool Worker) {
+  bool any = false;
+  for (;;) {
+    const int64_t limit = R.Limit.load(std::memory_order_acquire);
+    int64_t c = R.Claimed.load(std::memory_order_relaxed);
+    if (c >= limit) return any;
+    if (!R.Claimed.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) continue;
+    const int j = int(c - R.PartBase), from = R.Cut[j], to = R.Cut[j + 1] - 1;
+    for (int q = 0; q < R.Panels; ++q)
+      PanelRowsBelow(R.A, R.First, R.Last, R.P[q], from, std::min(to, R.Below[q]));
+    if (Worker) R.WorkerParts.fetch_add(1, std::memory_order_relaxed);
+    R.Done.fetch_add(1, std::memory_order_release);
+    any = true;
+  }
+}
+
+// The caller's side. The panels of a group of kGroup columns have the rows
+// inside the group done at once by the caller (the next panel's own rows
+// need them); the rows below the group wait for the group's end, are cut
+// into parts by their work, published, claimed along with the workers, and
+// waited for.
+class TPanelShare : public TPanelRowsSplit {
+ public:
+  explicit TPanelShare(TCholeskyRun& R) : fR(R) {}
+  void Before(int p) override {
+    if (fR.Panels > 0 && p >= fGroupEnd) Flush();
+  }
+  void Sweep(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) override {
+    if (fR.Panels == 0) fGroupEnd = p + kGroup;
+    PanelRowsBelow(A, First, Last, p, From, std::min(To, fGroupEnd - 1));
+    if (To < fGroupEnd) return;
+    fR.P[fR.Panels] = p;
+    fR.Below[fR.Panels] = To;
+    ++fR.Panels;
+    fTo = std::max(fTo, To);
+    if (fR.Panels == TCholeskyRun::kMaxPanels) Flush();
+  }
+  void Flush() override {
+    if (fR.Panels == 0) return;
+    const int From = fGroupEnd, To = fTo;
+    // Row k's products: per panel its part left of the panel and the panel.
+    fWork.assign(size_t(To - From + 1), 0);
+    int64_t total = 0;
+    for (int q = 0; q < fR.Panels; ++q) {
+      const int p = fR.P[q];
+      for (int k = From; k <= fR.Below[q]; ++k) {
+        // (none for a row that starts after the panel)
+        const int64_t w = std::max<int64_t>(0, p + kCholeskyPanel - std::max(fR.First[k], fR.First[p])) * kCholeskyPanel;
+        fWork[size_t(k - From)] += w;
+        total += w;
+      }
+    }
+    const int parts = int(std::clamp<int64_t>(total / kPartWork, 1, std::min(fR.Workers, TCholeskyRun::kMaxParts)));
+    fR.PartBase = fR.Limit.load(std::memory_order_relaxed);
+    fR.Cut[0] = From;
+    int j = 1;
+    int64_t sum = 0;
+    for (int k = From; k <= To && j < parts; ++k) {
+      sum += fWork[size_t(k - From)];
+      if (sum * parts >= total * j) fR.Cut[j++] = k + 1;
+    }
+    while (j <= parts) fR.Cut[j++] = To + 1;
+    const int64_t limit = fR.PartBase + parts;
+    if (parts == 1) {
+      // Too little to hand out: the caller's own, with no claim published.
+      for (int q = 0; q < fR.Panels; ++q) PanelRowsBelow(fR.A, fR.First, fR.Last, fR.P[q], From, fR.Below[q]);
+    } else {
+      fR.Limit.store(limit, std::memory_order_release);
+      ClaimParts(fR, false);
+      while (fR.Done.load(std::memory_order_acquire) < limit) CpuRelax();
+    }
+    fR.Panels = 0;
+    fTo = 0;
+  }
+
+ private:
+  TCholeskyRun& fR;
+  int fGroupEnd = 0, fTo = 0;
+  std::vector<int64_t> fWork;
+};
+
 }  // namespace
 
-void FactoriseRows(TCholeskyRun& R, int t) {
-  constexpr int kBlock = TCholeskyRun::kBlock;
-  const int n = R.n, blocks = int(R.Finished.size());
-  MatrRPtr A = R.A;
-  VectIPtr First = R.First, Last = R.Last;
-  int doneBlocks = 0;  // blocks finished whole, from the first
-  int known = 0;       // every row up to this one is finished
-  TSpinBackoff backoff;
-  std::chrono::steady_clock::duration waited{};
-  // Whether every row up to c is finished; false when a failed pivot at or
-  // before c stops the rows.
-  auto finished = [&](int c) {
-    if (c <= known) return true;
-    backoff.Reset();
-    std::chrono::steady_clock::time_point since{};
-    for (;;) {
-      while (doneBlocks < blocks &&
-             R.Finished[size_t(doneBlocks)].load(std::memory_order_acquire) ==
-                 std::min(kBlock, n - doneBlocks * kBlock))
-        ++doneBlocks;
-      known = doneBlocks < blocks
-                  ? doneBlocks * kBlock + R.Finished[size_t(doneBlocks)].load(std::memory_order_acquire)
-                  : n;
-      const bool ready = c <= known, failed = !ready && R.FailedAt.load(std::memory_order_acquire) <= c;
-      if (ready || failed) {
-        if (since != std::chrono::steady_clock::time_point{}) waited += std::chrono::steady_clock::now() - since;
-        return ready;
-      }
-      if (since == std::chrono::steady_clock::time_point{}) since = std::chrono::steady_clock::now();
-      if (backoff.Step()) {
-        std::this_thread::yield();
-        backoff.Reset();
-      }
+void SweepPanels(TCholeskyRun& R, int t) {
+  (void)t;
+  int idle = 0;
+  while (!R.Over.load(std::memory_order_acquire)) {
+    if (ClaimParts(R, true)) {
+      idle = 0;
+      continue;
     }
-  };
-  // A block of rows is swept column by column, so that the elements in
-  // flight belong to different rows and do not wait for one another; each
-  // element still sees the sequential routine's arithmetic. A failed pivot
-  // stops a block at its column; the later blocks still do their columns
-  // before it.
-  int taken = 0;
-  for (;;) {
-    if (t != 0 && R.CallerAlone.load(std::memory_order_acquire)) break;
-    const int b = R.NextBlock.fetch_add(1, std::memory_order_relaxed);
-    if (b >= blocks) break;
-    const int k0 = b * kBlock + 1, count = std::min(kBlock, n - b * kBlock);
-    int from = k0;
-    for (int r = 0; r < count; ++r) from = std::min(from, First[k0 + r]);
-    bool stopped = false;
-    int next = 0;  // the first row of the block not finished yet
-    for (int c = from; next < count; ++c) {
-      if (c == k0 + next) {
-        // Row c has all its columns: its pivot, once every row before it
-        // is finished.
-        const int k = c;
-        VectRPtr rk = A[k];
-        const int fk = First[k];
-        if (!finished(k - 1)) {
-          stopped = true;
-          break;
-        }
-        const double d = rk[k] - (k > fk ? ProfileDot(&rk[fk], &rk[fk], k - fk) : 0.0);
-        if (d <= 1e-17) {
-          R.FailedAt.store(k, std::memory_order_release);
-          stopped = true;
-          break;
-        }
-        rk[k] = std::sqrt(d);
-        ++next;
-        R.Finished[size_t(b)].store(next, std::memory_order_release);
-        if (next == count) break;
-      }
-      bool ready = false;
-      for (int r = next; r < count; ++r) {
-        const int k = k0 + r;
-        if (First[k] > c || k > Last[c]) continue;
-        if (!ready) {
-          if (!finished(c)) {
-            stopped = true;
-            break;
-          }
-          ready = true;
-        }
-        VectRPtr rk = A[k];
-        const VectRPtr pivot = A[c];
-        const int lo = std::max(First[k], First[c]);
-        rk[c] = (rk[c] - (c > lo ? ProfileDot(&pivot[lo], &rk[lo], c - lo) : 0.0)) / pivot[c];
-      }
-      if (stopped) break;
+    CpuRelax();
+    if (++idle >= kSpinsPerYield) {
+      std::this_thread::yield();
+      idle = 0;
     }
-    // The caller finishes alone once the blocks taken by everybody come
-    // hardly faster than the caller's own blocks would without waiting (other
-    // programs hold the processors the workers need): the workers take no
-    // further block, and only their blocks in hand are still waited for.
-    // Workers still asleep by then help nothing: the caller has taken their
-    // blocks without waiting for them.
-    if (t == 0 && ++taken >= kFirstPaceCheck && !R.CallerAlone.load(std::memory_order_relaxed)) {
-      const auto elapsed = std::chrono::steady_clock::now() - R.Started;
-      const double all = std::min(R.NextBlock.load(std::memory_order_relaxed), blocks);
-      if (all * double((elapsed - waited).count()) < kLeastGain * double(taken) * double(elapsed.count()))
-        R.CallerAlone.store(true, std::memory_order_release);
-    }
-  }
-  if (t == 0) {
-    R.CallerWaited = waited;
-    R.CallerBlocks = taken;
   }
 }
 
@@ -312,15 +306,14 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     Pool->fAloneSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   const int T = std::max(1, std::min(int(workers.size()), n / kMinRowsPerWorker));
-  // A pool of one is the sequential order on the caller; so is a pool too
-  // small to beat the caller's panels even with every worker at full pace.
-  if (double(T) < kLeastGain) {
+  // A pool of one is the sequential order on the caller.
+  if (T < 2) {
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
   }
   // The first matrix of a size goes to the caller alone, and so do the runs
   // after the workers were late.
-  if (!measured || Pool->fSkipRuns > 0) {
+  if (Pool->fPaceGuard && (!measured || Pool->fSkipRuns > 0)) {
     if (Pool->fSkipRuns > 0) --Pool->fSkipRuns;
     alone();
     return;
@@ -328,39 +321,26 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
   Pool->fSharedRuns.fetch_add(1, std::memory_order_relaxed);
   TCholeskyRun run;
   run.A = A;
-  run.n = n;
   run.First = First;
   run.Last = Last;
   run.Workers = T;
-  run.Finished = std::vector<std::atomic<int>>(size_t((n + TCholeskyRun::kBlock - 1) / TCholeskyRun::kBlock));
-  for (auto& f : run.Finished) f.store(0, std::memory_order_relaxed);
-  run.FailedAt.store(n + 1, std::memory_order_relaxed);
-  run.Started = std::chrono::steady_clock::now();
-  for (auto& w : workers) {
-    w->IndHor = First;
-    w->IndVert = Last;
-    w->iStep = T;
-    w->A = A;
-    w->Size = n;
-    w->Run = &run;
-  }
+  for (auto& w : workers) w->Run = &run;
+  const auto started = std::chrono::steady_clock::now();
   {
     TStageBarrier barrier{workers, T};
     for (int k = 1; k < T; ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
-    workers[0]->SetSimCholeskyStage(scsDecomposition);
-    workers[0]->RunStage();
-    const auto done = std::chrono::steady_clock::now();
+    TPanelShare share(run);
+    ProfileCholeskyColumns(A, n, Status, First, Last, nullptr, true, &share);
+    run.Over.store(true, std::memory_order_release);
     barrier.Wait();
-    run.CallerWaited += std::chrono::steady_clock::now() - done;
   }
   for (auto& w : workers) w->Run = nullptr;
-  if (run.FailedAt.load(std::memory_order_acquire) <= n) Status = 1;
+  Pool->fWorkerParts.fetch_add(run.WorkerParts.load(std::memory_order_relaxed), std::memory_order_relaxed);
   // When the run went hardly faster than the caller's last run alone on a
-  // matrix of this size, or ended alone, other programs hold the processors
-  // the workers need: the next runs go without them, for longer each time
-  // this repeats.
-  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.Started).count();
-  if (run.CallerAlone.load(std::memory_order_relaxed) || kLeastGain / kPanelPace * total > Pool->fAloneSeconds) {
+  // matrix of this size, other programs hold the processors the workers
+  // need: the next runs go without them, for longer each time this repeats.
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (Pool->fPaceGuard && Status == 0 && kLeastGain * total > Pool->fAloneSeconds) {
     Pool->fSkipSpan = std::clamp(Pool->fSkipSpan * 2, kFirstSkip, kLongestSkip);
     Pool->fSkipRuns = Pool->fSkipSpan;
   } else {

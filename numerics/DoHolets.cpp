@@ -109,7 +109,7 @@ namespace {
 
 // Columns factorised together where the rows below reach all of them: each
 // such row is read once for the panel instead of once a column.
-constexpr int kPanel = 8;
+constexpr int kPanel = kCholeskyPanel;
 // The shortest row part left of a panel for which the panel pays.
 constexpr int kPanelLeast = 32;
 
@@ -171,57 +171,71 @@ inline void FactorEntry(MatrRPtr A, VectIPtr First, int k, int i) {
   ak[i] = (ak[i] - RowDot(ai, ak, std::max(First[i], First[k]), i)) / ai[i];
 }
 
-// Columns p .. p + kPanel - 1 for every row: the panel's own rows column by
-// column, then each row below in one sweep. Returns 0, or the column whose
-// pivot failed; then the columns before it are finished in every row, and
-// nothing of that column or after it is touched.
-int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
-  const int end = p + kPanel;  // the first row below the panel
-  int below = end - 1;         // the last row that reaches a panel column
-  for (int c = p; c < end; ++c) below = std::max(below, Last[c]);
-  // Row k's entries in columns From .. To - 1, one by one.
-  auto rowEntries = [&](int k, int From, int To) {
-    for (int c = From; c < To; ++c)
-      if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
-  };
-  for (int c = p; c < end; ++c) {
-    VectRPtr ac = A[c];
-    const int fc = First[c];
-    const double d = ac[c] - RowDot(ac, ac, fc, c);
-    if (d <= 1e-17) {
-      for (int k = end; k <= below; ++k) rowEntries(k, p, c);
-      return c;
-    }
-    ac[c] = std::sqrt(d);
-    for (int k = c + 1; k < end; ++k)
-      if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
-  }
+}  // namespace
+
+void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) {
+  const int end = p + kPanel;
   const double* y[kPanel];
-  for (int k = end; k <= below; ++k) {
+  for (int k = From; k <= To; ++k) {
     // The sweep needs one common first column for the row and all the
     // pivots, and the row in every column's reach.
     const int lo = std::max(First[k], First[p]);
     bool whole = First[k] <= p;
     for (int c = p; c < end && whole; ++c) whole = k <= Last[c] && std::max(First[k], First[c]) == lo;
     if (!whole) {
-      rowEntries(k, p, end);
+      for (int c = p; c < end; ++c)
+        if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
       continue;
     }
     for (int j = 0; j < kPanel; ++j) y[j] = &A[p + j][lo];
     PanelRow(&A[k][lo], y, p - lo);
   }
+}
+
+namespace {
+
+// Columns p .. p + kPanel - 1 for every row: the panel's own rows column by
+// column, then the rows below, each in one sweep (shared out by Split when
+// given). Returns 0, or the column whose pivot failed; then the columns
+// before it are finished in every row, and nothing of that column or after
+// it is touched.
+int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, TPanelRowsSplit* Split) {
+  const int end = p + kPanel;  // the first row below the panel
+  int below = end - 1;         // the last row that reaches a panel column
+  for (int c = p; c < end; ++c) below = std::max(below, Last[c]);
+  if (Split) Split->Before(p);
+  for (int c = p; c < end; ++c) {
+    VectRPtr ac = A[c];
+    const int fc = First[c];
+    const double d = ac[c] - RowDot(ac, ac, fc, c);
+    if (d <= 1e-17) {
+      if (Split) Split->Flush();
+      for (int k = end; k <= below; ++k)
+        for (int j = p; j < c; ++j)
+          if (k <= Last[j] && First[k] <= j) FactorEntry(A, First, k, j);
+      return c;
+    }
+    ac[c] = std::sqrt(d);
+    for (int k = c + 1; k < end; ++k)
+      if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
+  }
+  if (below < end) return 0;
+  if (Split)
+    Split->Sweep(A, First, Last, p, end, below);
+  else
+    PanelRowsBelow(A, First, Last, p, end, below);
   return 0;
 }
 
 }  // namespace
 
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
-                            TProcessIndicator* Progress, bool StopAtFailure) {
+                            TProcessIndicator* Progress, bool StopAtFailure, TPanelRowsSplit* Split) {
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
     if (i + kPanel - 1 <= n && i - First[i] >= kPanelLeast && Last[i] >= i + kPanel) {
-      const int failed = FactorPanel(A, First, Last, i);
+      const int failed = FactorPanel(A, First, Last, i, Split);
       if (Progress)
         for (int c = i + 1; c < (failed ? failed : i + kPanel); ++c)
           if (c % 10 == 1) Progress->SetPBPosition(c);
@@ -233,6 +247,7 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
       i = failed;
       if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
     }
+    if (Split) Split->Flush();
     VectRPtr ai = A[i];
     const int fi = First[i];
     const double d = ai[i] - RowDot(ai, ai, fi, i);
@@ -253,6 +268,7 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
       ak[i] = (ak[i] - RowDot(ai, ak, std::max(fi, fk), i)) / lii;
     }
   }
+  if (Split) Split->Flush();
 }
 
 namespace {

@@ -50,11 +50,32 @@ void SpreadProfileStarts(int n, VectIPtr Src, VectIPtr Dst);
 // Progress, when given, moves every tenth row.
 void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                               TProcessIndicator* Progress = nullptr);
+// Columns are factorised in panels of this many where the rows below reach
+// all of them.
+constexpr int kCholeskyPanel = 8;
+// Rows From..To below the panel of columns p .. p + kCholeskyPanel - 1,
+// whose own rows are factorised: each row's entries in the panel's columns.
+// The rows are independent of one another, and every entry is computed the
+// same way whichever rows one call gets.
+void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To);
+// Shares out the rows below the panels (PanelRowsBelow over From..To, in
+// parts). A split may hold back rows that no panel's own rows need before
+// the next call of Before with a panel reaching them: Before comes ahead of
+// each panel's own rows, Flush before anything else reads the rows below
+// (a column outside the panels, a failed pivot, the end).
+class TPanelRowsSplit {
+ public:
+  virtual ~TPanelRowsSplit() = default;
+  virtual void Before(int p) = 0;
+  virtual void Sweep(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) = 0;
+  virtual void Flush() = 0;
+};
 // The same column by column; with StopAtFailure a failed pivot ends it at
 // its column (the columns before it complete, nothing from it on touched)
-// instead of clearing that column and going on.
+// instead of clearing that column and going on. Split, when given, does the
+// rows below each panel.
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
-                            TProcessIndicator* Progress, bool StopAtFailure);
+                            TProcessIndicator* Progress, bool StopAtFailure, TPanelRowsSplit* Split = nullptr);
 // Solves A x = b in place, factorising first unless Decomposed (in parallel
 // while the worker pool holds workers).
 void ProfileCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, VectIPtr First, VectIPtr Last,
@@ -116,28 +137,33 @@ enum TSimCholeskyStage : int32_t { scsWait, scsDecomposition, scsForwardTrace, s
 
 class TCholeskyThreadPool;
 
-// One parallel factorisation as its workers see it: the matrix, blocks of
-// kBlock consecutive rows taken in order by whoever is free, per block the
-// number of its leading rows finished, the row of a failed pivot (n + 1
-// while there is none), and the caller's decision to finish alone.
+// One parallel factorisation as its workers see it. The caller factorises
+// each panel's own rows, cuts the rows below into parts of about equal work
+// and publishes them as numbered claims; the caller and the workers claim
+// parts one at a time, and the caller goes on to the next panel once every
+// claim is done. Claims are numbered across the whole run, so a worker that
+// comes late finds nothing left of a finished panel.
 struct TCholeskyRun {
-  static constexpr int kBlock = 4;
+  static constexpr int kMaxParts = 16;
   MatrRPtr A;
-  int n = 0;
   VectIPtr First, Last;
   int Workers = 1;
-  std::vector<std::atomic<int>> Finished;  // per block
-  alignas(64) std::atomic<int> NextBlock{0};
-  alignas(64) std::atomic<int> FailedAt{0};
-  std::atomic<bool> CallerAlone{false};
-  std::chrono::steady_clock::time_point Started;
-  std::chrono::steady_clock::duration CallerWaited{};  // by worker 0
-  int CallerBlocks = 0;                                // taken by worker 0
+  // The current group: its panels' first columns and last rows reached, the
+  // claim number of its part 0, and part j's rows Cut[j] .. Cut[j + 1] - 1.
+  static constexpr int kMaxPanels = 8;
+  int Panels = 0;
+  int P[kMaxPanels] = {}, Below[kMaxPanels] = {};
+  int64_t PartBase = 0;
+  int Cut[kMaxParts + 1] = {};
+  alignas(64) std::atomic<int64_t> Limit{0};  // claims published
+  alignas(64) std::atomic<int64_t> Claimed{0};
+  alignas(64) std::atomic<int64_t> Done{0};
+  alignas(64) std::atomic<bool> Over{false};
+  std::atomic<int64_t> WorkerParts{0};  // parts done by the workers' threads
 };
 
-// Worker t's part of the run: blocks until none is left (or, for the
-// workers, until the caller goes on alone).
-void FactoriseRows(TCholeskyRun& R, int t);
+// Worker t's part of the run: claims until the caller ends the run.
+void SweepPanels(TCholeskyRun& R, int t);
 
 // One worker of the pool. Worker 0 never gets a thread: the calling thread
 // does its share. The other workers run on their own threads; between
@@ -202,13 +228,22 @@ class TCholeskyThreadPool {
   TCholeskyThreadPool(const TCholeskyThreadPool&) = delete;
   TCholeskyThreadPool& operator=(const TCholeskyThreadPool&) = delete;
 
-  // Rebuilds the pool with min(n, ProcessorCount) workers (empty for n <= 0);
-  // waits for a factorisation that is using the pool.
+  // Rebuilds the pool with min(n, ProcessorCount) workers (empty for n <= 0),
+  // the pace guard on; waits for a factorisation that is using the pool.
   void SetCount(int n);
   int Count() const { return int(fWorkers.size()); }
   TSimCholeskyThread& Worker(int k) { return *fWorkers[size_t(k)]; }
   // Factorisations handed to the workers since the pool was sized.
   int64_t SharedRuns() const { return fSharedRuns.load(std::memory_order_relaxed); }
+  // Parts of the rows below panels done by the workers' threads (not the
+  // caller's) since the pool was sized.
+  int64_t WorkerParts() const { return fWorkerParts.load(std::memory_order_relaxed); }
+  // With the guard off, every factorisation worth sharing is shared, never
+  // left to the caller for the workers' pace (tests); on by default.
+  void SetPaceGuard(bool On) {
+    std::lock_guard<std::mutex> lock(fUse);
+    fPaceGuard = On;
+  }
 
  private:
   friend void ProfileCholeskyDecomposeParallel(MatrRPtr, int, int&, VectIPtr, VectIPtr, TCholeskyThreadPool*);
@@ -223,6 +258,8 @@ class TCholeskyThreadPool {
   int64_t fAloneElements = 0;
   double fAloneSeconds = 0;
   std::atomic<int64_t> fSharedRuns{0};
+  std::atomic<int64_t> fWorkerParts{0};
+  bool fPaceGuard = true;
   std::vector<std::unique_ptr<TSimCholeskyThread>> fWorkers;
 };
 
@@ -231,16 +268,19 @@ TCholeskyThreadPool& CholeskyThreads();
 void SetCholeskyThreadCount(int n);
 
 // The parallel form of ProfileCholeskyDecompose (no progress window), with
-// the same arithmetic for every element. A pivot at or below 1e-17 sets
-// Status 1 and stops the factorisation at that column: the columns before it
-// are factorised, it and the later ones are left as they were. Pool null
-// means the program's pool; a pool that is empty, or in use by another
-// factorisation, leaves the work to the sequential routine. A pool of one, a
-// profile whose rows are short on average (under 100 elements left of the
-// diagonal), fewer than 64 rows a worker, and the runs after one that went
-// slower than the caller alone would have run on the caller alone. Workers
-// that have not woken up by the time the caller is through are not waited
-// for.
+// the same arithmetic for every element: the rows below each panel of
+// columns are shared out, so the factor is the same to the bit with any
+// number of workers. A pivot at or below 1e-17 sets Status 1 and stops
+// the factorisation at that column: the columns before it are factorised, it
+// and the later ones are left as they were. Pool null means the program's
+// pool; a pool that is empty, or in use by another factorisation, leaves the
+// work to the sequential routine. A pool of one, a profile whose rows are
+// short on average (under 48 elements left of the diagonal), fewer than 64
+// rows a worker, the first matrix of its order and profile size (timed
+// alone), and the runs after one that went less than a tenth faster than
+// that run on the caller alone (while the pace guard is on). Parts
+// that no worker has claimed are done by the caller, so workers that do not
+// wake up in time are not waited for.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);
 

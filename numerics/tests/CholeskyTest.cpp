@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "numerics/DoHolets.h"
+#include "numerics/tests/LapackRef.h"
 #include "numerics/tests/SolverTestSupport.h"
 
 using namespace zq::numerics;
@@ -31,6 +33,15 @@ std::vector<double> Mul(const RowMatrix& a, const std::vector<double>& x) {
   for (int i = 1; i <= a.n; ++i)
     for (int j = 1; j <= a.n; ++j) y[size_t(i - 1)] += a(i, j) * x[size_t(j - 1)];
   return y;
+}
+
+// The sequential routine's factor of a, its profile row by row.
+std::vector<double> SequentialFactor(const RowMatrix& a, std::vector<int32_t>& first, std::vector<int32_t>& last) {
+  RowMatrix f(a);
+  int status = -1;
+  ProfileCholeskyDecompose(f.M(), a.n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_EQ(status, 0);
+  return LowerOf(f, first);
 }
 
 // Sizes the program's pool for one test, allowing more workers than this
@@ -359,11 +370,8 @@ TEST(CholeskyWorkers, ParallelFactorEqualsSequential) {
   auto first = RaggedProfile(n, 60, 17);
   auto last = Ends(first);
   const RowMatrix orig = RandomSpdProfile(first, 17);
-  RowMatrix seq(orig);
+  const auto ref = SequentialFactor(orig, first, last);
   int status = -1;
-  ProfileCholeskyDecompose(seq.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
-  ASSERT_EQ(status, 0);
-  const auto ref = LowerOf(seq, first);
   for (int workers : {1, 2, 4}) {
     PoolOf pool(workers);
     ASSERT_EQ(CholeskyThreads().Count(), workers);
@@ -517,6 +525,108 @@ TEST(CholeskyWorkers, NarrowAndWideBandsGiveTheSequentialFactor) {
         for (int j = first[size_t(k - 1)]; j <= k && same; ++j)
           same = bad(k, j) == (j < badColumn ? seq(k, j) : good(k, j) * (k == badColumn && j == badColumn ? 0 : 1));
       EXPECT_TRUE(same) << hb << " " << workers;
+    }
+  }
+}
+
+namespace {
+
+// A skyline whose rows reach back 0..hb columns at random, with stretches of
+// rows holding hardly more than their diagonal (the panels break off there)
+// and some rows reaching twice as far.
+std::vector<int32_t> SkylineWithShortStretches(int n, int hb, unsigned seed) {
+  std::vector<int32_t> first = RaggedProfile(n, hb, seed);
+  std::mt19937 rng(seed + 1);
+  for (int i = 1; i <= n; ++i)
+    if (i % 300 >= 260) first[size_t(i - 1)] = std::max(1, i - int(rng() % 6u));
+  return first;
+}
+
+std::vector<int32_t> BandProfile(int n, int hb) {
+  std::vector<int32_t> first(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - hb);
+  return first;
+}
+
+}  // namespace
+
+TEST(CholeskyWorkers, SharedPanelsGiveTheSameFactorBitForBitWithAnyWorkerCount) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> First;
+  };
+  // Orders that are no multiple of the panel or of the groups of panels.
+  const std::vector<TCase> cases = {
+      {"band 150", BandProfile(1003, 150)},
+      {"band 64", BandProfile(997, 64)},
+      {"skyline", SkylineWithShortStretches(1201, 120, 21)},
+      {"full", BandProfile(333, 333)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int n = int(c.First.size());
+    std::vector<int32_t> first = c.First;
+    auto last = Ends(first);
+    const RowMatrix orig = RandomSpdProfile(first, 31);
+    const auto ref = SequentialFactor(orig, first, last);
+    int status = -1;
+    for (int workers : {1, 2, 3, 4}) {
+      SCOPED_TRACE(workers);
+      PoolOf pool(workers);
+      CholeskyThreads().SetPaceGuard(false);
+      // Runs until the workers' threads have done parts of their own (the
+      // caller takes every part a late worker has not claimed), at most a
+      // bounded number of times; every run must give the same factor.
+      for (int run = 0; run < 40; ++run) {
+        RowMatrix par(orig);
+        ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(LowerOf(par, first) == ref) << "run " << run;
+        if (run >= 2 && (workers == 1 || CholeskyThreads().WorkerParts() > 0)) break;
+      }
+      if (workers > 1) {
+        EXPECT_GT(CholeskyThreads().SharedRuns(), 0);
+        EXPECT_GT(CholeskyThreads().WorkerParts(), 0);
+      }
+    }
+  }
+}
+
+TEST(CholeskyWorkers, SharedFactorSolvesLikeADenseSolver) {
+  // The solve through the program's pool against LAPACK's dense LU solve of
+  // the full matrix, and the residual of the result.
+  for (const auto& first0 : {BandProfile(611, 90), SkylineWithShortStretches(700, 100, 5)}) {
+    std::vector<int32_t> first = first0;
+    const int n = int(first.size());
+    auto last = Ends(first);
+    const RowMatrix orig = RandomSpdProfile(first, 77);
+    std::vector<double> dense(size_t(n) * size_t(n)), b(static_cast<size_t>(n));
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n; ++j) dense[size_t(i - 1) * size_t(n) + size_t(j - 1)] = orig(i, j);
+      b[size_t(i - 1)] = u(rng);
+    }
+    std::vector<double> expected = b;
+    ASSERT_TRUE(zq_test::LapackSolve(n, dense, expected));
+    for (int workers : {2, 4}) {
+      PoolOf pool(workers);
+      CholeskyThreads().SetPaceGuard(false);
+      RowMatrix a(orig);
+      std::vector<double> x = b;
+      int status = -1;
+      ProfileCholeskySolve(a.M(), VectRPtr(x.data()), n, status, VectIPtr(first.data()), VectIPtr(last.data()),
+                           false);
+      ASSERT_EQ(status, 0);
+      EXPECT_GT(CholeskyThreads().SharedRuns(), 0);
+      EXPECT_LE(MaxRelDiff(x, expected), 1e-12) << workers;
+      const auto ax = Mul(orig, x);
+      double r = 0, bn = 0;
+      for (int i = 0; i < n; ++i) {
+        r = std::max(r, std::fabs(ax[size_t(i)] - b[size_t(i)]));
+        bn = std::max(bn, std::fabs(b[size_t(i)]));
+      }
+      EXPECT_LE(r, 1e-12 * bn) << workers;
     }
   }
 }

@@ -67,10 +67,9 @@ TEST_F(ChainWorkersRun, OneTwoAndFourWorkersGiveTheFramesOfTheRunWithout) {
         reference = results;
       else
         EXPECT_TRUE(results == reference);
-      // Four workers had their share of the first factorisations at least;
-      // fewer cannot beat the caller's own panels and leave them to it.
-      if (workers > 2) EXPECT_GT(numerics::CholeskyThreads().SharedRuns(), 0);
-      if (workers == 2) EXPECT_EQ(numerics::CholeskyThreads().SharedRuns(), 0);
+      // Two and four workers had their share of the first factorisations at
+      // least.
+      if (workers >= 2) EXPECT_GT(numerics::CholeskyThreads().SharedRuns(), 0);
     }
   }
 }
