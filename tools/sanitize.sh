@@ -17,6 +17,13 @@
 #
 #   tools/sanitize.sh thread          the workers' tests
 #   tools/sanitize.sh thread FILTER   the simulation tests FILTER selects
+#   tools/sanitize.sh thread --all    every simulation test; the run goes on
+#                                     after a report, prints them all and
+#                                     fails at its end if there was any
+#                                     (about an hour on a busy machine)
+#
+# tools/tsan.supp lists what ThreadSanitizer reports but cannot judge (code
+# of system libraries it does not see), each entry with its reason.
 #
 # Simulation tests under address and undefined behaviour checks: builds the
 # simulation tests in the same tree as the default and runs the polyhedral
@@ -35,14 +42,20 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = "thread" ]; then
   build="${ZQ_TSAN_DIR:-$here/build-tsan}"
   filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*}"
+  halt=1
+  if [ "$filter" = "--all" ]; then
+    filter='*'
+    halt=0
+  fi
   export ZQ_BUILD_DIR="$build"
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_BENCH=OFF \
       -DZQ_SANITIZE=thread >/dev/null
   fi
   "$here/tools/build.sh" --target sim_tests
-  # A race ends the run with a failure; the reports name both accesses.
-  export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+  # A race ends the run with a failure (with --all: the run's end); the
+  # reports name both accesses.
+  export TSAN_OPTIONS="halt_on_error=$halt:exitcode=66:second_deadlock_stack=1:suppressions=$here/tools/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
   cd "$build/sim"
   exec ./sim_tests --gtest_filter="$filter"
 fi

@@ -141,17 +141,18 @@ void CarryAxisFrame(const TSimCustomBody* B1, const TSimCustomBody* B2, const TV
   }
 }
 
-// Direction[0..2] -= t, Direction[3..5] -= r.
-void SubtractFrom(double* Direction, const TVector3& t, const TVector3& r) {
-  for (int i = 0; i < 3; ++i) {
-    Direction[i] -= t[i + 1];
-    Direction[i + 3] -= r[i + 1];
-  }
+// Direction[0..2] -= t, Direction[3..5] -= r, of the Size increments the
+// body has: a planar or one-dimensional body's vector is shorter than six,
+// and the memory behind it belongs to other elements, which other workers
+// may be writing.
+void SubtractFrom(double* Direction, int Size, const TVector3& t, const TVector3& r) {
+  for (int i = 0; i < 3 && i < Size; ++i) Direction[i] -= t[i + 1];
+  for (int i = 0; i < 3 && i + 3 < Size; ++i) Direction[i + 3] -= r[i + 1];
 }
 
 // The full product of the block with the other body's vector.
-void SubtractBlockProduct(const TJacobiBlock& J, const TVector3& D1, const TVector3& D2, double* Direction) {
-  SubtractFrom(Direction, J[1][1].mul_v(D1).add(J[1][2].mul_v(D2)), J[2][1].mul_v(D1).add(J[2][2].mul_v(D2)));
+void SubtractBlockProduct(const TJacobiBlock& J, const TVector3& D1, const TVector3& D2, double* Direction, int Size) {
+  SubtractFrom(Direction, Size, J[1][1].mul_v(D1).add(J[1][2].mul_v(D2)), J[2][1].mul_v(D1).add(J[2][2].mul_v(D2)));
 }
 
 }  // namespace
@@ -351,7 +352,7 @@ bool TPSphericalJoint::MultByJacobian(TPCustomInertElement& Body, double* Direct
   if (!GetD(Body, D1, D2, Transpose)) return false;
   const double k = JacobianFactorL;
   const TVector3 u = D1.add(D2.x(r1));
-  SubtractFrom(Direction, u.mul_r(k), r1.x(u).mul_r(k));
+  SubtractFrom(Direction, Body.KinemSize, u.mul_r(k), r1.x(u).mul_r(k));
   return true;
 }
 
@@ -472,7 +473,7 @@ bool TPRotationalJoint::MultByJacobian(TPCustomInertElement& Body, double* Direc
   const double kL = JacobianFactorL, kA = JacobianFactorA;
   const TVector3 u = D1.add(D2.x(r1));
   const TVector3 m = r1.x(u).mul_r(kL).add(D2.mul_r(kA)).sub(e10.mul_r((kA - JacobianFactor) * e10.mul(D2)));
-  SubtractFrom(Direction, u.mul_r(kL), m);
+  SubtractFrom(Direction, Body.KinemSize, u.mul_r(kL), m);
   return true;
 }
 
@@ -570,7 +571,7 @@ bool TPTranslationalJoint::MultByJacobian(TPCustomInertElement& Body, double* Di
   const double kL = JacobianFactorL, kA = JacobianFactorA;
   const TVector3 u = D1.add(D2.x(r2));
   const TVector3 up = u.mul_r(kL).sub(e10.mul_r((kL - JacobianFactor) * e10.mul(u)));
-  SubtractFrom(Direction, up, r2.x(up).add(D2.mul_r(kA)));
+  SubtractFrom(Direction, Body.KinemSize, up, r2.x(up).add(D2.mul_r(kA)));
   return true;
 }
 
@@ -705,7 +706,7 @@ void TPCylindricJoint::CalcJacobian() {
 bool TPCylindricJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) {
   TVector3 D1, D2;
   if (!GetD(Body, D1, D2, Transpose)) return false;
-  SubtractBlockProduct(SimForce->J11, D1, D2, Direction);
+  SubtractBlockProduct(SimForce->J11, D1, D2, Direction, Body.KinemSize);
   return true;
 }
 
@@ -847,7 +848,7 @@ bool TPCardanJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction
   if (!GetD(Body, D1, D2, Transpose)) return false;
   const double kL = JacobianFactorL, kA = JacobianFactorA;
   const TVector3 u = D1.add(D2.x(r1));
-  SubtractFrom(Direction, u.mul_r(kL), r1.x(u).mul_r(kL).add(n.mul_r(kA * n.mul(D2))));
+  SubtractFrom(Direction, Body.KinemSize, u.mul_r(kL), r1.x(u).mul_r(kL).add(n.mul_r(kA * n.mul(D2))));
   return true;
 }
 
@@ -924,7 +925,7 @@ void TPConVelJoint::ComputeForces() {
 bool TPConVelJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) {
   TVector3 D1, D2;
   if (!GetD(Body, D1, D2, Transpose)) return false;
-  SubtractBlockProduct(SimForce->J11, D1, D2, Direction);
+  SubtractBlockProduct(SimForce->J11, D1, D2, Direction, Body.KinemSize);
   return true;
 }
 

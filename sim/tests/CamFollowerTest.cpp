@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "curves/Continuum.h"
 #include "curves/CurveKinds.h"
@@ -21,12 +22,16 @@ namespace zq::sim::testing {
 namespace {
 
 struct CamFollowerTest : TContactBodiesFixture {
+  // The special force of the cam made last; the earlier ones stay while
+  // their cams live.
   std::unique_ptr<model::TSpecialFrc> sf;
+  std::vector<std::unique_ptr<model::TSpecialFrc>> earlier;
   // Cam circle radius R with its centre e off the cam axis (x).
   const double R = 0.1, e = 0.03, k = 1e6;
 
   std::unique_ptr<TSimCam> Make(model::TPistonType Type, double Roller, bool Unilateral, double f = 0,
                                 bool Rolling = false) {
+    if (sf) earlier.push_back(std::move(sf));
     sf = std::make_unique<model::TSpecialFrc>(&input);
     sf->SetBody1(b1);
     sf->SetBody2(b2);
