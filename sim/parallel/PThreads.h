@@ -124,8 +124,10 @@ class TCombiThread {
 
  private:
   void RunWork(TPSolverStage Stage);
-  std::atomic<uint8_t> fSolverStage{pssWait};
-  std::atomic<bool> fShouldTerminate{false};
+  // The stage byte on a cache line of its own: the calling thread spins on
+  // it while the worker writes its times and results beside it.
+  alignas(64) std::atomic<uint8_t> fSolverStage{pssWait};
+  alignas(64) std::atomic<bool> fShouldTerminate{false};
   std::atomic<bool> fEvents{false};
   std::mutex fMutex;
   std::condition_variable fChanged;
