@@ -106,7 +106,10 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // when the hooks before it come back. Returns IntegrateModel's result.
   int RunIntegration();
   // Frees the simulation model, closes the inspector, the animation windows
-  // and this window, and hands back to the editor (ReturnToEditor).
+  // and this window, and hands back to the editor (ReturnToEditor). Asked
+  // for while a run is on (its pause and its output points take the
+  // window's messages), it breaks the run off and leaves once the run has
+  // ended, never under the running steps.
   void LeaveSimulation();
   void RunForceTest();
   // Called at every output point of a run once the window has drawn it.
@@ -119,6 +122,8 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   bool PauseRun();
   // True while a run of this window waits in its pause.
   bool Paused = false;
+  // The simulation is left as soon as the run under way has ended.
+  bool LeaveAfterRun = false;
   // One turn of the pause's wait: lets the windows take the user's input.
   static std::function<void()> PauseWaitStep;
   // The editor takes over after the simulation was left.

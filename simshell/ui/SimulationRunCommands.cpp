@@ -127,6 +127,10 @@ int TSimulationForm::RunIntegration() {
   PrepareWindowsForRun(false, false);
   RepaintAnimationWindows();
   if (IntegrationForm) IntegrationForm->RefreshCFG();
+  if (LeaveAfterRun) {
+    LeaveAfterRun = false;
+    LeaveSimulation();
+  }
   return r;
 }
 
@@ -160,6 +164,11 @@ void TSimulationForm::RunForceTest() {
 }
 
 void TSimulationForm::LeaveSimulation() {
+  if (sim::IntegrationRunning) {
+    sim::BreakIntegration = true;
+    LeaveAfterRun = true;
+    return;
+  }
   // The last set is saved and the inspector closed before the model goes.
   CloseSimulationModel();
   CloseAll();

@@ -190,4 +190,30 @@ TEST_F(SimulationRunPause, ARunBrokenOffInItsPauseEndsThere) {
   EXPECT_EQ(ForeignPauses, 0);
 }
 
+// "Leave the simulation" handled while the run waits in its pause (the
+// pause takes the window's messages): the run is broken off there and the
+// simulation left only after the run has ended, not under its steps.
+TEST_F(SimulationRunPause, LeavingDuringThePauseEndsTheRunFirst) {
+  int returned = 0;
+  bool runningAtLeave = true, modelAtLeave = false;
+  const auto savedReturn = TSimulationForm::ReturnToEditor;
+  TSimulationForm::ReturnToEditor = [&] {
+    ++returned;
+    runningAtLeave = sim::IntegrationRunning;
+    modelAtLeave = sim::MainObject && sim::MainObject->ReadyForComputations;
+  };
+  OnPause([this] {
+    Window->RunCommand(cmdLeave);
+    EXPECT_TRUE(sim::MainObject && sim::MainObject->ReadyForComputations) << "the model stays while the run is on";
+  });
+  EXPECT_EQ(Window->RunIntegration(), 0);
+  TSimulationForm::ReturnToEditor = savedReturn;
+  EXPECT_EQ(WaitSteps, 1);
+  EXPECT_EQ(States.size(), 10u) << "no output point after the pause";
+  EXPECT_EQ(returned, 1);
+  EXPECT_FALSE(runningAtLeave);
+  EXPECT_FALSE(modelAtLeave) << "the model is freed when the simulation is left";
+  EXPECT_FALSE(Window->LeaveAfterRun);
+}
+
 }  // namespace
