@@ -133,7 +133,10 @@ void TPZQObject::IterationPasses(bool First, bool Timed, bool& CGOk) {
     T.itForcesAddStep = RunTiming.AddForces = MillisecondsFrom(mark);
     RecordWorkerTimes(&TCombiThread::itAddForces, &TParallelRunTiming::TWorker::AddForces);
   }
-  if (ReportElementErrors(std::vector<TPElement*>(PBodyList.begin(), PBodyList.end()))) return;
+  // The list is handed over only when an element has an error to report.
+  const bool bodyErrors =
+      std::any_of(PBodyList.begin(), PBodyList.end(), [](const TPElement* e) { return e && e->ErrorCode != 0; });
+  if (bodyErrors && ReportElementErrors(std::vector<TPElement*>(PBodyList.begin(), PBodyList.end()))) return;
   mark = TClock::now();
   if (PSolutionMethod == psmCholesky)
     DoCholesky();

@@ -66,21 +66,13 @@ std::unordered_set<const model::TJoint*> PFixingJoints() {
   return fixing;
 }
 
-bool PJointNeedsElement(TSimJoint& Joint, bool Model3D, const std::unordered_set<const model::TJoint*>* Fixing) {
+bool PJointNeedsElement(TSimJoint& Joint, bool Model3D, const std::unordered_set<const model::TJoint*>& Fixing) {
   model::TJoint* J = Joint.jdata;
   if (!J) return false;
   const int ndof = J->NDOF();
   const bool forces = J->SingleJointForceList && J->SingleJointForceList->Count() > 0;
   if (!Model3D) return ndof != 3 || forces;
-  if (Fixing) {
-    if (Fixing->count(J)) return false;
-  } else {
-    for (int k = 0; MainObject && k < MainObject->BodyCount(); ++k) {
-      const auto* rb = dynamic_cast<const TSimRigidBody*>(MainObject->GetSimBody(k));
-      const model::TBody* input = rb ? rb->ParentBody : nullptr;
-      if (input && input->AdjustedJoint == J && input->IsFixedTo()) return false;
-    }
-  }
+  if (Fixing.count(J)) return false;
   return !((ndof == 6 || ndof == 7) && !forces);
 }
 
@@ -158,7 +150,7 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
   const auto fixing = PFixingJoints();
   for (int j = 0; j < MainObject->JointCount(); ++j) {
     TSimJoint* sj = MainObject->GetSimJoint(j);
-    if (!sj || m->JointInSymbolicSubsystem(sj) || !PJointNeedsElement(*sj, aModel3D, &fixing)) continue;
+    if (!sj || m->JointInSymbolicSubsystem(sj) || !PJointNeedsElement(*sj, aModel3D, fixing)) continue;
     TPForce* e = PJointMaker ? PJointMaker(*sj, *m) : nullptr;
     if (!e) continue;
     m->Own(e);

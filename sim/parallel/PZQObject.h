@@ -53,10 +53,9 @@ extern TPJointMaker PJointMaker;
 // joint of a large model.
 std::unordered_set<const model::TJoint*> PFixingJoints();
 // The joint needs an element in the element-wise model: it does not fix a
-// body to another and is not a free joint without joint forces. Fixing,
-// when given, is PFixingJoints() of the current model.
-bool PJointNeedsElement(TSimJoint& Joint, bool Model3D,
-                        const std::unordered_set<const model::TJoint*>* Fixing = nullptr);
+// body to another (Fixing: PFixingJoints() of the current model) and is not
+// a free joint without joint forces.
+bool PJointNeedsElement(TSimJoint& Joint, bool Model3D, const std::unordered_set<const model::TJoint*>& Fixing);
 
 class TPZQObject : public TObject {
   ZQ_CLASS(TPZQObject, TObject)

@@ -88,7 +88,7 @@ bool TMainObject::CanParallel(bool CreateFile) {
   for (int k = 0; k < JointCount(); ++k) {
     TSimJoint* j = GetSimJoint(k);
     if (!j || !j->jdata || j->jdata->ElementType() == MateJointKind ||
-        !PJointNeedsElement(*j, !BallastPresent, &fixing))
+        !PJointNeedsElement(*j, !BallastPresent, fixing))
       continue;
     const int reason = PJointMaker ? PJointRefusal(*j, !BallastPresent) : 3402;
     if (reason == 0) continue;
