@@ -220,7 +220,8 @@ void TPForce::ReStoreForces() {
 void TPForce::ClearForces() { Force1 = Force2 = Moment1 = Moment2 = TVector3(0.0); }
 
 void TPForce::NegateForBody1() {
-  if (!PBody1) return;
+  // A first body inside a symbolic branch takes its load through the branch.
+  if (!PBody1 && !PSubs1) return;
   Force1 = Force2.mul_r(-1);
   Moment1 = Moment2.mul_r(-1);
 }

@@ -100,7 +100,8 @@ class TPForce : public TPElement {
   // Subtracts the coupling of block J with the other body's vector from
   // Direction, read as the body's size reads a 6 x 6 block.
   bool MultByBlock(const TJacobiBlock& J, TPCustomInertElement& Body, double* Direction, bool Transpose);
-  // Force1, Moment1 := -Force2, -Moment2 when the first body takes loads.
+  // Force1, Moment1 := -Force2, -Moment2 when the first body takes loads
+  // (an element body, or a body of a symbolic branch).
   void NegateForBody1();
   bool SimForceEnabled() const;
 };

@@ -177,6 +177,41 @@ TEST(PSymbolicSubsystem, TheAcceptedStateReachesTheSubsystem) {
   }
 }
 
+// A force between two bodies of one branch is internal to it: the branch's
+// body tables get the force on the second body and its opposite on the
+// first, so they add up to nothing.
+TEST(PSymbolicSubsystem, AForceBetweenTwoBodiesOfABranchLoadsBothOppositely) {
+  ptest::TMethodGuard method(psmBlockDiagonal);
+  TBranchModel m;
+  m.Model.CreateSymbolicSubsystems(1);
+  TPSymbolicSubsystem& a = m.Branch(0);
+  a.Init();
+  struct TPull : TPForce {
+    using TPForce::TPForce;
+    void ComputeForces() override {
+      Force2 = numerics::TVector3(1.0, -2.0, 5.0);
+      Moment2 = numerics::TVector3(0.5, 0.25, -1.0);
+      NegateForBody1();
+    }
+  } pull(nullptr, &m.Model);
+  TSimCustomBody* b1 = m.Subs->ArrayOfBody.Get(1);
+  TSimCustomBody* b2 = m.Subs->ArrayOfBody.Get(2);
+  pull.SimBody1 = b1;
+  pull.SimBody2 = b2;
+  a.CreateForceList({&pull});
+  ASSERT_EQ(pull.PSubs1, &a);
+  ASSERT_EQ(pull.PSubs2, &a);
+  ASSERT_EQ(pull.PBody1, nullptr);
+  pull.ComputeForces();
+  for (auto& row : bForce) std::fill(row.begin(), row.end(), numerics::TVector3(0.0));
+  a.AddForces();
+  const auto& f = bForce[size_t(a.SubsIndex)];
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(f[size_t(b2->bodyIndex)]._[i], pull.Force2._[i]) << i;
+    EXPECT_EQ(f[size_t(b1->bodyIndex)]._[i], -pull.Force2._[i]) << i;
+  }
+}
+
 // A time function answering -2 fails the run with 1000.
 TEST(PSymbolicSubsystem, AFailedTimeFunctionFailsTheRun) {
   for (int status : {0, -2}) {
