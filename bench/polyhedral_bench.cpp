@@ -93,7 +93,7 @@ void PlainPass(benchmark::State& State) {
     p.InitGeometry2();
     bytes += p.Vertices.size() * sizeof(TCustomVertex) + p.Faces.size() * sizeof(TCustomFace) +
              p.Edges.size() * sizeof(TCustomEdge);
-    for (const TCustomFace* f : p.Faces) bytes += (f->Vertices.capacity() + f->Edges.capacity()) * sizeof(void*);
+    for (const TCustomFace* f : p.Faces) bytes += f->Vertices.HeapBytes() + f->Edges.HeapBytes();
     for (const TCustomEdge* e : p.Edges)
       bytes += (e->AdjacentEdges1.capacity() + e->AdjacentEdges2.capacity()) * sizeof(void*);
   }

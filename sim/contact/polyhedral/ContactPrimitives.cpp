@@ -284,7 +284,11 @@ void TContactPolyhedron::FreeVerticesEdgesFaces() {
   // those are fetched ahead: more would only wait for memory).
   constexpr size_t Ahead = 16;
   for (size_t k = 0, bound = FetchBound(Faces.size()); k < Faces.size(); ++k) {
-    if (k + Ahead < bound) FetchSpan(Faces[k + Ahead], &Faces[k + Ahead]->Edges + 1);
+    if (k + Ahead < bound) {
+      const TCustomFace* next = Faces[k + Ahead];
+      FetchSpan(next, &next->Edges);
+      FetchAhead(&next->Edges, 8);
+    }
     delete Faces[k];
   }
   for (size_t k = 0, bound = FetchBound(Edges.size()); k < Edges.size(); ++k) {
@@ -471,7 +475,7 @@ void TContactPolyhedron::InitGeometry2() {
     if (ends[k].first >= 0) at[size_t(fill[size_t(ends[k].first)]++)] = Edges[k];
     if (ends[k].second >= 0 && ends[k].second != ends[k].first) at[size_t(fill[size_t(ends[k].second)]++)] = Edges[k];
   }
-  auto gather = [&](TCustomEdge* e, int v, TTopologyList<TCustomEdge*>& out) {
+  auto gather = [&](TCustomEdge* e, int v, decltype(TCustomEdge::AdjacentEdges1)& out) {
     out.clear();
     if (v < 0) return;
     out.reserve(size_t(first[size_t(v) + 1] - first[size_t(v)]));
