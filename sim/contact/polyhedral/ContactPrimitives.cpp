@@ -336,7 +336,18 @@ void TContactPolyhedron::InitGeometry() {
       const int64_t e = std::llabs(int64_t(F.d_apntp[size_t(k)]));
       if (e >= 1 && e <= int64_t(points.size())) corners.push_back(int(e - 1));
     }
-    if (fGE->FaceIsPlanar(f)) {
+    // The face's valid entries are these corners: judged planar as
+    // FaceIsPlanar judges them, from the vertices at hand.
+    const TVector3* at[8];
+    std::vector<const TVector3*> many;
+    const size_t count = corners.size() - first;
+    const TVector3** v = at;
+    if (count > 8) {
+      many.resize(count);
+      v = many.data();
+    }
+    for (size_t k = 0; k < count; ++k) v[k] = &m.apnt[size_t(corners[first + k])];
+    if (graphics::CornersArePlanar(v, int(count))) {
       starts.push_back(int(corners.size()));
     } else if (corners.size() - first == 4) {
       const int w[4] = {corners[first], corners[first + 1], corners[first + 2], corners[first + 3]};
