@@ -1,12 +1,14 @@
 // Building contact polyhedra from display meshes of 1 000, 10 000 and
 // 100 000 faces (a triangulated sphere whose vertices are shared by six
 // faces), beside a plain linear pass over as many bytes as the build makes
-// and the plain build that searches every vertex and every edge for each
-// corner on the smaller meshes; and the clipping of the sphere mesh's edges
-// by a box, which grows with the number of edges.
+// (alone, and interleaved with the build to give their ratio per size) and
+// the plain build that searches every vertex and every edge for each corner
+// on the smaller meshes; and the clipping of the sphere mesh's edges by a
+// box, which grows with the number of edges.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -55,60 +57,93 @@ struct TSphereMesh {
   }
 };
 
+// One build of a polyhedron from the mesh, with its adjacency and shells,
+// and its deletion.
+void BuildOnce(TSphereMesh& Mesh) {
+  TContactPolyhedron p(&Mesh.E);
+  p.InitPosition();
+  p.InitGeometry();
+  p.InitGeometry2();
+  p.InitShells();
+  benchmark::DoNotOptimize(p.Edges.size());
+}
+
 void Build(benchmark::State& State) {
   TSphereMesh mesh(int(State.range(0)));
   // One build ahead of the timing, so that the largest mesh (timed once)
   // and the small ones (timed many times over the same topology pool)
   // are measured alike, not the pool's first growth against its reuse.
-  {
-    TContactPolyhedron p(&mesh.E);
-    p.InitPosition();
-    p.InitGeometry();
-  }
-  for (auto _ : State) {
-    TContactPolyhedron p(&mesh.E);
-    p.InitPosition();
-    p.InitGeometry();
-    p.InitGeometry2();
-    p.InitShells();
-    benchmark::DoNotOptimize(p.Edges.size());
-  }
+  BuildOnce(mesh);
+  for (auto _ : State) BuildOnce(mesh);
   State.counters["faces"] = mesh.E.datelem->FaceCount();
   State.SetItemsProcessed(State.iterations() * mesh.E.datelem->FaceCount());
 }
 BENCHMARK(Build)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The reference of the memory alone: one plain linear pass that writes,
-// then one that reads back, as many bytes as the build's corners, edges,
-// faces and their lists take, with no computing at all. Its growth from one
+// The bytes that a build's corners, edges, faces and their lists take.
+size_t BuildBytes(TSphereMesh& Mesh) {
+  TContactPolyhedron p(&Mesh.E);
+  p.InitPosition();
+  p.InitGeometry();
+  p.InitGeometry2();
+  size_t bytes = p.Vertices.size() * sizeof(TCustomVertex) + p.Faces.size() * sizeof(TCustomFace) +
+                 p.Edges.size() * sizeof(TCustomEdge);
+  for (const TCustomFace* f : p.Faces) bytes += f->Vertices.HeapBytes() + f->Edges.HeapBytes();
+  for (const TCustomEdge* e : p.Edges)
+    bytes += (e->AdjacentEdges1.capacity() + e->AdjacentEdges2.capacity()) * sizeof(void*);
+  return bytes;
+}
+
+// One plain linear pass that writes, then one that reads back, the words.
+void PlainPassOver(std::vector<uint64_t>& Words) {
+  for (size_t i = 0; i < Words.size(); ++i) Words[i] = i;
+  benchmark::ClobberMemory();
+  uint64_t sum = 0;
+  for (const uint64_t w : Words) sum += w;
+  benchmark::DoNotOptimize(sum);
+}
+
+// The reference of the memory alone: as many bytes as the build's objects
+// take, written and read back with no computing at all. Its growth from one
 // mesh size to the next is the machine's own price of leaving the caches,
 // which the build pays too.
 void PlainPass(benchmark::State& State) {
   TSphereMesh mesh(int(State.range(0)));
-  size_t bytes = 0;
-  {
-    TContactPolyhedron p(&mesh.E);
-    p.InitPosition();
-    p.InitGeometry();
-    p.InitGeometry2();
-    bytes += p.Vertices.size() * sizeof(TCustomVertex) + p.Faces.size() * sizeof(TCustomFace) +
-             p.Edges.size() * sizeof(TCustomEdge);
-    for (const TCustomFace* f : p.Faces) bytes += (f->Vertices.capacity() + f->Edges.capacity()) * sizeof(void*);
-    for (const TCustomEdge* e : p.Edges)
-      bytes += (e->AdjacentEdges1.capacity() + e->AdjacentEdges2.capacity()) * sizeof(void*);
-  }
+  const size_t bytes = BuildBytes(mesh);
   std::vector<uint64_t> words(bytes / sizeof(uint64_t));
-  for (auto _ : State) {
-    for (size_t i = 0; i < words.size(); ++i) words[i] = i;
-    benchmark::ClobberMemory();
-    uint64_t sum = 0;
-    for (const uint64_t w : words) sum += w;
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : State) PlainPassOver(words);
   State.counters["bytes"] = double(bytes);
   State.SetItemsProcessed(State.iterations() * mesh.E.datelem->FaceCount());
 }
 BENCHMARK(PlainPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The build beside the plain pass over its bytes, one after the other in
+// every iteration, so that both meet the same load of the machine. The time
+// is the build's; "build/plain" is the build's time over the pass's. It
+// stays flat from one size to the next where the build grows as the bytes
+// it touches do, and grows where the build does more than that per face.
+void BuildOverPlainPass(benchmark::State& State) {
+  using TClock = std::chrono::steady_clock;
+  TSphereMesh mesh(int(State.range(0)));
+  std::vector<uint64_t> words(BuildBytes(mesh) / sizeof(uint64_t));
+  BuildOnce(mesh);
+  PlainPassOver(words);
+  double build = 0, plain = 0;
+  for (auto _ : State) {
+    const auto t0 = TClock::now();
+    BuildOnce(mesh);
+    const auto t1 = TClock::now();
+    PlainPassOver(words);
+    const auto t2 = TClock::now();
+    const double b = std::chrono::duration<double>(t1 - t0).count();
+    build += b;
+    plain += std::chrono::duration<double>(t2 - t1).count();
+    State.SetIterationTime(b);
+  }
+  State.counters["plain_ms"] = benchmark::Counter(1e3 * plain / double(State.iterations()));
+  State.counters["build/plain"] = plain > 0 ? build / plain : 0;
+}
+BENCHMARK(BuildOverPlainPass)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The reference: every corner searches the vertices made so far, every
 // face side the edges made so far, and every edge every other edge for its

@@ -49,12 +49,16 @@ int FaceVertices(const DsplRec& Mesh, const DpolyRec& Face, TFaceVertices& Out) 
 }  // namespace
 
 TVector3 TGraphicElement::GetNormalToFace(int aPolyIndex) const {
-  const TVector3 Zero(0.0);
-  if (!datelem) return Zero;
+  if (!datelem) return TVector3(0.0);
   const DpolyRec* Face = datelem->Face(aPolyIndex);
-  if (!Face) return Zero;
+  if (!Face) return TVector3(0.0);
   TFaceVertices V;
   const int n = FaceVertices(*datelem, *Face, V);
+  return CornersNormal(V.data(), n);
+}
+
+TVector3 CornersNormal(const TVector3* const* V, int n) {
+  const TVector3 Zero(0.0);
   if (n <= 2) return Zero;
   for (int i = 0; i < n; ++i) {
     const TVector3& A = *V[i];

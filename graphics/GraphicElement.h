@@ -755,4 +755,10 @@ bool PointInFaceProjection(double x, double y, const DsplRec& Mesh, int FaceInde
 // The same test on a face's n vertices already scaled, (X[k], Y[k]).
 bool PointInFaceXYVertices(double x, double y, const double* X, const double* Y, int n);
 
+// The normal that GetNormalToFace gives a face whose valid entries name the
+// n vertices *V[0..n), and whether FaceIsPlanar counts such a face planar:
+// for callers that hold a face's vertices already.
+numerics::TVector3 CornersNormal(const numerics::TVector3* const* V, int n);
+bool CornersArePlanar(const numerics::TVector3* const* V, int n);
+
 }  // namespace zq::graphics

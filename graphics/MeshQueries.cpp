@@ -103,12 +103,18 @@ TVector3 TGraphicElement::GetNormalToFace2(int aPolyIndex) const {
 bool TGraphicElement::FaceIsPlanar(int aIndex) const {
   const DpolyRec* F = datelem ? datelem->Face(aIndex) : nullptr;
   if (!F) return false;
-  const TCorners V = Corners(*datelem, *F);
-  const size_t n = V.size();
+  TSmallArray<const TVector3*, 8> V;
+  const int n = std::clamp(F->d_npntp, 0, int(F->d_apntp.size()));
+  for (int k = 0; k < n; ++k)
+    if (const TVector3* v = datelem->EntryVertex(F->d_apntp[size_t(k)])) V.push_back(v);
+  return CornersArePlanar(V.data(), int(V.size()));
+}
+
+bool CornersArePlanar(const TVector3* const* V, int n) {
   if (n <= 2) return false;
-  const TVector3 N = GetNormalToFace(aIndex);
-  for (size_t i = 0; i < n; ++i)
-    if (std::fabs(N * (V[i] - V[(i + 1) % n])) > 1e-6) return false;
+  const TVector3 N = CornersNormal(V, n);
+  for (int i = 0; i < n; ++i)
+    if (std::fabs(N * (*V[i] - *V[(i + 1) % n])) > 1e-6) return false;
   return true;
 }
 

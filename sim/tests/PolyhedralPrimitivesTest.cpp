@@ -246,6 +246,80 @@ TEST(PolyhedralPrimitives, HashedBuildEqualsTheSearchesOfEveryCorner) {
   }
 }
 
+// A face's list of corners, kept in place up to three items and in memory
+// of its own beyond, holds what a standard list holds after the same
+// random edits, across that bound in both directions, with items taken
+// from the list itself, and through copies and moves.
+TEST(PolyhedralPrimitives, FaceListsHoldWhatAStandardListHolds) {
+  using TList = TTopologyList<int*, 3>;
+  static int cells[64];
+  std::mt19937 g(11);
+  auto pick = [&g](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n)(g)); };
+  TList list;
+  std::vector<int*> expected;
+  auto same = [&](const TList& l, const char* step) {
+    ASSERT_EQ(l.size(), expected.size()) << step;
+    EXPECT_TRUE(std::equal(l.begin(), l.end(), expected.begin())) << step;
+    EXPECT_EQ(l.OnHeap(), l.capacity() > 3) << step;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    int* item = &cells[pick(63)];
+    const size_t at = pick(expected.size());
+    switch (pick(8)) {
+      case 0:
+      case 1:
+        list.push_back(item);
+        expected.push_back(item);
+        break;
+      case 2:
+        list.insert(list.begin() + at, item);
+        expected.insert(expected.begin() + std::ptrdiff_t(at), item);
+        break;
+      case 3:
+        if (!expected.empty()) {
+          // An item of the list itself, appended while the list may move.
+          const size_t k = pick(expected.size() - 1);
+          list.push_back(list[k]);
+          expected.push_back(expected[k]);
+        }
+        break;
+      case 4:
+        if (at < expected.size()) {
+          const size_t to = at + pick(expected.size() - at);
+          list.erase(list.begin() + at, list.begin() + to);
+          expected.erase(expected.begin() + std::ptrdiff_t(at), expected.begin() + std::ptrdiff_t(to));
+        }
+        break;
+      case 5: {
+        // Its own items again, in front: the list doubles.
+        list.insert(list.begin(), list.begin(), list.end());
+        expected.insert(expected.begin(), expected.begin(), expected.end());
+        if (expected.size() > 40) {
+          list.resize(2);
+          expected.resize(2);
+        }
+        break;
+      }
+      case 6: {
+        TList copy(list);
+        list = std::move(copy);
+        TList moved(std::move(list));
+        list = moved;
+        break;
+      }
+      case 7:
+        list.assign(expected.begin(), expected.begin() + std::ptrdiff_t(at));
+        expected.resize(at);
+        break;
+      default:
+        list.clear();
+        expected.clear();
+    }
+    same(list, "after an edit");
+    if (HasFailure()) return;
+  }
+}
+
 // The edges at each end and the two faces of every edge follow the lists as
 // they stand when InitGeometry2 runs, also after the lists were edited
 // since the build.

@@ -284,7 +284,11 @@ void TContactPolyhedron::FreeVerticesEdgesFaces() {
   // those are fetched ahead: more would only wait for memory).
   constexpr size_t Ahead = 16;
   for (size_t k = 0, bound = FetchBound(Faces.size()); k < Faces.size(); ++k) {
-    if (k + Ahead < bound) FetchSpan(Faces[k + Ahead], &Faces[k + Ahead]->Edges + 1);
+    if (k + Ahead < bound) {
+      const TCustomFace* next = Faces[k + Ahead];
+      FetchSpan(next, &next->Edges);
+      FetchAhead(&next->Edges, 8);
+    }
     delete Faces[k];
   }
   for (size_t k = 0, bound = FetchBound(Edges.size()); k < Edges.size(); ++k) {
@@ -332,7 +336,18 @@ void TContactPolyhedron::InitGeometry() {
       const int64_t e = std::llabs(int64_t(F.d_apntp[size_t(k)]));
       if (e >= 1 && e <= int64_t(points.size())) corners.push_back(int(e - 1));
     }
-    if (fGE->FaceIsPlanar(f)) {
+    // The face's valid entries are these corners: judged planar as
+    // FaceIsPlanar judges them, from the vertices at hand.
+    const TVector3* at[8];
+    std::vector<const TVector3*> many;
+    const size_t count = corners.size() - first;
+    const TVector3** v = at;
+    if (count > 8) {
+      many.resize(count);
+      v = many.data();
+    }
+    for (size_t k = 0; k < count; ++k) v[k] = &m.apnt[size_t(corners[first + k])];
+    if (graphics::CornersArePlanar(v, int(count))) {
       starts.push_back(int(corners.size()));
     } else if (corners.size() - first == 4) {
       const int w[4] = {corners[first], corners[first + 1], corners[first + 2], corners[first + 3]};
@@ -471,7 +486,7 @@ void TContactPolyhedron::InitGeometry2() {
     if (ends[k].first >= 0) at[size_t(fill[size_t(ends[k].first)]++)] = Edges[k];
     if (ends[k].second >= 0 && ends[k].second != ends[k].first) at[size_t(fill[size_t(ends[k].second)]++)] = Edges[k];
   }
-  auto gather = [&](TCustomEdge* e, int v, TTopologyList<TCustomEdge*>& out) {
+  auto gather = [&](TCustomEdge* e, int v, decltype(TCustomEdge::AdjacentEdges1)& out) {
     out.clear();
     if (v < 0) return;
     out.reserve(size_t(first[size_t(v) + 1] - first[size_t(v)]));

@@ -37,11 +37,13 @@ void* AllocateHugePages(size_t Size) {
 // memory; chunks of 2 MiB and more ask for huge pages, so that a pass over
 // a mesh of 100 000 faces (some 75 MB of objects) does not miss the
 // address cache at every few objects.
-template <size_t ClassCount, size_t UnitBytes>
+// With more than one kind, each kind has free lists of its own (the chunks
+// are shared).
+template <size_t ClassCount, size_t UnitBytes, size_t KindCount = 1>
 struct TBlockHeap {
-  static constexpr size_t Unit = UnitBytes, Classes = ClassCount;
+  static constexpr size_t Unit = UnitBytes, Classes = ClassCount, Kinds = KindCount;
   static constexpr size_t FirstChunk = size_t(64) << 10, LastChunk = size_t(32) << 20;
-  std::vector<void*> Free[Classes];
+  std::vector<void*> Free[Kinds][Classes];
   unsigned char* Next = nullptr;
   unsigned char* End = nullptr;
   size_t ChunkSize = FirstChunk;
@@ -50,10 +52,10 @@ struct TBlockHeap {
   // an address.
   static size_t SizeClass(size_t Size) { return std::max<size_t>(1, (Size + Unit - 1) / Unit); }
 
-  void* Allocate(size_t Size, size_t PerBlock) {
+  void* Allocate(size_t Size, size_t PerBlock, size_t Kind = 0) {
     const size_t c = SizeClass(Size);
     if (c >= Classes) return ::operator new(Size);
-    std::vector<void*>& free = Free[c];
+    std::vector<void*>& free = Free[Kind][c];
     const size_t bytes = c * Unit;
     if (free.empty()) {
       // Fresh blocks are not cleared: every object is constructed in place.
@@ -75,14 +77,14 @@ struct TBlockHeap {
     return p;
   }
 
-  void Release(void* Object, size_t Size) {
+  void Release(void* Object, size_t Size, size_t Kind = 0) {
     if (!Object) return;
     const size_t c = SizeClass(Size);
     if (c >= Classes) {
       ::operator delete(Object);
       return;
     }
-    Free[c].push_back(Object);
+    Free[Kind][c].push_back(Object);
   }
 
  private:
@@ -112,7 +114,7 @@ struct TBlockHeap {
 
 // Made at a thread's first use and kept to the end of the process, so that
 // objects freed late (pooled edges at unload) still find their lists.
-using TTopologyHeap = TBlockHeap<64, 16>;
+using TTopologyHeap = TBlockHeap<64, 16, 4>;
 TTopologyHeap& TopologyHeap() {
   thread_local TTopologyHeap* heap = new TTopologyHeap();
   return *heap;
@@ -151,9 +153,13 @@ size_t FarPhaseObjectsPerBlock(size_t Size) {
 
 }  // namespace
 
-void* AllocateTopologyObject(size_t Size) { return TopologyHeap().Allocate(Size, TopologyObjectsPerBlock); }
+void* AllocateTopologyObject(size_t Size, TTopologyMemory Kind) {
+  return TopologyHeap().Allocate(Size, TopologyObjectsPerBlock, size_t(Kind));
+}
 
-void ReleaseTopologyObject(void* Object, size_t Size) { TopologyHeap().Release(Object, Size); }
+void ReleaseTopologyObject(void* Object, size_t Size, TTopologyMemory Kind) {
+  TopologyHeap().Release(Object, Size, size_t(Kind));
+}
 
 void* AllocateFarPhaseObject(size_t Size) { return FarPhaseHeap().Allocate(Size, FarPhaseObjectsPerBlock(Size)); }
 
