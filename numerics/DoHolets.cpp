@@ -165,6 +165,155 @@ void PanelRow(double* x, const double* const* y, int Before) {
   }
 }
 
+// ProfileDot's eight partial sums in one register of eight lanes: lane l
+// holds lane l of its first group of four (l < 4) or lane l - 4 of its
+// second. Processors with registers this wide take the rows below a panel a
+// few at a time (PanelRows); the others take them one by one (PanelRow).
+typedef double TLanes8 __attribute__((vector_size(64)));
+
+inline TLanes8 LoadLanes8(const double* p) {
+  TLanes8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Rows x_0 .. x_{R-1} against the panel's pivot rows y_j over the blocks of
+// eight before Head: S[r][j] := the partial sums of ProfileDot(y_j, x_r, .)
+// over those blocks. Each loaded block of a row serves all eight columns
+// and each block of a pivot row all R rows; every sum still gets its
+// products in ProfileDot's order, whatever R is. The rows Next[0 .. R - 1]
+// (the rows that come next) are fetched into the cache meanwhile.
+template <int R>
+__attribute__((always_inline)) inline void PanelBlockSums(double* const* x, const double* const* y, int Head,
+                                                          TLanes8 (*S)[kPanel], const double* const* Next) {
+  TLanes8 acc[R][kPanel];
+  for (int r = 0; r < R; ++r)
+    for (int j = 0; j < kPanel; ++j) acc[r][j] = TLanes8{0, 0, 0, 0, 0, 0, 0, 0};
+  for (int m = 0; m < Head; m += 8) {
+    TLanes8 xv[R];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      xv[r] = LoadLanes8(x[r] + m);
+      __builtin_prefetch(Next[r] + m);
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < kPanel; ++j) {
+      TLanes8 yv = LoadLanes8(y[j] + m);
+      // Loaded once into a register for all the rows, not once a row.
+      __asm__("" : "+v"(yv));
+#pragma GCC unroll 8
+      for (int r = 0; r < R; ++r) acc[r][j] += yv * xv[r];
+    }
+  }
+  for (int r = 0; r < R; ++r)
+    for (int j = 0; j < kPanel; ++j) S[r][j] = acc[r][j];
+}
+
+// The largest number of rows PanelRows takes at once.
+constexpr int kPanelRowsMost = 6;
+
+// Rows x[0 .. Rows - 1]'s entries in the panel's columns from their sums
+// over the blocks before the panel (PanelBlockSums), the way PanelRow ends
+// a row, one column after the other (the later columns use the row's
+// entries just found): the block that holds the panel's start where the
+// column reaches past it, ProfileDot's closing sum of the eight partial sums
+// (given in Sum for the other columns), then the single products. The rows
+// go side by side, so that the processor overlaps their chains of dependent
+// sums and divisions. Built for the same processor levels as ProfileDot, so
+// that the single products are added as ProfileDot adds them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+void PanelRowsEnd(double* const* x, int Rows, const double* const* y, int Before, const TLanes8 (*S)[kPanel],
+                  const double (*Sum)[kPanel]) {
+  const int head = Before & ~7;
+  for (int j = 0; j < kPanel; ++j) {
+    const int c = Before + j;
+    const double* yj = y[j];
+    const int blocks = c & ~7;
+    for (int r = 0; r < Rows; ++r) {
+      double* xr = x[r];
+      double sum;
+      if (blocks > head) {
+        const TLanes8 s = S[r][j] + LoadLanes8(yj + head) * LoadLanes8(xr + head);
+        const TLanes h = {s[0] + s[4], s[1] + s[5], s[2] + s[6], s[3] + s[7]};
+        sum = (h[0] + h[1]) + (h[2] + h[3]);
+      } else {
+        sum = Sum[r][j];
+      }
+      double t = 0;
+      for (int m = blocks; m < c; ++m) t += yj[m] * xr[m];
+      xr[c] = (xr[c] - (c > 0 ? sum + t : 0.0)) / yj[c];
+    }
+  }
+}
+
+// Sum[j] := ProfileDot's closing sum of the partial sums S[j] for the eight
+// columns at once: ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)), the
+// same additions of the same pairs as one column at a time.
+__attribute__((always_inline)) inline void CloseSums(const TLanes8* S, double* Sum) {
+  typedef long long TIndex8 __attribute__((vector_size(64)));
+  const TIndex8 lo = {0, 1, 2, 3, 8, 9, 10, 11}, hi = {4, 5, 6, 7, 12, 13, 14, 15};
+  const TIndex8 even = {0, 2, 8, 10, 4, 6, 12, 14}, odd = {1, 3, 9, 11, 5, 7, 13, 15};
+  // Lanes 0..3 of u[i] the four pair sums of column 2i, lanes 4..7 those of
+  // column 2i + 1.
+  TLanes8 u[4];
+  for (int i = 0; i < 4; ++i)
+    u[i] = __builtin_shuffle(S[2 * i], S[2 * i + 1], lo) + __builtin_shuffle(S[2 * i], S[2 * i + 1], hi);
+  // Columns 0, 2, 1, 3 (and 4, 6, 5, 7) in pairs of lanes: the sums of the
+  // first two and of the last two pair sums.
+  const TLanes8 w0 = __builtin_shuffle(u[0], u[1], even) + __builtin_shuffle(u[0], u[1], odd);
+  const TLanes8 w1 = __builtin_shuffle(u[2], u[3], even) + __builtin_shuffle(u[2], u[3], odd);
+  // Columns 0, 2, 4, 6, 1, 3, 5, 7.
+  const TLanes8 f = __builtin_shuffle(w0, w1, even) + __builtin_shuffle(w0, w1, odd);
+  for (int j = 0; j < 4; ++j) Sum[2 * j] = f[j], Sum[2 * j + 1] = f[4 + j];
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define ZQ_WIDE_PANEL_ROWS 1
+// Rows x[0 .. Rows - 1] below the panel, all from one common first column
+// with the pivot rows y, on a processor with registers of eight lanes: each
+// as PanelRow gives it, to the bit. The rows go three at a time, so a block
+// of a pivot row loaded once serves three rows and a block of a row all
+// eight columns.
+__attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, int Rows, const double* const* y,
+                                                             int Before) {
+  const int head = Before & ~7;
+  TLanes8 S[kPanelRowsMost][kPanel];
+  double sum[kPanelRowsMost][kPanel];
+  for (int r = 0; r < Rows; r += kPanelRowsMost) {
+    const int rows = std::min(Rows - r, kPanelRowsMost);
+    for (int q = 0; q < rows; q += 3) {
+      // The next three rows to fetch meanwhile (the last ones again at the end).
+      const double* next[3];
+      for (int i = 0; i < 3; ++i) next[i] = x[std::min(r + q + 3 + i, Rows - 1)];
+      if (rows - q >= 3)
+        PanelBlockSums<3>(x + r + q, y, head, S + q, next);
+      else if (rows - q == 2)
+        PanelBlockSums<2>(x + r + q, y, head, S + q, next);
+      else
+        PanelBlockSums<1>(x + r + q, y, head, S + q, next);
+    }
+    for (int q = 0; q < rows; ++q) CloseSums(S[q], sum[q]);
+    PanelRowsEnd(x + r, rows, y, Before, S, sum);
+  }
+}
+#endif
+
+// Rows x[0 .. Rows - 1] below the panel, all from one common first column
+// with the pivot rows y: each as PanelRow gives it, to the bit.
+void PanelRows(double* const* x, int Rows, const double* const* y, int Before) {
+#ifdef ZQ_WIDE_PANEL_ROWS
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+  if (wide) {
+    WidePanelRows(x, Rows, y, Before);
+    return;
+  }
+#endif
+  for (int r = 0; r < Rows; ++r) PanelRow(x[r], y, Before);
+}
+
 // Entry (k, i) of the factor from the finished rows before it.
 inline void FactorEntry(MatrRPtr A, VectIPtr First, int k, int i) {
   VectRPtr ai = A[i], ak = A[k];
@@ -175,21 +324,44 @@ inline void FactorEntry(MatrRPtr A, VectIPtr First, int k, int i) {
 
 void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) {
   const int end = p + kPanel;
-  const double* y[kPanel];
-  for (int k = From; k <= To; ++k) {
+  // Whole rows go to the kernel together, as long as their first column is
+  // the same.
+  static thread_local std::vector<double*> x;
+  x.clear();
+  int groupLo = 0;
+  auto sweep = [&] {
+    if (x.empty()) return;
+    const double* y[kPanel];
+    for (int j = 0; j < kPanel; ++j) y[j] = &A[p + j][groupLo];
+    PanelRows(x.data(), int(x.size()), y, p - groupLo);
+    x.clear();
+  };
+  // Every other call goes up the rows: the rows the last call left in the
+  // cache come first.
+  static thread_local bool upwards = false;
+  upwards = !upwards;
+  // The rows every panel column reaches, and the latest first column of
+  // the pivot rows.
+  int reach = To, pivotFirst = First[p];
+  for (int c = p; c < end; ++c) reach = std::min(reach, Last[c]), pivotFirst = std::max(pivotFirst, First[c]);
+  for (int t = From; t <= To; ++t) {
+    const int k = upwards ? From + To - t : t;
     // The sweep needs one common first column for the row and all the
     // pivots, and the row in every column's reach.
     const int lo = std::max(First[k], First[p]);
     bool whole = First[k] <= p;
-    for (int c = p; c < end && whole; ++c) whole = k <= Last[c] && std::max(First[k], First[c]) == lo;
+    if (whole && (k > reach || First[k] < pivotFirst))
+      for (int c = p; c < end && whole; ++c) whole = k <= Last[c] && std::max(First[k], First[c]) == lo;
     if (!whole) {
       for (int c = p; c < end; ++c)
         if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
       continue;
     }
-    for (int j = 0; j < kPanel; ++j) y[j] = &A[p + j][lo];
-    PanelRow(&A[k][lo], y, p - lo);
+    if (!x.empty() && lo != groupLo) sweep();
+    groupLo = lo;
+    x.push_back(&A[k][lo]);
   }
+  sweep();
 }
 
 namespace {
