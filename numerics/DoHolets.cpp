@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <vector>
 
 #include "base/ProcessIndicator.h"
@@ -171,7 +172,11 @@ void PanelRow(double* x, const double* const* y, int Before) {
 // few at a time (PanelRows); the others take them one by one (PanelRow).
 typedef double TLanes8 __attribute__((vector_size(64)));
 
-inline TLanes8 LoadLanes8(const double* p) {
+// The helpers that pass such values are only ever inlined, so the way a
+// call would pass them does not matter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+__attribute__((always_inline)) inline TLanes8 LoadLanes8(const double* p) {
   TLanes8 v;
   std::memcpy(&v, p, sizeof v);
   return v;
@@ -181,14 +186,21 @@ inline TLanes8 LoadLanes8(const double* p) {
 // eight before Head: S[r][j] := the partial sums of ProfileDot(y_j, x_r, .)
 // over those blocks. Each loaded block of a row serves all eight columns
 // and each block of a pivot row all R rows; every sum still gets its
-// products in ProfileDot's order, whatever R is. The rows Next[0 .. R - 1]
-// (the rows that come next) are fetched into the cache meanwhile.
-template <int R>
+// products in ProfileDot's order, whatever R is. The pivot rows come from
+// Pack (block m / 8 of row j at Pack[8 * (m + j)]) when Packed. The rows
+// Next[0 .. R - 1] (the rows that come next) are fetched into the cache
+// meanwhile, and the rows' own entries in the panel's columns (after Head).
+template <int R, bool Packed>
 __attribute__((always_inline)) inline void PanelBlockSums(double* const* x, const double* const* y, int Head,
-                                                          TLanes8 (*S)[kPanel], const double* const* Next) {
+                                                          TLanes8 (*S)[kPanel], const double* const* Next,
+                                                          const double* Pack) {
   TLanes8 acc[R][kPanel];
-  for (int r = 0; r < R; ++r)
+  for (int r = 0; r < R; ++r) {
+    __builtin_prefetch(x[r] + Head);
+    __builtin_prefetch(x[r] + Head + 8);
+    __builtin_prefetch(x[r] + Head + 15);
     for (int j = 0; j < kPanel; ++j) acc[r][j] = TLanes8{0, 0, 0, 0, 0, 0, 0, 0};
+  }
   for (int m = 0; m < Head; m += 8) {
     TLanes8 xv[R];
 #pragma GCC unroll 8
@@ -198,7 +210,7 @@ __attribute__((always_inline)) inline void PanelBlockSums(double* const* x, cons
     }
 #pragma GCC unroll 8
     for (int j = 0; j < kPanel; ++j) {
-      TLanes8 yv = LoadLanes8(y[j] + m);
+      TLanes8 yv = Packed ? LoadLanes8(Pack + 8 * (m + j)) : LoadLanes8(y[j] + m);
       // Loaded once into a register for all the rows, not once a row.
       __asm__("" : "+v"(yv));
 #pragma GCC unroll 8
@@ -279,6 +291,19 @@ __attribute__((always_inline)) inline void CloseSums(const TLanes8* S, double* S
 __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, int Rows, const double* const* y,
                                                              int Before) {
   const int head = Before & ~7;
+  // Many rows: the pivot rows' blocks before the panel are first copied
+  // side by side into an aligned store, so that the sweep reads them in one
+  // aligned stream.
+  const bool packed = Rows >= 12 && head >= 32;
+  static thread_local std::vector<double> pack;
+  double* P = nullptr;
+  if (packed) {
+    const size_t size = size_t(head) * kPanel + 8;
+    if (pack.size() < size) pack.resize(size);
+    P = pack.data() + (-(reinterpret_cast<uintptr_t>(pack.data()) / sizeof(double)) & 7);
+    for (int m = 0; m < head; m += 8)
+      for (int j = 0; j < kPanel; ++j) std::memcpy(P + 8 * (m + j), y[j] + m, 8 * sizeof(double));
+  }
   TLanes8 S[kPanelRowsMost][kPanel];
   double sum[kPanelRowsMost][kPanel];
   for (int r = 0; r < Rows; r += kPanelRowsMost) {
@@ -287,18 +312,24 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
       // The next three rows to fetch meanwhile (the last ones again at the end).
       const double* next[3];
       for (int i = 0; i < 3; ++i) next[i] = x[std::min(r + q + 3 + i, Rows - 1)];
-      if (rows - q >= 3)
-        PanelBlockSums<3>(x + r + q, y, head, S + q, next);
-      else if (rows - q == 2)
-        PanelBlockSums<2>(x + r + q, y, head, S + q, next);
-      else
-        PanelBlockSums<1>(x + r + q, y, head, S + q, next);
+      double* const* xq = x + r + q;
+      if (rows - q >= 3) {
+        if (packed)
+          PanelBlockSums<3, true>(xq, y, head, S + q, next, P);
+        else
+          PanelBlockSums<3, false>(xq, y, head, S + q, next, P);
+      } else if (rows - q == 2) {
+        PanelBlockSums<2, false>(xq, y, head, S + q, next, P);
+      } else {
+        PanelBlockSums<1, false>(xq, y, head, S + q, next, P);
+      }
     }
     for (int q = 0; q < rows; ++q) CloseSums(S[q], sum[q]);
     PanelRowsEnd(x + r, rows, y, Before, S, sum);
   }
 }
 #endif
+#pragma GCC diagnostic pop
 
 // Rows x[0 .. Rows - 1] below the panel, all from one common first column
 // with the pivot rows y: each as PanelRow gives it, to the bit.
