@@ -166,6 +166,8 @@ void PanelRow(double* x, const double* const* y, int Before) {
   }
 }
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define ZQ_WIDE_PANEL_ROWS 1
 // ProfileDot's eight partial sums in one register of eight lanes: lane l
 // holds lane l of its first group of four (l < 4) or lane l - 4 of its
 // second. Processors with registers this wide take the rows below a panel a
@@ -221,7 +223,7 @@ __attribute__((always_inline)) inline void PanelBlockSums(double* const* x, cons
     for (int j = 0; j < kPanel; ++j) S[r][j] = acc[r][j];
 }
 
-// The largest number of rows PanelRows takes at once.
+// The rows whose ends go side by side.
 constexpr int kPanelRowsMost = 6;
 
 // Rows x[0 .. Rows - 1]'s entries in the panel's columns from their sums
@@ -233,9 +235,7 @@ constexpr int kPanelRowsMost = 6;
 // go side by side, so that the processor overlaps their chains of dependent
 // sums and divisions. Built for the same processor levels as ProfileDot, so
 // that the single products are added as ProfileDot adds them.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 ZQ_PROFILE_CLONES
-#endif
 void PanelRowsEnd(double* const* x, int Rows, const double* const* y, int Before, const TLanes8 (*S)[kPanel],
                   const double (*Sum)[kPanel]) {
   const int head = Before & ~7;
@@ -281,8 +281,6 @@ __attribute__((always_inline)) inline void CloseSums(const TLanes8* S, double* S
   for (int j = 0; j < 4; ++j) Sum[2 * j] = f[j], Sum[2 * j + 1] = f[4 + j];
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define ZQ_WIDE_PANEL_ROWS 1
 // Rows x[0 .. Rows - 1] below the panel, all from one common first column
 // with the pivot rows y, on a processor with registers of eight lanes: each
 // as PanelRow gives it, to the bit. The rows go three at a time, so a block
