@@ -300,6 +300,51 @@ TEST(ProfileCholesky, ColumnPanelsGiveTheEntryByEntryFactorBitForBit) {
   }
 }
 
+// The rows below a panel get the same entries to the bit however they are
+// handed out (alone, in short or odd runs, all at once): each row's entries
+// are those of the column routine one entry at a time, whichever rows share
+// its sweep. Panels that start on a block of eight and inside one; rows of
+// one first column and of several.
+TEST(ProfileCholesky, RowsBelowAPanelGiveTheSameEntriesHoweverTheyAreSplit) {
+  const int n = 203;
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> First;
+    int Panel;
+  };
+  const std::vector<TCase> cases = {{"full, panel on a block", std::vector<int32_t>(size_t(n), 1), 41},
+                                    {"full, panel inside a block", std::vector<int32_t>(size_t(n), 1), 100},
+                                    {"ragged", RaggedProfile(n, 90, 3), 120}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto last = Ends(c.First);
+    auto F = [&](int i) { return c.First[size_t(i - 1)]; };
+    const RowMatrix a = RandomSpdProfile(c.First, 17);
+    RowMatrix ref(a);
+    ASSERT_EQ(EntryByEntry(ref, c.First, last, false), 0);
+    // The factor as it stands before the rows below the panel get the
+    // panel's columns: those rows still hold the matrix from column p on.
+    const int p = c.Panel, end = p + kCholeskyPanel;
+    int below = end - 1;
+    for (int j = p; j < end; ++j) below = std::max(below, int(last[size_t(j - 1)]));
+    ASSERT_GT(below - end, 40);
+    RowMatrix start(ref);
+    for (int k = end; k <= n; ++k)
+      for (int j = std::max(p, F(k)); j <= k; ++j) start(k, j) = a(k, j);
+    for (int split : {1, 2, 3, 4, 5, 7, 13, n}) {
+      SCOPED_TRACE(split);
+      RowMatrix ours(start);
+      for (int from = end; from <= below; from += split)
+        PanelRowsBelow(ours.M(), VectIPtr(const_cast<int32_t*>(c.First.data())),
+                       VectIPtr(const_cast<int32_t*>(last.data())), p, from, std::min(below, from + split - 1));
+      int differ = 0;
+      for (int k = end; k <= n; ++k)
+        for (int j = p; j < end; ++j) differ += std::memcmp(&ours(k, j), &ref(k, j), sizeof(double)) != 0;
+      EXPECT_EQ(differ, 0);
+    }
+  }
+}
+
 TEST(DenseCholesky, KernelsAgree) {
   const int n = 40;
   std::vector<int32_t> first(n);
