@@ -31,12 +31,33 @@ inline TLanes LoadLanes(const double* p) {
   return v;
 }
 
+// The product a * b rounded on its own, never fused into the sum it goes to.
+inline double RoundedProduct(double a, double b) {
+  double p = a * b;
+#if defined(__GNUC__) && defined(__x86_64__)
+  __asm__("" : "+x"(p));
+#endif
+  return p;
+}
+
+// Sum of the Count single products a[k] * b[k] from 0, in order: each
+// product rounded before it is added, except the last of an odd count,
+// which is multiplied and added in one rounding where the processor has
+// the instruction for it.
+inline double SingleProducts(const double* a, const double* b, int Count) {
+  double t = 0;
+  const int paired = Count & ~1;
+  for (int k = 0; k < paired; ++k) t += RoundedProduct(a[k], b[k]);
+  if (paired < Count) t += a[paired] * b[paired];
+  return t;
+}
+
 }  // namespace
 
 // Eight partial sums in two groups of four lanes over blocks of eight
-// entries, the rest one by one into the first sum; the order of the sums is
-// fixed, so every caller on one machine gets the same rounding. Processors
-// with wide registers get their own copy of the routine.
+// entries, then the single products (SingleProducts); the order of the sums
+// is fixed, so every caller on one machine gets the same rounding.
+// Processors with wide registers get their own copy of the routine.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 ZQ_PROFILE_CLONES
 #endif
@@ -47,8 +68,7 @@ double ProfileDot(const double* a, const double* b, int Count) {
     s0 += LoadLanes(a + k) * LoadLanes(b + k);
     s1 += LoadLanes(a + k + 4) * LoadLanes(b + k + 4);
   }
-  double t = 0;
-  for (; k < Count; ++k) t += a[k] * b[k];
+  const double t = SingleProducts(a + k, b + k, Count - k);
   const TLanes s = s0 + s1;
   return ((s[0] + s[1]) + (s[2] + s[3])) + t;
 }
@@ -160,8 +180,7 @@ void PanelRow(double* x, const double* const* y, int Before) {
     const double* yj = y[j];
     const int blocks = c & ~7;
     if (blocks > head) AddBlock(s0[j], s1[j], yj + head, x + head);
-    double t = 0;
-    for (int m = blocks; m < c; ++m) t += yj[m] * x[m];
+    const double t = SingleProducts(yj + blocks, x + blocks, c - blocks);
     x[c] = (x[c] - (c > 0 ? EndSum(s0[j], s1[j], t) : 0.0)) / yj[c];
   }
 }
@@ -253,8 +272,7 @@ void PanelRowsEnd(double* const* x, int Rows, const double* const* y, int Before
       } else {
         sum = Sum[r][j];
       }
-      double t = 0;
-      for (int m = blocks; m < c; ++m) t += yj[m] * xr[m];
+      const double t = SingleProducts(yj + blocks, xr + blocks, c - blocks);
       xr[c] = (xr[c] - (c > 0 ? sum + t : 0.0)) / yj[c];
     }
   }
