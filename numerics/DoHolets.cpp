@@ -243,7 +243,7 @@ __attribute__((always_inline)) inline void PanelBlockSums(double* const* x, cons
 }
 
 // The rows whose ends go side by side.
-constexpr int kPanelRowsMost = 6;
+constexpr int kPanelRowsMost = 24;
 
 // Rows x[0 .. Rows - 1]'s entries in the panel's columns from their sums
 // over the blocks before the panel (PanelBlockSums), the way PanelRow ends
@@ -299,6 +299,38 @@ __attribute__((always_inline)) inline void CloseSums(const TLanes8* S, double* S
   for (int j = 0; j < 4; ++j) Sum[2 * j] = f[j], Sum[2 * j + 1] = f[4 + j];
 }
 
+// Eight rows' entries in the panel's columns where the panel starts a block
+// of eight (so that no column has a block of its own past the panel's
+// start), from their closing sums Sum: the same sums, products and
+// divisions as PanelRowsEnd, row i in lane i.
+__attribute__((always_inline)) inline void EightRowsEnd(double* const* x, const double* const* y, int Before,
+                                                        const double (*Sum)[kPanel]) {
+  double t8[kPanel][8];
+  TLanes8 s[kPanel], e[kPanel];
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < kPanel; ++j) t8[j][i] = Sum[i][j];
+  for (int j = 0; j < kPanel; ++j) s[j] = LoadLanes8(t8[j]);
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < kPanel; ++j) t8[j][i] = x[i][Before + j];
+  for (int j = 0; j < kPanel; ++j) e[j] = LoadLanes8(t8[j]);
+  for (int j = 0; j < kPanel; ++j) {
+    const double* yj = y[j] + Before;
+    // SingleProducts over the row's entries found in the columns before j.
+    TLanes8 t = {0, 0, 0, 0, 0, 0, 0, 0};
+    const int paired = j & ~1;
+    for (int i = 0; i < paired; ++i) {
+      TLanes8 product = yj[i] * e[i];
+      __asm__("" : "+v"(product));
+      t += product;
+    }
+    if (paired < j) t += yj[paired] * e[paired];
+    e[j] = (e[j] - (Before + j > 0 ? s[j] + t : TLanes8{0, 0, 0, 0, 0, 0, 0, 0})) / yj[j];
+  }
+  for (int j = 0; j < kPanel; ++j) std::memcpy(t8[j], &e[j], sizeof e[j]);
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < kPanel; ++j) x[i][Before + j] = t8[j][i];
+}
+
 // Rows x[0 .. Rows - 1] below the panel, all from one common first column
 // with the pivot rows y, on a processor with registers of eight lanes: each
 // as PanelRow gives it, to the bit. The rows go three at a time, so a block
@@ -341,7 +373,10 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
       }
     }
     for (int q = 0; q < rows; ++q) CloseSums(S[q], sum[q]);
-    PanelRowsEnd(x + r, rows, y, Before, S, sum);
+    int q = 0;
+    if (Before % 8 == 0)
+      for (; q + 8 <= rows; q += 8) EightRowsEnd(x + r + q, y, Before, sum + q);
+    if (q < rows) PanelRowsEnd(x + r + q, rows - q, y, Before, S + q, sum + q);
   }
 }
 #endif
