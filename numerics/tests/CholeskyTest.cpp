@@ -303,8 +303,8 @@ TEST(ProfileCholesky, ColumnPanelsGiveTheEntryByEntryFactorBitForBit) {
 // The rows below a panel get the same entries to the bit however they are
 // handed out (alone, in short or odd runs, all at once): each row's entries
 // are those of the column routine one entry at a time, whichever rows share
-// its sweep. Panels that start on a block of eight and inside one; rows of
-// one first column and of several.
+// its sweep. The first panel, panels that start on a block of eight and
+// inside one; rows of one first column and of several.
 TEST(ProfileCholesky, RowsBelowAPanelGiveTheSameEntriesHoweverTheyAreSplit) {
   const int n = 203;
   struct TCase {
@@ -312,7 +312,8 @@ TEST(ProfileCholesky, RowsBelowAPanelGiveTheSameEntriesHoweverTheyAreSplit) {
     std::vector<int32_t> First;
     int Panel;
   };
-  const std::vector<TCase> cases = {{"full, panel on a block", std::vector<int32_t>(size_t(n), 1), 41},
+  const std::vector<TCase> cases = {{"full, first panel", std::vector<int32_t>(size_t(n), 1), 1},
+                                    {"full, panel on a block", std::vector<int32_t>(size_t(n), 1), 41},
                                     {"full, panel inside a block", std::vector<int32_t>(size_t(n), 1), 100},
                                     {"ragged", RaggedProfile(n, 90, 3), 120}};
   for (const TCase& c : cases) {
