@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "base/ProcessIndicator.h"
@@ -204,25 +205,30 @@ __attribute__((always_inline)) inline TLanes8 LoadLanes8(const double* p) {
 }
 
 // Rows x_0 .. x_{R-1} against the panel's pivot rows y_j over the blocks of
-// eight before Head: S[r][j] := the partial sums of ProfileDot(y_j, x_r, .)
-// over those blocks. Each loaded block of a row serves all eight columns
-// and each block of a pivot row all R rows; every sum still gets its
-// products in ProfileDot's order, whatever R is. The pivot rows come from
-// Pack (block m / 8 of row j at Pack[8 * (m + j)]) when Packed. The rows
+// eight from From to To - 1 (all before Head): S[r][j] := the partial sums
+// of ProfileDot(y_j, x_r, .) over the blocks before To, going on from those
+// before From that S holds (zero sums for From 0). Each loaded block of a
+// row serves all eight columns and each block of a pivot row all R rows;
+// every sum still gets its products in ProfileDot's order, whatever R is
+// and wherever the blocks are cut. The pivot rows come from Pack (block
+// m / 8 of row j at Pack[8 * (m + j)]) when Packed. The rows
 // Next[0 .. R - 1] (the rows that come next) are fetched into the cache
-// meanwhile, and the rows' own entries in the panel's columns (after Head).
+// meanwhile, and with the last blocks the rows' own entries in the panel's
+// columns (after Head).
 template <int R, bool Packed>
-__attribute__((always_inline)) inline void PanelBlockSums(double* const* x, const double* const* y, int Head,
-                                                          TLanes8 (*S)[kPanel], const double* const* Next,
+__attribute__((always_inline)) inline void PanelBlockSums(double* const* x, const double* const* y, int From, int To,
+                                                          int Head, TLanes8 (*S)[kPanel], const double* const* Next,
                                                           const double* Pack) {
   TLanes8 acc[R][kPanel];
   for (int r = 0; r < R; ++r) {
-    __builtin_prefetch(x[r] + Head);
-    __builtin_prefetch(x[r] + Head + 8);
-    __builtin_prefetch(x[r] + Head + 15);
-    for (int j = 0; j < kPanel; ++j) acc[r][j] = TLanes8{0, 0, 0, 0, 0, 0, 0, 0};
+    if (To == Head) {
+      __builtin_prefetch(x[r] + Head);
+      __builtin_prefetch(x[r] + Head + 8);
+      __builtin_prefetch(x[r] + Head + 15);
+    }
+    for (int j = 0; j < kPanel; ++j) acc[r][j] = From > 0 ? S[r][j] : TLanes8{0, 0, 0, 0, 0, 0, 0, 0};
   }
-  for (int m = 0; m < Head; m += 8) {
+  for (int m = From; m < To; m += 8) {
     TLanes8 xv[R];
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) {
@@ -331,52 +337,67 @@ __attribute__((always_inline)) inline void EightRowsEnd(double* const* x, const 
     for (int j = 0; j < kPanel; ++j) x[i][Before + j] = t8[j][i];
 }
 
+// Count values of eight lanes of scratch, aligned for them, kept by the
+// thread in Store (of Size values) for the next calls.
+TLanes8* LaneScratch(std::unique_ptr<unsigned char[]>& Store, size_t& Size, size_t Count) {
+  if (Size < Count) {
+    Store.reset(new unsigned char[Count * sizeof(TLanes8) + sizeof(TLanes8)]);
+    Size = Count;
+  }
+  return reinterpret_cast<TLanes8*>(Store.get() + (-reinterpret_cast<uintptr_t>(Store.get()) % sizeof(TLanes8)));
+}
+
 // Rows x[0 .. Rows - 1] below the panel, all from one common first column
 // with the pivot rows y, on a processor with registers of eight lanes: each
 // as PanelRow gives it, to the bit. The rows go three at a time, so a block
 // of a pivot row loaded once serves three rows and a block of a row all
-// eight columns.
+// eight columns. With many rows the pivot rows' blocks before the panel are
+// first copied side by side into one aligned stream, and the rows go
+// through it in passes over parts that stay in the first level cache, their
+// sums kept from one pass to the next.
 __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, int Rows, const double* const* y,
                                                              int Before) {
+  constexpr int kPass = 256;  // entries of a pivot row a pass
   const int head = Before & ~7;
-  // Many rows: the pivot rows' blocks before the panel are first copied
-  // side by side into an aligned store, so that the sweep reads them in one
-  // aligned stream.
   const bool packed = Rows >= 12 && head >= 32;
-  static thread_local std::vector<double> pack;
+  static thread_local std::unique_ptr<unsigned char[]> packStore, sumStore;
+  static thread_local size_t packSize = 0, sumSize = 0;
   double* P = nullptr;
   if (packed) {
-    const size_t size = size_t(head) * kPanel + 8;
-    if (pack.size() < size) pack.resize(size);
-    P = pack.data() + (-(reinterpret_cast<uintptr_t>(pack.data()) / sizeof(double)) & 7);
+    // Block m / 8 of pivot row j at P[8 * (m + j)].
+    P = reinterpret_cast<double*>(LaneScratch(packStore, packSize, size_t(head)));
     for (int m = 0; m < head; m += 8)
       for (int j = 0; j < kPanel; ++j) std::memcpy(P + 8 * (m + j), y[j] + m, 8 * sizeof(double));
   }
-  TLanes8 S[kPanelRowsMost][kPanel];
+  auto* S = reinterpret_cast<TLanes8(*)[kPanel]>(LaneScratch(sumStore, sumSize, size_t(Rows) * kPanel));
+  const int pass = packed ? kPass : std::max(head, 8);
+  for (int from = 0; from < head || from == 0; from += pass) {
+    const int to = std::min(head, from + pass);
+    for (int q = 0; q < Rows; q += 3) {
+      // The next three rows to fetch meanwhile (the last ones again at the end).
+      const double* next[3];
+      for (int i = 0; i < 3; ++i) next[i] = x[std::min(q + 3 + i, Rows - 1)];
+      double* const* xq = x + q;
+      if (Rows - q >= 3) {
+        if (packed)
+          PanelBlockSums<3, true>(xq, y, from, to, head, S + q, next, P);
+        else
+          PanelBlockSums<3, false>(xq, y, from, to, head, S + q, next, P);
+      } else if (Rows - q == 2) {
+        PanelBlockSums<2, false>(xq, y, from, to, head, S + q, next, P);
+      } else {
+        PanelBlockSums<1, false>(xq, y, from, to, head, S + q, next, P);
+      }
+    }
+  }
   double sum[kPanelRowsMost][kPanel];
   for (int r = 0; r < Rows; r += kPanelRowsMost) {
     const int rows = std::min(Rows - r, kPanelRowsMost);
-    for (int q = 0; q < rows; q += 3) {
-      // The next three rows to fetch meanwhile (the last ones again at the end).
-      const double* next[3];
-      for (int i = 0; i < 3; ++i) next[i] = x[std::min(r + q + 3 + i, Rows - 1)];
-      double* const* xq = x + r + q;
-      if (rows - q >= 3) {
-        if (packed)
-          PanelBlockSums<3, true>(xq, y, head, S + q, next, P);
-        else
-          PanelBlockSums<3, false>(xq, y, head, S + q, next, P);
-      } else if (rows - q == 2) {
-        PanelBlockSums<2, false>(xq, y, head, S + q, next, P);
-      } else {
-        PanelBlockSums<1, false>(xq, y, head, S + q, next, P);
-      }
-    }
-    for (int q = 0; q < rows; ++q) CloseSums(S[q], sum[q]);
+    for (int q = 0; q < rows; ++q) CloseSums(S[r + q], sum[q]);
     int q = 0;
     if (Before % 8 == 0)
       for (; q + 8 <= rows; q += 8) EightRowsEnd(x + r + q, y, Before, sum + q);
-    if (q < rows) PanelRowsEnd(x + r + q, rows - q, y, Before, S + q, sum + q);
+    if (q < rows) PanelRowsEnd(x + r + q, rows - q, y, Before, S + r + q, sum + q);
   }
 }
 #endif
