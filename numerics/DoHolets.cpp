@@ -404,12 +404,14 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
 #pragma GCC diagnostic pop
 
 // Rows x[0 .. Rows - 1] below the panel, all from one common first column
-// with the pivot rows y: each as PanelRow gives it, to the bit.
+// with the pivot rows y: each as PanelRow gives it, to the bit. A row alone
+// (as in a band, where each row starts a column later than the last) costs
+// less in PanelRow itself.
 void PanelRows(double* const* x, int Rows, const double* const* y, int Before) {
 #ifdef ZQ_WIDE_PANEL_ROWS
   static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-  if (wide) {
+  if (wide && Rows > 1) {
     WidePanelRows(x, Rows, y, Before);
     return;
   }
