@@ -409,8 +409,11 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
 // less in PanelRow itself.
 void PanelRows(double* const* x, int Rows, const double* const* y, int Before) {
 #ifdef ZQ_WIDE_PANEL_ROWS
-  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+  }();
   if (wide && Rows > 1) {
     WidePanelRows(x, Rows, y, Before);
     return;
