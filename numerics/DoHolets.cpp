@@ -400,8 +400,8 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
     if (q < rows) PanelRowsEnd(x + r + q, rows - q, y, Before, S + r + q, sum + q);
   }
 }
-#endif
 #pragma GCC diagnostic pop
+#endif
 
 // Rows x[0 .. Rows - 1] below the panel, all from one common first column
 // with the pivot rows y: each as PanelRow gives it, to the bit. A row alone
