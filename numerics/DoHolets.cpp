@@ -613,6 +613,32 @@ void ProfileCholeskySubstituteMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NR
     }
     for (int c = 1; c <= NRhs; ++c) B[c][i] /= li[i];
   }
+  // Backwards along the rows, from the last up: a row's entry of x is final
+  // when its row comes and goes at once into the entries of its profile.
+  // Each entry gets the same subtractions in the same order as going up its
+  // column would give it, as long as every row whose profile reaches a
+  // column is within the column's end Last; else column by column.
+  static thread_local std::vector<int> reach;
+  reach.assign(size_t(n) + 1, 0);
+  for (int k = 1; k <= n; ++k) reach[size_t(std::max(First[k], 1))] = k;
+  bool byRows = true;
+  for (int i = 1, r = 0; i <= n && byRows; ++i) {
+    r = std::max(r, reach[size_t(i)]);  // the last row whose profile reaches column i
+    byRows = r <= i || r <= Last[i];
+  }
+  if (byRows) {
+    for (int k = n; k >= 1; --k) {
+      VectRPtr ak = A[k];
+      const int fk = std::max(First[k], 1);
+      for (int c = 1; c <= NRhs; ++c) {
+        VectRPtr x = B[c];
+        const double xk = x[k] / ak[k];
+        x[k] = xk;
+        for (int i = fk; i < k; ++i) x[i] -= ak[i] * xk;
+      }
+    }
+    return;
+  }
   for (int i = n; i >= 1; --i) {
     for (int c = 1; c <= NRhs; ++c) {
       VectRPtr x = B[c];
