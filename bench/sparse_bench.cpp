@@ -217,6 +217,16 @@ BENCHMARK(BM_PairCholeskyDpbtrf)
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+// Full matrices (the half-band one less than the order): the mass matrices
+// of pendulum chains of 100, 300 and 1000 links, where the rows below each
+// panel are long.
+BENCHMARK(BM_PairCholeskyDpbtrf)
+    ->Args({100, 99})
+    ->Args({300, 299})
+    ->Args({1000, 999})
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 std::vector<double> RandomSymmetric(int n) {
   std::vector<double> m(size_t(n) * n);

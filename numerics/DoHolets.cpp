@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/ProcessIndicator.h"
@@ -30,12 +32,33 @@ inline TLanes LoadLanes(const double* p) {
   return v;
 }
 
+// The product a * b rounded on its own, never fused into the sum it goes to.
+inline double RoundedProduct(double a, double b) {
+  double p = a * b;
+#if defined(__GNUC__) && defined(__x86_64__)
+  __asm__("" : "+x"(p));
+#endif
+  return p;
+}
+
+// Sum of the Count single products a[k] * b[k] from 0, in order: each
+// product rounded before it is added, except the last of an odd count,
+// which is multiplied and added in one rounding where the processor has
+// the instruction for it.
+inline double SingleProducts(const double* a, const double* b, int Count) {
+  double t = 0;
+  const int paired = Count & ~1;
+  for (int k = 0; k < paired; ++k) t += RoundedProduct(a[k], b[k]);
+  if (paired < Count) t += a[paired] * b[paired];
+  return t;
+}
+
 }  // namespace
 
 // Eight partial sums in two groups of four lanes over blocks of eight
-// entries, the rest one by one into the first sum; the order of the sums is
-// fixed, so every caller on one machine gets the same rounding. Processors
-// with wide registers get their own copy of the routine.
+// entries, then the single products (SingleProducts); the order of the sums
+// is fixed, so every caller on one machine gets the same rounding.
+// Processors with wide registers get their own copy of the routine.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 ZQ_PROFILE_CLONES
 #endif
@@ -46,8 +69,7 @@ double ProfileDot(const double* a, const double* b, int Count) {
     s0 += LoadLanes(a + k) * LoadLanes(b + k);
     s1 += LoadLanes(a + k + 4) * LoadLanes(b + k + 4);
   }
-  double t = 0;
-  for (; k < Count; ++k) t += a[k] * b[k];
+  const double t = SingleProducts(a + k, b + k, Count - k);
   const TLanes s = s0 + s1;
   return ((s[0] + s[1]) + (s[2] + s[3])) + t;
 }
@@ -159,10 +181,245 @@ void PanelRow(double* x, const double* const* y, int Before) {
     const double* yj = y[j];
     const int blocks = c & ~7;
     if (blocks > head) AddBlock(s0[j], s1[j], yj + head, x + head);
-    double t = 0;
-    for (int m = blocks; m < c; ++m) t += yj[m] * x[m];
+    const double t = SingleProducts(yj + blocks, x + blocks, c - blocks);
     x[c] = (x[c] - (c > 0 ? EndSum(s0[j], s1[j], t) : 0.0)) / yj[c];
   }
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define ZQ_WIDE_PANEL_ROWS 1
+// ProfileDot's eight partial sums in one register of eight lanes: lane l
+// holds lane l of its first group of four (l < 4) or lane l - 4 of its
+// second. Processors with registers this wide take the rows below a panel a
+// few at a time (PanelRows); the others take them one by one (PanelRow).
+typedef double TLanes8 __attribute__((vector_size(64)));
+
+// The helpers that pass such values are only ever inlined, so the way a
+// call would pass them does not matter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+__attribute__((always_inline)) inline TLanes8 LoadLanes8(const double* p) {
+  TLanes8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Rows x_0 .. x_{R-1} against the panel's pivot rows y_j over the blocks of
+// eight from From to To - 1 (all before Head): S[r][j] := the partial sums
+// of ProfileDot(y_j, x_r, .) over the blocks before To, going on from those
+// before From that S holds (zero sums for From 0). Each loaded block of a
+// row serves all eight columns and each block of a pivot row all R rows;
+// every sum still gets its products in ProfileDot's order, whatever R is
+// and wherever the blocks are cut. The pivot rows come from Pack (block
+// m / 8 of row j at Pack[8 * (m + j)]) when Packed. The rows
+// Next[0 .. R - 1] (the rows that come next) are fetched into the cache
+// meanwhile, and with the last blocks the rows' own entries in the panel's
+// columns (after Head).
+template <int R, bool Packed>
+__attribute__((always_inline)) inline void PanelBlockSums(double* const* x, const double* const* y, int From, int To,
+                                                          int Head, TLanes8 (*S)[kPanel], const double* const* Next,
+                                                          const double* Pack) {
+  TLanes8 acc[R][kPanel];
+  for (int r = 0; r < R; ++r) {
+    if (To == Head) {
+      __builtin_prefetch(x[r] + Head);
+      __builtin_prefetch(x[r] + Head + 8);
+      __builtin_prefetch(x[r] + Head + 15);
+    }
+    for (int j = 0; j < kPanel; ++j) acc[r][j] = From > 0 ? S[r][j] : TLanes8{0, 0, 0, 0, 0, 0, 0, 0};
+  }
+  for (int m = From; m < To; m += 8) {
+    TLanes8 xv[R];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      xv[r] = LoadLanes8(x[r] + m);
+      __builtin_prefetch(Next[r] + m);
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < kPanel; ++j) {
+      TLanes8 yv = Packed ? LoadLanes8(Pack + 8 * (m + j)) : LoadLanes8(y[j] + m);
+      // Loaded once into a register for all the rows, not once a row.
+      __asm__("" : "+v"(yv));
+#pragma GCC unroll 8
+      for (int r = 0; r < R; ++r) acc[r][j] += yv * xv[r];
+    }
+  }
+  for (int r = 0; r < R; ++r)
+    for (int j = 0; j < kPanel; ++j) S[r][j] = acc[r][j];
+}
+
+// The rows whose ends go side by side.
+constexpr int kPanelRowsMost = 24;
+
+// Rows x[0 .. Rows - 1]'s entries in the panel's columns from their sums
+// over the blocks before the panel (PanelBlockSums), the way PanelRow ends
+// a row, one column after the other (the later columns use the row's
+// entries just found): the block that holds the panel's start where the
+// column reaches past it, ProfileDot's closing sum of the eight partial sums
+// (given in Sum for the other columns), then the single products. The rows
+// go side by side, so that the processor overlaps their chains of dependent
+// sums and divisions. Built for the same processor levels as ProfileDot, so
+// that the single products are added as ProfileDot adds them.
+ZQ_PROFILE_CLONES
+void PanelRowsEnd(double* const* x, int Rows, const double* const* y, int Before, const TLanes8 (*S)[kPanel],
+                  const double (*Sum)[kPanel]) {
+  const int head = Before & ~7;
+  for (int j = 0; j < kPanel; ++j) {
+    const int c = Before + j;
+    const double* yj = y[j];
+    const int blocks = c & ~7;
+    for (int r = 0; r < Rows; ++r) {
+      double* xr = x[r];
+      double sum;
+      if (blocks > head) {
+        const TLanes8 s = S[r][j] + LoadLanes8(yj + head) * LoadLanes8(xr + head);
+        const TLanes h = {s[0] + s[4], s[1] + s[5], s[2] + s[6], s[3] + s[7]};
+        sum = (h[0] + h[1]) + (h[2] + h[3]);
+      } else {
+        sum = Sum[r][j];
+      }
+      const double t = SingleProducts(yj + blocks, xr + blocks, c - blocks);
+      xr[c] = (xr[c] - (c > 0 ? sum + t : 0.0)) / yj[c];
+    }
+  }
+}
+
+// Sum[j] := ProfileDot's closing sum of the partial sums S[j] for the eight
+// columns at once: ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)), the
+// same additions of the same pairs as one column at a time.
+__attribute__((always_inline)) inline void CloseSums(const TLanes8* S, double* Sum) {
+  typedef long long TIndex8 __attribute__((vector_size(64)));
+  const TIndex8 lo = {0, 1, 2, 3, 8, 9, 10, 11}, hi = {4, 5, 6, 7, 12, 13, 14, 15};
+  const TIndex8 even = {0, 2, 8, 10, 4, 6, 12, 14}, odd = {1, 3, 9, 11, 5, 7, 13, 15};
+  // Lanes 0..3 of u[i] the four pair sums of column 2i, lanes 4..7 those of
+  // column 2i + 1.
+  TLanes8 u[4];
+  for (int i = 0; i < 4; ++i)
+    u[i] = __builtin_shuffle(S[2 * i], S[2 * i + 1], lo) + __builtin_shuffle(S[2 * i], S[2 * i + 1], hi);
+  // Columns 0, 2, 1, 3 (and 4, 6, 5, 7) in pairs of lanes: the sums of the
+  // first two and of the last two pair sums.
+  const TLanes8 w0 = __builtin_shuffle(u[0], u[1], even) + __builtin_shuffle(u[0], u[1], odd);
+  const TLanes8 w1 = __builtin_shuffle(u[2], u[3], even) + __builtin_shuffle(u[2], u[3], odd);
+  // Columns 0, 2, 4, 6, 1, 3, 5, 7.
+  const TLanes8 f = __builtin_shuffle(w0, w1, even) + __builtin_shuffle(w0, w1, odd);
+  for (int j = 0; j < 4; ++j) Sum[2 * j] = f[j], Sum[2 * j + 1] = f[4 + j];
+}
+
+// Eight rows' entries in the panel's columns where the panel starts a block
+// of eight (so that no column has a block of its own past the panel's
+// start), from their closing sums Sum: the same sums, products and
+// divisions as PanelRowsEnd, row i in lane i.
+__attribute__((always_inline)) inline void EightRowsEnd(double* const* x, const double* const* y, int Before,
+                                                        const double (*Sum)[kPanel]) {
+  double t8[kPanel][8];
+  TLanes8 s[kPanel], e[kPanel];
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < kPanel; ++j) t8[j][i] = Sum[i][j];
+  for (int j = 0; j < kPanel; ++j) s[j] = LoadLanes8(t8[j]);
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < kPanel; ++j) t8[j][i] = x[i][Before + j];
+  for (int j = 0; j < kPanel; ++j) e[j] = LoadLanes8(t8[j]);
+  for (int j = 0; j < kPanel; ++j) {
+    const double* yj = y[j] + Before;
+    // SingleProducts over the row's entries found in the columns before j.
+    TLanes8 t = {0, 0, 0, 0, 0, 0, 0, 0};
+    const int paired = j & ~1;
+    for (int i = 0; i < paired; ++i) {
+      TLanes8 product = yj[i] * e[i];
+      __asm__("" : "+v"(product));
+      t += product;
+    }
+    if (paired < j) t += yj[paired] * e[paired];
+    e[j] = (e[j] - (Before + j > 0 ? s[j] + t : TLanes8{0, 0, 0, 0, 0, 0, 0, 0})) / yj[j];
+  }
+  for (int j = 0; j < kPanel; ++j) std::memcpy(t8[j], &e[j], sizeof e[j]);
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < kPanel; ++j) x[i][Before + j] = t8[j][i];
+}
+
+// Count values of eight lanes of scratch, aligned for them, kept by the
+// thread in Store (of Size values) for the next calls.
+TLanes8* LaneScratch(std::unique_ptr<unsigned char[]>& Store, size_t& Size, size_t Count) {
+  if (Size < Count) {
+    Store.reset(new unsigned char[Count * sizeof(TLanes8) + sizeof(TLanes8)]);
+    Size = Count;
+  }
+  return reinterpret_cast<TLanes8*>(Store.get() + (-reinterpret_cast<uintptr_t>(Store.get()) % sizeof(TLanes8)));
+}
+
+// Rows x[0 .. Rows - 1] below the panel, all from one common first column
+// with the pivot rows y, on a processor with registers of eight lanes: each
+// as PanelRow gives it, to the bit. The rows go three at a time, so a block
+// of a pivot row loaded once serves three rows and a block of a row all
+// eight columns. With many rows the pivot rows' blocks before the panel are
+// first copied side by side into one aligned stream, and the rows go
+// through it in passes over parts that stay in the first level cache, their
+// sums kept from one pass to the next.
+__attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, int Rows, const double* const* y,
+                                                             int Before) {
+  constexpr int kPass = 256;  // entries of a pivot row a pass
+  const int head = Before & ~7;
+  const bool packed = Rows >= 12 && head >= 32;
+  static thread_local std::unique_ptr<unsigned char[]> packStore, sumStore;
+  static thread_local size_t packSize = 0, sumSize = 0;
+  double* P = nullptr;
+  if (packed) {
+    // Block m / 8 of pivot row j at P[8 * (m + j)].
+    P = reinterpret_cast<double*>(LaneScratch(packStore, packSize, size_t(head)));
+    for (int m = 0; m < head; m += 8)
+      for (int j = 0; j < kPanel; ++j) std::memcpy(P + 8 * (m + j), y[j] + m, 8 * sizeof(double));
+  }
+  auto* S = reinterpret_cast<TLanes8(*)[kPanel]>(LaneScratch(sumStore, sumSize, size_t(Rows) * kPanel));
+  const int pass = packed ? kPass : std::max(head, 8);
+  for (int from = 0; from < head || from == 0; from += pass) {
+    const int to = std::min(head, from + pass);
+    for (int q = 0; q < Rows; q += 3) {
+      // The next three rows to fetch meanwhile (the last ones again at the end).
+      const double* next[3];
+      for (int i = 0; i < 3; ++i) next[i] = x[std::min(q + 3 + i, Rows - 1)];
+      double* const* xq = x + q;
+      if (Rows - q >= 3) {
+        if (packed)
+          PanelBlockSums<3, true>(xq, y, from, to, head, S + q, next, P);
+        else
+          PanelBlockSums<3, false>(xq, y, from, to, head, S + q, next, P);
+      } else if (Rows - q == 2) {
+        PanelBlockSums<2, false>(xq, y, from, to, head, S + q, next, P);
+      } else {
+        PanelBlockSums<1, false>(xq, y, from, to, head, S + q, next, P);
+      }
+    }
+  }
+  double sum[kPanelRowsMost][kPanel];
+  for (int r = 0; r < Rows; r += kPanelRowsMost) {
+    const int rows = std::min(Rows - r, kPanelRowsMost);
+    for (int q = 0; q < rows; ++q) CloseSums(S[r + q], sum[q]);
+    int q = 0;
+    if (Before % 8 == 0)
+      for (; q + 8 <= rows; q += 8) EightRowsEnd(x + r + q, y, Before, sum + q);
+    if (q < rows) PanelRowsEnd(x + r + q, rows - q, y, Before, S + r + q, sum + q);
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
+// Rows x[0 .. Rows - 1] below the panel, all from one common first column
+// with the pivot rows y: each as PanelRow gives it, to the bit. A row alone
+// (as in a band, where each row starts a column later than the last) costs
+// less in PanelRow itself.
+void PanelRows(double* const* x, int Rows, const double* const* y, int Before) {
+#ifdef ZQ_WIDE_PANEL_ROWS
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+  }();
+  if (wide && Rows > 1) {
+    WidePanelRows(x, Rows, y, Before);
+    return;
+  }
+#endif
+  for (int r = 0; r < Rows; ++r) PanelRow(x[r], y, Before);
 }
 
 // Entry (k, i) of the factor from the finished rows before it.
@@ -175,21 +432,44 @@ inline void FactorEntry(MatrRPtr A, VectIPtr First, int k, int i) {
 
 void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) {
   const int end = p + kPanel;
-  const double* y[kPanel];
-  for (int k = From; k <= To; ++k) {
+  // Whole rows go to the kernel together, as long as their first column is
+  // the same.
+  static thread_local std::vector<double*> x;
+  x.clear();
+  int groupLo = 0;
+  auto sweep = [&] {
+    if (x.empty()) return;
+    const double* y[kPanel];
+    for (int j = 0; j < kPanel; ++j) y[j] = &A[p + j][groupLo];
+    PanelRows(x.data(), int(x.size()), y, p - groupLo);
+    x.clear();
+  };
+  // Every other call goes up the rows: the rows the last call left in the
+  // cache come first.
+  static thread_local bool upwards = false;
+  upwards = !upwards;
+  // The rows every panel column reaches, and the latest first column of
+  // the pivot rows.
+  int reach = To, pivotFirst = First[p];
+  for (int c = p; c < end; ++c) reach = std::min(reach, Last[c]), pivotFirst = std::max(pivotFirst, First[c]);
+  for (int t = From; t <= To; ++t) {
+    const int k = upwards ? From + To - t : t;
     // The sweep needs one common first column for the row and all the
     // pivots, and the row in every column's reach.
     const int lo = std::max(First[k], First[p]);
     bool whole = First[k] <= p;
-    for (int c = p; c < end && whole; ++c) whole = k <= Last[c] && std::max(First[k], First[c]) == lo;
+    if (whole && (k > reach || First[k] < pivotFirst))
+      for (int c = p; c < end && whole; ++c) whole = k <= Last[c] && std::max(First[k], First[c]) == lo;
     if (!whole) {
       for (int c = p; c < end; ++c)
         if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
       continue;
     }
-    for (int j = 0; j < kPanel; ++j) y[j] = &A[p + j][lo];
-    PanelRow(&A[k][lo], y, p - lo);
+    if (!x.empty() && lo != groupLo) sweep();
+    groupLo = lo;
+    x.push_back(&A[k][lo]);
   }
+  sweep();
 }
 
 namespace {
@@ -332,6 +612,32 @@ void ProfileCholeskySubstituteMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NR
       return;
     }
     for (int c = 1; c <= NRhs; ++c) B[c][i] /= li[i];
+  }
+  // Backwards along the rows, from the last up: a row's entry of x is final
+  // when its row comes and goes at once into the entries of its profile.
+  // Each entry gets the same subtractions in the same order as going up its
+  // column would give it, as long as every row whose profile reaches a
+  // column is within the column's end Last; else column by column.
+  static thread_local std::vector<int> reach;
+  reach.assign(size_t(n) + 1, 0);
+  for (int k = 1; k <= n; ++k) reach[size_t(std::max(First[k], 1))] = k;
+  bool byRows = true;
+  for (int i = 1, r = 0; i <= n && byRows; ++i) {
+    r = std::max(r, reach[size_t(i)]);  // the last row whose profile reaches column i
+    byRows = r <= i || r <= Last[i];
+  }
+  if (byRows) {
+    for (int k = n; k >= 1; --k) {
+      VectRPtr ak = A[k];
+      const int fk = std::max(First[k], 1);
+      for (int c = 1; c <= NRhs; ++c) {
+        VectRPtr x = B[c];
+        const double xk = x[k] / ak[k];
+        x[k] = xk;
+        for (int i = fk; i < k; ++i) x[i] -= ak[i] * xk;
+      }
+    }
+    return;
   }
   for (int i = n; i >= 1; --i) {
     for (int c = 1; c <= NRhs; ++c) {

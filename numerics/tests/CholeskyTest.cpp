@@ -300,6 +300,113 @@ TEST(ProfileCholesky, ColumnPanelsGiveTheEntryByEntryFactorBitForBit) {
   }
 }
 
+// The rows below a panel get the same entries to the bit however they are
+// handed out (alone, in short or odd runs, all at once): each row's entries
+// are those of the column routine one entry at a time, whichever rows share
+// its sweep. The first panel, panels that start on a block of eight and
+// inside one; rows of one first column and of several.
+TEST(ProfileCholesky, RowsBelowAPanelGiveTheSameEntriesHoweverTheyAreSplit) {
+  const int n = 203;
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> First;
+    int Panel;
+  };
+  const std::vector<TCase> cases = {{"full, first panel", std::vector<int32_t>(size_t(n), 1), 1},
+                                    {"full, panel on a block", std::vector<int32_t>(size_t(n), 1), 41},
+                                    {"full, panel inside a block", std::vector<int32_t>(size_t(n), 1), 100},
+                                    {"ragged", RaggedProfile(n, 90, 3), 120}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto last = Ends(c.First);
+    auto F = [&](int i) { return c.First[size_t(i - 1)]; };
+    const RowMatrix a = RandomSpdProfile(c.First, 17);
+    RowMatrix ref(a);
+    ASSERT_EQ(EntryByEntry(ref, c.First, last, false), 0);
+    // The factor as it stands before the rows below the panel get the
+    // panel's columns: those rows still hold the matrix from column p on.
+    const int p = c.Panel, end = p + kCholeskyPanel;
+    int below = end - 1;
+    for (int j = p; j < end; ++j) below = std::max(below, int(last[size_t(j - 1)]));
+    ASSERT_GT(below - end, 40);
+    RowMatrix start(ref);
+    for (int k = end; k <= n; ++k)
+      for (int j = std::max(p, F(k)); j <= k; ++j) start(k, j) = a(k, j);
+    for (int split : {1, 2, 3, 4, 5, 7, 13, n}) {
+      SCOPED_TRACE(split);
+      RowMatrix ours(start);
+      for (int from = end; from <= below; from += split)
+        PanelRowsBelow(ours.M(), VectIPtr(const_cast<int32_t*>(c.First.data())),
+                       VectIPtr(const_cast<int32_t*>(last.data())), p, from, std::min(below, from + split - 1));
+      int differ = 0;
+      for (int k = end; k <= n; ++k)
+        for (int j = p; j < end; ++j) differ += std::memcmp(&ours(k, j), &ref(k, j), sizeof(double)) != 0;
+      EXPECT_EQ(differ, 0);
+    }
+  }
+}
+
+// The substitution with a factor goes back along its rows; every entry still
+// gets the subtractions of the column order (each column's rows from its end
+// up, then the division) to the bit, with one right-hand side or three, and
+// where the column ends come from the factor's pattern and stop short of
+// the profile.
+TEST(ProfileCholesky, SubstitutionGivesTheColumnOrderBitForBit) {
+  const int n = 157;
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> First;
+    bool ShortEnds;  // the last entry of some columns zero, the ends taken from the pattern
+  };
+  const std::vector<TCase> cases = {{"full", std::vector<int32_t>(size_t(n), 1), false},
+                                    {"ragged", RaggedProfile(n, 40, 9), false},
+                                    {"ragged, short column ends", RaggedProfile(n, 40, 9), true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<int32_t> first = c.First, last = Ends(first);
+    RowMatrix f = RandomSpdProfile(first, 29);
+    int status = -1;
+    ProfileCholeskyDecompose(f.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ASSERT_EQ(status, 0);
+    if (c.ShortEnds) {
+      for (int i = 3; i < n; i += 5)
+        if (last[size_t(i - 1)] > i) f(last[size_t(i - 1)], i) = 0;
+      PatternColumnEnds(f.M(), n, VectIPtr(last.data()));
+    }
+    for (int rhs : {1, 3}) {
+      SCOPED_TRACE(rhs);
+      std::mt19937 rng{unsigned(rhs)};
+      std::uniform_real_distribution<double> u(-1, 1);
+      std::vector<std::vector<double>> ref(3, std::vector<double>(size_t(n)));
+      for (auto& v : ref)
+        for (double& e : v) e = u(rng);
+      auto ours = ref;
+      // The column order: forward as the factorisation sums, back column by column.
+      for (int r = 0; r < rhs; ++r) {
+        std::vector<double>& y = ref[size_t(r)];
+        for (int i = 1; i <= n; ++i) {
+          const int fi = first[size_t(i - 1)];
+          if (i > fi) y[size_t(i - 1)] -= ProfileDot(&f(i, fi), &y[size_t(fi - 1)], i - fi);
+          y[size_t(i - 1)] /= f(i, i);
+        }
+        for (int i = n; i >= 1; --i) {
+          double xi = y[size_t(i - 1)];
+          for (int k = last[size_t(i - 1)]; k > i; --k)
+            if (first[size_t(k - 1)] <= i) xi -= f(k, i) * y[size_t(k - 1)];
+          y[size_t(i - 1)] = xi / f(i, i);
+        }
+      }
+      Vec3RPtr B{{VectRPtr(ours[0].data()), VectRPtr(ours[1].data()), VectRPtr(ours[2].data())}};
+      std::vector<int32_t> ends(size_t(n), 0);
+      ProfileCholeskySubstituteMulti(f.M(), B, n, rhs, status, VectIPtr(first.data()),
+                                     VectIPtr(c.ShortEnds ? ends.data() : last.data()), c.ShortEnds);
+      EXPECT_EQ(status, 0);
+      for (int r = 0; r < rhs; ++r)
+        EXPECT_EQ(std::memcmp(ours[size_t(r)].data(), ref[size_t(r)].data(), size_t(n) * sizeof(double)), 0) << r;
+    }
+  }
+}
+
 TEST(DenseCholesky, KernelsAgree) {
   const int n = 40;
   std::vector<int32_t> first(n);
