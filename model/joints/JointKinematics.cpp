@@ -267,7 +267,14 @@ TGeneralizedJoint* TJoint::WalkPlan() {
   const uint64_t generation = TET::LayoutGeneration();
   bool valid = fWalkBuilt && reversed == fWalkReversed && generation == fWalkGeneration &&
                size_t(n) == fWalkKeys.size();
-  for (int32_t i = 0; valid && i < n; ++i) valid = fWalkKeys[size_t(i)] == g->ETList[i];
+  if (valid) {
+    auto key = fWalkKeys.begin();
+    for (TObject* item : g->ETList)
+      if (*key++ != static_cast<TET*>(item)) {
+        valid = false;
+        break;
+      }
+  }
   if (valid) return g;
   fWalkGeneration = generation;
   fWalkKeys.resize(size_t(n));
@@ -309,6 +316,11 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
   for (size_t w = 0; w < fWalk.size(); ++w) {
     TWalkStep& et = fWalk[w];
     const int32_t kind = et.Kind;
+    // A constant translation of zero length and a constant rotation by
+    // zero change nothing (a joint's own frames are mostly such steps):
+    // passed over before anything is read for them.
+    if (kind == etTC ? IsZeroVector(et.Tc->NumVector) : kind == etRC && et.General->lCoord0 * M_PI / 180 == 0)
+      continue;
     const bool lastVisited = w + 1 == fWalk.size();
     double x = 0, v = 0, a = 0;
     TSingleJointForce* force = nullptr;
