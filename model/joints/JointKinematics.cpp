@@ -366,6 +366,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
     if (!(axis == et.AxisFrom)) {
       et.AxisFrom = axis;
       et.Axis = UnitAxis(axis);
+      et.RotationAxis = axis.Normalized();
     }
     const TVector3 e = et.Axis;
     const int32_t kBefore = IsVariableETKind(kind) ? k - 1 : k;
@@ -429,7 +430,10 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         if (phi == 0) continue;
         if (reversed) phi = -phi;
       }
-      fA12 = fA12 * Rot(axis, phi);
+      // Rot(axis, phi) with the axis normalised once, not at every call.
+      TMatrix3 R;
+      R.is_rot(et.RotationAxis, phi);
+      fA12 = fA12 * R;
       om12 += omega;
       if (CalcAccelerations) e12 += eps + om12.x(omega);
       if (kind != etRC && !jointPointSet) {
