@@ -200,8 +200,17 @@ numerics::TVector6 TSimRigidBody::GetSStar_i(int Index1, int) const {
 
 void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) const {
   const TVector3 W = Direction.mul_r(FMass * 9.81);
-  AddForceToBody(Body, Isubs, W, 1);
-  if (rcPresented) AddMomentToBody(Body, Isubs, rc.x(GetAi0Body().mul(W)), 0);
+  // AddForceToBody(W, global axes) and AddMomentToBody(body axes), with the
+  // body's entries looked up once; a refused body goes through both, which
+  // report it.
+  TVector3 *force, *moment;
+  if (!BodyLoadEntries(Body, Isubs, force, moment)) {
+    AddForceToBody(Body, Isubs, W, 1);
+    if (rcPresented) AddMomentToBody(Body, Isubs, rc.x(GetAi0Body().mul(W)), 0);
+    return;
+  }
+  *force = force->add(GlobalLoad(Isubs, W));
+  if (rcPresented) *moment = moment->add(rc.x(GetAi0Body().mul(W)));
 }
 
 void TSimRigidBody::AddGravity() const {
