@@ -668,7 +668,14 @@ void TSimRigidBody::OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Cou
     const model::TJoint::TJointMatrixEntry* SK = S.data();
     const int nK = std::min<int>(K->fsNDOF, int(S.size()));
     const int cK = K->sCoorIndex;
-    if (cK < cJ) {
+    if (nJ == 1 && nK == 1) {
+      // Two joints of one freedom each (a chain's usual case): one entry.
+      const double x = Dot6(SK[0], SC[0]);
+      if (cK < cJ)
+        M[cJ + 1][cK + 1] = x;
+      else
+        M[cK + 1][cJ + 1] = x;
+    } else if (cK < cJ) {
       for (int i = 1; i <= nJ; ++i) {
         const numerics::VectRPtr row = M[cJ + i];
         for (int j = 1; j <= nK; ++j) row[cK + j] = Dot6(SK[j - 1], SC[i - 1]);
