@@ -645,6 +645,10 @@ bool OwnDiagonalBlock(const TSimGeneralSubsystem* s, const TSimJoint* sj, const 
   const auto& S = sj->jdata->SLocalJointMatrix;
   const int c = sj->sCoorIndex;
   const int n = std::min<int>(sj->fsNDOF, int(std::min(S.size(), b.SComposite.size())));
+  if (n == 1) {
+    s->ssMassMatrix[c + 1][c + 1] = Dot6(S[0], b.SComposite[0]);
+    return true;
+  }
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= i; ++j) s->ssMassMatrix[c + i][c + j] = Dot6(S[size_t(j - 1)], b.SComposite[size_t(i - 1)]);
   return true;
