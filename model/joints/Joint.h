@@ -299,6 +299,9 @@ class TJoint : public TBiLinkElement {
     TETttrt* Driven = nullptr;      // TT, RT
     TETtc* Tc = nullptr;            // TC
     numerics::TVector3 AxisFrom{0.0}, Axis{0.0};  // the unit axis and the axis it was made from
+    // The axis normalised as the rotation matrix about it normalises it
+    // (TMatrix3::rot), made with Axis.
+    numerics::TVector3 RotationAxis{0.0};
   };
 
   // The generalized data of the joint (null for other kinds), with the

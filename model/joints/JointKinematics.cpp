@@ -267,7 +267,14 @@ TGeneralizedJoint* TJoint::WalkPlan() {
   const uint64_t generation = TET::LayoutGeneration();
   bool valid = fWalkBuilt && reversed == fWalkReversed && generation == fWalkGeneration &&
                size_t(n) == fWalkKeys.size();
-  for (int32_t i = 0; valid && i < n; ++i) valid = fWalkKeys[size_t(i)] == g->ETList[i];
+  if (valid) {
+    auto key = fWalkKeys.begin();
+    for (TObject* item : g->ETList)
+      if (*key++ != static_cast<TET*>(item)) {
+        valid = false;
+        break;
+      }
+  }
   if (valid) return g;
   fWalkGeneration = generation;
   fWalkKeys.resize(size_t(n));
@@ -309,6 +316,11 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
   for (size_t w = 0; w < fWalk.size(); ++w) {
     TWalkStep& et = fWalk[w];
     const int32_t kind = et.Kind;
+    // A constant translation of zero length and a constant rotation by
+    // zero change nothing (a joint's own frames are mostly such steps):
+    // passed over before anything is read for them.
+    if (kind == etTC ? IsZeroVector(et.Tc->NumVector) : kind == etRC && et.General->lCoord0 * M_PI / 180 == 0)
+      continue;
     const bool lastVisited = w + 1 == fWalk.size();
     double x = 0, v = 0, a = 0;
     TSingleJointForce* force = nullptr;
@@ -354,6 +366,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
     if (!(axis == et.AxisFrom)) {
       et.AxisFrom = axis;
       et.Axis = UnitAxis(axis);
+      et.RotationAxis = axis.Normalized();
     }
     const TVector3 e = et.Axis;
     const int32_t kBefore = IsVariableETKind(kind) ? k - 1 : k;
@@ -417,7 +430,10 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         if (phi == 0) continue;
         if (reversed) phi = -phi;
       }
-      fA12 = fA12 * Rot(axis, phi);
+      // Rot(axis, phi) with the axis normalised once, not at every call.
+      TMatrix3 R;
+      R.is_rot(et.RotationAxis, phi);
+      fA12 = fA12 * R;
       om12 += omega;
       if (CalcAccelerations) e12 += eps + om12.x(omega);
       if (kind != etRC && !jointPointSet) {

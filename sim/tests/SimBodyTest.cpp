@@ -349,6 +349,18 @@ TEST(SimulationServices, GravityOfSubsystemOne) {
   // Moment in body axes: rc x (A W).
   const Eigen::Vector3d m = Eigen::Vector3d(0.5, 0, 0).cross(Q.transpose() * Eigen::Vector3d(0, 0, -19.62));
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(bMoment[2][1][i], m(i - 1), 1e-12);
+  // A body without entries in the tables: its force and its moment are
+  // refused and reported one by one, and the run gets its error code.
+  bForce.resize(2);
+  bMoment.resize(2);
+  SimulationErrorCode = 0;
+  SimErrorLog.clear();
+  s2.ComputeGravity();
+  EXPECT_EQ(SimulationErrorCode, 1000);
+  EXPECT_EQ(SimErrorLog, (std::vector<std::string>{"1002: AddForceToBody (subsystem 2)",
+                                                   "1002: AddMomentToBody (subsystem 2)"}));
+  SimulationErrorCode = 0;
+  SimErrorLog.clear();
   SimSubsystems = {nullptr};
   bForce.clear();
   bMoment.clear();

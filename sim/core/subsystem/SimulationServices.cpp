@@ -223,6 +223,16 @@ int AddForceToBody(int Body, int Subsystem, const TVector3& F, int CoordSystem) 
   return 0;
 }
 
+bool BodyLoadEntries(int Body, int Subsystem, TVector3*& Force, TVector3*& Moment) {
+  Force = Moment = nullptr;
+  if (Body < 1 || !TableBody(Body, Subsystem)) return false;
+  Force = &bForce[size_t(Subsystem)][size_t(Body)];
+  Moment = &bMoment[size_t(Subsystem)][size_t(Body)];
+  return true;
+}
+
+TVector3 GlobalLoad(int Subsystem, const TVector3& F) { return Subsystem > 1 ? IntoSubsystem(Subsystem, F) : F; }
+
 int AddMomentToBody(int Body, int Subsystem, const TVector3& M, int CoordSystem) {
   TSimCustomBody* b = Body >= 1 ? TableBody(Body, Subsystem) : nullptr;
   if (!b) {

@@ -88,6 +88,12 @@ void ClearBodyForceTables(int Subsystem);
 int AddForceToBody(int Body, int Subsystem, const numerics::TVector3& F, int CoordSystem);
 // M added to the body's moment (body axes); CoordSystem 1: M in global axes.
 int AddMomentToBody(int Body, int Subsystem, const numerics::TVector3& M, int CoordSystem);
+// The force and moment entries of a body that AddForceToBody and
+// AddMomentToBody accept (null both, and false, for one they refuse), with
+// the body looked up once for both; a force in global axes goes into Force
+// as AddForceToBody with CoordSystem 1 turns it (GlobalLoad).
+bool BodyLoadEntries(int Body, int Subsystem, numerics::TVector3*& Force, numerics::TVector3*& Moment);
+numerics::TVector3 GlobalLoad(int Subsystem, const numerics::TVector3& F);
 // A force F and moment M acting on body ib2 at its point P, with the
 // reaction on body ib1 (none for ib1 = 0). CoordSystem 0: P, F and M in
 // body 2's axes; 1: P in body 2's axes, F and M global; other values: as

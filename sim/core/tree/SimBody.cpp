@@ -57,6 +57,16 @@ double Dot6(const model::TJoint::TJointMatrixEntry& S, const numerics::TVector6&
   return S.t.mul(X.t) + S.r.mul(X.r);
 }
 
+// The subsystem of a body and the joint that carries it (null when not
+// found), as Subsystem and BodySimJoint answer them; inline, for the walks
+// over the body tree that ask them for every body in every evaluation.
+inline TSimSubsystem* SubsystemOf(const TSimCustomBody& b) { return GetSimSubsystem(b.subsIndex); }
+
+inline TSimJoint* CarryingJoint(const TSimCustomBody& b, const TSimGeneralSubsystem* s) {
+  if (!s || b.AdjustedJoint < 1 || b.AdjustedJoint > s->SimJointList.Count()) return nullptr;
+  return s->SimJointList.Get(b.AdjustedJoint - 1);
+}
+
 }  // namespace
 
 void TSimRigidBody::GetBodyVeloc(const TVector3& rho, TVector3& v, int&, bool roGlobal) const {
@@ -190,8 +200,17 @@ numerics::TVector6 TSimRigidBody::GetSStar_i(int Index1, int) const {
 
 void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) const {
   const TVector3 W = Direction.mul_r(FMass * 9.81);
-  AddForceToBody(Body, Isubs, W, 1);
-  if (rcPresented) AddMomentToBody(Body, Isubs, rc.x(GetAi0Body().mul(W)), 0);
+  // AddForceToBody(W, global axes) and AddMomentToBody(body axes), with the
+  // body's entries looked up once; a refused body goes through both, which
+  // report it.
+  TVector3 *force, *moment;
+  if (!BodyLoadEntries(Body, Isubs, force, moment)) {
+    AddForceToBody(Body, Isubs, W, 1);
+    if (rcPresented) AddMomentToBody(Body, Isubs, rc.x(GetAi0Body().mul(W)), 0);
+    return;
+  }
+  *force = force->add(GlobalLoad(Isubs, W));
+  if (rcPresented) *moment = moment->add(rc.x(GetAi0Body().mul(W)));
 }
 
 void TSimRigidBody::AddGravity() const {
@@ -390,13 +409,9 @@ void TSimRigidBody::RefreshExpressions(bool ForcesOnly) {
     MainObject->GlobalInertia[si][bi] = FInertiaTensor;
 }
 
-TSimGeneralSubsystem* TSimRigidBody::Subsystem() const { return GetSimSubsystem(subsIndex); }
+TSimGeneralSubsystem* TSimRigidBody::Subsystem() const { return SubsystemOf(*this); }
 
-TSimJoint* TSimRigidBody::BodySimJoint() const {
-  const TSimGeneralSubsystem* s = Subsystem();
-  if (!s || AdjustedJoint < 1 || AdjustedJoint > s->SimJointList.Count()) return nullptr;
-  return s->SimJointList.Get(AdjustedJoint - 1);
-}
+TSimJoint* TSimRigidBody::BodySimJoint() const { return CarryingJoint(*this, SubsystemOf(*this)); }
 
 void TSimRigidBody::SetFictPosition(bool Value) {
   if (Value == fFictPosition) return;
@@ -458,8 +473,8 @@ void TSimRigidBody::OwnKinematics() {
   // The recursion gives every kinematic value of the state (the base keeps
   // its fields).
   SetAllPresented();
-  const TSimGeneralSubsystem* s = Subsystem();
-  const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
+  const TSimGeneralSubsystem* s = SubsystemOf(*this);
+  const TSimJoint* sj = bodyIndex > 0 ? CarryingJoint(*this, s) : nullptr;
   const model::TJoint* J = sj ? sj->jdata : nullptr;
   const TSimCustomBody* p = s && sj ? s->ArrayOfBody.GetItem(AdjustedBody) : nullptr;
   if (!J || !p) return;
@@ -507,6 +522,9 @@ void TSimRigidBody::ComputeCompositeBodyMatrices() {
 
 void TSimRigidBody::OwnCompositeBodyMatrices() {
   if (bodyIndex <= 0) return;
+  // Worked in locals and stored once: the members are written only at the
+  // end, so that the compiler need not reload what a store might have
+  // changed.
   const TMatrix3 A = Ai0;
   const TVector3 om = Omi0, eps = Eps0;
   const double m = FMass;
@@ -514,28 +532,32 @@ void TSimRigidBody::OwnCompositeBodyMatrices() {
   const TVector3 rc0 = A.T_mul(rc);
   const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
   mrComposite = c.mul_r(m);
-  InertiaComposite = A.T_mul(FInertiaTensor).mul(A);
-  InertiaTensor0 = InertiaComposite;
-  AForce = TVector3(0.0);
-  AMoment = TVector3(0.0);
+  const TMatrix3 Jc = A.T_mul(FInertiaTensor).mul(A);
+  InertiaTensor0 = Jc;
+  TVector3 appliedForce(0.0), appliedMoment(0.0);
   if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
-    AForce = bForce[size_t(subsIndex)][size_t(bodyIndex)];
-    AMoment = A.T_mul(bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
+    appliedForce = bForce[size_t(subsIndex)][size_t(bodyIndex)];
+    appliedMoment = A.T_mul(bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
   }
-  const TMatrix3& Jc = InertiaComposite;
+  TVector3 force, moment;
   if (rcPresented) {
-    IForce = Acc0.add(om.x(om.x(rc0))).add(eps.x(rc0)).mul_r(m);
-    AForce = IForce.sub(AForce);
-    IMoment = Jc.mul(eps).add(om.x(Jc.mul(om))).add(rc0.x(IForce));
+    const TVector3 inertial = Acc0.add(om.x(om.x(rc0))).add(eps.x(rc0)).mul_r(m);
+    IForce = inertial;
+    force = inertial.sub(appliedForce);
+    moment = Jc.mul(eps).add(om.x(Jc.mul(om))).add(rc0.x(inertial));
   } else {
-    AForce = Acc0.mul_r(m).sub(AForce);
-    IMoment = Jc.mul(eps).add(om.x(Jc.mul(om)));
+    force = Acc0.mul_r(m).sub(appliedForce);
+    moment = Jc.mul(eps).add(om.x(Jc.mul(om)));
   }
-  AMoment = IMoment.sub(AMoment).add(Ri0.x(AForce));
-  TMatrix3 shift = TMatrix3(c.abs2());
+  IMoment = moment;
+  AForce = force;
+  AMoment = moment.sub(appliedMoment).add(Ri0.x(force));
+  // The inertia about the global origin: Jc + m (|c|^2 E - c c^T).
+  const double c2 = c.abs2();
+  TMatrix3 composite;
   for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) shift._[i][j] -= c[i] * c[j];
-  InertiaComposite = InertiaComposite.add(shift.mul_r(m));
+    for (int j = 1; j <= 3; ++j) composite._[i][j] = Jc._[i][j] + ((i == j ? c2 : 0.0) - c[i] * c[j]) * m;
+  InertiaComposite = composite;
 }
 
 void TSimRigidBody::AddChildComposite(const TSimCustomBody& ch) {
@@ -548,8 +570,8 @@ void TSimRigidBody::AddChildComposite(const TSimCustomBody& ch) {
 }
 
 void TSimRigidBody::OwnSComposite() {
-  const TSimGeneralSubsystem* s = Subsystem();
-  const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
+  const TSimGeneralSubsystem* s = SubsystemOf(*this);
+  const TSimJoint* sj = bodyIndex > 0 ? CarryingJoint(*this, s) : nullptr;
   if (!sj || !sj->jdata || !s || !s->ssMMCompute) return;
   const auto& S = sj->jdata->SLocalJointMatrix;
   SComposite.resize(size_t(std::max(sj->fsNDOF, 0)));
@@ -565,8 +587,8 @@ void TSimRigidBody::CalcGeneralForcesForTree() {
 }
 
 void TSimRigidBody::OwnGeneralForces() {
-  const TSimGeneralSubsystem* s = Subsystem();
-  const TSimJoint* sj = BodySimJoint();
+  const TSimGeneralSubsystem* s = SubsystemOf(*this);
+  const TSimJoint* sj = CarryingJoint(*this, s);
   if (!s || !sj || !sj->jdata || !s->ssBVect) return;
   const auto& S = sj->jdata->SLocalJointMatrix;
   numerics::VectRPtr B = (*s->ssBVect)[2];
@@ -623,6 +645,10 @@ bool OwnDiagonalBlock(const TSimGeneralSubsystem* s, const TSimJoint* sj, const 
   const auto& S = sj->jdata->SLocalJointMatrix;
   const int c = sj->sCoorIndex;
   const int n = std::min<int>(sj->fsNDOF, int(std::min(S.size(), b.SComposite.size())));
+  if (n == 1) {
+    s->ssMassMatrix[c + 1][c + 1] = Dot6(S[0], b.SComposite[0]);
+    return true;
+  }
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= i; ++j) s->ssMassMatrix[c + i][c + j] = Dot6(S[size_t(j - 1)], b.SComposite[size_t(i - 1)]);
   return true;
@@ -631,11 +657,38 @@ bool OwnDiagonalBlock(const TSimGeneralSubsystem* s, const TSimJoint* sj, const 
 }  // namespace
 
 void TSimRigidBody::OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Count) {
-  const TSimGeneralSubsystem* s = Subsystem();
-  const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
+  const TSimGeneralSubsystem* s = SubsystemOf(*this);
+  const TSimJoint* sj = bodyIndex > 0 ? CarryingJoint(*this, s) : nullptr;
   if (!OwnDiagonalBlock(s, sj, *this) || AdjustedDOF <= 0) return;
-  for (size_t k = 0; k < Count; ++k)
-    if (const TSimJoint* K = Ancestors[k].Joint) CouplingEntries(*s, *this, *sj, *K);
+  // CouplingEntries for every ancestor, with the body's side read once.
+  const numerics::MatrRPtr M = s->ssMassMatrix;
+  const numerics::TVector6* SC = SComposite.data();
+  const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
+  const int cJ = sj->sCoorIndex;
+  for (size_t k = 0; k < Count; ++k) {
+    const TSimJoint* K = Ancestors[k].Joint;
+    if (!K) continue;
+    const auto& S = K->jdata->SLocalJointMatrix;
+    const model::TJoint::TJointMatrixEntry* SK = S.data();
+    const int nK = std::min<int>(K->fsNDOF, int(S.size()));
+    const int cK = K->sCoorIndex;
+    if (nJ == 1 && nK == 1) {
+      // Two joints of one freedom each (a chain's usual case): one entry.
+      const double x = Dot6(SK[0], SC[0]);
+      if (cK < cJ)
+        M[cJ + 1][cK + 1] = x;
+      else
+        M[cK + 1][cJ + 1] = x;
+    } else if (cK < cJ) {
+      for (int i = 1; i <= nJ; ++i) {
+        const numerics::VectRPtr row = M[cJ + i];
+        for (int j = 1; j <= nK; ++j) row[cK + j] = Dot6(SK[j - 1], SC[i - 1]);
+      }
+    } else {
+      for (int i = 1; i <= nJ; ++i)
+        for (int j = 1; j <= nK; ++j) M[cK + j][cJ + i] = Dot6(SK[j - 1], SC[i - 1]);
+    }
+  }
 }
 
 void TSimRigidBody::OwnMassMatrixEntries() {

@@ -61,16 +61,16 @@ void TTreeInfo::SetConstraintNorm(int i, double Value) {
 
 int TTreeInfo::NTreeConstraintBlocks(bool Integration) const {
   int n = ANIntern + ANExtern;
-  const bool treeHasNoConstraints = InputTreeConstraintCount() == 0;
+  // The input model's count is asked only when a subsystem has blocks of
+  // its own (the question is a type query, and this runs every evaluation).
+  int treeHasNoConstraints = -1;
   for (int s = 1; s <= NSubsTree; ++s) {
     const TSimSubsystem* ss = Subsystem(s);
     if (!ss) continue;
     if (!Integration) n += ss->ExtForceConstraintCount;
-    if (treeHasNoConstraints) {
-      if (ss->NUserConstr() > 0)
-        n += 1;
-      else if (!Integration && ss->IntForceConstraintCount > 0)
-        n += 1;
+    if (ss->NUserConstr() > 0 || (!Integration && ss->IntForceConstraintCount > 0)) {
+      if (treeHasNoConstraints < 0) treeHasNoConstraints = InputTreeConstraintCount() == 0 ? 1 : 0;
+      if (treeHasNoConstraints == 1) n += 1;
     }
   }
   return n;
