@@ -21,11 +21,6 @@ double MillisecondsSince(int64_t Start) {
   return double(PerformanceCounter() - Start) * 1000.0 / double(PerformanceFrequency);
 }
 
-// The solve time is taken on the first evaluation of a tree and then on one
-// in every 32: two clock reads per evaluation cost more than a small tree's
-// solve is worth timing, and the figure is a statistic, read now and then.
-bool TimedSolve(const TTreeInfo& Tree) { return (Tree.NumberFunctionEvaluation & 31) == 1; }
-
 void ReportDecompositionFailure() {
   SimulationErrorCode = 58;
   DecompositionFailed = true;
@@ -99,7 +94,7 @@ void SolveTreeWide(TTreeInfo& Tree, int itree) {
     return;
   }
   int status = 0;
-  const bool timed = TimedSolve(Tree) && (!MainObject || !MainObject->SimpleEvolutionProcess);
+  const bool timed = !MainObject || !MainObject->SimpleEvolutionProcess;
   const int64_t start = timed ? PerformanceCounter() : 0;
   if (Tree.SimmetricMassMatrix()) {
     const bool kept = Tree.KeepDecomposition;
@@ -139,8 +134,7 @@ void SolveTreeWide(TTreeInfo& Tree, int itree) {
 void SolveBySubsystems(TTreeInfo& Tree) {
   const int R = Tree.NRightEquations();
   Tree.SetNRightEquations(1);
-  const bool timed = TimedSolve(Tree);
-  const int64_t start = timed ? PerformanceCounter() : 0;
+  const int64_t start = PerformanceCounter();
   for (int s = 1; s <= Tree.NSubsTree; ++s) {
     TSimSubsystem* ss = Tree.Subsystem(s);
     if (!ss || ss->SizeCount() <= 0) continue;
@@ -171,7 +165,7 @@ void SolveBySubsystems(TTreeInfo& Tree) {
       if (R == 3) set.dx[3][i] = -x[i];
     }
   }
-  if (timed) Tree.itTEquationSolver = MillisecondsSince(start);
+  Tree.itTEquationSolver = MillisecondsSince(start);
   Tree.SetNRightEquations(R);
 }
 
