@@ -148,12 +148,12 @@ struct TStageBarrier {
   ~TStageBarrier() { Wait(); }
 };
 
-// The workers share a factorisation only when its rows are long enough on
-// average (elements left of the diagonal) that the rows below a column
-// block give work worth handing out; shorter rows go the sequential way on
-// the caller.
-constexpr int64_t kMinMeanRowLength = 48;
-// and when every lane gets this many rows.
+// A lane's step, between two hand-overs, should hold this many products at
+// least (a few microseconds): the factorisation gets no more lanes than its
+// products per column block allow, and with fewer than two it goes the
+// sequential way on the caller.
+constexpr int64_t kLaneStepProducts = 8000;
+// and every lane gets this many rows.
 constexpr int kMinRowsPerWorker = 64;
 // Runs left to the caller after a run in which the workers were late: the
 // first time, and at most when it keeps happening.
@@ -386,9 +386,19 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     return;
   }
   auto& workers = Pool->fWorkers;
-  int64_t elements = 0;
-  for (int k = 1; k <= n; ++k) elements += k - First[k];
-  if (elements < kMinMeanRowLength * n) {
+  // The products of the factorisation: a row of m elements left of its
+  // diagonal takes m (m + 1) / 2 of them.
+  int64_t elements = 0, products = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int64_t m = k - First[k];
+    elements += m;
+    products += m * (m + 1) / 2;
+  }
+  const int64_t blocks = (n + kBlock - 1) / kBlock;
+  const int T = int(std::clamp<int64_t>(
+      std::min<int64_t>({int64_t(workers.size()), n / kMinRowsPerWorker, products / blocks / kLaneStepProducts}), 1,
+      int64_t(workers.size())));
+  if (T < 2) {
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
   }
@@ -403,12 +413,6 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     Pool->fAloneElements = elements;
     Pool->fAloneSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  const int T = std::max(1, std::min(int(workers.size()), n / kMinRowsPerWorker));
-  // A pool of one is the sequential order on the caller.
-  if (T < 2) {
-    DecomposeOnCaller(A, n, Status, First, Last);
-    return;
-  }
   // The first matrix of a size goes to the caller alone, and so do the runs
   // after the workers were late.
   if (Pool->fPaceGuard && (!measured || Pool->fSkipRuns > 0)) {
