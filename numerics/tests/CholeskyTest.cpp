@@ -431,9 +431,11 @@ TEST(CholeskyWorkers, PoolSizeAndIdleParking) {
 
 TEST(CholeskyWorkers, BadPivotStopsAndThePoolRecovers) {
   PoolOf pool(3);
+  CholeskyThreads().SetPaceGuard(false);  // every run shared
   const int n = 200;
   std::vector<int32_t> first(n);
-  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - 50);
+  // A band wide enough for the three workers to take lanes.
+  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - 130);
   auto last = Ends(first);
   const RowMatrix good = RandomSpdProfile(first, 8);
   RowMatrix seq(good);
@@ -465,9 +467,9 @@ TEST(CholeskyWorkers, BadPivotStopsAndThePoolRecovers) {
 }
 
 TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {
-  PoolOf pool(4);  // two workers would leave every run to its caller
+  PoolOf pool(4);
   const int n = 400;
-  auto first = RaggedProfile(n, 40, 12);
+  auto first = RaggedProfile(n, 120, 12);  // wide enough for lanes
   auto last = Ends(first);
   const RowMatrix orig = RandomSpdProfile(first, 12);
   RowMatrix ref(orig);
