@@ -1,27 +1,32 @@
 // The worker pool of the parallel profile Cholesky factorisation.
 //
-// The factorisation goes by panels of columns as the sequential routine
-// does: the caller factorises a panel's own rows, then the rows below the
-// panel, each needing only its own earlier entries and the panel's rows, are
-// cut into contiguous parts of about equal work. The caller and the workers
-// claim the parts one at a time; each row is thus computed by one thread
-// with the sequential routine's arithmetic, and the factor is the same to
-// the bit with any number of workers. Between panels the workers spin (and
-// yield when the caller keeps them waiting long); a worker that is late
-// finds its parts taken by the caller, which never waits for a part nobody
-// has claimed.
+// Rows and columns go in blocks of eight. Row block R belongs to lane
+// R mod T for the whole run (T lanes: the caller's and one per worker that
+// comes); a lane takes the column blocks in order, and for column block P
+// it gives each of its row blocks below P the entries in P's columns, with
+// the panel kernel of the sequential routine. The only thing a lane waits
+// for is diagonal block P: factorised by the owner of its rows as soon as
+// they have the columns before it, ahead of that owner's other rows. So a
+// row stays in one thread's cache from its first entry to its diagonal, the
+// threads hand each other one count per column block (the diagonal blocks
+// done), and every entry is the sequential routine's to the bit: its sums
+// are formed by one thread in the sequential order, whatever the number of
+// lanes.
 //
-// Memory order: the caller writes a panel's description and stores the
-// claim limit with release; a thread claims a part by a compare-exchange on
-// the claim counter after loading the limit with acquire, and counts the
-// part done with release once its rows are written; the caller loads the
-// done count with acquire before the next panel reads those rows. The stage
-// publishes the run to the workers, and their scsWait publishes the end of
-// their work to the caller.
+// Sharing the rows below each panel among whoever claimed them first (the
+// way this pool went before) moved every row between the processors' caches
+// at each panel and kept the workers waiting while the caller factorised
+// the panel's own rows; with four workers it was slower than the caller
+// alone.
 //
-// A pivot at or below 1e-17 is found by the caller in a panel's own rows or
-// in a column outside the panels, and stops the factorisation there: the
-// columns before it are complete, nothing from it on is touched.
+// Memory order: a thread writes a diagonal block's rows, then stores the
+// count with release; a lane loads it with acquire before it reads those
+// rows as pivots. A lane's own rows are written and read by its thread
+// only. A failed pivot is stored before the count, which then carries the
+// failed bit: the lanes finish the columns before the failed one and end,
+// and nothing from it on is touched. The stage publishes the run to the
+// workers, lanes are claimed by a counter, and the count of lanes done
+// (release) publishes their rows to the caller.
 
 #include <algorithm>
 #include <chrono>

@@ -266,19 +266,21 @@ TCholeskyThreadPool& CholeskyThreads();
 void SetCholeskyThreadCount(int n);
 
 // The parallel form of ProfileCholeskyDecompose (no progress window), with
-// the same arithmetic for every element: the rows below each panel of
-// columns are shared out, so the factor is the same to the bit with any
-// number of workers. A pivot at or below 1e-17 sets Status 1 and stops
-// the factorisation at that column: the columns before it are factorised, it
-// and the later ones are left as they were. Pool null means the program's
-// pool; a pool that is empty, or in use by another factorisation, leaves the
-// work to the sequential routine. A pool of one, a profile whose rows are
-// short on average (under 48 elements left of the diagonal), fewer than 64
-// rows a worker, the first matrix of its order and profile size (timed
-// alone), and the runs after one that went less than a tenth faster than
-// that run on the caller alone (while the pace guard is on). Parts
-// that no worker has claimed are done by the caller, so workers that do not
-// wake up in time are not waited for.
+// the same arithmetic for every element: blocks of rows are dealt to lanes
+// and each entry is formed by one thread in the sequential order, so the
+// factor is the sequential one to the bit with any number of workers. A
+// pivot at or below 1e-17 sets Status 1 and stops the factorisation at that
+// column: the columns before it are factorised, it and the later ones are
+// left as they were. Pool null means the program's pool; a pool that is
+// empty, or in use by another factorisation, leaves the work to the
+// sequential routine. The caller goes alone (in the sequential order,
+// stopping at a failed pivot) with a pool of one; when the products per
+// block of eight columns do not give two lanes a few microseconds of work
+// each between hand-overs, or the order gives no two lanes 64 rows each;
+// and, while the pace guard is on, for the first matrix of its order and
+// profile size (timed alone) and for some runs after one that went less
+// than a tenth faster than that. The lanes of workers that have not woken
+// up when the caller would wait for them are the caller's.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);
 
