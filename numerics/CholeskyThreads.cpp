@@ -242,35 +242,6 @@ inline void RowBlock(TCholeskyRun& R, int P, int b, int Failed) {
     PanelRowsBelow(R.A, R.First, R.Last, p, from, to);
 }
 
-// The next diagonal block's rows come from the cache of the thread that
-// owns them: their columns before the current block, finished already, are
-// asked for ahead (a few rows after each row block of the step), so that
-// they arrive while the lane computes instead of when it reads them as
-// pivots.
-class TPivotPrefetch {
- public:
-  TPivotPrefetch(const TCholeskyRun& R, int P, int Lane) : fR(R) {
-    const int b = P + 1;
-    if (b >= R.Blocks || Owner(R, b) == Lane) return;
-    fRow = BlockStart(b);
-    fEnd = BlockEnd(R, b);
-    fUpto = BlockStart(P);
-  }
-  void Next() {
-    for (int r = 0; r < kRowsAtATime && fRow < fEnd; ++r, ++fRow) {
-      const int first = fR.First[fRow];
-      if (first >= fUpto) continue;
-      const double* row = &fR.A[fRow][first];
-      for (int j = 0; j < fUpto - first; j += 8) __builtin_prefetch(row + j, 0, 2);
-    }
-  }
-
- private:
-  static constexpr int kRowsAtATime = 2;
-  const TCholeskyRun& fR;
-  int fRow = 0, fEnd = 0, fUpto = 0;
-};
-
 // The lane's step L.Next: every row block of the lane below column block P
 // gets its entries in P's columns, the next diagonal block first. Diagonal
 // block P must be factorised, or have failed (then only the columns before
@@ -306,12 +277,10 @@ int LaneStep(TCholeskyRun& R, TLane& L, bool& Go) {
     L.Ahead = P + 1;
   };
   const bool ownsNext1 = next1 < R.Blocks && Owner(R, next1) == L.Index;
-  TPivotPrefetch pivots(R, P, L.Index);
   for (int b = next1; b <= R.Below[size_t(P)]; ++b) {
     if (Owner(R, b) != L.Index) continue;
     if (b == next1 && L.Ahead == P) continue;
     RowBlock(R, P, b, failed);
-    if (!failed) pivots.Next();
     ++done;
     if (b == next1 && !failed) DiagonalBlock(R, b);
     if (b == next2) next2Ready = true;
