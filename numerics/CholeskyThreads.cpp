@@ -61,7 +61,7 @@ void TSimCholeskyThread::RunStage() {
   if (stage == scsDecomposition) {
     // Taken up, unless the caller has taken it back meanwhile.
     if (!fSimCholeskyStage.compare_exchange_strong(stage, scsRunning, std::memory_order_acq_rel)) return;
-    if (Run) SweepPanels(*Run, ThreadIndex);
+    if (Run) RunLane(*Run);
   }
   StoreAndWake(fSimCholeskyStage, scsWait);  // a caller may sleep on the stage
 }
@@ -361,8 +361,7 @@ class TCallerLanes {
 
 }  // namespace
 
-void SweepPanels(TCholeskyRun& R, int t) {
-  (void)t;
+void RunLane(TCholeskyRun& R) {
   if (R.NextLane.load(std::memory_order_relaxed) >= R.Lanes) return;
   const int lane = R.NextLane.fetch_add(1, std::memory_order_acq_rel);
   if (lane >= R.Lanes) return;

@@ -153,15 +153,17 @@ struct TCholeskyRun {
   int Lanes = 1;
   // Per column block, the last row block that reaches one of its columns.
   std::vector<int> Below;
-  alignas(64) std::atomic<int> Ready{0};   // diagonal blocks 0 .. Ready - 1 factorised
-  alignas(64) std::atomic<int> Failed{0};  // the column whose pivot failed, 0 none
+  // Diagonal blocks 0 .. Ready - 1 factorised; a high bit added once one
+  // failed, at the column in Failed.
+  alignas(64) std::atomic<int> Ready{0};
+  alignas(64) std::atomic<int> Failed{0};
   alignas(64) std::atomic<int> NextLane{0};
   alignas(64) std::atomic<int> LanesDone{0};
   std::atomic<int64_t> WorkerParts{0};  // row blocks done by the workers' threads
 };
 
 // A worker's part of the run: the lane it claims, if any is left.
-void SweepPanels(TCholeskyRun& R, int t);
+void RunLane(TCholeskyRun& R);
 
 // One worker of the pool. Worker 0 never gets a thread: the calling thread
 // does its share. The other workers run on their own threads; between
