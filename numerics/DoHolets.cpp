@@ -472,50 +472,51 @@ void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, 
   sweep();
 }
 
+int PanelOwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int End) {
+  for (int c = p; c < End; ++c) {
+    VectRPtr ac = A[c];
+    const double d = ac[c] - RowDot(ac, ac, First[c], c);
+    if (d <= 1e-17) return c;
+    ac[c] = std::sqrt(d);
+    for (int k = c + 1; k < End; ++k)
+      if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
+  }
+  return 0;
+}
+
+void PanelColumnsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int Upto, int From, int To) {
+  for (int k = From; k <= To; ++k)
+    for (int j = p; j < Upto; ++j)
+      if (k <= Last[j] && First[k] <= j) FactorEntry(A, First, k, j);
+}
+
 namespace {
 
 // Columns p .. p + kPanel - 1 for every row: the panel's own rows column by
-// column, then the rows below, each in one sweep (shared out by Split when
-// given). Returns 0, or the column whose pivot failed; then the columns
-// before it are finished in every row, and nothing of that column or after
-// it is touched.
-int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, TPanelRowsSplit* Split) {
+// column, then the rows below, each in one sweep. Returns 0, or the column
+// whose pivot failed; then the columns before it are finished in every row,
+// and nothing of that column or after it is touched.
+int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
   const int end = p + kPanel;  // the first row below the panel
   int below = end - 1;         // the last row that reaches a panel column
   for (int c = p; c < end; ++c) below = std::max(below, Last[c]);
-  if (Split) Split->Before(p);
-  for (int c = p; c < end; ++c) {
-    VectRPtr ac = A[c];
-    const int fc = First[c];
-    const double d = ac[c] - RowDot(ac, ac, fc, c);
-    if (d <= 1e-17) {
-      if (Split) Split->Flush();
-      for (int k = end; k <= below; ++k)
-        for (int j = p; j < c; ++j)
-          if (k <= Last[j] && First[k] <= j) FactorEntry(A, First, k, j);
-      return c;
-    }
-    ac[c] = std::sqrt(d);
-    for (int k = c + 1; k < end; ++k)
-      if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
+  if (const int failed = PanelOwnRows(A, First, Last, p, end)) {
+    PanelColumnsBelow(A, First, Last, p, failed, end, below);
+    return failed;
   }
-  if (below < end) return 0;
-  if (Split)
-    Split->Sweep(A, First, Last, p, end, below);
-  else
-    PanelRowsBelow(A, First, Last, p, end, below);
+  if (below >= end) PanelRowsBelow(A, First, Last, p, end, below);
   return 0;
 }
 
 }  // namespace
 
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
-                            TProcessIndicator* Progress, bool StopAtFailure, TPanelRowsSplit* Split) {
+                            TProcessIndicator* Progress, bool StopAtFailure) {
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
     if (i + kPanel - 1 <= n && i - First[i] >= kPanelLeast && Last[i] >= i + kPanel) {
-      const int failed = FactorPanel(A, First, Last, i, Split);
+      const int failed = FactorPanel(A, First, Last, i);
       if (Progress)
         for (int c = i + 1; c < (failed ? failed : i + kPanel); ++c)
           if (c % 10 == 1) Progress->SetPBPosition(c);
@@ -527,7 +528,6 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
       i = failed;
       if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
     }
-    if (Split) Split->Flush();
     VectRPtr ai = A[i];
     const int fi = First[i];
     const double d = ai[i] - RowDot(ai, ai, fi, i);
@@ -548,7 +548,6 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
       ak[i] = (ak[i] - RowDot(ai, ak, std::max(fi, fk), i)) / lii;
     }
   }
-  if (Split) Split->Flush();
 }
 
 namespace {

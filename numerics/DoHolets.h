@@ -58,24 +58,19 @@ constexpr int kCholeskyPanel = 8;
 // The rows are independent of one another, and every entry is computed the
 // same way whichever rows one call gets.
 void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To);
-// Shares out the rows below the panels (PanelRowsBelow over From..To, in
-// parts). A split may hold back rows that no panel's own rows need before
-// the next call of Before with a panel reaching them: Before comes ahead of
-// each panel's own rows, Flush before anything else reads the rows below
-// (a column outside the panels, a failed pivot, the end).
-class TPanelRowsSplit {
- public:
-  virtual ~TPanelRowsSplit() = default;
-  virtual void Before(int p) = 0;
-  virtual void Sweep(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) = 0;
-  virtual void Flush() = 0;
-};
+// The panel's own rows: columns p .. End - 1 of rows p .. End - 1, column by
+// column (the columns before p finished in those rows). Returns 0, or the
+// column whose pivot is at or below 1e-17 (the columns before it done,
+// nothing from it on touched).
+int PanelOwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int End);
+// Rows From..To in the columns p .. Upto - 1 entry by entry (the rows above
+// finished in those columns, the rows' own earlier columns too).
+void PanelColumnsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int Upto, int From, int To);
 // The same column by column; with StopAtFailure a failed pivot ends it at
 // its column (the columns before it complete, nothing from it on touched)
-// instead of clearing that column and going on. Split, when given, does the
-// rows below each panel.
+// instead of clearing that column and going on.
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
-                            TProcessIndicator* Progress, bool StopAtFailure, TPanelRowsSplit* Split = nullptr);
+                            TProcessIndicator* Progress, bool StopAtFailure);
 // Solves A x = b in place, factorising first unless Decomposed (in parallel
 // while the worker pool holds workers).
 void ProfileCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, VectIPtr First, VectIPtr Last,
@@ -137,33 +132,38 @@ enum TSimCholeskyStage : int32_t { scsWait, scsDecomposition, scsForwardTrace, s
 
 class TCholeskyThreadPool;
 
-// One parallel factorisation as its workers see it. The caller factorises
-// each panel's own rows, cuts the rows below into parts of about equal work
-// and publishes them as numbered claims; the caller and the workers claim
-// parts one at a time, and the caller goes on to the next panel once every
-// claim is done. Claims are numbered across the whole run, so a worker that
-// comes late finds nothing left of a finished panel.
+// One parallel factorisation as its workers see it. Rows and columns go in
+// blocks of kCholeskyPanel (block b: rows and columns 8b + 1 .. 8b + 8), and
+// row block R belongs to lane R mod Lanes for the whole run. A lane takes
+// the column blocks in order: for column block P it waits until the
+// diagonal block P is factorised, then gives each of its row blocks below
+// the entries in P's columns; when it owns row block P + 1 it does that
+// block first and factorises its diagonal block at once, which lets the
+// other lanes go on to P + 1. Each row thus stays with one thread (and its
+// cache) from its first entry to its diagonal, the only hand-over is the
+// count of finished diagonal blocks, and every entry is the sequential
+// routine's to the bit. Lanes are claimed one each by the threads that come
+// (the caller first); the caller adopts the lanes of workers that have not
+// come when it would wait for them.
 struct TCholeskyRun {
-  static constexpr int kMaxParts = 16;
   MatrRPtr A;
   VectIPtr First, Last;
-  int Workers = 1;
-  // The current group: its panels' first columns and last rows reached, the
-  // claim number of its part 0, and part j's rows Cut[j] .. Cut[j + 1] - 1.
-  static constexpr int kMaxPanels = 8;
-  int Panels = 0;
-  int P[kMaxPanels] = {}, Below[kMaxPanels] = {};
-  int64_t PartBase = 0;
-  int Cut[kMaxParts + 1] = {};
-  alignas(64) std::atomic<int64_t> Limit{0};  // claims published
-  alignas(64) std::atomic<int64_t> Claimed{0};
-  alignas(64) std::atomic<int64_t> Done{0};
-  alignas(64) std::atomic<bool> Over{false};
-  std::atomic<int64_t> WorkerParts{0};  // parts done by the workers' threads
+  int n = 0;
+  int Blocks = 0;  // blocks of rows (and of columns)
+  int Lanes = 1;
+  // Per column block, the last row block that reaches one of its columns.
+  std::vector<int> Below;
+  // Diagonal blocks 0 .. Ready - 1 factorised; a high bit added once one
+  // failed, at the column in Failed.
+  alignas(64) std::atomic<int> Ready{0};
+  alignas(64) std::atomic<int> Failed{0};
+  alignas(64) std::atomic<int> NextLane{0};
+  alignas(64) std::atomic<int> LanesDone{0};
+  std::atomic<int64_t> WorkerParts{0};  // row blocks done by the workers' threads
 };
 
-// Worker t's part of the run: claims until the caller ends the run.
-void SweepPanels(TCholeskyRun& R, int t);
+// A worker's part of the run: the lane it claims, if any is left.
+void RunLane(TCholeskyRun& R);
 
 // One worker of the pool. Worker 0 never gets a thread: the calling thread
 // does its share. The other workers run on their own threads; between
@@ -235,8 +235,8 @@ class TCholeskyThreadPool {
   TSimCholeskyThread& Worker(int k) { return *fWorkers[size_t(k)]; }
   // Factorisations handed to the workers since the pool was sized.
   int64_t SharedRuns() const { return fSharedRuns.load(std::memory_order_relaxed); }
-  // Parts of the rows below panels done by the workers' threads (not the
-  // caller's) since the pool was sized.
+  // Blocks of rows below a column block done by the workers' threads (not
+  // the caller's) since the pool was sized.
   int64_t WorkerParts() const { return fWorkerParts.load(std::memory_order_relaxed); }
   // With the guard off, every factorisation worth sharing is shared, never
   // left to the caller for the workers' pace (tests); on by default.
@@ -268,19 +268,21 @@ TCholeskyThreadPool& CholeskyThreads();
 void SetCholeskyThreadCount(int n);
 
 // The parallel form of ProfileCholeskyDecompose (no progress window), with
-// the same arithmetic for every element: the rows below each panel of
-// columns are shared out, so the factor is the same to the bit with any
-// number of workers. A pivot at or below 1e-17 sets Status 1 and stops
-// the factorisation at that column: the columns before it are factorised, it
-// and the later ones are left as they were. Pool null means the program's
-// pool; a pool that is empty, or in use by another factorisation, leaves the
-// work to the sequential routine. A pool of one, a profile whose rows are
-// short on average (under 48 elements left of the diagonal), fewer than 64
-// rows a worker, the first matrix of its order and profile size (timed
-// alone), and the runs after one that went less than a tenth faster than
-// that run on the caller alone (while the pace guard is on). Parts
-// that no worker has claimed are done by the caller, so workers that do not
-// wake up in time are not waited for.
+// the same arithmetic for every element: blocks of rows are dealt to lanes
+// and each entry is formed by one thread in the sequential order, so the
+// factor is the sequential one to the bit with any number of workers. A
+// pivot at or below 1e-17 sets Status 1 and stops the factorisation at that
+// column: the columns before it are factorised, it and the later ones are
+// left as they were. Pool null means the program's pool; a pool that is
+// empty, or in use by another factorisation, leaves the work to the
+// sequential routine. The caller goes alone (in the sequential order,
+// stopping at a failed pivot) with a pool of one; when the products per
+// block of eight columns do not give two lanes a few microseconds of work
+// each between hand-overs, or the order gives no two lanes 64 rows each;
+// and, while the pace guard is on, for the first matrix of its order and
+// profile size (timed alone) and for some runs after one that went less
+// than a tenth faster than that. The lanes of workers that have not woken
+// up when the caller would wait for them are the caller's.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);
 

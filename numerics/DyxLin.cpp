@@ -50,8 +50,7 @@ TLAThread::TLAThread(MatrRPtr hA) : A(hA) {}
 TLAThread::~TLAThread() { Stop(); }
 
 void TLAThread::SetQRStage(TQRSolverStage Value) {
-  fQRStage.store(Value, std::memory_order_release);
-  fQRStage.notify_all();
+  StoreAndWake(fQRStage, Value);
 }
 
 void TLAThread::Start() {
@@ -117,8 +116,7 @@ void TLAThread::RunStage() {
       break;
   }
   if (stage != qrssWait) {
-    fQRStage.store(qrssWait, std::memory_order_release);
-    fQRStage.notify_all();
+    StoreAndWake(fQRStage, qrssWait);
   }
 }
 

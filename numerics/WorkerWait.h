@@ -5,9 +5,21 @@
 // after changing the flag). Short waits thus cost no system call, and a
 // machine with fewer processors than threads is not flooded by spinners.
 
+#include <atomic>
 #include <thread>
 
 namespace zq::numerics {
+
+// Stores Value in Flag and wakes the threads sleeping on it. The store is
+// sequentially consistent: notify_all looks for sleepers with a load, and
+// after a release store that load may go ahead of the store (which still
+// waits in the processor's store buffer); a thread that goes to sleep on
+// the old value in that moment would never be woken.
+template <class T>
+inline void StoreAndWake(std::atomic<T>& Flag, T Value) {
+  Flag.store(Value, std::memory_order_seq_cst);
+  Flag.notify_all();
+}
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)

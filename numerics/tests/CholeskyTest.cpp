@@ -538,9 +538,11 @@ TEST(CholeskyWorkers, PoolSizeAndIdleParking) {
 
 TEST(CholeskyWorkers, BadPivotStopsAndThePoolRecovers) {
   PoolOf pool(3);
+  CholeskyThreads().SetPaceGuard(false);  // every run shared
   const int n = 200;
   std::vector<int32_t> first(n);
-  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - 50);
+  // A band wide enough for the three workers to take lanes.
+  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - 130);
   auto last = Ends(first);
   const RowMatrix good = RandomSpdProfile(first, 8);
   RowMatrix seq(good);
@@ -572,9 +574,9 @@ TEST(CholeskyWorkers, BadPivotStopsAndThePoolRecovers) {
 }
 
 TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {
-  PoolOf pool(4);  // two workers would leave every run to its caller
+  PoolOf pool(4);
   const int n = 400;
-  auto first = RaggedProfile(n, 40, 12);
+  auto first = RaggedProfile(n, 120, 12);  // wide enough for lanes
   auto last = Ends(first);
   const RowMatrix orig = RandomSpdProfile(first, 12);
   RowMatrix ref(orig);
@@ -657,17 +659,20 @@ std::vector<int32_t> BandProfile(int n, int hb) {
 
 }  // namespace
 
-TEST(CholeskyWorkers, SharedPanelsGiveTheSameFactorBitForBitWithAnyWorkerCount) {
+TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
   struct TCase {
     const char* Name;
     std::vector<int32_t> First;
+    int BadColumn;  // a pivot made negative for the second part
   };
-  // Orders that are no multiple of the panel or of the groups of panels.
+  // Orders that are no multiple of the blocks of rows; profiles wide enough
+  // that every worker count up to eight gets lanes of its own (a band of
+  // 100 takes five at most).
   const std::vector<TCase> cases = {
-      {"band 150", BandProfile(1003, 150)},
-      {"band 64", BandProfile(997, 64)},
-      {"skyline", SkylineWithShortStretches(1201, 120, 21)},
-      {"full", BandProfile(333, 333)},
+      {"band 150", BandProfile(1003, 150), 517},
+      {"band 100", BandProfile(777, 100), 9},
+      {"skyline", SkylineWithShortStretches(1201, 120, 21), 700},
+      {"full", BandProfile(601, 601), 303},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -676,13 +681,20 @@ TEST(CholeskyWorkers, SharedPanelsGiveTheSameFactorBitForBitWithAnyWorkerCount) 
     auto last = Ends(first);
     const RowMatrix orig = RandomSpdProfile(first, 31);
     const auto ref = SequentialFactor(orig, first, last);
+    // With the bad pivot: the sequential order stopping at its column.
+    RowMatrix bad(orig);
+    bad(c.BadColumn, c.BadColumn) = -1;
+    RowMatrix stopped(bad);
     int status = -1;
-    for (int workers : {1, 2, 3, 4}) {
+    ProfileCholeskyColumns(stopped.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()), nullptr, true);
+    ASSERT_EQ(status, 1);
+    const auto refStopped = LowerOf(stopped, first);
+    for (int workers : {1, 2, 3, 4, 8}) {
       SCOPED_TRACE(workers);
       PoolOf pool(workers);
       CholeskyThreads().SetPaceGuard(false);
-      // Runs until the workers' threads have done parts of their own (the
-      // caller takes every part a late worker has not claimed), at most a
+      // Runs until the workers' threads have done row blocks of their own
+      // (the caller adopts the lanes of workers that come late), at most a
       // bounded number of times; every run must give the same factor.
       for (int run = 0; run < 40; ++run) {
         RowMatrix par(orig);
@@ -694,6 +706,14 @@ TEST(CholeskyWorkers, SharedPanelsGiveTheSameFactorBitForBitWithAnyWorkerCount) 
       if (workers > 1) {
         EXPECT_GT(CholeskyThreads().SharedRuns(), 0);
         EXPECT_GT(CholeskyThreads().WorkerParts(), 0);
+      }
+      const int64_t parts = CholeskyThreads().WorkerParts();
+      for (int run = 0; run < 40; ++run) {
+        RowMatrix par(bad);
+        ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+        ASSERT_EQ(status, 1);
+        ASSERT_TRUE(LowerOf(par, first) == refStopped) << "bad pivot, run " << run;
+        if (workers == 1 || CholeskyThreads().WorkerParts() > parts) break;
       }
     }
   }
