@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -296,6 +297,19 @@ TEST_F(HostBatch, FailuresAreToldAndEndTheHostWithAnError) {
     EXPECT_TRUE(EmptyFolder(out));
     EXPECT_FALSE(fs::exists(Out + "/missing"));
   }
+}
+
+// A host that exits with the library still loaded: the units shut down
+// before the library's own variables are destroyed. With freed memory
+// filled by the allocator, a shut-down that reached a destroyed variable
+// would fail the exit instead of passing unseen.
+TEST_F(HostBatch, ExitingWithTheLibraryLoadedShutsDownCleanly) {
+  ::setenv("MALLOC_PERTURB_", "165", 1);
+  for (const char* commands : {"10,2", "12,2", "10"}) {
+    const TRun r = Host(commands, {"/b", "--out=" + Out, "--end=0.01"});
+    EXPECT_EQ(r.Code, 0) << commands << "\n" << r.Output;
+  }
+  ::unsetenv("MALLOC_PERTURB_");
 }
 
 // The engine: crank, rod and piston in a fixed block, the crank 30° past
