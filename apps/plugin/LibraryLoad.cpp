@@ -10,11 +10,14 @@
 // it runs the unload hooks, so the shut-down is also registered as an exit
 // handler at load: exit handlers run in the reverse order of registration,
 // this one before the variables constructed before it. Whichever comes
-// first shuts the units down; the other finds nothing left to do.
+// first shuts the units down; the other finds nothing left to do. At the
+// exit the windowing toolkit's own program-wide objects made after the
+// library's load are gone already, so its application is left to the exit.
 
 #include <cstdlib>
 
 #include "apps/plugin/Units.h"
+#include "platform/ui/Controls.h"
 
 namespace {
 
@@ -31,7 +34,10 @@ void ShutdownOnce() {
 __attribute__((constructor)) static void LibraryLoaded() {
   UnitsShutDown = false;
   zq::apps::StartupUnits();
-  std::atexit(ShutdownOnce);
+  std::atexit([] {
+    zq::ui::ProgramExitBegins();
+    ShutdownOnce();
+  });
 }
 
 __attribute__((destructor)) static void LibraryUnloaded() { ShutdownOnce(); }

@@ -1110,6 +1110,12 @@ void InitWindowingLayer() {
   InstallDialogHandlers();
 }
 
+namespace {
+bool gProgramExiting = false;
+}
+
+void ProgramExitBegins() { gProgramExiting = true; }
+
 void DoneWindowingLayer() {
   if (gServicesInstalled) {
     platform::SetApplicationServices({});
@@ -1122,7 +1128,7 @@ void DoneWindowingLayer() {
   if (gStateHook) QObject::disconnect(gStateHook);
   gStateHook = {};
   // The application goes with the code that made it, once no window is left.
-  if (gOwnApplication && QApplication::topLevelWidgets().isEmpty()) {
+  if (gOwnApplication && !gProgramExiting && QApplication::topLevelWidgets().isEmpty()) {
     delete gOwnApplication;
     gOwnApplication = nullptr;
   }

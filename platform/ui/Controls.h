@@ -465,8 +465,13 @@ void InitWindowingLayer();
 // end the process.
 bool WindowingAvailable();
 // Removes what InitWindowingLayer installed (the logic's hooks return to the
-// console ones) and ends the application it created once no window is left.
+// console ones) and ends the application it created once no window is left,
+// unless the program's exit has begun.
 void DoneWindowingLayer();
+// Says that the program's exit has begun: the application is then left to
+// the exit, since program-wide objects of the toolkit made after it may be
+// gone already.
+void ProgramExitBegins();
 
 // The control that wraps a widget (or one of its inner widgets), or null.
 TControl* FindControl(QWidget* Widget);
