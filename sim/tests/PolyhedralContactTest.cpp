@@ -241,7 +241,7 @@ TEST(Polyhedral3DFarPhase, EverySetIsBroughtToItsPoseWhetherItMeetsAnotherOrNot)
     // other waits, flagged, for its next test.
     EXPECT_EQ(box->fShellNeedUpdate, i == 2) << i;
     if (i < 2)
-      for (const TCustomVertex& v : box->Vertices)
+      for (const TShellPoint& v : box->Vertices)
         for (int k = 1; k <= 3; ++k) {
           EXPECT_NEAR(v.Point0[k], v.PointBodyCS[k] + at[i][k], 1e-12) << i;
           EXPECT_NEAR(std::fabs(v.Point0[k] - at[i][k]), 0.1, 1e-12) << i;

@@ -166,12 +166,13 @@ uint64_t CellKey(int64_t x, int64_t y, int64_t z) {
 
 }  // namespace
 
-void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result) {
+void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result,
+                        double Margin) {
   Result.clear();
   const int n = int(Spheres.size());
   auto across = [SplitAt](int i, int j) { return SplitAt <= 0 || (i < SplitAt && j >= SplitAt); };
   fRadii.resize(size_t(n));
-  for (int i = 0; i < n; ++i) fRadii[size_t(i)] = Widened(Spheres[size_t(i)].R);
+  for (int i = 0; i < n; ++i) fRadii[size_t(i)] = Widened(Spheres[size_t(i)].R) + Margin;
   auto test = [&](int i, int j) {
     if (i > j) std::swap(i, j);
     if (across(i, j) && BoxesOverlap(Spheres[size_t(i)], fRadii[size_t(i)], Spheres[size_t(j)], fRadii[size_t(j)]))
@@ -298,6 +299,56 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
   }
   fOrdered.erase(std::unique(fOrdered.begin(), fOrdered.end()), fOrdered.end());
   Result.swap(fOrdered);
+}
+
+// ---------------------------------------------------------------- TCoherentBroadPhase
+
+void TCoherentBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, std::vector<std::pair<int, int>>& Result) {
+  const size_t n = Spheres.size();
+  // Still the candidates of the last build: same count, same radii, every
+  // centre within reach of where it was (false for any NaN).
+  bool valid = fValid && n == fBuiltAt.size();
+  for (size_t i = 0; valid && i < n; ++i) {
+    const TBroadSphere& s = Spheres[i];
+    const TBroadSphere& b = fBuiltAt[i];
+    valid = s.R == b.R && std::fabs(s.Center[1] - b.Center[1]) <= fReach &&
+            std::fabs(s.Center[2] - b.Center[2]) <= fReach && std::fabs(s.Center[3] - b.Center[3]) <= fReach;
+  }
+  if (!valid) {
+    fValid = false;
+    // Few spheres are tested pair by pair anyway; spheres that are not
+    // finite (no shell) go against every other each time.
+    if (n <= 24) return fGrid.Pairs(Spheres, 0, Result);
+    fRadii.resize(n);
+    double largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const TBroadSphere& s = Spheres[i];
+      fRadii[i] = Widened(s.R);
+      if (!std::isfinite(fRadii[i]) || !std::isfinite(s.Center[1]) || !std::isfinite(s.Center[2]) ||
+          !std::isfinite(s.Center[3]))
+        return fGrid.Pairs(Spheres, 0, Result);
+      largest = std::max(largest, std::fabs(fRadii[i]));
+    }
+    // The margin: a quarter of the median radius. Moving by a quarter of
+    // it, two centres come closer by half of it at most, while the boxes
+    // were grown by the whole margin on each side: the other half and
+    // more is left for rounding, which is relative to the radii (the
+    // differences of centres are rounded relative to themselves). A margin
+    // too small for that against the largest radius is not used.
+    fOrder.assign(fRadii.begin(), fRadii.end());
+    std::nth_element(fOrder.begin(), fOrder.begin() + std::ptrdiff_t(n / 2), fOrder.end());
+    const double margin = 0.25 * fOrder[n / 2];
+    if (!(margin > 1e-12 * largest)) return fGrid.Pairs(Spheres, 0, Result);
+    fGrid.Pairs(Spheres, 0, fCandidates, margin);
+    fBuiltAt = Spheres;
+    fReach = margin / 4;
+    fValid = true;
+    ++fBuilds;
+  }
+  Result.clear();
+  for (const auto& [i, j] : fCandidates)
+    if (BoxesOverlap(Spheres[size_t(i)], fRadii[size_t(i)], Spheres[size_t(j)], fRadii[size_t(j)]))
+      Result.emplace_back(i, j);
 }
 
 // ---------------------------------------------------------------- TCustom3DContactForces
@@ -581,7 +632,7 @@ void TCustom3DContactForces::DoFarContact() {
     if (many) RememberParts(i);
   };
   fWork.clear();
-  fBroad.Pairs(fSpheres, 0, fSetPairs);
+  fSetBroad.Pairs(fSpheres, fSetPairs);
   const bool allActive = IncidenceMatrixMode == imAllToAll;
   int row = -1;
   size_t hint = 0;
@@ -630,22 +681,6 @@ void TCustom3DContactForces::DoFarContact() {
 
 namespace {
 
-// Where in a box shell its update reads and writes: the points of its
-// centre and corners, its axes (bytes from the start of the object).
-const std::vector<uintptr_t>& BoxShellUpdateOffsets() {
-  static const std::vector<uintptr_t> offsets = [] {
-    TShellBox b;
-    const auto at = [&b](const void* p) { return uintptr_t(p) - uintptr_t(&b); };
-    std::vector<uintptr_t> r{at(&b.Center.PointBodyCS), at(&b.Center.Point0), at(&b.Normals), at(&b.Normals0)};
-    for (const TCustomVertex& v : b.Vertices) {
-      r.push_back(at(&v.PointBodyCS));
-      r.push_back(at(&v.Point0));
-    }
-    return r;
-  }();
-  return offsets;
-}
-
 // Asks the processor to fetch the line of an address it will soon need. A
 // hint only: the address is never read here, and one that no longer holds
 // the object (a set rebuilt since) costs a useless fetch and nothing else.
@@ -688,8 +723,9 @@ void TCustom3DContactForces::PrefetchParts(int i) const {
   Prefetch(t.Pose[0]);
   Prefetch(t.Pose[1]);
   for (uintptr_t a : t.Parts) Prefetch(a);
+  // The whole box: its update reads and writes nearly every line of it.
   if (t.Box)
-    for (uintptr_t o : BoxShellUpdateOffsets()) Prefetch(t.Box + o);
+    for (uintptr_t o = 0; o < sizeof(TShellBox); o += 64) Prefetch(t.Box + o);
 }
 
 void TCustom3DContactForces::DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) {

@@ -131,11 +131,13 @@ struct TBroadSphere {
 
 // The pairs (i, j), i < j, of spheres whose boxes overlap, in lexicographic
 // order: every pair of spheres that meet is among them. With SplitAt > 0
-// only pairs across the split (i < SplitAt <= j) are given. The work
-// vectors keep their storage from call to call.
+// only pairs across the split (i < SplitAt <= j) are given. Margin (0 or
+// more) grows every box by that much on each side. The work vectors keep
+// their storage from call to call.
 class TBroadPhase {
  public:
-  void Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result);
+  void Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result,
+             double Margin = 0);
 
  private:
   // A cell covered by a sphere: the cell's key and the sphere's place
@@ -153,6 +155,32 @@ class TBroadPhase {
   std::vector<int> fLarge, fSmall, fGroupStart, fGroupFill;
   std::vector<double> fRadii;
   std::vector<std::pair<int, int>> fOrdered;
+};
+
+// The same pairs (SplitAt 0) over spheres that move little from one call
+// to the next, as the bodies of a run do from one force evaluation to the
+// next. The candidates are found with every box grown by a margin (a
+// quarter of the typical radius) and kept; while no centre has moved by
+// more than a quarter of the margin along any axis since, and no radius
+// has changed, the pairs are the candidates whose boxes overlap now, and
+// the grid is not built again. The margin covers the rounding of both
+// tests many times over, so the pairs are exactly those of TBroadPhase.
+class TCoherentBroadPhase {
+ public:
+  void Pairs(const std::vector<TBroadSphere>& Spheres, std::vector<std::pair<int, int>>& Result);
+  // The candidates are found anew on the next call.
+  void Forget() { fValid = false; }
+  // The times the candidates were found anew.
+  int Builds() const { return fBuilds; }
+
+ private:
+  TBroadPhase fGrid;
+  std::vector<TBroadSphere> fBuiltAt;
+  std::vector<double> fRadii, fOrder;  // widened, as the grid takes them
+  std::vector<std::pair<int, int>> fCandidates;
+  double fReach = 0;  // the distance a centre may move along an axis
+  bool fValid = false;
+  int fBuilds = 0;
 };
 
 class TCustom3DContactForces : public TCustomContactObject {
@@ -272,6 +300,7 @@ class TCustom3DContactForces : public TCustomContactObject {
     bool Plain = false;  // its shells are one sphere: the sets' test is that of the spheres
   };
   TBroadPhase fBroad;
+  TCoherentBroadPhase fSetBroad;
   // Per general set with primitives, from the last far update: its sphere
   // (centre in the global frame) and the above.
   std::vector<TBroadSphere> fSpheres, fPairSpheres;
