@@ -115,6 +115,9 @@ class TFarContactHeap {
   TFarContactHeapElement* Last() { return fLength > 0 ? &fArray[size_t(fLength - 1)] : nullptr; }
   // Appends a cleared record and returns it.
   TFarContactHeapElement* Append();
+  // Appends the record of p and q with that pose.
+  void Append(TCustomContactPrimitive* p, TCustomContactPrimitive* q, const numerics::TVector3& Rij,
+              const numerics::TMatrix3& Aij);
   // The first record of the two primitives in either order; null when none.
   TFarContactHeapElement* FindByPrimitive(const TCustomContactPrimitive* A, const TCustomContactPrimitive* B);
 
@@ -172,6 +175,14 @@ class TCoherentBroadPhase {
   void Forget() { fValid = false; }
   // The times the candidates were found anew.
   int Builds() const { return fBuilds; }
+  // The kept candidates (valid while Valid, over Size spheres) and the
+  // tests of the next call: sphere k still within reach of the place it
+  // had, and the boxes of a candidate overlapping.
+  bool Valid() const { return fValid; }
+  int Size() const { return int(fBuiltAt.size()); }
+  const std::vector<std::pair<int, int>>& Candidates() const { return fCandidates; }
+  bool Holds(int k, const TBroadSphere& Sphere) const;
+  bool Overlap(int a, int b, const std::vector<TBroadSphere>& Spheres) const;
 
  private:
   TBroadPhase fGrid;
@@ -271,11 +282,12 @@ class TCustom3DContactForces : public TCustomContactObject {
   // The simulation elements leave the run (and are freed), then their
   // input elements.
   void FreeZSurfaceContacts();
-  // Appends a far record of p and q with the pose of their sets.
-  void AddFarRecord(TCustomContactPrimitive* p, TCustomContactPrimitive* q);
   // The pose of q's set's body relative to p's.
   static void RelativePose(const TCustomContactPrimitive* p, const TCustomContactPrimitive* q,
                            numerics::TVector3& Rij, numerics::TMatrix3& Aij);
+  // The pose of body b relative to body a (null: the global frame).
+  static void RelativePose(const TBodyPosition* a, const TBodyPosition* b, numerics::TVector3& Rij,
+                           numerics::TMatrix3& Aij);
 
   numerics::TOOListOf<TCustomContactPrimitives> fPrimitives;
   TFarContactHeap fFarContactHeap{20};
@@ -309,21 +321,21 @@ class TCustom3DContactForces : public TCustomContactObject {
   std::vector<char> fPrimitivesDue;
   // The pairs of sets whose primitives are to be tested, in their order.
   std::vector<std::pair<int, int>> fWork;
-  // By set: the addresses its far update visited last time (the set, its
-  // pose and its shells; its first primitive, that one's shells, its box
-  // shell). With many sets these objects lie far apart in memory and no
-  // longer stay in the caches from one pass to the next: the passes ask
-  // for the objects of the sets a few steps ahead, so that the waits for
-  // memory overlap instead of coming one after the other.
-  struct TTouched {
-    std::array<uintptr_t, 4> Pose{}, Parts{};
-    uintptr_t Box = 0;
-  };
-  std::vector<TTouched> fTouched;
-  void RememberPose(int i);
-  void RememberParts(int i);
-  void PrefetchPose(int i) const;
-  void PrefetchParts(int i) const;
+  // The pass over the kept candidates (DoCoherentFarContact): by set its
+  // place among the spheres (-1: none); by sphere whether its set has its
+  // pose; the pairs of sets that met, by their indices.
+  std::vector<int> fSetSlot;
+  std::vector<char> fPosed;
+  std::vector<std::pair<int, int>> fMet;
+  TFarSet FarSetOf(int i) const;
+  TBroadSphere SphereOf(int i) const;
+  // Set i's primitives to the pose, once per pass.
+  void ReadyPrimitives(int i);
+  // Whether the sets of spheres a and b meet (their shells).
+  bool SetsMeet(int a, int b);
+  // The pass when the sets and the candidates of the last one still hold;
+  // false (and the pass to be done again) when not.
+  bool DoCoherentFarContact();
   std::vector<std::pair<int, int>> fSetPairs, fPrimitivePairs;
 };
 
