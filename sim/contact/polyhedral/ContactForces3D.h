@@ -258,6 +258,9 @@ class TCustom3DContactForces : public TCustomContactObject {
   int ZSurfaceContactCount() const { return int(fSimContZPointList.size()); }
   TObject* ZSurfaceContact(int Index) const { return fSimContZPointList[size_t(Index)]; }
   TFarContactHeap& FarContactHeap() { return fFarContactHeap; }
+  // The times the far phase found the candidate pairs of sets anew (it
+  // keeps them while the bodies move little).
+  int FarCandidateBuilds() const { return fSetBroad.Builds(); }
   // Adds a set built elsewhere (tests, tools) and gives it its index and
   // settings with every earlier set.
   void AddPrimitiveSet(TCustomContactPrimitives* aSet);
