@@ -202,11 +202,14 @@ class TCustom3DContactForces : public TCustomContactObject {
 
   // ---- the pass
   // The far heap of the pass. Every set is brought to its body's pose as
-  // UpdatePrimitivesForFarContact does, but in two parts: the pose and the
-  // set's own sphere of all sets first (the broad phase reads the spheres
-  // from an array), the primitives of a set just before its first pair of
-  // sets that meet (the rest after the pairs), so that the objects of a
-  // set are visited twice per pass, not three times.
+  // UpdatePrimitivesForFarContact does, in one of two ways. While the
+  // candidate pairs of sets kept from an earlier pass still hold (no body
+  // moved out of its margin, the same sets) and all pairs are in contact,
+  // each set is brought to its pose when a pair first needs it and all the
+  // pass does with it follows at once; otherwise the pose and the set's
+  // own sphere of all sets first (the broad phase reads the spheres from
+  // an array), the primitives of a set just before its first pair of sets
+  // that meet (the rest after the pairs).
   virtual void DoFarContact();
   virtual void DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2);
   // The same two loops over every pair of sets and of primitives, as the
