@@ -461,6 +461,46 @@ TEST(Polyhedral3DFarPhase, SettingsAreMadeInThePairsOrderWhenThePassStartsAgain)
   EXPECT_EQ(fast.FarCandidateBuilds(), 2);
 }
 
+// The far heap's look-up by primitives: the first record of the pair in
+// either order, records appended after a look-up found by the next one, a
+// pair given twice found at its first record, nothing after emptying,
+// and the same answers as a scan of the records over a thousand pairs.
+TEST(Polyhedral3DFarPhase, HeapFindsTheFirstRecordOfAPairInEitherOrder) {
+  std::vector<TContactPolyhedron> P(60);
+  TFarContactHeap heap;
+  auto add = [&heap](TContactPolyhedron& a, TContactPolyhedron& b) { heap.Append(&a, &b, TVector3(0.0), numerics::TMatrix3(1.0)); };
+  add(P[0], P[1]);
+  add(P[2], P[3]);
+  EXPECT_EQ(heap.FindByPrimitive(&P[1], &P[0]), heap.GetItem(0));
+  EXPECT_EQ(heap.FindByPrimitive(&P[2], &P[3]), heap.GetItem(1));
+  EXPECT_EQ(heap.FindByPrimitive(&P[0], &P[3]), nullptr);
+  add(P[3], P[2]);  // the pair again, the other way round
+  add(P[0], P[3]);
+  EXPECT_EQ(heap.FindByPrimitive(&P[2], &P[3]), heap.GetItem(1));
+  EXPECT_EQ(heap.FindByPrimitive(&P[3], &P[0]), heap.GetItem(3));
+  heap.SetLength(0);
+  EXPECT_EQ(heap.FindByPrimitive(&P[0], &P[1]), nullptr);
+  // A thousand pairs (the index grows many times), some given twice.
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> pick(0, 59);
+  for (int k = 0; k < 1000; ++k) {
+    const int a = pick(rng), b = pick(rng);
+    add(P[size_t(a)], P[size_t(b)]);
+    if (k % 97 == 0) heap.FindByPrimitive(&P[0], &P[0]);  // indexed part way
+  }
+  for (int a = 0; a < 60; ++a)
+    for (int b = 0; b < 60; ++b) {
+      TFarContactHeapElement* first = nullptr;
+      for (int k = 0; k < heap.Length() && !first; ++k) {
+        TFarContactHeapElement* e = heap.GetItem(k);
+        if ((e->Primitive1 == &P[size_t(a)] && e->Primitive2 == &P[size_t(b)]) ||
+            (e->Primitive1 == &P[size_t(b)] && e->Primitive2 == &P[size_t(a)]))
+          first = e;
+      }
+      ASSERT_EQ(heap.FindByPrimitive(&P[size_t(a)], &P[size_t(b)]), first) << a << " " << b;
+    }
+}
+
 // ---------------------------------------------------------------- points of a segment
 
 // Two sets of one box each, their pair in contact, and a near record of the

@@ -120,10 +120,66 @@ T3DContactSettings::TListItemTexts T3DContactSettings::InitListItem() const {
   return item;
 }
 
+// ---------------------------------------------------------------- TPrimitivePairIndex
+
+void TPrimitivePairIndex::Clear() {
+  fCount = 0;
+  if (++fStamp == 0) {
+    // After 2^32 clearings the stamps come round: the slots start afresh.
+    for (TSlot& s : fSlots) s.Stamp = 0;
+    fStamp = 1;
+  }
+}
+
+size_t TPrimitivePairIndex::SlotOf(uintptr_t Lo, uintptr_t Hi) const {
+  const uint64_t h = (uint64_t(Lo) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Hi) * 0xC2B2AE3D27D4EB4Full);
+  return size_t(h ^ (h >> 29)) & (fSlots.size() - 1);
+}
+
+void TPrimitivePairIndex::Add(const void* A, const void* B, int Place) {
+  if (2 * (fCount + 1) > fSlots.size()) {
+    // Twice the slots (at least 64), the pairs held taken over.
+    std::vector<TSlot> old;
+    old.swap(fSlots);
+    fSlots.assign(std::max<size_t>(64, 2 * old.size()), TSlot{});
+    const uint32_t stamp = fStamp;
+    fStamp = 1;
+    fCount = 0;
+    for (const TSlot& s : old)
+      if (s.Stamp == stamp) Add(reinterpret_cast<const void*>(s.Lo), reinterpret_cast<const void*>(s.Hi), s.Place);
+  }
+  const uintptr_t a = uintptr_t(A), b = uintptr_t(B);
+  const uintptr_t lo = std::min(a, b), hi = std::max(a, b);
+  for (size_t k = SlotOf(lo, hi);; k = (k + 1) & (fSlots.size() - 1)) {
+    TSlot& s = fSlots[k];
+    if (s.Stamp != fStamp) {
+      s = TSlot{lo, hi, Place, fStamp};
+      ++fCount;
+      return;
+    }
+    if (s.Lo == lo && s.Hi == hi) return;
+  }
+}
+
+int TPrimitivePairIndex::Find(const void* A, const void* B) const {
+  if (fCount == 0) return -1;
+  const uintptr_t a = uintptr_t(A), b = uintptr_t(B);
+  const uintptr_t lo = std::min(a, b), hi = std::max(a, b);
+  for (size_t k = SlotOf(lo, hi);; k = (k + 1) & (fSlots.size() - 1)) {
+    const TSlot& s = fSlots[k];
+    if (s.Stamp != fStamp) return -1;
+    if (s.Lo == lo && s.Hi == hi) return s.Place;
+  }
+}
+
 // ---------------------------------------------------------------- TFarContactHeap
 
 void TFarContactHeap::SetLength(int Value) {
   Value = std::max(Value, 0);
+  if (Value < fIndexed) {
+    fIndex.Clear();
+    fIndexed = 0;
+  }
   if (size_t(Value) > fArray.size()) fArray.resize(size_t(Value));
   fLength = Value;
 }
@@ -147,11 +203,12 @@ void TFarContactHeap::Append(TCustomContactPrimitive* p, TCustomContactPrimitive
 
 TFarContactHeapElement* TFarContactHeap::FindByPrimitive(const TCustomContactPrimitive* A,
                                                          const TCustomContactPrimitive* B) {
-  for (int i = 0; i < fLength; ++i) {
-    TFarContactHeapElement& e = fArray[size_t(i)];
-    if ((e.Primitive1 == A && e.Primitive2 == B) || (e.Primitive1 == B && e.Primitive2 == A)) return &e;
+  for (; fIndexed < fLength; ++fIndexed) {
+    const TFarContactHeapElement& e = fArray[size_t(fIndexed)];
+    fIndex.Add(e.Primitive1, e.Primitive2, fIndexed);
   }
-  return nullptr;
+  const int at = fIndex.Find(A, B);
+  return at >= 0 ? &fArray[size_t(at)] : nullptr;
 }
 
 // ---------------------------------------------------------------- TBroadPhase

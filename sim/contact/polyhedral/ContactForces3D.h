@@ -105,6 +105,31 @@ struct TFarContactHeapElement {
   numerics::TMatrix3 Aij = numerics::TMatrix3(0.0);
 };
 
+// Places by unordered pair of primitives (the first place given for a
+// pair is kept), for the look-ups of the pairs' records that every pass
+// makes once per pair: found in constant time, not by a scan of the list.
+// Emptying it costs nothing, and once its table has grown it allocates
+// nothing.
+class TPrimitivePairIndex {
+ public:
+  void Clear();
+  // Place for the pair (A, B) or (B, A) unless that pair has one.
+  void Add(const void* A, const void* B, int Place);
+  // The place of the pair in either order; -1 when none.
+  int Find(const void* A, const void* B) const;
+
+ private:
+  struct TSlot {
+    uintptr_t Lo = 0, Hi = 0;
+    int Place = -1;
+    uint32_t Stamp = 0;  // the slot holds a pair when it is the index's stamp
+  };
+  size_t SlotOf(uintptr_t Lo, uintptr_t Hi) const;
+  std::vector<TSlot> fSlots;
+  uint32_t fStamp = 1;
+  size_t fCount = 0;
+};
+
 // The far pairs of a pass; its storage stays when it is emptied.
 class TFarContactHeap {
  public:
@@ -119,11 +144,16 @@ class TFarContactHeap {
   void Append(TCustomContactPrimitive* p, TCustomContactPrimitive* q, const numerics::TVector3& Rij,
               const numerics::TMatrix3& Aij);
   // The first record of the two primitives in either order; null when none.
+  // Records are indexed by their primitives as they stand when this is
+  // asked (those appended since the last call are taken in then): their
+  // primitives are not changed once set.
   TFarContactHeapElement* FindByPrimitive(const TCustomContactPrimitive* A, const TCustomContactPrimitive* B);
 
  private:
   std::vector<TFarContactHeapElement> fArray;
   int fLength = 0;
+  TPrimitivePairIndex fIndex;
+  int fIndexed = 0;  // the records [0, fIndexed) are in the index
 };
 
 // One bounding sphere of the broad phase.
