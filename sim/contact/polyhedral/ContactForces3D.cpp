@@ -451,6 +451,7 @@ void TCustom3DContactForces::Init(model::TZQCustomObject* aModel) {
 void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel) {
   CreateManualSettings();
   fPrimitives.Clear();
+  fSetBroad.Forget();
   fModel = aModel;
   if (!aModel) return;
   const int n = aModel->ElementCount(numerics::etBody, true, true);
@@ -578,6 +579,7 @@ void TCustom3DContactForces::DoCloseModel() {
   fFarContactHeap.SetLength(0);
   CreateManualSettings();
   fPrimitives.Clear();
+  fSetBroad.Forget();
   fModel = nullptr;
 }
 

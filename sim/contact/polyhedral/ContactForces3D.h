@@ -9,8 +9,11 @@
 // spheres (sets first, then the primitives of each pair of sets that
 // meet), runs the shell tests on them and emits the pairs in the order of
 // the all-pairs scan: pairs of sets in lexicographic order, within a pair
-// the primitives of the first set major and of the second minor. The scan
-// itself stays available (DoFarContactAllPairs) as the reference.
+// the primitives of the first set major and of the second minor. The
+// candidate pairs of sets are found with a margin and kept from pass to
+// pass while the bodies stay within it, as they do from one force
+// evaluation to the next. The scan itself stays available
+// (DoFarContactAllPairs) as the reference.
 
 #include <array>
 #include <cstdint>
