@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
@@ -241,12 +242,263 @@ TEST(Polyhedral3DFarPhase, EverySetIsBroughtToItsPoseWhetherItMeetsAnotherOrNot)
     // other waits, flagged, for its next test.
     EXPECT_EQ(box->fShellNeedUpdate, i == 2) << i;
     if (i < 2)
-      for (const TCustomVertex& v : box->Vertices)
+      for (const TShellPoint& v : box->Vertices)
         for (int k = 1; k <= 3; ++k) {
           EXPECT_NEAR(v.Point0[k], v.PointBodyCS[k] + at[i][k], 1e-12) << i;
           EXPECT_NEAR(std::fabs(v.Point0[k] - at[i][k]), 0.1, 1e-12) << i;
         }
   }
+}
+
+// The kept candidates give exactly the grid's pairs frame after frame while
+// the spheres drift (pairs coming and going as the spheres of fifty pairs
+// close in on each other), and the grid is built again only when a sphere
+// leaves its margin, changes its radius, or the count changes; spheres
+// that are not finite are never kept.
+TEST(Polyhedral3DBroadPhase, KeptCandidatesGiveTheGridsPairsWhileTheSpheresDrift) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<TBroadSphere> S(400);
+  for (TBroadSphere& s : S) {
+    s.Center = TVector3(3 * u(rng), 3 * u(rng), 0.5 * u(rng));
+    s.R = 0.15 + 0.05 * u(rng);
+  }
+  // Sphere 2k + 1 just out of reach of sphere 2k along x: boxes of
+  // half-width R (grown by 1e-9 relative) apart by 0.002 more than the
+  // sum of the radii.
+  for (size_t k = 0; k < 50; ++k)
+    S[2 * k + 1].Center = S[2 * k].Center + TVector3(S[2 * k].R + S[2 * k + 1].R + 0.002, 0, 0);
+  S[5].R = 30;  // a floor
+  TBroadPhase grid;
+  TCoherentBroadPhase kept;
+  std::vector<std::pair<int, int>> expected, got;
+  size_t fewest = SIZE_MAX, most = 0;
+  auto same = [&](const std::string& what) {
+    grid.Pairs(S, 0, expected);
+    kept.Pairs(S, got);
+    EXPECT_EQ(got, expected) << what;
+    fewest = std::min(fewest, got.size());
+    most = std::max(most, got.size());
+  };
+  for (int frame = 0; frame < 40; ++frame) {
+    for (TBroadSphere& s : S) s.Center += TVector3(u(rng), u(rng), u(rng)) * 2e-5;
+    for (size_t k = 0; k < 50; ++k) S[2 * k + 1].Center += TVector3(-1e-4, 0, 0);
+    same("drift, frame " + std::to_string(frame));
+  }
+  EXPECT_EQ(kept.Builds(), 1);
+  EXPECT_GE(most, fewest + 40) << "the drifting pairs came to meet";
+  S[123].Center += TVector3(0.5, 0, 0);
+  same("a jump");
+  EXPECT_EQ(kept.Builds(), 2);
+  S[7].R *= 1.001;
+  same("a radius changed");
+  EXPECT_EQ(kept.Builds(), 3);
+  S.pop_back();
+  same("one sphere fewer");
+  EXPECT_EQ(kept.Builds(), 4);
+  S[9].Center[2] = std::numeric_limits<double>::quiet_NaN();
+  same("a centre not a number");
+  same("a centre not a number, again");
+  S[9].Center[2] = 0;
+  S[11].R = std::numeric_limits<double>::infinity();
+  same("an infinite radius");
+  EXPECT_EQ(kept.Builds(), 4);
+  S[11].R = 0.1;
+  same("all finite again");
+  same("all finite again, kept");
+  EXPECT_EQ(kept.Builds(), 5);
+}
+
+// Two engines with the same sets, pass after pass: one's far phase against
+// the other's scan of every pair. The bodies drift a little every pass
+// (the far phase keeps its candidates), one jumps next to a set whose
+// pairs come earlier (the pass finds it out halfway and starts again, the
+// settings still made in the order of the pairs), a set leaves the
+// contact and comes back, the other mode decides a pair off, a body's
+// pose is not a number. After every pass both hold the same records in the
+// same order with bit-equal poses, have made the same settings in the
+// same order, and leave every sphere, box and near-update flag alike.
+TEST(Polyhedral3DFarPhase, PassAfterPassItGivesTheScansRecordsAndLeavesTheShellsAlike) {
+  InitContactPools();
+  T3DClippingForces fast, scan;
+  std::vector<TVector3> cluster;
+  for (int k = 0; k < 9; ++k) cluster.emplace_back(0.11 * (k % 3), 0.11 * (k / 3), 0);
+  for (T3DClippingForces* e : {&fast, &scan}) {
+    e->AddPrimitiveSet(BoxSet(3, 3, -0.1, 8, 8, 0.2));
+    for (int i = 0; i < 160; ++i) {
+      const double x = 0.3 * (i % 16), y = 0.3 * (i / 16);
+      if (i % 20 == 7) e->AddPrimitiveSet(new TCustomContactPrimitives(nullptr));  // no primitives, no kind
+      else if (i % 10 == 3) e->AddPrimitiveSet(BoxesSet(x - 0.11, y - 0.11, 0.04, cluster, 0.1, 0.1, 0.1));
+      else e->AddPrimitiveSet(BoxSet(x + 0.02 * (i % 3), y, 0.144 + 0.1 * (i % 2), 0.29, 0.29, 0.29));
+    }
+  }
+  const int n = fast.Count();
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  auto both = [&](auto&& Do) {
+    Do(fast);
+    Do(scan);
+  };
+  for (int pass = 0; pass < 16; ++pass) {
+    std::vector<TVector3> step(static_cast<size_t>(n));
+    for (TVector3& d : step) d = TVector3(u(rng), u(rng), u(rng)) * 1e-3;
+    // Set 102, above the floor, next to set 3 (whose pairs come before its
+    // own in the order of pairs).
+    if (pass == 5) step[102] = TVector3(0.84 - 1.54, -1.8, 0);
+    both([&](T3DClippingForces& e) {
+      for (int i = 1; i < n; ++i) e.GetPrimitive(i)->BodyPosition->Shift += step[size_t(i)];
+      if (pass == 8) e.GetPrimitive(30)->SetContactType(cpZSurface);
+      if (pass == 10) e.GetPrimitive(30)->SetContactType(cpGeneral);
+      if (pass == 12) {
+        e.IncidenceMatrixMode = imManualSettings;
+        e.GetSettingsByPrimitiveIndices(0, 41)->fLocalActive = false;
+      }
+      if (pass == 13) e.IncidenceMatrixMode = imAllToAll;
+      if (pass == 14) e.GetPrimitive(50)->BodyPosition->Shift[3] = std::numeric_limits<double>::quiet_NaN();
+      if (pass == 15) e.GetPrimitive(50)->BodyPosition->Shift[3] = 0.1;
+    });
+    fast.DoFarContact();
+    scan.DoFarContactAllPairs();
+    const std::string at = "pass " + std::to_string(pass);
+    TFarContactHeap& F = fast.FarContactHeap();
+    TFarContactHeap& A = scan.FarContactHeap();
+    ASSERT_EQ(F.Length(), A.Length()) << at;
+    // The records by the places of their primitives.
+    auto place = [](const TCustomContactPrimitive* p) {
+      return std::make_pair(p->Owner->GlobalIndex, p->Owner->PrimitiveList().IndexOf(p));
+    };
+    for (int k = 0; k < F.Length(); ++k) {
+      const TFarContactHeapElement& f = *F.GetItem(k);
+      const TFarContactHeapElement& a = *A.GetItem(k);
+      ASSERT_EQ(place(f.Primitive1), place(a.Primitive1)) << at << " record " << k;
+      ASSERT_EQ(place(f.Primitive2), place(a.Primitive2)) << at << " record " << k;
+      for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(f.Rij[r], a.Rij[r]) << at << " record " << k;
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(f.Aij[r][c], a.Aij[r][c]) << at << " record " << k;
+      }
+    }
+    ASSERT_EQ(fast.MadeSettingCount(), scan.MadeSettingCount()) << at;
+    for (int k = 0; k < fast.MadeSettingCount(); ++k) {
+      EXPECT_EQ(fast.MadeSetting(k)->Primitives1->GlobalIndex, scan.MadeSetting(k)->Primitives1->GlobalIndex) << at;
+      EXPECT_EQ(fast.MadeSetting(k)->Primitives2->GlobalIndex, scan.MadeSetting(k)->Primitives2->GlobalIndex) << at;
+    }
+    auto sameVector = [&](const TVector3& x, const TVector3& y, const std::string& what) {
+      for (int r = 1; r <= 3; ++r)
+        if (!(x[r] == y[r] || (std::isnan(x[r]) && std::isnan(y[r])))) {
+          ADD_FAILURE() << at << ": " << what;
+          return;
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+      TCustomContactPrimitives* s = fast.GetPrimitive(i);
+      TCustomContactPrimitives* t = scan.GetPrimitive(i);
+      const std::string set = "set " + std::to_string(i);
+      sameVector(AsSphere(s->Shells[0])->Center0, AsSphere(t->Shells[0])->Center0, set + " sphere");
+      ASSERT_EQ(s->Count(), t->Count());
+      for (int k = 0; k < s->Count(); ++k) {
+        TCustomContactPrimitive* p = s->Primitives(k);
+        TCustomContactPrimitive* q = t->Primitives(k);
+        const std::string prim = set + " primitive " + std::to_string(k);
+        EXPECT_EQ(p->fNeedUpdateNearContact, q->fNeedUpdateNearContact) << at << ": " << prim;
+        sameVector(AsSphere(p->Shells[0])->Center0, AsSphere(q->Shells[0])->Center0, prim + " sphere");
+        const TShellBox* b = AsBox(p->Shells[1]);
+        const TShellBox* c = AsBox(q->Shells[1]);
+        ASSERT_EQ(b->fShellNeedUpdate, c->fShellNeedUpdate) << at << ": " << prim;
+        sameVector(b->Center.Point0, c->Center.Point0, prim + " box centre");
+        for (int r = 0; r < 3; ++r) sameVector(b->Normals0[size_t(r)], c->Normals0[size_t(r)], prim + " box axis");
+        for (int r = 0; r < 8; ++r) sameVector(b->Vertices[size_t(r)].Point0, c->Vertices[size_t(r)].Point0, prim + " box corner");
+      }
+    }
+    // The near phase would take the primitives of the next pass afresh.
+    for (int i = 0; i < n; ++i) {
+      fast.GetPrimitive(i)->UpdateNowForNearContact();
+      scan.GetPrimitive(i)->UpdateNowForNearContact();
+    }
+  }
+  EXPECT_GT(fast.FarContactHeap().Length(), 200) << "records of box against box, not only against the floor";
+  // Found anew at the first pass, after the jump, the set coming back, the
+  // pose not a number and back: not at every pass.
+  EXPECT_LE(fast.FarCandidateBuilds(), 6);
+}
+
+// The far phase over kept candidates finds out that a set jumped only when
+// it reaches that set's first candidate: here after the pair (2, 3),
+// whose spheres have just come to meet, while the jump made the pair
+// (1, 4), earlier in the order of pairs. The pass starts again, and the
+// settings are made as the scan makes them: (1, 4) before (2, 3).
+TEST(Polyhedral3DFarPhase, SettingsAreMadeInThePairsOrderWhenThePassStartsAgain) {
+  InitContactPools();
+  T3DClippingForces fast, scan;
+  // Box spheres of radius sqrt(3) 0.1; sets 2 and 3, and 3 and 4, 0.005 too
+  // far apart to meet; thirty more far away.
+  const double apart = 2 * std::sqrt(3.0) * 0.1 + 0.005;
+  for (T3DClippingForces* e : {&fast, &scan}) {
+    e->AddPrimitiveSet(BoxSet(-50, 0, 0, 0.2, 0.2, 0.2));
+    e->AddPrimitiveSet(BoxSet(0, 0, 0, 0.2, 0.2, 0.2));
+    e->AddPrimitiveSet(BoxSet(10, 0, 0, 0.2, 0.2, 0.2));
+    e->AddPrimitiveSet(BoxSet(10 + apart, 0, 0, 0.2, 0.2, 0.2));
+    e->AddPrimitiveSet(BoxSet(10 + 2 * apart, 0, 0, 0.2, 0.2, 0.2));
+    for (int k = 0; k < 30; ++k) e->AddPrimitiveSet(BoxSet(100 + 5 * k, 0, 0, 0.2, 0.2, 0.2));
+  }
+  auto made = [](const T3DClippingForces& e) {
+    std::vector<std::pair<int, int>> r;
+    for (int k = 0; k < e.MadeSettingCount(); ++k)
+      r.emplace_back(e.MadeSetting(k)->Primitives1->GlobalIndex, e.MadeSetting(k)->Primitives2->GlobalIndex);
+    return r;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 2)
+      for (T3DClippingForces* e : {&fast, &scan}) {
+        e->GetPrimitive(3)->BodyPosition->Shift[1] -= 0.008;  // within the margin
+        e->GetPrimitive(4)->BodyPosition->Shift = TVector3(0.15, 0, 0);
+      }
+    fast.DoFarContact();
+    scan.DoFarContactAllPairs();
+  }
+  EXPECT_EQ(made(scan), (std::vector<std::pair<int, int>>{{1, 4}, {2, 3}}));
+  EXPECT_EQ(made(fast), made(scan));
+  EXPECT_EQ(fast.FarContactHeap().Length(), 1);  // the boxes of (1, 4) overlap, those of (2, 3) not
+  EXPECT_EQ(fast.FarCandidateBuilds(), 2);
+}
+
+// The far heap's look-up by primitives: the first record of the pair in
+// either order, records appended after a look-up found by the next one, a
+// pair given twice found at its first record, nothing after emptying,
+// and the same answers as a scan of the records over a thousand pairs.
+TEST(Polyhedral3DFarPhase, HeapFindsTheFirstRecordOfAPairInEitherOrder) {
+  std::vector<TContactPolyhedron> P(60);
+  TFarContactHeap heap;
+  auto add = [&heap](TContactPolyhedron& a, TContactPolyhedron& b) { heap.Append(&a, &b, TVector3(0.0), numerics::TMatrix3(1.0)); };
+  add(P[0], P[1]);
+  add(P[2], P[3]);
+  EXPECT_EQ(heap.FindByPrimitive(&P[1], &P[0]), heap.GetItem(0));
+  EXPECT_EQ(heap.FindByPrimitive(&P[2], &P[3]), heap.GetItem(1));
+  EXPECT_EQ(heap.FindByPrimitive(&P[0], &P[3]), nullptr);
+  add(P[3], P[2]);  // the pair again, the other way round
+  add(P[0], P[3]);
+  EXPECT_EQ(heap.FindByPrimitive(&P[2], &P[3]), heap.GetItem(1));
+  EXPECT_EQ(heap.FindByPrimitive(&P[3], &P[0]), heap.GetItem(3));
+  heap.SetLength(0);
+  EXPECT_EQ(heap.FindByPrimitive(&P[0], &P[1]), nullptr);
+  // A thousand pairs (the index grows many times), some given twice.
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> pick(0, 59);
+  for (int k = 0; k < 1000; ++k) {
+    const int a = pick(rng), b = pick(rng);
+    add(P[size_t(a)], P[size_t(b)]);
+    if (k % 97 == 0) heap.FindByPrimitive(&P[0], &P[0]);  // indexed part way
+  }
+  for (int a = 0; a < 60; ++a)
+    for (int b = 0; b < 60; ++b) {
+      TFarContactHeapElement* first = nullptr;
+      for (int k = 0; k < heap.Length() && !first; ++k) {
+        TFarContactHeapElement* e = heap.GetItem(k);
+        if ((e->Primitive1 == &P[size_t(a)] && e->Primitive2 == &P[size_t(b)]) ||
+            (e->Primitive1 == &P[size_t(b)] && e->Primitive2 == &P[size_t(a)]))
+          first = e;
+      }
+      ASSERT_EQ(heap.FindByPrimitive(&P[size_t(a)], &P[size_t(b)]), first) << a << " " << b;
+    }
 }
 
 // ---------------------------------------------------------------- points of a segment

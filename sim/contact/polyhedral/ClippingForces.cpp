@@ -624,11 +624,16 @@ void T3DClippingForces::ClearNearList(TNearList& L) {
   L.clear();
 }
 
-T3DClippingHeapElement* T3DClippingForces::GetItemByPrimitives(const TNearList& L, const TCustomContactPrimitive* A,
-                                                               const TCustomContactPrimitive* B) {
-  for (T3DClippingHeapElement* E : L)
-    if ((E->Primitive1 == A && E->Primitive2 == B) || (E->Primitive1 == B && E->Primitive2 == A)) return E;
-  return nullptr;
+T3DClippingHeapElement* T3DClippingForces::PrevStepRecordOf(const TCustomContactPrimitive* A,
+                                                            const TCustomContactPrimitive* B) {
+  if (!fPrevStepIndexed) {
+    fPrevStepIndex.Clear();
+    for (size_t k = 0; k < fNearContactHeapPrevStep.size(); ++k)
+      fPrevStepIndex.Add(fNearContactHeapPrevStep[k]->Primitive1, fNearContactHeapPrevStep[k]->Primitive2, int(k));
+    fPrevStepIndexed = true;
+  }
+  const int at = fPrevStepIndex.Find(A, B);
+  return at >= 0 ? fNearContactHeapPrevStep[size_t(at)] : nullptr;
 }
 
 void T3DClippingForces::Compute() {
@@ -647,7 +652,7 @@ void T3DClippingForces::DoNearContact() {
     TCustomContactPrimitive* p = f->Primitive1;
     TCustomContactPrimitive* q = f->Primitive2;
     if (UseNearContactOptimization)
-      if (T3DClippingHeapElement* R = GetItemByPrimitives(fNearContactHeapPrevStep, p, q);
+      if (T3DClippingHeapElement* R = PrevStepRecordOf(p, q);
           R && !NeedNearContactUpdate(f)) {
         R->SetActive(true);
         R->fCopied = true;
@@ -701,7 +706,7 @@ bool T3DClippingForces::NeedNearContactUpdate(TFarContactHeapElement* f) {
 void T3DClippingForces::ApplyContactForces() {
   for (T3DClippingHeapElement* E : fNearContactHeap) {
     if (E->fCopied) continue;
-    if (T3DClippingHeapElement* R = GetItemByPrimitives(fNearContactHeapPrevStep, E->Primitive1, E->Primitive2))
+    if (T3DClippingHeapElement* R = PrevStepRecordOf(E->Primitive1, E->Primitive2))
       E->UpdateAllContactPoints(R);
     else
       E->CreateAllContactPoints();
@@ -735,6 +740,7 @@ void T3DClippingForces::DoSingleStepEnd() {
                                  fNearContactHeapPrevStep.end());
   for (T3DClippingHeapElement* E : fNearContactHeap) E->fCopied = false;
   std::swap(fNearContactHeap, fNearContactHeapPrevStep);
+  fPrevStepIndexed = false;
   for (T3DClippingHeapElement* E : fNearContactHeapPrevStep) E->SetActive(false);
 }
 
@@ -747,6 +753,7 @@ void T3DClippingForces::DoSimulationStops() {
   fFarContactHeapPermanent.SetLength(0);
   for (T3DClippingHeapElement* E : fNearContactHeapPrevStep) E->fCopied = false;
   ClearNearList(fNearContactHeapPrevStep);
+  fPrevStepIndexed = false;
 }
 
 bool T3DClippingForces::ArePrimitivesInContact(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) {

@@ -223,14 +223,18 @@ class T3DClippingForces : public TCustom3DContactForces {
   void Store(T3DClippingHeapElement* E);
   // Copied records leave the list; the others go to storage.
   void ClearNearList(TNearList& L);
-  static T3DClippingHeapElement* GetItemByPrimitives(const TNearList& L, const TCustomContactPrimitive* A,
-                                                     const TCustomContactPrimitive* B);
+  // The first record of the previous step's list for the two primitives in
+  // either order; null when none. The list is indexed at the first
+  // look-up after it changed (a step's end, a stop).
+  T3DClippingHeapElement* PrevStepRecordOf(const TCustomContactPrimitive* A, const TCustomContactPrimitive* B);
   void StorePermanentFarPairs();
 
   double fDeltaLength = 0.05;
   bool fDeltaWarned = false, fCapWarned = false;
   TFarContactHeap fFarContactHeapCur{20}, fFarContactHeapPermanent{20};
   TNearList fNearContactHeap, fNearContactHeapPrevStep, fNearContactHeapStorage;
+  TPrimitivePairIndex fPrevStepIndex;
+  bool fPrevStepIndexed = false;
   TEdges fTestEdges;
 };
 

@@ -120,10 +120,66 @@ T3DContactSettings::TListItemTexts T3DContactSettings::InitListItem() const {
   return item;
 }
 
+// ---------------------------------------------------------------- TPrimitivePairIndex
+
+void TPrimitivePairIndex::Clear() {
+  fCount = 0;
+  if (++fStamp == 0) {
+    // After 2^32 clearings the stamps come round: the slots start afresh.
+    for (TSlot& s : fSlots) s.Stamp = 0;
+    fStamp = 1;
+  }
+}
+
+size_t TPrimitivePairIndex::SlotOf(uintptr_t Lo, uintptr_t Hi) const {
+  const uint64_t h = (uint64_t(Lo) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Hi) * 0xC2B2AE3D27D4EB4Full);
+  return size_t(h ^ (h >> 29)) & (fSlots.size() - 1);
+}
+
+void TPrimitivePairIndex::Add(const void* A, const void* B, int Place) {
+  if (2 * (fCount + 1) > fSlots.size()) {
+    // Twice the slots (at least 64), the pairs held taken over.
+    std::vector<TSlot> old;
+    old.swap(fSlots);
+    fSlots.assign(std::max<size_t>(64, 2 * old.size()), TSlot{});
+    const uint32_t stamp = fStamp;
+    fStamp = 1;
+    fCount = 0;
+    for (const TSlot& s : old)
+      if (s.Stamp == stamp) Add(reinterpret_cast<const void*>(s.Lo), reinterpret_cast<const void*>(s.Hi), s.Place);
+  }
+  const uintptr_t a = uintptr_t(A), b = uintptr_t(B);
+  const uintptr_t lo = std::min(a, b), hi = std::max(a, b);
+  for (size_t k = SlotOf(lo, hi);; k = (k + 1) & (fSlots.size() - 1)) {
+    TSlot& s = fSlots[k];
+    if (s.Stamp != fStamp) {
+      s = TSlot{lo, hi, Place, fStamp};
+      ++fCount;
+      return;
+    }
+    if (s.Lo == lo && s.Hi == hi) return;
+  }
+}
+
+int TPrimitivePairIndex::Find(const void* A, const void* B) const {
+  if (fCount == 0) return -1;
+  const uintptr_t a = uintptr_t(A), b = uintptr_t(B);
+  const uintptr_t lo = std::min(a, b), hi = std::max(a, b);
+  for (size_t k = SlotOf(lo, hi);; k = (k + 1) & (fSlots.size() - 1)) {
+    const TSlot& s = fSlots[k];
+    if (s.Stamp != fStamp) return -1;
+    if (s.Lo == lo && s.Hi == hi) return s.Place;
+  }
+}
+
 // ---------------------------------------------------------------- TFarContactHeap
 
 void TFarContactHeap::SetLength(int Value) {
   Value = std::max(Value, 0);
+  if (Value < fIndexed) {
+    fIndex.Clear();
+    fIndexed = 0;
+  }
   if (size_t(Value) > fArray.size()) fArray.resize(size_t(Value));
   fLength = Value;
 }
@@ -135,13 +191,24 @@ TFarContactHeapElement* TFarContactHeap::Append() {
   return e;
 }
 
+void TFarContactHeap::Append(TCustomContactPrimitive* p, TCustomContactPrimitive* q, const TVector3& Rij,
+                             const TMatrix3& Aij) {
+  if (size_t(fLength) == fArray.size()) fArray.resize(std::max<size_t>(fArray.size() * 2, 20));
+  TFarContactHeapElement& e = fArray[size_t(fLength++)];
+  e.Primitive1 = p;
+  e.Primitive2 = q;
+  e.Rij = Rij;
+  e.Aij = Aij;
+}
+
 TFarContactHeapElement* TFarContactHeap::FindByPrimitive(const TCustomContactPrimitive* A,
                                                          const TCustomContactPrimitive* B) {
-  for (int i = 0; i < fLength; ++i) {
-    TFarContactHeapElement& e = fArray[size_t(i)];
-    if ((e.Primitive1 == A && e.Primitive2 == B) || (e.Primitive1 == B && e.Primitive2 == A)) return &e;
+  for (; fIndexed < fLength; ++fIndexed) {
+    const TFarContactHeapElement& e = fArray[size_t(fIndexed)];
+    fIndex.Add(e.Primitive1, e.Primitive2, fIndexed);
   }
-  return nullptr;
+  const int at = fIndex.Find(A, B);
+  return at >= 0 ? &fArray[size_t(at)] : nullptr;
 }
 
 // ---------------------------------------------------------------- TBroadPhase
@@ -166,12 +233,13 @@ uint64_t CellKey(int64_t x, int64_t y, int64_t z) {
 
 }  // namespace
 
-void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result) {
+void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result,
+                        double Margin) {
   Result.clear();
   const int n = int(Spheres.size());
   auto across = [SplitAt](int i, int j) { return SplitAt <= 0 || (i < SplitAt && j >= SplitAt); };
   fRadii.resize(size_t(n));
-  for (int i = 0; i < n; ++i) fRadii[size_t(i)] = Widened(Spheres[size_t(i)].R);
+  for (int i = 0; i < n; ++i) fRadii[size_t(i)] = Widened(Spheres[size_t(i)].R) + Margin;
   auto test = [&](int i, int j) {
     if (i > j) std::swap(i, j);
     if (across(i, j) && BoxesOverlap(Spheres[size_t(i)], fRadii[size_t(i)], Spheres[size_t(j)], fRadii[size_t(j)]))
@@ -300,6 +368,62 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
   Result.swap(fOrdered);
 }
 
+// ---------------------------------------------------------------- TCoherentBroadPhase
+
+void TCoherentBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, std::vector<std::pair<int, int>>& Result) {
+  const size_t n = Spheres.size();
+  // Still the candidates of the last build: same count, every sphere
+  // within reach of where it was.
+  bool valid = fValid && n == fBuiltAt.size();
+  for (size_t i = 0; valid && i < n; ++i) valid = Holds(int(i), Spheres[i]);
+  if (!valid) {
+    fValid = false;
+    // Few spheres are tested pair by pair anyway; spheres that are not
+    // finite (no shell) go against every other each time.
+    if (n <= 24) return fGrid.Pairs(Spheres, 0, Result);
+    fRadii.resize(n);
+    double largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const TBroadSphere& s = Spheres[i];
+      fRadii[i] = Widened(s.R);
+      if (!std::isfinite(fRadii[i]) || !std::isfinite(s.Center[1]) || !std::isfinite(s.Center[2]) ||
+          !std::isfinite(s.Center[3]))
+        return fGrid.Pairs(Spheres, 0, Result);
+      largest = std::max(largest, std::fabs(fRadii[i]));
+    }
+    // The margin: a quarter of the median radius. Moving by a quarter of
+    // it, two centres come closer by half of it at most, while the boxes
+    // were grown by the whole margin on each side: the other half and
+    // more is left for rounding, which is relative to the radii (the
+    // differences of centres are rounded relative to themselves). A margin
+    // too small for that against the largest radius is not used.
+    fOrder.assign(fRadii.begin(), fRadii.end());
+    std::nth_element(fOrder.begin(), fOrder.begin() + std::ptrdiff_t(n / 2), fOrder.end());
+    const double margin = 0.25 * fOrder[n / 2];
+    if (!(margin > 1e-12 * largest)) return fGrid.Pairs(Spheres, 0, Result);
+    fGrid.Pairs(Spheres, 0, fCandidates, margin);
+    fBuiltAt = Spheres;
+    fReach = margin / 4;
+    fValid = true;
+    ++fBuilds;
+  }
+  Result.clear();
+  for (const auto& [i, j] : fCandidates)
+    if (Overlap(i, j, Spheres)) Result.emplace_back(i, j);
+}
+
+bool TCoherentBroadPhase::Holds(int k, const TBroadSphere& Sphere) const {
+  // The same radius and the centre within reach along every axis (false
+  // for any NaN).
+  const TBroadSphere& b = fBuiltAt[size_t(k)];
+  return Sphere.R == b.R && std::fabs(Sphere.Center[1] - b.Center[1]) <= fReach &&
+         std::fabs(Sphere.Center[2] - b.Center[2]) <= fReach && std::fabs(Sphere.Center[3] - b.Center[3]) <= fReach;
+}
+
+bool TCoherentBroadPhase::Overlap(int a, int b, const std::vector<TBroadSphere>& Spheres) const {
+  return BoxesOverlap(Spheres[size_t(a)], fRadii[size_t(a)], Spheres[size_t(b)], fRadii[size_t(b)]);
+}
+
 // ---------------------------------------------------------------- TCustom3DContactForces
 
 TCustom3DContactForces::TCustom3DContactForces() { SetDefaultParameters(); }
@@ -327,6 +451,7 @@ void TCustom3DContactForces::Init(model::TZQCustomObject* aModel) {
 void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel) {
   CreateManualSettings();
   fPrimitives.Clear();
+  fSetBroad.Forget();
   fModel = aModel;
   if (!aModel) return;
   const int n = aModel->ElementCount(numerics::etBody, true, true);
@@ -454,6 +579,7 @@ void TCustom3DContactForces::DoCloseModel() {
   fFarContactHeap.SetLength(0);
   CreateManualSettings();
   fPrimitives.Clear();
+  fSetBroad.Forget();
   fModel = nullptr;
 }
 
@@ -528,24 +654,42 @@ void TCustom3DContactForces::Compute() {
 
 void TCustom3DContactForces::RelativePose(const TCustomContactPrimitive* p, const TCustomContactPrimitive* q,
                                           TVector3& Rij, TMatrix3& Aij) {
-  const TBodyPosition* a = p->Owner ? p->Owner->BodyPosition.get() : nullptr;
-  const TBodyPosition* b = q->Owner ? q->Owner->BodyPosition.get() : nullptr;
+  RelativePose(p->Owner ? p->Owner->BodyPosition.get() : nullptr, q->Owner ? q->Owner->BodyPosition.get() : nullptr,
+               Rij, Aij);
+}
+
+void TCustom3DContactForces::RelativePose(const TBodyPosition* a, const TBodyPosition* b, TVector3& Rij,
+                                          TMatrix3& Aij) {
   const TVector3 sa = a ? a->Shift : TVector3(0.0), sb = b ? b->Shift : TVector3(0.0);
   const TMatrix3 Aa = a ? a->Rotation : TMatrix3(1.0), Ab = b ? b->Rotation : TMatrix3(1.0);
   Rij = sb - sa;
   Aij = Ab.mul_T(Aa);
 }
 
-void TCustom3DContactForces::AddFarRecord(TCustomContactPrimitive* p, TCustomContactPrimitive* q) {
-  TFarContactHeapElement* e = fFarContactHeap.Append();
-  e->Primitive1 = p;
-  e->Primitive2 = q;
-  RelativePose(p, q, e->Rij, e->Aij);
+TCustom3DContactForces::TFarSet TCustom3DContactForces::FarSetOf(int i) const {
+  TCustomContactPrimitives* s = fPrimitives[i];
+  const int n = Count(), g = s->GlobalIndex, shells = s->Shells.Count();
+  return {i, g >= 0 && g < n && fPrimitives[g] == s ? g : -1, shells == 1 && AsSphere(s->Shells[0])};
+}
+
+TBroadSphere TCustom3DContactForces::SphereOf(int i) const {
+  const TCustomContactPrimitives* s = fPrimitives[i];
+  const auto* sphere = s->Shells.Count() > 0 ? AsSphere(s->Shells[0]) : nullptr;
+  return sphere ? TBroadSphere{sphere->Center0, sphere->R}
+                : TBroadSphere{TVector3(0.0), std::numeric_limits<double>::infinity()};
+}
+
+void TCustom3DContactForces::ReadyPrimitives(int i) {
+  if (!fPrimitivesDue[size_t(i)]) return;
+  fPrimitivesDue[size_t(i)] = 0;
+  fPrimitives[i]->UpdatePrimitiveShellsForFarContact();
 }
 
 void TCustom3DContactForces::DoFarContact() {
   const int n = Count();
   if (n < 2) return;
+  fFarContactHeap.SetLength(0);
+  if (IncidenceMatrixMode == imAllToAll && DoCoherentFarContact()) return;
   fFarContactHeap.SetLength(0);
   // The pose and the set's own shells of every set, taking the spheres of
   // the general sets that hold primitives (a set without primitives gives
@@ -553,52 +697,27 @@ void TCustom3DContactForces::DoFarContact() {
   fSpheres.clear();
   fFarSets.clear();
   fPrimitivesDue.assign(size_t(n), 0);
-  fTouched.resize(size_t(n));
-  // With many sets their objects no longer stay in the caches: the objects
-  // of the sets a few steps ahead are asked for in advance.
-  const bool many = n > 256;
   for (int i = 0; i < n; ++i) {
-    if (many && i + 8 < n) PrefetchPose(i + 8);
     TCustomContactPrimitives* s = fPrimitives[i];
-    if (many) RememberPose(i);
     if (s->ContactType() != cpGeneral || s->Count() == 0) {
       s->UpdateNowForFarContact();
       continue;
     }
     s->UpdatePoseForFarContact();
     fPrimitivesDue[size_t(i)] = 1;
-    const int shells = s->Shells.Count();
-    const auto* sphere = shells > 0 ? AsSphere(s->Shells[0]) : nullptr;
-    fSpheres.push_back(sphere ? TBroadSphere{sphere->Center0, sphere->R}
-                              : TBroadSphere{TVector3(0.0), std::numeric_limits<double>::infinity()});
-    const int g = s->GlobalIndex;
-    fFarSets.push_back({i, g >= 0 && g < n && fPrimitives[g] == s ? g : -1, sphere && shells == 1});
+    fSpheres.push_back(SphereOf(i));
+    fFarSets.push_back(FarSetOf(i));
   }
-  auto ready = [this, many](int i) {
-    if (!fPrimitivesDue[size_t(i)]) return;
-    fPrimitivesDue[size_t(i)] = 0;
-    fPrimitives[i]->UpdatePrimitiveShellsForFarContact();
-    if (many) RememberParts(i);
-  };
   fWork.clear();
-  fBroad.Pairs(fSpheres, 0, fSetPairs);
+  fSetBroad.Pairs(fSpheres, fSetPairs);
   const bool allActive = IncidenceMatrixMode == imAllToAll;
   int row = -1;
   size_t hint = 0;
   for (const auto& [a, b] : fSetPairs) {
     const TFarSet& f1 = fFarSets[size_t(a)];
     const TFarSet& f2 = fFarSets[size_t(b)];
-    TCustomContactPrimitives* S1 = fPrimitives[f1.Set];
-    TCustomContactPrimitives* S2 = fPrimitives[f2.Set];
     // The shells first: a pair's settings are made only when asked for.
-    // Sets of one sphere each meet as their spheres do (the sphere's own
-    // test on the values it holds).
-    if (f1.Plain && f2.Plain) {
-      const TBroadSphere& s1 = fSpheres[size_t(a)];
-      const TBroadSphere& s2 = fSpheres[size_t(b)];
-      if (!((s1.Center - s2.Center).abs() < s1.R + s2.R)) continue;
-    } else if (!S1->Shells.IsIntersectedBy(S2->Shells))
-      continue;
+    if (!SetsMeet(a, b)) continue;
     // The settings of sets of this engine only, and of two different sets.
     if (f1.Key < 0 || f2.Key < 0 || f1.Key == f2.Key) continue;
     const int lo = std::min(f1.Key, f2.Key), hi = std::max(f1.Key, f2.Key);
@@ -612,94 +731,131 @@ void TCustom3DContactForces::DoFarContact() {
     fWork.emplace_back(f1.Set, f2.Set);
   }
   // The primitives of both sets of a pair to the pose, then their test.
-  const size_t w = fWork.size();
-  for (size_t k = 0; k < w; ++k) {
-    if (many && k + 3 < w) {
-      const auto [i, j] = fWork[k + 3];
-      if (i != fWork[k + 2].first) PrefetchParts(i);
-      if (j != fWork[k + 2].second) PrefetchParts(j);
-    }
-    const auto [i, j] = fWork[k];
-    ready(i);
-    ready(j);
+  for (const auto& [i, j] : fWork) {
+    ReadyPrimitives(i);
+    ReadyPrimitives(j);
     DoFarContactPair(fPrimitives[i], fPrimitives[j]);
   }
   // The primitives of the sets that met no other.
-  for (int i = 0; i < n; ++i) ready(i);
+  for (int i = 0; i < n; ++i) ReadyPrimitives(i);
 }
 
-namespace {
+bool TCustom3DContactForces::SetsMeet(int a, int b) {
+  const TFarSet& f1 = fFarSets[size_t(a)];
+  const TFarSet& f2 = fFarSets[size_t(b)];
+  // Sets of one sphere each meet as their spheres do (the sphere's own
+  // test on the values it holds).
+  if (f1.Plain && f2.Plain) {
+    const TBroadSphere& s1 = fSpheres[size_t(a)];
+    const TBroadSphere& s2 = fSpheres[size_t(b)];
+    return (s1.Center - s2.Center).abs() < s1.R + s2.R;
+  }
+  return fPrimitives[f1.Set]->Shells.IsIntersectedBy(fPrimitives[f2.Set]->Shells);
+}
 
-// Where in a box shell its update reads and writes: the points of its
-// centre and corners, its axes (bytes from the start of the object).
-const std::vector<uintptr_t>& BoxShellUpdateOffsets() {
-  static const std::vector<uintptr_t> offsets = [] {
-    TShellBox b;
-    const auto at = [&b](const void* p) { return uintptr_t(p) - uintptr_t(&b); };
-    std::vector<uintptr_t> r{at(&b.Center.PointBodyCS), at(&b.Center.Point0), at(&b.Normals), at(&b.Normals0)};
-    for (const TCustomVertex& v : b.Vertices) {
-      r.push_back(at(&v.PointBodyCS));
-      r.push_back(at(&v.Point0));
+bool TCustom3DContactForces::DoCoherentFarContact() {
+  // The sets that the last pass took into the broad phase are taken again,
+  // each brought to its pose when a pair first needs it, so that all that
+  // the pass does with a set (its pose, its spheres, its primitives and
+  // their boxes, its records) follows at once and its objects are fetched
+  // from memory once per pass, not twice. The pairs are the kept
+  // candidates whose boxes overlap now. Whether the candidates still hold
+  // (no set moved out of its margin) and the sets are still those of the
+  // last pass is known only once every set has its pose: when not, the
+  // caller does the pass again from the start, which gives every object
+  // the state it has after a pass, whatever this one did (the poses are
+  // the same, the primitives are flagged and updated again, and the
+  // settings were not touched: those of the pairs that meet are made
+  // after the pairs, in their order).
+  const int n = Count();
+  const int m = int(fFarSets.size());
+  if (!fSetBroad.Valid() || m != fSetBroad.Size()) return false;
+  fSetSlot.assign(size_t(n), -1);
+  for (int k = 0; k < m; ++k) {
+    const int i = fFarSets[size_t(k)].Set;
+    if (i < 0 || i >= n || fSetSlot[size_t(i)] >= 0) return false;
+    fSetSlot[size_t(i)] = k;
+  }
+  fPosed.assign(size_t(m), 0);
+  fPrimitivesDue.assign(size_t(n), 0);
+  bool holds = true;
+  // Slot k to its pose; false when its set or sphere no longer holds.
+  auto pose = [&](int k) {
+    if (fPosed[size_t(k)]) return;
+    fPosed[size_t(k)] = 1;
+    const int i = fFarSets[size_t(k)].Set;
+    TCustomContactPrimitives* s = fPrimitives[i];
+    if (s->ContactType() != cpGeneral || s->Count() == 0) {
+      holds = false;
+      return;
     }
-    return r;
-  }();
-  return offsets;
-}
-
-// Asks the processor to fetch the line of an address it will soon need. A
-// hint only: the address is never read here, and one that no longer holds
-// the object (a set rebuilt since) costs a useless fetch and nothing else.
-inline void Prefetch(uintptr_t Address) {
-  if (Address) __builtin_prefetch(reinterpret_cast<const void*>(Address));
-}
-
-}  // namespace
-
-void TCustom3DContactForces::RememberPose(int i) {
-  TCustomContactPrimitives* s = fPrimitives[i];
-  TTouched& t = fTouched[size_t(i)];
-  t.Pose[0] = uintptr_t(s);
-  t.Pose[1] = uintptr_t(s->BodyPosition.get());
-  t.Pose[2] = s->Shells.Count() > 0 ? uintptr_t(&*static_cast<const numerics::TOOList&>(s->Shells).begin()) : 0;
-  t.Pose[3] = s->Shells.Count() > 0 ? uintptr_t(s->Shells[0]) : 0;
-}
-
-void TCustom3DContactForces::RememberParts(int i) {
-  TCustomContactPrimitives* s = fPrimitives[i];
-  TTouched& t = fTouched[size_t(i)];
-  t.Parts = {};
-  t.Box = 0;
-  if (s->Count() == 0) return;
-  TCustomContactPrimitive* p = s->Primitives(0);
-  t.Parts[0] = uintptr_t(&*static_cast<const numerics::TOOList&>(s->PrimitiveList()).begin());
-  t.Parts[1] = uintptr_t(p);
-  if (p->Shells.Count() == 0) return;
-  t.Parts[2] = uintptr_t(&*static_cast<const numerics::TOOList&>(p->Shells).begin());
-  t.Parts[3] = uintptr_t(p->Shells[0]);
-  if (p->Shells.Count() > 1) t.Box = uintptr_t(AsBox(p->Shells[1]));
-}
-
-void TCustom3DContactForces::PrefetchPose(int i) const {
-  for (uintptr_t a : fTouched[size_t(i)].Pose) Prefetch(a);
-}
-
-void TCustom3DContactForces::PrefetchParts(int i) const {
-  const TTouched& t = fTouched[size_t(i)];
-  Prefetch(t.Pose[0]);
-  Prefetch(t.Pose[1]);
-  for (uintptr_t a : t.Parts) Prefetch(a);
-  if (t.Box)
-    for (uintptr_t o : BoxShellUpdateOffsets()) Prefetch(t.Box + o);
+    s->UpdatePoseForFarContact();
+    fPrimitivesDue[size_t(i)] = 1;
+    fSpheres[size_t(k)] = SphereOf(i);
+    const TFarSet f = FarSetOf(i);
+    const TFarSet& was = fFarSets[size_t(k)];
+    if (f.Key != was.Key || f.Plain != was.Plain || !fSetBroad.Holds(k, fSpheres[size_t(k)])) holds = false;
+  };
+  fMet.clear();
+  for (const auto& [a, b] : fSetBroad.Candidates()) {
+    pose(a);
+    pose(b);
+    if (!holds) return false;
+    if (!fSetBroad.Overlap(a, b, fSpheres) || !SetsMeet(a, b)) continue;
+    const TFarSet& f1 = fFarSets[size_t(a)];
+    const TFarSet& f2 = fFarSets[size_t(b)];
+    if (f1.Key < 0 || f2.Key < 0 || f1.Key == f2.Key) continue;
+    fMet.emplace_back(std::min(f1.Key, f2.Key), std::max(f1.Key, f2.Key));
+    ReadyPrimitives(f1.Set);
+    ReadyPrimitives(f2.Set);
+    DoFarContactPair(fPrimitives[f1.Set], fPrimitives[f2.Set]);
+  }
+  // The sets without a pair, and those outside the broad phase.
+  for (int i = 0; i < n && holds; ++i) {
+    const int k = fSetSlot[size_t(i)];
+    if (k >= 0) {
+      pose(k);
+      continue;
+    }
+    TCustomContactPrimitives* s = fPrimitives[i];
+    if (s->ContactType() == cpGeneral && s->Count() > 0) holds = false;
+    else s->UpdateNowForFarContact();
+  }
+  if (!holds) return false;
+  // Every pair that met has its settings, made in the order of the pairs.
+  int row = -1;
+  size_t hint = 0;
+  for (const auto& [lo, hi] : fMet) {
+    if (lo != row) {
+      row = lo;
+      hint = 0;
+    }
+    SettingsOfPair(lo, hi, hint);
+  }
+  for (int i = 0; i < n; ++i) ReadyPrimitives(i);
+  return true;
 }
 
 void TCustom3DContactForces::DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) {
+  // Every record of the pair has the pose of S2's body relative to S1's
+  // (the owners of the primitives): made once, at the first record.
+  bool posed = false;
+  TVector3 Rij;
+  TMatrix3 Aij;
+  auto record = [&](TCustomContactPrimitive* p, TCustomContactPrimitive* q) {
+    if (!posed) {
+      RelativePose(S1->BodyPosition.get(), S2->BodyPosition.get(), Rij, Aij);
+      posed = true;
+    }
+    fFarContactHeap.Append(p, q, Rij, Aij);
+  };
   const int n1 = S1->Count(), n2 = S2->Count();
   if (n1 * n2 <= 64) {
     for (int a = 0; a < n1; ++a)
       for (int b = 0; b < n2; ++b) {
         TCustomContactPrimitive* p = S1->Primitives(a);
         TCustomContactPrimitive* q = S2->Primitives(b);
-        if (p->Shells.IsIntersectedBy(q->Shells)) AddFarRecord(p, q);
+        if (p->Shells.IsIntersectedBy(q->Shells)) record(p, q);
       }
     return;
   }
@@ -717,7 +873,7 @@ void TCustom3DContactForces::DoFarContactPair(TCustomContactPrimitives* S1, TCus
   for (const auto& [a, b] : fPrimitivePairs) {
     TCustomContactPrimitive* p = S1->Primitives(a);
     TCustomContactPrimitive* q = S2->Primitives(b - n1);
-    if (p->Shells.IsIntersectedBy(q->Shells)) AddFarRecord(p, q);
+    if (p->Shells.IsIntersectedBy(q->Shells)) record(p, q);
   }
 }
 
@@ -738,7 +894,12 @@ void TCustom3DContactForces::DoFarContactAllPairs() {
         for (int b = 0; b < S2->Count(); ++b) {
           TCustomContactPrimitive* p = S1->Primitives(a);
           TCustomContactPrimitive* q = S2->Primitives(b);
-          if (p->Shells.IsIntersectedBy(q->Shells)) AddFarRecord(p, q);
+          if (p->Shells.IsIntersectedBy(q->Shells)) {
+            TVector3 Rij;
+            TMatrix3 Aij;
+            RelativePose(p, q, Rij, Aij);
+            fFarContactHeap.Append(p, q, Rij, Aij);
+          }
         }
     }
 }

@@ -9,8 +9,11 @@
 // spheres (sets first, then the primitives of each pair of sets that
 // meet), runs the shell tests on them and emits the pairs in the order of
 // the all-pairs scan: pairs of sets in lexicographic order, within a pair
-// the primitives of the first set major and of the second minor. The scan
-// itself stays available (DoFarContactAllPairs) as the reference.
+// the primitives of the first set major and of the second minor. The
+// candidate pairs of sets are found with a margin and kept from pass to
+// pass while the bodies stay within it, as they do from one force
+// evaluation to the next. The scan itself stays available
+// (DoFarContactAllPairs) as the reference.
 
 #include <array>
 #include <cstdint>
@@ -105,6 +108,31 @@ struct TFarContactHeapElement {
   numerics::TMatrix3 Aij = numerics::TMatrix3(0.0);
 };
 
+// Places by unordered pair of primitives (the first place given for a
+// pair is kept), for the look-ups of the pairs' records that every pass
+// makes once per pair: found in constant time, not by a scan of the list.
+// Emptying it costs nothing, and once its table has grown it allocates
+// nothing.
+class TPrimitivePairIndex {
+ public:
+  void Clear();
+  // Place for the pair (A, B) or (B, A) unless that pair has one.
+  void Add(const void* A, const void* B, int Place);
+  // The place of the pair in either order; -1 when none.
+  int Find(const void* A, const void* B) const;
+
+ private:
+  struct TSlot {
+    uintptr_t Lo = 0, Hi = 0;
+    int Place = -1;
+    uint32_t Stamp = 0;  // the slot holds a pair when it is the index's stamp
+  };
+  size_t SlotOf(uintptr_t Lo, uintptr_t Hi) const;
+  std::vector<TSlot> fSlots;
+  uint32_t fStamp = 1;
+  size_t fCount = 0;
+};
+
 // The far pairs of a pass; its storage stays when it is emptied.
 class TFarContactHeap {
  public:
@@ -115,12 +143,20 @@ class TFarContactHeap {
   TFarContactHeapElement* Last() { return fLength > 0 ? &fArray[size_t(fLength - 1)] : nullptr; }
   // Appends a cleared record and returns it.
   TFarContactHeapElement* Append();
+  // Appends the record of p and q with that pose.
+  void Append(TCustomContactPrimitive* p, TCustomContactPrimitive* q, const numerics::TVector3& Rij,
+              const numerics::TMatrix3& Aij);
   // The first record of the two primitives in either order; null when none.
+  // Records are indexed by their primitives as they stand when this is
+  // asked (those appended since the last call are taken in then): their
+  // primitives are not changed once set.
   TFarContactHeapElement* FindByPrimitive(const TCustomContactPrimitive* A, const TCustomContactPrimitive* B);
 
  private:
   std::vector<TFarContactHeapElement> fArray;
   int fLength = 0;
+  TPrimitivePairIndex fIndex;
+  int fIndexed = 0;  // the records [0, fIndexed) are in the index
 };
 
 // One bounding sphere of the broad phase.
@@ -131,11 +167,13 @@ struct TBroadSphere {
 
 // The pairs (i, j), i < j, of spheres whose boxes overlap, in lexicographic
 // order: every pair of spheres that meet is among them. With SplitAt > 0
-// only pairs across the split (i < SplitAt <= j) are given. The work
-// vectors keep their storage from call to call.
+// only pairs across the split (i < SplitAt <= j) are given. Margin (0 or
+// more) grows every box by that much on each side. The work vectors keep
+// their storage from call to call.
 class TBroadPhase {
  public:
-  void Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result);
+  void Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result,
+             double Margin = 0);
 
  private:
   // A cell covered by a sphere: the cell's key and the sphere's place
@@ -155,6 +193,40 @@ class TBroadPhase {
   std::vector<std::pair<int, int>> fOrdered;
 };
 
+// The same pairs (SplitAt 0) over spheres that move little from one call
+// to the next, as the bodies of a run do from one force evaluation to the
+// next. The candidates are found with every box grown by a margin (a
+// quarter of the typical radius) and kept; while no centre has moved by
+// more than a quarter of the margin along any axis since, and no radius
+// has changed, the pairs are the candidates whose boxes overlap now, and
+// the grid is not built again. The margin covers the rounding of both
+// tests many times over, so the pairs are exactly those of TBroadPhase.
+class TCoherentBroadPhase {
+ public:
+  void Pairs(const std::vector<TBroadSphere>& Spheres, std::vector<std::pair<int, int>>& Result);
+  // The candidates are found anew on the next call.
+  void Forget() { fValid = false; }
+  // The times the candidates were found anew.
+  int Builds() const { return fBuilds; }
+  // The kept candidates (valid while Valid, over Size spheres) and the
+  // tests of the next call: sphere k still within reach of the place it
+  // had, and the boxes of a candidate overlapping.
+  bool Valid() const { return fValid; }
+  int Size() const { return int(fBuiltAt.size()); }
+  const std::vector<std::pair<int, int>>& Candidates() const { return fCandidates; }
+  bool Holds(int k, const TBroadSphere& Sphere) const;
+  bool Overlap(int a, int b, const std::vector<TBroadSphere>& Spheres) const;
+
+ private:
+  TBroadPhase fGrid;
+  std::vector<TBroadSphere> fBuiltAt;
+  std::vector<double> fRadii, fOrder;  // widened, as the grid takes them
+  std::vector<std::pair<int, int>> fCandidates;
+  double fReach = 0;  // the distance a centre may move along an axis
+  bool fValid = false;
+  int fBuilds = 0;
+};
+
 class TCustom3DContactForces : public TCustomContactObject {
   ZQ_CLASS(TCustom3DContactForces, TCustomContactObject)
  public:
@@ -163,11 +235,14 @@ class TCustom3DContactForces : public TCustomContactObject {
 
   // ---- the pass
   // The far heap of the pass. Every set is brought to its body's pose as
-  // UpdatePrimitivesForFarContact does, but in two parts: the pose and the
-  // set's own sphere of all sets first (the broad phase reads the spheres
-  // from an array), the primitives of a set just before its first pair of
-  // sets that meet (the rest after the pairs), so that the objects of a
-  // set are visited twice per pass, not three times.
+  // UpdatePrimitivesForFarContact does, in one of two ways. While the
+  // candidate pairs of sets kept from an earlier pass still hold (no body
+  // moved out of its margin, the same sets) and all pairs are in contact,
+  // each set is brought to its pose when a pair first needs it and all the
+  // pass does with it follows at once; otherwise the pose and the set's
+  // own sphere of all sets first (the broad phase reads the spheres from
+  // an array), the primitives of a set just before its first pair of sets
+  // that meet (the rest after the pairs).
   virtual void DoFarContact();
   virtual void DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2);
   // The same two loops over every pair of sets and of primitives, as the
@@ -219,6 +294,9 @@ class TCustom3DContactForces : public TCustomContactObject {
   int ZSurfaceContactCount() const { return int(fSimContZPointList.size()); }
   TObject* ZSurfaceContact(int Index) const { return fSimContZPointList[size_t(Index)]; }
   TFarContactHeap& FarContactHeap() { return fFarContactHeap; }
+  // The times the far phase found the candidate pairs of sets anew (it
+  // keeps them while the bodies move little).
+  int FarCandidateBuilds() const { return fSetBroad.Builds(); }
   // Adds a set built elsewhere (tests, tools) and gives it its index and
   // settings with every earlier set.
   void AddPrimitiveSet(TCustomContactPrimitives* aSet);
@@ -243,11 +321,12 @@ class TCustom3DContactForces : public TCustomContactObject {
   // The simulation elements leave the run (and are freed), then their
   // input elements.
   void FreeZSurfaceContacts();
-  // Appends a far record of p and q with the pose of their sets.
-  void AddFarRecord(TCustomContactPrimitive* p, TCustomContactPrimitive* q);
   // The pose of q's set's body relative to p's.
   static void RelativePose(const TCustomContactPrimitive* p, const TCustomContactPrimitive* q,
                            numerics::TVector3& Rij, numerics::TMatrix3& Aij);
+  // The pose of body b relative to body a (null: the global frame).
+  static void RelativePose(const TBodyPosition* a, const TBodyPosition* b, numerics::TVector3& Rij,
+                           numerics::TMatrix3& Aij);
 
   numerics::TOOListOf<TCustomContactPrimitives> fPrimitives;
   TFarContactHeap fFarContactHeap{20};
@@ -272,6 +351,7 @@ class TCustom3DContactForces : public TCustomContactObject {
     bool Plain = false;  // its shells are one sphere: the sets' test is that of the spheres
   };
   TBroadPhase fBroad;
+  TCoherentBroadPhase fSetBroad;
   // Per general set with primitives, from the last far update: its sphere
   // (centre in the global frame) and the above.
   std::vector<TBroadSphere> fSpheres, fPairSpheres;
@@ -280,21 +360,21 @@ class TCustom3DContactForces : public TCustomContactObject {
   std::vector<char> fPrimitivesDue;
   // The pairs of sets whose primitives are to be tested, in their order.
   std::vector<std::pair<int, int>> fWork;
-  // By set: the addresses its far update visited last time (the set, its
-  // pose and its shells; its first primitive, that one's shells, its box
-  // shell). With many sets these objects lie far apart in memory and no
-  // longer stay in the caches from one pass to the next: the passes ask
-  // for the objects of the sets a few steps ahead, so that the waits for
-  // memory overlap instead of coming one after the other.
-  struct TTouched {
-    std::array<uintptr_t, 4> Pose{}, Parts{};
-    uintptr_t Box = 0;
-  };
-  std::vector<TTouched> fTouched;
-  void RememberPose(int i);
-  void RememberParts(int i);
-  void PrefetchPose(int i) const;
-  void PrefetchParts(int i) const;
+  // The pass over the kept candidates (DoCoherentFarContact): by set its
+  // place among the spheres (-1: none); by sphere whether its set has its
+  // pose; the pairs of sets that met, by their indices.
+  std::vector<int> fSetSlot;
+  std::vector<char> fPosed;
+  std::vector<std::pair<int, int>> fMet;
+  TFarSet FarSetOf(int i) const;
+  TBroadSphere SphereOf(int i) const;
+  // Set i's primitives to the pose, once per pass.
+  void ReadyPrimitives(int i);
+  // Whether the sets of spheres a and b meet (their shells).
+  bool SetsMeet(int a, int b);
+  // The pass when the sets and the candidates of the last one still hold;
+  // false (and the pass to be done again) when not.
+  bool DoCoherentFarContact();
   std::vector<std::pair<int, int>> fSetPairs, fPrimitivePairs;
 };
 

@@ -76,11 +76,6 @@ void TShiftRotateShift::Assign(const TShiftRotateShift& aObject) {
 
 TBodyPosition::TBodyPosition(TSimRigidBody* aBody) : TShiftRotate(nullptr), fBody(aBody) {}
 
-TVector3 TBodyPosition::PointToCS0(const TVector3& v) const {
-  return ToBodyCSOnly ? v : Rotation.T_mul(v) + Shift;
-}
-
-TVector3 TBodyPosition::VectorToCS0(const TVector3& n) const { return ToBodyCSOnly ? n : Rotation.T_mul(n); }
 TVector3 TBodyPosition::PointToCSi(const TVector3& p) const { return Rotation * (p - Shift); }
 TVector3 TBodyPosition::NormalToCSi(const TVector3& n) const { return Rotation * n; }
 

@@ -122,6 +122,10 @@ class TShiftRotateShift : public TShiftRotate {
   numerics::TVector3 Shift2{0.0};
 };
 
+// While set, body positions return their arguments unchanged from
+// PointToCS0 and VectorToCS0. False at load.
+extern bool ToBodyCSOnly;
+
 // The pose of a simulation body, the last step of every chain: Shift the
 // body origin, Rotation its orientation matrix A (global into body axes),
 // so a body point v lies at A^T v + S. Parent is always null.
@@ -130,8 +134,14 @@ class TBodyPosition : public TShiftRotate {
  public:
   ZQ_FAR_PHASE_ALLOCATION
   explicit TBodyPosition(TSimRigidBody* aBody = nullptr);
-  numerics::TVector3 PointToCS0(const numerics::TVector3& aVector) const override;
-  numerics::TVector3 VectorToCS0(const numerics::TVector3& aNormal) const override;
+  // Final and inline: the far phase brings thousands of shells to the pose
+  // through a body position on every pass.
+  numerics::TVector3 PointToCS0(const numerics::TVector3& aVector) const final {
+    return ToBodyCSOnly ? aVector : Rotation.T_mul(aVector) + Shift;
+  }
+  numerics::TVector3 VectorToCS0(const numerics::TVector3& aNormal) const final {
+    return ToBodyCSOnly ? aNormal : Rotation.T_mul(aNormal);
+  }
   numerics::TVector3 PointToCSi(const numerics::TVector3& aVector) const override;
   numerics::TVector3 NormalToCSi(const numerics::TVector3& aNormal) const override;
   // Takes the pose of the body as the current run holds it: the body with
@@ -144,9 +154,6 @@ class TBodyPosition : public TShiftRotate {
   TSimRigidBody* fBody = nullptr;
 };
 
-// While set, body positions return their arguments unchanged from
-// PointToCS0 and VectorToCS0. False at load.
-extern bool ToBodyCSOnly;
 
 // Sets ToBodyCSOnly for its lifetime and puts back the value it found, also
 // when an exception leaves the scope.

@@ -49,7 +49,7 @@ TShellBox::TShellBox(TShellList* aOwner) : TShellCustom(aOwner) { fShellType = c
 
 void TShellBox::UpdateFromBodyPosition(const TBodyPosition* aPosition) {
   Center.Point0 = ToCS0(aPosition, Center.PointBodyCS);
-  for (TCustomVertex& v : Vertices) v.Point0 = ToCS0(aPosition, v.PointBodyCS);
+  for (TShellPoint& v : Vertices) v.Point0 = ToCS0(aPosition, v.PointBodyCS);
   for (int i = 0; i < 3; ++i) Normals0[size_t(i)] = VectorToCS0(aPosition, Normals[size_t(i)]);
 }
 
@@ -183,7 +183,8 @@ void TShellBox::InitByPolyhedronAsBox(TContactPolyhedron& aPolyhedron) {
   fPolyhedron = &aPolyhedron;
   TVector3 c(0.0);
   for (size_t k = 0; k < 8 && k < aPolyhedron.Vertices.size(); ++k) {
-    Vertices[k].Assign(*aPolyhedron.Vertices[k]);
+    const TCustomVertex& v = *aPolyhedron.Vertices[k];
+    Vertices[k] = TShellPoint{v.Point, v.PointBodyCS, v.Point0};
     c += Vertices[k].PointBodyCS;
   }
   Center.Point = TVector3(0.0);
@@ -218,7 +219,7 @@ void TShellBox::InitByGabariteBox(TContactPolyhedron& aPolyhedron) {
   for (int i = 0; i < 3; ++i) SemiSizes[size_t(i)] = std::fabs(hi[i + 1] - lo[i + 1]) / 2;
   TBodyCSOnlyScope bodyFrame;
   Center.PointBodyCS = aPolyhedron.Position.PointToCS0(Center.Point);
-  for (TCustomVertex& v : Vertices) v.PointBodyCS = aPolyhedron.Position.PointToCS0(v.Point);
+  for (TShellPoint& v : Vertices) v.PointBodyCS = aPolyhedron.Position.PointToCS0(v.Point);
   for (int i = 0; i < 3; ++i) {
     TVector3 e(0.0);
     e[i + 1] = 1;

@@ -60,6 +60,16 @@ class TShellSphere : public TShellCustom {
   double R = 0;
 };
 
+// A point of a box shell in the three frames: its own, the body's and the
+// global one.
+struct TShellPoint {
+  numerics::TVector3 Point{0.0}, PointBodyCS{0.0}, Point0{0.0};
+};
+
+// The box keeps what its test reads (the global centre and axes, the half
+// extents) at its start, and its corners as three points each: with
+// thousands of boxes on every pass, the fewer lines a box takes the more of
+// them stay in the caches.
 class TShellBox : public TShellCustom {
   ZQ_CLASS(TShellBox, TShellCustom)
  public:
@@ -88,15 +98,15 @@ class TShellBox : public TShellCustom {
   bool IntersectsByAxisLines(const TShellBox& aBox) const;
   bool IntersectsBySeparatingAxes(const TShellBox& aBox) const;
 
-  TContactPolyhedron* fPolyhedron = nullptr;
-  TCustomVertex Center;
-  std::array<TCustomVertex, 8> Vertices;
-  std::array<numerics::TVector3, 3> Normals{numerics::TVector3(0.0), numerics::TVector3(0.0),
-                                            numerics::TVector3(0.0)};
+  int BiggestSizeAxisIndex = -1;
+  std::array<double, 3> SemiSizes{0, 0, 0};
+  TShellPoint Center;
   std::array<numerics::TVector3, 3> Normals0{numerics::TVector3(0.0), numerics::TVector3(0.0),
                                              numerics::TVector3(0.0)};
-  std::array<double, 3> SemiSizes{0, 0, 0};
-  int BiggestSizeAxisIndex = -1;
+  std::array<numerics::TVector3, 3> Normals{numerics::TVector3(0.0), numerics::TVector3(0.0),
+                                            numerics::TVector3(0.0)};
+  std::array<TShellPoint, 8> Vertices;
+  TContactPolyhedron* fPolyhedron = nullptr;
 
  private:
   void SetBiggestSizeAxisIndex();
