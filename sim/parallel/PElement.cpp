@@ -1,6 +1,7 @@
 #include "sim/parallel/PElement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "base/LocalisedStrings.h"
@@ -183,7 +184,17 @@ void TPElement::X2PX() {
   PV = V;
 }
 
+namespace {
+// Set by every element that keeps a failure (on any worker; the stage's end
+// hands it to the calling thread with the rest of the element).
+std::atomic<bool> ErrorsRecorded{false};
+}  // namespace
+
+bool ElementErrorRecorded() { return ErrorsRecorded.load(std::memory_order_relaxed); }
+void ForgetElementErrorsRecorded() { ErrorsRecorded.store(false, std::memory_order_relaxed); }
+
 void TPElement::RecordError(int Code, int MessageNumber, const std::string& Argument) {
+  ErrorsRecorded.store(true, std::memory_order_relaxed);
   if (ErrorCode != 0) return;
   ErrorCode = Code;
   ErrorMessage = MessageNumber;

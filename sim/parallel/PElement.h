@@ -113,5 +113,9 @@ class TPElement : public TObject {
 // that kept a failure, sets the run error code to its code, and forgets the
 // failures of all. False when none failed.
 bool ReportElementErrors(const std::vector<TPElement*>& Elements);
+// False while no element has kept a failure since the last call of
+// ForgetElementErrorsRecorded: the lists need no search for one.
+bool ElementErrorRecorded();
+void ForgetElementErrorsRecorded();
 
 }  // namespace zq::sim

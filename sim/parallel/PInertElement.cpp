@@ -1,10 +1,12 @@
 #include "sim/parallel/PInertElement.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "model/bodies/Body.h"
 #include "numerics/DoHolets.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/parallel/PForce.h"
 
@@ -160,6 +162,46 @@ void TPCustomInertElement::ComputeIterationTailCG() {
     Residual[k] += alpha * CDirection[k];
     R_R1 += Residual[k] * Residual[k];
   }
+}
+
+int TPCustomInertElement::CGReadPlaces(const void** Out, int Max) const {
+  int n = 0;
+  auto add = [&](const void* p) {
+    if (!p || n >= Max) return;
+    const uintptr_t line = reinterpret_cast<uintptr_t>(p) >> 6;
+    for (int i = 0; i < n; ++i)
+      if (reinterpret_cast<uintptr_t>(Out[i]) >> 6 == line) return;
+    Out[n++] = p;
+  };
+  auto addRange = [&](const void* p, size_t Bytes) {
+    if (!p || Bytes == 0) return;
+    const char* c = static_cast<const char*>(p);
+    for (size_t at = 0; at < Bytes; at += 64) add(c + at);
+    add(c + Bytes - 1);
+  };
+  const size_t bytes = size_t(std::max(KinemSize, 0)) * sizeof(double);
+  for (const numerics::TDoubleArray* v : {&Direction, &Residual, &CDirection, &LTD, &XVect})
+    addRange(v->data(), std::min(bytes, v->size() * sizeof(double)));
+  addRange(fStore.data(), fStore.size() * sizeof(double));
+  addRange(fRows.data(), fRows.size() * sizeof(fRows[0]));
+  add(ForceList.data());
+  for (const TPForce* f : ForceList) {
+    if (!f) continue;
+    add(&f->Stiff);
+    add(&f->PBody1);
+    add(&f->JacobianFactorL);
+    add(f->CouplingPlace());
+    if (f->SimForce) {
+      add(f->SimForce);
+      add(&f->SimForce->ForceComputed);
+    }
+    const TPCustomInertElement* other = f->AnotherPBody(this);
+    if (other && other != this) {
+      add(&other->LTD);
+      addRange(other->LTD.data(), std::min(bytes, other->LTD.size() * sizeof(double)));
+    }
+  }
+  return n;
 }
 
 void TPCustomInertElement::ComputeIterationFinishCG() {

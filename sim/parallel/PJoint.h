@@ -98,6 +98,7 @@ class TPSphericalJoint : public TPJoint {
   TPSphericalJoint(TSimJoint* aSimJoint, TPZQObject* aOwner, int aCoordSize = 0);
   void ComputeForces() override;
   bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) override;
+  const void* CouplingPlace() const override { return &r1; }
 };
 
 class TP1DOFJoint : public TPSphericalJoint {

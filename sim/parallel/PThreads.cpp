@@ -139,6 +139,17 @@ double TCombiThread::ElementTimerElapsed() {
   return std::chrono::duration<double, std::micro>(Clock::now() - fTimerStart).count();
 }
 
+void TCombiThread::TakeCGPlaces() {
+  fAhead.assign(Bodies.size() * AheadPlaces, nullptr);
+  for (size_t j = 0; j < Bodies.size(); ++j) Bodies[j]->CGReadPlaces(&fAhead[j * AheadPlaces], AheadPlaces);
+}
+
+void TCombiThread::FetchCGPlaces(size_t Element) const {
+  if ((Element + 1) * AheadPlaces > fAhead.size()) return;
+  const void* const* p = &fAhead[Element * AheadPlaces];
+  for (int k = 0; k < AheadPlaces && p[k]; ++k) __builtin_prefetch(p[k]);
+}
+
 void TCombiThread::RunWork(TPSolverStage Stage) {
   TPZQObject& m = *Owner;
   const Clock::time_point t0 = Clock::now();
@@ -147,6 +158,24 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
   // when the accounting is on.
   auto each = [&](const auto& List, int Category, auto&& Work) {
     for (auto* e : List) {
+      if (!timed) {
+        Work(e);
+        continue;
+      }
+      StartElementTimer();
+      Work(e);
+      e->CPUCost[size_t(Category - 1)] += ElementTimerElapsed();
+    }
+  };
+  // The worker's Bodies in order, as each does, each element's places
+  // fetched a few elements ahead.
+  auto eachBody = [&](int Category, auto&& Work) {
+    constexpr size_t Ahead = 4;
+    const size_t n = Bodies.size();
+    for (size_t j = 0; j < n && j < Ahead; ++j) FetchCGPlaces(j);
+    for (size_t j = 0; j < n; ++j) {
+      if (j + Ahead < n) FetchCGPlaces(j + Ahead);
+      TPCustomInertElement* e = Bodies[j];
       if (!timed) {
         Work(e);
         continue;
@@ -207,33 +236,54 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
       break;
     }
     case pssAddForces: {
-      auto add = [](TPCustomInertElement* e) { e->AddForces(); };
+      Added = 0;
+      auto add = [this](TPCustomInertElement* e) {
+        e->AddForces();
+        if (e->MAdded) ++Added;
+      };
       if (!balanced(3, m.PBodyList, add)) each(Bodies, 4, add);
       itAddForces = record(3);
       break;
     }
     case pssStartCGM: {
       auto start = [](TPCustomInertElement* e) { e->ComputeStartDirectionCG(); };
-      if (!balanced(4, m.PBodyList, start)) each(Bodies, 5, start);
+      if (!balanced(4, m.PBodyList, start)) {
+        if (fAhead.size() != Bodies.size() * AheadPlaces) TakeCGPlaces();
+        eachBody(5, start);
+      }
       record(4);
       break;
     }
     case pssCGMComputeDirection:
-      each(Bodies, 6, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); });
+      eachBody(6, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); });
       record(5);
       break;
     case pssCGMHead: {
-      auto head = [](TPCustomInertElement* e) { e->ComputeIterationHeadCG(); };
-      if (!balanced(6, m.PBodyList, head)) each(Bodies, 7, head);
+      TPZQObject::TCGSums* sums = m.CGSums.data();
+      auto head = [sums](TPCustomInertElement* e) {
+        e->ComputeIterationHeadCG();
+        if (e->CGSumPlace >= 0) {
+          TPZQObject::TCGSums& s = sums[e->CGSumPlace];
+          s.D_R = e->D_R;
+          s.D_C = e->D_C;
+          s.R_R = e->R_R;
+        }
+      };
+      if (!balanced(6, m.PBodyList, head)) eachBody(7, head);
       itCGMHead = record(6);
       break;
     }
-    case pssCGMTail:
-      each(Bodies, 8, [](TPCustomInertElement* e) { e->ComputeIterationTailCG(); });
+    case pssCGMTail: {
+      TPZQObject::TCGSums* sums = m.CGSums.data();
+      eachBody(8, [sums](TPCustomInertElement* e) {
+        e->ComputeIterationTailCG();
+        if (e->CGSumPlace >= 0) sums[e->CGSumPlace].R_R1 = e->R_R1;
+      });
       record(7);
       break;
+    }
     case pssCGMFinish:
-      each(Bodies, 9, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); });
+      eachBody(9, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); });
       record(8);
       break;
     case pssDOParkStepFinish: {
@@ -267,6 +317,9 @@ void TPZQObject::SetUseThreads(bool Value) {
   StopWorkers();
   fUseThreads = Value;
   OptimalThreading = false;
+  for (TPCustomInertElement* e : PBodyList) e->CGSumPlace = -1;
+  CGSums.clear();
+  CGSumPlace.clear();
   if (!Value) return;
   const int n = std::max(1, NThreads);
   for (int k = 0; k < n; ++k) {
@@ -288,6 +341,14 @@ void TPZQObject::SetUseThreads(bool Value) {
   if (forcesOnly) turn = 0;
   for (TPForce* f : PJointFrcList)
     if (forcesOnly || JointForceInSymbolicSubsystem(f)) Threads[turn++ % size_t(n)]->Forces.push_back(f);
+  // The sums' records: worker by worker, each worker's elements in its
+  // order.
+  CGSums.assign(PBodyList.size(), TCGSums());
+  int place = 0;
+  for (auto& t : Threads)
+    for (TPCustomInertElement* e : t->Bodies) e->CGSumPlace = place++;
+  CGSumPlace.resize(PBodyList.size());
+  for (size_t i = 0; i < PBodyList.size(); ++i) CGSumPlace[i] = PBodyList[i]->CGSumPlace;
   // Worker 0 runs only inline, one stage at a time.
   Threads[0]->SetShouldTerminate(true);
   P2DContactListToComputeModified = P3DContactListToComputeModified = true;

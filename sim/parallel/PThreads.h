@@ -116,6 +116,8 @@ class TCombiThread {
   // Largest correction of the worker's elements in the last correction
   // stage.
   double lR = 0;
+  // Elements of the last add-forces stage that have taken their loads.
+  size_t Added = 0;
   int Index = 0;
   double itComputeForces = 0, itComputeKinematics = 0, itComputeSymbolicKinematics = 0, itAddForces = 0,
          itCGMHead = 0;
@@ -124,6 +126,16 @@ class TCombiThread {
 
  private:
   void RunWork(TPSolverStage Stage);
+  // The places the conjugate-gradient steps of the worker's Bodies read,
+  // AheadPlaces per element (null where fewer), taken at the first start
+  // of the conjugate gradients: the stages fetch an element's places while
+  // they work on the elements before it, so that its reads, most of them
+  // far apart in memory and some last written by other workers, overlap
+  // instead of waiting one after the other.
+  static constexpr int AheadPlaces = 32;
+  void TakeCGPlaces();
+  void FetchCGPlaces(size_t Element) const;
+  std::vector<const void*> fAhead;
   // The stage byte on a cache line of its own: the calling thread spins on
   // it while the worker writes its times and results beside it.
   alignas(64) std::atomic<uint8_t> fSolverStage{pssWait};
