@@ -164,44 +164,74 @@ void TPCustomInertElement::ComputeIterationTailCG() {
   }
 }
 
-int TPCustomInertElement::CGReadPlaces(const void** Out, int Max) const {
-  int n = 0;
-  auto add = [&](const void* p) {
-    if (!p || n >= Max) return;
-    const uintptr_t line = reinterpret_cast<uintptr_t>(p) >> 6;
-    for (int i = 0; i < n; ++i)
-      if (reinterpret_cast<uintptr_t>(Out[i]) >> 6 == line) return;
-    Out[n++] = p;
-  };
-  auto addRange = [&](const void* p, size_t Bytes) {
-    if (!p || Bytes == 0) return;
-    const char* c = static_cast<const char*>(p);
-    for (size_t at = 0; at < Bytes; at += 64) add(c + at);
-    add(c + Bytes - 1);
-  };
+void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
+  TPElement::ReadPlaces(Step, Places);
   const size_t bytes = size_t(std::max(KinemSize, 0)) * sizeof(double);
-  for (const numerics::TDoubleArray* v : {&Direction, &Residual, &CDirection, &LTD, &XVect})
-    addRange(v->data(), std::min(bytes, v->size() * sizeof(double)));
-  addRange(fStore.data(), fStore.size() * sizeof(double));
-  addRange(fRows.data(), fRows.size() * sizeof(fRows[0]));
-  add(ForceList.data());
-  for (const TPForce* f : ForceList) {
-    if (!f) continue;
-    add(&f->Stiff);
-    add(&f->PBody1);
-    add(&f->JacobianFactorL);
-    add(f->CouplingPlace());
-    if (f->SimForce) {
-      add(f->SimForce);
-      add(&f->SimForce->ForceComputed);
+  auto vec = [&](const numerics::TDoubleArray& v) {
+    Places.Add(&v);
+    Places.AddRange(v.data(), std::min(bytes, v.size() * sizeof(double)));
+  };
+  auto block = [&] {
+    Places.Add(&fStore);
+    Places.AddRange(fStore.data(), fStore.size() * sizeof(double));
+    Places.AddRange(fRows.data(), fRows.size() * sizeof(fRows[0]));
+    Places.Add(&HorProfile);
+  };
+  auto forces = [&](bool Couplings) {
+    Places.Add(&ForceList);
+    Places.AddRange(ForceList.data(), ForceList.size() * sizeof(ForceList[0]));
+    for (const TPForce* f : ForceList) {
+      if (!f) continue;
+      Places.Add(&f->Stiff);
+      Places.Add(&f->PBody1);
+      Places.Add(&f->JacobianFactorL);
+      if (f->SimForce) {
+        Places.Add(f->SimForce);
+        Places.Add(&f->SimForce->ForceComputed);
+      }
+      if (Couplings) {
+        Places.Add(f->CouplingPlace());
+        const TPCustomInertElement* other = f->AnotherPBody(this);
+        if (other && other != this) vec(other->LTD);
+      } else {
+        Places.AddRange(&f->Force1, 4 * sizeof(numerics::TVector3));
+        if (f->SimForce) Places.AddRange(&f->SimForce->J11, sizeof(f->SimForce->J11));
+      }
     }
-    const TPCustomInertElement* other = f->AnotherPBody(this);
-    if (other && other != this) {
-      add(&other->LTD);
-      addRange(other->LTD.data(), std::min(bytes, other->LTD.size() * sizeof(double)));
-    }
+  };
+  Places.Add(&KinemSize);
+  Places.Add(&HaveNondiagonalJ);
+  switch (Step) {
+    case ppsAddForces:
+      forces(false);
+      for (const numerics::TDoubleArray* v : {&BVect, &XVect, &LTD}) vec(*v);
+      block();
+      break;
+    case ppsCGStart:
+      for (const numerics::TDoubleArray* v : {&Residual, &XVect, &BVect, &Direction}) vec(*v);
+      forces(true);
+      block();
+      break;
+    case ppsCGDirection:
+      for (const numerics::TDoubleArray* v : {&Direction, &Residual, &LTD}) vec(*v);
+      block();
+      break;
+    case ppsCGHead:
+      for (const numerics::TDoubleArray* v : {&CDirection, &Direction, &Residual}) vec(*v);
+      forces(true);
+      block();
+      break;
+    case ppsCGTail:
+      for (const numerics::TDoubleArray* v : {&XVect, &Direction, &Residual, &CDirection}) vec(*v);
+      Places.Add(&CGSumPlace);
+      break;
+    case ppsCGFinish:
+      vec(XVect);
+      block();
+      break;
+    default:
+      break;
   }
-  return n;
 }
 
 void TPCustomInertElement::ComputeIterationFinishCG() {

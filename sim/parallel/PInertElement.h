@@ -59,12 +59,10 @@ class TPCustomInertElement : public TPElement {
   void ComputeIterationTailCG();
   void ComputeIterationFinishCG();
   void ComputeLU_TR();
-  // The places the conjugate-gradient steps of the element read (its
-  // vectors and block, its forces and the vectors of the bodies they
-  // couple it to), one per cache line, at most Max into Out; returns how
-  // many. The workers fetch them ahead of the element; a place that has
-  // moved since only costs that fetch.
-  int CGReadPlaces(const void** Out, int Max) const;
+  // The conjugate gradients' steps read the element's vectors and block,
+  // the start and head also its forces and the vectors of the bodies they
+  // couple it to; the loads' step its forces' loads and blocks.
+  void ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const override;
 
   // The block, row i at AMatr()[i + 1] (1-based rows and columns for the
   // kernels); the factors replace it.

@@ -139,15 +139,34 @@ double TCombiThread::ElementTimerElapsed() {
   return std::chrono::duration<double, std::micro>(Clock::now() - fTimerStart).count();
 }
 
-void TCombiThread::TakeCGPlaces() {
-  fAhead.assign(Bodies.size() * AheadPlaces, nullptr);
-  for (size_t j = 0; j < Bodies.size(); ++j) Bodies[j]->CGReadPlaces(&fAhead[j * AheadPlaces], AheadPlaces);
+static_assert(PlaceStepCount == ppsStepCount, "one table of places per element step");
+
+template <class TList>
+void TCombiThread::TakePlaces(TPPlaceStep Step, const TList& List) {
+  std::vector<int32_t>& t = fAhead[Step];
+  if (t.size() == List.size() * AheadPlaces) return;
+  t.assign(List.size() * AheadPlaces, NoPlace);
+  constexpr int Max = 48;
+  const void* found[Max];
+  for (size_t j = 0; j < List.size(); ++j) {
+    TPPlaces places(found, Max);
+    List[j]->ReadPlaces(Step, places);
+    const intptr_t own = intptr_t(reinterpret_cast<uintptr_t>(List[j]) >> 6);
+    int k = 0;
+    for (int i = 0; i < places.Count() && k < AheadPlaces; ++i) {
+      const intptr_t d = intptr_t(reinterpret_cast<uintptr_t>(found[i]) >> 6) - own;
+      if (d > INT32_MIN && d <= INT32_MAX) t[j * AheadPlaces + size_t(k++)] = int32_t(d);
+    }
+  }
 }
 
-void TCombiThread::FetchCGPlaces(size_t Element) const {
-  if ((Element + 1) * AheadPlaces > fAhead.size()) return;
-  const void* const* p = &fAhead[Element * AheadPlaces];
-  for (int k = 0; k < AheadPlaces && p[k]; ++k) __builtin_prefetch(p[k]);
+void TCombiThread::FetchPlaces(TPPlaceStep Step, size_t Element, const void* Place) const {
+  const std::vector<int32_t>& t = fAhead[Step];
+  if ((Element + 1) * AheadPlaces > t.size()) return;
+  const int32_t* d = &t[Element * AheadPlaces];
+  const uintptr_t own = reinterpret_cast<uintptr_t>(Place) >> 6;
+  for (int k = 0; k < AheadPlaces && d[k] != NoPlace; ++k)
+    __builtin_prefetch(reinterpret_cast<const void*>((own + uintptr_t(intptr_t(d[k]))) << 6));
 }
 
 void TCombiThread::RunWork(TPSolverStage Stage) {
@@ -155,28 +174,17 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
   const Clock::time_point t0 = Clock::now();
   const bool timed = ComputeCPUExpenses;
   // Each element of List in order, its time added to its cost of Category
-  // when the accounting is on.
-  auto each = [&](const auto& List, int Category, auto&& Work) {
-    for (auto* e : List) {
-      if (!timed) {
-        Work(e);
-        continue;
-      }
-      StartElementTimer();
-      Work(e);
-      e->CPUCost[size_t(Category - 1)] += ElementTimerElapsed();
-    }
-  };
-  // The worker's Bodies in order, as each does, each element's places
-  // fetched a few elements ahead.
-  auto eachBody = [&](int Category, auto&& Work) {
+  // when the accounting is on; the places of step Step fetched a few
+  // elements ahead.
+  auto each = [&](const auto& List, int Category, TPPlaceStep Step, auto&& Work) {
     constexpr size_t Ahead = 4;
-    const size_t n = Bodies.size();
-    for (size_t j = 0; j < n && j < Ahead; ++j) FetchCGPlaces(j);
+    TakePlaces(Step, List);
+    const size_t n = List.size();
+    for (size_t j = 0; j < n && j < Ahead; ++j) FetchPlaces(Step, j, List[j]);
     for (size_t j = 0; j < n; ++j) {
-      if (j + Ahead < n) FetchCGPlaces(j + Ahead);
-      TPCustomInertElement* e = Bodies[j];
-      if (!timed) {
+      if (j + Ahead < n) FetchPlaces(Step, j + Ahead, List[j + Ahead]);
+      auto* e = List[j];
+      if (!timed || Category < 1) {
         Work(e);
         continue;
       }
@@ -202,26 +210,33 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
   switch (Stage) {
     case pssDoCorrection:
       lR = 0;
-      for (TPElement* e : CoordElems) {
+      each(CoordElems, 0, ppsCorrection, [this](TPElement* e) {
         const double r = e->DoCorrection(EulerCorrection);
         if (r > lR) lR = r;
-      }
+      });
       record(9);
       break;
     case pssDoPrediction:
-      if (nIter == 0) each(CoordElems, 1, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
+      if (nIter == 0) each(CoordElems, 1, ppsPrediction, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
       for (TPCustomInertElement* e : CoordInert) e->ComputeKinematicsFirst();
       record(0);
       break;
     case pssKinematics: {
+      // The places of the step's other passes are taken here, at the first
+      // step of a run, rather than in whichever pass of a timed step first
+      // needs them.
+      TakePlaces(ppsForces, Forces);
+      TakePlaces(ppsAddForces, Bodies);
+      TakePlaces(ppsCorrection, CoordElems);
+      TakePlaces(ppsParkFinish, CoordElems);
       if (!m.ShouldExtraPrediciton && nIter == 0) {
-        each(CoordElems, 1, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
+        each(CoordElems, 1, ppsPrediction, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
         const double ms = MsSince(t0);
         ThreadCPUCost[0] = ms;
         ThreadCPUCostTotal[0] += ms;
       }
       auto kinematics = [](TPCustomInertElement* e) { e->ComputeKinematics(); };
-      if (!balanced(1, m.PBodyList, kinematics)) each(CoordInert, 2, kinematics);
+      if (!balanced(1, m.PBodyList, kinematics)) each(CoordInert, 2, ppsKinematics, kinematics);
       const double ms = MsSince(t0);
       itComputeKinematics = ms;
       ThreadCPUCost[1] = ms;
@@ -230,7 +245,7 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
     }
     case pssComputeForces: {
       auto forces = [](TPForce* f) { f->ComputeForces(); };
-      if (!balanced(2, m.PForceList, forces)) each(Forces, 3, forces);
+      if (!balanced(2, m.PForceList, forces)) each(Forces, 3, ppsForces, forces);
       for (TPForce* f : hPContactListToCompute) f->ComputeForces();
       itComputeForces = record(2);
       break;
@@ -241,21 +256,20 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
         e->AddForces();
         if (e->MAdded) ++Added;
       };
-      if (!balanced(3, m.PBodyList, add)) each(Bodies, 4, add);
+      if (!balanced(3, m.PBodyList, add)) each(Bodies, 4, ppsAddForces, add);
       itAddForces = record(3);
       break;
     }
     case pssStartCGM: {
       auto start = [](TPCustomInertElement* e) { e->ComputeStartDirectionCG(); };
       if (!balanced(4, m.PBodyList, start)) {
-        if (fAhead.size() != Bodies.size() * AheadPlaces) TakeCGPlaces();
-        eachBody(5, start);
+        each(Bodies, 5, ppsCGStart, start);
       }
       record(4);
       break;
     }
     case pssCGMComputeDirection:
-      eachBody(6, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); });
+      each(Bodies, 6, ppsCGDirection, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); });
       record(5);
       break;
     case pssCGMHead: {
@@ -269,13 +283,13 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
           s.R_R = e->R_R;
         }
       };
-      if (!balanced(6, m.PBodyList, head)) eachBody(7, head);
+      if (!balanced(6, m.PBodyList, head)) each(Bodies, 7, ppsCGHead, head);
       itCGMHead = record(6);
       break;
     }
     case pssCGMTail: {
       TPZQObject::TCGSums* sums = m.CGSums.data();
-      eachBody(8, [sums](TPCustomInertElement* e) {
+      each(Bodies, 8, ppsCGTail, [sums](TPCustomInertElement* e) {
         e->ComputeIterationTailCG();
         if (e->CGSumPlace >= 0) sums[e->CGSumPlace].R_R1 = e->R_R1;
       });
@@ -283,12 +297,12 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
       break;
     }
     case pssCGMFinish:
-      eachBody(9, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); });
+      each(Bodies, 9, ppsCGFinish, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); });
       record(8);
       break;
     case pssDOParkStepFinish: {
       const bool incr = m.StepIncr;
-      each(CoordElems, 11, [incr](TPElement* e) { e->FinalizePark(incr); });
+      each(CoordElems, 11, ppsParkFinish, [incr](TPElement* e) { e->FinalizePark(incr); });
       record(10);
       break;
     }

@@ -23,6 +23,9 @@
 
 namespace zq::sim {
 
+enum TPPlaceStep : uint8_t;
+constexpr int PlaceStepCount = 11;
+
 class TPZQObject;
 class TPElement;
 class TPForce;
@@ -126,16 +129,19 @@ class TCombiThread {
 
  private:
   void RunWork(TPSolverStage Stage);
-  // The places the conjugate-gradient steps of the worker's Bodies read,
-  // AheadPlaces per element (null where fewer), taken at the first start
-  // of the conjugate gradients: the stages fetch an element's places while
-  // they work on the elements before it, so that its reads, most of them
-  // far apart in memory and some last written by other workers, overlap
-  // instead of waiting one after the other.
-  static constexpr int AheadPlaces = 32;
-  void TakeCGPlaces();
-  void FetchCGPlaces(size_t Element) const;
-  std::vector<const void*> fAhead;
+  // The places each element step reads (TPElement::ReadPlaces) for the
+  // elements of the worker's list that the step walks, taken when the step
+  // first runs on the worker: AheadPlaces per element, each the distance
+  // in cache lines from the element's own place (NoPlace where fewer, and
+  // for a place too far to be written so), one cache line per element.
+  // The stages fetch an element's places while they work on the elements
+  // before it.
+  static constexpr int AheadPlaces = 16;
+  static constexpr int32_t NoPlace = INT32_MIN;
+  template <class TList>
+  void TakePlaces(TPPlaceStep Step, const TList& List);
+  void FetchPlaces(TPPlaceStep Step, size_t Element, const void* Place) const;
+  std::array<std::vector<int32_t>, PlaceStepCount> fAhead;
   // The stage byte on a cache line of its own: the calling thread spins on
   // it while the worker writes its times and results beside it.
   alignas(64) std::atomic<uint8_t> fSolverStage{pssWait};
