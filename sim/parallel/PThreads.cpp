@@ -222,11 +222,13 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
       record(0);
       break;
     case pssKinematics: {
-      // The places of the step's other passes are taken here, at the first
-      // step of a run, rather than in whichever pass of a timed step first
-      // needs them.
+      // The places of the passes over the worker's own coordinate elements
+      // and forces are taken here, at the run's first step, rather than in
+      // whichever pass of a later step first needs them (the end of a Park
+      // step). The places of a pass over Bodies are taken in that pass:
+      // they read the vectors' fields of elements that, dealt from another
+      // list, other workers may be predicting in this stage.
       TakePlaces(ppsForces, Forces);
-      TakePlaces(ppsAddForces, Bodies);
       TakePlaces(ppsCorrection, CoordElems);
       TakePlaces(ppsParkFinish, CoordElems);
       if (!m.ShouldExtraPrediciton && nIter == 0) {
