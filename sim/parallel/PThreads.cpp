@@ -22,21 +22,22 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// One round of a spin wait: a pause for the first rounds, then the
-// processor is handed on, and after a long wait the thread sleeps a little
-// between looks (the machine may have fewer free processors than spinning
-// threads, and a spinner must not keep the thread it waits for off them).
-void SpinRound(int& Rounds) {
-  ++Rounds;
-  if (Rounds < 64) {
+// One round of a spin wait on a worker whose wake count was Seen when the
+// waiter last looked at what it waits for: a pause for the first rounds (a
+// stage of the conjugate gradients comes within microseconds); after a long
+// wait the thread sleeps until the wake count changes. The machine may have
+// fewer free processors than spinning threads: a spinner must not keep the
+// thread it waits for off them, and a thread that slept is given a
+// processor at once when woken, where one that kept yielding waits its turn.
+void SpinRound(int& Rounds, const std::atomic<uint32_t>& Wake, uint32_t Seen) {
+  constexpr int PauseRounds = 4096;
+  if (++Rounds < PauseRounds) {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
-  } else if (Rounds < 2048) {
-    std::this_thread::yield();
-  } else {
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    return;
   }
+  Wake.wait(Seen, std::memory_order_acquire);
 }
 
 }  // namespace
@@ -50,10 +51,16 @@ TCombiThread::~TCombiThread() {
   if (fThread.joinable()) fThread.join();
 }
 
+void TCombiThread::Wake() {
+  fWake.fetch_add(1, std::memory_order_release);
+  fWake.notify_all();
+}
+
 void TCombiThread::SetSolverStage(TPSolverStage Value) {
   if (fSolverStage.load(std::memory_order_relaxed) == Value) return;
   if (!fEvents.load(std::memory_order_relaxed)) {
     fSolverStage.store(Value, std::memory_order_release);
+    Wake();
     return;
   }
   {
@@ -63,6 +70,7 @@ void TCombiThread::SetSolverStage(TPSolverStage Value) {
     fDoNotWaitAnyMoreEvent = Value != pssWait;
   }
   fChanged.notify_all();
+  Wake();
 }
 
 void TCombiThread::SetWorkerWaitMode(bool Waiting) {
@@ -73,6 +81,7 @@ void TCombiThread::SetWorkerWaitMode(bool Waiting) {
     fDoNotWaitAnyMoreEvent = !Waiting;
   }
   fChanged.notify_all();
+  Wake();
 }
 
 void TCombiThread::SetShouldTerminate(bool Value) {
@@ -82,6 +91,7 @@ void TCombiThread::SetShouldTerminate(bool Value) {
     if (Value) fDoNotWaitAnyMoreEvent = true;
   }
   fChanged.notify_all();
+  Wake();
 }
 
 void TCombiThread::Start() {
@@ -91,6 +101,9 @@ void TCombiThread::Start() {
 void TCombiThread::Execute() {
   int rounds = 0;
   for (;;) {
+    // The wake count before the stage is read: a change after this look
+    // ends the sleep of the round below.
+    const uint32_t seen = fWake.load(std::memory_order_acquire);
     const TPSolverStage stage = SolverStage();
     if (stage != pssWait) {
       Index = 0;
@@ -110,7 +123,7 @@ void TCombiThread::Execute() {
       fChanged.wait(lock, [this] { return fDoNotWaitAnyMoreEvent; });
     }
     if (ShouldTerminate()) break;
-    if (stage == pssWait) SpinRound(rounds);
+    if (stage == pssWait && !fEvents.load(std::memory_order_acquire)) SpinRound(rounds, fWake, seen);
   }
   if (ThreadIndex > 0) Index = 0;
 }
@@ -122,7 +135,11 @@ void TCombiThread::WaitIdle() {
     return;
   }
   int rounds = 0;
-  while (SolverStage() != pssWait) SpinRound(rounds);
+  for (;;) {
+    const uint32_t seen = fWake.load(std::memory_order_acquire);
+    if (SolverStage() == pssWait) return;
+    SpinRound(rounds, fWake, seen);
+  }
 }
 
 std::exception_ptr TCombiThread::TakeFailure() {

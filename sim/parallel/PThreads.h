@@ -129,6 +129,7 @@ class TCombiThread {
 
  private:
   void RunWork(TPSolverStage Stage);
+  void Wake();
   // The places each element step reads (TPElement::ReadPlaces) for the
   // elements of the worker's list that the step walks, taken when the step
   // first runs on the worker: AheadPlaces per element, each the distance
@@ -145,6 +146,9 @@ class TCombiThread {
   // The stage byte on a cache line of its own: the calling thread spins on
   // it while the worker writes its times and results beside it.
   alignas(64) std::atomic<uint8_t> fSolverStage{pssWait};
+  // Counts the changes a waiting thread may sleep through (the stage, the
+  // wait mode, the request to end); a sleeper wakes when it changes.
+  std::atomic<uint32_t> fWake{0};
   alignas(64) std::atomic<bool> fShouldTerminate{false};
   std::atomic<bool> fEvents{false};
   std::mutex fMutex;
