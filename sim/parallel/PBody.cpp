@@ -273,6 +273,28 @@ void TPBody::AddForces() {
   if (!Owner || !Owner->Linearization) DoDecomposition();
 }
 
+void TPBody::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
+  TPCustomBody::ReadPlaces(Step, Places);
+  if (Step != ppsKinematics && Step != ppsAddForces && Step != ppsCorrection) return;
+  Places.AddRange(&iqMax, size_t(reinterpret_cast<const char*>(&TotalForce + 1) - reinterpret_cast<const char*>(&iqMax)));
+  if (Step == ppsCorrection) {
+    Places.AddArray(XVect);
+    return;
+  }
+  Places.AddRange(&PBodyMass, sizeof(PBodyMass) + sizeof(PBodyInertiaMatrix) + sizeof(PBodyRc));
+  Places.Add(&FixedBodyList);
+  for (const TDoubleArray* a : {&PX, &PV, &PA}) Places.AddArray(*a);
+  if (const TSimRigidBody* b = SimBody) {
+    Places.Add(&b->Ri0);
+    Places.AddRange(&b->Ai0, sizeof(b->Ai0));
+    Places.Add(&b->Vi0);
+    Places.Add(&b->Omi0);
+    Places.Add(&b->Ai0Presented);
+    Places.AddRange(&b->InertiaComposite, sizeof(b->InertiaComposite) + sizeof(b->InertiaTensor0));
+    Places.Add(&b->rc0);
+  }
+}
+
 void TPBody::AddRotation(TDoubleArray& T, const TDoubleArray& Q, const TVector3& dphi) {
   AddETMul(&Q[3], dphi, 0.5, &T[3]);
 }

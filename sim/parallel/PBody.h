@@ -29,6 +29,9 @@ class TPBody : public TPCustomBody {
   // normalised.
   void CorrectQuaternion() override;
   void AddForces() override;
+  // The kinematics read the body's own fields and write its simulation
+  // body's state.
+  void ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const override;
   bool CorrectSigleXV(int CoorIndex, bool Coordinate) override;
   void ComputePositionForAnimation(const double* ReEV, const double* ImEV, double phi, double Factor) override;
   void ComputeForVibration(const double* vX, const double* vV, const double* vA) override;

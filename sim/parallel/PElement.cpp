@@ -1,6 +1,7 @@
 #include "sim/parallel/PElement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "base/LocalisedStrings.h"
@@ -149,6 +150,48 @@ void TPElement::FinalizePark(bool StepIncreased) {
   }
 }
 
+void TPPlaces::Add(const void* p) {
+  if (!p || fCount >= fMax) return;
+  const uintptr_t line = reinterpret_cast<uintptr_t>(p) >> 6;
+  for (int i = 0; i < fCount; ++i)
+    if (reinterpret_cast<uintptr_t>(fOut[i]) >> 6 == line) return;
+  fOut[fCount++] = p;
+}
+
+void TPPlaces::AddRange(const void* p, size_t Bytes) {
+  if (!p || Bytes == 0) return;
+  const char* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < Bytes; at += 64) Add(c + at);
+  Add(c + Bytes - 1);
+}
+
+void TPPlaces::AddArray(const numerics::TDoubleArray& a) {
+  Add(&a);
+  AddRange(a.data(), a.size() * sizeof(double));
+}
+
+void TPElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
+  Places.Add(&CoordSize);
+  switch (Step) {
+    case ppsPrediction:
+      for (const numerics::TDoubleArray* a : {&PX, &PV, &PA, &PX1, &WX[0], &WX[1], &WX[2], &WV[0], &WV[1], &WV[2]})
+        Places.AddArray(*a);
+      break;
+    case ppsCorrection:
+      for (const numerics::TDoubleArray* a : {&DX, &PX, &PV, &PA}) Places.AddArray(*a);
+      break;
+    case ppsParkFinish:
+      for (const numerics::TDoubleArray* a : {&X, &V, &A, &PX, &PV, &PA}) Places.AddArray(*a);
+      for (size_t k = 0; k < 4; ++k) {
+        Places.AddArray(WX[k]);
+        Places.AddArray(WV[k]);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 double TPElement::GetError() const {
   double e = 0;
   for (int i = 0; i < CoordSize; ++i) e = std::max(e, std::fabs(PX[size_t(i)] - PX1[size_t(i)]));
@@ -183,7 +226,17 @@ void TPElement::X2PX() {
   PV = V;
 }
 
+namespace {
+// Set by every element that keeps a failure (on any worker; the stage's end
+// hands it to the calling thread with the rest of the element).
+std::atomic<bool> ErrorsRecorded{false};
+}  // namespace
+
+bool ElementErrorRecorded() { return ErrorsRecorded.load(std::memory_order_relaxed); }
+void ForgetElementErrorsRecorded() { ErrorsRecorded.store(false, std::memory_order_relaxed); }
+
 void TPElement::RecordError(int Code, int MessageNumber, const std::string& Argument) {
+  ErrorsRecorded.store(true, std::memory_order_relaxed);
   if (ErrorCode != 0) return;
   ErrorCode = Code;
   ErrorMessage = MessageNumber;

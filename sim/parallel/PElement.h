@@ -6,6 +6,7 @@
 // derive from it.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,40 @@ inline constexpr std::array<double, 3> ParkAccelerationVelocities{-0.06, 0.36, -
 constexpr int PElementCostCount = 15;
 
 using TSimpleProcedure = std::function<void()>;
+
+// The element steps that the workers run over their lists, for the places
+// each reads (TPElement::ReadPlaces).
+enum TPPlaceStep : uint8_t {
+  ppsPrediction,
+  ppsKinematics,
+  ppsForces,
+  ppsAddForces,
+  ppsCorrection,
+  ppsParkFinish,
+  ppsCGStart,
+  ppsCGDirection,
+  ppsCGHead,
+  ppsCGTail,
+  ppsCGFinish,
+  ppsStepCount
+};
+
+// A list of places in memory, one per cache line, of bounded length.
+class TPPlaces {
+ public:
+  TPPlaces(const void** Out, int Max) : fOut(Out), fMax(Max) {}
+  void Add(const void* p);
+  // Every cache line of Bytes bytes from p.
+  void AddRange(const void* p, size_t Bytes);
+  // The array's own fields and its entries.
+  void AddArray(const numerics::TDoubleArray& a);
+  int Count() const { return fCount; }
+
+ private:
+  const void** fOut;
+  int fMax;
+  int fCount = 0;
+};
 
 class TPElement : public TObject {
   ZQ_CLASS(TPElement, TObject)
@@ -65,6 +100,12 @@ class TPElement : public TObject {
 
   // Accepts a Park step; StepIncreased when the next step is twice as long.
   void FinalizePark(bool StepIncreased);
+  // The places step Step of the element reads and writes in memory: the
+  // workers fetch them while they work on the elements before it, so that
+  // its reads, far apart in memory and some last written by other workers,
+  // overlap instead of waiting one after the other. A place that has moved
+  // since it was taken only costs that fetch. The base gives its arrays.
+  virtual void ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const;
   // The largest |PX[i] - PX1[i]|: corrector minus second predictor.
   double GetError() const;
   void RestoreX();
@@ -113,5 +154,9 @@ class TPElement : public TObject {
 // that kept a failure, sets the run error code to its code, and forgets the
 // failures of all. False when none failed.
 bool ReportElementErrors(const std::vector<TPElement*>& Elements);
+// False while no element has kept a failure since the last call of
+// ForgetElementErrorsRecorded: the lists need no search for one.
+bool ElementErrorRecorded();
+void ForgetElementErrorsRecorded();
 
 }  // namespace zq::sim

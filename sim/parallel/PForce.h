@@ -59,6 +59,9 @@ class TPForce : public TPElement {
   virtual bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose);
   // Refreshes the coupling block LJF12 of the Cholesky system.
   virtual void ComputeJacobians();
+  // The place of the data of the element's own that MultByJacobian reads
+  // besides the base's (null: none).
+  virtual const void* CouplingPlace() const { return nullptr; }
 
   // The translational and rotational halves of the other body's vector.
   bool GetD(const TPCustomInertElement& Body, numerics::TVector3& D1, numerics::TVector3& D2, bool Transpose) const;

@@ -1,10 +1,12 @@
 #include "sim/parallel/PInertElement.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "model/bodies/Body.h"
 #include "numerics/DoHolets.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/parallel/PForce.h"
 
@@ -159,6 +161,76 @@ void TPCustomInertElement::ComputeIterationTailCG() {
     XVect[k] += alpha * Direction[k];
     Residual[k] += alpha * CDirection[k];
     R_R1 += Residual[k] * Residual[k];
+  }
+}
+
+void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
+  TPElement::ReadPlaces(Step, Places);
+  const size_t bytes = size_t(std::max(KinemSize, 0)) * sizeof(double);
+  auto vec = [&](const numerics::TDoubleArray& v) {
+    Places.Add(&v);
+    Places.AddRange(v.data(), std::min(bytes, v.size() * sizeof(double)));
+  };
+  auto block = [&] {
+    Places.Add(&fStore);
+    Places.AddRange(fStore.data(), fStore.size() * sizeof(double));
+    Places.AddRange(fRows.data(), fRows.size() * sizeof(fRows[0]));
+    Places.Add(&HorProfile);
+  };
+  auto forces = [&](bool Couplings) {
+    Places.Add(&ForceList);
+    Places.AddRange(ForceList.data(), ForceList.size() * sizeof(ForceList[0]));
+    for (const TPForce* f : ForceList) {
+      if (!f) continue;
+      Places.Add(&f->Stiff);
+      Places.Add(&f->PBody1);
+      Places.Add(&f->JacobianFactorL);
+      if (f->SimForce) {
+        Places.Add(f->SimForce);
+        Places.Add(&f->SimForce->ForceComputed);
+      }
+      if (Couplings) {
+        Places.Add(f->CouplingPlace());
+        const TPCustomInertElement* other = f->AnotherPBody(this);
+        if (other && other != this) vec(other->LTD);
+      } else {
+        Places.AddRange(&f->Force1, 4 * sizeof(numerics::TVector3));
+        if (f->SimForce) Places.AddRange(&f->SimForce->J11, sizeof(f->SimForce->J11));
+      }
+    }
+  };
+  Places.Add(&KinemSize);
+  Places.Add(&HaveNondiagonalJ);
+  switch (Step) {
+    case ppsAddForces:
+      forces(false);
+      for (const numerics::TDoubleArray* v : {&BVect, &XVect, &LTD}) vec(*v);
+      block();
+      break;
+    case ppsCGStart:
+      for (const numerics::TDoubleArray* v : {&Residual, &XVect, &BVect, &Direction}) vec(*v);
+      forces(true);
+      block();
+      break;
+    case ppsCGDirection:
+      for (const numerics::TDoubleArray* v : {&Direction, &Residual, &LTD}) vec(*v);
+      block();
+      break;
+    case ppsCGHead:
+      for (const numerics::TDoubleArray* v : {&CDirection, &Direction, &Residual}) vec(*v);
+      forces(true);
+      block();
+      break;
+    case ppsCGTail:
+      for (const numerics::TDoubleArray* v : {&XVect, &Direction, &Residual, &CDirection}) vec(*v);
+      Places.Add(&CGSumPlace);
+      break;
+    case ppsCGFinish:
+      vec(XVect);
+      block();
+      break;
+    default:
+      break;
   }
 }
 

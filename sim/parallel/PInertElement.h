@@ -59,6 +59,10 @@ class TPCustomInertElement : public TPElement {
   void ComputeIterationTailCG();
   void ComputeIterationFinishCG();
   void ComputeLU_TR();
+  // The conjugate gradients' steps read the element's vectors and block,
+  // the start and head also its forces and the vectors of the bodies they
+  // couple it to; the loads' step its forces' loads and blocks.
+  void ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const override;
 
   // The block, row i at AMatr()[i + 1] (1-based rows and columns for the
   // kernels); the factors replace it.
@@ -69,8 +73,15 @@ class TPCustomInertElement : public TPElement {
   numerics::TDoubleArray BVect, Residual, LU_TR, Direction, CDirection, LTD;
   bool HaveNondiagonalJ = false;
   bool Symmetric = true;
-  double D_C = 0, D_R = 0, R_R = 0, R_R1 = 0;
-  std::vector<TPForce*> ForceList;  // not owned
+  // The element's worker writes these in the head and tail stages while
+  // the workers of its neighbours read its vectors' places above: a cache
+  // line of their own.
+  alignas(64) double D_C = 0;
+  double D_R = 0, R_R = 0, R_R1 = 0;
+  // The place of the element's record among the model object's
+  // conjugate-gradient sums while workers run (-1: none).
+  int CGSumPlace = -1;
+  alignas(64) std::vector<TPForce*> ForceList;  // not owned
   bool UseM_1 = false;
   bool PrcPresented = false;
   int CoordStartIndex = 0;

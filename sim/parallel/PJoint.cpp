@@ -293,6 +293,33 @@ void TPJoint::ComputeAtJointPoints() {
   SimForce->GlobalPoints[2] = r2;
 }
 
+void TPJoint::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
+  TPForce::ReadPlaces(Step, Places);
+  if (Step != ppsForces) return;
+  Places.AddRange(&ro1, size_t(reinterpret_cast<const char*>(&cDissA + 1) - reinterpret_cast<const char*>(&ro1)));
+  Places.AddRange(&Force1, 4 * sizeof(TVector3));
+  Places.Add(&JacobianFactorL);
+  Places.Add(&SimBody1);
+  for (const TSimCustomBody* c : {SimBody1, SimBody2})
+    if (c) {
+      Places.Add(&c->OnGetBodyOrientation);
+      Places.Add(&c->Ai0Presented);
+      const auto* b = dynamic_cast<const TSimRigidBody*>(c);
+      if (!b) continue;
+      Places.Add(&b->Ri0);
+      Places.AddRange(&b->Ai0, sizeof(b->Ai0));
+      Places.Add(&b->Vi0);
+      Places.Add(&b->Omi0);
+    }
+  if (SimForce) {
+    Places.Add(SimForce);
+    Places.AddRange(&SimForce->J11, sizeof(SimForce->J11));
+    Places.Add(&SimForce->GlobalPoints);
+    Places.Add(&SimForce->IndexPoints);
+  }
+  for (const std::vector<double>& row : LJF12) Places.AddRange(row.data(), row.size() * sizeof(double));
+}
+
 void TPJoint::ComputeAccelerations() {
   if (SimJoint) SimJoint->jForce = Force1;
 }

@@ -66,6 +66,8 @@ class TPJoint : public TPForce {
   // The joint's coordinates and velocities from the bodies' current state
   // (nothing for a joint without coordinates of its own).
   virtual void MeasureCoordinates() {}
+  // The forces read both bodies' state, the joint's fields and its block.
+  void ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const override;
 
   // An entry of the joint's subsystem for coordinate k of the joint (from
   // 0): 0 coordinates, 1 velocities, 2 predicted coordinates, 3 predicted
@@ -98,6 +100,7 @@ class TPSphericalJoint : public TPJoint {
   TPSphericalJoint(TSimJoint* aSimJoint, TPZQObject* aOwner, int aCoordSize = 0);
   void ComputeForces() override;
   bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) override;
+  const void* CouplingPlace() const override { return &r1; }
 };
 
 class TP1DOFJoint : public TPSphericalJoint {

@@ -124,8 +124,13 @@ void TPZQObject::IterationPasses(bool First, bool Timed, bool& CGOk) {
   mark = TClock::now();
   if (fUseThreads) {
     RunStage(pssAddForces);
-    for (TPCustomInertElement* e : PBodyList)
-      if (!e->MAdded) e->AddForces();
+    // The workers' shares cover the list, each element once: a body is left
+    // over only when fewer have taken their loads than the list holds.
+    size_t added = 0;
+    for (auto& t : Threads) added += t->Added;
+    if (added != PBodyList.size())
+      for (TPCustomInertElement* e : PBodyList)
+        if (!e->MAdded) e->AddForces();
   } else {
     for (TPCustomInertElement* e : PBodyList) e->AddForces();
   }
@@ -133,9 +138,14 @@ void TPZQObject::IterationPasses(bool First, bool Timed, bool& CGOk) {
     T.itForcesAddStep = RunTiming.AddForces = MillisecondsFrom(mark);
     RecordWorkerTimes(&TCombiThread::itAddForces, &TParallelRunTiming::TWorker::AddForces);
   }
-  // The list is handed over only when an element has an error to report.
-  const bool bodyErrors =
-      std::any_of(PBodyList.begin(), PBodyList.end(), [](const TPElement* e) { return e && e->ErrorCode != 0; });
+  // The list is searched only after an element has kept a failure, and
+  // handed over only when one of its elements has an error to report.
+  bool bodyErrors = false;
+  if (ElementErrorRecorded()) {
+    bodyErrors =
+        std::any_of(PBodyList.begin(), PBodyList.end(), [](const TPElement* e) { return e && e->ErrorCode != 0; });
+    if (!bodyErrors) ForgetElementErrorsRecorded();
+  }
   if (bodyErrors && ReportElementErrors(std::vector<TPElement*>(PBodyList.begin(), PBodyList.end()))) return;
   mark = TClock::now();
   if (PSolutionMethod == psmCholesky)
@@ -353,7 +363,10 @@ bool TPZQObject::ComputeCG() {
   CGIteration = 0;
   bool result = true;
   // Every sum is formed here, in list order, so that the result does not
-  // depend on how the elements are dealt to the workers.
+  // depend on how the elements are dealt to the workers. On the workers the
+  // stages leave each element's terms in its record of CGSums.
+  const bool packed = fUseThreads && !Threads.empty() && CGSumPlace.size() == PBodyList.size() &&
+                      std::all_of(CGSumPlace.begin(), CGSumPlace.end(), [](int p) { return p >= 0; });
   // The stages' times go to the tree (none without one).
   double unused[5] = {};
   double* const times[5] = {pTreeInfo ? &pTreeInfo->itPPCGMStart : &unused[0],
@@ -375,10 +388,19 @@ bool TPZQObject::ComputeCG() {
       timed(1, true, pssCGMComputeDirection, &TPCustomInertElement::ComputeDirectionCG);
       timed(2, true, pssCGMHead, &TPCustomInertElement::ComputeIterationHeadCG);
       double rr = 0, dr = 0, dc = 0;
-      for (TPCustomInertElement* e : PBodyList) {
-        rr += e->R_R;
-        dr += e->D_R;
-        dc += e->D_C;
+      if (packed) {
+        for (const int place : CGSumPlace) {
+          const TCGSums& s = CGSums[size_t(place)];
+          rr += s.R_R;
+          dr += s.D_R;
+          dc += s.D_C;
+        }
+      } else {
+        for (TPCustomInertElement* e : PBodyList) {
+          rr += e->R_R;
+          dr += e->D_R;
+          dc += e->D_C;
+        }
       }
       if (CGIteration == 0) {
         if (std::fabs(rr) < CGStartTolerance) break;
@@ -392,7 +414,11 @@ bool TPZQObject::ComputeCG() {
       CGAlpha = -dr / dc;
       timed(3, true, pssCGMTail, &TPCustomInertElement::ComputeIterationTailCG);
       double rr1 = 0;
-      for (TPCustomInertElement* e : PBodyList) rr1 += e->R_R1;
+      if (packed) {
+        for (const int place : CGSumPlace) rr1 += CGSums[size_t(place)].R_R1;
+      } else {
+        for (TPCustomInertElement* e : PBodyList) rr1 += e->R_R1;
+      }
       if (rr == 0) break;
       CGBeta = rr1 / rr;
       CGIteration += 1;

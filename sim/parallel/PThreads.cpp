@@ -22,21 +22,22 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// One round of a spin wait: a pause for the first rounds, then the
-// processor is handed on, and after a long wait the thread sleeps a little
-// between looks (the machine may have fewer free processors than spinning
-// threads, and a spinner must not keep the thread it waits for off them).
-void SpinRound(int& Rounds) {
-  ++Rounds;
-  if (Rounds < 64) {
+// One round of a spin wait on a worker whose wake count was Seen when the
+// waiter last looked at what it waits for: a pause for the first rounds (a
+// stage of the conjugate gradients comes within microseconds); after a long
+// wait the thread sleeps until the wake count changes. The machine may have
+// fewer free processors than spinning threads: a spinner must not keep the
+// thread it waits for off them, and a thread that slept is given a
+// processor at once when woken, where one that kept yielding waits its turn.
+void SpinRound(int& Rounds, const std::atomic<uint32_t>& Wake, uint32_t Seen) {
+  constexpr int PauseRounds = 4096;
+  if (++Rounds < PauseRounds) {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
-  } else if (Rounds < 2048) {
-    std::this_thread::yield();
-  } else {
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    return;
   }
+  Wake.wait(Seen, std::memory_order_acquire);
 }
 
 }  // namespace
@@ -50,10 +51,16 @@ TCombiThread::~TCombiThread() {
   if (fThread.joinable()) fThread.join();
 }
 
+void TCombiThread::Wake() {
+  fWake.fetch_add(1, std::memory_order_release);
+  fWake.notify_all();
+}
+
 void TCombiThread::SetSolverStage(TPSolverStage Value) {
   if (fSolverStage.load(std::memory_order_relaxed) == Value) return;
   if (!fEvents.load(std::memory_order_relaxed)) {
     fSolverStage.store(Value, std::memory_order_release);
+    Wake();
     return;
   }
   {
@@ -63,6 +70,7 @@ void TCombiThread::SetSolverStage(TPSolverStage Value) {
     fDoNotWaitAnyMoreEvent = Value != pssWait;
   }
   fChanged.notify_all();
+  Wake();
 }
 
 void TCombiThread::SetWorkerWaitMode(bool Waiting) {
@@ -73,6 +81,7 @@ void TCombiThread::SetWorkerWaitMode(bool Waiting) {
     fDoNotWaitAnyMoreEvent = !Waiting;
   }
   fChanged.notify_all();
+  Wake();
 }
 
 void TCombiThread::SetShouldTerminate(bool Value) {
@@ -82,6 +91,7 @@ void TCombiThread::SetShouldTerminate(bool Value) {
     if (Value) fDoNotWaitAnyMoreEvent = true;
   }
   fChanged.notify_all();
+  Wake();
 }
 
 void TCombiThread::Start() {
@@ -91,6 +101,9 @@ void TCombiThread::Start() {
 void TCombiThread::Execute() {
   int rounds = 0;
   for (;;) {
+    // The wake count before the stage is read: a change after this look
+    // ends the sleep of the round below.
+    const uint32_t seen = fWake.load(std::memory_order_acquire);
     const TPSolverStage stage = SolverStage();
     if (stage != pssWait) {
       Index = 0;
@@ -110,7 +123,7 @@ void TCombiThread::Execute() {
       fChanged.wait(lock, [this] { return fDoNotWaitAnyMoreEvent; });
     }
     if (ShouldTerminate()) break;
-    if (stage == pssWait) SpinRound(rounds);
+    if (stage == pssWait && !fEvents.load(std::memory_order_acquire)) SpinRound(rounds, fWake, seen);
   }
   if (ThreadIndex > 0) Index = 0;
 }
@@ -122,7 +135,11 @@ void TCombiThread::WaitIdle() {
     return;
   }
   int rounds = 0;
-  while (SolverStage() != pssWait) SpinRound(rounds);
+  for (;;) {
+    const uint32_t seen = fWake.load(std::memory_order_acquire);
+    if (SolverStage() == pssWait) return;
+    SpinRound(rounds, fWake, seen);
+  }
 }
 
 std::exception_ptr TCombiThread::TakeFailure() {
@@ -139,15 +156,52 @@ double TCombiThread::ElementTimerElapsed() {
   return std::chrono::duration<double, std::micro>(Clock::now() - fTimerStart).count();
 }
 
+static_assert(PlaceStepCount == ppsStepCount, "one table of places per element step");
+
+template <class TList>
+void TCombiThread::TakePlaces(TPPlaceStep Step, const TList& List) {
+  std::vector<int32_t>& t = fAhead[Step];
+  if (t.size() == List.size() * AheadPlaces) return;
+  t.assign(List.size() * AheadPlaces, NoPlace);
+  constexpr int Max = 48;
+  const void* found[Max];
+  for (size_t j = 0; j < List.size(); ++j) {
+    TPPlaces places(found, Max);
+    List[j]->ReadPlaces(Step, places);
+    const intptr_t own = intptr_t(reinterpret_cast<uintptr_t>(List[j]) >> 6);
+    int k = 0;
+    for (int i = 0; i < places.Count() && k < AheadPlaces; ++i) {
+      const intptr_t d = intptr_t(reinterpret_cast<uintptr_t>(found[i]) >> 6) - own;
+      if (d > INT32_MIN && d <= INT32_MAX) t[j * AheadPlaces + size_t(k++)] = int32_t(d);
+    }
+  }
+}
+
+void TCombiThread::FetchPlaces(TPPlaceStep Step, size_t Element, const void* Place) const {
+  const std::vector<int32_t>& t = fAhead[Step];
+  if ((Element + 1) * AheadPlaces > t.size()) return;
+  const int32_t* d = &t[Element * AheadPlaces];
+  const uintptr_t own = reinterpret_cast<uintptr_t>(Place) >> 6;
+  for (int k = 0; k < AheadPlaces && d[k] != NoPlace; ++k)
+    __builtin_prefetch(reinterpret_cast<const void*>((own + uintptr_t(intptr_t(d[k]))) << 6));
+}
+
 void TCombiThread::RunWork(TPSolverStage Stage) {
   TPZQObject& m = *Owner;
   const Clock::time_point t0 = Clock::now();
   const bool timed = ComputeCPUExpenses;
   // Each element of List in order, its time added to its cost of Category
-  // when the accounting is on.
-  auto each = [&](const auto& List, int Category, auto&& Work) {
-    for (auto* e : List) {
-      if (!timed) {
+  // when the accounting is on; the places of step Step fetched a few
+  // elements ahead.
+  auto each = [&](const auto& List, int Category, TPPlaceStep Step, auto&& Work) {
+    constexpr size_t Ahead = 4;
+    TakePlaces(Step, List);
+    const size_t n = List.size();
+    for (size_t j = 0; j < n && j < Ahead; ++j) FetchPlaces(Step, j, List[j]);
+    for (size_t j = 0; j < n; ++j) {
+      if (j + Ahead < n) FetchPlaces(Step, j + Ahead, List[j + Ahead]);
+      auto* e = List[j];
+      if (!timed || Category < 1) {
         Work(e);
         continue;
       }
@@ -173,26 +227,35 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
   switch (Stage) {
     case pssDoCorrection:
       lR = 0;
-      for (TPElement* e : CoordElems) {
+      each(CoordElems, 0, ppsCorrection, [this](TPElement* e) {
         const double r = e->DoCorrection(EulerCorrection);
         if (r > lR) lR = r;
-      }
+      });
       record(9);
       break;
     case pssDoPrediction:
-      if (nIter == 0) each(CoordElems, 1, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
+      if (nIter == 0) each(CoordElems, 1, ppsPrediction, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
       for (TPCustomInertElement* e : CoordInert) e->ComputeKinematicsFirst();
       record(0);
       break;
     case pssKinematics: {
+      // The places of the passes over the worker's own coordinate elements
+      // and forces are taken here, at the run's first step, rather than in
+      // whichever pass of a later step first needs them (the end of a Park
+      // step). The places of a pass over Bodies are taken in that pass:
+      // they read the vectors' fields of elements that, dealt from another
+      // list, other workers may be predicting in this stage.
+      TakePlaces(ppsForces, Forces);
+      TakePlaces(ppsCorrection, CoordElems);
+      TakePlaces(ppsParkFinish, CoordElems);
       if (!m.ShouldExtraPrediciton && nIter == 0) {
-        each(CoordElems, 1, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
+        each(CoordElems, 1, ppsPrediction, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
         const double ms = MsSince(t0);
         ThreadCPUCost[0] = ms;
         ThreadCPUCostTotal[0] += ms;
       }
       auto kinematics = [](TPCustomInertElement* e) { e->ComputeKinematics(); };
-      if (!balanced(1, m.PBodyList, kinematics)) each(CoordInert, 2, kinematics);
+      if (!balanced(1, m.PBodyList, kinematics)) each(CoordInert, 2, ppsKinematics, kinematics);
       const double ms = MsSince(t0);
       itComputeKinematics = ms;
       ThreadCPUCost[1] = ms;
@@ -201,44 +264,64 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
     }
     case pssComputeForces: {
       auto forces = [](TPForce* f) { f->ComputeForces(); };
-      if (!balanced(2, m.PForceList, forces)) each(Forces, 3, forces);
+      if (!balanced(2, m.PForceList, forces)) each(Forces, 3, ppsForces, forces);
       for (TPForce* f : hPContactListToCompute) f->ComputeForces();
       itComputeForces = record(2);
       break;
     }
     case pssAddForces: {
-      auto add = [](TPCustomInertElement* e) { e->AddForces(); };
-      if (!balanced(3, m.PBodyList, add)) each(Bodies, 4, add);
+      Added = 0;
+      auto add = [this](TPCustomInertElement* e) {
+        e->AddForces();
+        if (e->MAdded) ++Added;
+      };
+      if (!balanced(3, m.PBodyList, add)) each(Bodies, 4, ppsAddForces, add);
       itAddForces = record(3);
       break;
     }
     case pssStartCGM: {
       auto start = [](TPCustomInertElement* e) { e->ComputeStartDirectionCG(); };
-      if (!balanced(4, m.PBodyList, start)) each(Bodies, 5, start);
+      if (!balanced(4, m.PBodyList, start)) {
+        each(Bodies, 5, ppsCGStart, start);
+      }
       record(4);
       break;
     }
     case pssCGMComputeDirection:
-      each(Bodies, 6, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); });
+      each(Bodies, 6, ppsCGDirection, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); });
       record(5);
       break;
     case pssCGMHead: {
-      auto head = [](TPCustomInertElement* e) { e->ComputeIterationHeadCG(); };
-      if (!balanced(6, m.PBodyList, head)) each(Bodies, 7, head);
+      TPZQObject::TCGSums* sums = m.CGSums.data();
+      auto head = [sums](TPCustomInertElement* e) {
+        e->ComputeIterationHeadCG();
+        if (e->CGSumPlace >= 0) {
+          TPZQObject::TCGSums& s = sums[e->CGSumPlace];
+          s.D_R = e->D_R;
+          s.D_C = e->D_C;
+          s.R_R = e->R_R;
+        }
+      };
+      if (!balanced(6, m.PBodyList, head)) each(Bodies, 7, ppsCGHead, head);
       itCGMHead = record(6);
       break;
     }
-    case pssCGMTail:
-      each(Bodies, 8, [](TPCustomInertElement* e) { e->ComputeIterationTailCG(); });
+    case pssCGMTail: {
+      TPZQObject::TCGSums* sums = m.CGSums.data();
+      each(Bodies, 8, ppsCGTail, [sums](TPCustomInertElement* e) {
+        e->ComputeIterationTailCG();
+        if (e->CGSumPlace >= 0) sums[e->CGSumPlace].R_R1 = e->R_R1;
+      });
       record(7);
       break;
+    }
     case pssCGMFinish:
-      each(Bodies, 9, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); });
+      each(Bodies, 9, ppsCGFinish, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); });
       record(8);
       break;
     case pssDOParkStepFinish: {
       const bool incr = m.StepIncr;
-      each(CoordElems, 11, [incr](TPElement* e) { e->FinalizePark(incr); });
+      each(CoordElems, 11, ppsParkFinish, [incr](TPElement* e) { e->FinalizePark(incr); });
       record(10);
       break;
     }
@@ -267,6 +350,9 @@ void TPZQObject::SetUseThreads(bool Value) {
   StopWorkers();
   fUseThreads = Value;
   OptimalThreading = false;
+  for (TPCustomInertElement* e : PBodyList) e->CGSumPlace = -1;
+  CGSums.clear();
+  CGSumPlace.clear();
   if (!Value) return;
   const int n = std::max(1, NThreads);
   for (int k = 0; k < n; ++k) {
@@ -288,6 +374,14 @@ void TPZQObject::SetUseThreads(bool Value) {
   if (forcesOnly) turn = 0;
   for (TPForce* f : PJointFrcList)
     if (forcesOnly || JointForceInSymbolicSubsystem(f)) Threads[turn++ % size_t(n)]->Forces.push_back(f);
+  // The sums' records: worker by worker, each worker's elements in its
+  // order.
+  CGSums.assign(PBodyList.size(), TCGSums());
+  int place = 0;
+  for (auto& t : Threads)
+    for (TPCustomInertElement* e : t->Bodies) e->CGSumPlace = place++;
+  CGSumPlace.resize(PBodyList.size());
+  for (size_t i = 0; i < PBodyList.size(); ++i) CGSumPlace[i] = PBodyList[i]->CGSumPlace;
   // Worker 0 runs only inline, one stage at a time.
   Threads[0]->SetShouldTerminate(true);
   P2DContactListToComputeModified = P3DContactListToComputeModified = true;

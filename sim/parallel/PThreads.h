@@ -23,6 +23,9 @@
 
 namespace zq::sim {
 
+enum TPPlaceStep : uint8_t;
+constexpr int PlaceStepCount = 11;
+
 class TPZQObject;
 class TPElement;
 class TPForce;
@@ -116,6 +119,8 @@ class TCombiThread {
   // Largest correction of the worker's elements in the last correction
   // stage.
   double lR = 0;
+  // Elements of the last add-forces stage that have taken their loads.
+  size_t Added = 0;
   int Index = 0;
   double itComputeForces = 0, itComputeKinematics = 0, itComputeSymbolicKinematics = 0, itAddForces = 0,
          itCGMHead = 0;
@@ -124,9 +129,26 @@ class TCombiThread {
 
  private:
   void RunWork(TPSolverStage Stage);
+  void Wake();
+  // The places each element step reads (TPElement::ReadPlaces) for the
+  // elements of the worker's list that the step walks, taken when the step
+  // first runs on the worker: AheadPlaces per element, each the distance
+  // in cache lines from the element's own place (NoPlace where fewer, and
+  // for a place too far to be written so), one cache line per element.
+  // The stages fetch an element's places while they work on the elements
+  // before it.
+  static constexpr int AheadPlaces = 16;
+  static constexpr int32_t NoPlace = INT32_MIN;
+  template <class TList>
+  void TakePlaces(TPPlaceStep Step, const TList& List);
+  void FetchPlaces(TPPlaceStep Step, size_t Element, const void* Place) const;
+  std::array<std::vector<int32_t>, PlaceStepCount> fAhead;
   // The stage byte on a cache line of its own: the calling thread spins on
   // it while the worker writes its times and results beside it.
   alignas(64) std::atomic<uint8_t> fSolverStage{pssWait};
+  // Counts the changes a waiting thread may sleep through (the stage, the
+  // wait mode, the request to end); a sleeper wakes when it changes.
+  std::atomic<uint32_t> fWake{0};
   alignas(64) std::atomic<bool> fShouldTerminate{false};
   std::atomic<bool> fEvents{false};
   std::mutex fMutex;

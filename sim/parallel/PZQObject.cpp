@@ -584,8 +584,12 @@ void TPZQObject::ComputeDiffEquations() {
 }
 
 void TPZQObject::SetSymmetric(bool Value) {
+  // Every iteration asks again; the elements, whose flags change only here,
+  // are written only when the value or the list has changed.
+  if (fSymmetricCount == PBodyList.size() && Symmetric == Value) return;
   Symmetric = Value;
   for (TPCustomInertElement* e : PBodyList) e->Symmetric = Value;
+  fSymmetricCount = PBodyList.size();
 }
 
 void TPZQObject::VerifySymmetry() { SetSymmetric(true); }

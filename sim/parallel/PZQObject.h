@@ -227,6 +227,18 @@ class TPZQObject : public TObject {
   // changed.
   void RefreshContacts();
   std::vector<std::unique_ptr<TCombiThread>> Threads;
+  // The conjugate-gradient sums of the inertial elements as the workers
+  // leave them: one record per element, the records of a worker's own
+  // elements side by side (so that no two workers write one cache line but
+  // at the ends of their runs), and for element i of PBodyList the place of
+  // its record. The calling thread adds them up in list order from here
+  // instead of from the elements, which lie apart and were written by other
+  // processors.
+  struct TCGSums {
+    double D_R = 0, D_C = 0, R_R = 0, R_R1 = 0;
+  };
+  std::vector<TCGSums> CGSums;
+  std::vector<int> CGSumPlace;
   long long stCount = 0;
   bool OptimalThreading = false;
 
@@ -328,6 +340,9 @@ class TPZQObject : public TObject {
   void BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)());
   std::vector<std::unique_ptr<TObject>> fOwned;
   bool fUseThreads = false;
+  // The value every element of PBodyList was last given by SetSymmetric,
+  // and for how many elements (none yet: SIZE_MAX).
+  size_t fSymmetricCount = SIZE_MAX;
   // Between SimulationStarts and SimulationEnd.
   bool fRunStarted = false;
   // The start of the current attempt of a step (restarts included).
