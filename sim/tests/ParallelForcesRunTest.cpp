@@ -195,6 +195,9 @@ TEST_F(ParallelForcesRun, EachParallelForcePassWritesItsTimingEntries) {
   for (int workers : {1, 3}) {
     SCOPED_TRACE(workers);
     NThreads = workers;
+    // An element-wise run before this one (another test) leaves its step
+    // count behind: this run's own steps must add none to a clean record.
+    RunTiming = TParallelRunTiming();
     int checked = 0;
     size_t seen = 0;
     const auto forces = TreePassHooks.ParallelForces;
