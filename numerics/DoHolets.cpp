@@ -59,10 +59,14 @@ inline double SingleProducts(const double* a, const double* b, int Count) {
 // entries, then the single products (SingleProducts); the order of the sums
 // is fixed, so every caller on one machine gets the same rounding.
 // Processors with wide registers get their own copy of the routine.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-ZQ_PROFILE_CLONES
-#endif
-double ProfileDot(const double* a, const double* b, int Count) {
+//
+// The body is written once (DotSum) and inlined only into routines built for
+// the same processor levels as ProfileDot itself (ZQ_PROFILE_CLONES): there
+// the compiler fuses the same products into the same sums as in ProfileDot's
+// own copy, so an inlined sum rounds as a call would.
+namespace {
+
+__attribute__((always_inline)) inline double DotSum(const double* a, const double* b, int Count) {
   TLanes s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
   int k = 0;
   for (; k + 8 <= Count; k += 8) {
@@ -73,6 +77,13 @@ double ProfileDot(const double* a, const double* b, int Count) {
   const TLanes s = s0 + s1;
   return ((s[0] + s[1]) + (s[2] + s[3])) + t;
 }
+
+}  // namespace
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+double ProfileDot(const double* a, const double* b, int Count) { return DotSum(a, b, Count); }
 
 namespace {
 
@@ -510,8 +521,79 @@ int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
 
 }  // namespace
 
+namespace {
+
+// Orders up to this take the small-matrix routines below: no panel is ever
+// formed there (a panel needs rows reaching kPanelLeast columns back), and
+// the inner products are short, so a call for each would cost more than the
+// products.
+constexpr int kSmallProfile = kPanelLeast;
+
+// ProfileCholeskyColumns without panels or progress for an order up to
+// kSmallProfile: the same entries in the same order, each inner product
+// ProfileDot's own sum inlined (DotSum), so every entry is the same to the
+// bit. Outside the sums the routine only subtracts, divides and takes roots,
+// which the processor level does not change.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+void SmallProfileCholesky(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last, bool StopAtFailure) {
+  Status = 0;
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr ai = A[i];
+    const int fi = First[i];
+    const double d = ai[i] - (i > fi ? DotSum(&ai[fi], &ai[fi], i - fi) : 0.0);
+    if (d <= 1e-17) {
+      Status = 1;
+      if (StopAtFailure) return;
+      ai[i] = 0;
+      for (int k = i + 1; k <= Last[i]; ++k)
+        if (First[k] <= i) A[k][i] = 0;
+      continue;
+    }
+    const double lii = std::sqrt(d);
+    ai[i] = lii;
+    for (int k = i + 1; k <= Last[i]; ++k) {
+      const int fk = First[k];
+      if (fk > i) continue;
+      VectRPtr ak = A[k];
+      const int lo = std::max(fi, fk);
+      ak[i] = (ak[i] - (i > lo ? DotSum(&ai[lo], &ak[lo], i - lo) : 0.0)) / lii;
+    }
+  }
+}
+
+// The forward part of ProfileCholeskySubstituteMulti for an order up to
+// kSmallProfile, the sums inlined as in SmallProfileCholesky: y := L^-1 y
+// for the NRhs vectors Y, row by row. Returns the row whose diagonal entry
+// is below 1e-20 in size (the rows before it done, its vectors' entries
+// reduced but not divided), or 0.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+int SmallProfileForward(MatrRPtr L, const VectRPtr* Y, int NRhs, int n, VectIPtr First) {
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr li = L[i];
+    const int fi = First[i];
+    if (i > fi)
+      for (int c = 0; c < NRhs; ++c) {
+        VectRPtr y = Y[c];
+        y[i] -= DotSum(&li[fi], &y[fi], i - fi);
+      }
+    if (std::fabs(li[i]) < 1e-20) return i;
+    for (int c = 0; c < NRhs; ++c) Y[c][i] /= li[i];
+  }
+  return 0;
+}
+
+}  // namespace
+
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                             TProcessIndicator* Progress, bool StopAtFailure) {
+  if (n <= kSmallProfile && !Progress) {
+    SmallProfileCholesky(A, n, Status, First, Last, StopAtFailure);
+    return;
+  }
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
@@ -599,18 +681,26 @@ void ProfileCholeskySubstituteMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NR
                                     VectIPtr Last, bool ComputeLast) {
   NRhs = std::clamp(NRhs, 1, 3);
   if (ComputeLast) PatternColumnEnds(A, n, Last);
-  for (int i = 1; i <= n; ++i) {
-    VectRPtr li = A[i];
-    const int fi = First[i];
-    for (int c = 1; c <= NRhs; ++c) {
-      VectRPtr y = B[c];
-      if (i > fi) y[i] -= ProfileDot(&li[fi], &y[fi], i - fi);
-    }
-    if (std::fabs(li[i]) < 1e-20) {
+  if (n <= kSmallProfile) {
+    const VectRPtr Y[3] = {B[1], B[2], B[3]};
+    if (SmallProfileForward(A, Y, NRhs, n, First) != 0) {
       Status = 2;
       return;
     }
-    for (int c = 1; c <= NRhs; ++c) B[c][i] /= li[i];
+  } else {
+    for (int i = 1; i <= n; ++i) {
+      VectRPtr li = A[i];
+      const int fi = First[i];
+      for (int c = 1; c <= NRhs; ++c) {
+        VectRPtr y = B[c];
+        if (i > fi) y[i] -= ProfileDot(&li[fi], &y[fi], i - fi);
+      }
+      if (std::fabs(li[i]) < 1e-20) {
+        Status = 2;
+        return;
+      }
+      for (int c = 1; c <= NRhs; ++c) B[c][i] /= li[i];
+    }
   }
   // Backwards along the rows, from the last up: a row's entry of x is final
   // when its row comes and goes at once into the entries of its profile.
