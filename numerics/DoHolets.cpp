@@ -67,6 +67,9 @@ inline double SingleProducts(const double* a, const double* b, int Count) {
 namespace {
 
 __attribute__((always_inline)) inline double DotSum(const double* a, const double* b, int Count) {
+  // Without a block of eight the partial sums stay +0 and their closing sum
+  // is +0: the result is +0 + the single products, said so directly.
+  if (Count < 8) return 0.0 + SingleProducts(a, b, Count);
   TLanes s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
   int k = 0;
   for (; k + 8 <= Count; k += 8) {
@@ -707,12 +710,20 @@ void ProfileCholeskySubstituteMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NR
   // Each entry gets the same subtractions in the same order as going up its
   // column would give it, as long as every row whose profile reaches a
   // column is within the column's end Last; else column by column.
-  static thread_local std::vector<int> reach;
-  reach.assign(size_t(n) + 1, 0);
-  for (int k = 1; k <= n; ++k) reach[size_t(std::max(First[k], 1))] = k;
+  // (A small matrix keeps its table on the stack.)
+  int small[kSmallProfile + 1];
+  static thread_local std::vector<int> large;
+  int* reach = small;
+  if (n <= kSmallProfile) {
+    std::fill_n(small, n + 1, 0);
+  } else {
+    large.assign(size_t(n) + 1, 0);
+    reach = large.data();
+  }
+  for (int k = 1; k <= n; ++k) reach[std::max(First[k], 1)] = k;
   bool byRows = true;
   for (int i = 1, r = 0; i <= n && byRows; ++i) {
-    r = std::max(r, reach[size_t(i)]);  // the last row whose profile reaches column i
+    r = std::max(r, reach[i]);  // the last row whose profile reaches column i
     byRows = r <= i || r <= Last[i];
   }
   if (byRows) {

@@ -15,6 +15,7 @@
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/PairProducts.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/ScalarLawElements.h"
@@ -101,8 +102,8 @@ void TSimSubsystem::CorrectSMatrix() {
         c.t = M.mul(c.t);
         c.r = M.mul(c.r);
       } else {
-        c.t = M.T_mul(c.t);
-        c.r = M.T_mul(c.r);
+        c.t = pair::TransposedTimes(M, c.t);
+        c.r = pair::TransposedTimes(M, c.r);
       }
       c.t = c.t.add(R2.x(c.r));
     }

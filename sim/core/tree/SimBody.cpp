@@ -11,6 +11,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/PairProducts.h"
 #include "sim/core/tree/SimJoint.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 
@@ -483,17 +484,17 @@ void TSimRigidBody::OwnKinematics() {
     TBodyFrame f;
     ReadFrame(*p, f);
     const TMatrix3& Ap = f.A;
-    const TVector3 r120 = Ap.T_mul(J->r12);
+    const TVector3 r120 = pair::TransposedTimes(Ap, J->r12);
     const_cast<model::TJoint*>(J)->r120 = r120;
-    const TVector3 omr = Ap.T_mul(J->om12);
-    const TVector3 vr = Ap.T_mul(J->v12);
+    const TVector3 omr = pair::TransposedTimes(Ap, J->om12);
+    const TVector3 vr = pair::TransposedTimes(Ap, J->v12);
     const TVector3 pom = f.Om;
     Ri0 = f.R.add(r120);
-    Ai0 = A12.T_mul(Ap);
+    Ai0 = pair::TransposedTimes(A12, Ap);
     Vi0 = f.V.add(pom.x(r120).add(vr));
     Omi0 = pom.add(omr);
-    Acc0 = f.Acc.add(f.Eps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(Ap.T_mul(J->w12));
-    Eps0 = f.Eps.add(pom.x(omr).add(Ap.T_mul(J->e12)));
+    Acc0 = f.Acc.add(f.Eps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(pair::TransposedTimes(Ap, J->w12));
+    Eps0 = f.Eps.add(pom.x(omr).add(pair::TransposedTimes(Ap, J->e12)));
   } else {
     const TMatrix3 Ap = p->GetAi0Body();
     // The base is fixed: the base placement of the model object that
@@ -529,15 +530,15 @@ void TSimRigidBody::OwnCompositeBodyMatrices() {
   const TVector3 om = Omi0, eps = Eps0;
   const double m = FMass;
   mComposite = m;
-  const TVector3 rc0 = A.T_mul(rc);
+  const TVector3 rc0 = pair::TransposedTimes(A, rc);
   const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
   mrComposite = c.mul_r(m);
-  const TMatrix3 Jc = A.T_mul(FInertiaTensor).mul(A);
+  const TMatrix3 Jc = pair::Times(pair::TransposedTimes(A, FInertiaTensor), A);
   InertiaTensor0 = Jc;
   TVector3 appliedForce(0.0), appliedMoment(0.0);
   if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
     appliedForce = bForce[size_t(subsIndex)][size_t(bodyIndex)];
-    appliedMoment = A.T_mul(bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
+    appliedMoment = pair::TransposedTimes(A, bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
   }
   TVector3 force, moment;
   if (rcPresented) {
