@@ -53,6 +53,31 @@ inline double SingleProducts(const double* a, const double* b, int Count) {
   return t;
 }
 
+// SingleProducts for a count known when compiled: the same sums in the same
+// order, written out.
+template <int Count>
+__attribute__((always_inline)) inline double SingleProductsOf(const double* a, const double* b) {
+  double t = 0;
+#pragma GCC unroll 8
+  for (int k = 0; k < (Count & ~1); ++k) t += RoundedProduct(a[k], b[k]);
+  if (Count & 1) t += a[Count - 1] * b[Count - 1];
+  return t;
+}
+
+// SingleProducts for a count below eight, each count written out.
+__attribute__((always_inline)) inline double ShortSingleProducts(const double* a, const double* b, int Count) {
+  switch (Count) {
+    case 1: return SingleProductsOf<1>(a, b);
+    case 2: return SingleProductsOf<2>(a, b);
+    case 3: return SingleProductsOf<3>(a, b);
+    case 4: return SingleProductsOf<4>(a, b);
+    case 5: return SingleProductsOf<5>(a, b);
+    case 6: return SingleProductsOf<6>(a, b);
+    case 7: return SingleProductsOf<7>(a, b);
+    default: return SingleProductsOf<0>(a, b);
+  }
+}
+
 }  // namespace
 
 // Eight partial sums in two groups of four lanes over blocks of eight
@@ -69,7 +94,7 @@ namespace {
 __attribute__((always_inline)) inline double DotSum(const double* a, const double* b, int Count) {
   // Without a block of eight the partial sums stay +0 and their closing sum
   // is +0: the result is +0 + the single products, said so directly.
-  if (Count < 8) return 0.0 + SingleProducts(a, b, Count);
+  if (Count < 8) return 0.0 + ShortSingleProducts(a, b, Count);
   TLanes s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
   int k = 0;
   for (; k + 8 <= Count; k += 8) {

@@ -9,6 +9,7 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/PairProducts.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/Orientation.h"
@@ -363,7 +364,8 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         a = -a;
       }
     }
-    const TMatrix3 A = fA12;
+    // The frame before this step (read before a rotation below changes it).
+    const TMatrix3& A = fA12;
     // The unit axis, made again only when the axis changed.
     const TVector3 axis = et.General ? et.General->SimEVector : TVector3(0.0);
     if (!(axis == et.AxisFrom)) {
@@ -434,7 +436,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       // Rot(axis, phi) with the axis normalised once, not at every call.
       TMatrix3 R;
       R.is_rot(et.RotationAxis, phi);
-      fA12 = fA12 * R;
+      fA12 = pair::Times(fA12, R);
       om12 += omega;
       if (CalcAccelerations) e12 += eps + om12.x(omega);
       if (kind != etRC && !jointPointSet) {

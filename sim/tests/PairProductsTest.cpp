@@ -8,11 +8,11 @@
 #include <limits>
 #include <random>
 
-#include "sim/core/tree/PairProducts.h"
+#include "model/joints/PairProducts.h"
 
 using zq::numerics::TMatrix3;
 using zq::numerics::TVector3;
-namespace pair = zq::sim::pair;
+namespace pair = zq::model::pair;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
-#include "sim/core/tree/PairProducts.h"
+#include "model/joints/PairProducts.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/ScalarLawElements.h"
@@ -96,14 +96,16 @@ void TSimSubsystem::CorrectSMatrix() {
     const model::TZQMBSObject* owner = onBase ? j->JointModel() : nullptr;
     const TMatrix3 M = onBase ? (owner ? owner->baseOrientation : TMatrix3(1.0)) : CurrentOrientation(*b1);
     const TVector3 R2 = b2 ? CurrentPosition(*b2) : TVector3(0.0);
-    for (int k = 0; k < j->fsNDOF && k < int(J->SLocalJointMatrix.size()); ++k) {
-      auto& c = J->SLocalJointMatrix[size_t(k)];
+    const int count = std::min(j->fsNDOF, int(J->SLocalJointMatrix.size()));
+    model::TJoint::TJointMatrixEntry* const S = J->SLocalJointMatrix.data();
+    for (int k = 0; k < count; ++k) {
+      auto& c = S[k];
       if (onBase) {
         c.t = M.mul(c.t);
         c.r = M.mul(c.r);
       } else {
-        c.t = pair::TransposedTimes(M, c.t);
-        c.r = pair::TransposedTimes(M, c.r);
+        c.t = model::pair::TransposedTimes(M, c.t);
+        c.r = model::pair::TransposedTimes(M, c.r);
       }
       c.t = c.t.add(R2.x(c.r));
     }

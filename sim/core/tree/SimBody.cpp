@@ -11,7 +11,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
-#include "sim/core/tree/PairProducts.h"
+#include "model/joints/PairProducts.h"
 #include "sim/core/tree/SimJoint.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 
@@ -443,23 +443,20 @@ struct TBodyFrame {
   TVector3 R, V, Om, Acc, Eps;
 };
 
-// The values of body b: straight from the fields of a rigid body whose
-// values are all current and that has no orientation routine of its own
-// (what its getters would return), else through the getters.
-void ReadFrame(const TSimCustomBody& b, TBodyFrame& f) {
-  // A copied body keeps the pointer of the one it was copied from: only its
-  // own counts.
+// The rigid body whose fields are its values (what its getters would
+// return): all of them current and no orientation routine of its own; null
+// otherwise. A copied body keeps the pointer of the one it was copied from:
+// only its own counts.
+const TSimRigidBody* FrameInFields(const TSimCustomBody& b) {
   const TSimRigidBody* r = b.RigidSelf();
-  if (r && static_cast<const TSimCustomBody*>(r) == &b && !r->OnGetAi0Body && r->Ai0Presented && r->Ri0Presented && r->Vi0Presented && r->Omi0Presented &&
-      r->Wi0Presented && r->Ei0Presented) {
-    f.A = r->Ai0;
-    f.R = r->Ri0;
-    f.V = r->Vi0;
-    f.Om = r->Omi0;
-    f.Acc = r->Acc0;
-    f.Eps = r->Eps0;
-    return;
-  }
+  return r && static_cast<const TSimCustomBody*>(r) == &b && !r->OnGetAi0Body && r->Ai0Presented &&
+                 r->Ri0Presented && r->Vi0Presented && r->Omi0Presented && r->Wi0Presented && r->Ei0Presented
+             ? r
+             : nullptr;
+}
+
+// The values of body b through its getters.
+void ReadFrame(const TSimCustomBody& b, TBodyFrame& f) {
   f.A = b.GetAi0Body();
   f.R = b.GetRi0Body();
   f.V = b.GetVi0Body();
@@ -481,20 +478,27 @@ void TSimRigidBody::OwnKinematics() {
   if (!J || !p) return;
   const TMatrix3 A12 = J->A12();
   if (p->bodyIndex != 0) {
-    TBodyFrame f;
-    ReadFrame(*p, f);
-    const TMatrix3& Ap = f.A;
-    const TVector3 r120 = pair::TransposedTimes(Ap, J->r12);
-    const_cast<model::TJoint*>(J)->r120 = r120;
-    const TVector3 omr = pair::TransposedTimes(Ap, J->om12);
-    const TVector3 vr = pair::TransposedTimes(Ap, J->v12);
-    const TVector3 pom = f.Om;
-    Ri0 = f.R.add(r120);
-    Ai0 = pair::TransposedTimes(A12, Ap);
-    Vi0 = f.V.add(pom.x(r120).add(vr));
-    Omi0 = pom.add(omr);
-    Acc0 = f.Acc.add(f.Eps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(pair::TransposedTimes(Ap, J->w12));
-    Eps0 = f.Eps.add(pom.x(omr).add(pair::TransposedTimes(Ap, J->e12)));
+    // From the parent's values, read in place where its fields hold them.
+    auto place = [&](const TMatrix3& Ap, const TVector3& pR, const TVector3& pV, const TVector3& pom,
+                     const TVector3& pAcc, const TVector3& pEps) {
+      const TVector3 r120 = model::pair::TransposedTimes(Ap, J->r12);
+      const_cast<model::TJoint*>(J)->r120 = r120;
+      const TVector3 omr = model::pair::TransposedTimes(Ap, J->om12);
+      const TVector3 vr = model::pair::TransposedTimes(Ap, J->v12);
+      Ri0 = pR.add(r120);
+      Ai0 = model::pair::TransposedTimes(A12, Ap);
+      Vi0 = pV.add(pom.x(r120).add(vr));
+      Omi0 = pom.add(omr);
+      Acc0 = pAcc.add(pEps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(model::pair::TransposedTimes(Ap, J->w12));
+      Eps0 = pEps.add(pom.x(omr).add(model::pair::TransposedTimes(Ap, J->e12)));
+    };
+    if (const TSimRigidBody* r = FrameInFields(*p)) {
+      place(r->Ai0, r->Ri0, r->Vi0, r->Omi0, r->Acc0, r->Eps0);
+    } else {
+      TBodyFrame f;
+      ReadFrame(*p, f);
+      place(f.A, f.R, f.V, f.Om, f.Acc, f.Eps);
+    }
   } else {
     const TMatrix3 Ap = p->GetAi0Body();
     // The base is fixed: the base placement of the model object that
@@ -530,15 +534,15 @@ void TSimRigidBody::OwnCompositeBodyMatrices() {
   const TVector3 om = Omi0, eps = Eps0;
   const double m = FMass;
   mComposite = m;
-  const TVector3 rc0 = pair::TransposedTimes(A, rc);
+  const TVector3 rc0 = model::pair::TransposedTimes(A, rc);
   const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
   mrComposite = c.mul_r(m);
-  const TMatrix3 Jc = pair::Times(pair::TransposedTimes(A, FInertiaTensor), A);
+  const TMatrix3 Jc = model::pair::Times(model::pair::TransposedTimes(A, FInertiaTensor), A);
   InertiaTensor0 = Jc;
   TVector3 appliedForce(0.0), appliedMoment(0.0);
   if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
     appliedForce = bForce[size_t(subsIndex)][size_t(bodyIndex)];
-    appliedMoment = pair::TransposedTimes(A, bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
+    appliedMoment = model::pair::TransposedTimes(A, bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
   }
   TVector3 force, moment;
   if (rcPresented) {

@@ -1,5 +1,5 @@
 #pragma once
-// 3 x 3 products of the body recursion with two entries of a row in one
+// 3 x 3 products of the kinematics walks and the body recursion with two entries of a row in one
 // register pair. Every entry is the sum of TMatrix3's products in TMatrix3's
 // order ((first + second) + third, no product fused into a sum: the pairs
 // are plain multiplications and additions), so the results are TMatrix3's
@@ -9,7 +9,7 @@
 
 #include "numerics/VecMat3D.h"
 
-namespace zq::sim::pair {
+namespace zq::model::pair {
 
 typedef double TPair __attribute__((vector_size(16)));
 
@@ -55,4 +55,4 @@ inline numerics::TVector3 TransposedTimes(const numerics::TMatrix3& A, const num
   return numerics::TVector3(p[0], p[1], (x * a[2] + y * a[5]) + z * a[8]);
 }
 
-}  // namespace zq::sim::pair
+}  // namespace zq::model::pair
