@@ -211,7 +211,12 @@ void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) c
     return;
   }
   *force = force->add(GlobalLoad(Isubs, W));
-  if (rcPresented) *moment = moment->add(rc.x(GetAi0Body().mul(W)));
+  if (!rcPresented) return;
+  // The orientation read in place where the body's field holds it (what
+  // GetAi0Body would return).
+  const TSimRigidBody* r = RigidSelf();
+  const bool inField = r && static_cast<const TSimCustomBody*>(r) == this && !r->OnGetAi0Body && r->Ai0Presented;
+  *moment = moment->add(rc.x(inField ? r->Ai0.mul(W) : GetAi0Body().mul(W)));
 }
 
 void TSimRigidBody::AddGravity() const {
@@ -579,10 +584,13 @@ void TSimRigidBody::OwnSComposite() {
   const TSimJoint* sj = bodyIndex > 0 ? CarryingJoint(*this, s) : nullptr;
   if (!sj || !sj->jdata || !s || !s->ssMMCompute) return;
   const auto& S = sj->jdata->SLocalJointMatrix;
-  SComposite.resize(size_t(std::max(sj->fsNDOF, 0)));
-  for (size_t i = 0; i < SComposite.size() && i < S.size(); ++i) {
-    SComposite[i].t = S[i].t.mul_r(mComposite).sub(mrComposite.x(S[i].r));
-    SComposite[i].r = mrComposite.x(S[i].t).add(InertiaComposite.mul(S[i].r));
+  const size_t n = size_t(std::max(sj->fsNDOF, 0));
+  if (SComposite.size() != n) SComposite.resize(n);
+  const size_t count = std::min(n, S.size());
+  numerics::TVector6* const C = SComposite.data();
+  for (size_t i = 0; i < count; ++i) {
+    C[i].t = S[i].t.mul_r(mComposite).sub(mrComposite.x(S[i].r));
+    C[i].r = mrComposite.x(S[i].t).add(InertiaComposite.mul(S[i].r));
   }
 }
 
@@ -597,8 +605,8 @@ void TSimRigidBody::OwnGeneralForces() {
   if (!s || !sj || !sj->jdata || !s->ssBVect) return;
   const auto& S = sj->jdata->SLocalJointMatrix;
   numerics::VectRPtr B = (*s->ssBVect)[2];
-  for (int i = 1; i <= sj->fsNDOF && i <= int(S.size()); ++i)
-    B[sj->sCoorIndex + i] = S[size_t(i - 1)].t.mul(AForce) + S[size_t(i - 1)].r.mul(AMoment);
+  const int count = std::min(sj->fsNDOF, int(S.size())), c = sj->sCoorIndex;
+  for (int i = 1; i <= count; ++i) B[c + i] = S[size_t(i - 1)].t.mul(AForce) + S[size_t(i - 1)].r.mul(AMoment);
 }
 
 namespace {
