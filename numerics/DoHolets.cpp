@@ -84,17 +84,10 @@ __attribute__((always_inline)) inline double ShortSingleProducts(const double* a
 // entries, then the single products (SingleProducts); the order of the sums
 // is fixed, so every caller on one machine gets the same rounding.
 // Processors with wide registers get their own copy of the routine.
-//
-// The body is written once (DotSum) and inlined only into routines built for
-// the same processor levels as ProfileDot itself (ZQ_PROFILE_CLONES): there
-// the compiler fuses the same products into the same sums as in ProfileDot's
-// own copy, so an inlined sum rounds as a call would.
-namespace {
-
-__attribute__((always_inline)) inline double DotSum(const double* a, const double* b, int Count) {
-  // Without a block of eight the partial sums stay +0 and their closing sum
-  // is +0: the result is +0 + the single products, said so directly.
-  if (Count < 8) return 0.0 + ShortSingleProducts(a, b, Count);
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+double ProfileDot(const double* a, const double* b, int Count) {
   TLanes s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
   int k = 0;
   for (; k + 8 <= Count; k += 8) {
@@ -106,14 +99,18 @@ __attribute__((always_inline)) inline double DotSum(const double* a, const doubl
   return ((s[0] + s[1]) + (s[2] + s[3])) + t;
 }
 
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-ZQ_PROFILE_CLONES
-#endif
-double ProfileDot(const double* a, const double* b, int Count) { return DotSum(a, b, Count); }
-
 namespace {
+
+// ProfileDot's sum written in place for fewer than eight entries, and
+// ProfileDot called for more. Without a block of eight its partial sums stay
+// +0 and their closing sum is +0, so the sum is +0 + the single products.
+// Inlined only into routines built for the same processor levels as
+// ProfileDot (ZQ_PROFILE_CLONES): there the compiler fuses the same products
+// into the same sums as in ProfileDot's own copy, so the sum rounds as a
+// call would.
+__attribute__((always_inline)) inline double DotSum(const double* a, const double* b, int Count) {
+  return Count < 8 ? 0.0 + ShortSingleProducts(a, b, Count) : ProfileDot(a, b, Count);
+}
 
 // Sum of A[r][j] * A[s][j] for j = lo..hi - 1 (nothing when lo >= hi).
 inline double RowDot(VectRPtr r, VectRPtr s, int lo, int hi) {
