@@ -564,9 +564,19 @@ void TSimRigidBody::OwnCompositeBodyMatrices() {
   AMoment = moment.sub(appliedMoment).add(Ri0.x(force));
   // The inertia about the global origin: Jc + m (|c|^2 E - c c^T).
   const double c2 = c.abs2();
+  // Entry by entry Jc(i, j) + ((i == j ? |c|^2 : 0) - c_i c_j) m, the first
+  // two of a row at once.
+  using model::pair::TPair;
   TMatrix3 composite;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) composite._[i][j] = Jc._[i][j] + ((i == j ? c2 : 0.0) - c[i] * c[j]) * m;
+  const double* jc = Jc.data();
+  double* out = composite.data();
+  const TPair c12 = model::pair::Load(c.data());
+  for (int i = 0; i < 3; ++i) {
+    const double ci = c.data()[i];
+    const TPair diagonal = {i == 0 ? c2 : 0.0, i == 1 ? c2 : 0.0};
+    model::pair::Store(out + 3 * i, model::pair::Load(jc + 3 * i) + (diagonal - ci * c12) * m);
+    out[3 * i + 2] = jc[3 * i + 2] + ((i == 2 ? c2 : 0.0) - ci * c.data()[2]) * m;
+  }
   InertiaComposite = composite;
 }
 
