@@ -117,6 +117,43 @@ inline double RowDot(VectRPtr r, VectRPtr s, int lo, int hi) {
   return hi > lo ? ProfileDot(&r[lo], &s[lo], hi - lo) : 0.0;
 }
 
+// The same sum with ProfileDot's own sum written in place (DotSum), for the
+// routines built for ProfileDot's processor levels.
+__attribute__((always_inline)) inline double InlineRowDot(VectRPtr r, VectRPtr s, int lo, int hi) {
+  return hi > lo ? DotSum(&r[lo], &s[lo], hi - lo) : 0.0;
+}
+
+// Column i of the column routine, entry by entry: the pivot, then the rows
+// below it. The inner products are RowDot's, written in place (Inline) or
+// called. Returns false where a failed pivot ends the routine.
+template <bool Inline>
+__attribute__((always_inline)) inline bool FactorColumn(MatrRPtr A, int i, int& Status, VectIPtr First, VectIPtr Last,
+                                                        bool StopAtFailure) {
+  auto dot = [](VectRPtr r, VectRPtr s, int lo, int hi) __attribute__((always_inline)) {
+    return Inline ? InlineRowDot(r, s, lo, hi) : RowDot(r, s, lo, hi);
+  };
+  VectRPtr ai = A[i];
+  const int fi = First[i];
+  const double d = ai[i] - dot(ai, ai, fi, i);
+  if (d <= 1e-17) {
+    Status = 1;
+    if (StopAtFailure) return false;
+    ai[i] = 0;
+    for (int k = i + 1; k <= Last[i]; ++k)
+      if (First[k] <= i) A[k][i] = 0;
+    return true;
+  }
+  const double lii = std::sqrt(d);
+  ai[i] = lii;
+  for (int k = i + 1; k <= Last[i]; ++k) {
+    const int fk = First[k];
+    if (fk > i) continue;
+    VectRPtr ak = A[k];
+    ak[i] = (ak[i] - dot(ai, ak, std::max(fi, fk), i)) / lii;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- profiles
@@ -564,28 +601,8 @@ ZQ_PROFILE_CLONES
 #endif
 void SmallProfileCholesky(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last, bool StopAtFailure) {
   Status = 0;
-  for (int i = 1; i <= n; ++i) {
-    VectRPtr ai = A[i];
-    const int fi = First[i];
-    const double d = ai[i] - (i > fi ? DotSum(&ai[fi], &ai[fi], i - fi) : 0.0);
-    if (d <= 1e-17) {
-      Status = 1;
-      if (StopAtFailure) return;
-      ai[i] = 0;
-      for (int k = i + 1; k <= Last[i]; ++k)
-        if (First[k] <= i) A[k][i] = 0;
-      continue;
-    }
-    const double lii = std::sqrt(d);
-    ai[i] = lii;
-    for (int k = i + 1; k <= Last[i]; ++k) {
-      const int fk = First[k];
-      if (fk > i) continue;
-      VectRPtr ak = A[k];
-      const int lo = std::max(fi, fk);
-      ak[i] = (ak[i] - (i > lo ? DotSum(&ai[lo], &ak[lo], i - lo) : 0.0)) / lii;
-    }
-  }
+  for (int i = 1; i <= n; ++i)
+    if (!FactorColumn<true>(A, i, Status, First, Last, StopAtFailure)) return;
 }
 
 // The forward part of ProfileCholeskySubstituteMulti for an order up to
@@ -635,25 +652,7 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
       i = failed;
       if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
     }
-    VectRPtr ai = A[i];
-    const int fi = First[i];
-    const double d = ai[i] - RowDot(ai, ai, fi, i);
-    if (d <= 1e-17) {
-      Status = 1;
-      if (StopAtFailure) return;
-      ai[i] = 0;
-      for (int k = i + 1; k <= Last[i]; ++k)
-        if (First[k] <= i) A[k][i] = 0;
-      continue;
-    }
-    const double lii = std::sqrt(d);
-    ai[i] = lii;
-    for (int k = i + 1; k <= Last[i]; ++k) {
-      const int fk = First[k];
-      if (fk > i) continue;
-      VectRPtr ak = A[k];
-      ak[i] = (ak[i] - RowDot(ai, ak, std::max(fi, fk), i)) / lii;
-    }
+    if (!FactorColumn<false>(A, i, Status, First, Last, StopAtFailure)) return;
   }
 }
 
