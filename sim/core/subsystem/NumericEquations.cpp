@@ -10,12 +10,12 @@
 
 #include "model/joints/FictJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/PairProducts.h"
 #include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
-#include "model/joints/PairProducts.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/ScalarLawElements.h"

@@ -7,11 +7,11 @@
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/joints/Joint.h"
+#include "model/joints/PairProducts.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
-#include "model/joints/PairProducts.h"
 #include "sim/core/tree/SimJoint.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 

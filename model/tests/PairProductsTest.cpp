@@ -1,6 +1,7 @@
-// The body recursion's pair products against TMatrix3's own products: the
-// same bits for every entry, with values of every size and sign, zeros of
-// both signs, infinities, NaNs and subnormals mixed in.
+// The pair products of the kinematics walks and the body recursion against
+// TMatrix3's own products: the same bits for every entry, with values of
+// every size and sign, zeros of both signs, infinities, NaNs and subnormals
+// mixed in.
 #include <gtest/gtest.h>
 
 #include <cmath>
