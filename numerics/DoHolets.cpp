@@ -53,6 +53,31 @@ inline double SingleProducts(const double* a, const double* b, int Count) {
   return t;
 }
 
+// SingleProducts for a count known when compiled: the same sums in the same
+// order, written out.
+template <int Count>
+__attribute__((always_inline)) inline double SingleProductsOf(const double* a, const double* b) {
+  double t = 0;
+#pragma GCC unroll 8
+  for (int k = 0; k < (Count & ~1); ++k) t += RoundedProduct(a[k], b[k]);
+  if (Count & 1) t += a[Count - 1] * b[Count - 1];
+  return t;
+}
+
+// SingleProducts for a count below eight, each count written out.
+__attribute__((always_inline)) inline double ShortSingleProducts(const double* a, const double* b, int Count) {
+  switch (Count) {
+    case 1: return SingleProductsOf<1>(a, b);
+    case 2: return SingleProductsOf<2>(a, b);
+    case 3: return SingleProductsOf<3>(a, b);
+    case 4: return SingleProductsOf<4>(a, b);
+    case 5: return SingleProductsOf<5>(a, b);
+    case 6: return SingleProductsOf<6>(a, b);
+    case 7: return SingleProductsOf<7>(a, b);
+    default: return SingleProductsOf<0>(a, b);
+  }
+}
+
 }  // namespace
 
 // Eight partial sums in two groups of four lanes over blocks of eight
@@ -76,9 +101,57 @@ double ProfileDot(const double* a, const double* b, int Count) {
 
 namespace {
 
+// ProfileDot's sum written in place for fewer than eight entries, and
+// ProfileDot called for more. Without a block of eight its partial sums stay
+// +0 and their closing sum is +0, so the sum is +0 + the single products.
+// Inlined only into routines built for the same processor levels as
+// ProfileDot (ZQ_PROFILE_CLONES): there the compiler fuses the same products
+// into the same sums as in ProfileDot's own copy, so the sum rounds as a
+// call would.
+__attribute__((always_inline)) inline double DotSum(const double* a, const double* b, int Count) {
+  return Count < 8 ? 0.0 + ShortSingleProducts(a, b, Count) : ProfileDot(a, b, Count);
+}
+
 // Sum of A[r][j] * A[s][j] for j = lo..hi - 1 (nothing when lo >= hi).
 inline double RowDot(VectRPtr r, VectRPtr s, int lo, int hi) {
   return hi > lo ? ProfileDot(&r[lo], &s[lo], hi - lo) : 0.0;
+}
+
+// The same sum with ProfileDot's own sum written in place (DotSum), for the
+// routines built for ProfileDot's processor levels.
+__attribute__((always_inline)) inline double InlineRowDot(VectRPtr r, VectRPtr s, int lo, int hi) {
+  return hi > lo ? DotSum(&r[lo], &s[lo], hi - lo) : 0.0;
+}
+
+// Column i of the column routine, entry by entry: the pivot, then the rows
+// below it. The inner products are RowDot's, written in place (Inline) or
+// called. Returns false where a failed pivot ends the routine.
+template <bool Inline>
+__attribute__((always_inline)) inline bool FactorColumn(MatrRPtr A, int i, int& Status, VectIPtr First, VectIPtr Last,
+                                                        bool StopAtFailure) {
+  auto dot = [](VectRPtr r, VectRPtr s, int lo, int hi) __attribute__((always_inline)) {
+    return Inline ? InlineRowDot(r, s, lo, hi) : RowDot(r, s, lo, hi);
+  };
+  VectRPtr ai = A[i];
+  const int fi = First[i];
+  const double d = ai[i] - dot(ai, ai, fi, i);
+  if (d <= 1e-17) {
+    Status = 1;
+    if (StopAtFailure) return false;
+    ai[i] = 0;
+    for (int k = i + 1; k <= Last[i]; ++k)
+      if (First[k] <= i) A[k][i] = 0;
+    return true;
+  }
+  const double lii = std::sqrt(d);
+  ai[i] = lii;
+  for (int k = i + 1; k <= Last[i]; ++k) {
+    const int fk = First[k];
+    if (fk > i) continue;
+    VectRPtr ak = A[k];
+    ak[i] = (ak[i] - dot(ai, ak, std::max(fi, fk), i)) / lii;
+  }
+  return true;
 }
 
 }  // namespace
@@ -510,8 +583,59 @@ int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
 
 }  // namespace
 
+namespace {
+
+// Orders up to this take the small-matrix routines below: no panel is ever
+// formed there (a panel needs rows reaching kPanelLeast columns back), and
+// the inner products are short, so a call for each would cost more than the
+// products.
+constexpr int kSmallProfile = kPanelLeast;
+
+// ProfileCholeskyColumns without panels or progress for an order up to
+// kSmallProfile: the same entries in the same order, each inner product
+// ProfileDot's own sum inlined (DotSum), so every entry is the same to the
+// bit. Outside the sums the routine only subtracts, divides and takes roots,
+// which the processor level does not change.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+void SmallProfileCholesky(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last, bool StopAtFailure) {
+  Status = 0;
+  for (int i = 1; i <= n; ++i)
+    if (!FactorColumn<true>(A, i, Status, First, Last, StopAtFailure)) return;
+}
+
+// The forward part of ProfileCholeskySubstituteMulti for an order up to
+// kSmallProfile, the sums inlined as in SmallProfileCholesky: y := L^-1 y
+// for the NRhs vectors Y, row by row. Returns the row whose diagonal entry
+// is below 1e-20 in size (the rows before it done, its vectors' entries
+// reduced but not divided), or 0.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+int SmallProfileForward(MatrRPtr L, const VectRPtr* Y, int NRhs, int n, VectIPtr First) {
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr li = L[i];
+    const int fi = First[i];
+    if (i > fi)
+      for (int c = 0; c < NRhs; ++c) {
+        VectRPtr y = Y[c];
+        y[i] -= DotSum(&li[fi], &y[fi], i - fi);
+      }
+    if (std::fabs(li[i]) < 1e-20) return i;
+    for (int c = 0; c < NRhs; ++c) Y[c][i] /= li[i];
+  }
+  return 0;
+}
+
+}  // namespace
+
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                             TProcessIndicator* Progress, bool StopAtFailure) {
+  if (n <= kSmallProfile && !Progress) {
+    SmallProfileCholesky(A, n, Status, First, Last, StopAtFailure);
+    return;
+  }
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
@@ -528,25 +652,7 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
       i = failed;
       if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
     }
-    VectRPtr ai = A[i];
-    const int fi = First[i];
-    const double d = ai[i] - RowDot(ai, ai, fi, i);
-    if (d <= 1e-17) {
-      Status = 1;
-      if (StopAtFailure) return;
-      ai[i] = 0;
-      for (int k = i + 1; k <= Last[i]; ++k)
-        if (First[k] <= i) A[k][i] = 0;
-      continue;
-    }
-    const double lii = std::sqrt(d);
-    ai[i] = lii;
-    for (int k = i + 1; k <= Last[i]; ++k) {
-      const int fk = First[k];
-      if (fk > i) continue;
-      VectRPtr ak = A[k];
-      ak[i] = (ak[i] - RowDot(ai, ak, std::max(fi, fk), i)) / lii;
-    }
+    if (!FactorColumn<false>(A, i, Status, First, Last, StopAtFailure)) return;
   }
 }
 
@@ -599,30 +705,46 @@ void ProfileCholeskySubstituteMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NR
                                     VectIPtr Last, bool ComputeLast) {
   NRhs = std::clamp(NRhs, 1, 3);
   if (ComputeLast) PatternColumnEnds(A, n, Last);
-  for (int i = 1; i <= n; ++i) {
-    VectRPtr li = A[i];
-    const int fi = First[i];
-    for (int c = 1; c <= NRhs; ++c) {
-      VectRPtr y = B[c];
-      if (i > fi) y[i] -= ProfileDot(&li[fi], &y[fi], i - fi);
-    }
-    if (std::fabs(li[i]) < 1e-20) {
+  if (n <= kSmallProfile) {
+    const VectRPtr Y[3] = {B[1], B[2], B[3]};
+    if (SmallProfileForward(A, Y, NRhs, n, First) != 0) {
       Status = 2;
       return;
     }
-    for (int c = 1; c <= NRhs; ++c) B[c][i] /= li[i];
+  } else {
+    for (int i = 1; i <= n; ++i) {
+      VectRPtr li = A[i];
+      const int fi = First[i];
+      for (int c = 1; c <= NRhs; ++c) {
+        VectRPtr y = B[c];
+        if (i > fi) y[i] -= ProfileDot(&li[fi], &y[fi], i - fi);
+      }
+      if (std::fabs(li[i]) < 1e-20) {
+        Status = 2;
+        return;
+      }
+      for (int c = 1; c <= NRhs; ++c) B[c][i] /= li[i];
+    }
   }
   // Backwards along the rows, from the last up: a row's entry of x is final
   // when its row comes and goes at once into the entries of its profile.
   // Each entry gets the same subtractions in the same order as going up its
   // column would give it, as long as every row whose profile reaches a
   // column is within the column's end Last; else column by column.
-  static thread_local std::vector<int> reach;
-  reach.assign(size_t(n) + 1, 0);
-  for (int k = 1; k <= n; ++k) reach[size_t(std::max(First[k], 1))] = k;
+  // (A small matrix keeps its table on the stack.)
+  int small[kSmallProfile + 1];
+  static thread_local std::vector<int> large;
+  int* reach = small;
+  if (n <= kSmallProfile) {
+    std::fill_n(small, n + 1, 0);
+  } else {
+    large.assign(size_t(n) + 1, 0);
+    reach = large.data();
+  }
+  for (int k = 1; k <= n; ++k) reach[std::max(First[k], 1)] = k;
   bool byRows = true;
   for (int i = 1, r = 0; i <= n && byRows; ++i) {
-    r = std::max(r, reach[size_t(i)]);  // the last row whose profile reaches column i
+    r = std::max(r, reach[i]);  // the last row whose profile reaches column i
     byRows = r <= i || r <= Last[i];
   }
   if (byRows) {

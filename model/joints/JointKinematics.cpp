@@ -9,6 +9,7 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/PairProducts.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/Orientation.h"
@@ -312,8 +313,11 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
   int32_t k = -1, j = -1;
   bool jointPointSet = false;
 
+  TJointMatrixEntry* const S = SLocalJointMatrix.data();
+  const size_t sCount = SLocalJointMatrix.size();
   // The enabled ETs with data in walk order (WalkPlan, made by the caller).
-  for (size_t w = 0; w < fWalk.size(); ++w) {
+  const size_t steps = fWalk.size();
+  for (size_t w = 0; w < steps; ++w) {
     TWalkStep& et = fWalk[w];
     const int32_t kind = et.Kind;
     // A constant translation of zero length and a constant rotation by
@@ -321,7 +325,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
     // passed over before anything is read for them.
     if (kind == etTC ? IsZeroVector(et.Tc->NumVector) : kind == etRC && et.General->lCoord0 * M_PI / 180 == 0)
       continue;
-    const bool lastVisited = w + 1 == fWalk.size();
+    const bool lastVisited = w + 1 == steps;
     double x = 0, v = 0, a = 0;
     TSingleJointForce* force = nullptr;
     if (IsVariableETKind(kind)) {
@@ -360,7 +364,8 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         a = -a;
       }
     }
-    const TMatrix3 A = fA12;
+    // The frame before this step (read before a rotation below changes it).
+    const TMatrix3& A = fA12;
     // The unit axis, made again only when the axis changed.
     const TVector3 axis = et.General ? et.General->SimEVector : TVector3(0.0);
     if (!(axis == et.AxisFrom)) {
@@ -373,15 +378,14 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
     if (kind == etTC || kind == etTV || kind == etTT) {
       TVector3 d(0.0), dv(0.0), da(0.0);
       if (kind == etTC) {
-        const TVector3 c = et.Tc->NumVector;
-        if (IsZeroVector(c)) continue;
-        d = A * c;
+        // Not of zero length: passed over above.
+        d = A * et.Tc->NumVector;
         if (OneDof ? lastVisited : reversed) d = -d;
       } else if (kind == etTV) {
         const TVector3 d0 = A * e;
         TJointMatrixEntry entry;
         entry.t = reversed ? -d0 : d0;
-        if (size_t(k) < SLocalJointMatrix.size()) SLocalJointMatrix[size_t(k)] = entry;
+        if (size_t(k) < sCount) S[k] = entry;
         d = d0 * x;
         dv = d0 * v;
         if (CalcAccelerations) da = d0 * a;
@@ -403,8 +407,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       v12 += dv + om12.x(d);
       if (CalcAccelerations) w12 += da + e12.x(d) + om12.x(om12.x(d)) + (om12.x(dv)) * 2.0;
       for (int32_t i = 0; i <= kBefore; ++i)
-        if (size_t(i) < SLocalJointMatrix.size())
-          SLocalJointMatrix[size_t(i)].t += SLocalJointMatrix[size_t(i)].r.x(d);
+        if (size_t(i) < sCount) S[i].t += S[i].r.x(d);
       if (kind != etTC && !jointPointSet) {
         FJointPoint = r12;
         jointPointSet = true;
@@ -416,7 +419,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         const TVector3 axis = A * e;
         TJointMatrixEntry entry;
         entry.r = reversed ? -axis : axis;
-        if (size_t(k) < SLocalJointMatrix.size()) SLocalJointMatrix[size_t(k)] = entry;
+        if (size_t(k) < sCount) S[k] = entry;
         phi = x;
         omega = axis * v;
         if (CalcAccelerations) eps = axis * a;
@@ -426,14 +429,14 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         omega = (A * e) * v;
         eps = (A * e) * a;
       } else {
+        // Not by zero: passed over above.
         phi = et.General->lCoord0 * M_PI / 180;
-        if (phi == 0) continue;
         if (reversed) phi = -phi;
       }
       // Rot(axis, phi) with the axis normalised once, not at every call.
       TMatrix3 R;
       R.is_rot(et.RotationAxis, phi);
-      fA12 = fA12 * R;
+      fA12 = pair::Times(fA12, R);
       om12 += omega;
       if (CalcAccelerations) e12 += eps + om12.x(omega);
       if (kind != etRC && !jointPointSet) {

@@ -346,6 +346,29 @@ TEST(ProfileCholesky, RowsBelowAPanelGiveTheSameEntriesHoweverTheyAreSplit) {
   }
 }
 
+// The substitution with the factor f in the column order, on y in place:
+// forward as the factorisation sums (ProfileDot alone), back column by
+// column. Returns the row whose diagonal entry is below 1e-20 in size, where
+// the forward part stops as the routine does (that row's entry reduced, not
+// divided), or 0.
+int ColumnOrderSubstitution(RowMatrix& f, const std::vector<int32_t>& first, const std::vector<int32_t>& last,
+                            std::vector<double>& y) {
+  const int n = f.n;
+  for (int i = 1; i <= n; ++i) {
+    const int fi = first[size_t(i - 1)];
+    if (i > fi) y[size_t(i - 1)] -= ProfileDot(&f(i, fi), &y[size_t(fi - 1)], i - fi);
+    if (std::fabs(f(i, i)) < 1e-20) return i;
+    y[size_t(i - 1)] /= f(i, i);
+  }
+  for (int i = n; i >= 1; --i) {
+    double xi = y[size_t(i - 1)];
+    for (int k = last[size_t(i - 1)]; k > i; --k)
+      if (first[size_t(k - 1)] <= i) xi -= f(k, i) * y[size_t(k - 1)];
+    y[size_t(i - 1)] = xi / f(i, i);
+  }
+  return 0;
+}
+
 // The substitution with a factor goes back along its rows; every entry still
 // gets the subtractions of the column order (each column's rows from its end
 // up, then the division) to the bit, with one right-hand side or three, and
@@ -381,21 +404,7 @@ TEST(ProfileCholesky, SubstitutionGivesTheColumnOrderBitForBit) {
       for (auto& v : ref)
         for (double& e : v) e = u(rng);
       auto ours = ref;
-      // The column order: forward as the factorisation sums, back column by column.
-      for (int r = 0; r < rhs; ++r) {
-        std::vector<double>& y = ref[size_t(r)];
-        for (int i = 1; i <= n; ++i) {
-          const int fi = first[size_t(i - 1)];
-          if (i > fi) y[size_t(i - 1)] -= ProfileDot(&f(i, fi), &y[size_t(fi - 1)], i - fi);
-          y[size_t(i - 1)] /= f(i, i);
-        }
-        for (int i = n; i >= 1; --i) {
-          double xi = y[size_t(i - 1)];
-          for (int k = last[size_t(i - 1)]; k > i; --k)
-            if (first[size_t(k - 1)] <= i) xi -= f(k, i) * y[size_t(k - 1)];
-          y[size_t(i - 1)] = xi / f(i, i);
-        }
-      }
+      for (int r = 0; r < rhs; ++r) EXPECT_EQ(ColumnOrderSubstitution(f, first, last, ref[size_t(r)]), 0);
       Vec3RPtr B{{VectRPtr(ours[0].data()), VectRPtr(ours[1].data()), VectRPtr(ours[2].data())}};
       std::vector<int32_t> ends(size_t(n), 0);
       ProfileCholeskySubstituteMulti(f.M(), B, n, rhs, status, VectIPtr(first.data()),
@@ -405,6 +414,80 @@ TEST(ProfileCholesky, SubstitutionGivesTheColumnOrderBitForBit) {
         EXPECT_EQ(std::memcmp(ours[size_t(r)].data(), ref[size_t(r)].data(), size_t(n) * sizeof(double)), 0) << r;
     }
   }
+}
+
+// Small matrices (the mass matrices of short chains) go through routines
+// of their own with the inner products written in place: factor, status and
+// solutions are still those of the column routine with ProfileDot called
+// for every entry, to the bit. Every order up to past the switch, full,
+// ragged and banded profiles with rows of widely different scales, pivots
+// failing at several places with and without stopping, one and three
+// right-hand sides, and a factor with a vanishing diagonal entry.
+TEST(ProfileCholesky, SmallMatricesGiveTheEntryByEntryResultsBitForBit) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> u(-1, 1);
+  int checked = 0;
+  for (int n = 1; n <= 40; ++n) {
+    std::vector<std::vector<int32_t>> profiles = {std::vector<int32_t>(size_t(n), 1), RaggedProfile(n, 4, unsigned(n)),
+                                                  RaggedProfile(n, 9, unsigned(n + 100))};
+    for (const auto& first : profiles) {
+      const auto last = Ends(first);
+      for (unsigned seed = 0; seed < 6; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "n " << n << " seed " << seed << " first row starts " << first.back());
+        RowMatrix good = RandomSpdProfile(first, seed + 1000 * unsigned(n));
+        // D A D with D spread over several binary orders keeps it positive
+        // definite and varies the exponents the sums meet.
+        std::vector<double> scale(static_cast<size_t>(n));
+        for (double& d : scale) d = std::ldexp(1 + 0.5 * u(rng), int(rng() % 13) - 6);
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= n; ++j) good(i, j) *= scale[size_t(i - 1)] * scale[size_t(j - 1)];
+        const int bad = seed < 2 ? 0 : 1 + int(rng() % unsigned(n));
+        for (bool stop : {false, true}) {
+          RowMatrix ref(good), ours(good);
+          if (bad) ref(bad, bad) = ours(bad, bad) = -1;
+          const int expected = EntryByEntry(ref, first, last, stop);
+          int status = -1;
+          ProfileCholeskyColumns(ours.M(), n, status, VectIPtr(const_cast<int32_t*>(first.data())),
+                                 VectIPtr(const_cast<int32_t*>(last.data())), nullptr, stop);
+          EXPECT_EQ(status, expected) << bad << " " << stop;
+          int differ = 0;
+          for (int k = 1; k <= n; ++k)
+            for (int j = 1; j <= k; ++j) differ += std::memcmp(&ours(k, j), &ref(k, j), sizeof(double)) != 0;
+          EXPECT_EQ(differ, 0) << bad << " " << stop;
+          ++checked;
+        }
+        if (bad) continue;
+        // The solve of the factor, now and with a diagonal entry of the
+        // factor made too small.
+        RowMatrix f(good);
+        ASSERT_EQ(EntryByEntry(f, first, last, false), 0);
+        for (int tiny : {0, 1 + int(rng() % unsigned(n))}) {
+          if (tiny) f(tiny, tiny) = 1e-21;
+          for (int rhs : {1, 3}) {
+            std::vector<std::vector<double>> ref(3, std::vector<double>(size_t(n)));
+            for (auto& v : ref)
+              for (double& e : v) e = std::ldexp(u(rng), int(rng() % 9) - 4);
+            auto ours = ref;
+            int expected = 0;
+            for (int r = 0; r < rhs; ++r) expected = ColumnOrderSubstitution(f, first, last, ref[size_t(r)]);
+            Vec3RPtr B{{VectRPtr(ours[0].data()), VectRPtr(ours[1].data()), VectRPtr(ours[2].data())}};
+            int status = 0;
+            std::vector<int32_t> ends(last);
+            ProfileCholeskySubstituteMulti(f.M(), B, n, rhs, status, VectIPtr(const_cast<int32_t*>(first.data())),
+                                           VectIPtr(ends.data()), false);
+            EXPECT_EQ(status, expected ? 2 : 0) << tiny << " " << rhs;
+            // On a vanishing entry both stop in the forward part, that row
+            // reduced and not divided, the rows after it untouched.
+            for (int r = 0; r < rhs; ++r)
+              EXPECT_EQ(std::memcmp(ours[size_t(r)].data(), ref[size_t(r)].data(), size_t(n) * sizeof(double)), 0)
+                  << tiny << " " << rhs << " " << r;
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 2000);
 }
 
 TEST(DenseCholesky, KernelsAgree) {

@@ -10,6 +10,7 @@
 
 #include "model/joints/FictJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/PairProducts.h"
 #include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/subsystem/EquationsLibrary.h"
@@ -95,14 +96,16 @@ void TSimSubsystem::CorrectSMatrix() {
     const model::TZQMBSObject* owner = onBase ? j->JointModel() : nullptr;
     const TMatrix3 M = onBase ? (owner ? owner->baseOrientation : TMatrix3(1.0)) : CurrentOrientation(*b1);
     const TVector3 R2 = b2 ? CurrentPosition(*b2) : TVector3(0.0);
-    for (int k = 0; k < j->fsNDOF && k < int(J->SLocalJointMatrix.size()); ++k) {
-      auto& c = J->SLocalJointMatrix[size_t(k)];
+    const int count = std::min(j->fsNDOF, int(J->SLocalJointMatrix.size()));
+    model::TJoint::TJointMatrixEntry* const S = J->SLocalJointMatrix.data();
+    for (int k = 0; k < count; ++k) {
+      auto& c = S[k];
       if (onBase) {
         c.t = M.mul(c.t);
         c.r = M.mul(c.r);
       } else {
-        c.t = M.T_mul(c.t);
-        c.r = M.T_mul(c.r);
+        c.t = model::pair::TransposedTimes(M, c.t);
+        c.r = model::pair::TransposedTimes(M, c.r);
       }
       c.t = c.t.add(R2.x(c.r));
     }

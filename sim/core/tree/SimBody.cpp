@@ -7,6 +7,7 @@
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/joints/Joint.h"
+#include "model/joints/PairProducts.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -210,7 +211,12 @@ void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) c
     return;
   }
   *force = force->add(GlobalLoad(Isubs, W));
-  if (rcPresented) *moment = moment->add(rc.x(GetAi0Body().mul(W)));
+  if (!rcPresented) return;
+  // The orientation read in place where the body's field holds it (what
+  // GetAi0Body would return).
+  const TSimRigidBody* r = RigidSelf();
+  const bool inField = r && static_cast<const TSimCustomBody*>(r) == this && !r->OnGetAi0Body && r->Ai0Presented;
+  *moment = moment->add(rc.x(inField ? r->Ai0.mul(W) : GetAi0Body().mul(W)));
 }
 
 void TSimRigidBody::AddGravity() const {
@@ -442,23 +448,20 @@ struct TBodyFrame {
   TVector3 R, V, Om, Acc, Eps;
 };
 
-// The values of body b: straight from the fields of a rigid body whose
-// values are all current and that has no orientation routine of its own
-// (what its getters would return), else through the getters.
-void ReadFrame(const TSimCustomBody& b, TBodyFrame& f) {
-  // A copied body keeps the pointer of the one it was copied from: only its
-  // own counts.
+// The rigid body whose fields are its values (what its getters would
+// return): all of them current and no orientation routine of its own; null
+// otherwise. A copied body keeps the pointer of the one it was copied from:
+// only its own counts.
+const TSimRigidBody* FrameInFields(const TSimCustomBody& b) {
   const TSimRigidBody* r = b.RigidSelf();
-  if (r && static_cast<const TSimCustomBody*>(r) == &b && !r->OnGetAi0Body && r->Ai0Presented && r->Ri0Presented && r->Vi0Presented && r->Omi0Presented &&
-      r->Wi0Presented && r->Ei0Presented) {
-    f.A = r->Ai0;
-    f.R = r->Ri0;
-    f.V = r->Vi0;
-    f.Om = r->Omi0;
-    f.Acc = r->Acc0;
-    f.Eps = r->Eps0;
-    return;
-  }
+  return r && static_cast<const TSimCustomBody*>(r) == &b && !r->OnGetAi0Body && r->Ai0Presented &&
+                 r->Ri0Presented && r->Vi0Presented && r->Omi0Presented && r->Wi0Presented && r->Ei0Presented
+             ? r
+             : nullptr;
+}
+
+// The values of body b through its getters.
+void ReadFrame(const TSimCustomBody& b, TBodyFrame& f) {
   f.A = b.GetAi0Body();
   f.R = b.GetRi0Body();
   f.V = b.GetVi0Body();
@@ -480,20 +483,27 @@ void TSimRigidBody::OwnKinematics() {
   if (!J || !p) return;
   const TMatrix3 A12 = J->A12();
   if (p->bodyIndex != 0) {
-    TBodyFrame f;
-    ReadFrame(*p, f);
-    const TMatrix3& Ap = f.A;
-    const TVector3 r120 = Ap.T_mul(J->r12);
-    const_cast<model::TJoint*>(J)->r120 = r120;
-    const TVector3 omr = Ap.T_mul(J->om12);
-    const TVector3 vr = Ap.T_mul(J->v12);
-    const TVector3 pom = f.Om;
-    Ri0 = f.R.add(r120);
-    Ai0 = A12.T_mul(Ap);
-    Vi0 = f.V.add(pom.x(r120).add(vr));
-    Omi0 = pom.add(omr);
-    Acc0 = f.Acc.add(f.Eps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(Ap.T_mul(J->w12));
-    Eps0 = f.Eps.add(pom.x(omr).add(Ap.T_mul(J->e12)));
+    // From the parent's values, read in place where its fields hold them.
+    auto place = [&](const TMatrix3& Ap, const TVector3& pR, const TVector3& pV, const TVector3& pom,
+                     const TVector3& pAcc, const TVector3& pEps) {
+      const TVector3 r120 = model::pair::TransposedTimes(Ap, J->r12);
+      const_cast<model::TJoint*>(J)->r120 = r120;
+      const TVector3 omr = model::pair::TransposedTimes(Ap, J->om12);
+      const TVector3 vr = model::pair::TransposedTimes(Ap, J->v12);
+      Ri0 = pR.add(r120);
+      Ai0 = model::pair::TransposedTimes(A12, Ap);
+      Vi0 = pV.add(pom.x(r120).add(vr));
+      Omi0 = pom.add(omr);
+      Acc0 = pAcc.add(pEps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(model::pair::TransposedTimes(Ap, J->w12));
+      Eps0 = pEps.add(pom.x(omr).add(model::pair::TransposedTimes(Ap, J->e12)));
+    };
+    if (const TSimRigidBody* r = FrameInFields(*p)) {
+      place(r->Ai0, r->Ri0, r->Vi0, r->Omi0, r->Acc0, r->Eps0);
+    } else {
+      TBodyFrame f;
+      ReadFrame(*p, f);
+      place(f.A, f.R, f.V, f.Om, f.Acc, f.Eps);
+    }
   } else {
     const TMatrix3 Ap = p->GetAi0Body();
     // The base is fixed: the base placement of the model object that
@@ -529,15 +539,15 @@ void TSimRigidBody::OwnCompositeBodyMatrices() {
   const TVector3 om = Omi0, eps = Eps0;
   const double m = FMass;
   mComposite = m;
-  const TVector3 rc0 = A.T_mul(rc);
+  const TVector3 rc0 = model::pair::TransposedTimes(A, rc);
   const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
   mrComposite = c.mul_r(m);
-  const TMatrix3 Jc = A.T_mul(FInertiaTensor).mul(A);
+  const TMatrix3 Jc = model::pair::Times(model::pair::TransposedTimes(A, FInertiaTensor), A);
   InertiaTensor0 = Jc;
   TVector3 appliedForce(0.0), appliedMoment(0.0);
   if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
     appliedForce = bForce[size_t(subsIndex)][size_t(bodyIndex)];
-    appliedMoment = A.T_mul(bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
+    appliedMoment = model::pair::TransposedTimes(A, bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
   }
   TVector3 force, moment;
   if (rcPresented) {
@@ -554,9 +564,19 @@ void TSimRigidBody::OwnCompositeBodyMatrices() {
   AMoment = moment.sub(appliedMoment).add(Ri0.x(force));
   // The inertia about the global origin: Jc + m (|c|^2 E - c c^T).
   const double c2 = c.abs2();
+  // Entry by entry Jc(i, j) + ((i == j ? |c|^2 : 0) - c_i c_j) m, the first
+  // two of a row at once.
+  using model::pair::TPair;
   TMatrix3 composite;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) composite._[i][j] = Jc._[i][j] + ((i == j ? c2 : 0.0) - c[i] * c[j]) * m;
+  const double* jc = Jc.data();
+  double* out = composite.data();
+  const TPair c12 = model::pair::Load(c.data());
+  for (int i = 0; i < 3; ++i) {
+    const double ci = c.data()[i];
+    const TPair diagonal = {i == 0 ? c2 : 0.0, i == 1 ? c2 : 0.0};
+    model::pair::Store(out + 3 * i, model::pair::Load(jc + 3 * i) + (diagonal - ci * c12) * m);
+    out[3 * i + 2] = jc[3 * i + 2] + ((i == 2 ? c2 : 0.0) - ci * c.data()[2]) * m;
+  }
   InertiaComposite = composite;
 }
 
@@ -574,10 +594,13 @@ void TSimRigidBody::OwnSComposite() {
   const TSimJoint* sj = bodyIndex > 0 ? CarryingJoint(*this, s) : nullptr;
   if (!sj || !sj->jdata || !s || !s->ssMMCompute) return;
   const auto& S = sj->jdata->SLocalJointMatrix;
-  SComposite.resize(size_t(std::max(sj->fsNDOF, 0)));
-  for (size_t i = 0; i < SComposite.size() && i < S.size(); ++i) {
-    SComposite[i].t = S[i].t.mul_r(mComposite).sub(mrComposite.x(S[i].r));
-    SComposite[i].r = mrComposite.x(S[i].t).add(InertiaComposite.mul(S[i].r));
+  const size_t n = size_t(std::max(sj->fsNDOF, 0));
+  if (SComposite.size() != n) SComposite.resize(n);
+  const size_t count = std::min(n, S.size());
+  numerics::TVector6* const C = SComposite.data();
+  for (size_t i = 0; i < count; ++i) {
+    C[i].t = S[i].t.mul_r(mComposite).sub(mrComposite.x(S[i].r));
+    C[i].r = mrComposite.x(S[i].t).add(InertiaComposite.mul(S[i].r));
   }
 }
 
@@ -592,8 +615,8 @@ void TSimRigidBody::OwnGeneralForces() {
   if (!s || !sj || !sj->jdata || !s->ssBVect) return;
   const auto& S = sj->jdata->SLocalJointMatrix;
   numerics::VectRPtr B = (*s->ssBVect)[2];
-  for (int i = 1; i <= sj->fsNDOF && i <= int(S.size()); ++i)
-    B[sj->sCoorIndex + i] = S[size_t(i - 1)].t.mul(AForce) + S[size_t(i - 1)].r.mul(AMoment);
+  const int count = std::min(sj->fsNDOF, int(S.size())), c = sj->sCoorIndex;
+  for (int i = 1; i <= count; ++i) B[c + i] = S[size_t(i - 1)].t.mul(AForce) + S[size_t(i - 1)].r.mul(AMoment);
 }
 
 namespace {
