@@ -183,9 +183,16 @@ void PatternColumnEnds(MatrRPtr A, int n, VectIPtr Last) {
   }
 }
 
+// Row i reaches the columns max(First[i], 1) .. i, so column j ends in the
+// last row i >= j whose profile starts at or before j; a column no row
+// reaches keeps its value. One sweep from the right: a row passed over for
+// column j starts after j and so after every column left of it too.
 void ProfileColumnEnds(int n, VectIPtr First, VectIPtr Last) {
-  for (int i = 1; i <= n; ++i)
-    for (int j = std::max(First[i], 1); j <= i; ++j) Last[j] = i;
+  int i = n;
+  for (int j = n; j >= 1; --j) {
+    while (i >= j && std::max(First[i], 1) > j) --i;
+    if (i >= j) Last[j] = i;
+  }
 }
 
 void SpreadProfileStarts(int n, VectIPtr Src, VectIPtr Dst) {
