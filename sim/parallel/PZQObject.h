@@ -310,6 +310,8 @@ class TPZQObject : public TObject {
   // Sets the P-bodies of a force from its simulation bodies; false (both
   // cleared) when they are one body.
   bool LinkBodies(TPForce& e) const;
+  // The same with the carriers found by Carrier (as CarrierOf finds them).
+  bool LinkBodies(TPForce& e, const std::function<TPCustomBody*(const TSimCustomBody*)>& Carrier) const;
   // The passes of one Newton iteration and the parts of the step.
   double Time() const;
   void SetTime(double t);
