@@ -413,7 +413,17 @@ void TPZQObject::SimulationEnd() {
   while (!P2DContactListToCompute.empty()) Extract2DContact(P2DContactListToCompute.back());
 }
 
-void TPZQObject::ClearMatrix() { sim::ClearMatrix(PSystemMatrix); }
+void TPZQObject::ClearMatrix() {
+  sim::ClearMatrix(PSystemMatrix);
+  fClearRowsAtAssembly = false;
+}
+
+void TPZQObject::ClearMatrixAtAssembly() { fClearRowsAtAssembly = PSystemMatrix && MSize > 0; }
+
+void TPZQObject::AssembleElement(TPCustomInertElement& e) const {
+  if (fClearRowsAtAssembly) sim::ClearMatrixRows(e.CoordStartIndex + 1, e.CoordStartIndex + e.KinemSize);
+  e.AddForces();
+}
 
 TPForce* TPZQObject::Get2DContact() {
   if (!P2DContactList.empty()) {
