@@ -7,12 +7,17 @@
 // (the same for every worker count):
 //
 //   BM_ParallelStep/N/workers/method
-//                       milliseconds per Park step (the start phase left
-//                       out) under the conjugate gradients (method 1) or
+//                       milliseconds per Park step over the same steps of
+//                       the run for every chain (the ten after the start
+//                       phase: the conjugate gradients need more
+//                       iterations as the chain swings out, so fewer steps
+//                       of the long chain would compare an easier phase)
+//                       under the conjugate gradients (method 1) or
 //                       the Cholesky solution (2), on 1, 2, 4 and 8
 //                       workers; beside it, in the same run, the chain on
 //                       one worker: "speedup" is its time over this one's;
-//                       "cg_iterations" per step;
+//                       "cg_iterations" per step and "ms_per_cg_iteration",
+//                       the step's time over them;
 //   BM_EmptyStage/events
 //                       one round trip of a stage without work on 8
 //                       workers, spinning (0) or sleeping on events (1).
@@ -21,7 +26,8 @@
 // targets: the 10 000-body chain under the conjugate gradients at least 3
 // times faster on 8 workers than on 1 (only with 8 or more processors), and
 // a step of the 10 000-body chain on one worker at most 12 times one of the
-// 1 000-body chain, for both methods.
+// 1 000-body chain, for both methods (with both chains' conjugate-gradient
+// iterations per step beside it).
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +59,10 @@ using namespace zq::sim;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The Park steps timed in every run, after the start phase: the same steps
+// of the run for both chains.
+constexpr int TimedSteps = 10;
 
 struct TStepFigures {
   double MsPerStep = 0;
@@ -125,6 +135,10 @@ std::map<std::pair<int, int>, double>& OneWorker() {
   static std::map<std::pair<int, int>, double> m;
   return m;
 }
+std::map<std::pair<int, int>, double>& OneWorkerCG() {
+  static std::map<std::pair<int, int>, double> m;
+  return m;
+}
 std::map<std::pair<int, int>, double>& EightWorkers() {
   static std::map<std::pair<int, int>, double> m;
   return m;
@@ -133,7 +147,7 @@ std::map<std::pair<int, int>, double>& EightWorkers() {
 void BM_ParallelStep(benchmark::State& state) {
   const int N = int(state.range(0)), workers = int(state.range(1));
   const auto method = TPSolutionMethod(state.range(2));
-  const int steps = N >= 10000 ? 3 : 10;
+  const int steps = TimedSteps;
   TChainRun& chain = TChainRun::Of(N);
   if (!chain.Open()) {
     state.SkipWithError("the chain model did not open");
@@ -156,7 +170,11 @@ void BM_ParallelStep(benchmark::State& state) {
   state.counters["one_worker_ms"] = single.MsPerStep;
   state.counters["speedup"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
   state.counters["cg_iterations"] = last.CGPerStep;
-  if (workers == 1) OneWorker()[{N, int(method)}] = single.MsPerStep;
+  state.counters["ms_per_cg_iteration"] = last.CGPerStep > 0 ? last.MsPerStep / last.CGPerStep : 0;
+  if (workers == 1) {
+    OneWorker()[{N, int(method)}] = single.MsPerStep;
+    OneWorkerCG()[{N, int(method)}] = single.CGPerStep;
+  }
   if (workers == 8) EightWorkers()[{N, int(method)}] = last.MsPerStep;
 }
 BENCHMARK(BM_ParallelStep)
@@ -198,9 +216,12 @@ void CheckTargets() {
   }
   for (int method : {1, 2}) {
     const double small = get(OneWorker(), 1000, method), large = get(OneWorker(), 10000, method);
-    if (small > 0 && large > 0)
-      std::printf("%s, one worker: a step of 10000 bodies costs %.2f steps of 1000 (target at most 12): %s\n",
-                  method == 1 ? "conjugate gradients" : "Cholesky", large / small, large / small <= 12 ? "met" : "MISSED");
+    if (small <= 0 || large <= 0) continue;
+    std::printf("%s, one worker: a step of 10000 bodies costs %.2f steps of 1000 (target at most 12): %s\n",
+                method == 1 ? "conjugate gradients" : "Cholesky", large / small, large / small <= 12 ? "met" : "MISSED");
+    if (method == 1)
+      std::printf("  conjugate-gradient iterations per step: %.2f with 1000 bodies, %.2f with 10000\n",
+                  get(OneWorkerCG(), 1000, 1), get(OneWorkerCG(), 10000, 1));
   }
 }
 

@@ -130,10 +130,11 @@ void TPZQObject::IterationPasses(bool First, bool Timed, bool& CGOk) {
     for (auto& t : Threads) added += t->Added;
     if (added != PBodyList.size())
       for (TPCustomInertElement* e : PBodyList)
-        if (!e->MAdded) e->AddForces();
+        if (!e->MAdded) AssembleElement(*e);
   } else {
-    for (TPCustomInertElement* e : PBodyList) e->AddForces();
+    for (TPCustomInertElement* e : PBodyList) AssembleElement(*e);
   }
+  fClearRowsAtAssembly = false;
   if (Timed) {
     T.itForcesAddStep = RunTiming.AddForces = MillisecondsFrom(mark);
     RecordWorkerTimes(&TCombiThread::itAddForces, &TParallelRunTiming::TWorker::AddForces);

@@ -64,6 +64,16 @@ void ClearMatrix(numerics::MatrRPtr A) {
   std::fill_n(&A[1][PSystemHorProfile ? PSystemHorProfile[1] : 1], size_t(TotalMSize), 0.0);
 }
 
+void ClearMatrixRows(int First, int Last) {
+  if (!PSystemMatrix || !PSystemHorProfile) return;
+  First = std::max(First, 1);
+  Last = std::min(Last, MSize);
+  if (First > Last) return;
+  size_t count = 0;
+  for (int i = First; i <= Last; ++i) count += size_t(i - PSystemHorProfile[i] + 1);
+  std::fill_n(&PSystemMatrix[First][PSystemHorProfile[First]], count, 0.0);
+}
+
 void FreeSystemMatrix() {
   if (!PSystemMatrix) return;
   TGlobalSystem& g = GlobalSystem();
@@ -126,6 +136,7 @@ void TPZQObject::CreateSystemMatrix() {
   for (int i = 1; i <= MSize; ++i)
     for (int j = PSystemHorProfile[i]; j <= i; ++j) PSystemVertProfile[j] = i;
   sim::ClearMatrix(PSystemMatrix);
+  fClearRowsAtAssembly = false;
 }
 
 bool TPZQObject::KeepDecompositionNow() const {
@@ -135,6 +146,9 @@ bool TPZQObject::KeepDecompositionNow() const {
 void TPZQObject::DoCholesky() {
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
+  // Rows that no assembly has reached since the system was to be cleared
+  // are cleared now.
+  if (fClearRowsAtAssembly) ClearMatrix();
   const bool kept = KeepDecompositionNow();
   if (!kept) ++FactorisationCount;
   if (PSystemMatrix && MSize > 0)

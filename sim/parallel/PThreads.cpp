@@ -271,8 +271,8 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
     }
     case pssAddForces: {
       Added = 0;
-      auto add = [this](TPCustomInertElement* e) {
-        e->AddForces();
+      auto add = [&m, this](TPCustomInertElement* e) {
+        m.AssembleElement(*e);
         if (e->MAdded) ++Added;
       };
       if (!balanced(3, m.PBodyList, add)) each(Bodies, 4, ppsAddForces, add);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -250,9 +251,21 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
 
 void TPZQObject::Link() {
   for (TPCustomInertElement* e : PSymbolicSubsystem) static_cast<TPSymbolicSubsystem*>(e)->CreateForceList(PForceList);
+  // The carriers of the simulation bodies, looked up once for all forces:
+  // the first P-body of the list that stands for a body, as CarrierOf
+  // finds it.
+  std::unordered_map<const TSimCustomBody*, TPCustomBody*> carriers;
+  carriers.reserve(PFullBodyList.size());
+  for (TPCustomBody* p : PFullBodyList)
+    if (p->SimBody) carriers.emplace(p->SimBody, p);
+  const auto carrier = [&carriers](const TSimCustomBody* aBody) -> TPCustomBody* {
+    if (!aBody) return nullptr;
+    const auto it = carriers.find(aBody);
+    return it == carriers.end() ? nullptr : it->second->MainParent();
+  };
   for (TPForce* e : PForceList) {
     if (e->CoordSize > 0) PCoorElemList.push_back(e);
-    if (LinkBodies(*e))
+    if (LinkBodies(*e, carrier))
       for (TPCustomBody* b : {e->PBody1, e->PBody2})
         if (b) b->ForceList.push_back(e);
   }
@@ -266,12 +279,16 @@ TPCustomBody* TPZQObject::CarrierOf(const TSimCustomBody* aBody) const {
 }
 
 bool TPZQObject::LinkBodies(TPForce& e) const {
+  return LinkBodies(e, [this](const TSimCustomBody* aBody) { return CarrierOf(aBody); });
+}
+
+bool TPZQObject::LinkBodies(TPForce& e, const std::function<TPCustomBody*(const TSimCustomBody*)>& Carrier) const {
   // A force on a fixed body acts on the body that carries it; a force
   // between a body and a body fixed to it is internal and acts on none.
-  if (TPCustomBody* p = CarrierOf(e.SimBody1)) e.PBody1 = p;
+  if (TPCustomBody* p = Carrier(e.SimBody1)) e.PBody1 = p;
   // A force whose two bodies are one simulation body acts on the first.
   if (e.SimBody2 != e.SimBody1)
-    if (TPCustomBody* p = CarrierOf(e.SimBody2)) e.PBody2 = p;
+    if (TPCustomBody* p = Carrier(e.SimBody2)) e.PBody2 = p;
   if (e.PBody1 && e.PBody1 == e.PBody2) {
     e.PBody1 = e.PBody2 = nullptr;
     return false;
@@ -396,7 +413,17 @@ void TPZQObject::SimulationEnd() {
   while (!P2DContactListToCompute.empty()) Extract2DContact(P2DContactListToCompute.back());
 }
 
-void TPZQObject::ClearMatrix() { sim::ClearMatrix(PSystemMatrix); }
+void TPZQObject::ClearMatrix() {
+  sim::ClearMatrix(PSystemMatrix);
+  fClearRowsAtAssembly = false;
+}
+
+void TPZQObject::ClearMatrixAtAssembly() { fClearRowsAtAssembly = PSystemMatrix && MSize > 0; }
+
+void TPZQObject::AssembleElement(TPCustomInertElement& e) const {
+  if (fClearRowsAtAssembly) sim::ClearMatrixRows(e.CoordStartIndex + 1, e.CoordStartIndex + e.KinemSize);
+  e.AddForces();
+}
 
 TPForce* TPZQObject::Get2DContact() {
   if (!P2DContactList.empty()) {

@@ -78,6 +78,17 @@ class TPZQObject : public TObject {
   void SimulationEnd();
   // Zeroes the global system unless it is absent.
   void ClearMatrix();
+  // The global system is to start the next assembly from zero: each
+  // element's rows are zeroed by the pass that assembles them, just before
+  // the element writes them (only an element writes its rows: its block and
+  // its couplings to the bodies numbered before it), on the worker that
+  // assembles it; a solution before any assembly clears the whole system.
+  // The same system as ClearMatrix gives, without a pass of the calling
+  // thread over the whole of it.
+  void ClearMatrixAtAssembly();
+  // The element's loads and block: its rows zeroed first when
+  // ClearMatrixAtAssembly asked for it, then its AddForces.
+  void AssembleElement(TPCustomInertElement& e) const;
   // Numbers the equations element by element and, for the Cholesky
   // method, builds the global system in profile form over them.
   void CreateSystemMatrix();
@@ -310,6 +321,8 @@ class TPZQObject : public TObject {
   // Sets the P-bodies of a force from its simulation bodies; false (both
   // cleared) when they are one body.
   bool LinkBodies(TPForce& e) const;
+  // The same with the carriers found by Carrier (as CarrierOf finds them).
+  bool LinkBodies(TPForce& e, const std::function<TPCustomBody*(const TSimCustomBody*)>& Carrier) const;
   // The passes of one Newton iteration and the parts of the step.
   double Time() const;
   void SetTime(double t);
@@ -340,6 +353,9 @@ class TPZQObject : public TObject {
   void BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)());
   std::vector<std::unique_ptr<TObject>> fOwned;
   bool fUseThreads = false;
+  // Set by ClearMatrixAtAssembly until the assembly pass (or a clearing of
+  // the whole system) has done it.
+  bool fClearRowsAtAssembly = false;
   // The value every element of PBodyList was last given by SetSymmetric,
   // and for how many elements (none yet: SIZE_MAX).
   size_t fSymmetricCount = SIZE_MAX;

@@ -53,6 +53,10 @@ std::unique_ptr<TSystemMatrixStore> GetMemSystemMatrix();
 // Zeroes the TotalMSize doubles of A (a matrix of the global layout); a null
 // A is left alone.
 void ClearMatrix(numerics::MatrRPtr A);
+// Zeroes the stored entries of rows First..Last (1-based) of the global
+// system PSystemMatrix, which lie side by side; rows outside the system are
+// left alone.
+void ClearMatrixRows(int First, int Last);
 // Frees the global system and its profile; nothing without one.
 void FreeSystemMatrix();
 // Frequency (Hz) and damping ratio of the joints' point-point stiffness.

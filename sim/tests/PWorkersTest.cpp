@@ -162,6 +162,24 @@ TEST(PGlobalSystem, TheProfileFollowsTheElementsAndTheirStiffCouplings) {
     s.Model.ClearMatrix();
     for (int i = 1; i <= MSize; ++i)
       for (int j = PSystemHorProfile[i]; j <= i; ++j) EXPECT_EQ(PSystemMatrix[i][j], 0.0);
+    // The rows of one element, as its assembly clears them: exactly its
+    // rows' entries, whatever the others hold; rows beyond the system are
+    // none of its own.
+    for (auto& b : s.Bodies) {
+      for (int i = 1; i <= MSize; ++i)
+        for (int j = PSystemHorProfile[i]; j <= i; ++j) PSystemMatrix[i][j] = 1000.0 * i + j;
+      const int from = b->CoordStartIndex + 1, to = b->CoordStartIndex + b->KinemSize;
+      ClearMatrixRows(from, to);
+      for (int i = 1; i <= MSize; ++i)
+        for (int j = PSystemHorProfile[i]; j <= i; ++j)
+          EXPECT_EQ(PSystemMatrix[i][j], from <= i && i <= to ? 0.0 : 1000.0 * i + j) << i << " " << j;
+    }
+    for (int i = 1; i <= MSize; ++i)
+      for (int j = PSystemHorProfile[i]; j <= i; ++j) PSystemMatrix[i][j] = 1000.0 * i + j;
+    ClearMatrixRows(MSize + 1, MSize + 3);
+    ClearMatrixRows(-2, 0);
+    for (int i = 1; i <= MSize; ++i)
+      for (int j = PSystemHorProfile[i]; j <= i; ++j) EXPECT_EQ(PSystemMatrix[i][j], 1000.0 * i + j);
     FreeSystemMatrix();
     EXPECT_FALSE(PSystemMatrix);
   }

@@ -191,7 +191,7 @@ void TMainObject::StartNewStep() {
   TTreeInfo* first = GetTreeInfo(1);
   if (SolverMode == ElementParallelSolverMode && PSolutionMethod == psmCholesky && first && !first->KeepDecomposition &&
       fParallelModel)
-    fParallelModel->ClearMatrix();
+    fParallelModel->ClearMatrixAtAssembly();
 }
 
 void TMainObject::StepEnd() {
