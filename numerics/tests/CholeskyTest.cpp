@@ -719,6 +719,48 @@ TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
   }
 }
 
+TEST(CholeskyWorkers, StepsOfAWorkerThatStallsAreTakenByTheOthersToTheSameFactor) {
+  // A worker taken off its processor before its first step, early or late in
+  // the run: the other threads take its lane's steps while it is away, and
+  // it goes on where they left off when it comes back. Every factor, also
+  // one stopped at a bad pivot, is the sequential one to the bit.
+  struct TStall {
+    int Worker, AfterSteps, Micros;
+  };
+  const TStall stalls[] = {{1, 0, 30000}, {3, 0, 300}, {2, 25, 5000}, {1, 100, 2000}, {3, 60, 20}};
+  std::vector<int32_t> first = BandProfile(1003, 150);
+  const int n = int(first.size());
+  auto last = Ends(first);
+  const RowMatrix orig = RandomSpdProfile(first, 44);
+  const auto ref = SequentialFactor(orig, first, last);
+  RowMatrix bad(orig);
+  bad(611, 611) = -1;
+  RowMatrix stopped(bad);
+  int status = -1;
+  ProfileCholeskyColumns(stopped.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()), nullptr, true);
+  ASSERT_EQ(status, 1);
+  const auto refStopped = LowerOf(stopped, first);
+  PoolOf pool(4);
+  CholeskyThreads().SetPaceGuard(false);
+  for (const TStall& st : stalls) {
+    SCOPED_TRACE(::testing::Message() << "worker " << st.Worker << " after " << st.AfterSteps);
+    CholeskyThreads().SetWorkerStall(st.Worker, st.AfterSteps, st.Micros);
+    const int64_t taken = CholeskyThreads().TakenSteps();
+    RowMatrix par(orig);
+    ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(LowerOf(par, first) == ref);
+    // A stall longer than the run leaves steps to the others (whether the
+    // worker came late or went away in the middle).
+    if (st.Micros >= 2000) EXPECT_GT(CholeskyThreads().TakenSteps(), taken);
+    RowMatrix parBad(bad);
+    ProfileCholeskyDecomposeParallel(parBad.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(LowerOf(parBad, first) == refStopped);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(CholeskyThreads().Worker(k).SimCholeskyStage(), scsWait);
+  }
+}
+
 TEST(CholeskyWorkers, SharedFactorSolvesLikeADenseSolver) {
   // The solve through the program's pool against LAPACK's dense LU solve of
   // the full matrix, and the residual of the result.
