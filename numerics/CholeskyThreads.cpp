@@ -169,10 +169,11 @@ struct TStageBarrier {
 };
 
 // A lane's step, between two hand-overs, should hold this many products at
-// least (a few microseconds): the factorisation gets no more lanes than its
-// products per column block allow, and with fewer than two it goes the
-// sequential way on the caller.
-constexpr int64_t kLaneStepProducts = 8000;
+// least (about half a microsecond, several times what a hand-over costs):
+// the factorisation gets no more lanes than its products per column block
+// allow, and with fewer than two it goes the sequential way on the caller
+// (a band of 50 gets four lanes).
+constexpr int64_t kLaneStepProducts = 2500;
 // and every lane gets this many rows.
 constexpr int kMinRowsPerWorker = 64;
 // The pace guard: the workers are tried on this many shared runs, and stay

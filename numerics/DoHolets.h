@@ -314,7 +314,7 @@ void SetCholeskyThreadCount(int n);
 // empty, or in use by another factorisation, leaves the work to the
 // sequential routine. The caller goes alone (in the sequential order,
 // stopping at a failed pivot) with a pool of one; when the products per
-// block of eight columns do not give two lanes a few microseconds of work
+// block of eight columns do not give two lanes half a microsecond of work
 // each between hand-overs, or the order gives no two lanes 64 rows each;
 // and, while the pace guard is on, for the first matrix of its order and
 // profile size (timed alone) and for some runs after a trial of the

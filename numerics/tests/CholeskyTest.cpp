@@ -666,8 +666,7 @@ TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
     int BadColumn;  // a pivot made negative for the second part
   };
   // Orders that are no multiple of the blocks of rows; profiles wide enough
-  // that every worker count up to eight gets lanes of its own (a band of
-  // 100 takes five at most).
+  // that every worker count up to eight gets lanes of its own.
   const std::vector<TCase> cases = {
       {"band 150", BandProfile(1003, 150), 517},
       {"band 100", BandProfile(777, 100), 9},
