@@ -177,8 +177,8 @@ struct TCholeskyRun {
   alignas(64) std::atomic<int> LanesDone{0};
   std::atomic<int64_t> WorkerParts{0};  // row blocks done by the workers' threads
   std::atomic<int64_t> Taken{0};        // steps taken from a lane by another thread
-  // Tests: worker StallWorker sleeps StallMicros once it has taken
-  // StallAfter steps (a thread taken off its processor in the run).
+  // Tests: the thread of lane StallWorker sleeps StallMicros once it has
+  // taken StallAfter steps (a thread taken off its processor in the run).
   int StallWorker = -1, StallAfter = 0, StallMicros = 0;
 };
 
@@ -262,9 +262,9 @@ class TCholeskyThreadPool {
   // Lane steps taken by a thread other than the lane's own since the pool
   // was sized.
   int64_t TakenSteps() const { return fTakenSteps.load(std::memory_order_relaxed); }
-  // Tests: in every shared run, worker Worker (1 and up; -1 none) sleeps
-  // Microseconds once it has taken AfterSteps lane steps, as a thread taken
-  // off its processor would.
+  // Tests: in every shared run, the thread of lane Worker (0: the caller, k:
+  // worker k, -1: none) sleeps Microseconds once it has taken AfterSteps
+  // lane steps, as a thread taken off its processor would.
   void SetWorkerStall(int Worker, int AfterSteps, int Microseconds) {
     std::lock_guard<std::mutex> lock(fUse);
     fStallWorker = Worker;

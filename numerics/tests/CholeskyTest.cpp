@@ -760,6 +760,44 @@ TEST(CholeskyWorkers, StepsOfAWorkerThatStallsAreTakenByTheOthersToTheSameFactor
   }
 }
 
+TEST(CholeskyWorkers, PaceGuardTriesTheWorkersOnThreeRunsAndGoesAloneLongerAfterEachLoss) {
+  // Every shared run made slow (the caller off its processor for 60 ms at
+  // its start; the workers do the steps): the first matrix of a size goes to
+  // the caller alone, then the workers get a trial of three runs, and after
+  // each lost trial the caller goes alone for 8, then 16 runs. Every factor
+  // is the sequential one.
+  PoolOf pool(3);
+  CholeskyThreads().SetWorkerStall(0, 0, 60000);
+  std::vector<int32_t> first = BandProfile(520, 130);
+  const int n = int(first.size());
+  auto last = Ends(first);
+  const RowMatrix orig = RandomSpdProfile(first, 5);
+  const auto ref = SequentialFactor(orig, first, last);
+  std::vector<int64_t> shared;
+  for (int run = 0; run < 1 + 3 + 8 + 3 + 16 + 1; ++run) {
+    RowMatrix par(orig);
+    int status = -1;
+    ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(LowerOf(par, first) == ref) << run;
+    shared.push_back(CholeskyThreads().SharedRuns());
+  }
+  std::vector<int64_t> expected = {0, 1, 2, 3};
+  expected.insert(expected.end(), 8, 3);
+  expected.insert(expected.end(), {4, 5, 6});
+  expected.insert(expected.end(), 16, 6);
+  expected.push_back(7);
+  EXPECT_EQ(shared, expected);
+  // A matrix of another size starts afresh: timed alone first.
+  std::vector<int32_t> other = BandProfile(600, 130);
+  auto otherLast = Ends(other);
+  RowMatrix o = RandomSpdProfile(other, 6);
+  int status = -1;
+  ProfileCholeskyDecomposeParallel(o.M(), 600, status, VectIPtr(other.data()), VectIPtr(otherLast.data()));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(CholeskyThreads().SharedRuns(), 7);
+}
+
 TEST(CholeskyWorkers, SharedFactorSolvesLikeADenseSolver) {
   // The solve through the program's pool against LAPACK's dense LU solve of
   // the full matrix, and the residual of the result.
