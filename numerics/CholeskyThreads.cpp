@@ -306,16 +306,20 @@ int LaneStep(TCholeskyRun& R, TLane& L, bool& Go) {
   return done;
 }
 
-// Thread Me's look over the lanes for a step it may take now: its own lane
-// when ready and not held, or a ready lane not held that Seen has watched
-// wait long enough. Each step of another thread's lane waits that long: a
-// thread that takes another's steps as soon as they are ready keeps them
-// from their own thread, and the rows go to and fro between the caches. The lane furthest behind
-// first (the chain of diagonal blocks waits for it); -1 when none.
+// The lane of another thread that a thread has seen ready and not held,
+// at which step, since when.
 struct TLaneWatch {
   int Lane = -1, Next = 0;
   TClock::time_point Since;
 };
+
+// Thread Me's look over the lanes for a step it may take now (-1: none):
+// its own lane when ready and not held, else the ready lane not held that
+// is furthest behind (the chain of diagonal blocks waits for it), once Seen
+// has watched it wait at that step long enough. Each step of another
+// thread's lane waits that long: a thread that took another's steps as soon
+// as they are ready would keep them from their own thread, and the rows
+// would go to and fro between the caches.
 int StepToTake(TCholeskyRun& R, int Me, int Ready, TLaneWatch& Seen) {
   int other = -1, otherNext = 0;
   for (int k = 0; k < R.Lanes; ++k) {
@@ -332,8 +336,6 @@ int StepToTake(TCholeskyRun& R, int Me, int Ready, TLaneWatch& Seen) {
     Seen.Lane = -1;
     return -1;
   }
-  // Another thread's lane (the one furthest behind): taken once it has
-  // waited at that step a while.
   const auto now = TClock::now();
   if (Seen.Lane != other || Seen.Next != otherNext) {
     Seen = {other, otherNext, now};
