@@ -18,8 +18,10 @@
 // a lane that has waited, ready and not held, for a while (its thread not
 // woken yet, or taken off its processor by other programs): the whole chain
 // of diagonal blocks passes through every lane, so one late thread would
-// stop them all. It goes on taking that lane's steps until the lane's own
-// thread holds it again. Waiting threads spin (yielding after a while)
+// stop them all. Until the lane's own thread takes a step of it again, the
+// others take its ready steps after a much shorter wait (the own thread,
+// looking at its lane all the time, still comes first when it is back).
+// Waiting threads spin (yielding after a while)
 // rather than sleep: waking a sleeping thread costs more than the steps it
 // waits for, and a sleeper makes the others wait in turn. Only after a long
 // wait (other programs holding the processors) does a thread sleep, on the
@@ -190,6 +192,13 @@ constexpr int kLongestSkip = 256;
 // A ready lane that nobody holds is taken by another thread after this
 // long: its own thread takes it within a fraction of that when it runs.
 constexpr std::chrono::nanoseconds kTakeAfter{20'000};
+// Once a lane's steps have been taken by others, until its own thread
+// takes one again, the next are taken after this long: its thread is away,
+// and the chain of diagonal blocks would wait kTakeAfter at each of the
+// lane's steps. Its own thread, when back, still comes first (it looks at
+// its lane all the time); and a thread that other programs slow down gets
+// help with its lane.
+constexpr std::chrono::nanoseconds kTakeFromAway{500};
 // A thread with nothing to do spins this long, then yields its processor
 // between looks, and sleeps on what it waits for after the longest wait.
 constexpr std::chrono::nanoseconds kSpinOnly{50'000};
@@ -341,7 +350,8 @@ int StepToTake(TCholeskyRun& R, int Me, int Ready, TLaneWatch& Seen) {
     Seen = {other, otherNext, now};
     return -1;
   }
-  return now - Seen.Since >= kTakeAfter ? other : -1;
+  const bool away = R.LaneStates[size_t(other)].Away.load(std::memory_order_relaxed) != 0;
+  return now - Seen.Since >= (away ? kTakeFromAway : kTakeAfter) ? other : -1;
 }
 
 void LaneOver(TCholeskyRun& R) {
@@ -374,7 +384,12 @@ int64_t WorkLanes(TCholeskyRun& R, int Me) {
       if (L.Next != kLaneOver && StepReady(R.Ready.load(std::memory_order_acquire), L.Next)) {
         parts += LaneStep(R, L, go);
         ++steps;
-        if (k != Me) R.Taken.fetch_add(1, std::memory_order_relaxed);
+        if (k != Me) {
+          R.Taken.fetch_add(1, std::memory_order_relaxed);
+          if (!lane.Away.load(std::memory_order_relaxed)) lane.Away.store(1, std::memory_order_relaxed);
+        } else if (lane.Away.load(std::memory_order_relaxed)) {
+          lane.Away.store(0, std::memory_order_relaxed);
+        }
         lane.Ahead = L.Ahead;
         lane.Next.store(go ? L.Next : kLaneOver, std::memory_order_relaxed);
       }

@@ -140,6 +140,9 @@ struct alignas(64) TCholeskyLane {
   // The column block of the lane's next step (-1: the first), or the
   // largest int once the lane is over.
   std::atomic<int> Next{-1};
+  // 1 after another thread took a step of the lane, until the lane's own
+  // thread takes one again.
+  std::atomic<int> Away{0};
   // The step whose first row block and diagonal block were done ahead
   // (read and written by the holder only).
   int Ahead = -2;
@@ -153,14 +156,15 @@ struct alignas(64) TCholeskyLane {
 // the entries in P's columns; when it owns row block P + 1 it does that
 // block first and factorises its diagonal block at once, which lets the
 // other lanes go on to P + 1. Lane k is the home of thread k (the caller's
-// is lane 0), which takes its steps as soon as they are ready, so each row
-// stays with one thread (and its cache) from its first entry to its
+// is lane 0), which takes its steps as soon as they are ready, so a row
+// mostly stays with one thread (and its cache) from its first entry to its
 // diagonal; a thread with nothing ready takes the ready steps of a lane
 // whose own thread has not come for them a while (asleep, or taken off its
-// processor), until that thread comes back. The hand-overs are the count of
-// finished diagonal blocks and a lane's hold; every entry is formed by one
-// thread in the sequential order, so it is the sequential routine's to the
-// bit whichever thread forms it.
+// processor), and sooner once it has done so, until that thread takes a
+// step of its lane again. The hand-overs are the count of finished diagonal
+// blocks and a lane's hold; every entry is formed by one thread in the
+// sequential order, so it is the sequential routine's to the bit whichever
+// thread forms it.
 struct TCholeskyRun {
   MatrRPtr A;
   VectIPtr First, Last;
