@@ -286,10 +286,10 @@ class TCholeskyThreadPool {
   friend void ProfileCholeskyDecomposeParallel(MatrRPtr, int, int&, VectIPtr, VectIPtr, TCholeskyThreadPool*);
   std::mutex fUse;  // held by the factorisation that drives the pool
   // The pace guard's record of the matrices of one order and profile size:
-  // the fastest run of the caller alone since the last trial of the
-  // workers, the shared runs of the trial under way and the fastest of
-  // them, the runs still left to the caller after a trial the workers lost,
-  // and the length of the last such span.
+  // the fastest run of the caller alone (since the first of that size, or
+  // since the workers last lost a trial), the shared runs of the trial
+  // under way and the fastest of them, the runs still left to the caller
+  // after a lost trial, and the length of the last such span.
   int fGuardN = 0;
   int64_t fGuardElements = 0;
   double fAloneBest = 0;
