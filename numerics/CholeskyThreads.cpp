@@ -1,17 +1,31 @@
 // The worker pool of the parallel profile Cholesky factorisation.
 //
 // Rows and columns go in blocks of eight. Row block R belongs to lane
-// R mod T for the whole run (T lanes: the caller's and one per worker that
-// comes); a lane takes the column blocks in order, and for column block P
-// it gives each of its row blocks below P the entries in P's columns, with
-// the panel kernel of the sequential routine. The only thing a lane waits
-// for is diagonal block P: factorised by the owner of its rows as soon as
-// they have the columns before it, ahead of that owner's other rows. So a
-// row stays in one thread's cache from its first entry to its diagonal, the
-// threads hand each other one count per column block (the diagonal blocks
-// done), and every entry is the sequential routine's to the bit: its sums
-// are formed by one thread in the sequential order, whatever the number of
-// lanes.
+// R mod T for the whole run (T lanes: the caller's and one per worker); a
+// lane takes the column blocks in order, and for column block P it gives
+// each of its row blocks below P the entries in P's columns, with the panel
+// kernel of the sequential routine. The only thing a lane waits for is
+// diagonal block P: factorised by the lane of its rows as soon as they have
+// the columns before it, ahead of that lane's other rows. Every entry is
+// the sequential routine's to the bit: its sums are formed by one thread in
+// the sequential order, whatever the number of lanes and whichever thread
+// takes the step.
+//
+// Lane k is thread k's own (the caller's is lane 0): the thread takes its
+// steps as soon as they are ready, so a row stays in one thread's cache from
+// its first entry to its diagonal. A lane is held while a thread takes a
+// step of it. A thread with nothing of its own ready takes the ready step of
+// a lane that has waited, ready and not held, for a while (its thread not
+// woken yet, or taken off its processor by other programs): the whole chain
+// of diagonal blocks passes through every lane, so one late thread would
+// stop them all. Until the lane's own thread takes a step of it again, the
+// others take its ready steps after a much shorter wait (the own thread,
+// looking at its lane all the time, still comes first when it is back).
+// Waiting threads spin (yielding after a while)
+// rather than sleep: waking a sleeping thread costs more than the steps it
+// waits for, and a sleeper makes the others wait in turn. Only after a long
+// wait (other programs holding the processors) does a thread sleep, on the
+// count it waits for.
 //
 // Sharing the rows below each panel among whoever claimed them first (the
 // way this pool went before) moved every row between the processors' caches
@@ -20,17 +34,19 @@
 // alone.
 //
 // Memory order: a thread writes a diagonal block's rows, then stores the
-// count with release; a lane loads it with acquire before it reads those
-// rows as pivots. A lane's own rows are written and read by its thread
-// only. A failed pivot is stored before the count, which then carries the
-// failed bit: the lanes finish the columns before the failed one and end,
-// and nothing from it on is touched. The stage publishes the run to the
-// workers, lanes are claimed by a counter, and the count of lanes done
-// (release) publishes their rows to the caller.
+// count (sequentially consistent, with the wake-up); a thread loads it with
+// acquire before it reads those rows as pivots. A lane's rows and state are
+// handed from thread to thread by its hold: taken with acquire, given up
+// with release after the step. A failed pivot is stored before the count,
+// which then carries the failed bit: the lanes finish the columns before
+// the failed one and end, and nothing from it on is touched. The stage
+// publishes the run to the workers, and the count of lanes over (each lane
+// ends under its hold) publishes their rows to the caller.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 #include "numerics/DoHolets.h"
@@ -61,7 +77,7 @@ void TSimCholeskyThread::RunStage() {
   if (stage == scsDecomposition) {
     // Taken up, unless the caller has taken it back meanwhile.
     if (!fSimCholeskyStage.compare_exchange_strong(stage, scsRunning, std::memory_order_acq_rel)) return;
-    if (Run) RunLane(*Run);
+    if (Run) RunLanes(*Run, ThreadIndex);
   }
   StoreAndWake(fSimCholeskyStage, scsWait);  // a caller may sleep on the stage
 }
@@ -103,12 +119,15 @@ TCholeskyThreadPool::~TCholeskyThreadPool() { SetCount(0); }
 
 void TCholeskyThreadPool::SetCount(int n) {
   std::lock_guard<std::mutex> lock(fUse);
-  fSkipRuns = fSkipSpan = 0;
-  fAloneN = 0;
-  fAloneElements = 0;
-  fAloneSeconds = 0;
+  fGuardN = 0;
+  fGuardElements = 0;
+  fAloneBest = fTrialBest = 0;
+  fTrialRuns = fSkipRuns = fSkipSpan = 0;
+  fStallWorker = -1;
+  fStallAfter = fStallMicros = 0;
   fSharedRuns.store(0, std::memory_order_relaxed);
   fWorkerParts.store(0, std::memory_order_relaxed);
+  fTakenSteps.store(0, std::memory_order_relaxed);
   fPaceGuard = true;
   n = std::min(n, ProcessorCount);
   fWorkers.clear();  // each worker ends its thread and is joined
@@ -152,27 +171,43 @@ struct TStageBarrier {
 };
 
 // A lane's step, between two hand-overs, should hold this many products at
-// least (a few microseconds): the factorisation gets no more lanes than its
-// products per column block allow, and with fewer than two it goes the
-// sequential way on the caller.
-constexpr int64_t kLaneStepProducts = 8000;
+// least (about half a microsecond, several times what a hand-over costs):
+// the factorisation gets no more lanes than its products per column block
+// allow, and with fewer than two it goes the sequential way on the caller
+// (a band of 50 gets four lanes).
+constexpr int64_t kLaneStepProducts = 2500;
 // and every lane gets this many rows.
 constexpr int kMinRowsPerWorker = 64;
-// Runs left to the caller after a run in which the workers were late: the
-// first time, and at most when it keeps happening.
+// The pace guard: the workers are tried on this many shared runs, and stay
+// while the fastest of them went this much faster than the caller's fastest
+// run alone (a gain within the noise of a busy machine does not pay for the
+// waits it risks). After a trial they lost, the next runs go to the caller
+// alone: this many the first time, twice as many each time it repeats, at
+// most the longest span.
+constexpr int kTrialRuns = 3;
+constexpr double kLeastGain = 1.1;
 constexpr int kFirstSkip = 8;
 constexpr int kLongestSkip = 256;
-// The workers stay only while they make the run this much faster than the
-// caller alone: a gain within the noise of a busy machine does not pay for
-// the waits it risks.
-constexpr double kLeastGain = 1.1;
-// The caller waits for the workers to claim their lanes this share of the
-// time the factorisation takes it alone, and at most this long, before it
-// adopts the lanes they have not claimed.
-constexpr double kAdoptShare = 0.05;
-constexpr double kLongestAdoptWait = 200e-6;
+
+// A ready lane that nobody holds is taken by another thread after this
+// long: its own thread takes it within a fraction of that when it runs.
+constexpr std::chrono::nanoseconds kTakeAfter{20'000};
+// Once a lane's steps have been taken by others, until its own thread
+// takes one again, the next are taken after this long: its thread is away,
+// and the chain of diagonal blocks would wait kTakeAfter at each of the
+// lane's steps. Its own thread, when back, still comes first (it looks at
+// its lane all the time); and a thread that other programs slow down gets
+// help with its lane.
+constexpr std::chrono::nanoseconds kTakeFromAway{500};
+// A thread with nothing to do spins this long, then yields its processor
+// between looks, and sleeps on what it waits for after the longest wait.
+constexpr std::chrono::nanoseconds kSpinOnly{50'000};
+constexpr std::chrono::nanoseconds kLongestSpin{2'000'000};
 
 constexpr int kBlock = kCholeskyPanel;
+constexpr int kLaneOver = std::numeric_limits<int>::max();
+
+using TClock = std::chrono::steady_clock;
 
 // The sequential routine's order, column by column, stopping at a failed
 // pivot as the workers do.
@@ -196,7 +231,7 @@ void DiagonalBlock(TCholeskyRun& R, int b) {
     R.Failed.store(failed, std::memory_order_relaxed);
     StoreAndWake(R.Ready, b | kFailedBit);
   } else {
-    StoreAndWake(R.Ready, b + 1);  // lanes may sleep on it
+    StoreAndWake(R.Ready, b + 1);  // threads may sleep on it
   }
 }
 
@@ -213,24 +248,10 @@ struct TLane {
   int Ahead = -2;
 };
 
-// True when the lane may take its step for column block P: diagonal block P
+// True when a lane may take its step for column block P: diagonal block P
 // is factorised or one has failed (the failed bit makes the value larger
 // than any block).
 inline bool StepReady(int Ready, int P) { return P < 0 || Ready > P; }
-inline bool StepReady(const TCholeskyRun& R, int P) {
-  return StepReady(R.Ready.load(std::memory_order_acquire), P);
-}
-
-// Waits with the pool's backoff until Ready(value) holds for the atomic.
-template <class F>
-void AwaitValue(const std::atomic<int>& A, F Ready) {
-  TSpinBackoff backoff;
-  for (;;) {
-    const int v = A.load(std::memory_order_acquire);
-    if (Ready(v)) return;
-    if (backoff.Step()) A.wait(v, std::memory_order_acquire);
-  }
-}
 
 // Row block b's entries in column block P's columns (those before Failed
 // only, when it is not 0).
@@ -294,86 +315,113 @@ int LaneStep(TCholeskyRun& R, TLane& L, bool& Go) {
   return done;
 }
 
+// The lane of another thread that a thread has seen ready and not held,
+// at which step, since when.
+struct TLaneWatch {
+  int Lane = -1, Next = 0;
+  TClock::time_point Since;
+};
+
+// Thread Me's look over the lanes for a step it may take now (-1: none):
+// its own lane when ready and not held, else the ready lane not held that
+// is furthest behind (the chain of diagonal blocks waits for it), once Seen
+// has watched it wait at that step long enough. Each step of another
+// thread's lane waits that long: a thread that took another's steps as soon
+// as they are ready would keep them from their own thread, and the rows
+// would go to and fro between the caches.
+int StepToTake(TCholeskyRun& R, int Me, int Ready, TLaneWatch& Seen) {
+  int other = -1, otherNext = 0;
+  for (int k = 0; k < R.Lanes; ++k) {
+    TCholeskyLane& lane = R.LaneStates[size_t(k)];
+    const int next = lane.Next.load(std::memory_order_relaxed);
+    if (next == kLaneOver || !StepReady(Ready, next) || lane.Held.load(std::memory_order_relaxed)) continue;
+    if (k == Me) return k;
+    if (other < 0 || next < otherNext) {
+      other = k;
+      otherNext = next;
+    }
+  }
+  if (other < 0) {
+    Seen.Lane = -1;
+    return -1;
+  }
+  const auto now = TClock::now();
+  if (Seen.Lane != other || Seen.Next != otherNext) {
+    Seen = {other, otherNext, now};
+    return -1;
+  }
+  const bool away = R.LaneStates[size_t(other)].Away.load(std::memory_order_relaxed) != 0;
+  return now - Seen.Since >= (away ? kTakeFromAway : kTakeAfter) ? other : -1;
+}
+
 void LaneOver(TCholeskyRun& R) {
-  R.LanesDone.fetch_add(1, std::memory_order_release);
+  R.LanesDone.fetch_add(1, std::memory_order_seq_cst);
   R.LanesDone.notify_all();
 }
 
-// The caller's lanes: its own, and those it adopts from workers that have
-// not come by the time it would wait for them. The lane furthest behind
-// goes first, which is always one whose diagonal block is there or comes
-// from another thread.
-class TCallerLanes {
- public:
-  TCallerLanes(TCholeskyRun& R, double AdoptAfter) : fR(R), fAdoptAfter(AdoptAfter) { Add(0); }
-  void Run() {
-    const auto start = std::chrono::steady_clock::now();
-    int spins = 0;
-    bool late = false;  // past the time the workers had to come
-    for (;;) {
-      int k = -1;
-      for (int j = 0; j < int(fLanes.size()); ++j)
-        if (!fOver[size_t(j)] && (k < 0 || fLanes[size_t(j)].Next < fLanes[size_t(k)].Next)) k = j;
-      if (k >= 0 && StepReady(fR, fLanes[size_t(k)].Next)) {
-        bool go = false;
-        LaneStep(fR, fLanes[size_t(k)], go);
-        if (!go) {
-          fOver[size_t(k)] = true;
-          LaneOver(fR);
+// Thread Me's work in the run (0: the caller) until every lane is over;
+// returns the row blocks it did.
+int64_t WorkLanes(TCholeskyRun& R, int Me) {
+  int64_t parts = 0;
+  int steps = 0;
+  TLaneWatch seen;
+  bool waiting = false;
+  TClock::time_point waitSince;
+  for (;;) {
+    if (Me == R.StallWorker && steps == R.StallAfter) {
+      ++steps;
+      std::this_thread::sleep_for(std::chrono::microseconds(R.StallMicros));
+    }
+    const int ready = R.Ready.load(std::memory_order_acquire);
+    const int k = StepToTake(R, Me, ready, seen);
+    if (k >= 0) {
+      TCholeskyLane& lane = R.LaneStates[size_t(k)];
+      int held = 0;
+      if (!lane.Held.compare_exchange_strong(held, 1, std::memory_order_acquire, std::memory_order_relaxed)) continue;
+      // Under the hold the lane's state is the last holder's.
+      TLane L{k, lane.Next.load(std::memory_order_relaxed), lane.Ahead};
+      bool go = true;
+      if (L.Next != kLaneOver && StepReady(R.Ready.load(std::memory_order_acquire), L.Next)) {
+        parts += LaneStep(R, L, go);
+        ++steps;
+        if (k != Me) {
+          R.Taken.fetch_add(1, std::memory_order_relaxed);
+          if (!lane.Away.load(std::memory_order_relaxed)) lane.Away.store(1, std::memory_order_relaxed);
+        } else if (lane.Away.load(std::memory_order_relaxed)) {
+          lane.Away.store(0, std::memory_order_relaxed);
         }
-        continue;
+        lane.Ahead = L.Ahead;
+        lane.Next.store(go ? L.Next : kLaneOver, std::memory_order_relaxed);
       }
-      if (k < 0 && fR.LanesDone.load(std::memory_order_acquire) == fR.Lanes) return;
-      if (fR.NextLane.load(std::memory_order_relaxed) < fR.Lanes) {
-        // Lanes nobody has claimed: adopted once the workers are late.
-        if (late || ++spins % 64 == 0)
-          late = late || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= fAdoptAfter;
-        if (!(late && Adopt())) CpuRelax();
-        continue;
-      }
-      // Every lane is held: wait for the next diagonal block, or for the
-      // other lanes' end.
-      if (k >= 0) {
-        const int P = fLanes[size_t(k)].Next;
-        AwaitValue(fR.Ready, [P](int v) { return StepReady(v, P); });
-      } else {
-        AwaitValue(fR.LanesDone, [this](int v) { return v == fR.Lanes; });
-      }
+      lane.Held.store(0, std::memory_order_release);
+      if (!go) LaneOver(R);
+      waiting = false;
+      continue;
+    }
+    const int done = R.LanesDone.load(std::memory_order_acquire);
+    if (done == R.Lanes) return parts;
+    const auto now = TClock::now();
+    if (!waiting) {
+      waiting = true;
+      waitSince = now;
+    }
+    if (now - waitSince < kSpinOnly || seen.Lane >= 0) {
+      CpuRelax();
+    } else if (now - waitSince < kLongestSpin) {
+      std::this_thread::yield();
+    } else if ((ready & kFailedBit) || ready >= R.Blocks) {
+      R.LanesDone.wait(done, std::memory_order_acquire);  // the other lanes' end
+    } else {
+      R.Ready.wait(ready, std::memory_order_acquire);  // the next diagonal block
     }
   }
-
- private:
-  bool Adopt() {
-    const int lane = fR.NextLane.fetch_add(1, std::memory_order_acq_rel);
-    if (lane >= fR.Lanes) return false;
-    Add(lane);
-    return true;
-  }
-  void Add(int Lane) {
-    fLanes.push_back(TLane{Lane});
-    fOver.push_back(false);
-  }
-  TCholeskyRun& fR;
-  double fAdoptAfter;
-  std::vector<TLane> fLanes;
-  std::vector<bool> fOver;
-};
+}
 
 }  // namespace
 
-void RunLane(TCholeskyRun& R) {
-  if (R.NextLane.load(std::memory_order_relaxed) >= R.Lanes) return;
-  const int lane = R.NextLane.fetch_add(1, std::memory_order_acq_rel);
-  if (lane >= R.Lanes) return;
-  TLane L{lane};
-  int64_t parts = 0;
-  for (bool go = true; go;) {
-    const int P = L.Next;
-    AwaitValue(R.Ready, [P](int v) { return StepReady(v, P); });
-    parts += LaneStep(R, L, go);
-  }
+void RunLanes(TCholeskyRun& R, int Thread) {
+  const int64_t parts = WorkLanes(R, Thread);
   R.WorkerParts.fetch_add(parts, std::memory_order_relaxed);
-  LaneOver(R);
 }
 
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
@@ -403,62 +451,72 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
   }
-  // The caller alone, timed: the pace a shared run of this matrix's size
-  // must beat.
-  const bool measured = Pool->fAloneN == n && Pool->fAloneElements == elements && Pool->fAloneSeconds > 0;
-  auto alone = [&] {
-    const auto start = std::chrono::steady_clock::now();
-    DecomposeOnCaller(A, n, Status, First, Last);
-    if (Status != 0) return;
-    Pool->fAloneN = n;
-    Pool->fAloneElements = elements;
-    Pool->fAloneSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
+  // The pace guard keeps its record per order and profile size.
+  TCholeskyThreadPool& P = *Pool;
+  if (P.fGuardN != n || P.fGuardElements != elements) {
+    P.fGuardN = n;
+    P.fGuardElements = elements;
+    P.fAloneBest = P.fTrialBest = 0;
+    P.fTrialRuns = P.fSkipRuns = P.fSkipSpan = 0;
+  }
+  const auto started = TClock::now();
+  auto seconds = [&] { return std::chrono::duration<double>(TClock::now() - started).count(); };
   // The first matrix of a size goes to the caller alone, and so do the runs
-  // after the workers were late.
-  if (Pool->fPaceGuard && (!measured || Pool->fSkipRuns > 0)) {
-    if (Pool->fSkipRuns > 0) --Pool->fSkipRuns;
-    alone();
+  // after a trial the workers lost; their times are the pace to beat.
+  if (P.fPaceGuard && (P.fAloneBest <= 0 || P.fSkipRuns > 0)) {
+    if (P.fSkipRuns > 0) --P.fSkipRuns;
+    DecomposeOnCaller(A, n, Status, First, Last);
+    if (Status == 0) P.fAloneBest = P.fAloneBest > 0 ? std::min(P.fAloneBest, seconds()) : seconds();
     return;
   }
-  Pool->fSharedRuns.fetch_add(1, std::memory_order_relaxed);
+  P.fSharedRuns.fetch_add(1, std::memory_order_relaxed);
   TCholeskyRun run;
   run.A = A;
   run.First = First;
   run.Last = Last;
   run.n = n;
-  run.Blocks = (n + kBlock - 1) / kBlock;
+  run.Blocks = int(blocks);
   run.Lanes = T;
+  run.LaneStates = std::make_unique<TCholeskyLane[]>(size_t(T));
+  run.StallWorker = P.fStallWorker;
+  run.StallAfter = P.fStallAfter;
+  run.StallMicros = P.fStallMicros;
   run.Below.resize(size_t(run.Blocks));
   for (int b = 0; b < run.Blocks; ++b) {
     int below = 0;
     for (int c = BlockStart(b); c < BlockEnd(run, b); ++c) below = std::max(below, Last[c]);
     run.Below[size_t(b)] = (below - 1) / kBlock;
   }
-  run.NextLane.store(1, std::memory_order_relaxed);  // lane 0 is the caller's
   for (auto& w : workers) w->Run = &run;
-  const auto started = std::chrono::steady_clock::now();
   {
     TStageBarrier barrier{workers, T};
     for (int k = 1; k < T; ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
-    TCallerLanes lanes(run, measured ? std::min(kLongestAdoptWait, kAdoptShare * Pool->fAloneSeconds)
-                                     : kLongestAdoptWait);
-    lanes.Run();
+    WorkLanes(run, 0);
     barrier.Wait();
   }
   for (auto& w : workers) w->Run = nullptr;
   if (run.Ready.load(std::memory_order_acquire) & kFailedBit) Status = 1;
-  Pool->fWorkerParts.fetch_add(run.WorkerParts.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  // When the run went hardly faster than the caller's last run alone on a
-  // matrix of this size, other programs hold the processors the workers
-  // need: the next runs go without them, for longer each time this repeats.
-  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (Pool->fPaceGuard && Status == 0 && kLeastGain * total > Pool->fAloneSeconds) {
-    Pool->fSkipSpan = std::clamp(Pool->fSkipSpan * 2, kFirstSkip, kLongestSkip);
-    Pool->fSkipRuns = Pool->fSkipSpan;
+  P.fWorkerParts.fetch_add(run.WorkerParts.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  P.fTakenSteps.fetch_add(run.Taken.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  if (!P.fPaceGuard || Status != 0) return;
+  // The trial: the fastest of its shared runs against the caller's fastest
+  // alone. A run of sleepy workers, or one that other programs cut into,
+  // does not decide it alone. When the workers lost, other programs hold
+  // the processors they need (or the matrix gives them too little to do):
+  // the next runs go without them, for longer each time this repeats, and
+  // time the caller alone afresh.
+  const double shared = seconds();
+  P.fTrialBest = P.fTrialRuns > 0 ? std::min(P.fTrialBest, shared) : shared;
+  if (++P.fTrialRuns < kTrialRuns) return;
+  if (kLeastGain * P.fTrialBest > P.fAloneBest) {
+    P.fSkipSpan = std::clamp(P.fSkipSpan * 2, kFirstSkip, kLongestSkip);
+    P.fSkipRuns = P.fSkipSpan;
+    P.fAloneBest = 0;
   } else {
-    Pool->fSkipSpan = 0;
+    P.fSkipSpan = 0;
   }
+  P.fTrialRuns = 0;
+  P.fTrialBest = 0;
 }
 
 }  // namespace zq::numerics

@@ -132,6 +132,22 @@ enum TSimCholeskyStage : int32_t { scsWait, scsDecomposition, scsForwardTrace, s
 
 class TCholeskyThreadPool;
 
+// One lane of a parallel factorisation, on a cache line of its own. The
+// thread holding it (Held 1) takes its next step; the others read Next to
+// see whether that step is ready.
+struct alignas(64) TCholeskyLane {
+  std::atomic<int> Held{0};
+  // The column block of the lane's next step (-1: the first), or the
+  // largest int once the lane is over.
+  std::atomic<int> Next{-1};
+  // 1 after another thread took a step of the lane, until the lane's own
+  // thread takes one again.
+  std::atomic<int> Away{0};
+  // The step whose first row block and diagonal block were done ahead
+  // (read and written by the holder only).
+  int Ahead = -2;
+};
+
 // One parallel factorisation as its workers see it. Rows and columns go in
 // blocks of kCholeskyPanel (block b: rows and columns 8b + 1 .. 8b + 8), and
 // row block R belongs to lane R mod Lanes for the whole run. A lane takes
@@ -139,12 +155,16 @@ class TCholeskyThreadPool;
 // diagonal block P is factorised, then gives each of its row blocks below
 // the entries in P's columns; when it owns row block P + 1 it does that
 // block first and factorises its diagonal block at once, which lets the
-// other lanes go on to P + 1. Each row thus stays with one thread (and its
-// cache) from its first entry to its diagonal, the only hand-over is the
-// count of finished diagonal blocks, and every entry is the sequential
-// routine's to the bit. Lanes are claimed one each by the threads that come
-// (the caller first); the caller adopts the lanes of workers that have not
-// come when it would wait for them.
+// other lanes go on to P + 1. Lane k is the home of thread k (the caller's
+// is lane 0), which takes its steps as soon as they are ready, so a row
+// mostly stays with one thread (and its cache) from its first entry to its
+// diagonal; a thread with nothing ready takes the ready steps of a lane
+// whose own thread has not come for them a while (asleep, or taken off its
+// processor), and sooner once it has done so, until that thread takes a
+// step of its lane again. The hand-overs are the count of finished diagonal
+// blocks and a lane's hold; every entry is formed by one thread in the
+// sequential order, so it is the sequential routine's to the bit whichever
+// thread forms it.
 struct TCholeskyRun {
   MatrRPtr A;
   VectIPtr First, Last;
@@ -153,17 +173,22 @@ struct TCholeskyRun {
   int Lanes = 1;
   // Per column block, the last row block that reaches one of its columns.
   std::vector<int> Below;
+  std::unique_ptr<TCholeskyLane[]> LaneStates;  // Lanes of them
   // Diagonal blocks 0 .. Ready - 1 factorised; a high bit added once one
   // failed, at the column in Failed.
   alignas(64) std::atomic<int> Ready{0};
   alignas(64) std::atomic<int> Failed{0};
-  alignas(64) std::atomic<int> NextLane{0};
   alignas(64) std::atomic<int> LanesDone{0};
   std::atomic<int64_t> WorkerParts{0};  // row blocks done by the workers' threads
+  std::atomic<int64_t> Taken{0};        // steps taken from a lane by another thread
+  // Tests: the thread of lane StallWorker sleeps StallMicros once it has
+  // taken StallAfter steps (a thread taken off its processor in the run).
+  int StallWorker = -1, StallAfter = 0, StallMicros = 0;
 };
 
-// A worker's part of the run: the lane it claims, if any is left.
-void RunLane(TCholeskyRun& R);
+// Worker Thread's part of the run: its own lane's steps, and those of late
+// threads' lanes, until every lane is over.
+void RunLanes(TCholeskyRun& R, int Thread);
 
 // One worker of the pool. Worker 0 never gets a thread: the calling thread
 // does its share. The other workers run on their own threads; between
@@ -238,6 +263,18 @@ class TCholeskyThreadPool {
   // Blocks of rows below a column block done by the workers' threads (not
   // the caller's) since the pool was sized.
   int64_t WorkerParts() const { return fWorkerParts.load(std::memory_order_relaxed); }
+  // Lane steps taken by a thread other than the lane's own since the pool
+  // was sized.
+  int64_t TakenSteps() const { return fTakenSteps.load(std::memory_order_relaxed); }
+  // Tests: in every shared run, the thread of lane Worker (0: the caller, k:
+  // worker k, -1: none) sleeps Microseconds once it has taken AfterSteps
+  // lane steps, as a thread taken off its processor would.
+  void SetWorkerStall(int Worker, int AfterSteps, int Microseconds) {
+    std::lock_guard<std::mutex> lock(fUse);
+    fStallWorker = Worker;
+    fStallAfter = AfterSteps;
+    fStallMicros = Microseconds;
+  }
   // With the guard off, every factorisation worth sharing is shared, never
   // left to the caller for the workers' pace (tests); on by default.
   void SetPaceGuard(bool On) {
@@ -248,17 +285,21 @@ class TCholeskyThreadPool {
  private:
   friend void ProfileCholeskyDecomposeParallel(MatrRPtr, int, int&, VectIPtr, VectIPtr, TCholeskyThreadPool*);
   std::mutex fUse;  // held by the factorisation that drives the pool
-  // Factorisations still left to the caller alone after the workers were
-  // late, and the length of the last such span.
+  // The pace guard's record of the matrices of one order and profile size:
+  // the fastest run of the caller alone (since the first of that size, or
+  // since the workers last lost a trial), the shared runs of the trial
+  // under way and the fastest of them, the runs still left to the caller
+  // after a lost trial, and the length of the last such span.
+  int fGuardN = 0;
+  int64_t fGuardElements = 0;
+  double fAloneBest = 0;
+  int fTrialRuns = 0;
+  double fTrialBest = 0;
   int fSkipRuns = 0, fSkipSpan = 0;
-  // The last factorisation the caller did alone while the pool held
-  // workers: the order and profile size, and its time (the pace the workers
-  // must beat).
-  int fAloneN = 0;
-  int64_t fAloneElements = 0;
-  double fAloneSeconds = 0;
+  int fStallWorker = -1, fStallAfter = 0, fStallMicros = 0;
   std::atomic<int64_t> fSharedRuns{0};
   std::atomic<int64_t> fWorkerParts{0};
+  std::atomic<int64_t> fTakenSteps{0};
   bool fPaceGuard = true;
   std::vector<std::unique_ptr<TSimCholeskyThread>> fWorkers;
 };
@@ -277,12 +318,13 @@ void SetCholeskyThreadCount(int n);
 // empty, or in use by another factorisation, leaves the work to the
 // sequential routine. The caller goes alone (in the sequential order,
 // stopping at a failed pivot) with a pool of one; when the products per
-// block of eight columns do not give two lanes a few microseconds of work
+// block of eight columns do not give two lanes half a microsecond of work
 // each between hand-overs, or the order gives no two lanes 64 rows each;
 // and, while the pace guard is on, for the first matrix of its order and
-// profile size (timed alone) and for some runs after one that went less
-// than a tenth faster than that. The lanes of workers that have not woken
-// up when the caller would wait for them are the caller's.
+// profile size (timed alone) and for some runs after a trial of the
+// workers whose fastest shared run went less than a tenth faster than the
+// caller's fastest run alone. The lanes of workers that have not come when
+// their steps are ready are taken by the threads that have.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);
 

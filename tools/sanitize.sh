@@ -11,16 +11,18 @@
 #   tools/sanitize.sh                 the limit tests
 #   tools/sanitize.sh '*'             every expression test
 #
-# Threads: builds the simulation tests with ThreadSanitizer (ZQ_SANITIZE=thread)
-# in ./build-tsan (or ZQ_TSAN_DIR) and runs the tests of the element-wise
-# solver's workers: any report of a data race fails the run.
+# Threads: builds the simulation and numerics tests with ThreadSanitizer
+# (ZQ_SANITIZE=thread) in ./build-tsan (or ZQ_TSAN_DIR) and runs the tests of
+# the element-wise solver's workers and of the numerical pools (the Cholesky
+# lanes, the QR eigen workers): any report of a data race fails the run. The
+# filter goes to both programs (the numerics tests first).
 #
-#   tools/sanitize.sh thread          the workers' tests
-#   tools/sanitize.sh thread FILTER   the simulation tests FILTER selects
-#   tools/sanitize.sh thread --all    every simulation test; the run goes on
-#                                     after a report, prints them all and
-#                                     fails at its end if there was any
-#                                     (about an hour on a busy machine)
+#   tools/sanitize.sh thread          the workers' and pools' tests
+#   tools/sanitize.sh thread FILTER   the tests FILTER selects
+#   tools/sanitize.sh thread --all    every simulation and numerics test; the
+#                                     run goes on after a report, prints them
+#                                     all and fails at its end if there was
+#                                     any (about an hour on a busy machine)
 #
 # tools/tsan.supp lists what ThreadSanitizer reports but cannot judge (code
 # of system libraries it does not see), each entry with its reason.
@@ -41,7 +43,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = "thread" ]; then
   build="${ZQ_TSAN_DIR:-$here/build-tsan}"
-  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*}"
+  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*:CholeskyWorkers*:QRWorkers*}"
   halt=1
   if [ "$filter" = "--all" ]; then
     filter='*'
@@ -52,12 +54,15 @@ if [ "${1:-}" = "thread" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_BENCH=OFF \
       -DZQ_SANITIZE=thread >/dev/null
   fi
-  "$here/tools/build.sh" --target sim_tests
+  "$here/tools/build.sh" --target numerics_tests sim_tests
   # A race ends the run with a failure (with --all: the run's end); the
   # reports name both accesses.
   export TSAN_OPTIONS="halt_on_error=$halt:exitcode=66:second_deadlock_stack=1:suppressions=$here/tools/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
-  cd "$build/sim"
-  exec ./sim_tests --gtest_filter="$filter"
+  status=0
+  (cd "$build/numerics" && ./numerics_tests --gtest_filter="$filter") || status=$?
+  if [ "$status" -ne 0 ] && [ "$halt" = 1 ]; then exit "$status"; fi
+  (cd "$build/sim" && ./sim_tests --gtest_filter="$filter") || status=$?
+  exit "$status"
 fi
 build="${ZQ_SANITIZE_DIR:-$here/build-sanitize}"
 target=expr_tests

@@ -749,8 +749,7 @@ TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
     int BadColumn;  // a pivot made negative for the second part
   };
   // Orders that are no multiple of the blocks of rows; profiles wide enough
-  // that every worker count up to eight gets lanes of its own (a band of
-  // 100 takes five at most).
+  // that every worker count up to eight gets lanes of its own.
   const std::vector<TCase> cases = {
       {"band 150", BandProfile(1003, 150), 517},
       {"band 100", BandProfile(777, 100), 9},
@@ -800,6 +799,86 @@ TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
       }
     }
   }
+}
+
+TEST(CholeskyWorkers, StepsOfAWorkerThatStallsAreTakenByTheOthersToTheSameFactor) {
+  // A worker taken off its processor before its first step, early or late in
+  // the run: the other threads take its lane's steps while it is away, and
+  // it goes on where they left off when it comes back. Every factor, also
+  // one stopped at a bad pivot, is the sequential one to the bit.
+  struct TStall {
+    int Worker, AfterSteps, Micros;
+  };
+  const TStall stalls[] = {{1, 0, 30000}, {3, 0, 300}, {2, 25, 5000}, {1, 100, 2000}, {3, 60, 20}};
+  std::vector<int32_t> first = BandProfile(1003, 150);
+  const int n = int(first.size());
+  auto last = Ends(first);
+  const RowMatrix orig = RandomSpdProfile(first, 44);
+  const auto ref = SequentialFactor(orig, first, last);
+  RowMatrix bad(orig);
+  bad(611, 611) = -1;
+  RowMatrix stopped(bad);
+  int status = -1;
+  ProfileCholeskyColumns(stopped.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()), nullptr, true);
+  ASSERT_EQ(status, 1);
+  const auto refStopped = LowerOf(stopped, first);
+  PoolOf pool(4);
+  CholeskyThreads().SetPaceGuard(false);
+  for (const TStall& st : stalls) {
+    SCOPED_TRACE(::testing::Message() << "worker " << st.Worker << " after " << st.AfterSteps);
+    CholeskyThreads().SetWorkerStall(st.Worker, st.AfterSteps, st.Micros);
+    const int64_t taken = CholeskyThreads().TakenSteps();
+    RowMatrix par(orig);
+    ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(LowerOf(par, first) == ref);
+    // A stall longer than the run leaves steps to the others (whether the
+    // worker came late or went away in the middle).
+    if (st.Micros >= 2000) EXPECT_GT(CholeskyThreads().TakenSteps(), taken);
+    RowMatrix parBad(bad);
+    ProfileCholeskyDecomposeParallel(parBad.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(LowerOf(parBad, first) == refStopped);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(CholeskyThreads().Worker(k).SimCholeskyStage(), scsWait);
+  }
+}
+
+TEST(CholeskyWorkers, PaceGuardTriesTheWorkersOnThreeRunsAndGoesAloneLongerAfterEachLoss) {
+  // Every shared run made slow (the caller off its processor for 60 ms at
+  // its start; the workers do the steps): the first matrix of a size goes to
+  // the caller alone, then the workers get a trial of three runs, and after
+  // each lost trial the caller goes alone for 8, then 16 runs. Every factor
+  // is the sequential one.
+  PoolOf pool(3);
+  CholeskyThreads().SetWorkerStall(0, 0, 60000);
+  std::vector<int32_t> first = BandProfile(520, 130);
+  const int n = int(first.size());
+  auto last = Ends(first);
+  const RowMatrix orig = RandomSpdProfile(first, 5);
+  const auto ref = SequentialFactor(orig, first, last);
+  std::vector<int64_t> shared;
+  for (int run = 0; run < 1 + 3 + 8 + 3 + 16 + 1; ++run) {
+    RowMatrix par(orig);
+    int status = -1;
+    ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(LowerOf(par, first) == ref) << run;
+    shared.push_back(CholeskyThreads().SharedRuns());
+  }
+  std::vector<int64_t> expected = {0, 1, 2, 3};
+  expected.insert(expected.end(), 8, 3);
+  expected.insert(expected.end(), {4, 5, 6});
+  expected.insert(expected.end(), 16, 6);
+  expected.push_back(7);
+  EXPECT_EQ(shared, expected);
+  // A matrix of another size starts afresh: timed alone first.
+  std::vector<int32_t> other = BandProfile(600, 130);
+  auto otherLast = Ends(other);
+  RowMatrix o = RandomSpdProfile(other, 6);
+  int status = -1;
+  ProfileCholeskyDecomposeParallel(o.M(), 600, status, VectIPtr(other.data()), VectIPtr(otherLast.data()));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(CholeskyThreads().SharedRuns(), 7);
 }
 
 TEST(CholeskyWorkers, SharedFactorSolvesLikeADenseSolver) {
