@@ -186,6 +186,13 @@ void PanelRow(double* x, const double* const* y, int Before) {
   }
 }
 
+// The pivot rows' blocks before Head side by side: block m / 8 of pivot row
+// j at P[8 * (m + j)], the order in which PanelBlockSums reads them.
+inline void PackPivotBlocks(const double* const* y, int Head, double* P) {
+  for (int m = 0; m < Head; m += 8)
+    for (int j = 0; j < kPanel; ++j) std::memcpy(P + 8 * (m + j), y[j] + m, 8 * sizeof(double));
+}
+
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define ZQ_WIDE_PANEL_ROWS 1
 // ProfileDot's eight partial sums in one register of eight lanes: lane l
@@ -356,18 +363,17 @@ TLanes8* LaneScratch(std::unique_ptr<unsigned char[]>& Store, size_t& Size, size
 // through it in passes over parts that stay in the first level cache, their
 // sums kept from one pass to the next.
 __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, int Rows, const double* const* y,
-                                                             int Before) {
+                                                             int Before, const double* Packed) {
   constexpr int kPass = 256;  // entries of a pivot row a pass
   const int head = Before & ~7;
-  const bool packed = Rows >= 12 && head >= 32;
+  const bool packed = head >= 32 && (Packed ? Rows >= 3 : Rows >= 12);
   static thread_local std::unique_ptr<unsigned char[]> packStore, sumStore;
   static thread_local size_t packSize = 0, sumSize = 0;
-  double* P = nullptr;
-  if (packed) {
-    // Block m / 8 of pivot row j at P[8 * (m + j)].
-    P = reinterpret_cast<double*>(LaneScratch(packStore, packSize, size_t(head)));
-    for (int m = 0; m < head; m += 8)
-      for (int j = 0; j < kPanel; ++j) std::memcpy(P + 8 * (m + j), y[j] + m, 8 * sizeof(double));
+  const double* P = Packed;
+  if (packed && !P) {
+    double* own = reinterpret_cast<double*>(LaneScratch(packStore, packSize, size_t(head)));
+    PackPivotBlocks(y, head, own);
+    P = own;
   }
   auto* S = reinterpret_cast<TLanes8(*)[kPanel]>(LaneScratch(sumStore, sumSize, size_t(Rows) * kPanel));
   const int pass = packed ? kPass : std::max(head, 8);
@@ -407,18 +413,29 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
 // with the pivot rows y: each as PanelRow gives it, to the bit. A row alone
 // (as in a band, where each row starts a column later than the last) costs
 // less in PanelRow itself.
-void PanelRows(double* const* x, int Rows, const double* const* y, int Before) {
+// Packed, when given, holds the pivot rows' blocks before the panel's start
+// as PackPivotBlocks lays them out.
+bool WideRegisters() {
 #ifdef ZQ_WIDE_PANEL_ROWS
   static const bool wide = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
   }();
-  if (wide && Rows > 1) {
-    WidePanelRows(x, Rows, y, Before);
+  return wide;
+#else
+  return false;
+#endif
+}
+
+void PanelRows(double* const* x, int Rows, const double* const* y, int Before, const double* Packed = nullptr) {
+#ifdef ZQ_WIDE_PANEL_ROWS
+  if (WideRegisters() && Rows > 1) {
+    WidePanelRows(x, Rows, y, Before, Packed);
     return;
   }
 #endif
+  (void)Packed;
   for (int r = 0; r < Rows; ++r) PanelRow(x[r], y, Before);
 }
 
@@ -428,9 +445,16 @@ inline void FactorEntry(MatrRPtr A, VectIPtr First, int k, int i) {
   ak[i] = (ak[i] - RowDot(ai, ak, std::max(First[i], First[k]), i)) / ai[i];
 }
 
-}  // namespace
+// The pivot rows of the panel at column p packed for the rows whose common
+// first column with them is Lo (Blocks null: none packed).
+struct TPanelPack {
+  int Lo = 0;
+  const double* Blocks = nullptr;
+};
 
-void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) {
+// PanelRowsBelow, with the pivot rows' blocks taken from Pack for the rows
+// it was packed for.
+void SweepRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To, const TPanelPack& Pack) {
   const int end = p + kPanel;
   // Whole rows go to the kernel together, as long as their first column is
   // the same.
@@ -441,7 +465,7 @@ void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, 
     if (x.empty()) return;
     const double* y[kPanel];
     for (int j = 0; j < kPanel; ++j) y[j] = &A[p + j][groupLo];
-    PanelRows(x.data(), int(x.size()), y, p - groupLo);
+    PanelRows(x.data(), int(x.size()), y, p - groupLo, Pack.Blocks && Pack.Lo == groupLo ? Pack.Blocks : nullptr);
     x.clear();
   };
   // Every other call goes up the rows: the rows the last call left in the
@@ -470,6 +494,12 @@ void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, 
     x.push_back(&A[k][lo]);
   }
   sweep();
+}
+
+}  // namespace
+
+void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) {
+  SweepRowsBelow(A, First, Last, p, From, To, TPanelPack{});
 }
 
 int PanelOwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int End) {
@@ -508,6 +538,90 @@ int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
   return 0;
 }
 
+// A panel at column p that FactorPanel takes (else the columns go one by one).
+inline bool PanelFits(int n, VectIPtr First, VectIPtr Last, int p) {
+  return p + kPanel - 1 <= n && p - First[p] >= kPanelLeast && Last[p] >= p + kPanel;
+}
+
+// The last row that reaches a column of the panel at p, or the panel's last
+// row when none below does.
+inline int PanelReach(VectIPtr Last, int p) {
+  int below = p + kPanel - 1;
+  for (int c = p; c < p + kPanel; ++c) below = std::max(below, int(Last[c]));
+  return below;
+}
+
+// Where the rows below a panel are long and many, they leave the caches
+// between one panel and the next, and reading them again for every panel
+// costs more than the products themselves. A stretch of several panels is
+// therefore taken at once: its own rows first, panel after panel, then the
+// rows below it a few at a time, each few getting the stretch's panels one
+// after the other while they stay in the cache. Every entry is computed as
+// FactorPanel computes it (the rows below a panel are independent of one
+// another, and a row has its panels in their order), so the factor is the
+// same to the bit.
+constexpr int kStretchMost = 8;      // panels in a stretch
+constexpr int kStretchRows = 24;     // rows below taken together
+constexpr int kStretchBytes = 1 << 19;  // pivot blocks of a stretch kept packed
+
+// The panels (at most kStretchMost) from column p on that make a stretch
+// worth taking: 0 or 1 when the panel at p is better taken alone.
+int StretchPanels(int n, VectIPtr First, VectIPtr Last, int p) {
+  if (!WideRegisters() || !PanelFits(n, First, Last, p)) return 0;
+  const int head = p - First[p];
+  if (Last[p] - p < 2 * kStretchRows + kStretchMost * kPanel) return 1;
+  const int most = std::clamp(kStretchBytes / int(sizeof(double) * kPanel * std::max(head, 1)), 1, kStretchMost);
+  int g = 1;
+  while (g < most && PanelFits(n, First, Last, p + g * kPanel)) ++g;
+  return g;
+}
+
+// Columns p .. p + G * kPanel - 1 (G panels that each fit) for every row, as
+// G calls of FactorPanel give them. Returns 0, or the column whose pivot
+// failed; then the columns before it are finished in every row, and nothing
+// of that column or after it is touched.
+int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
+  const int end = p + G * kPanel;  // the first row below the stretch
+  int reach[kStretchMost];
+  for (int g = 0; g < G; ++g) reach[g] = PanelReach(Last, p + g * kPanel);
+  for (int g = 0; g < G; ++g) {
+    const int q = p + g * kPanel;
+    if (const int failed = PanelOwnRows(A, First, Last, q, q + kPanel)) {
+      // The rows below the stretch get the panels before, then the columns
+      // before the failed one, as FactorPanel leaves them.
+      for (int h = 0; h < g; ++h)
+        if (reach[h] >= end) PanelRowsBelow(A, First, Last, p + h * kPanel, end, reach[h]);
+      PanelColumnsBelow(A, First, Last, q, failed, q + kPanel, reach[g]);
+      return failed;
+    }
+    if (q + kPanel < end) PanelRowsBelow(A, First, Last, q, q + kPanel, std::min(end - 1, reach[g]));
+  }
+  // The pivot rows' blocks of every panel, packed once for all the rows
+  // that start with or before them.
+  static thread_local std::vector<double> packStore;
+  size_t entries = 0;
+  for (int g = 0; g < G; ++g) entries += size_t(kPanel) * size_t((p + g * kPanel - First[p + g * kPanel]) & ~7);
+  packStore.resize(entries + 8);
+  double* at = packStore.data() + (-reinterpret_cast<uintptr_t>(packStore.data()) / sizeof(double) % 8);
+  TPanelPack pack[kStretchMost];
+  for (int g = 0; g < G; ++g) {
+    const int q = p + g * kPanel, lo = First[q], head = (q - lo) & ~7;
+    const double* y[kPanel];
+    for (int j = 0; j < kPanel; ++j) y[j] = &A[q + j][lo];
+    PackPivotBlocks(y, head, at);
+    pack[g] = TPanelPack{lo, at};
+    at += size_t(kPanel) * size_t(head);
+  }
+  int below = end - 1;
+  for (int g = 0; g < G; ++g) below = std::max(below, reach[g]);
+  for (int from = end; from <= below; from += kStretchRows)
+    for (int g = 0; g < G; ++g) {
+      const int to = std::min(from + kStretchRows - 1, reach[g]);
+      if (to >= from) SweepRowsBelow(A, First, Last, p + g * kPanel, from, to, pack[g]);
+    }
+  return 0;
+}
+
 }  // namespace
 
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
@@ -515,13 +629,14 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
-    if (i + kPanel - 1 <= n && i - First[i] >= kPanelLeast && Last[i] >= i + kPanel) {
-      const int failed = FactorPanel(A, First, Last, i);
+    if (const int panels = StretchPanels(n, First, Last, i); panels > 0 || PanelFits(n, First, Last, i)) {
+      const int width = std::max(panels, 1) * kPanel;
+      const int failed = panels > 1 ? FactorStretch(A, First, Last, i, panels) : FactorPanel(A, First, Last, i);
       if (Progress)
-        for (int c = i + 1; c < (failed ? failed : i + kPanel); ++c)
+        for (int c = i + 1; c < (failed ? failed : i + width); ++c)
           if (c % 10 == 1) Progress->SetPBPosition(c);
       if (!failed) {
-        i += kPanel - 1;
+        i += width - 1;
         continue;
       }
       // The failed column goes the plain way below, as if alone.

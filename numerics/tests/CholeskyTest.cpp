@@ -300,6 +300,44 @@ TEST(ProfileCholesky, ColumnPanelsGiveTheEntryByEntryFactorBitForBit) {
   }
 }
 
+// Long rows below many panels are taken a few at a time through a stretch
+// of panels: the factor is still the entry-by-entry one to the bit, with
+// rows that start after the pivot rows, rows that end a stretch's reach
+// early, and a failed pivot in the first, a middle and the last panel of a
+// stretch (stopping there, or clearing the column and going on).
+TEST(ProfileCholesky, StretchesOfPanelsGiveTheEntryByEntryFactorBitForBit) {
+  const int n = 613;
+  std::vector<int32_t> full(size_t(n), 1), late(size_t(n), 1), ragged = RaggedProfile(n, 260, 8);
+  // Rows starting after the first columns, inside and after a stretch's
+  // first panel, some of them before every pivot row of a later stretch.
+  for (int i = 60; i <= n; i += 37) late[size_t(i - 1)] = std::min(i, 20 + i % 90);
+  struct TCase {
+    const char* Name;
+    const std::vector<int32_t>& First;
+  };
+  const TCase cases[] = {{"full", full}, {"late starts", late}, {"ragged", ragged}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto last = Ends(c.First);
+    const RowMatrix good = RandomSpdProfile(c.First, 31);
+    for (int bad : {0, 35, 81, 96, 299, 420}) {
+      for (bool stop : {false, true}) {
+        RowMatrix ref(good), ours(good);
+        if (bad) ref(bad, bad) = ours(bad, bad) = -1;
+        const int expected = EntryByEntry(ref, c.First, last, stop);
+        int status = -1;
+        ProfileCholeskyColumns(ours.M(), n, status, VectIPtr(const_cast<int32_t*>(c.First.data())),
+                               VectIPtr(const_cast<int32_t*>(last.data())), nullptr, stop);
+        EXPECT_EQ(status, expected) << bad << " " << stop;
+        int differ = 0;
+        for (int k = 1; k <= n; ++k)
+          for (int j = 1; j <= k; ++j) differ += std::memcmp(&ours(k, j), &ref(k, j), sizeof(double)) != 0;
+        EXPECT_EQ(differ, 0) << bad << " " << stop;
+      }
+    }
+  }
+}
+
 // The rows below a panel get the same entries to the bit however they are
 // handed out (alone, in short or odd runs, all at once): each row's entries
 // are those of the column routine one entry at a time, whichever rows share
