@@ -598,11 +598,15 @@ int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
   }
   // The pivot rows' blocks of every panel, packed once for all the rows
   // that start with or before them.
-  static thread_local std::vector<double> packStore;
-  size_t entries = 0;
+  static thread_local std::unique_ptr<double[]> packStore;
+  static thread_local size_t packSize = 0;
+  size_t entries = 8;  // with room to align the start
   for (int g = 0; g < G; ++g) entries += size_t(kPanel) * size_t((p + g * kPanel - First[p + g * kPanel]) & ~7);
-  packStore.resize(entries + 8);
-  double* at = packStore.data() + (-reinterpret_cast<uintptr_t>(packStore.data()) / sizeof(double) % 8);
+  if (packSize < entries) {
+    packStore.reset(new double[entries]);  // left unset: every entry read is written first
+    packSize = entries;
+  }
+  double* at = packStore.get() + (-reinterpret_cast<uintptr_t>(packStore.get()) / sizeof(double) % 8);
   TPanelPack pack[kStretchMost];
   for (int g = 0; g < G; ++g) {
     const int q = p + g * kPanel, lo = First[q], head = (q - lo) & ~7;
