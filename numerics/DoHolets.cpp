@@ -312,20 +312,57 @@ __attribute__((always_inline)) inline void CloseSums(const TLanes8* S, double* S
   for (int j = 0; j < 4; ++j) Sum[2 * j] = f[j], Sum[2 * j + 1] = f[4 + j];
 }
 
+// The 8 x 8 block whose row i is In[i], as columns: Out[j] lane i = In[i]
+// lane j.
+__attribute__((always_inline)) inline void Transpose8(const TLanes8* In, TLanes8* Out) {
+  typedef long long TIndex8 __attribute__((vector_size(64)));
+  const TIndex8 even = {0, 8, 2, 10, 4, 12, 6, 14}, odd = {1, 9, 3, 11, 5, 13, 7, 15};
+  const TIndex8 pairsLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairsHi = {2, 3, 10, 11, 6, 7, 14, 15};
+  const TIndex8 halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
+  TLanes8 t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shuffle(In[i], In[i + 1], even);
+    t[i + 1] = __builtin_shuffle(In[i], In[i + 1], odd);
+  }
+  // u[0..3]: columns 0 and 4, 1 and 5, 2 and 6, 3 and 7 of rows 0..3;
+  // u[4..7] the same of rows 4..7.
+  for (int h = 0; h < 8; h += 4) {
+    u[h] = __builtin_shuffle(t[h], t[h + 2], pairsLo);
+    u[h + 1] = __builtin_shuffle(t[h + 1], t[h + 3], pairsLo);
+    u[h + 2] = __builtin_shuffle(t[h], t[h + 2], pairsHi);
+    u[h + 3] = __builtin_shuffle(t[h + 1], t[h + 3], pairsHi);
+  }
+  for (int j = 0; j < 4; ++j) {
+    Out[j] = __builtin_shuffle(u[j], u[j + 4], halfLo);
+    Out[j + 4] = __builtin_shuffle(u[j], u[j + 4], halfHi);
+  }
+}
+
 // Eight rows' entries in the panel's columns where the panel starts a block
 // of eight (so that no column has a block of its own past the panel's
-// start), from their closing sums Sum: the same sums, products and
-// divisions as PanelRowsEnd, row i in lane i.
+// start), from their partial sums S: the same sums, products and divisions
+// as PanelRowsEnd, row i in lane i. ProfileDot's closing sum of each row's
+// partial sums, ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)), is taken
+// for the eight rows at once, so that it lands in the rows' lanes.
 __attribute__((always_inline)) inline void EightRowsEnd(double* const* x, const double* const* y, int Before,
-                                                        const double (*Sum)[kPanel]) {
-  double t8[kPanel][8];
-  TLanes8 s[kPanel], e[kPanel];
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < kPanel; ++j) t8[j][i] = Sum[i][j];
-  for (int j = 0; j < kPanel; ++j) s[j] = LoadLanes8(t8[j]);
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < kPanel; ++j) t8[j][i] = x[i][Before + j];
-  for (int j = 0; j < kPanel; ++j) e[j] = LoadLanes8(t8[j]);
+                                                        const TLanes8 (*S)[kPanel]) {
+  typedef long long TIndex8 __attribute__((vector_size(64)));
+  const TIndex8 lo = {0, 1, 2, 3, 8, 9, 10, 11}, hi = {4, 5, 6, 7, 12, 13, 14, 15};
+  const TIndex8 even = {0, 2, 4, 6, 8, 10, 12, 14}, odd = {1, 3, 5, 7, 9, 11, 13, 15};
+  TLanes8 s[kPanel], e[kPanel], rows[8];
+  for (int j = 0; j < kPanel; ++j) {
+    // p[i]: lanes 0..3 the four pair sums (s_l + s_(l+4)) of row 2i, lanes
+    // 4..7 those of row 2i + 1.
+    TLanes8 p[4];
+    for (int i = 0; i < 4; ++i)
+      p[i] = __builtin_shuffle(S[2 * i][j], S[2 * i + 1][j], lo) + __builtin_shuffle(S[2 * i][j], S[2 * i + 1][j], hi);
+    // Per row the sums of its first two and of its last two pair sums.
+    const TLanes8 q0 = __builtin_shuffle(p[0], p[1], even) + __builtin_shuffle(p[0], p[1], odd);
+    const TLanes8 q1 = __builtin_shuffle(p[2], p[3], even) + __builtin_shuffle(p[2], p[3], odd);
+    s[j] = __builtin_shuffle(q0, q1, even) + __builtin_shuffle(q0, q1, odd);
+  }
+  for (int i = 0; i < 8; ++i) rows[i] = LoadLanes8(x[i] + Before);
+  Transpose8(rows, e);
   for (int j = 0; j < kPanel; ++j) {
     const double* yj = y[j] + Before;
     // SingleProducts over the row's entries found in the columns before j.
@@ -339,9 +376,8 @@ __attribute__((always_inline)) inline void EightRowsEnd(double* const* x, const 
     if (paired < j) t += yj[paired] * e[paired];
     e[j] = (e[j] - (Before + j > 0 ? s[j] + t : TLanes8{0, 0, 0, 0, 0, 0, 0, 0})) / yj[j];
   }
-  for (int j = 0; j < kPanel; ++j) std::memcpy(t8[j], &e[j], sizeof e[j]);
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < kPanel; ++j) x[i][Before + j] = t8[j][i];
+  Transpose8(e, rows);
+  for (int i = 0; i < 8; ++i) std::memcpy(x[i] + Before, &rows[i], sizeof rows[i]);
 }
 
 // Count values of eight lanes of scratch, aligned for them, kept by the
@@ -399,11 +435,13 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
   double sum[kPanelRowsMost][kPanel];
   for (int r = 0; r < Rows; r += kPanelRowsMost) {
     const int rows = std::min(Rows - r, kPanelRowsMost);
-    for (int q = 0; q < rows; ++q) CloseSums(S[r + q], sum[q]);
     int q = 0;
     if (Before % 8 == 0)
-      for (; q + 8 <= rows; q += 8) EightRowsEnd(x + r + q, y, Before, sum + q);
-    if (q < rows) PanelRowsEnd(x + r + q, rows - q, y, Before, S + r + q, sum + q);
+      for (; q + 8 <= rows; q += 8) EightRowsEnd(x + r + q, y, Before, S + r + q);
+    if (q < rows) {
+      for (int k = q; k < rows; ++k) CloseSums(S[r + k], sum[k]);
+      PanelRowsEnd(x + r + q, rows - q, y, Before, S + r + q, sum + q);
+    }
   }
 }
 #pragma GCC diagnostic pop
@@ -563,13 +601,17 @@ inline int PanelReach(VectIPtr Last, int p) {
 constexpr int kStretchMost = 8;      // panels in a stretch
 constexpr int kStretchRows = 24;     // rows below taken together
 constexpr int kStretchBytes = 1 << 19;  // pivot blocks of a stretch kept packed
+constexpr double kStretchBelowBytes = 1 << 18;  // the rows below a panel that make a stretch pay
 
 // The panels (at most kStretchMost) from column p on that make a stretch
 // worth taking: 0 or 1 when the panel at p is better taken alone.
 int StretchPanels(int n, VectIPtr First, VectIPtr Last, int p) {
   if (!WideRegisters() || !PanelFits(n, First, Last, p)) return 0;
   const int head = p - First[p];
-  if (Last[p] - p < 2 * kStretchRows + kStretchMost * kPanel) return 1;
+  // Rows below that stay in the cache from one panel to the next anyway.
+  if (Last[p] - p < 2 * kStretchRows + kStretchMost * kPanel ||
+      double(Last[p] - p) * double(head) * sizeof(double) < kStretchBelowBytes)
+    return 1;
   const int most = std::clamp(kStretchBytes / int(sizeof(double) * kPanel * std::max(head, 1)), 1, kStretchMost);
   int g = 1;
   while (g < most && PanelFits(n, First, Last, p + g * kPanel)) ++g;

@@ -320,7 +320,7 @@ TEST(ProfileCholesky, StretchesOfPanelsGiveTheEntryByEntryFactorBitForBit) {
     SCOPED_TRACE(c.Name);
     const auto last = Ends(c.First);
     const RowMatrix good = RandomSpdProfile(c.First, 31);
-    for (int bad : {0, 35, 81, 96, 299, 420}) {
+    for (int bad : {0, 70, 100, 128, 299, 420}) {
       for (bool stop : {false, true}) {
         RowMatrix ref(good), ours(good);
         if (bad) ref(bad, bad) = ours(bad, bad) = -1;
