@@ -444,6 +444,36 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
     }
   }
 }
+// A panel's own rows x[0..7] (also its pivot rows), all from one common
+// first column, the panel starting a block of eight at Head >= 8 after it:
+// columns Head .. Head + 7 of each, column by column, as PanelOwnRows gives
+// them to the bit. The rows' products over the blocks before the panel are
+// summed for all pairs of rows at once (PanelBlockSums); each entry then
+// closes its sums as ProfileDot does and adds the single products of the
+// panel's columns before its own. Returns 0, or 1 + the panel column whose
+// pivot is at or below 1e-17 (the columns before it done, nothing from it
+// on touched).
+__attribute__((target("arch=x86-64-v4"))) int WidePanelOwnRows(double* const* x, int Head) {
+  alignas(64) TLanes8 S[kPanel][kPanel];
+  const double* y[kPanel];
+  for (int j = 0; j < kPanel; ++j) y[j] = x[j];
+  PanelBlockSums<3, false>(x, y, 0, Head, Head, S, x, nullptr);
+  PanelBlockSums<3, false>(x + 3, y, 0, Head, Head, S + 3, x + 3, nullptr);
+  PanelBlockSums<2, false>(x + 6, y, 0, Head, Head, S + 6, x + 6, nullptr);
+  auto closed = [&](int k, int c) {
+    const TLanes8& s = S[k][c];
+    const TLanes h = {s[0] + s[4], s[1] + s[5], s[2] + s[6], s[3] + s[7]};
+    return ((h[0] + h[1]) + (h[2] + h[3])) + SingleProducts(x[c] + Head, x[k] + Head, c);
+  };
+  for (int c = 0; c < kPanel; ++c) {
+    double* xc = x[c] + Head;
+    const double d = xc[c] - closed(c, c);
+    if (d <= 1e-17) return c + 1;
+    xc[c] = std::sqrt(d);
+    for (int k = c + 1; k < kPanel; ++k) x[k][Head + c] = (x[k][Head + c] - closed(k, c)) / xc[c];
+  }
+  return 0;
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -552,6 +582,28 @@ int PanelOwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int End) {
   return 0;
 }
 
+namespace {
+
+// PanelOwnRows for the panel at p (a whole panel): through WidePanelOwnRows
+// where the processor has registers of eight lanes and the panel's rows all
+// start at one column, a multiple of eight before it, and reach each other.
+int OwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
+#ifdef ZQ_WIDE_PANEL_ROWS
+  const int lo = First[p], head = p - lo;
+  bool wide = WideRegisters() && head >= 8 && head % 8 == 0;
+  for (int c = p; c < p + kPanel && wide; ++c) wide = First[c] == lo && Last[c] >= p + kPanel - 1;
+  if (wide) {
+    double* x[kPanel];
+    for (int j = 0; j < kPanel; ++j) x[j] = &A[p + j][lo];
+    const int failed = WidePanelOwnRows(x, head);
+    return failed ? p + failed - 1 : 0;
+  }
+#endif
+  return PanelOwnRows(A, First, Last, p, p + kPanel);
+}
+
+}  // namespace
+
 void PanelColumnsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int Upto, int From, int To) {
   for (int k = From; k <= To; ++k)
     for (int j = p; j < Upto; ++j)
@@ -568,7 +620,7 @@ int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
   const int end = p + kPanel;  // the first row below the panel
   int below = end - 1;         // the last row that reaches a panel column
   for (int c = p; c < end; ++c) below = std::max(below, Last[c]);
-  if (const int failed = PanelOwnRows(A, First, Last, p, end)) {
+  if (const int failed = OwnRows(A, First, Last, p)) {
     PanelColumnsBelow(A, First, Last, p, failed, end, below);
     return failed;
   }
@@ -628,7 +680,7 @@ int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
   for (int g = 0; g < G; ++g) reach[g] = PanelReach(Last, p + g * kPanel);
   for (int g = 0; g < G; ++g) {
     const int q = p + g * kPanel;
-    if (const int failed = PanelOwnRows(A, First, Last, q, q + kPanel)) {
+    if (const int failed = OwnRows(A, First, Last, q)) {
       // The rows below the stretch get the panels before, then the columns
       // before the failed one, as FactorPanel leaves them.
       for (int h = 0; h < g; ++h)
