@@ -678,20 +678,9 @@ int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
   const int end = p + G * kPanel;  // the first row below the stretch
   int reach[kStretchMost];
   for (int g = 0; g < G; ++g) reach[g] = PanelReach(Last, p + g * kPanel);
-  for (int g = 0; g < G; ++g) {
-    const int q = p + g * kPanel;
-    if (const int failed = OwnRows(A, First, Last, q)) {
-      // The rows below the stretch get the panels before, then the columns
-      // before the failed one, as FactorPanel leaves them.
-      for (int h = 0; h < g; ++h)
-        if (reach[h] >= end) PanelRowsBelow(A, First, Last, p + h * kPanel, end, reach[h]);
-      PanelColumnsBelow(A, First, Last, q, failed, q + kPanel, reach[g]);
-      return failed;
-    }
-    if (q + kPanel < end) PanelRowsBelow(A, First, Last, q, q + kPanel, std::min(end - 1, reach[g]));
-  }
   // The pivot rows' blocks of every panel, packed once for all the rows
-  // that start with or before them.
+  // that start with or before them, as soon as the panel's own rows are
+  // factorised.
   static thread_local std::unique_ptr<double[]> packStore;
   static thread_local size_t packSize = 0;
   size_t entries = 8;  // with room to align the start
@@ -702,14 +691,26 @@ int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
   }
   double* at = packStore.get() + (-reinterpret_cast<uintptr_t>(packStore.get()) / sizeof(double) % 8);
   TPanelPack pack[kStretchMost];
+  // The stretch's own rows, panel after panel.
   for (int g = 0; g < G; ++g) {
-    const int q = p + g * kPanel, lo = First[q], head = (q - lo) & ~7;
+    const int q = p + g * kPanel;
+    if (const int failed = OwnRows(A, First, Last, q)) {
+      // The rows below the stretch get the panels before, then the columns
+      // before the failed one, as FactorPanel leaves them.
+      for (int h = 0; h < g; ++h)
+        if (reach[h] >= end) SweepRowsBelow(A, First, Last, p + h * kPanel, end, reach[h], pack[h]);
+      PanelColumnsBelow(A, First, Last, q, failed, q + kPanel, reach[g]);
+      return failed;
+    }
+    const int lo = First[q], head = (q - lo) & ~7;
     const double* y[kPanel];
     for (int j = 0; j < kPanel; ++j) y[j] = &A[q + j][lo];
     PackPivotBlocks(y, head, at);
     pack[g] = TPanelPack{lo, at};
     at += size_t(kPanel) * size_t(head);
+    if (q + kPanel < end) SweepRowsBelow(A, First, Last, q, q + kPanel, std::min(end - 1, reach[g]), pack[g]);
   }
+  // The rows below, a few at a time through all the panels.
   int below = end - 1;
   for (int g = 0; g < G; ++g) below = std::max(below, reach[g]);
   for (int from = end; from <= below; from += kStretchRows)
