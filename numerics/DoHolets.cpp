@@ -343,41 +343,52 @@ __attribute__((always_inline)) inline void Transpose8(const TLanes8* In, TLanes8
 // start), from their partial sums S: the same sums, products and divisions
 // as PanelRowsEnd, row i in lane i. ProfileDot's closing sum of each row's
 // partial sums, ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)), is taken
-// for the eight rows at once, so that it lands in the rows' lanes.
+// for the eight rows at once, so that it lands in the rows' lanes. G groups
+// of eight rows (x[8g ..], S[8g ..]) go side by side, so that the processor
+// overlaps their chains of dependent divisions.
+template <int G>
 __attribute__((always_inline)) inline void EightRowsEnd(double* const* x, const double* const* y, int Before,
                                                         const TLanes8 (*S)[kPanel]) {
   typedef long long TIndex8 __attribute__((vector_size(64)));
   const TIndex8 lo = {0, 1, 2, 3, 8, 9, 10, 11}, hi = {4, 5, 6, 7, 12, 13, 14, 15};
   const TIndex8 even = {0, 2, 4, 6, 8, 10, 12, 14}, odd = {1, 3, 5, 7, 9, 11, 13, 15};
-  TLanes8 s[kPanel], e[kPanel], rows[8];
-  for (int j = 0; j < kPanel; ++j) {
-    // p[i]: lanes 0..3 the four pair sums (s_l + s_(l+4)) of row 2i, lanes
-    // 4..7 those of row 2i + 1.
-    TLanes8 p[4];
-    for (int i = 0; i < 4; ++i)
-      p[i] = __builtin_shuffle(S[2 * i][j], S[2 * i + 1][j], lo) + __builtin_shuffle(S[2 * i][j], S[2 * i + 1][j], hi);
-    // Per row the sums of its first two and of its last two pair sums.
-    const TLanes8 q0 = __builtin_shuffle(p[0], p[1], even) + __builtin_shuffle(p[0], p[1], odd);
-    const TLanes8 q1 = __builtin_shuffle(p[2], p[3], even) + __builtin_shuffle(p[2], p[3], odd);
-    s[j] = __builtin_shuffle(q0, q1, even) + __builtin_shuffle(q0, q1, odd);
+  TLanes8 s[G][kPanel], e[G][kPanel], rows[8];
+  for (int g = 0; g < G; ++g) {
+    const TLanes8(*Sg)[kPanel] = S + 8 * g;
+    for (int j = 0; j < kPanel; ++j) {
+      // p[i]: lanes 0..3 the four pair sums (s_l + s_(l+4)) of row 2i,
+      // lanes 4..7 those of row 2i + 1.
+      TLanes8 p[4];
+      for (int i = 0; i < 4; ++i)
+        p[i] = __builtin_shuffle(Sg[2 * i][j], Sg[2 * i + 1][j], lo) + __builtin_shuffle(Sg[2 * i][j], Sg[2 * i + 1][j], hi);
+      // Per row the sums of its first two and of its last two pair sums.
+      const TLanes8 q0 = __builtin_shuffle(p[0], p[1], even) + __builtin_shuffle(p[0], p[1], odd);
+      const TLanes8 q1 = __builtin_shuffle(p[2], p[3], even) + __builtin_shuffle(p[2], p[3], odd);
+      s[g][j] = __builtin_shuffle(q0, q1, even) + __builtin_shuffle(q0, q1, odd);
+    }
+    for (int i = 0; i < 8; ++i) rows[i] = LoadLanes8(x[8 * g + i] + Before);
+    Transpose8(rows, e[g]);
   }
-  for (int i = 0; i < 8; ++i) rows[i] = LoadLanes8(x[i] + Before);
-  Transpose8(rows, e);
   for (int j = 0; j < kPanel; ++j) {
     const double* yj = y[j] + Before;
-    // SingleProducts over the row's entries found in the columns before j.
-    TLanes8 t = {0, 0, 0, 0, 0, 0, 0, 0};
     const int paired = j & ~1;
-    for (int i = 0; i < paired; ++i) {
-      TLanes8 product = yj[i] * e[i];
-      __asm__("" : "+v"(product));
-      t += product;
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      // SingleProducts over the row's entries found in the columns before j.
+      TLanes8 t = {0, 0, 0, 0, 0, 0, 0, 0};
+      for (int i = 0; i < paired; ++i) {
+        TLanes8 product = yj[i] * e[g][i];
+        __asm__("" : "+v"(product));
+        t += product;
+      }
+      if (paired < j) t += yj[paired] * e[g][paired];
+      e[g][j] = (e[g][j] - (Before + j > 0 ? s[g][j] + t : TLanes8{0, 0, 0, 0, 0, 0, 0, 0})) / yj[j];
     }
-    if (paired < j) t += yj[paired] * e[paired];
-    e[j] = (e[j] - (Before + j > 0 ? s[j] + t : TLanes8{0, 0, 0, 0, 0, 0, 0, 0})) / yj[j];
   }
-  Transpose8(e, rows);
-  for (int i = 0; i < 8; ++i) std::memcpy(x[i] + Before, &rows[i], sizeof rows[i]);
+  for (int g = 0; g < G; ++g) {
+    Transpose8(e[g], rows);
+    for (int i = 0; i < 8; ++i) std::memcpy(x[8 * g + i] + Before, &rows[i], sizeof rows[i]);
+  }
 }
 
 // Count values of eight lanes of scratch, aligned for them, kept by the
@@ -436,8 +447,10 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
   for (int r = 0; r < Rows; r += kPanelRowsMost) {
     const int rows = std::min(Rows - r, kPanelRowsMost);
     int q = 0;
-    if (Before % 8 == 0)
-      for (; q + 8 <= rows; q += 8) EightRowsEnd(x + r + q, y, Before, S + r + q);
+    if (Before % 8 == 0) {
+      for (; q + 16 <= rows; q += 16) EightRowsEnd<2>(x + r + q, y, Before, S + r + q);
+      for (; q + 8 <= rows; q += 8) EightRowsEnd<1>(x + r + q, y, Before, S + r + q);
+    }
     if (q < rows) {
       for (int k = q; k < rows; ++k) CloseSums(S[r + k], sum[k]);
       PanelRowsEnd(x + r + q, rows - q, y, Before, S + r + q, sum + q);
