@@ -448,6 +448,7 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
     const int rows = std::min(Rows - r, kPanelRowsMost);
     int q = 0;
     if (Before % 8 == 0) {
+      for (; q + 24 <= rows; q += 24) EightRowsEnd<3>(x + r + q, y, Before, S + r + q);
       for (; q + 16 <= rows; q += 16) EightRowsEnd<2>(x + r + q, y, Before, S + r + q);
       for (; q + 8 <= rows; q += 8) EightRowsEnd<1>(x + r + q, y, Before, S + r + q);
     }
