@@ -497,7 +497,7 @@ __attribute__((target("arch=x86-64-v4"))) int WidePanelOwnRows(double* const* x,
 // less in PanelRow itself.
 // Packed, when given, holds the pivot rows' blocks before the panel's start
 // as PackPivotBlocks lays them out.
-bool WideRegisters() {
+__attribute__((always_inline)) inline bool WideRegisters() {
 #ifdef ZQ_WIDE_PANEL_ROWS
   static const bool wide = [] {
     __builtin_cpu_init();
