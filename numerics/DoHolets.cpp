@@ -266,6 +266,13 @@ void PanelRow(double* x, const double* const* y, int Before) {
   }
 }
 
+// The pivot rows' blocks before Head side by side: block m / 8 of pivot row
+// j at P[8 * (m + j)], the order in which PanelBlockSums reads them.
+inline void PackPivotBlocks(const double* const* y, int Head, double* P) {
+  for (int m = 0; m < Head; m += 8)
+    for (int j = 0; j < kPanel; ++j) std::memcpy(P + 8 * (m + j), y[j] + m, 8 * sizeof(double));
+}
+
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define ZQ_WIDE_PANEL_ROWS 1
 // ProfileDot's eight partial sums in one register of eight lanes: lane l
@@ -385,36 +392,83 @@ __attribute__((always_inline)) inline void CloseSums(const TLanes8* S, double* S
   for (int j = 0; j < 4; ++j) Sum[2 * j] = f[j], Sum[2 * j + 1] = f[4 + j];
 }
 
+// The 8 x 8 block whose row i is In[i], as columns: Out[j] lane i = In[i]
+// lane j.
+__attribute__((always_inline)) inline void Transpose8(const TLanes8* In, TLanes8* Out) {
+  typedef long long TIndex8 __attribute__((vector_size(64)));
+  const TIndex8 even = {0, 8, 2, 10, 4, 12, 6, 14}, odd = {1, 9, 3, 11, 5, 13, 7, 15};
+  const TIndex8 pairsLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairsHi = {2, 3, 10, 11, 6, 7, 14, 15};
+  const TIndex8 halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
+  TLanes8 t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shuffle(In[i], In[i + 1], even);
+    t[i + 1] = __builtin_shuffle(In[i], In[i + 1], odd);
+  }
+  // u[0..3]: columns 0 and 4, 1 and 5, 2 and 6, 3 and 7 of rows 0..3;
+  // u[4..7] the same of rows 4..7.
+  for (int h = 0; h < 8; h += 4) {
+    u[h] = __builtin_shuffle(t[h], t[h + 2], pairsLo);
+    u[h + 1] = __builtin_shuffle(t[h + 1], t[h + 3], pairsLo);
+    u[h + 2] = __builtin_shuffle(t[h], t[h + 2], pairsHi);
+    u[h + 3] = __builtin_shuffle(t[h + 1], t[h + 3], pairsHi);
+  }
+  for (int j = 0; j < 4; ++j) {
+    Out[j] = __builtin_shuffle(u[j], u[j + 4], halfLo);
+    Out[j + 4] = __builtin_shuffle(u[j], u[j + 4], halfHi);
+  }
+}
+
 // Eight rows' entries in the panel's columns where the panel starts a block
 // of eight (so that no column has a block of its own past the panel's
-// start), from their closing sums Sum: the same sums, products and
-// divisions as PanelRowsEnd, row i in lane i.
+// start), from their partial sums S: the same sums, products and divisions
+// as PanelRowsEnd, row i in lane i. ProfileDot's closing sum of each row's
+// partial sums, ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)), is taken
+// for the eight rows at once, so that it lands in the rows' lanes. G groups
+// of eight rows (x[8g ..], S[8g ..]) go side by side, so that the processor
+// overlaps their chains of dependent divisions.
+template <int G>
 __attribute__((always_inline)) inline void EightRowsEnd(double* const* x, const double* const* y, int Before,
-                                                        const double (*Sum)[kPanel]) {
-  double t8[kPanel][8];
-  TLanes8 s[kPanel], e[kPanel];
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < kPanel; ++j) t8[j][i] = Sum[i][j];
-  for (int j = 0; j < kPanel; ++j) s[j] = LoadLanes8(t8[j]);
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < kPanel; ++j) t8[j][i] = x[i][Before + j];
-  for (int j = 0; j < kPanel; ++j) e[j] = LoadLanes8(t8[j]);
+                                                        const TLanes8 (*S)[kPanel]) {
+  typedef long long TIndex8 __attribute__((vector_size(64)));
+  const TIndex8 lo = {0, 1, 2, 3, 8, 9, 10, 11}, hi = {4, 5, 6, 7, 12, 13, 14, 15};
+  const TIndex8 even = {0, 2, 4, 6, 8, 10, 12, 14}, odd = {1, 3, 5, 7, 9, 11, 13, 15};
+  TLanes8 s[G][kPanel], e[G][kPanel], rows[8];
+  for (int g = 0; g < G; ++g) {
+    const TLanes8(*Sg)[kPanel] = S + 8 * g;
+    for (int j = 0; j < kPanel; ++j) {
+      // p[i]: lanes 0..3 the four pair sums (s_l + s_(l+4)) of row 2i,
+      // lanes 4..7 those of row 2i + 1.
+      TLanes8 p[4];
+      for (int i = 0; i < 4; ++i)
+        p[i] = __builtin_shuffle(Sg[2 * i][j], Sg[2 * i + 1][j], lo) + __builtin_shuffle(Sg[2 * i][j], Sg[2 * i + 1][j], hi);
+      // Per row the sums of its first two and of its last two pair sums.
+      const TLanes8 q0 = __builtin_shuffle(p[0], p[1], even) + __builtin_shuffle(p[0], p[1], odd);
+      const TLanes8 q1 = __builtin_shuffle(p[2], p[3], even) + __builtin_shuffle(p[2], p[3], odd);
+      s[g][j] = __builtin_shuffle(q0, q1, even) + __builtin_shuffle(q0, q1, odd);
+    }
+    for (int i = 0; i < 8; ++i) rows[i] = LoadLanes8(x[8 * g + i] + Before);
+    Transpose8(rows, e[g]);
+  }
   for (int j = 0; j < kPanel; ++j) {
     const double* yj = y[j] + Before;
-    // SingleProducts over the row's entries found in the columns before j.
-    TLanes8 t = {0, 0, 0, 0, 0, 0, 0, 0};
     const int paired = j & ~1;
-    for (int i = 0; i < paired; ++i) {
-      TLanes8 product = yj[i] * e[i];
-      __asm__("" : "+v"(product));
-      t += product;
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      // SingleProducts over the row's entries found in the columns before j.
+      TLanes8 t = {0, 0, 0, 0, 0, 0, 0, 0};
+      for (int i = 0; i < paired; ++i) {
+        TLanes8 product = yj[i] * e[g][i];
+        __asm__("" : "+v"(product));
+        t += product;
+      }
+      if (paired < j) t += yj[paired] * e[g][paired];
+      e[g][j] = (e[g][j] - (Before + j > 0 ? s[g][j] + t : TLanes8{0, 0, 0, 0, 0, 0, 0, 0})) / yj[j];
     }
-    if (paired < j) t += yj[paired] * e[paired];
-    e[j] = (e[j] - (Before + j > 0 ? s[j] + t : TLanes8{0, 0, 0, 0, 0, 0, 0, 0})) / yj[j];
   }
-  for (int j = 0; j < kPanel; ++j) std::memcpy(t8[j], &e[j], sizeof e[j]);
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < kPanel; ++j) x[i][Before + j] = t8[j][i];
+  for (int g = 0; g < G; ++g) {
+    Transpose8(e[g], rows);
+    for (int i = 0; i < 8; ++i) std::memcpy(x[8 * g + i] + Before, &rows[i], sizeof rows[i]);
+  }
 }
 
 // Count values of eight lanes of scratch, aligned for them, kept by the
@@ -436,18 +490,17 @@ TLanes8* LaneScratch(std::unique_ptr<unsigned char[]>& Store, size_t& Size, size
 // through it in passes over parts that stay in the first level cache, their
 // sums kept from one pass to the next.
 __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, int Rows, const double* const* y,
-                                                             int Before) {
+                                                             int Before, const double* Packed) {
   constexpr int kPass = 256;  // entries of a pivot row a pass
   const int head = Before & ~7;
-  const bool packed = Rows >= 12 && head >= 32;
+  const bool packed = head >= 32 && (Packed ? Rows >= 3 : Rows >= 12);
   static thread_local std::unique_ptr<unsigned char[]> packStore, sumStore;
   static thread_local size_t packSize = 0, sumSize = 0;
-  double* P = nullptr;
-  if (packed) {
-    // Block m / 8 of pivot row j at P[8 * (m + j)].
-    P = reinterpret_cast<double*>(LaneScratch(packStore, packSize, size_t(head)));
-    for (int m = 0; m < head; m += 8)
-      for (int j = 0; j < kPanel; ++j) std::memcpy(P + 8 * (m + j), y[j] + m, 8 * sizeof(double));
+  const double* P = Packed;
+  if (packed && !P) {
+    double* own = reinterpret_cast<double*>(LaneScratch(packStore, packSize, size_t(head)));
+    PackPivotBlocks(y, head, own);
+    P = own;
   }
   auto* S = reinterpret_cast<TLanes8(*)[kPanel]>(LaneScratch(sumStore, sumSize, size_t(Rows) * kPanel));
   const int pass = packed ? kPass : std::max(head, 8);
@@ -473,12 +526,47 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
   double sum[kPanelRowsMost][kPanel];
   for (int r = 0; r < Rows; r += kPanelRowsMost) {
     const int rows = std::min(Rows - r, kPanelRowsMost);
-    for (int q = 0; q < rows; ++q) CloseSums(S[r + q], sum[q]);
     int q = 0;
-    if (Before % 8 == 0)
-      for (; q + 8 <= rows; q += 8) EightRowsEnd(x + r + q, y, Before, sum + q);
-    if (q < rows) PanelRowsEnd(x + r + q, rows - q, y, Before, S + r + q, sum + q);
+    if (Before % 8 == 0) {
+      for (; q + 24 <= rows; q += 24) EightRowsEnd<3>(x + r + q, y, Before, S + r + q);
+      for (; q + 16 <= rows; q += 16) EightRowsEnd<2>(x + r + q, y, Before, S + r + q);
+      for (; q + 8 <= rows; q += 8) EightRowsEnd<1>(x + r + q, y, Before, S + r + q);
+    }
+    if (q < rows) {
+      for (int k = q; k < rows; ++k) CloseSums(S[r + k], sum[k]);
+      PanelRowsEnd(x + r + q, rows - q, y, Before, S + r + q, sum + q);
+    }
   }
+}
+// A panel's own rows x[0..7] (also its pivot rows), all from one common
+// first column, the panel starting a block of eight at Head >= 8 after it:
+// columns Head .. Head + 7 of each, column by column, as PanelOwnRows gives
+// them to the bit. The rows' products over the blocks before the panel are
+// summed for all pairs of rows at once (PanelBlockSums); each entry then
+// closes its sums as ProfileDot does and adds the single products of the
+// panel's columns before its own. Returns 0, or 1 + the panel column whose
+// pivot is at or below 1e-17 (the columns before it done, nothing from it
+// on touched).
+__attribute__((target("arch=x86-64-v4"))) int WidePanelOwnRows(double* const* x, int Head) {
+  alignas(64) TLanes8 S[kPanel][kPanel];
+  const double* y[kPanel];
+  for (int j = 0; j < kPanel; ++j) y[j] = x[j];
+  PanelBlockSums<3, false>(x, y, 0, Head, Head, S, x, nullptr);
+  PanelBlockSums<3, false>(x + 3, y, 0, Head, Head, S + 3, x + 3, nullptr);
+  PanelBlockSums<2, false>(x + 6, y, 0, Head, Head, S + 6, x + 6, nullptr);
+  auto closed = [&](int k, int c) {
+    const TLanes8& s = S[k][c];
+    const TLanes h = {s[0] + s[4], s[1] + s[5], s[2] + s[6], s[3] + s[7]};
+    return ((h[0] + h[1]) + (h[2] + h[3])) + SingleProducts(x[c] + Head, x[k] + Head, c);
+  };
+  for (int c = 0; c < kPanel; ++c) {
+    double* xc = x[c] + Head;
+    const double d = xc[c] - closed(c, c);
+    if (d <= 1e-17) return c + 1;
+    xc[c] = std::sqrt(d);
+    for (int k = c + 1; k < kPanel; ++k) x[k][Head + c] = (x[k][Head + c] - closed(k, c)) / xc[c];
+  }
+  return 0;
 }
 #pragma GCC diagnostic pop
 #endif
@@ -487,18 +575,29 @@ __attribute__((target("arch=x86-64-v4"))) void WidePanelRows(double* const* x, i
 // with the pivot rows y: each as PanelRow gives it, to the bit. A row alone
 // (as in a band, where each row starts a column later than the last) costs
 // less in PanelRow itself.
-void PanelRows(double* const* x, int Rows, const double* const* y, int Before) {
+// Packed, when given, holds the pivot rows' blocks before the panel's start
+// as PackPivotBlocks lays them out.
+__attribute__((always_inline)) inline bool WideRegisters() {
 #ifdef ZQ_WIDE_PANEL_ROWS
   static const bool wide = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
   }();
-  if (wide && Rows > 1) {
-    WidePanelRows(x, Rows, y, Before);
+  return wide;
+#else
+  return false;
+#endif
+}
+
+void PanelRows(double* const* x, int Rows, const double* const* y, int Before, const double* Packed = nullptr) {
+#ifdef ZQ_WIDE_PANEL_ROWS
+  if (WideRegisters() && Rows > 1) {
+    WidePanelRows(x, Rows, y, Before, Packed);
     return;
   }
 #endif
+  (void)Packed;
   for (int r = 0; r < Rows; ++r) PanelRow(x[r], y, Before);
 }
 
@@ -508,9 +607,16 @@ inline void FactorEntry(MatrRPtr A, VectIPtr First, int k, int i) {
   ak[i] = (ak[i] - RowDot(ai, ak, std::max(First[i], First[k]), i)) / ai[i];
 }
 
-}  // namespace
+// The pivot rows of the panel at column p packed for the rows whose common
+// first column with them is Lo (Blocks null: none packed).
+struct TPanelPack {
+  int Lo = 0;
+  const double* Blocks = nullptr;
+};
 
-void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) {
+// PanelRowsBelow, with the pivot rows' blocks taken from Pack for the rows
+// it was packed for.
+void SweepRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To, const TPanelPack& Pack) {
   const int end = p + kPanel;
   // Whole rows go to the kernel together, as long as their first column is
   // the same.
@@ -521,7 +627,7 @@ void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, 
     if (x.empty()) return;
     const double* y[kPanel];
     for (int j = 0; j < kPanel; ++j) y[j] = &A[p + j][groupLo];
-    PanelRows(x.data(), int(x.size()), y, p - groupLo);
+    PanelRows(x.data(), int(x.size()), y, p - groupLo, Pack.Blocks && Pack.Lo == groupLo ? Pack.Blocks : nullptr);
     x.clear();
   };
   // Every other call goes up the rows: the rows the last call left in the
@@ -552,6 +658,12 @@ void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, 
   sweep();
 }
 
+}  // namespace
+
+void PanelRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, int To) {
+  SweepRowsBelow(A, First, Last, p, From, To, TPanelPack{});
+}
+
 int PanelOwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int End) {
   for (int c = p; c < End; ++c) {
     VectRPtr ac = A[c];
@@ -563,6 +675,28 @@ int PanelOwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int End) {
   }
   return 0;
 }
+
+namespace {
+
+// PanelOwnRows for the panel at p (a whole panel): through WidePanelOwnRows
+// where the processor has registers of eight lanes and the panel's rows all
+// start at one column, a multiple of eight before it, and reach each other.
+int OwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
+#ifdef ZQ_WIDE_PANEL_ROWS
+  const int lo = First[p], head = p - lo;
+  bool wide = WideRegisters() && head >= 8 && head % 8 == 0;
+  for (int c = p; c < p + kPanel && wide; ++c) wide = First[c] == lo && Last[c] >= p + kPanel - 1;
+  if (wide) {
+    double* x[kPanel];
+    for (int j = 0; j < kPanel; ++j) x[j] = &A[p + j][lo];
+    const int failed = WidePanelOwnRows(x, head);
+    return failed ? p + failed - 1 : 0;
+  }
+#endif
+  return PanelOwnRows(A, First, Last, p, p + kPanel);
+}
+
+}  // namespace
 
 void PanelColumnsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int Upto, int From, int To) {
   for (int k = From; k <= To; ++k)
@@ -580,11 +714,104 @@ int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
   const int end = p + kPanel;  // the first row below the panel
   int below = end - 1;         // the last row that reaches a panel column
   for (int c = p; c < end; ++c) below = std::max(below, Last[c]);
-  if (const int failed = PanelOwnRows(A, First, Last, p, end)) {
+  if (const int failed = OwnRows(A, First, Last, p)) {
     PanelColumnsBelow(A, First, Last, p, failed, end, below);
     return failed;
   }
   if (below >= end) PanelRowsBelow(A, First, Last, p, end, below);
+  return 0;
+}
+
+// A panel at column p that FactorPanel takes (else the columns go one by one).
+inline bool PanelFits(int n, VectIPtr First, VectIPtr Last, int p) {
+  return p + kPanel - 1 <= n && p - First[p] >= kPanelLeast && Last[p] >= p + kPanel;
+}
+
+// The last row that reaches a column of the panel at p, or the panel's last
+// row when none below does.
+inline int PanelReach(VectIPtr Last, int p) {
+  int below = p + kPanel - 1;
+  for (int c = p; c < p + kPanel; ++c) below = std::max(below, int(Last[c]));
+  return below;
+}
+
+// Where the rows below a panel are long and many, they leave the caches
+// between one panel and the next, and reading them again for every panel
+// costs more than the products themselves. A stretch of several panels is
+// therefore taken at once: its own rows first, panel after panel, then the
+// rows below it a few at a time, each few getting the stretch's panels one
+// after the other while they stay in the cache. Every entry is computed as
+// FactorPanel computes it (the rows below a panel are independent of one
+// another, and a row has its panels in their order), so the factor is the
+// same to the bit.
+constexpr int kStretchMost = 8;      // panels in a stretch
+constexpr int kStretchRows = 24;     // rows below taken together
+constexpr int kStretchBytes = 1 << 19;  // pivot blocks of a stretch kept packed
+constexpr double kStretchBelowBytes = 1 << 18;  // the rows below a panel that make a stretch pay
+
+// The panels (at most kStretchMost) from column p on that make a stretch
+// worth taking: 0 or 1 when the panel at p is better taken alone.
+int StretchPanels(int n, VectIPtr First, VectIPtr Last, int p) {
+  if (!WideRegisters() || !PanelFits(n, First, Last, p)) return 0;
+  const int head = p - First[p];
+  // Rows below that stay in the cache from one panel to the next anyway.
+  if (Last[p] - p < 2 * kStretchRows + kStretchMost * kPanel ||
+      double(Last[p] - p) * double(head) * sizeof(double) < kStretchBelowBytes)
+    return 1;
+  const int most = std::clamp(kStretchBytes / int(sizeof(double) * kPanel * std::max(head, 1)), 1, kStretchMost);
+  int g = 1;
+  while (g < most && PanelFits(n, First, Last, p + g * kPanel)) ++g;
+  return g;
+}
+
+// Columns p .. p + G * kPanel - 1 (G panels that each fit) for every row, as
+// G calls of FactorPanel give them. Returns 0, or the column whose pivot
+// failed; then the columns before it are finished in every row, and nothing
+// of that column or after it is touched.
+int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
+  const int end = p + G * kPanel;  // the first row below the stretch
+  int reach[kStretchMost];
+  for (int g = 0; g < G; ++g) reach[g] = PanelReach(Last, p + g * kPanel);
+  // The pivot rows' blocks of every panel, packed once for all the rows
+  // that start with or before them, as soon as the panel's own rows are
+  // factorised.
+  static thread_local std::unique_ptr<double[]> packStore;
+  static thread_local size_t packSize = 0;
+  size_t entries = 8;  // with room to align the start
+  for (int g = 0; g < G; ++g) entries += size_t(kPanel) * size_t((p + g * kPanel - First[p + g * kPanel]) & ~7);
+  if (packSize < entries) {
+    packStore.reset(new double[entries]);  // left unset: every entry read is written first
+    packSize = entries;
+  }
+  double* at = packStore.get() + (-reinterpret_cast<uintptr_t>(packStore.get()) / sizeof(double) % 8);
+  TPanelPack pack[kStretchMost];
+  // The stretch's own rows, panel after panel.
+  for (int g = 0; g < G; ++g) {
+    const int q = p + g * kPanel;
+    if (const int failed = OwnRows(A, First, Last, q)) {
+      // The rows below the stretch get the panels before, then the columns
+      // before the failed one, as FactorPanel leaves them.
+      for (int h = 0; h < g; ++h)
+        if (reach[h] >= end) SweepRowsBelow(A, First, Last, p + h * kPanel, end, reach[h], pack[h]);
+      PanelColumnsBelow(A, First, Last, q, failed, q + kPanel, reach[g]);
+      return failed;
+    }
+    const int lo = First[q], head = (q - lo) & ~7;
+    const double* y[kPanel];
+    for (int j = 0; j < kPanel; ++j) y[j] = &A[q + j][lo];
+    PackPivotBlocks(y, head, at);
+    pack[g] = TPanelPack{lo, at};
+    at += size_t(kPanel) * size_t(head);
+    if (q + kPanel < end) SweepRowsBelow(A, First, Last, q, q + kPanel, std::min(end - 1, reach[g]), pack[g]);
+  }
+  // The rows below, a few at a time through all the panels.
+  int below = end - 1;
+  for (int g = 0; g < G; ++g) below = std::max(below, reach[g]);
+  for (int from = end; from <= below; from += kStretchRows)
+    for (int g = 0; g < G; ++g) {
+      const int to = std::min(from + kStretchRows - 1, reach[g]);
+      if (to >= from) SweepRowsBelow(A, First, Last, p + g * kPanel, from, to, pack[g]);
+    }
   return 0;
 }
 
@@ -646,13 +873,14 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
-    if (i + kPanel - 1 <= n && i - First[i] >= kPanelLeast && Last[i] >= i + kPanel) {
-      const int failed = FactorPanel(A, First, Last, i);
+    if (const int panels = StretchPanels(n, First, Last, i); panels > 0 || PanelFits(n, First, Last, i)) {
+      const int width = std::max(panels, 1) * kPanel;
+      const int failed = panels > 1 ? FactorStretch(A, First, Last, i, panels) : FactorPanel(A, First, Last, i);
       if (Progress)
-        for (int c = i + 1; c < (failed ? failed : i + kPanel); ++c)
+        for (int c = i + 1; c < (failed ? failed : i + width); ++c)
           if (c % 10 == 1) Progress->SetPBPosition(c);
       if (!failed) {
-        i += kPanel - 1;
+        i += width - 1;
         continue;
       }
       // The failed column goes the plain way below, as if alone.

@@ -258,6 +258,30 @@ int EntryByEntry(RowMatrix& a, const std::vector<int32_t>& first, const std::vec
   return status;
 }
 
+// ProfileCholeskyColumns on Good with the profile First, with each of Bad's
+// pivots (0: none) set to Pivot, stopping at the failure or going on: the
+// entry-by-entry factor and status, to the bit.
+void ExpectColumnsGiveTheEntryByEntryFactor(const RowMatrix& Good, const std::vector<int32_t>& First,
+                                            std::initializer_list<int> Bad, double Pivot) {
+  const int n = Good.n;
+  const auto last = Ends(First);
+  for (int bad : Bad) {
+    for (bool stop : {false, true}) {
+      RowMatrix ref(Good), ours(Good);
+      if (bad) ref(bad, bad) = ours(bad, bad) = Pivot;
+      const int expected = EntryByEntry(ref, First, last, stop);
+      int status = -1;
+      ProfileCholeskyColumns(ours.M(), n, status, VectIPtr(const_cast<int32_t*>(First.data())),
+                             VectIPtr(const_cast<int32_t*>(last.data())), nullptr, stop);
+      EXPECT_EQ(status, expected) << bad << " " << stop;
+      int differ = 0;
+      for (int k = 1; k <= n; ++k)
+        for (int j = 1; j <= k; ++j) differ += std::memcmp(&ours(k, j), &ref(k, j), sizeof(double)) != 0;
+      EXPECT_EQ(differ, 0) << bad << " " << stop;
+    }
+  }
+}
+
 TEST(ProfileCholesky, ColumnPanelsGiveTheEntryByEntryFactorBitForBit) {
   struct TCase {
     const char* Name;
@@ -280,23 +304,32 @@ TEST(ProfileCholesky, ColumnPanelsGiveTheEntryByEntryFactorBitForBit) {
     cases.push_back({"mixed", mixed});
   }
   for (const TCase& c : cases) {
-    const auto last = Ends(c.First);
+    SCOPED_TRACE(c.Name);
     const RowMatrix good = RandomSpdProfile(c.First, 23);
-    for (int bad : {0, 3, 52, 120, 329}) {  // no bad pivot, then one early, in panels, near the end
-      for (bool stop : {false, true}) {
-        RowMatrix ref(good), ours(good);
-        if (bad) ref(bad, bad) = ours(bad, bad) = -2;
-        const int expected = EntryByEntry(ref, c.First, last, stop);
-        int status = -1;
-        ProfileCholeskyColumns(ours.M(), n, status, VectIPtr(const_cast<int32_t*>(c.First.data())),
-                               VectIPtr(const_cast<int32_t*>(last.data())), nullptr, stop);
-        EXPECT_EQ(status, expected) << c.Name << " " << bad << " " << stop;
-        bool same = true;
-        for (int k = 1; k <= n && same; ++k)
-          for (int j = 1; j <= k && same; ++j) same = std::memcmp(&ours(k, j), &ref(k, j), sizeof(double)) == 0;
-        EXPECT_TRUE(same) << c.Name << " " << bad << " " << stop;
-      }
-    }
+    // No bad pivot, then one early, in panels, near the end.
+    ExpectColumnsGiveTheEntryByEntryFactor(good, c.First, {0, 3, 52, 120, 329}, -2);
+  }
+}
+
+// Long rows below many panels are taken a few at a time through a stretch
+// of panels: the factor is still the entry-by-entry one to the bit, with
+// rows that start after the pivot rows, rows that end a stretch's reach
+// early, and a failed pivot in the first, a middle and the last panel of a
+// stretch (stopping there, or clearing the column and going on).
+TEST(ProfileCholesky, StretchesOfPanelsGiveTheEntryByEntryFactorBitForBit) {
+  const int n = 613;
+  std::vector<int32_t> full(size_t(n), 1), late(size_t(n), 1), ragged = RaggedProfile(n, 260, 8);
+  // Rows starting after the first columns, inside and after a stretch's
+  // first panel, some of them before every pivot row of a later stretch.
+  for (int i = 60; i <= n; i += 37) late[size_t(i - 1)] = std::min(i, 20 + i % 90);
+  struct TCase {
+    const char* Name;
+    const std::vector<int32_t>& First;
+  };
+  const TCase cases[] = {{"full", full}, {"late starts", late}, {"ragged", ragged}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectColumnsGiveTheEntryByEntryFactor(RandomSpdProfile(c.First, 31), c.First, {0, 70, 100, 128, 299, 420}, -1);
   }
 }
 

@@ -395,6 +395,48 @@ TEST_F(InputModelEquations, RandomTreesOfGeneralJoints) {
   }
 }
 
+// Bodies of one freedom below joints of one freedom take their couplings
+// in one sweep over the path; the others one ancestor at a time. A tree with
+// two branches of hinges, a joint of two freedoms inside one of them and
+// hinges below it: the walk over the body list gives the recursive
+// operations' matrix to the bit, and it is symmetric positive definite.
+TEST_F(InputModelEquations, HingeBranchesGiveTheRecursiveMassMatrixBitForBit) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  auto rv = [&] { return Vector3d(u(rng), u(rng), u(rng)); };
+  // Parents (-1: the base) and freedoms: a trunk of five hinges, a branch of
+  // three hinges from the second body, a two-freedom joint on the fourth
+  // with two hinges below it.
+  const int parent[] = {-1, 0, 1, 2, 3, 1, 5, 6, 3, 8, 9};
+  const int dof[] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1};
+  std::vector<model::TBody*> bodies;
+  int total = 0;
+  for (size_t i = 0; i < std::size(parent); ++i) {
+    bodies.push_back(Body("H" + std::to_string(i), 0.5 + std::fabs(u(rng)),
+                          Diag(0.1 + std::fabs(u(rng)), 0.2 + std::fabs(u(rng)), 0.3), rv() * 0.3));
+    std::vector<TChainStep> steps = {{model::etTC, rv() * 0.5}};
+    for (int k = 0; k < dof[i]; ++k) steps.push_back({model::etRV, rv().normalized()});
+    Joint(parent[i] < 0 ? &Base0 : bodies[size_t(parent[i])], bodies.back(), steps);
+    total += dof[i];
+  }
+  Build(Vector3d(0.3, -g, 0));
+  ASSERT_EQ(n, total);
+  for (int trial = 0; trial < 3; ++trial) {
+    Eigen::VectorXd q(n), qd(n);
+    for (int i = 0; i < n; ++i) q(i) = 2 * u(rng), qd(i) = u(rng);
+    Evaluate(q, qd);
+    const Eigen::MatrixXd walked = Mass;
+    ss->IterativeBodyWalk = false;
+    Evaluate(q, qd);
+    ss->IterativeBodyWalk = true;
+    EXPECT_EQ((Mass - walked).cwiseAbs().maxCoeff(), 0.0) << trial;
+    EXPECT_EQ((walked - walked.transpose()).cwiseAbs().maxCoeff(), 0.0) << trial;
+    EXPECT_EQ(walked.llt().info(), Eigen::Success) << trial;
+    // Coupled bodies have entries: the tip of the trunk with the first hinge.
+    EXPECT_NE(walked(4, 0), 0.0) << trial;
+  }
+}
+
 // Classical RK4 on M q'' = -B over 10 s with step 1e-3; the check runs
 // every 100 steps at the new state.
 class InputModelMotion : public InputModelWorld {

@@ -174,23 +174,23 @@ void TSimSubsystem::OwnMassMatrixEntriesInOrder(const std::vector<TSimCustomBody
   // body whose parent is not on the path looks its ancestors up itself (and
   // so do the bodies below it).
   TSimCustomBody* base = ArrayOfBody.GetItem(0);
-  std::vector<TSimCustomBody::TPathJoint>& path = fMassPath;
-  path.clear();
+  TSimCustomBody::TMassPath& path = fMassPath;
+  path.Clear();
   for (TSimCustomBody* b : Order) {
     if (b == base) continue;
     const TSimCustomBody* parent = ArrayOfBody.GetItem(b->AdjustedBody);
-    while (!path.empty() && path.back().Body != parent) path.pop_back();
+    while (!path.Joints.empty() && path.Joints.back().Body != parent) path.Pop();
     // Without a parent, or with a parent outside the tree's bodies, the
     // way up ends at the body itself.
-    const bool found = !path.empty() || !parent || parent->bodyIndex <= 0;
+    const bool found = !path.Joints.empty() || !parent || parent->bodyIndex <= 0;
     if (!found || b->bodyIndex <= 0 || GetSimSubsystem(b->subsIndex) != this) {
       b->OwnMassMatrixEntries();
       continue;
     }
-    b->OwnMassMatrixEntries(path.data(), path.size());
+    b->OwnMassMatrixEntries(path);
     const int k = b->AdjustedJoint;
     const TSimJoint* K = k >= 1 && k <= SimJointList.Count() ? SimJointList.Get(k - 1) : nullptr;
-    path.push_back({b, K && K->jdata && K->fsNDOF > 0 ? K : nullptr});
+    path.Push(b, K && K->jdata && K->fsNDOF > 0 ? K : nullptr);
   }
 }
 

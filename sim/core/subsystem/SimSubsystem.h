@@ -643,7 +643,7 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   std::vector<TSimCustomBody*> fWalkStack;
   bool fWalkOrderBuilt = false;
   size_t fWalkOrderLimit = 0;
-  std::vector<TSimCustomBody::TPathJoint> fMassPath;
+  TSimCustomBody::TMassPath fMassPath;
   TCoordinateRestorer fCoordinateRestorer{this};
 
  private:

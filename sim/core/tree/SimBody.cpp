@@ -679,7 +679,33 @@ bool OwnDiagonalBlock(const TSimGeneralSubsystem* s, const TSimJoint* sj, const 
 
 }  // namespace
 
-void TSimRigidBody::OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Count) {
+void TSimCustomBody::TMassPath::Clear() {
+  Joints.clear();
+  Column.clear();
+  for (auto& s : S) s.clear();
+  Others = 0;
+}
+
+void TSimCustomBody::TMassPath::Push(const TSimCustomBody* Body, const TSimJoint* Joint) {
+  Joints.push_back({Body, Joint});
+  const auto* S0 = Joint ? Joint->jdata->SLocalJointMatrix.data() : nullptr;
+  const bool one = Joint && std::min<int>(Joint->fsNDOF, int(Joint->jdata->SLocalJointMatrix.size())) == 1;
+  Column.push_back(one ? Joint->sCoorIndex + 1 : 0);
+  for (int i = 0; i < 3; ++i) {
+    S[i].push_back(one ? S0->t[i + 1] : 0.0);
+    S[i + 3].push_back(one ? S0->r[i + 1] : 0.0);
+  }
+  if (!one) ++Others;
+}
+
+void TSimCustomBody::TMassPath::Pop() {
+  if (Column.back() == 0) --Others;
+  Joints.pop_back();
+  Column.pop_back();
+  for (auto& s : S) s.pop_back();
+}
+
+void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
   const TSimGeneralSubsystem* s = SubsystemOf(*this);
   const TSimJoint* sj = bodyIndex > 0 ? CarryingJoint(*this, s) : nullptr;
   if (!OwnDiagonalBlock(s, sj, *this) || AdjustedDOF <= 0) return;
@@ -688,15 +714,40 @@ void TSimRigidBody::OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Cou
   const numerics::TVector6* SC = SComposite.data();
   const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
   const int cJ = sj->sCoorIndex;
-  for (size_t k = 0; k < Count; ++k) {
-    const TSimJoint* K = Ancestors[k].Joint;
+  const size_t count = Path.Joints.size();
+  if (nJ == 1 && Path.Others == 0) {
+    // A body of one freedom below joints of one freedom each (a chain's
+    // usual case): one entry per ancestor, Dot6 with the same products and
+    // sums, in one sweep over the path's columns.
+    static thread_local std::vector<double> entries;
+    entries.resize(count);
+    const double *t1 = Path.S[0].data(), *t2 = Path.S[1].data(), *t3 = Path.S[2].data();
+    const double *r1 = Path.S[3].data(), *r2 = Path.S[4].data(), *r3 = Path.S[5].data();
+    const double x1 = SC[0].t[1], x2 = SC[0].t[2], x3 = SC[0].t[3];
+    const double y1 = SC[0].r[1], y2 = SC[0].r[2], y3 = SC[0].r[3];
+    double* e = entries.data();
+    for (size_t k = 0; k < count; ++k)
+      e[k] = (t1[k] * x1 + t2[k] * x2 + t3[k] * x3) + (r1[k] * y1 + r2[k] * y2 + r3[k] * y3);
+    const numerics::VectRPtr row = M[cJ + 1];
+    const int32_t* column = Path.Column.data();
+    for (size_t k = 0; k < count; ++k) {
+      const int cK1 = column[k];  // the ancestor's coordinate + 1
+      if (cK1 <= cJ)
+        row[cK1] = e[k];
+      else
+        M[cK1][cJ + 1] = e[k];
+    }
+    return;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const TSimJoint* K = Path.Joints[k].Joint;
     if (!K) continue;
     const auto& S = K->jdata->SLocalJointMatrix;
     const model::TJoint::TJointMatrixEntry* SK = S.data();
     const int nK = std::min<int>(K->fsNDOF, int(S.size()));
     const int cK = K->sCoorIndex;
     if (nJ == 1 && nK == 1) {
-      // Two joints of one freedom each (a chain's usual case): one entry.
+      // Two joints of one freedom each: one entry.
       const double x = Dot6(SK[0], SC[0]);
       if (cK < cJ)
         M[cJ + 1][cK + 1] = x;

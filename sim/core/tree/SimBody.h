@@ -190,11 +190,26 @@ class TSimCustomBody : public TSimBasicElement {
     const TSimCustomBody* Body = nullptr;
     const TSimJoint* Joint = nullptr;
   };
+  // The path from the base to a body, kept by a walk in tree order: its
+  // bodies with their joints, and the joints of one freedom (one mass matrix
+  // column each) laid out side by side, so that a body of one freedom takes
+  // its couplings with all of them in one sweep.
+  struct TMassPath {
+    std::vector<TPathJoint> Joints;
+    // Per joint on the path: its coordinate + 1 with its joint matrix column
+    // (the components t1 t2 t3 r1 r2 r3 in S[0..5]) when it has one column;
+    // else 0.
+    std::vector<int32_t> Column;
+    std::vector<double> S[6];
+    int Others = 0;  // joints on the path with another number of columns (or none)
+    void Clear();
+    void Push(const TSimCustomBody* Body, const TSimJoint* Joint);
+    void Pop();
+  };
   // The same, with the body's ancestors given (in any order) by a walk in
   // tree order that keeps its path, instead of looked up one by one.
-  virtual void OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Count) {
-    (void)Ancestors;
-    (void)Count;
+  virtual void OwnMassMatrixEntries(const TMassPath& Path) {
+    (void)Path;
     OwnMassMatrixEntries();
   }
   numerics::TVector3 AForce{0.0}, AMoment{0.0}, IForce{0.0}, IMoment{0.0}, RForce{0.0}, RMoment{0.0};
@@ -290,7 +305,7 @@ class TSimRigidBody : public TSimCustomBody {
   void OwnSComposite() override;
   void OwnGeneralForces() override;
   void OwnMassMatrixEntries() override;
-  void OwnMassMatrixEntries(const TPathJoint* Ancestors, size_t Count) override;
+  void OwnMassMatrixEntries(const TMassPath& Path) override;
 
   // From the stored fields (Body is not read): a global point in this
   // body's axes, A (R0 - Ri0); and point ro of Body (its axes) in this

@@ -1,6 +1,8 @@
 #include "sim/integration/eom/TreeEquationHelpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -256,9 +258,23 @@ void AssembleTreeMassMatrix(int itree) {
     // Rows that hold only their profile start where they were allocated
     // (a solver may have left GMassHor at another profile).
     const bool profileRows = t.MassRowsProfileOnly();
-    if (t.MustMMClear)
+    if (t.MustMMClear) {
+      // Zero what the subsystems' entries below do not write over: each
+      // row's part before the entries it gets (the whole row when it gets
+      // none).
+      static thread_local std::vector<int32_t> written;
+      written.assign(size_t(n) + 1, 0);
+      for (int j = 1; j <= n; ++j) written[size_t(j)] = j + 1;
+      ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
+        if (!t.SMassMatrix[size_t(s - 1)]) return;
+        const int shift = ss.SizeShift;
+        for (int j = 1; j <= ss.SizeCount(); ++j)
+          if (j + shift >= 1 && j + shift <= n && ss.MassIndxHor[j] <= j)
+            written[size_t(j + shift)] = std::min(written[size_t(j + shift)], ss.MassIndxHor[j] + shift);
+      });
       for (int j = 1; j <= n; ++j)
-        for (int l = t.MassRowStart(j); l <= j; ++l) G[j][l] = 0;
+        for (int l = t.MassRowStart(j); l < written[size_t(j)]; ++l) G[j][l] = 0;
+    }
     ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
       const MatrRPtr M = t.SMassMatrix[size_t(s - 1)];
       if (!M) return;

@@ -110,16 +110,10 @@ void SolveTreeWide(TTreeInfo& Tree, int itree) {
     // A failed factor is never kept: the next call assembles and factorises
     // afresh.
     Tree.KeepDecomposition = Tree.CanKeepDecomposition() && status == 0;
-    if (Tree.KeepDecomposition) {
-      Tree.MustMMClear = true;
-    } else {
-      for (int i = 1; i <= n; ++i) {
-        VectRPtr row = Tree.GMassMatrix[i];
-        for (int j = Tree.GMassHor[i]; j <= i; ++j) row[j] = 0;
-      }
-      Tree.MustMMClear = false;
-      ReleaseSparseFactor(Tree);
-    }
+    // The matrix holds its factor now: the next assembly zeroes what it
+    // does not write over.
+    Tree.MustMMClear = true;
+    if (!Tree.KeepDecomposition) ReleaseSparseFactor(Tree);
   } else {
     ProfileLUSolve(Tree.GMassMatrix, Tree.GBVect, n, R, status, Tree.GMassHor, Tree.GMassVert, Tree.GMassHorRight,
                    false, true);
