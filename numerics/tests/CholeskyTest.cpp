@@ -475,20 +475,8 @@ TEST(ProfileCholesky, SmallMatricesGiveTheEntryByEntryResultsBitForBit) {
         for (int i = 1; i <= n; ++i)
           for (int j = 1; j <= n; ++j) good(i, j) *= scale[size_t(i - 1)] * scale[size_t(j - 1)];
         const int bad = seed < 2 ? 0 : 1 + int(rng() % unsigned(n));
-        for (bool stop : {false, true}) {
-          RowMatrix ref(good), ours(good);
-          if (bad) ref(bad, bad) = ours(bad, bad) = -1;
-          const int expected = EntryByEntry(ref, first, last, stop);
-          int status = -1;
-          ProfileCholeskyColumns(ours.M(), n, status, VectIPtr(const_cast<int32_t*>(first.data())),
-                                 VectIPtr(const_cast<int32_t*>(last.data())), nullptr, stop);
-          EXPECT_EQ(status, expected) << bad << " " << stop;
-          int differ = 0;
-          for (int k = 1; k <= n; ++k)
-            for (int j = 1; j <= k; ++j) differ += std::memcmp(&ours(k, j), &ref(k, j), sizeof(double)) != 0;
-          EXPECT_EQ(differ, 0) << bad << " " << stop;
-          ++checked;
-        }
+        ExpectColumnsGiveTheEntryByEntryFactor(good, first, {bad}, -1);
+        checked += 2;  // stopping at the failure and going on
         if (bad) continue;
         // The solve of the factor, now and with a diagonal entry of the
         // factor made too small.
