@@ -175,9 +175,12 @@ TZQ3dOrientedPoint* TZQMBSObject::GetOrientedPoint(int32_t Index) {
 TZQ3DPoint* TZQMBSObject::FindPoint(const std::string& aName) {
   int32_t tag = 0;
   if (!TryStrToInt(Trim(aName), tag)) return nullptr;
-  const int32_t n = GetNZQPoints();
-  for (int32_t i = 0; i < n; ++i)
-    if (TZQ3DPoint* p = GetZQPoint(i); p && p->ZQTag == tag) return p;
+  // The first in the model's numbering (body after body).
+  for (TObject* o : FullBodyList()) {
+    const auto* b = static_cast<const TBody*>(o);
+    for (int32_t i = 0, n = b->NPoints(); i < n; ++i)
+      if (TZQ3DPoint* p = b->GetZQPoint(i); p && p->ZQTag == tag) return p;
+  }
   return nullptr;
 }
 

@@ -95,9 +95,16 @@ void TMainObject::GetGlobalMatrices() {
   PointList.clear();
   OPointList.clear();
   if (auto* model = dynamic_cast<model::TZQMBSObject*>(SimulationModelObject)) {
-    const int np = model->GetNZQPoints(), no = model->GetNOrientedPoints();
-    for (int i = 0; i < np; ++i) PointList.push_back(model->GetZQPoint(i));
-    for (int i = 0; i < no; ++i) OPointList.push_back(model->GetOrientedPoint(i));
+    // The model's points in its numbering (body after body), gathered in
+    // one walk: asking the model for point i walks the bodies up to it.
+    for (TObject* o : model->FullBodyList()) {
+      const auto* b = static_cast<const model::TBody*>(o);
+      for (int32_t i = 0, n = b->NPoints(); i < n; ++i) PointList.push_back(b->GetZQPoint(i));
+    }
+    for (TObject* o : model->FullBodyList()) {
+      const auto* b = static_cast<const model::TBody*>(o);
+      for (int32_t i = 0, n = b->OrientedPoints.Count(); i < n; ++i) OPointList.push_back(b->OrientedPoints[i]);
+    }
   }
 }
 
