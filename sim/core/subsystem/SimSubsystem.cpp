@@ -164,7 +164,12 @@ void TSimGeneralSubsystem::WayJoints(int b, std::vector<TWayStep>& Joints) const
   }
   const auto byJoint = [](const TWayStep& x, const TWayStep& y) { return x.Joint < y.Joint; };
   const auto sameJoint = [](const TWayStep& x, const TWayStep& y) { return x.Joint == y.Joint; };
-  std::sort(Joints.begin(), Joints.end(), byJoint);
+  // From the body inwards the joints mostly come in falling order: then a
+  // reversal sorts them.
+  if (std::is_sorted(Joints.rbegin(), Joints.rend(), byJoint))
+    std::reverse(Joints.begin(), Joints.end());
+  else
+    std::sort(Joints.begin(), Joints.end(), byJoint);
   Joints.erase(std::unique(Joints.begin(), Joints.end(), sameJoint), Joints.end());
 }
 
