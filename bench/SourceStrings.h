@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,8 +30,12 @@ inline void LoadSourceTreeStrings() {
   for (fs::path p = self.parent_path(); !exe && !p.empty() && p != p.root_path(); p = p.parent_path())
     if (fs::exists(p / "data" / "zq.rsc")) {
       base::LoadLocalisedStringsFile((p / "data" / "zq.rsc").string());
-      break;
+      return;
     }
+  // Without the texts every message is empty and a model does not open:
+  // say why once, rather than leave the benchmarks failing silently.
+  std::fprintf(stderr, "no data/zq.rsc above %s: run the benchmark from its build folder in the source tree\n",
+               self.string().c_str());
 }
 
 // Runs without questions (messages to the log), the source tree's strings,

@@ -123,6 +123,7 @@ class TChainRun {
     return f;
   }
   bool Open() const { return fModel.Opened; }
+  const std::string& Error() const { return fModel.Error; }
 
  private:
   explicit TChainRun(int N) : fN(N), fModel((bench::PrepareUnattendedRuns(), "zq-parallel"), bench::SphericalChainModelText(N, 30)) {}
@@ -150,7 +151,7 @@ void BM_ParallelStep(benchmark::State& state) {
   const int steps = TimedSteps;
   TChainRun& chain = TChainRun::Of(N);
   if (!chain.Open()) {
-    state.SkipWithError("the chain model did not open");
+    state.SkipWithError(("the chain model did not open: " + chain.Error()).c_str());
     return;
   }
   std::vector<double> ratios;
