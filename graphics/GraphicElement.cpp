@@ -71,6 +71,21 @@ TVector3 CornersNormal(const TVector3* const* V, int n) {
   return Zero;
 }
 
+bool TGraphicElement::FaceIsPlanar(int aIndex) const {
+  const DpolyRec* F = datelem ? datelem->Face(aIndex) : nullptr;
+  if (!F) return false;
+  TFaceVertices V;
+  const int n = FaceVertices(*datelem, *F, V);
+  return CornersArePlanar(V.data(), n);
+}
+
+bool CornersArePlanar(const TVector3* const* V, int n) {
+  if (n <= 2) return false;
+  const TVector3 N = CornersNormal(V, n);
+  for (int i = 0; i < n; ++i)
+    if (std::fabs(N * (*V[i] - *V[(i + 1) % n])) > 1e-6) return false;
+  return true;
+}
 
 bool PointInFaceProjection(double x, double y, const DsplRec& Mesh, int FaceIndex, double Scale) {
   const DpolyRec* Face = Mesh.Face(FaceIndex);

@@ -100,24 +100,6 @@ TVector3 TGraphicElement::GetNormalToFace2(int aPolyIndex) const {
   return F && F->d_npntp > 2 ? F->normvect : TVector3{};
 }
 
-bool TGraphicElement::FaceIsPlanar(int aIndex) const {
-  const DpolyRec* F = datelem ? datelem->Face(aIndex) : nullptr;
-  if (!F) return false;
-  TSmallArray<const TVector3*, 8> V;
-  const int n = std::clamp(F->d_npntp, 0, int(F->d_apntp.size()));
-  for (int k = 0; k < n; ++k)
-    if (const TVector3* v = datelem->EntryVertex(F->d_apntp[size_t(k)])) V.push_back(v);
-  return CornersArePlanar(V.data(), int(V.size()));
-}
-
-bool CornersArePlanar(const TVector3* const* V, int n) {
-  if (n <= 2) return false;
-  const TVector3 N = CornersNormal(V, n);
-  for (int i = 0; i < n; ++i)
-    if (std::fabs(N * (*V[i] - *V[(i + 1) % n])) > 1e-6) return false;
-  return true;
-}
-
 bool TGraphicElement::HasAllPlanarFaces() const {
   if (!datelem) return true;
   for (int f = 1; f <= datelem->FaceCount(); ++f)

@@ -444,9 +444,8 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     products += m * (m + 1) / 2;
   }
   const int64_t blocks = (n + kBlock - 1) / kBlock;
-  const int T = int(std::clamp<int64_t>(
-      std::min<int64_t>({int64_t(workers.size()), n / kMinRowsPerWorker, products / blocks / kLaneStepProducts}), 1,
-      int64_t(workers.size())));
+  const int T = int(std::max<int64_t>(
+      1, std::min<int64_t>({int64_t(workers.size()), n / kMinRowsPerWorker, products / blocks / kLaneStepProducts})));
   if (T < 2) {
     DecomposeOnCaller(A, n, Status, First, Last);
     return;

@@ -273,6 +273,18 @@ inline void PackPivotBlocks(const double* const* y, int Head, double* P) {
     for (int j = 0; j < kPanel; ++j) std::memcpy(P + 8 * (m + j), y[j] + m, 8 * sizeof(double));
 }
 
+// A thread's scratch of at least Bytes bytes starting on a cache line,
+// kept in Store (Size its bytes) and grown when too small; its contents are
+// left as they were.
+constexpr size_t kScratchAlign = 64;
+inline void* AlignedScratch(std::unique_ptr<unsigned char[]>& Store, size_t& Size, size_t Bytes) {
+  if (Size < Bytes) {
+    Store.reset(new unsigned char[Bytes + kScratchAlign]);
+    Size = Bytes;
+  }
+  return Store.get() + (-reinterpret_cast<uintptr_t>(Store.get()) % kScratchAlign);
+}
+
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define ZQ_WIDE_PANEL_ROWS 1
 // ProfileDot's eight partial sums in one register of eight lanes: lane l
@@ -474,11 +486,8 @@ __attribute__((always_inline)) inline void EightRowsEnd(double* const* x, const 
 // Count values of eight lanes of scratch, aligned for them, kept by the
 // thread in Store (of Size values) for the next calls.
 TLanes8* LaneScratch(std::unique_ptr<unsigned char[]>& Store, size_t& Size, size_t Count) {
-  if (Size < Count) {
-    Store.reset(new unsigned char[Count * sizeof(TLanes8) + sizeof(TLanes8)]);
-    Size = Count;
-  }
-  return reinterpret_cast<TLanes8*>(Store.get() + (-reinterpret_cast<uintptr_t>(Store.get()) % sizeof(TLanes8)));
+  static_assert(sizeof(TLanes8) == kScratchAlign);
+  return static_cast<TLanes8*>(AlignedScratch(Store, Size, Count * sizeof(TLanes8)));
 }
 
 // Rows x[0 .. Rows - 1] below the panel, all from one common first column
@@ -571,12 +580,8 @@ __attribute__((target("arch=x86-64-v4"))) int WidePanelOwnRows(double* const* x,
 #pragma GCC diagnostic pop
 #endif
 
-// Rows x[0 .. Rows - 1] below the panel, all from one common first column
-// with the pivot rows y: each as PanelRow gives it, to the bit. A row alone
-// (as in a band, where each row starts a column later than the last) costs
-// less in PanelRow itself.
-// Packed, when given, holds the pivot rows' blocks before the panel's start
-// as PackPivotBlocks lays them out.
+// Whether the processor has the registers of eight lanes the wide kernels
+// use (checked once).
 __attribute__((always_inline)) inline bool WideRegisters() {
 #ifdef ZQ_WIDE_PANEL_ROWS
   static const bool wide = [] {
@@ -590,6 +595,12 @@ __attribute__((always_inline)) inline bool WideRegisters() {
 #endif
 }
 
+// Rows x[0 .. Rows - 1] below the panel, all from one common first column
+// with the pivot rows y: each as PanelRow gives it, to the bit. A row alone
+// (as in a band, where each row starts a column later than the last) costs
+// less in PanelRow itself.
+// Packed, when given, holds the pivot rows' blocks before the panel's start
+// as PackPivotBlocks lays them out.
 void PanelRows(double* const* x, int Rows, const double* const* y, int Before, const double* Packed = nullptr) {
 #ifdef ZQ_WIDE_PANEL_ROWS
   if (WideRegisters() && Rows > 1) {
@@ -749,10 +760,11 @@ constexpr int kStretchRows = 24;     // rows below taken together
 constexpr int kStretchBytes = 1 << 19;  // pivot blocks of a stretch kept packed
 constexpr double kStretchBelowBytes = 1 << 18;  // the rows below a panel that make a stretch pay
 
-// The panels (at most kStretchMost) from column p on that make a stretch
-// worth taking: 0 or 1 when the panel at p is better taken alone.
+// The panels (at most kStretchMost) from column p on to take together: 0
+// when no panel fits at p, 1 when the panel at p is better taken alone.
 int StretchPanels(int n, VectIPtr First, VectIPtr Last, int p) {
-  if (!WideRegisters() || !PanelFits(n, First, Last, p)) return 0;
+  if (!PanelFits(n, First, Last, p)) return 0;
+  if (!WideRegisters()) return 1;
   const int head = p - First[p];
   // Rows below that stay in the cache from one panel to the next anyway.
   if (Last[p] - p < 2 * kStretchRows + kStretchMost * kPanel ||
@@ -775,15 +787,12 @@ int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
   // The pivot rows' blocks of every panel, packed once for all the rows
   // that start with or before them, as soon as the panel's own rows are
   // factorised.
-  static thread_local std::unique_ptr<double[]> packStore;
+  static thread_local std::unique_ptr<unsigned char[]> packStore;
   static thread_local size_t packSize = 0;
-  size_t entries = 8;  // with room to align the start
+  size_t entries = 0;
   for (int g = 0; g < G; ++g) entries += size_t(kPanel) * size_t((p + g * kPanel - First[p + g * kPanel]) & ~7);
-  if (packSize < entries) {
-    packStore.reset(new double[entries]);  // left unset: every entry read is written first
-    packSize = entries;
-  }
-  double* at = packStore.get() + (-reinterpret_cast<uintptr_t>(packStore.get()) / sizeof(double) % 8);
+  // Left unset: every entry read is written first.
+  double* at = static_cast<double*>(AlignedScratch(packStore, packSize, entries * sizeof(double)));
   TPanelPack pack[kStretchMost];
   // The stretch's own rows, panel after panel.
   for (int g = 0; g < G; ++g) {
@@ -839,27 +848,35 @@ void SmallProfileCholesky(MatrRPtr A, int n, int& Status, VectIPtr First, VectIP
     if (!FactorColumn<true>(A, i, Status, First, Last, StopAtFailure)) return;
 }
 
-// The forward part of ProfileCholeskySubstituteMulti for an order up to
-// kSmallProfile, the sums inlined as in SmallProfileCholesky: y := L^-1 y
-// for the NRhs vectors Y, row by row. Returns the row whose diagonal entry
-// is below 1e-20 in size (the rows before it done, its vectors' entries
-// reduced but not divided), or 0.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-ZQ_PROFILE_CLONES
-#endif
-int SmallProfileForward(MatrRPtr L, const VectRPtr* Y, int NRhs, int n, VectIPtr First) {
+// The forward part of ProfileCholeskySubstituteMulti: y := L^-1 y for the
+// NRhs vectors Y, row by row, the sums inlined (Inline) or through
+// ProfileDot. Returns the row whose diagonal entry is below 1e-20 in size
+// (the rows before it done, its vectors' entries reduced but not divided),
+// or 0.
+template <bool Inline>
+__attribute__((always_inline)) inline int ProfileForward(MatrRPtr L, const VectRPtr* Y, int NRhs, int n,
+                                                         VectIPtr First) {
   for (int i = 1; i <= n; ++i) {
     VectRPtr li = L[i];
     const int fi = First[i];
     if (i > fi)
       for (int c = 0; c < NRhs; ++c) {
         VectRPtr y = Y[c];
-        y[i] -= DotSum(&li[fi], &y[fi], i - fi);
+        y[i] -= Inline ? DotSum(&li[fi], &y[fi], i - fi) : ProfileDot(&li[fi], &y[fi], i - fi);
       }
     if (std::fabs(li[i]) < 1e-20) return i;
     for (int c = 0; c < NRhs; ++c) Y[c][i] /= li[i];
   }
   return 0;
+}
+
+// The forward part for an order up to kSmallProfile, the sums inlined as in
+// SmallProfileCholesky.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+int SmallProfileForward(MatrRPtr L, const VectRPtr* Y, int NRhs, int n, VectIPtr First) {
+  return ProfileForward<true>(L, Y, NRhs, n, First);
 }
 
 }  // namespace
@@ -873,8 +890,8 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
-    if (const int panels = StretchPanels(n, First, Last, i); panels > 0 || PanelFits(n, First, Last, i)) {
-      const int width = std::max(panels, 1) * kPanel;
+    if (const int panels = StretchPanels(n, First, Last, i); panels > 0) {
+      const int width = panels * kPanel;
       const int failed = panels > 1 ? FactorStretch(A, First, Last, i, panels) : FactorPanel(A, First, Last, i);
       if (Progress)
         for (int c = i + 1; c < (failed ? failed : i + width); ++c)
@@ -940,26 +957,11 @@ void ProfileCholeskySubstituteMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NR
                                     VectIPtr Last, bool ComputeLast) {
   NRhs = std::clamp(NRhs, 1, 3);
   if (ComputeLast) PatternColumnEnds(A, n, Last);
-  if (n <= kSmallProfile) {
-    const VectRPtr Y[3] = {B[1], B[2], B[3]};
-    if (SmallProfileForward(A, Y, NRhs, n, First) != 0) {
-      Status = 2;
-      return;
-    }
-  } else {
-    for (int i = 1; i <= n; ++i) {
-      VectRPtr li = A[i];
-      const int fi = First[i];
-      for (int c = 1; c <= NRhs; ++c) {
-        VectRPtr y = B[c];
-        if (i > fi) y[i] -= ProfileDot(&li[fi], &y[fi], i - fi);
-      }
-      if (std::fabs(li[i]) < 1e-20) {
-        Status = 2;
-        return;
-      }
-      for (int c = 1; c <= NRhs; ++c) B[c][i] /= li[i];
-    }
+  const VectRPtr Y[3] = {B[1], B[2], B[3]};
+  if ((n <= kSmallProfile ? SmallProfileForward(A, Y, NRhs, n, First) : ProfileForward<false>(A, Y, NRhs, n, First)) !=
+      0) {
+    Status = 2;
+    return;
   }
   // Backwards along the rows, from the last up: a row's entry of x is final
   // when its row comes and goes at once into the entries of its profile.

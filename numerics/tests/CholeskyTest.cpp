@@ -797,7 +797,7 @@ TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
       PoolOf pool(workers);
       CholeskyThreads().SetPaceGuard(false);
       // Runs until the workers' threads have done row blocks of their own
-      // (the caller adopts the lanes of workers that come late), at most a
+      // (the steps of workers that come late are taken by the others), at most a
       // bounded number of times; every run must give the same factor.
       for (int run = 0; run < 40; ++run) {
         RowMatrix par(orig);

@@ -161,7 +161,8 @@ void TPPlaces::Add(const void* p) {
 void TPPlaces::AddRange(const void* p, size_t Bytes) {
   if (!p || Bytes == 0) return;
   const char* c = static_cast<const char*>(p);
-  for (size_t at = 0; at < Bytes; at += 64) Add(c + at);
+  // Nothing more is taken once the list is full (however long the range).
+  for (size_t at = 0; at < Bytes && fCount < fMax; at += 64) Add(c + at);
   Add(c + Bytes - 1);
 }
 

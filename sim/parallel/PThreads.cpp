@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "numerics/WorkerWait.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/parallel/PForce.h"
@@ -9,10 +10,6 @@
 #include "sim/parallel/PJoint.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/parallel/ParallelSettings.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace zq::sim {
 
@@ -32,9 +29,7 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 void SpinRound(int& Rounds, const std::atomic<uint32_t>& Wake, uint32_t Seen) {
   constexpr int PauseRounds = 4096;
   if (++Rounds < PauseRounds) {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
+    numerics::CpuRelax();
     return;
   }
   Wake.wait(Seen, std::memory_order_acquire);
@@ -52,7 +47,9 @@ TCombiThread::~TCombiThread() {
 }
 
 void TCombiThread::Wake() {
-  fWake.fetch_add(1, std::memory_order_release);
+  // Sequentially consistent, as StoreAndWake stores: the look for sleepers
+  // that follows must not pass the count a sleeper compares.
+  fWake.fetch_add(1, std::memory_order_seq_cst);
   fWake.notify_all();
 }
 

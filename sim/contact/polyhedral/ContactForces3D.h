@@ -15,7 +15,6 @@
 // evaluation to the next. The scan itself stays available
 // (DoFarContactAllPairs) as the reference.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>

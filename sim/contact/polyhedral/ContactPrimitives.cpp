@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/SmallArray.h"
 #include "graphics/GraphicElement.h"
 #include "model/bodies/Body.h"
 #include "model/elements/ExpressionValues.h"
@@ -326,6 +327,7 @@ void TContactPolyhedron::InitGeometry() {
   TScratchList<int> starts{0}, corners;
   starts.reserve(size_t(m.FaceCount()) + 1);
   corners.reserve(size_t(m.FaceCount()) * 3);
+  TSmallArray<const TVector3*, 8> at;
   for (int f = 1; f <= m.FaceCount(); ++f) {
     const graphics::DpolyRec& F = m.apoly[size_t(f - 1)];
     // Contour-coded faces (lids of profiled bodies) name no corners.
@@ -338,18 +340,12 @@ void TContactPolyhedron::InitGeometry() {
     }
     // The face's valid entries are these corners: judged planar as
     // FaceIsPlanar judges them, from the vertices at hand.
-    const TVector3* at[8];
-    std::vector<const TVector3*> many;
     const size_t count = corners.size() - first;
-    const TVector3** v = at;
-    if (count > 8) {
-      many.resize(count);
-      v = many.data();
-    }
-    for (size_t k = 0; k < count; ++k) v[k] = &m.apnt[size_t(corners[first + k])];
-    if (graphics::CornersArePlanar(v, int(count))) {
+    at.clear();
+    for (size_t k = 0; k < count; ++k) at.push_back(&m.apnt[size_t(corners[first + k])]);
+    if (graphics::CornersArePlanar(at.data(), int(count))) {
       starts.push_back(int(corners.size()));
-    } else if (corners.size() - first == 4) {
+    } else if (count == 4) {
       const int w[4] = {corners[first], corners[first + 1], corners[first + 2], corners[first + 3]};
       corners.resize(first);
       for (int k : {w[0], w[1], w[2]}) corners.push_back(k);

@@ -100,9 +100,6 @@ void TMainObject::GetGlobalMatrices() {
     for (TObject* o : model->FullBodyList()) {
       const auto* b = static_cast<const model::TBody*>(o);
       for (int32_t i = 0, n = b->NPoints(); i < n; ++i) PointList.push_back(b->GetZQPoint(i));
-    }
-    for (TObject* o : model->FullBodyList()) {
-      const auto* b = static_cast<const model::TBody*>(o);
       for (int32_t i = 0, n = b->OrientedPoints.Count(); i < n; ++i) OPointList.push_back(b->OrientedPoints[i]);
     }
   }

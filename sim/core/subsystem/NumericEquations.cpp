@@ -60,24 +60,6 @@ void TSimSubsystem::CompleteFreeJointRotations() {
 
 namespace {
 
-// A body's orientation and position as its getters give them: read from
-// the fields of a rigid body whose values are current (and whose
-// orientation has no routine of its own). A copied body keeps the pointer
-// of the one it was copied from: only its own counts.
-const TSimRigidBody* OwnRigid(const TSimCustomBody& b) {
-  const TSimRigidBody* r = b.RigidSelf();
-  return r && static_cast<const TSimCustomBody*>(r) == &b ? r : nullptr;
-}
-
-TMatrix3 CurrentOrientation(const TSimCustomBody& b) {
-  const TSimRigidBody* r = OwnRigid(b);
-  return r && r->Ai0Presented && !r->OnGetAi0Body ? r->Ai0 : b.GetAi0Body();
-}
-
-TVector3 CurrentPosition(const TSimCustomBody& b) {
-  const TSimRigidBody* r = OwnRigid(b);
-  return r && r->Ri0Presented ? r->Ri0 : b.GetRi0Body();
-}
 
 }  // namespace
 

@@ -208,6 +208,8 @@ void AddTo(std::vector<std::vector<TVector3>>& Table, int Body, int Subsystem, c
 
 }  // namespace
 
+TVector3 GlobalLoad(int Subsystem, const TVector3& F) { return Subsystem > 1 ? IntoSubsystem(Subsystem, F) : F; }
+
 int AddForceToBody(int Body, int Subsystem, const TVector3& F, int CoordSystem) {
   TSimCustomBody* b = Body >= 1 ? TableBody(Body, Subsystem) : nullptr;
   if (!b) {
@@ -217,8 +219,8 @@ int AddForceToBody(int Body, int Subsystem, const TVector3& F, int CoordSystem) 
   TVector3 f = F;
   if (CoordSystem == 0)
     f = IntoSubsystem(Subsystem, b->GetAi0Body().T_mul(F));
-  else if (CoordSystem == 1 && Subsystem > 1)
-    f = IntoSubsystem(Subsystem, F);
+  else if (CoordSystem == 1)
+    f = GlobalLoad(Subsystem, F);
   AddTo(bForce, Body, Subsystem, f);
   return 0;
 }
@@ -230,8 +232,6 @@ bool BodyLoadEntries(int Body, int Subsystem, TVector3*& Force, TVector3*& Momen
   Moment = &bMoment[size_t(Subsystem)][size_t(Body)];
   return true;
 }
-
-TVector3 GlobalLoad(int Subsystem, const TVector3& F) { return Subsystem > 1 ? IntoSubsystem(Subsystem, F) : F; }
 
 int AddMomentToBody(int Body, int Subsystem, const TVector3& M, int CoordSystem) {
   TSimCustomBody* b = Body >= 1 ? TableBody(Body, Subsystem) : nullptr;

@@ -212,11 +212,7 @@ void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) c
   }
   *force = force->add(GlobalLoad(Isubs, W));
   if (!rcPresented) return;
-  // The orientation read in place where the body's field holds it (what
-  // GetAi0Body would return).
-  const TSimRigidBody* r = RigidSelf();
-  const bool inField = r && static_cast<const TSimCustomBody*>(r) == this && !r->OnGetAi0Body && r->Ai0Presented;
-  *moment = moment->add(rc.x(inField ? r->Ai0.mul(W) : GetAi0Body().mul(W)));
+  *moment = moment->add(rc.x(CurrentOrientation(*this).mul(W)));
 }
 
 void TSimRigidBody::AddGravity() const {
@@ -450,12 +446,11 @@ struct TBodyFrame {
 
 // The rigid body whose fields are its values (what its getters would
 // return): all of them current and no orientation routine of its own; null
-// otherwise. A copied body keeps the pointer of the one it was copied from:
-// only its own counts.
+// otherwise.
 const TSimRigidBody* FrameInFields(const TSimCustomBody& b) {
-  const TSimRigidBody* r = b.RigidSelf();
-  return r && static_cast<const TSimCustomBody*>(r) == &b && !r->OnGetAi0Body && r->Ai0Presented &&
-                 r->Ri0Presented && r->Vi0Presented && r->Omi0Presented && r->Wi0Presented && r->Ei0Presented
+  const TSimRigidBody* r = OwnRigid(b);
+  return r && !r->OnGetAi0Body && r->Ai0Presented && r->Ri0Presented && r->Vi0Presented && r->Omi0Presented &&
+                 r->Wi0Presented && r->Ei0Presented
              ? r
              : nullptr;
 }

@@ -335,6 +335,26 @@ class TSimRigidBody : public TSimCustomBody {
   numerics::TMatrix3 hAi0 = numerics::TMatrix3(1.0);
 };
 
+// The rigid body whose fields are b's own (b itself when it is one); null
+// otherwise. A copied body keeps the pointer of the one it was copied from:
+// only its own counts.
+inline const TSimRigidBody* OwnRigid(const TSimCustomBody& b) {
+  const TSimRigidBody* r = b.RigidSelf();
+  return r && static_cast<const TSimCustomBody*>(r) == &b ? r : nullptr;
+}
+
+// b's orientation and position as its getters give them: read from the
+// fields where they are current (and the orientation has no routine of its
+// own).
+inline numerics::TMatrix3 CurrentOrientation(const TSimCustomBody& b) {
+  const TSimRigidBody* r = OwnRigid(b);
+  return r && r->Ai0Presented && !r->OnGetAi0Body ? r->Ai0 : b.GetAi0Body();
+}
+inline numerics::TVector3 CurrentPosition(const TSimCustomBody& b) {
+  const TSimRigidBody* r = OwnRigid(b);
+  return r && r->Ri0Presented ? r->Ri0 : b.GetRi0Body();
+}
+
 // The bodies of a subsystem by local number, 0 being the base body (owning).
 class TSimBodyList : public numerics::TOOListOf<TSimCustomBody> {
  public:
