@@ -228,6 +228,40 @@ BENCHMARK(BM_PairCholeskyDpbtrf)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+// The sequential routine on a full matrix of order range(0), where its
+// rows all start at one column (the kernel for long full tails from order
+// 256), against the column routine (the order the worker pool keeps).
+// "gmadd_ours" and "gmadd_ref": billions of multiply-adds (n^3 / 6) a
+// second.
+void BM_PairCholeskyFullColumns(benchmark::State& state) {
+  const int n = int(state.range(0));
+  ProfileSystem& s = BandedOf(n, n - 1);
+  int status = 0, columnStatus = 0;
+  zq::bench::TimePair(
+      state,
+      [&](zq::bench::TLap& lap) {
+        s.Restore();
+        lap.Start();
+        ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
+      },
+      [&](zq::bench::TLap& lap) {
+        s.Restore();
+        lap.Start();
+        ProfileCholeskyColumns(s.a, s.n, columnStatus, s.first, VectIPtr(s.last.data()), nullptr, false);
+      });
+  if (status != 0 || columnStatus != 0) state.SkipWithError("factorisation failed");
+  const double madds = double(n) * n * n / 6;
+  state.counters["gmadd_ours"] = madds / (state.counters["ours"] * 1e6);
+  state.counters["gmadd_ref"] = madds / (state.counters["ref"] * 1e6);
+}
+BENCHMARK(BM_PairCholeskyFullColumns)
+    ->Arg(256)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
 std::vector<double> RandomSymmetric(int n) {
   std::vector<double> m(size_t(n) * n);
   std::mt19937 rng(3);

@@ -428,6 +428,12 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
                                       TCholeskyThreadPool* Pool) {
   Status = 0;
   if (n <= 0) return;
+  // A long full tail: one thread's kernel for it, stopping at a failed
+  // pivot as the lanes do.
+  if (ProfileHasLongFullTail(n, First, Last)) {
+    ProfileCholeskyColumns(A, n, Status, First, Last, nullptr, true, true);
+    return;
+  }
   if (!Pool) Pool = &CholeskyThreads();
   std::unique_lock<std::mutex> lock(Pool->fUse, std::try_to_lock);
   if (!lock.owns_lock() || Pool->fWorkers.empty()) {

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/ProcessIndicator.h"
 
 // The kernels are built for two processor levels and chosen at load time;
@@ -202,10 +206,6 @@ void SpreadProfileStarts(int n, VectIPtr Src, VectIPtr Dst) {
 
 // ------------------------------------------------------- profile Cholesky
 
-void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
-                              TProcessIndicator* Progress) {
-  ProfileCholeskyColumns(A, n, Status, First, Last, Progress, false);
-}
 
 namespace {
 
@@ -826,6 +826,243 @@ int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
 
 }  // namespace
 
+// ------------------------------------------------------ large full blocks
+
+#ifdef ZQ_WIDE_PANEL_ROWS
+namespace {
+
+// Where many rows at the end of the matrix all start at one column, the
+// work grows as the cube of their number and the inner products are long.
+// There the columns go in micro-panels of kDenseWidth: for eight rows at a
+// time each entry of the micro-panel keeps its own lane, and the products
+// of the rows' entries (broadcast) with the pivot rows (packed side by
+// side, one column of them per lane) are taken off it one after the other,
+// each multiplied and subtracted in one rounding. Then the entries among
+// the micro-panel's columns are taken off in column order and the entry is
+// scaled by the pivot's reciprocal. These sums go in another order than
+// ProfileDot's, so the factor agrees with the column routine's to rounding
+// (backward errors of the same size), not to the bit.
+constexpr int kDenseWidth = 24;  // a micro-panel's columns: three registers of eight lanes
+constexpr int kDenseRows = 8;    // rows a kernel call
+constexpr int kDenseBlock = 96;  // columns whose rows below go through together
+constexpr int kDenseLeast = 256;  // rows of one start that make the kernel pay
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// T[r][v] := lanes 8v .. 8v + 7 of x_r[Q ..] less the products x_r[m] *
+// P[24 m + 8v + lane] for m = 0 .. Q - 1; only the lanes of Mask[r][v] are
+// read (the others start at 0). The products of kDenseChunk entries at a
+// time are added one after the other, each multiplied and added in one
+// rounding, and their sum is then subtracted: for long rows the rounding
+// errors grow with the chunk and the number of chunks, not with the row.
+constexpr int kDenseChunk = 32;
+__attribute__((target("arch=x86-64-v4"), always_inline)) inline void DenseSums(const double* const* x, int Q,
+                                                                               const double* P,
+                                                                               const __mmask8 (*Mask)[3],
+                                                                               TLanes8 (*T)[3]) {
+  for (int r = 0; r < kDenseRows; ++r)
+    for (int v = 0; v < 3; ++v) T[r][v] = _mm512_maskz_loadu_pd(Mask[r][v], x[r] + Q + 8 * v);
+  const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3], *x4 = x[4], *x5 = x[5], *x6 = x[6], *x7 = x[7];
+  for (int from = 0; from < Q; from += kDenseChunk) {
+    const int to = std::min(Q, from + kDenseChunk);
+    __m512d acc[kDenseRows][3];
+    for (int r = 0; r < kDenseRows; ++r)
+      for (int v = 0; v < 3; ++v) acc[r][v] = _mm512_setzero_pd();
+    for (int m = from; m < to; ++m) {
+      const double* pm = P + kDenseWidth * m;
+      const __m512d b0 = _mm512_load_pd(pm), b1 = _mm512_load_pd(pm + 8), b2 = _mm512_load_pd(pm + 16);
+      const double a[kDenseRows] = {x0[m], x1[m], x2[m], x3[m], x4[m], x5[m], x6[m], x7[m]};
+#pragma GCC unroll 8
+      for (int r = 0; r < kDenseRows; ++r) {
+        const __m512d s = _mm512_set1_pd(a[r]);
+        acc[r][0] = _mm512_fmadd_pd(s, b0, acc[r][0]);
+        acc[r][1] = _mm512_fmadd_pd(s, b1, acc[r][1]);
+        acc[r][2] = _mm512_fmadd_pd(s, b2, acc[r][2]);
+      }
+    }
+    for (int r = 0; r < kDenseRows; ++r)
+      for (int v = 0; v < 3; ++v) T[r][v] = _mm512_sub_pd(T[r][v], acc[r][v]);
+  }
+}
+
+// The lanes of a micro-panel of width W in its register v.
+inline __mmask8 PanelLanes(int W, int v) { return __mmask8((1u << std::clamp(W - 8 * v, 0, 8)) - 1); }
+
+// P[24 m + j] := x_j[m] for m < Q and j < W, 0 for the columns j >= W:
+// the micro-panel's pivot rows side by side. P starts on a cache line.
+__attribute__((target("arch=x86-64-v4"))) void DensePack(const double* const* x, int Q, int W, double* P) {
+  const TLanes8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int g = 0; g < 3; ++g) {
+    int m = 0;
+    for (; m + 8 <= Q; m += 8) {
+      TLanes8 in[8], out[8];
+      for (int i = 0; i < 8; ++i) in[i] = 8 * g + i < W ? LoadLanes8(x[8 * g + i] + m) : zero;
+      Transpose8(in, out);
+      for (int i = 0; i < 8; ++i) _mm512_store_pd(P + kDenseWidth * (m + i) + 8 * g, out[i]);
+    }
+    for (; m < Q; ++m)
+      for (int i = 0; i < 8; ++i) P[kDenseWidth * m + 8 * g + i] = 8 * g + i < W ? x[8 * g + i][m] : 0.0;
+  }
+}
+
+// Rows x[0 .. Rows - 1] (Rows <= 8, each from the common first column)
+// below the micro-panel at offset Q of width W: their entries in its
+// columns, from its packed pivot rows P, its factorised own rows D (row c,
+// column j at D[24 c + j], 0 outside the strict lower triangle) and the
+// reciprocals Inv of its pivots (1 past W). Row r goes in lane r, so that
+// the column order within the micro-panel is the same for all eight.
+__attribute__((target("arch=x86-64-v4"))) void DenseRowGroup(double* const* x, int Rows, int Q, int W,
+                                                             const double* P, const double* D, const double* Inv) {
+  const double* xr[kDenseRows];
+  __mmask8 mask[kDenseRows][3];
+  for (int r = 0; r < kDenseRows; ++r) {
+    xr[r] = x[std::min(r, Rows - 1)];
+    for (int v = 0; v < 3; ++v) mask[r][v] = PanelLanes(W, v);
+  }
+  TLanes8 t[kDenseRows][3], e[kDenseWidth], rows[8];
+  DenseSums(xr, Q, P, mask, t);
+  for (int v = 0; v < 3; ++v) {
+    for (int r = 0; r < 8; ++r) rows[r] = t[r][v];
+    Transpose8(rows, e + 8 * v);
+  }
+#pragma GCC unroll 24
+  for (int j = 0; j < kDenseWidth; ++j) {
+    e[j] *= Inv[j];
+#pragma GCC unroll 24
+    for (int c = j + 1; c < kDenseWidth; ++c) e[c] = _mm512_fnmadd_pd(e[j], _mm512_set1_pd(D[kDenseWidth * c + j]), e[c]);
+  }
+  for (int v = 0; v < 3; ++v) {
+    Transpose8(e + 8 * v, rows);
+    for (int r = 0; r < Rows; ++r) _mm512_mask_storeu_pd(x[r] + Q + 8 * v, mask[0][v], rows[r]);
+  }
+}
+
+// The micro-panel's own rows x[0 .. W - 1] (from the common first column)
+// in its columns, at offset Q: column by column, each entry as DenseRowGroup
+// gives the rows below. D and Inv get the factorised rows and reciprocals
+// as DenseRowGroup reads them. Returns false, with nothing written to the
+// rows, where a pivot is at or below 1e-17.
+__attribute__((target("arch=x86-64-v4"))) bool DenseDiagonal(double* const* x, int Q, int W, const double* P,
+                                                             double* D, double* Inv) {
+  alignas(64) double S[kDenseWidth][kDenseWidth];
+  for (int g = 0; g * 8 < W; ++g) {
+    const double* xr[kDenseRows];
+    __mmask8 mask[kDenseRows][3];
+    for (int r = 0; r < kDenseRows; ++r) {
+      const int row = std::min(8 * g + r, W - 1);
+      xr[r] = x[row];
+      // A row holds the columns up to its diagonal.
+      for (int v = 0; v < 3; ++v) mask[r][v] = PanelLanes(std::min(W, row + 1), v);
+    }
+    TLanes8 t[kDenseRows][3];
+    DenseSums(xr, Q, P, mask, t);
+    for (int r = 0; r < kDenseRows && 8 * g + r < W; ++r)
+      for (int v = 0; v < 3; ++v) _mm512_store_pd(&S[8 * g + r][8 * v], t[r][v]);
+  }
+  std::fill_n(D, kDenseWidth * kDenseWidth, 0.0);
+  std::fill_n(Inv, kDenseWidth, 1.0);
+  for (int c = 0; c < W; ++c) {
+    double* dc = D + kDenseWidth * c;
+    for (int r = c; r < W; ++r) {
+      double* dr = D + kDenseWidth * r;
+      double s = S[r][c];
+      for (int j = 0; j < c; ++j) s = std::fma(-dr[j], dc[j], s);
+      if (r > c) {
+        dr[c] = s * Inv[c];
+        continue;
+      }
+      if (s <= 1e-17) return false;
+      dc[c] = std::sqrt(s);
+      Inv[c] = 1.0 / dc[c];
+    }
+  }
+  for (int r = 0; r < W; ++r) std::copy_n(D + kDenseWidth * r, r + 1, x[r] + Q);
+  for (int c = 0; c < W; ++c) D[kDenseWidth * c + c] = 0;
+  return true;
+}
+
+#pragma GCC diagnostic pop
+
+// Columns From .. n of rows From .. n, all of which start at column Lo
+// (Lo <= From), the columns before From finished in them. Returns 0, or the
+// first column of the micro-panel whose own rows meet a pivot at or below
+// 1e-17: then the columns before it are finished in every row, and nothing
+// from it on is touched. Progress, when given, moves every tenth column.
+int WideDenseColumns(MatrRPtr A, int n, int Lo, int From, TProcessIndicator* Progress) {
+  constexpr int kPanels = kDenseBlock / kDenseWidth;
+  static thread_local std::vector<double*> rows;
+  rows.resize(size_t(n - From + 1));
+  for (int k = From; k <= n; ++k) rows[size_t(k - From)] = &A[k][Lo];
+  double* const* x = rows.data() - From;  // x[k]: row k from column Lo
+  static thread_local std::unique_ptr<unsigned char[]> packStore, tableStore;
+  static thread_local size_t packSize = 0, tableSize = 0;
+  const size_t stride = size_t(kDenseWidth) * size_t(n - Lo + 1);
+  auto* packs = static_cast<double*>(AlignedScratch(packStore, packSize, kPanels * stride * sizeof(double)));
+  auto* tables = static_cast<double*>(
+      AlignedScratch(tableStore, tableSize, kPanels * (kDenseWidth * kDenseWidth + kDenseWidth) * sizeof(double)));
+  double* D[kPanels];
+  double* Inv[kPanels];
+  for (int p = 0; p < kPanels; ++p) {
+    D[p] = tables + p * (kDenseWidth * kDenseWidth + kDenseWidth);
+    Inv[p] = D[p] + kDenseWidth * kDenseWidth;
+  }
+  // Rows From .. To (To >= From) through micro-panels 0 .. Panels - 1 of the
+  // block at c0, eight rows at a time.
+  auto below = [&](int c0, int Panels, int From, int To) {
+    for (int k = From; k <= To; k += kDenseRows)
+      for (int p = 0; p < Panels; ++p) {
+        const int q = c0 + p * kDenseWidth;
+        DenseRowGroup(x + k, std::min(kDenseRows, To + 1 - k), q - Lo, std::min(kDenseWidth, n + 1 - q),
+                      packs + p * stride, D[p], Inv[p]);
+      }
+  };
+  for (int c0 = From; c0 <= n; c0 += kDenseBlock) {
+    const int c1 = std::min(n + 1, c0 + kDenseBlock);
+    int panels = 0;
+    for (int q = c0; q < c1; q += kDenseWidth, ++panels) {
+      const int W = std::min(kDenseWidth, c1 - q), Q = q - Lo;
+      double* P = packs + panels * stride;
+      DensePack(x + q, Q, W, P);
+      if (!DenseDiagonal(x + q, Q, W, P, D[panels], Inv[panels])) {
+        if (c1 <= n && panels > 0) below(c0, panels, c1, n);
+        return q;
+      }
+      for (int k = q + W; k < c1; k += kDenseRows)
+        DenseRowGroup(x + k, std::min(kDenseRows, c1 - k), Q, W, P, D[panels], Inv[panels]);
+    }
+    if (c1 <= n) below(c0, panels, c1, n);
+    if (Progress)
+      for (int c = c0; c < c1; ++c)
+        if (c % 10 == 1) Progress->SetPBPosition(c);
+  }
+  return 0;
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// The first column of the rows at the end that all start at one column
+// (at or before themselves) and reach the last row, when they are many
+// enough for WideDenseColumns on this processor; else 0.
+int DenseTailStart(int n, VectIPtr First, VectIPtr Last) {
+#ifdef ZQ_WIDE_PANEL_ROWS
+  if (n < kDenseLeast || !WideRegisters()) return 0;
+  const int lo = First[n];
+  if (lo < 1) return 0;
+  int k = n;
+  while (k > 1 && k - 1 >= lo && First[k - 1] == lo && Last[k - 1] >= n) --k;
+  return n - k + 1 >= kDenseLeast ? k : 0;
+#else
+  (void)n, (void)First, (void)Last;
+  return 0;
+#endif
+}
+
+}  // namespace
+
 namespace {
 
 // Orders up to this take the small-matrix routines below: no panel is ever
@@ -881,14 +1118,29 @@ int SmallProfileForward(MatrRPtr L, const VectRPtr* Y, int NRhs, int n, VectIPtr
 
 }  // namespace
 
-void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
-                            TProcessIndicator* Progress, bool StopAtFailure) {
+namespace {
+
+// The column routine; with Dense, the rows at the end that all start at one
+// column go through WideDenseColumns where they are many.
+void FactorColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last, TProcessIndicator* Progress,
+                   bool StopAtFailure, bool Dense) {
   if (n <= kSmallProfile && !Progress) {
     SmallProfileCholesky(A, n, Status, First, Last, StopAtFailure);
     return;
   }
   Status = 0;
+  const int dense = Dense ? DenseTailStart(n, First, Last) : 0;
+  // After a failed micro-panel its columns go the column routine's way.
+  int denseAgain = 0;
   for (int i = 1; i <= n; ++i) {
+#ifdef ZQ_WIDE_PANEL_ROWS
+    if (dense && i >= dense && i >= denseAgain && n - i + 1 >= kDenseLeast) {
+      const int stopped = WideDenseColumns(A, n, First[n], i, Progress);
+      if (!stopped) return;
+      i = stopped;
+      denseAgain = stopped + kDenseWidth;
+    }
+#endif
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
     if (const int panels = StretchPanels(n, First, Last, i); panels > 0) {
       const int width = panels * kPanel;
@@ -906,6 +1158,20 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
     }
     if (!FactorColumn<false>(A, i, Status, First, Last, StopAtFailure)) return;
   }
+}
+
+}  // namespace
+
+void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
+                            TProcessIndicator* Progress, bool StopAtFailure, bool FullTails) {
+  FactorColumns(A, n, Status, First, Last, Progress, StopAtFailure, FullTails);
+}
+
+bool ProfileHasLongFullTail(int n, VectIPtr First, VectIPtr Last) { return DenseTailStart(n, First, Last) > 0; }
+
+void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
+                              TProcessIndicator* Progress) {
+  FactorColumns(A, n, Status, First, Last, Progress, false, true);
 }
 
 namespace {

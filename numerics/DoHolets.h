@@ -47,7 +47,12 @@ void SpreadProfileStarts(int n, VectIPtr Src, VectIPtr Dst);
 
 // In-place A = L * L^T within the profile. A pivot at or below 1e-17 sets
 // Status 1 and zeroes its column; the factorisation goes on to the end.
-// Progress, when given, moves every tenth row.
+// Progress, when given, moves every tenth row. Where at least 256 rows at
+// the end all start at one column and reach the last row (a full matrix of
+// that order, say), and the processor has registers of eight lanes, their
+// columns are summed in another order than the column routine's: the
+// factor agrees with ProfileCholeskyColumns's to rounding there, and to the
+// bit everywhere else.
 void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                               TProcessIndicator* Progress = nullptr);
 // Columns are factorised in panels of this many where the rows below reach
@@ -66,11 +71,16 @@ int PanelOwnRows(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int End);
 // Rows From..To in the columns p .. Upto - 1 entry by entry (the rows above
 // finished in those columns, the rows' own earlier columns too).
 void PanelColumnsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int Upto, int From, int To);
-// The same column by column; with StopAtFailure a failed pivot ends it at
+// The same column by column, every entry's products summed as ProfileDot
+// sums them; with StopAtFailure a failed pivot ends it at
 // its column (the columns before it complete, nothing from it on touched)
 // instead of clearing that column and going on.
+// With FullTails a long full tail goes as in ProfileCholeskyDecompose.
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
-                            TProcessIndicator* Progress, bool StopAtFailure);
+                            TProcessIndicator* Progress, bool StopAtFailure, bool FullTails = false);
+// Whether ProfileCholeskyDecompose sums the rows at the end in the order of
+// its kernel for long full tails (on this processor).
+bool ProfileHasLongFullTail(int n, VectIPtr First, VectIPtr Last);
 // Solves A x = b in place, factorising first unless Decomposed (in parallel
 // while the worker pool holds workers).
 void ProfileCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, VectIPtr First, VectIPtr Last,
@@ -312,6 +322,9 @@ void SetCholeskyThreadCount(int n);
 // the same arithmetic for every element: blocks of rows are dealt to lanes
 // and each entry is formed by one thread in the sequential order, so the
 // factor is the sequential one to the bit with any number of workers. A
+// matrix with a long full tail (ProfileHasLongFullTail) goes to the
+// caller alone, whose kernel for it beats lanes summing in the column
+// order, and gives the same factor as without the pool. A
 // pivot at or below 1e-17 sets Status 1 and stops the factorisation at that
 // column: the columns before it are factorised, it and the later ones are
 // left as they were. Pool null means the program's pool; a pool that is

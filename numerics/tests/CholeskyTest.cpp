@@ -44,6 +44,13 @@ std::vector<double> SequentialFactor(const RowMatrix& a, std::vector<int32_t>& f
   return LowerOf(f, first);
 }
 
+// Rows starting hb columns before their diagonal.
+std::vector<int32_t> BandProfile(int n, int hb) {
+  std::vector<int32_t> first(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - hb);
+  return first;
+}
+
 // Sizes the program's pool for one test, allowing more workers than this
 // machine has processors, and empties it afterwards.
 struct PoolOf {
@@ -330,6 +337,134 @@ TEST(ProfileCholesky, StretchesOfPanelsGiveTheEntryByEntryFactorBitForBit) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ExpectColumnsGiveTheEntryByEntryFactor(RandomSpdProfile(c.First, 31), c.First, {0, 70, 100, 128, 299, 420}, -1);
+  }
+}
+
+namespace {
+
+// ||L L^T - A||_F / ||A||_F over the profile, the products summed in long
+// double: the backward error of the factor f of a.
+double BackwardError(const RowMatrix& a, const RowMatrix& f, const std::vector<int32_t>& first) {
+  long double err = 0, norm = 0;
+  auto F = [&](int i) { return first[size_t(i - 1)]; };
+  for (int i = 1; i <= a.n; ++i)
+    for (int j = F(i); j <= i; ++j) {
+      long double s = 0;
+      for (int m = std::max(F(i), F(j)); m <= j; ++m) s += (long double)f.rows[size_t(i - 1)][size_t(m - 1)] * f.rows[size_t(j - 1)][size_t(m - 1)];
+      const long double d = s - a.rows[size_t(i - 1)][size_t(j - 1)];
+      const int twice = i == j ? 1 : 2;  // the entry and its mirror image
+      err += twice * d * d;
+      norm += twice * (long double)a.rows[size_t(i - 1)][size_t(j - 1)] * a.rows[size_t(i - 1)][size_t(j - 1)];
+    }
+  return double(std::sqrt(err / norm));
+}
+
+// A random positive definite matrix on the profile First with its rows and
+// columns scaled over 2^-6 .. 2^6, so that the entries span many orders.
+RowMatrix ScaledSpdProfile(const std::vector<int32_t>& First, unsigned Seed) {
+  RowMatrix a = RandomSpdProfile(First, Seed);
+  std::mt19937 rng(Seed + 7);
+  std::uniform_int_distribution<int> e(-6, 6);
+  std::vector<double> scale(size_t(a.n));
+  for (double& s : scale) s = std::ldexp(1.0, e(rng));
+  for (int i = 1; i <= a.n; ++i)
+    for (int j = 1; j <= a.n; ++j) a(i, j) *= scale[size_t(i - 1)] * scale[size_t(j - 1)];
+  return a;
+}
+
+// Rows 1 .. Head - 1 ragged, the rows from Head on all starting at Lo.
+std::vector<int32_t> FullTail(int n, int Head, int Lo) {
+  std::vector<int32_t> first = RaggedProfile(n, 40, 9);
+  for (int i = Head; i <= n; ++i) first[size_t(i - 1)] = Lo;
+  return first;
+}
+
+}  // namespace
+
+// Where many rows at the end start at one column, the factorisation sums
+// their products in its own order: the factor is no longer the column
+// routine's to the bit, but its backward error is of the same size, and
+// its entries agree with the column routine's to rounding. Profiles with
+// fewer such rows, and bands, keep the column routine's factor to the bit.
+// Full orders just past the switch and well past it (micro-panels and
+// blocks of columns cut short at the end), and a full tail after ragged
+// rows, starting at a later column than the first.
+TEST(ProfileCholesky, LongFullTailsKeepTheColumnRoutinesBackwardError) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> First;
+    bool ColumnOrder;  // too few rows of one start: the column routine's bits
+  };
+  const std::vector<TCase> cases = {
+      {"full 255", std::vector<int32_t>(255, 1), true},
+      {"full 256", std::vector<int32_t>(256, 1), false},
+      {"full 601", std::vector<int32_t>(601, 1), false},
+      {"ragged head, full tail", FullTail(470, 150, 37), false},
+      {"ragged head, short full tail", FullTail(400, 146, 37), true},
+      {"band", BandProfile(900, 300), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int n = int(c.First.size());
+    std::vector<int32_t> first = c.First;
+    auto last = Ends(first);
+    const RowMatrix a = ScaledSpdProfile(first, 5);
+    RowMatrix ours(a), columns(a);
+    int status = -1, columnStatus = -1;
+    ProfileCholeskyDecompose(ours.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ProfileCholeskyColumns(columns.M(), n, columnStatus, VectIPtr(first.data()), VectIPtr(last.data()), nullptr, false);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(columnStatus, 0);
+    if (c.ColumnOrder) {
+      EXPECT_TRUE(LowerOf(ours, first) == LowerOf(columns, first));
+      continue;
+    }
+    const double ourError = BackwardError(a, ours, first), columnError = BackwardError(a, columns, first);
+    EXPECT_LT(ourError, 2 * columnError + 1e-16) << ourError << " against " << columnError;
+    EXPECT_LT(ourError, 1e-15);
+    // Entry by entry, relative to the row's largest entry (the rows' scales
+    // differ by 2^12).
+    double worst = 0;
+    for (int i = 1; i <= n; ++i) {
+      double scale = 0, diff = 0;
+      for (int j = first[size_t(i - 1)]; j <= i; ++j) {
+        scale = std::max(scale, std::fabs(columns(i, j)));
+        diff = std::max(diff, std::fabs(ours(i, j) - columns(i, j)));
+      }
+      worst = std::max(worst, diff / scale);
+    }
+    EXPECT_LT(worst, 1e-13);
+  }
+}
+
+// A pivot at or below 1e-17 in the long full tail: the status of the column
+// routine, the pivot's column cleared, the columns before it factorised
+// as the column routine factorises them (to rounding) and the rest of the
+// matrix factorised on: a failure in the first columns, inside a
+// micro-panel of the second block of columns, and in the last, shortened
+// micro-panel.
+TEST(ProfileCholesky, ABadPivotInALongFullTailClearsItsColumnAndGoesOn) {
+  const int n = 601;
+  std::vector<int32_t> first(size_t(n), 1);
+  auto last = Ends(first);
+  const RowMatrix good = RandomSpdProfile(first, 13);
+  for (int bad : {1, 30, 131, 599}) {
+    SCOPED_TRACE(bad);
+    RowMatrix a(good);
+    a(bad, bad) = -1;
+    RowMatrix ours(a), columns(a);
+    int status = -1, columnStatus = -1;
+    ProfileCholeskyDecompose(ours.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ProfileCholeskyColumns(columns.M(), n, columnStatus, VectIPtr(first.data()), VectIPtr(last.data()), nullptr, false);
+    EXPECT_EQ(columnStatus, 1);
+    EXPECT_EQ(status, 1);
+    int cleared = 0;
+    for (int k = bad; k <= n; ++k) cleared += ours(k, bad) == 0.0;
+    EXPECT_EQ(cleared, n - bad + 1);
+    double worst = 0;
+    for (int k = 1; k <= n; ++k)
+      for (int j = 1; j <= k; ++j) worst = std::max(worst, std::fabs(ours(k, j) - columns(k, j)));
+    EXPECT_LT(worst, 1e-13);
   }
 }
 
@@ -755,12 +890,6 @@ std::vector<int32_t> SkylineWithShortStretches(int n, int hb, unsigned seed) {
   return first;
 }
 
-std::vector<int32_t> BandProfile(int n, int hb) {
-  std::vector<int32_t> first(static_cast<size_t>(n));
-  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - hb);
-  return first;
-}
-
 }  // namespace
 
 TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
@@ -775,7 +904,7 @@ TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
       {"band 150", BandProfile(1003, 150), 517},
       {"band 100", BandProfile(777, 100), 9},
       {"skyline", SkylineWithShortStretches(1201, 120, 21), 700},
-      {"full", BandProfile(601, 601), 303},
+      {"full, short of a long full tail", BandProfile(255, 255), 103},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -819,6 +948,52 @@ TEST(CholeskyWorkers, LanesGiveTheSequentialFactorBitForBitWithAnyWorkerCount) {
         if (workers == 1 || CholeskyThreads().WorkerParts() > parts) break;
       }
     }
+  }
+}
+
+// A long full tail goes to the caller alone with any number of workers: the
+// factor of the sequential routine to the bit, no run shared; a bad pivot
+// stops it at its column, the columns before it factorised (to rounding as
+// the column routine factorises them), it and the later ones untouched.
+TEST(CholeskyWorkers, LongFullTailsGoToTheCallerWithTheSequentialFactor) {
+  const int n = 601, badColumn = 303;
+  std::vector<int32_t> first(size_t(n), 1);
+  auto last = Ends(first);
+  if (!ProfileHasLongFullTail(n, VectIPtr(first.data()), VectIPtr(last.data())))
+    GTEST_SKIP() << "no kernel for long full tails on this processor";
+  const RowMatrix orig = RandomSpdProfile(first, 31);
+  const auto ref = SequentialFactor(orig, first, last);
+  RowMatrix bad(orig);
+  bad(badColumn, badColumn) = -1;
+  RowMatrix columns(bad);
+  int status = -1;
+  ProfileCholeskyColumns(columns.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()), nullptr, true);
+  ASSERT_EQ(status, 1);
+  for (int workers : {1, 2, 4}) {
+    SCOPED_TRACE(workers);
+    PoolOf pool(workers);
+    CholeskyThreads().SetPaceGuard(false);
+    RowMatrix par(orig);
+    ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(LowerOf(par, first) == ref);
+    EXPECT_EQ(CholeskyThreads().SharedRuns(), 0);
+    RowMatrix stopped(bad);
+    ProfileCholeskyDecomposeParallel(stopped.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    EXPECT_EQ(status, 1);
+    int untouched = 0, entries = 0;
+    double worst = 0;
+    for (int k = 1; k <= n; ++k)
+      for (int j = 1; j <= k; ++j) {
+        if (j >= badColumn) {
+          ++entries;
+          untouched += std::memcmp(&stopped(k, j), &bad(k, j), sizeof(double)) == 0;
+        } else {
+          worst = std::max(worst, std::fabs(stopped(k, j) - columns(k, j)));
+        }
+      }
+    EXPECT_EQ(untouched, entries);
+    EXPECT_LT(worst, 1e-13);
   }
 }
 
