@@ -856,33 +856,44 @@ constexpr int kDenseLeast = 256;  // rows of one start that make the kernel pay
 // time are added one after the other, each multiplied and added in one
 // rounding, and their sum is then subtracted: for long rows the rounding
 // errors grow with the chunk and the number of chunks, not with the row.
-constexpr int kDenseChunk = 32;
+// Only the first V registers of each row are formed (the rest of T is left
+// as it was).
+constexpr int kDenseChunk = 64;
+constexpr int kDenseAhead = 16;  // packed rows fetched ahead
+constexpr int kDenseRowsAhead = 64;  // entries of the rows fetched ahead
+template <int V = 3>
 __attribute__((target("arch=x86-64-v4"), always_inline)) inline void DenseSums(const double* const* x, int Q,
                                                                                const double* P,
                                                                                const __mmask8 (*Mask)[3],
                                                                                TLanes8 (*T)[3]) {
   for (int r = 0; r < kDenseRows; ++r)
-    for (int v = 0; v < 3; ++v) T[r][v] = _mm512_maskz_loadu_pd(Mask[r][v], x[r] + Q + 8 * v);
+    for (int v = 0; v < V; ++v) T[r][v] = _mm512_maskz_loadu_pd(Mask[r][v], x[r] + Q + 8 * v);
   const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3], *x4 = x[4], *x5 = x[5], *x6 = x[6], *x7 = x[7];
   for (int from = 0; from < Q; from += kDenseChunk) {
     const int to = std::min(Q, from + kDenseChunk);
-    __m512d acc[kDenseRows][3];
+    __m512d acc[kDenseRows][V];
     for (int r = 0; r < kDenseRows; ++r)
-      for (int v = 0; v < 3; ++v) acc[r][v] = _mm512_setzero_pd();
+      for (int v = 0; v < V; ++v) acc[r][v] = _mm512_setzero_pd();
     for (int m = from; m < to; ++m) {
       const double* pm = P + kDenseWidth * m;
-      const __m512d b0 = _mm512_load_pd(pm), b1 = _mm512_load_pd(pm + 8), b2 = _mm512_load_pd(pm + 16);
+      // The packed rows come from the second level cache: fetched ahead.
+      _mm_prefetch(reinterpret_cast<const char*>(pm + kDenseWidth * kDenseAhead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(pm + kDenseWidth * kDenseAhead + 8), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(pm + kDenseWidth * kDenseAhead + 16), _MM_HINT_T0);
+      // So are the rows, a line of one of them at each step (eight steps
+      // use a line of each).
+      _mm_prefetch(reinterpret_cast<const char*>(x[m & 7] + m + kDenseRowsAhead), _MM_HINT_T0);
+      __m512d b[V];
+      for (int v = 0; v < V; ++v) b[v] = _mm512_load_pd(pm + 8 * v);
       const double a[kDenseRows] = {x0[m], x1[m], x2[m], x3[m], x4[m], x5[m], x6[m], x7[m]};
 #pragma GCC unroll 8
       for (int r = 0; r < kDenseRows; ++r) {
         const __m512d s = _mm512_set1_pd(a[r]);
-        acc[r][0] = _mm512_fmadd_pd(s, b0, acc[r][0]);
-        acc[r][1] = _mm512_fmadd_pd(s, b1, acc[r][1]);
-        acc[r][2] = _mm512_fmadd_pd(s, b2, acc[r][2]);
+        for (int v = 0; v < V; ++v) acc[r][v] = _mm512_fmadd_pd(s, b[v], acc[r][v]);
       }
     }
     for (int r = 0; r < kDenseRows; ++r)
-      for (int v = 0; v < 3; ++v) T[r][v] = _mm512_sub_pd(T[r][v], acc[r][v]);
+      for (int v = 0; v < V; ++v) T[r][v] = _mm512_sub_pd(T[r][v], acc[r][v]);
   }
 }
 
@@ -955,8 +966,14 @@ __attribute__((target("arch=x86-64-v4"))) bool DenseDiagonal(double* const* x, i
       // A row holds the columns up to its diagonal.
       for (int v = 0; v < 3; ++v) mask[r][v] = PanelLanes(std::min(W, row + 1), v);
     }
-    TLanes8 t[kDenseRows][3];
-    DenseSums(xr, Q, P, mask, t);
+    // Rows 8g .. 8g + 7 reach no column past 8g + 7.
+    TLanes8 t[kDenseRows][3] = {};
+    if (g == 0)
+      DenseSums<1>(xr, Q, P, mask, t);
+    else if (g == 1)
+      DenseSums<2>(xr, Q, P, mask, t);
+    else
+      DenseSums<3>(xr, Q, P, mask, t);
     for (int r = 0; r < kDenseRows && 8 * g + r < W; ++r)
       for (int v = 0; v < 3; ++v) _mm512_store_pd(&S[8 * g + r][8 * v], t[r][v]);
   }

@@ -1,7 +1,8 @@
-// A long pendulum chain run with the Cholesky workers: the chain's mass
-// matrix is full, so its factorisation is long enough to be shared out; the
-// runs with one, two and four workers write the same result frames, bit for
-// bit, as the run without workers.
+// Long pendulum chain runs with the Cholesky workers: the chain's mass
+// matrix is full, so its factorisation is long enough to be shared out (or,
+// from 256 rows, to go through the caller's kernel for long full tails);
+// the runs with one, two and four workers write the same result frames, bit
+// for bit, as the run without workers.
 
 #include <gtest/gtest.h>
 
@@ -44,32 +45,38 @@ class ChainWorkersRun : public fixtures::ModelRunFixture {
 };
 
 TEST_F(ChainWorkersRun, OneTwoAndFourWorkersGiveTheFramesOfTheRunWithout) {
-  bench::TChain chain;
-  chain.N = 300;  // 300 coordinates, every row of the matrix full
-  const fs::path dir = bench::WriteChainModel(chain, Dir);
-  const fs::path frames = dir / (dir.filename().string() + ".xva");
-  struct TMethod {
-    const char* Name;
-    double End;
-  };
-  for (const TMethod& m : {TMethod{"rk", 1e-3}, TMethod{"bdf", 2e-3}}) {
-    SCOPED_TRACE(m.Name);
-    std::vector<double> reference;
-    for (int workers : {0, 1, 2, 4}) {
-      SCOPED_TRACE(workers);
-      numerics::SetCholeskyThreadCount(workers);
-      ASSERT_EQ(numerics::CholeskyThreads().Count(), workers);
-      std::string summary;
-      ASSERT_EQ(fixtures::RunDirectory(dir, m.Name, 1e-6, m.End, m.End / 2, summary, 2e-4), 0) << summary << Shown();
-      const std::vector<double> results = fixtures::DoubleResults(frames);
-      ASSERT_GT(results.size(), size_t(3 * chain.N)) << summary;
-      if (workers == 0)
-        reference = results;
-      else
-        EXPECT_TRUE(results == reference);
-      // Two and four workers had their share of the first factorisations at
-      // least.
-      if (workers >= 2) EXPECT_GT(numerics::CholeskyThreads().SharedRuns(), 0);
+  // 250 coordinates, every row of the matrix full: the lanes share it out.
+  // 300: a long full tail, which the caller factorises alone whatever the
+  // workers.
+  for (int links : {250, 300}) {
+    SCOPED_TRACE(links);
+    bench::TChain chain;
+    chain.N = links;
+    const fs::path dir = bench::WriteChainModel(chain, Dir / std::to_string(links));
+    const fs::path frames = dir / (dir.filename().string() + ".xva");
+    struct TMethod {
+      const char* Name;
+      double End;
+    };
+    for (const TMethod& m : {TMethod{"rk", 1e-3}, TMethod{"bdf", 2e-3}}) {
+      SCOPED_TRACE(m.Name);
+      std::vector<double> reference;
+      for (int workers : {0, 1, 2, 4}) {
+        SCOPED_TRACE(workers);
+        numerics::SetCholeskyThreadCount(workers);
+        ASSERT_EQ(numerics::CholeskyThreads().Count(), workers);
+        std::string summary;
+        ASSERT_EQ(fixtures::RunDirectory(dir, m.Name, 1e-6, m.End, m.End / 2, summary, 2e-4), 0) << summary << Shown();
+        const std::vector<double> results = fixtures::DoubleResults(frames);
+        ASSERT_GT(results.size(), size_t(3 * chain.N)) << summary;
+        if (workers == 0)
+          reference = results;
+        else
+          EXPECT_TRUE(results == reference);
+        // Two and four workers had their share of the first factorisations
+        // at least, where the lanes take the matrix.
+        if (workers >= 2 && links < 256) EXPECT_GT(numerics::CholeskyThreads().SharedRuns(), 0);
+      }
     }
   }
 }
