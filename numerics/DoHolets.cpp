@@ -858,7 +858,7 @@ constexpr int kDenseLeast = 256;  // rows of one start that make the kernel pay
 // errors grow with the chunk and the number of chunks, not with the row.
 // Only the first V registers of each row are formed (the rest of T is left
 // as it was).
-constexpr int kDenseChunk = 64;
+constexpr int kDenseChunk = 128;
 constexpr int kDenseAhead = 16;  // packed rows fetched ahead
 constexpr int kDenseRowsAhead = 64;  // entries of the rows fetched ahead
 template <int V = 3>
