@@ -836,8 +836,9 @@ namespace {
 // There the columns go in micro-panels of kDenseWidth: for eight rows at a
 // time each entry of the micro-panel keeps its own lane, and the products
 // of the rows' entries (broadcast) with the pivot rows (packed side by
-// side, one column of them per lane) are taken off it one after the other,
-// each multiplied and subtracted in one rounding. Then the entries among
+// side, one column of them per lane) are summed a chunk at a time, each
+// multiplied and added in one rounding, and each chunk's sum is taken off
+// the entry in turn. Then the entries among
 // the micro-panel's columns are taken off in column order and the entry is
 // scaled by the pivot's reciprocal. These sums go in another order than
 // ProfileDot's, so the factor agrees with the column routine's to rounding

@@ -441,14 +441,14 @@ TEST(ProfileCholesky, LongFullTailsKeepTheColumnRoutinesBackwardError) {
 // routine, the pivot's column cleared, the columns before it factorised
 // as the column routine factorises them (to rounding) and the rest of the
 // matrix factorised on: a failure in the first columns, inside a
-// micro-panel of the second block of columns, and in the last, shortened
-// micro-panel.
+// micro-panel of the second block of columns, in the last full micro-panel
+// and in the last column, a micro-panel of its own.
 TEST(ProfileCholesky, ABadPivotInALongFullTailClearsItsColumnAndGoesOn) {
   const int n = 601;
   std::vector<int32_t> first(size_t(n), 1);
   auto last = Ends(first);
   const RowMatrix good = RandomSpdProfile(first, 13);
-  for (int bad : {1, 30, 131, 599}) {
+  for (int bad : {1, 30, 131, 599, 601}) {
     SCOPED_TRACE(bad);
     RowMatrix a(good);
     a(bad, bad) = -1;
