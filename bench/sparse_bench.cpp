@@ -133,11 +133,30 @@ ProfileSystem& BandedOf(int n, int hb) {
   return *s;
 }
 
+// Two factorisations of s timed side by side (TimePair), each of the matrix
+// as it was made.
+template <class Ours, class Ref>
+void TimeFactorisations(benchmark::State& state, ProfileSystem& s, Ours&& ours, Ref&& ref) {
+  zq::bench::TimePair(
+      state,
+      [&](zq::bench::TLap& lap) {
+        s.Restore();
+        lap.Start();
+        ours();
+      },
+      [&](zq::bench::TLap& lap) {
+        s.Restore();
+        lap.Start();
+        ref();
+      });
+}
+
 // The worker pool of range(0) workers against the sequential routine, on
 // order range(2) (20000 when not given) with half-band range(1) (a full
 // matrix when it is the order): "ratio" below 1 is the pool's gain. The full
 // orders 300 and 1000 are the matrices of pendulum chains of that many
-// links, below and above the work that pays for the hand-over.
+// links: long full tails, which the pool leaves to the caller's kernel for
+// them (ratio 1, "shared" 0).
 void PairCholeskyPool(benchmark::State& state, bool Guard) {
   const int workers = int(state.range(0));
   ProfileSystem& s = BandedOf(state.range(2) > 0 ? int(state.range(2)) : 20000, int(state.range(1)));
@@ -146,18 +165,9 @@ void PairCholeskyPool(benchmark::State& state, bool Guard) {
   SetCholeskyThreadCount(workers);
   CholeskyThreads().SetPaceGuard(Guard);
   int status = 0;
-  zq::bench::TimePair(
-      state,
-      [&](zq::bench::TLap& lap) {
-        s.Restore();
-        lap.Start();
-        ProfileCholeskyDecomposeParallel(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
-      },
-      [&](zq::bench::TLap& lap) {
-        s.Restore();
-        lap.Start();
-        ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
-      });
+  TimeFactorisations(
+      state, s, [&] { ProfileCholeskyDecomposeParallel(s.a, s.n, status, s.first, VectIPtr(s.last.data())); },
+      [&] { ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data())); });
   if (status != 0) state.SkipWithError("factorisation failed");
   // Runs the workers shared (the others went to the caller alone).
   state.counters["shared"] = double(CholeskyThreads().SharedRuns());
@@ -237,18 +247,9 @@ void BM_PairCholeskyFullColumns(benchmark::State& state) {
   const int n = int(state.range(0));
   ProfileSystem& s = BandedOf(n, n - 1);
   int status = 0, columnStatus = 0;
-  zq::bench::TimePair(
-      state,
-      [&](zq::bench::TLap& lap) {
-        s.Restore();
-        lap.Start();
-        ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
-      },
-      [&](zq::bench::TLap& lap) {
-        s.Restore();
-        lap.Start();
-        ProfileCholeskyColumns(s.a, s.n, columnStatus, s.first, VectIPtr(s.last.data()), nullptr, false);
-      });
+  TimeFactorisations(
+      state, s, [&] { ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data())); },
+      [&] { ProfileCholeskyColumns(s.a, s.n, columnStatus, s.first, VectIPtr(s.last.data()), nullptr, false); });
   if (status != 0 || columnStatus != 0) state.SkipWithError("factorisation failed");
   const double madds = double(n) * n * n / 6;
   state.counters["gmadd_ours"] = madds / (state.counters["ours"] * 1e6);
