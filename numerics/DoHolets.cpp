@@ -1012,7 +1012,8 @@ int WideDenseColumns(MatrRPtr A, int n, int Lo, int From, TProcessIndicator* Pro
   static thread_local std::vector<double*> rows;
   rows.resize(size_t(n - From + 1));
   for (int k = From; k <= n; ++k) rows[size_t(k - From)] = &A[k][Lo];
-  double* const* x = rows.data() - From;  // x[k]: row k from column Lo
+  // row(k): the rows from k on, each from column Lo.
+  auto row = [&](int k) { return rows.data() + (k - From); };
   static thread_local std::unique_ptr<unsigned char[]> packStore, tableStore;
   static thread_local size_t packSize = 0, tableSize = 0;
   const size_t stride = size_t(kDenseWidth) * size_t(n - Lo + 1);
@@ -1031,7 +1032,7 @@ int WideDenseColumns(MatrRPtr A, int n, int Lo, int From, TProcessIndicator* Pro
     for (int k = From; k <= To; k += kDenseRows)
       for (int p = 0; p < Panels; ++p) {
         const int q = c0 + p * kDenseWidth;
-        DenseRowGroup(x + k, std::min(kDenseRows, To + 1 - k), q - Lo, std::min(kDenseWidth, n + 1 - q),
+        DenseRowGroup(row(k), std::min(kDenseRows, To + 1 - k), q - Lo, std::min(kDenseWidth, n + 1 - q),
                       packs + p * stride, D[p], Inv[p]);
       }
   };
@@ -1041,13 +1042,13 @@ int WideDenseColumns(MatrRPtr A, int n, int Lo, int From, TProcessIndicator* Pro
     for (int q = c0; q < c1; q += kDenseWidth, ++panels) {
       const int W = std::min(kDenseWidth, c1 - q), Q = q - Lo;
       double* P = packs + panels * stride;
-      DensePack(x + q, Q, W, P);
-      if (!DenseDiagonal(x + q, Q, W, P, D[panels], Inv[panels])) {
+      DensePack(row(q), Q, W, P);
+      if (!DenseDiagonal(row(q), Q, W, P, D[panels], Inv[panels])) {
         if (c1 <= n && panels > 0) below(c0, panels, c1, n);
         return q;
       }
       for (int k = q + W; k < c1; k += kDenseRows)
-        DenseRowGroup(x + k, std::min(kDenseRows, c1 - k), Q, W, P, D[panels], Inv[panels]);
+        DenseRowGroup(row(k), std::min(kDenseRows, c1 - k), Q, W, P, D[panels], Inv[panels]);
     }
     if (c1 <= n) below(c0, panels, c1, n);
     if (Progress)
