@@ -875,6 +875,7 @@ __attribute__((target("arch=x86-64-v4"), always_inline)) inline void DenseSums(c
     __m512d acc[kDenseRows][V];
     for (int r = 0; r < kDenseRows; ++r)
       for (int v = 0; v < V; ++v) acc[r][v] = _mm512_setzero_pd();
+#pragma GCC unroll 2
     for (int m = from; m < to; ++m) {
       const double* pm = P + kDenseWidth * m;
       // The packed rows come from the second level cache: fetched ahead.
