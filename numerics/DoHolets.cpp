@@ -860,8 +860,6 @@ constexpr int kDenseLeast = 256;  // rows of one start that make the kernel pay
 // Only the first V registers of each row are formed (the rest of T is left
 // as it was).
 constexpr int kDenseChunk = 128;
-constexpr int kDenseAhead = 16;  // packed rows fetched ahead
-constexpr int kDenseRowsAhead = 64;  // entries of the rows fetched ahead
 template <int V = 3>
 __attribute__((target("arch=x86-64-v4"), always_inline)) inline void DenseSums(const double* const* x, int Q,
                                                                                const double* P,
@@ -878,13 +876,6 @@ __attribute__((target("arch=x86-64-v4"), always_inline)) inline void DenseSums(c
 #pragma GCC unroll 2
     for (int m = from; m < to; ++m) {
       const double* pm = P + kDenseWidth * m;
-      // The packed rows come from the second level cache: fetched ahead.
-      _mm_prefetch(reinterpret_cast<const char*>(pm + kDenseWidth * kDenseAhead), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(pm + kDenseWidth * kDenseAhead + 8), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(pm + kDenseWidth * kDenseAhead + 16), _MM_HINT_T0);
-      // So are the rows, a line of one of them at each step (eight steps
-      // use a line of each).
-      _mm_prefetch(reinterpret_cast<const char*>(x[m & 7] + m + kDenseRowsAhead), _MM_HINT_T0);
       __m512d b[V];
       for (int v = 0; v < V; ++v) b[v] = _mm512_load_pd(pm + 8 * v);
       const double a[kDenseRows] = {x0[m], x1[m], x2[m], x3[m], x4[m], x5[m], x6[m], x7[m]};
