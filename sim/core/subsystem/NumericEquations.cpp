@@ -161,10 +161,10 @@ void TSimSubsystem::OwnMassMatrixEntriesInOrder(const std::vector<TSimCustomBody
   for (TSimCustomBody* b : Order) {
     if (b == base) continue;
     const TSimCustomBody* parent = ArrayOfBody.GetItem(b->AdjustedBody);
-    while (!path.Joints.empty() && path.Joints.back().Body != parent) path.Pop();
+    while (!path.Empty() && path.Last().Body != parent) path.Pop();
     // Without a parent, or with a parent outside the tree's bodies, the
     // way up ends at the body itself.
-    const bool found = !path.Joints.empty() || !parent || parent->bodyIndex <= 0;
+    const bool found = !path.Empty() || !parent || parent->bodyIndex <= 0;
     if (!found || b->bodyIndex <= 0 || GetSimSubsystem(b->subsIndex) != this) {
       b->OwnMassMatrixEntries();
       continue;

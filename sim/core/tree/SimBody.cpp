@@ -1,5 +1,6 @@
 #include "sim/core/tree/SimBody.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -66,6 +67,29 @@ inline TSimSubsystem* SubsystemOf(const TSimCustomBody& b) { return GetSimSubsys
 inline TSimJoint* CarryingJoint(const TSimCustomBody& b, const TSimGeneralSubsystem* s) {
   if (!s || b.AdjustedJoint < 1 || b.AdjustedJoint > s->SimJointList.Count()) return nullptr;
   return s->SimJointList.Get(b.AdjustedJoint - 1);
+}
+
+// A^T J A. For a symmetric J (the tensors SetInertia makes) the upper
+// entries of A^T (J A), mirrored, with J A from the rows of A scaled when J
+// is diagonal; else the full product (A^T J) A.
+TMatrix3 GlobalInertia(const TMatrix3& A, const TMatrix3& J) {
+  const double* j = J.data();
+  if (!(j[1] == j[3] && j[2] == j[6] && j[5] == j[7]))
+    return model::pair::Times(model::pair::TransposedTimes(A, J), A);
+  const double* a = A.data();
+  double b[9];
+  if (j[1] == 0 && j[2] == 0 && j[5] == 0) {
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) b[3 * k + i] = j[4 * k] * a[3 * k + i];
+  } else {
+    const TMatrix3 B = model::pair::Times(J, A);
+    std::copy_n(B.data(), 9, b);
+  }
+  TMatrix3 R;
+  double* r = R.data();
+  for (int i = 0; i < 3; ++i)
+    for (int k = i; k < 3; ++k) r[3 * i + k] = r[3 * k + i] = (a[i] * b[k] + a[3 + i] * b[3 + k]) + a[6 + i] * b[6 + k];
+  return R;
 }
 
 }  // namespace
@@ -537,7 +561,7 @@ void TSimRigidBody::OwnCompositeBodyMatrices() {
   const TVector3 rc0 = model::pair::TransposedTimes(A, rc);
   const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
   mrComposite = c.mul_r(m);
-  const TMatrix3 Jc = model::pair::Times(model::pair::TransposedTimes(A, FInertiaTensor), A);
+  const TMatrix3 Jc = GlobalInertia(A, FInertiaTensor);
   InertiaTensor0 = Jc;
   TVector3 appliedForce(0.0), appliedMoment(0.0);
   if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
@@ -675,29 +699,33 @@ bool OwnDiagonalBlock(const TSimGeneralSubsystem* s, const TSimJoint* sj, const 
 }  // namespace
 
 void TSimCustomBody::TMassPath::Clear() {
-  Joints.clear();
-  Column.clear();
-  for (auto& s : S) s.clear();
+  Depth = 0;
   Others = 0;
 }
 
 void TSimCustomBody::TMassPath::Push(const TSimCustomBody* Body, const TSimJoint* Joint) {
-  Joints.push_back({Body, Joint});
+  if (Depth == Joints.size()) {
+    // Room for one more, in every array.
+    const size_t n = Depth + 1;
+    Joints.resize(n);
+    Column.resize(n);
+    for (auto& s : S) s.resize(n);
+  }
+  const size_t d = Depth++;
+  Joints[d] = {Body, Joint};
   const auto* S0 = Joint ? Joint->jdata->SLocalJointMatrix.data() : nullptr;
   const bool one = Joint && std::min<int>(Joint->fsNDOF, int(Joint->jdata->SLocalJointMatrix.size())) == 1;
-  Column.push_back(one ? Joint->sCoorIndex + 1 : 0);
+  Column[d] = one ? Joint->sCoorIndex + 1 : 0;
   for (int i = 0; i < 3; ++i) {
-    S[i].push_back(one ? S0->t[i + 1] : 0.0);
-    S[i + 3].push_back(one ? S0->r[i + 1] : 0.0);
+    S[i][d] = one ? S0->t[i + 1] : 0.0;
+    S[i + 3][d] = one ? S0->r[i + 1] : 0.0;
   }
   if (!one) ++Others;
 }
 
 void TSimCustomBody::TMassPath::Pop() {
-  if (Column.back() == 0) --Others;
-  Joints.pop_back();
-  Column.pop_back();
-  for (auto& s : S) s.pop_back();
+  --Depth;
+  if (Column[Depth] == 0) --Others;
 }
 
 void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
@@ -709,7 +737,7 @@ void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
   const numerics::TVector6* SC = SComposite.data();
   const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
   const int cJ = sj->sCoorIndex;
-  const size_t count = Path.Joints.size();
+  const size_t count = Path.Depth;
   if (nJ == 1 && Path.Others == 0) {
     // A body of one freedom below joints of one freedom each (a chain's
     // usual case): one entry per ancestor, Dot6 with the same products and

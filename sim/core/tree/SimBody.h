@@ -195,6 +195,9 @@ class TSimCustomBody : public TSimBasicElement {
   // column each) laid out side by side, so that a body of one freedom takes
   // its couplings with all of them in one sweep.
   struct TMassPath {
+    // The first Depth entries of each array are the path; the arrays keep
+    // their room from one walk to the next.
+    size_t Depth = 0;
     std::vector<TPathJoint> Joints;
     // Per joint on the path: its coordinate + 1 with its joint matrix column
     // (the components t1 t2 t3 r1 r2 r3 in S[0..5]) when it has one column;
@@ -202,6 +205,8 @@ class TSimCustomBody : public TSimBasicElement {
     std::vector<int32_t> Column;
     std::vector<double> S[6];
     int Others = 0;  // joints on the path with another number of columns (or none)
+    bool Empty() const { return Depth == 0; }
+    const TPathJoint& Last() const { return Joints[Depth - 1]; }
     void Clear();
     void Push(const TSimCustomBody* Body, const TSimJoint* Joint);
     void Pop();
