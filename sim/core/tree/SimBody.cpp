@@ -503,17 +503,28 @@ void TSimRigidBody::OwnKinematics() {
   const TMatrix3 A12 = J->A12();
   if (p->bodyIndex != 0) {
     // From the parent's values, read in place where its fields hold them.
+    // A joint that does not translate (a hinge's usual case) has v12 and
+    // w12 exactly zero: their terms are passed over (the values differ at
+    // most in a zero's sign).
+    auto zero = [](const TVector3& v) { return v._[1] == 0 && v._[2] == 0 && v._[3] == 0; };
+    const bool slides = !zero(J->v12), thrusts = !zero(J->w12);
     auto place = [&](const TMatrix3& Ap, const TVector3& pR, const TVector3& pV, const TVector3& pom,
                      const TVector3& pAcc, const TVector3& pEps) {
       const TVector3 r120 = model::pair::TransposedTimes(Ap, J->r12);
       const_cast<model::TJoint*>(J)->r120 = r120;
       const TVector3 omr = model::pair::TransposedTimes(Ap, J->om12);
-      const TVector3 vr = model::pair::TransposedTimes(Ap, J->v12);
       Ri0 = pR.add(r120);
       Ai0 = model::pair::TransposedTimes(A12, Ap);
-      Vi0 = pV.add(pom.x(r120).add(vr));
       Omi0 = pom.add(omr);
-      Acc0 = pAcc.add(pEps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(model::pair::TransposedTimes(Ap, J->w12));
+      TVector3 acc = pAcc.add(pEps.x(r120).add(pom.x(pom.x(r120))));
+      if (slides) {
+        const TVector3 vr = model::pair::TransposedTimes(Ap, J->v12);
+        Vi0 = pV.add(pom.x(r120).add(vr));
+        acc = acc.add(pom.x(vr.mul_r(2)));
+      } else {
+        Vi0 = pV.add(pom.x(r120));
+      }
+      Acc0 = thrusts ? acc.add(model::pair::TransposedTimes(Ap, J->w12)) : acc;
       Eps0 = pEps.add(pom.x(omr).add(model::pair::TransposedTimes(Ap, J->e12)));
     };
     if (const TSimRigidBody* r = FrameInFields(*p)) {
