@@ -76,20 +76,32 @@ void TSimSubsystem::CorrectSMatrix() {
     // the base).
     const bool onBase = !b1 || b1->bodyIndex == 0;
     const model::TZQMBSObject* owner = onBase ? j->JointModel() : nullptr;
-    const TMatrix3 M = onBase ? (owner ? owner->baseOrientation : TMatrix3(1.0)) : CurrentOrientation(*b1);
+    // Body 1's orientation read in place where its fields hold it.
+    const TSimRigidBody* r1 = onBase ? nullptr : OwnRigid(*b1);
+    TMatrix3 held;
+    const TMatrix3* M = &held;
+    if (onBase)
+      held = owner ? owner->baseOrientation : TMatrix3(1.0);
+    else if (r1 && r1->Ai0Presented && !r1->OnGetAi0Body)
+      M = &r1->Ai0;
+    else
+      held = b1->GetAi0Body();
     const TVector3 R2 = b2 ? CurrentPosition(*b2) : TVector3(0.0);
     const int count = std::min(j->fsNDOF, int(J->SLocalJointMatrix.size()));
     model::TJoint::TJointMatrixEntry* const S = J->SLocalJointMatrix.data();
     for (int k = 0; k < count; ++k) {
       auto& c = S[k];
+      // A column without translation (a rotation's, before any step moves
+      // its point) keeps t exactly zero into global axes: not turned.
+      const bool moves = c.t._[1] != 0 || c.t._[2] != 0 || c.t._[3] != 0;
       if (onBase) {
-        c.t = M.mul(c.t);
-        c.r = M.mul(c.r);
+        if (moves) c.t = M->mul(c.t);
+        c.r = M->mul(c.r);
       } else {
-        c.t = model::pair::TransposedTimes(M, c.t);
-        c.r = model::pair::TransposedTimes(M, c.r);
+        if (moves) c.t = model::pair::TransposedTimes(*M, c.t);
+        c.r = model::pair::TransposedTimes(*M, c.r);
       }
-      c.t = c.t.add(R2.x(c.r));
+      c.t = moves ? c.t.add(R2.x(c.r)) : R2.x(c.r);
     }
   }
 }

@@ -720,6 +720,7 @@ void TSimCustomBody::TMassPath::Push(const TSimCustomBody* Body, const TSimJoint
     const size_t n = Depth + 1;
     Joints.resize(n);
     Column.resize(n);
+    Entries.resize(n);
     for (auto& s : S) s.resize(n);
   }
   const size_t d = Depth++;
@@ -753,13 +754,11 @@ void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
     // A body of one freedom below joints of one freedom each (a chain's
     // usual case): one entry per ancestor, Dot6 with the same products and
     // sums, in one sweep over the path's columns.
-    static thread_local std::vector<double> entries;
-    entries.resize(count);
     const double *t1 = Path.S[0].data(), *t2 = Path.S[1].data(), *t3 = Path.S[2].data();
     const double *r1 = Path.S[3].data(), *r2 = Path.S[4].data(), *r3 = Path.S[5].data();
     const double x1 = SC[0].t[1], x2 = SC[0].t[2], x3 = SC[0].t[3];
     const double y1 = SC[0].r[1], y2 = SC[0].r[2], y3 = SC[0].r[3];
-    double* e = entries.data();
+    double* e = Path.Entries.data();
     for (size_t k = 0; k < count; ++k)
       e[k] = (t1[k] * x1 + t2[k] * x2 + t3[k] * x3) + (r1[k] * y1 + r2[k] * y2 + r3[k] * y3);
     const numerics::VectRPtr row = M[cJ + 1];

@@ -205,6 +205,8 @@ class TSimCustomBody : public TSimBasicElement {
     std::vector<int32_t> Column;
     std::vector<double> S[6];
     int Others = 0;  // joints on the path with another number of columns (or none)
+    // Room for one entry per joint of the path, for the body at hand.
+    mutable std::vector<double> Entries;
     bool Empty() const { return Depth == 0; }
     const TPathJoint& Last() const { return Joints[Depth - 1]; }
     void Clear();
