@@ -236,7 +236,10 @@ void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) c
   }
   *force = force->add(GlobalLoad(Isubs, W));
   if (!rcPresented) return;
-  *moment = moment->add(rc.x(CurrentOrientation(*this).mul(W)));
+  // CurrentOrientation's matrix, read in place where the fields hold it.
+  const TSimRigidBody* r = OwnRigid(*this);
+  const TVector3 w = r && r->Ai0Presented && !r->OnGetAi0Body ? r->Ai0.mul(W) : GetAi0Body().mul(W);
+  *moment = moment->add(rc.x(w));
 }
 
 void TSimRigidBody::AddGravity() const {
