@@ -503,7 +503,8 @@ void TSimRigidBody::OwnKinematics() {
   const model::TJoint* J = sj ? sj->jdata : nullptr;
   const TSimCustomBody* p = s && sj ? s->ArrayOfBody.GetItem(AdjustedBody) : nullptr;
   if (!J || !p) return;
-  const TMatrix3 A12 = J->A12();
+  TMatrix3 heldA12;
+  const TMatrix3& A12 = J->A12InPlace() ? *J->A12InPlace() : (heldA12 = J->A12());
   if (p->bodyIndex != 0) {
     // From the parent's values, read in place where its fields hold them.
     // A joint that does not translate (a hinge's usual case) has v12 and
@@ -530,13 +531,21 @@ void TSimRigidBody::OwnKinematics() {
       Acc0 = thrusts ? acc.add(model::pair::TransposedTimes(Ap, J->w12)) : acc;
       Eps0 = pEps.add(pom.x(omr).add(model::pair::TransposedTimes(Ap, J->e12)));
     };
+    // One place called once: the parent's fields, or its getters' values.
+    TBodyFrame f;
+    const TMatrix3* Ap = &f.A;
+    const TVector3 *pR = &f.R, *pV = &f.V, *pom = &f.Om, *pAcc = &f.Acc, *pEps = &f.Eps;
     if (const TSimRigidBody* r = FrameInFields(*p)) {
-      place(r->Ai0, r->Ri0, r->Vi0, r->Omi0, r->Acc0, r->Eps0);
+      Ap = &r->Ai0;
+      pR = &r->Ri0;
+      pV = &r->Vi0;
+      pom = &r->Omi0;
+      pAcc = &r->Acc0;
+      pEps = &r->Eps0;
     } else {
-      TBodyFrame f;
       ReadFrame(*p, f);
-      place(f.A, f.R, f.V, f.Om, f.Acc, f.Eps);
     }
+    place(*Ap, *pR, *pV, *pom, *pAcc, *pEps);
   } else {
     const TMatrix3 Ap = p->GetAi0Body();
     // The base is fixed: the base placement of the model object that
@@ -746,17 +755,17 @@ void TSimCustomBody::TMassPath::Pop() {
 void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
   const TSimGeneralSubsystem* s = SubsystemOf(*this);
   const TSimJoint* sj = bodyIndex > 0 ? CarryingJoint(*this, s) : nullptr;
-  if (!OwnDiagonalBlock(s, sj, *this) || AdjustedDOF <= 0) return;
-  // CouplingEntries for every ancestor, with the body's side read once.
-  const numerics::MatrRPtr M = s->ssMassMatrix;
-  const numerics::TVector6* SC = SComposite.data();
-  const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
-  const int cJ = sj->sCoorIndex;
-  const size_t count = Path.Depth;
-  if (nJ == 1 && Path.Others == 0) {
+  if (s && sj && sj->jdata && s->ssMassMatrix && sj->fsNDOF == 1 && !SComposite.empty() &&
+      !sj->jdata->SLocalJointMatrix.empty() && AdjustedDOF > 0 && Path.Others == 0) {
     // A body of one freedom below joints of one freedom each (a chain's
-    // usual case): one entry per ancestor, Dot6 with the same products and
-    // sums, in one sweep over the path's columns.
+    // usual case): its diagonal entry (OwnDiagonalBlock's), then one entry
+    // per ancestor, Dot6 with the same products and sums, in one sweep over
+    // the path's columns.
+    const numerics::MatrRPtr M = s->ssMassMatrix;
+    const numerics::TVector6* SC = SComposite.data();
+    const int cJ = sj->sCoorIndex;
+    const size_t count = Path.Depth;
+    M[cJ + 1][cJ + 1] = Dot6(sj->jdata->SLocalJointMatrix[0], SC[0]);
     const double *t1 = Path.S[0].data(), *t2 = Path.S[1].data(), *t3 = Path.S[2].data();
     const double *r1 = Path.S[3].data(), *r2 = Path.S[4].data(), *r3 = Path.S[5].data();
     const double x1 = SC[0].t[1], x2 = SC[0].t[2], x3 = SC[0].t[3];
@@ -775,6 +784,13 @@ void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
     }
     return;
   }
+  if (!OwnDiagonalBlock(s, sj, *this) || AdjustedDOF <= 0) return;
+  // CouplingEntries for every ancestor, with the body's side read once.
+  const numerics::MatrRPtr M = s->ssMassMatrix;
+  const numerics::TVector6* SC = SComposite.data();
+  const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
+  const int cJ = sj->sCoorIndex;
+  const size_t count = Path.Depth;
   for (size_t k = 0; k < count; ++k) {
     const TSimJoint* K = Path.Joints[k].Joint;
     if (!K) continue;
