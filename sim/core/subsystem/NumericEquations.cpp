@@ -313,7 +313,19 @@ void TSimSubsystem::ComputeGravity() {
   if (Owner && !Owner->AutoGravity) return;
   const TSimSubsystem* first = GetSimSubsystem(1);
   const TVector3 g = first ? first->IGravitation : IGravitation;
-  for (int b = 1; b <= fBodyCount && b < ArrayOfBody.Count(); ++b) ArrayOfBody.Get(b)->AddWeight(g, b, ssIndex);
+  // The subsystem's table rows looked up once (what BodyLoadEntries
+  // accepts for its bodies); a body outside them goes the long way, which
+  // reports it.
+  TVector3 *forces, *moments;
+  size_t rows = 0;
+  if (GetSimSubsystem(ssIndex) != this || !BodyLoadRows(ssIndex, forces, moments, rows)) rows = 0;
+  for (int b = 1; b <= fBodyCount && b < ArrayOfBody.Count(); ++b) {
+    const TSimCustomBody* body = ArrayOfBody.Get(b);
+    if (size_t(b) < rows && body)
+      body->AddWeightTo(g, ssIndex, forces[b], moments[b]);
+    else
+      body->AddWeight(g, b, ssIndex);
+  }
 }
 
 void TSimSubsystem::SubsInitialAllocMem() {

@@ -234,12 +234,17 @@ void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) c
     if (rcPresented) AddMomentToBody(Body, Isubs, rc.x(GetAi0Body().mul(W)), 0);
     return;
   }
-  *force = force->add(GlobalLoad(Isubs, W));
+  AddWeightTo(Direction, Isubs, *force, *moment);
+}
+
+void TSimCustomBody::AddWeightTo(const TVector3& Direction, int Isubs, TVector3& Force, TVector3& Moment) const {
+  const TVector3 W = Direction.mul_r(FMass * 9.81);
+  Force = Force.add(GlobalLoad(Isubs, W));
   if (!rcPresented) return;
   // CurrentOrientation's matrix, read in place where the fields hold it.
   const TSimRigidBody* r = OwnRigid(*this);
   const TVector3 w = r && r->Ai0Presented && !r->OnGetAi0Body ? r->Ai0.mul(W) : GetAi0Body().mul(W);
-  *moment = moment->add(rc.x(w));
+  Moment = Moment.add(rc.x(w));
 }
 
 void TSimRigidBody::AddGravity() const {

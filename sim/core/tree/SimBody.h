@@ -146,6 +146,10 @@ class TSimCustomBody : public TSimBasicElement {
   // subsystem Isubs, with its moment rc x (A W) in body axes when the centre
   // is offset.
   void AddWeight(const numerics::TVector3& Direction, int Body, int Isubs) const;
+  // The same into the body's table entries Force and Moment, known to be
+  // its own.
+  void AddWeightTo(const numerics::TVector3& Direction, int Isubs, numerics::TVector3& Force,
+                   numerics::TVector3& Moment) const;
   void SetAllPresented();
   // The body as a rigid body, or null: set once when it is made, so that a
   // walk over the tree reads a parent's current values without asking the
