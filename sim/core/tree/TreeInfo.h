@@ -72,10 +72,10 @@ struct TTreePassHooks {
   std::function<void()> ParallelStepEnd;
   // The forces of a subsystem's elements (aIndex -1: all of them).
   std::function<void(TSimSubsystem& Subsystem, int aItree, int aIndex)> SubsystemForces;
-  // The applied force and moment of body b of a subsystem, when it has
-  // them (global axes for the force, body axes for the moment).
-  std::function<bool(TSimSubsystem& Subsystem, int b, numerics::TVector3& F)> AppliedForce;
-  std::function<bool(TSimSubsystem& Subsystem, int b, numerics::TVector3& M)> AppliedMoment;
+  // The applied forces and moments of a subsystem's bodies 1 .. BodyCount
+  // that have them, added to the body load tables (AddForceToBody in global
+  // axes, AddMomentToBody in body axes), body by body.
+  std::function<void(TSimSubsystem& Subsystem)> AppliedLoads;
 };
 extern TTreePassHooks TreePassHooks;
 
