@@ -280,10 +280,21 @@ TEST_F(JointKinematics, ChainKinematicsAgreeWithDifferencesOfPositions) {
   std::uniform_real_distribution<double> u(-1.5, 1.5);
   const std::vector<TStep> oneDof = {{etTC, {0.3, 0.1, 0}}, {etRV, {0, 1, 1}}, {etRC, {0, 0, 1}, 25},
                                      {etTC, {0.1, 0.1, 0.2}}};
+  // The walk passes over products with the identity frame and with zero
+  // rates until a step turns the frame or turns with a rate: chains whose
+  // first such step is of each kind, and one that never moves.
+  const std::vector<std::vector<TStep>> firstSteps = {
+      {{etTV, {1, 2, 0}}, {etTC, {0.2, -0.1, 0.3}}, {etRV, {0, 0, 1}}, {etTC, {0.1, 0.4, 0}}},
+      {{etRC, {1, 0, 1}, 40}, {etTC, {0.2, -0.1, 0.3}}, {etTV, {0, 1, 0}}, {etRV, {1, 1, 0}}},
+      {{etTC, {0.5, 0, 0}}, {etTC, {0, 0.2, 0}}, {etRV, {0, 1, 0}}, {etTV, {1, 0, 1}}},
+      {{etRV, {0, 0, 1}}, {etRV, {1, 0, 0}}, {etTC, {0.3, 0, 0}}},
+      {{etTC, {0.5, 0.1, 0}}, {etRC, {0, 0, 1}, -70}, {etTC, {0, 0.2, 0.1}}},
+  };
   struct TCase {
     int Kind;
     const std::vector<TStep>* Steps;
-  } cases[] = {{3, &GeneralChain}, {0, &oneDof}};
+  } cases[] = {{3, &GeneralChain}, {0, &oneDof},        {3, &firstSteps[0]}, {3, &firstSteps[1]},
+               {3, &firstSteps[2]}, {3, &firstSteps[3]}, {3, &firstSteps[4]}};
   for (const TCase& c : cases) {
     TJoint* j = ChainJoint(c.Kind, *c.Steps);
     const size_t n = size_t(j->NDOF());
@@ -337,55 +348,6 @@ TEST_F(JointKinematics, ChainKinematicsAgreeWithDifferencesOfPositions) {
         EXPECT_LT((rom - ToEigen(j->om12)).norm(), 1e-12) << what << " reversed";
       }
       j->direction = 0;
-    }
-  }
-}
-
-// The walk passes over products with the identity frame and with zero rates
-// until a step turns or moves the frame: chains whose first turning or moving
-// step is of each kind (and one that never moves) agree with the reference,
-// rates, joint matrix and all.
-TEST_F(JointKinematics, ChainsStartingWithEachKindOfStepAgreeWithDifferencesOfPositions) {
-  const std::vector<std::vector<TStep>> chains = {
-      {{etTV, {1, 2, 0}}, {etTC, {0.2, -0.1, 0.3}}, {etRV, {0, 0, 1}}, {etTC, {0.1, 0.4, 0}}},
-      {{etRC, {1, 0, 1}, 40}, {etTC, {0.2, -0.1, 0.3}}, {etTV, {0, 1, 0}}, {etRV, {1, 1, 0}}},
-      {{etTC, {0.5, 0, 0}}, {etTC, {0, 0.2, 0}}, {etRV, {0, 1, 0}}, {etTV, {1, 0, 1}}},
-      {{etRV, {0, 0, 1}}, {etRV, {1, 0, 0}}, {etTC, {0.3, 0, 0}}},
-      {{etTC, {0.5, 0.1, 0}}, {etRC, {0, 0, 1}, -70}, {etTC, {0, 0.2, 0.1}}},
-  };
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> u(-1.5, 1.5);
-  for (size_t c = 0; c < chains.size(); ++c) {
-    TJoint* j = ChainJoint(3, chains[c]);
-    const size_t n = size_t(j->NDOF());
-    std::vector<double> q(n), qd(n), qdd(n);
-    for (size_t i = 0; i < n; ++i) {
-      q[i] = u(rng);
-      qd[i] = u(rng);
-      qdd[i] = u(rng);
-    }
-    auto path = [&](double tau) {
-      std::vector<double> x(n);
-      for (size_t i = 0; i < n; ++i) x[i] = q[i] + qd[i] * tau + 0.5 * qdd[i] * tau * tau;
-      return ChainReference(chains[c], x, false);
-    };
-    Kinematics(*j, q, qd, qdd);
-    const std::string what = "chain " + std::to_string(c);
-    ExpectFrame(*j, path(0), 1e-12, what);
-    ExpectRates(*j, CentralDifferences(path, 1e-4), 1e-5, what);
-    Vector3d v = Vector3d::Zero(), om = Vector3d::Zero();
-    for (size_t i = 0; i < n; ++i) {
-      v += ToEigen(j->SLocalJointMatrix[i].t) * qd[i];
-      om += ToEigen(j->SLocalJointMatrix[i].r) * qd[i];
-    }
-    EXPECT_LT((v - ToEigen(j->v12)).norm(), 1e-12) << what;
-    EXPECT_LT((om - ToEigen(j->om12)).norm(), 1e-12) << what;
-    if (n == 0) {
-      // Nothing moves: every rate is exactly zero.
-      EXPECT_EQ(ToEigen(j->v12), Vector3d::Zero()) << what;
-      EXPECT_EQ(ToEigen(j->w12), Vector3d::Zero()) << what;
-      EXPECT_EQ(ToEigen(j->om12), Vector3d::Zero()) << what;
-      EXPECT_EQ(ToEigen(j->e12), Vector3d::Zero()) << what;
     }
   }
 }
