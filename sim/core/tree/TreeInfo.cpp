@@ -25,10 +25,6 @@ void TTreeInfo::SetIntegrBegin(bool v) {
   if (ODESolver) ODESolver->IntegrBegin = v;
 }
 
-TSimSubsystem* TTreeInfo::Subsystem(int s) const {
-  return GetSimSubsystem(ISubsTree.at(size_t(s - 1)));
-}
-
 TTreePassHooks TreePassHooks;
 
 void PackFictitiousEntries(VectRPtr v, int sCoorIndex, int NDOF, int Dependent) {
