@@ -43,6 +43,26 @@ bool IsZeroVector(const TVector3& v) {
 
 double SimulationTime() { return ModelTimeCell ? *ModelTimeCell : 0.0; }
 
+// R := the rotation about the unit axis n by phi, as TMatrix3::is_rot gives
+// it; about a coordinate axis the products with its zero components are
+// passed over, and the entry along the axis is its exact 1.
+void AxisRotation(TMatrix3& R, const TVector3& n, double phi) {
+  const double x = n._[1], y = n._[2], z = n._[3];
+  const int along = x == 0 && y == 0 && z == 1 ? 3 : x == 0 && y == 1 && z == 0 ? 2 : x == 1 && y == 0 && z == 0 ? 1 : 0;
+  if (!along) {
+    R.is_rot(n, phi);
+    return;
+  }
+  const double c = std::cos(phi), s = std::sin(phi);
+  R = TMatrix3(1.0);
+  // The plane of the other two axes, in their cyclic order (i, j).
+  const int i = along % 3 + 1, j = i % 3 + 1;
+  R._[i][i] = c;
+  R._[i][j] = -s;
+  R._[j][i] = s;
+  R._[j][j] = c;
+}
+
 // Value, rate and acceleration of a driven ET at time t.
 void DrivenValues(TETttrt& D, double t, double& x, double& v, double& a) {
   x = v = a = 0;
@@ -448,7 +468,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       }
       // Rot(axis, phi) with the axis normalised once, not at every call.
       TMatrix3 R;
-      R.is_rot(et.RotationAxis, phi);
+      AxisRotation(R, et.RotationAxis, phi);
       fA12 = unit ? R : pair::Times(fA12, R);
       unit = false;
       if (kind == etRC) {
