@@ -1261,6 +1261,32 @@ void ProfileCholeskySubstituteMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NR
     r = std::max(r, reach[i]);  // the last row whose profile reaches column i
     byRows = r <= i || r <= Last[i];
   }
+  if (byRows && NRhs == 1 && n <= kSmallProfile) {
+    // One vector of a small matrix: the same subtractions, two entries at
+    // a time, without the set-up of a loop built for long rows.
+    typedef double TTwo __attribute__((vector_size(16)));
+    const VectRPtr x = B[1];
+    for (int k = n; k >= 1; --k) {
+      VectRPtr ak = A[k];
+      const int fk = std::max(First[k], 1);
+      const double xk = x[k] / ak[k];
+      x[k] = xk;
+      double* xi = &x[fk];
+      const double* ai = &ak[fk];
+      const int m = k - fk;
+      const TTwo two = {xk, xk};
+      int j = 0;
+      for (; j + 2 <= m; j += 2) {
+        TTwo a, y;
+        std::memcpy(&a, ai + j, sizeof a);
+        std::memcpy(&y, xi + j, sizeof y);
+        y -= a * two;
+        std::memcpy(xi + j, &y, sizeof y);
+      }
+      if (j < m) xi[j] -= ai[j] * xk;
+    }
+    return;
+  }
   if (byRows) {
     for (int k = n; k >= 1; --k) {
       VectRPtr ak = A[k];

@@ -178,6 +178,8 @@ class TJoint : public TBiLinkElement {
   numerics::TVector3 GetFirstTranslation(bool First);
   const numerics::TVector3& JointPoint() const { return FJointPoint; }
   numerics::TMatrix3 A12() const { return fonGetA12 ? fonGetA12() : fA12; }
+  // The matrix A12 gives, in place; null when a routine gives it.
+  const numerics::TMatrix3* A12InPlace() const { return fonGetA12 ? nullptr : &fA12; }
   void SetA12(const numerics::TMatrix3& Value) { fA12 = Value; }
 
   // ---- relative kinematics (JointKinematics.cpp)

@@ -43,6 +43,26 @@ bool IsZeroVector(const TVector3& v) {
 
 double SimulationTime() { return ModelTimeCell ? *ModelTimeCell : 0.0; }
 
+// R := the rotation about the unit axis n by phi, as TMatrix3::is_rot gives
+// it; about a coordinate axis the products with its zero components are
+// passed over, and the entry along the axis is its exact 1.
+void AxisRotation(TMatrix3& R, const TVector3& n, double phi) {
+  const double x = n._[1], y = n._[2], z = n._[3];
+  const int along = x == 0 && y == 0 && z == 1 ? 3 : x == 0 && y == 1 && z == 0 ? 2 : x == 1 && y == 0 && z == 0 ? 1 : 0;
+  if (!along) {
+    R.is_rot(n, phi);
+    return;
+  }
+  const double c = std::cos(phi), s = std::sin(phi);
+  R = TMatrix3(1.0);
+  // The plane of the other two axes, in their cyclic order (i, j).
+  const int i = along % 3 + 1, j = i % 3 + 1;
+  R._[i][i] = c;
+  R._[i][j] = -s;
+  R._[j][i] = s;
+  R._[j][j] = c;
+}
+
 // Value, rate and acceleration of a driven ET at time t.
 void DrivenValues(TETttrt& D, double t, double& x, double& v, double& a) {
   x = v = a = 0;
@@ -315,6 +335,10 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
 
   TJointMatrixEntry* const S = SLocalJointMatrix.data();
   const size_t sCount = SLocalJointMatrix.size();
+  // While no step has turned the frame, fA12 is the identity, and while no
+  // step has turned with a rate, om12 and e12 are zero: products with them
+  // are passed over (the values differ at most in a zero's sign).
+  bool unit = true, still = true;
   // The enabled ETs with data in walk order (WalkPlan, made by the caller).
   const size_t steps = fWalk.size();
   for (size_t w = 0; w < steps; ++w) {
@@ -379,10 +403,10 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       TVector3 d(0.0), dv(0.0), da(0.0);
       if (kind == etTC) {
         // Not of zero length: passed over above.
-        d = A * et.Tc->NumVector;
+        d = unit ? et.Tc->NumVector : A * et.Tc->NumVector;
         if (OneDof ? lastVisited : reversed) d = -d;
       } else if (kind == etTV) {
-        const TVector3 d0 = A * e;
+        const TVector3 d0 = unit ? e : A * e;
         TJointMatrixEntry entry;
         entry.t = reversed ? -d0 : d0;
         if (size_t(k) < sCount) S[k] = entry;
@@ -394,7 +418,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
           force->r12 = r12;
         }
       } else {
-        const TVector3 d0 = A * e;
+        const TVector3 d0 = unit ? e : A * e;
         d = d0 * x;
         dv = d0 * v;
         da = d0 * a;
@@ -404,8 +428,16 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         }
       }
       r12 += d;
-      v12 += dv + om12.x(d);
-      if (CalcAccelerations) w12 += da + e12.x(d) + om12.x(om12.x(d)) + (om12.x(dv)) * 2.0;
+      if (still) {
+        // om12 and e12 are zero: only the step's own rates.
+        if (kind != etTC) {
+          v12 += dv;
+          if (CalcAccelerations) w12 += da;
+        }
+      } else {
+        v12 += dv + om12.x(d);
+        if (CalcAccelerations) w12 += da + e12.x(d) + om12.x(om12.x(d)) + (om12.x(dv)) * 2.0;
+      }
       for (int32_t i = 0; i <= kBefore; ++i)
         if (size_t(i) < sCount) S[i].t += S[i].r.x(d);
       if (kind != etTC && !jointPointSet) {
@@ -416,7 +448,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       double phi = 0;
       TVector3 omega(0.0), eps(0.0);
       if (kind == etRV) {
-        const TVector3 axis = A * e;
+        const TVector3 axis = unit ? e : A * e;
         TJointMatrixEntry entry;
         entry.r = reversed ? -axis : axis;
         if (size_t(k) < sCount) S[k] = entry;
@@ -426,8 +458,9 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         if (force) force->E = entry.r;
       } else if (kind == etRT) {
         phi = x;
-        omega = (A * e) * v;
-        eps = (A * e) * a;
+        const TVector3 axis = unit ? e : A * e;
+        omega = axis * v;
+        eps = axis * a;
       } else {
         // Not by zero: passed over above.
         phi = et.General->lCoord0 * M_PI / 180;
@@ -435,10 +468,20 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       }
       // Rot(axis, phi) with the axis normalised once, not at every call.
       TMatrix3 R;
-      R.is_rot(et.RotationAxis, phi);
-      fA12 = pair::Times(fA12, R);
-      om12 += omega;
-      if (CalcAccelerations) e12 += eps + om12.x(omega);
+      AxisRotation(R, et.RotationAxis, phi);
+      fA12 = unit ? R : pair::Times(fA12, R);
+      unit = false;
+      if (kind == etRC) {
+        // No rates of its own: om12 and e12 stay.
+      } else if (still) {
+        // om12 was zero, and omega x omega is.
+        om12 = omega;
+        if (CalcAccelerations) e12 = eps;
+        still = false;
+      } else {
+        om12 += omega;
+        if (CalcAccelerations) e12 += eps + om12.x(omega);
+      }
       if (kind != etRC && !jointPointSet) {
         FJointPoint = r12;
         jointPointSet = true;

@@ -280,10 +280,21 @@ TEST_F(JointKinematics, ChainKinematicsAgreeWithDifferencesOfPositions) {
   std::uniform_real_distribution<double> u(-1.5, 1.5);
   const std::vector<TStep> oneDof = {{etTC, {0.3, 0.1, 0}}, {etRV, {0, 1, 1}}, {etRC, {0, 0, 1}, 25},
                                      {etTC, {0.1, 0.1, 0.2}}};
+  // The walk passes over products with the identity frame and with zero
+  // rates until a step turns the frame or turns with a rate: chains whose
+  // first such step is of each kind, and one that never moves.
+  const std::vector<std::vector<TStep>> firstSteps = {
+      {{etTV, {1, 2, 0}}, {etTC, {0.2, -0.1, 0.3}}, {etRV, {0, 0, 1}}, {etTC, {0.1, 0.4, 0}}},
+      {{etRC, {1, 0, 1}, 40}, {etTC, {0.2, -0.1, 0.3}}, {etTV, {0, 1, 0}}, {etRV, {1, 1, 0}}},
+      {{etTC, {0.5, 0, 0}}, {etTC, {0, 0.2, 0}}, {etRV, {0, 1, 0}}, {etTV, {1, 0, 1}}},
+      {{etRV, {0, 0, 1}}, {etRV, {1, 0, 0}}, {etTC, {0.3, 0, 0}}},
+      {{etTC, {0.5, 0.1, 0}}, {etRC, {0, 0, 1}, -70}, {etTC, {0, 0.2, 0.1}}},
+  };
   struct TCase {
     int Kind;
     const std::vector<TStep>* Steps;
-  } cases[] = {{3, &GeneralChain}, {0, &oneDof}};
+  } cases[] = {{3, &GeneralChain}, {0, &oneDof},        {3, &firstSteps[0]}, {3, &firstSteps[1]},
+               {3, &firstSteps[2]}, {3, &firstSteps[3]}, {3, &firstSteps[4]}};
   for (const TCase& c : cases) {
     TJoint* j = ChainJoint(c.Kind, *c.Steps);
     const size_t n = size_t(j->NDOF());

@@ -85,6 +85,48 @@ TEST(SimBody, KineticEnergyAndPointQueries) {
   EXPECT_NEAR(p[1], R(0) + 1, 1e-15);
 }
 
+// The composite matrices of a single body in global axes against Eigen:
+// the tensor A^T J A (A = Ai0 = Q^T, so Q J Q^T) for a diagonal, a full
+// symmetric and a tensor that is not symmetric (set directly), the tensor
+// about the global origin, and the inertial force and moment of the turning
+// body.
+TEST(SimBody, CompositeMatricesOfOneBodyInGlobalAxes) {
+  Eigen::Matrix3d diagonal = Eigen::Vector3d(2, 3, 4).asDiagonal(), full, skewed;
+  full << 2, 0.1, -0.2, 0.1, 3, 0.3, -0.2, 0.3, 4;
+  skewed << 2, 0.1, -0.2, 0.4, 3, 0.3, 0.5, -0.7, 4;
+  const Eigen::Matrix3d Q = Eigen::AngleAxisd(0.9, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+  const Eigen::Vector3d rc(0.2, -0.1, 0.4), R(3, 1, 2), w(0.3, -1.2, 0.8), e(-0.5, 0.4, 1.1), a(0.7, -2, 0.1);
+  const double m = 2.5;
+  for (const Eigen::Matrix3d* J : {&diagonal, &full, &skewed}) {
+    TSimRigidBody b;
+    b.bodyIndex = 1;
+    b.subsIndex = -1;  // no applied loads
+    b.SetInertia(m, BodyM3(*J), TVector3(rc(0), rc(1), rc(2)), false);
+    b.FInertiaTensor = BodyM3(*J);
+    b.Ai0 = BodyM3(Q.transpose());
+    b.Ri0 = TVector3(R(0), R(1), R(2));
+    b.Omi0 = TVector3(w(0), w(1), w(2));
+    b.Eps0 = TVector3(e(0), e(1), e(2));
+    b.Acc0 = TVector3(a(0), a(1), a(2));
+    b.OwnCompositeBodyMatrices();
+    const Eigen::Matrix3d Jc = Q * *J * Q.transpose();
+    const Eigen::Vector3d r = Q * rc, c = R + r;
+    const Eigen::Matrix3d JO = Jc + m * (c.squaredNorm() * Eigen::Matrix3d::Identity() - c * c.transpose());
+    const Eigen::Vector3d F = m * (a + w.cross(w.cross(r)) + e.cross(r));
+    const Eigen::Vector3d M = Jc * e + w.cross(Jc * w) + r.cross(F);
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 3; ++j) {
+        EXPECT_NEAR(b.InertiaTensor0._[i][j], Jc(i - 1, j - 1), 1e-14) << i << j;
+        EXPECT_NEAR(b.InertiaComposite._[i][j], JO(i - 1, j - 1), 1e-13) << i << j;
+      }
+      EXPECT_NEAR(b.AForce[i], F(i - 1), 1e-13);
+      EXPECT_NEAR(b.IMoment[i], M(i - 1), 1e-13);
+      EXPECT_NEAR(b.AMoment[i], (M + R.cross(F))(i - 1), 1e-13);
+      EXPECT_NEAR(b.mrComposite[i], m * c(i - 1), 1e-14);
+    }
+  }
+}
+
 // On saves once; off restores exactly the saved values.
 TEST(SimBody, FictPositionSavesAndRestores) {
   TSimRigidBody b;

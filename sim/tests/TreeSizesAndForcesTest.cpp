@@ -76,13 +76,11 @@ struct TForcePass {
       Log.push_back("forces " + std::to_string(ss.ssIndex) + " " + std::to_string(itree) + " " +
                     std::to_string(index));
     };
-    h.AppliedForce = [](TSimSubsystem& ss, int b, TVector3& f) {
-      f = TVector3(1.0 * ss.ssIndex, 0.0, 2.0 * b);
-      return ss.ssIndex == 2;
-    };
-    h.AppliedMoment = [](TSimSubsystem&, int, TVector3& m) {
-      m = TVector3(0.0, 3.0, 0.0);
-      return true;
+    h.AppliedLoads = [](TSimSubsystem& ss) {
+      for (int b = 1; b <= ss.BodyCount(); ++b) {
+        if (ss.ssIndex == 2) AddForceToBody(b, ss.ssIndex, TVector3(1.0 * ss.ssIndex, 0.0, 2.0 * b), 1);
+        AddMomentToBody(b, ss.ssIndex, TVector3(0.0, 3.0, 0.0), 0);
+      }
     };
   }
   ~TForcePass() {

@@ -76,20 +76,32 @@ void TSimSubsystem::CorrectSMatrix() {
     // the base).
     const bool onBase = !b1 || b1->bodyIndex == 0;
     const model::TZQMBSObject* owner = onBase ? j->JointModel() : nullptr;
-    const TMatrix3 M = onBase ? (owner ? owner->baseOrientation : TMatrix3(1.0)) : CurrentOrientation(*b1);
+    // Body 1's orientation read in place where its fields hold it.
+    const TSimRigidBody* r1 = onBase ? nullptr : OwnRigid(*b1);
+    TMatrix3 held;
+    const TMatrix3* M = &held;
+    if (onBase)
+      held = owner ? owner->baseOrientation : TMatrix3(1.0);
+    else if (r1 && r1->Ai0Presented && !r1->OnGetAi0Body)
+      M = &r1->Ai0;
+    else
+      held = b1->GetAi0Body();
     const TVector3 R2 = b2 ? CurrentPosition(*b2) : TVector3(0.0);
     const int count = std::min(j->fsNDOF, int(J->SLocalJointMatrix.size()));
     model::TJoint::TJointMatrixEntry* const S = J->SLocalJointMatrix.data();
     for (int k = 0; k < count; ++k) {
       auto& c = S[k];
+      // A column without translation (a rotation's, before any step moves
+      // its point) keeps t exactly zero into global axes: not turned.
+      const bool moves = c.t._[1] != 0 || c.t._[2] != 0 || c.t._[3] != 0;
       if (onBase) {
-        c.t = M.mul(c.t);
-        c.r = M.mul(c.r);
+        if (moves) c.t = M->mul(c.t);
+        c.r = M->mul(c.r);
       } else {
-        c.t = model::pair::TransposedTimes(M, c.t);
-        c.r = model::pair::TransposedTimes(M, c.r);
+        if (moves) c.t = model::pair::TransposedTimes(*M, c.t);
+        c.r = model::pair::TransposedTimes(*M, c.r);
       }
-      c.t = c.t.add(R2.x(c.r));
+      c.t = moves ? c.t.add(R2.x(c.r)) : R2.x(c.r);
     }
   }
 }
@@ -161,10 +173,10 @@ void TSimSubsystem::OwnMassMatrixEntriesInOrder(const std::vector<TSimCustomBody
   for (TSimCustomBody* b : Order) {
     if (b == base) continue;
     const TSimCustomBody* parent = ArrayOfBody.GetItem(b->AdjustedBody);
-    while (!path.Joints.empty() && path.Joints.back().Body != parent) path.Pop();
+    while (!path.Empty() && path.Last().Body != parent) path.Pop();
     // Without a parent, or with a parent outside the tree's bodies, the
     // way up ends at the body itself.
-    const bool found = !path.Joints.empty() || !parent || parent->bodyIndex <= 0;
+    const bool found = !path.Empty() || !parent || parent->bodyIndex <= 0;
     if (!found || b->bodyIndex <= 0 || GetSimSubsystem(b->subsIndex) != this) {
       b->OwnMassMatrixEntries();
       continue;
@@ -301,7 +313,19 @@ void TSimSubsystem::ComputeGravity() {
   if (Owner && !Owner->AutoGravity) return;
   const TSimSubsystem* first = GetSimSubsystem(1);
   const TVector3 g = first ? first->IGravitation : IGravitation;
-  for (int b = 1; b <= fBodyCount && b < ArrayOfBody.Count(); ++b) ArrayOfBody.Get(b)->AddWeight(g, b, ssIndex);
+  // The subsystem's table rows looked up once (what BodyLoadEntries
+  // accepts for its bodies); a body outside them goes the long way, which
+  // reports it.
+  TVector3 *forces, *moments;
+  size_t rows = 0;
+  if (GetSimSubsystem(ssIndex) != this || !BodyLoadRows(ssIndex, forces, moments, rows)) rows = 0;
+  for (int b = 1; b <= fBodyCount && b < ArrayOfBody.Count(); ++b) {
+    const TSimCustomBody* body = ArrayOfBody.Get(b);
+    if (size_t(b) < rows && body)
+      body->AddWeightTo(g, ssIndex, forces[b], moments[b]);
+    else
+      body->AddWeight(g, b, ssIndex);
+  }
 }
 
 void TSimSubsystem::SubsInitialAllocMem() {

@@ -208,6 +208,16 @@ void AddTo(std::vector<std::vector<TVector3>>& Table, int Body, int Subsystem, c
 
 }  // namespace
 
+bool BodyLoadRows(int Subsystem, TVector3*& Forces, TVector3*& Moments, size_t& Count) {
+  Forces = Moments = nullptr;
+  Count = 0;
+  if (Subsystem < 0 || size_t(Subsystem) >= bForce.size() || size_t(Subsystem) >= bMoment.size()) return false;
+  Forces = bForce[size_t(Subsystem)].data();
+  Moments = bMoment[size_t(Subsystem)].data();
+  Count = std::min(bForce[size_t(Subsystem)].size(), bMoment[size_t(Subsystem)].size());
+  return true;
+}
+
 TVector3 GlobalLoad(int Subsystem, const TVector3& F) { return Subsystem > 1 ? IntoSubsystem(Subsystem, F) : F; }
 
 int AddForceToBody(int Body, int Subsystem, const TVector3& F, int CoordSystem) {

@@ -93,6 +93,10 @@ int AddMomentToBody(int Body, int Subsystem, const numerics::TVector3& M, int Co
 // the body looked up once for both; a force in global axes goes into Force
 // as AddForceToBody with CoordSystem 1 turns it (GlobalLoad).
 bool BodyLoadEntries(int Body, int Subsystem, numerics::TVector3*& Force, numerics::TVector3*& Moment);
+// The force and moment entries of the subsystem's bodies 0 .. Count - 1 (a
+// body of those that the subsystem has is one BodyLoadEntries accepts, body
+// 0 aside); false, with Count 0, for a subsystem without tables.
+bool BodyLoadRows(int Subsystem, numerics::TVector3*& Forces, numerics::TVector3*& Moments, size_t& Count);
 numerics::TVector3 GlobalLoad(int Subsystem, const numerics::TVector3& F);
 // A force F and moment M acting on body ib2 at its point P, with the
 // reaction on body ib1 (none for ib1 = 0). CoordSystem 0: P, F and M in

@@ -1,5 +1,6 @@
 #include "sim/core/tree/SimBody.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -66,6 +67,29 @@ inline TSimSubsystem* SubsystemOf(const TSimCustomBody& b) { return GetSimSubsys
 inline TSimJoint* CarryingJoint(const TSimCustomBody& b, const TSimGeneralSubsystem* s) {
   if (!s || b.AdjustedJoint < 1 || b.AdjustedJoint > s->SimJointList.Count()) return nullptr;
   return s->SimJointList.Get(b.AdjustedJoint - 1);
+}
+
+// A^T J A. For a symmetric J (the tensors SetInertia makes) the upper
+// entries of A^T (J A), mirrored, with J A from the rows of A scaled when J
+// is diagonal; else the full product (A^T J) A.
+TMatrix3 GlobalInertia(const TMatrix3& A, const TMatrix3& J) {
+  const double* j = J.data();
+  if (!(j[1] == j[3] && j[2] == j[6] && j[5] == j[7]))
+    return model::pair::Times(model::pair::TransposedTimes(A, J), A);
+  const double* a = A.data();
+  double b[9];
+  if (j[1] == 0 && j[2] == 0 && j[5] == 0) {
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) b[3 * k + i] = j[4 * k] * a[3 * k + i];
+  } else {
+    const TMatrix3 B = model::pair::Times(J, A);
+    std::copy_n(B.data(), 9, b);
+  }
+  TMatrix3 R;
+  double* r = R.data();
+  for (int i = 0; i < 3; ++i)
+    for (int k = i; k < 3; ++k) r[3 * i + k] = r[3 * k + i] = (a[i] * b[k] + a[3 + i] * b[3 + k]) + a[6 + i] * b[6 + k];
+  return R;
 }
 
 }  // namespace
@@ -210,9 +234,17 @@ void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) c
     if (rcPresented) AddMomentToBody(Body, Isubs, rc.x(GetAi0Body().mul(W)), 0);
     return;
   }
-  *force = force->add(GlobalLoad(Isubs, W));
+  AddWeightTo(Direction, Isubs, *force, *moment);
+}
+
+void TSimCustomBody::AddWeightTo(const TVector3& Direction, int Isubs, TVector3& Force, TVector3& Moment) const {
+  const TVector3 W = Direction.mul_r(FMass * 9.81);
+  Force = Force.add(GlobalLoad(Isubs, W));
   if (!rcPresented) return;
-  *moment = moment->add(rc.x(CurrentOrientation(*this).mul(W)));
+  // CurrentOrientation's matrix, read in place where the fields hold it.
+  const TSimRigidBody* r = OwnRigid(*this);
+  const TVector3 w = r && r->Ai0Presented && !r->OnGetAi0Body ? r->Ai0.mul(W) : GetAi0Body().mul(W);
+  Moment = Moment.add(rc.x(w));
 }
 
 void TSimRigidBody::AddGravity() const {
@@ -476,29 +508,49 @@ void TSimRigidBody::OwnKinematics() {
   const model::TJoint* J = sj ? sj->jdata : nullptr;
   const TSimCustomBody* p = s && sj ? s->ArrayOfBody.GetItem(AdjustedBody) : nullptr;
   if (!J || !p) return;
-  const TMatrix3 A12 = J->A12();
+  TMatrix3 heldA12;
+  const TMatrix3& A12 = J->A12InPlace() ? *J->A12InPlace() : (heldA12 = J->A12());
   if (p->bodyIndex != 0) {
     // From the parent's values, read in place where its fields hold them.
+    // A joint that does not translate (a hinge's usual case) has v12 and
+    // w12 exactly zero: their terms are passed over (the values differ at
+    // most in a zero's sign).
+    auto zero = [](const TVector3& v) { return v._[1] == 0 && v._[2] == 0 && v._[3] == 0; };
+    const bool slides = !zero(J->v12), thrusts = !zero(J->w12);
     auto place = [&](const TMatrix3& Ap, const TVector3& pR, const TVector3& pV, const TVector3& pom,
                      const TVector3& pAcc, const TVector3& pEps) {
       const TVector3 r120 = model::pair::TransposedTimes(Ap, J->r12);
       const_cast<model::TJoint*>(J)->r120 = r120;
       const TVector3 omr = model::pair::TransposedTimes(Ap, J->om12);
-      const TVector3 vr = model::pair::TransposedTimes(Ap, J->v12);
       Ri0 = pR.add(r120);
       Ai0 = model::pair::TransposedTimes(A12, Ap);
-      Vi0 = pV.add(pom.x(r120).add(vr));
       Omi0 = pom.add(omr);
-      Acc0 = pAcc.add(pEps.x(r120).add(pom.x(pom.x(r120)))).add(pom.x(vr.mul_r(2))).add(model::pair::TransposedTimes(Ap, J->w12));
+      TVector3 acc = pAcc.add(pEps.x(r120).add(pom.x(pom.x(r120))));
+      if (slides) {
+        const TVector3 vr = model::pair::TransposedTimes(Ap, J->v12);
+        Vi0 = pV.add(pom.x(r120).add(vr));
+        acc = acc.add(pom.x(vr.mul_r(2)));
+      } else {
+        Vi0 = pV.add(pom.x(r120));
+      }
+      Acc0 = thrusts ? acc.add(model::pair::TransposedTimes(Ap, J->w12)) : acc;
       Eps0 = pEps.add(pom.x(omr).add(model::pair::TransposedTimes(Ap, J->e12)));
     };
+    // One place called once: the parent's fields, or its getters' values.
+    TBodyFrame f;
+    const TMatrix3* Ap = &f.A;
+    const TVector3 *pR = &f.R, *pV = &f.V, *pom = &f.Om, *pAcc = &f.Acc, *pEps = &f.Eps;
     if (const TSimRigidBody* r = FrameInFields(*p)) {
-      place(r->Ai0, r->Ri0, r->Vi0, r->Omi0, r->Acc0, r->Eps0);
+      Ap = &r->Ai0;
+      pR = &r->Ri0;
+      pV = &r->Vi0;
+      pom = &r->Omi0;
+      pAcc = &r->Acc0;
+      pEps = &r->Eps0;
     } else {
-      TBodyFrame f;
       ReadFrame(*p, f);
-      place(f.A, f.R, f.V, f.Om, f.Acc, f.Eps);
     }
+    place(*Ap, *pR, *pV, *pom, *pAcc, *pEps);
   } else {
     const TMatrix3 Ap = p->GetAi0Body();
     // The base is fixed: the base placement of the model object that
@@ -537,7 +589,7 @@ void TSimRigidBody::OwnCompositeBodyMatrices() {
   const TVector3 rc0 = model::pair::TransposedTimes(A, rc);
   const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
   mrComposite = c.mul_r(m);
-  const TMatrix3 Jc = model::pair::Times(model::pair::TransposedTimes(A, FInertiaTensor), A);
+  const TMatrix3 Jc = GlobalInertia(A, FInertiaTensor);
   InertiaTensor0 = Jc;
   TVector3 appliedForce(0.0), appliedMoment(0.0);
   if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
@@ -675,52 +727,55 @@ bool OwnDiagonalBlock(const TSimGeneralSubsystem* s, const TSimJoint* sj, const 
 }  // namespace
 
 void TSimCustomBody::TMassPath::Clear() {
-  Joints.clear();
-  Column.clear();
-  for (auto& s : S) s.clear();
+  Depth = 0;
   Others = 0;
 }
 
 void TSimCustomBody::TMassPath::Push(const TSimCustomBody* Body, const TSimJoint* Joint) {
-  Joints.push_back({Body, Joint});
+  if (Depth == Joints.size()) {
+    // Room for one more, in every array.
+    const size_t n = Depth + 1;
+    Joints.resize(n);
+    Column.resize(n);
+    Entries.resize(n);
+    for (auto& s : S) s.resize(n);
+  }
+  const size_t d = Depth++;
+  Joints[d] = {Body, Joint};
   const auto* S0 = Joint ? Joint->jdata->SLocalJointMatrix.data() : nullptr;
   const bool one = Joint && std::min<int>(Joint->fsNDOF, int(Joint->jdata->SLocalJointMatrix.size())) == 1;
-  Column.push_back(one ? Joint->sCoorIndex + 1 : 0);
+  Column[d] = one ? Joint->sCoorIndex + 1 : 0;
   for (int i = 0; i < 3; ++i) {
-    S[i].push_back(one ? S0->t[i + 1] : 0.0);
-    S[i + 3].push_back(one ? S0->r[i + 1] : 0.0);
+    S[i][d] = one ? S0->t[i + 1] : 0.0;
+    S[i + 3][d] = one ? S0->r[i + 1] : 0.0;
   }
   if (!one) ++Others;
 }
 
 void TSimCustomBody::TMassPath::Pop() {
-  if (Column.back() == 0) --Others;
-  Joints.pop_back();
-  Column.pop_back();
-  for (auto& s : S) s.pop_back();
+  --Depth;
+  if (Column[Depth] == 0) --Others;
 }
 
 void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
   const TSimGeneralSubsystem* s = SubsystemOf(*this);
   const TSimJoint* sj = bodyIndex > 0 ? CarryingJoint(*this, s) : nullptr;
-  if (!OwnDiagonalBlock(s, sj, *this) || AdjustedDOF <= 0) return;
-  // CouplingEntries for every ancestor, with the body's side read once.
-  const numerics::MatrRPtr M = s->ssMassMatrix;
-  const numerics::TVector6* SC = SComposite.data();
-  const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
-  const int cJ = sj->sCoorIndex;
-  const size_t count = Path.Joints.size();
-  if (nJ == 1 && Path.Others == 0) {
+  if (s && sj && sj->jdata && s->ssMassMatrix && sj->fsNDOF == 1 && !SComposite.empty() &&
+      !sj->jdata->SLocalJointMatrix.empty() && AdjustedDOF > 0 && Path.Others == 0) {
     // A body of one freedom below joints of one freedom each (a chain's
-    // usual case): one entry per ancestor, Dot6 with the same products and
-    // sums, in one sweep over the path's columns.
-    static thread_local std::vector<double> entries;
-    entries.resize(count);
+    // usual case): its diagonal entry (OwnDiagonalBlock's), then one entry
+    // per ancestor, Dot6 with the same products and sums, in one sweep over
+    // the path's columns.
+    const numerics::MatrRPtr M = s->ssMassMatrix;
+    const numerics::TVector6* SC = SComposite.data();
+    const int cJ = sj->sCoorIndex;
+    const size_t count = Path.Depth;
+    M[cJ + 1][cJ + 1] = Dot6(sj->jdata->SLocalJointMatrix[0], SC[0]);
     const double *t1 = Path.S[0].data(), *t2 = Path.S[1].data(), *t3 = Path.S[2].data();
     const double *r1 = Path.S[3].data(), *r2 = Path.S[4].data(), *r3 = Path.S[5].data();
     const double x1 = SC[0].t[1], x2 = SC[0].t[2], x3 = SC[0].t[3];
     const double y1 = SC[0].r[1], y2 = SC[0].r[2], y3 = SC[0].r[3];
-    double* e = entries.data();
+    double* e = Path.Entries.data();
     for (size_t k = 0; k < count; ++k)
       e[k] = (t1[k] * x1 + t2[k] * x2 + t3[k] * x3) + (r1[k] * y1 + r2[k] * y2 + r3[k] * y3);
     const numerics::VectRPtr row = M[cJ + 1];
@@ -734,6 +789,13 @@ void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
     }
     return;
   }
+  if (!OwnDiagonalBlock(s, sj, *this) || AdjustedDOF <= 0) return;
+  // CouplingEntries for every ancestor, with the body's side read once.
+  const numerics::MatrRPtr M = s->ssMassMatrix;
+  const numerics::TVector6* SC = SComposite.data();
+  const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
+  const int cJ = sj->sCoorIndex;
+  const size_t count = Path.Depth;
   for (size_t k = 0; k < count; ++k) {
     const TSimJoint* K = Path.Joints[k].Joint;
     if (!K) continue;

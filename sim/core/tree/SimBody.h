@@ -146,6 +146,10 @@ class TSimCustomBody : public TSimBasicElement {
   // subsystem Isubs, with its moment rc x (A W) in body axes when the centre
   // is offset.
   void AddWeight(const numerics::TVector3& Direction, int Body, int Isubs) const;
+  // The same into the body's table entries Force and Moment, known to be
+  // its own.
+  void AddWeightTo(const numerics::TVector3& Direction, int Isubs, numerics::TVector3& Force,
+                   numerics::TVector3& Moment) const;
   void SetAllPresented();
   // The body as a rigid body, or null: set once when it is made, so that a
   // walk over the tree reads a parent's current values without asking the
@@ -195,6 +199,9 @@ class TSimCustomBody : public TSimBasicElement {
   // column each) laid out side by side, so that a body of one freedom takes
   // its couplings with all of them in one sweep.
   struct TMassPath {
+    // The first Depth entries of each array are the path; the arrays keep
+    // their room from one walk to the next.
+    size_t Depth = 0;
     std::vector<TPathJoint> Joints;
     // Per joint on the path: its coordinate + 1 with its joint matrix column
     // (the components t1 t2 t3 r1 r2 r3 in S[0..5]) when it has one column;
@@ -202,6 +209,10 @@ class TSimCustomBody : public TSimBasicElement {
     std::vector<int32_t> Column;
     std::vector<double> S[6];
     int Others = 0;  // joints on the path with another number of columns (or none)
+    // Room for one entry per joint of the path, for the body at hand.
+    mutable std::vector<double> Entries;
+    bool Empty() const { return Depth == 0; }
+    const TPathJoint& Last() const { return Joints[Depth - 1]; }
     void Clear();
     void Push(const TSimCustomBody* Body, const TSimJoint* Joint);
     void Pop();

@@ -25,10 +25,6 @@ void TTreeInfo::SetIntegrBegin(bool v) {
   if (ODESolver) ODESolver->IntegrBegin = v;
 }
 
-TSimSubsystem* TTreeInfo::Subsystem(int s) const {
-  return GetSimSubsystem(ISubsTree.at(size_t(s - 1)));
-}
-
 TTreePassHooks TreePassHooks;
 
 void PackFictitiousEntries(VectRPtr v, int sCoorIndex, int NDOF, int Dependent) {
@@ -290,15 +286,9 @@ void TTreeInfo::TreeComputeForces(int aItree, int aIndex) {
     for (int s = 1; s <= NSubsTree; ++s)
       if (TSimSubsystem* ss = Subsystem(s); ss && h.SubsystemForces) h.SubsystemForces(*ss, aItree, aIndex);
   }
-  for (int s = 1; s <= NSubsTree; ++s) {
-    TSimSubsystem* ss = Subsystem(s);
-    if (!ss) continue;
-    for (int b = 1; b <= ss->BodyCount(); ++b) {
-      TVector3 v(0.0);
-      if (h.AppliedForce && h.AppliedForce(*ss, b, v)) AddForceToBody(b, ss->ssIndex, v, 1);
-      if (h.AppliedMoment && h.AppliedMoment(*ss, b, v)) AddMomentToBody(b, ss->ssIndex, v, 0);
-    }
-  }
+  if (h.AppliedLoads)
+    for (int s = 1; s <= NSubsTree; ++s)
+      if (TSimSubsystem* ss = Subsystem(s)) h.AppliedLoads(*ss);
 }
 
 void TTreeInfo::AllocMassMatrix(bool Symmetric, VectIPtr RowStarts) {

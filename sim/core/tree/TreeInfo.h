@@ -72,10 +72,10 @@ struct TTreePassHooks {
   std::function<void()> ParallelStepEnd;
   // The forces of a subsystem's elements (aIndex -1: all of them).
   std::function<void(TSimSubsystem& Subsystem, int aItree, int aIndex)> SubsystemForces;
-  // The applied force and moment of body b of a subsystem, when it has
-  // them (global axes for the force, body axes for the moment).
-  std::function<bool(TSimSubsystem& Subsystem, int b, numerics::TVector3& F)> AppliedForce;
-  std::function<bool(TSimSubsystem& Subsystem, int b, numerics::TVector3& M)> AppliedMoment;
+  // The applied forces and moments of a subsystem's bodies 1 .. BodyCount
+  // that have them, added to the body load tables (AddForceToBody in global
+  // axes, AddMomentToBody in body axes), body by body.
+  std::function<void(TSimSubsystem& Subsystem)> AppliedLoads;
 };
 extern TTreePassHooks TreePassHooks;
 
@@ -430,5 +430,15 @@ class TTreeInfo : public TObject {
   numerics::MatrRPtr NewRowRefs(int b, int s, int n);
   void BlockOrder(GijInfRec& g, int p1, int p2);
 };
+
+// The simulation subsystems by global number (SimSubsystem.h), for the
+// lookup below, which every evaluation asks many times.
+extern std::vector<TSimSubsystem*> SimSubsystems;
+
+// GetSimSubsystem of the global number at tree position s.
+inline TSimSubsystem* TTreeInfo::Subsystem(int s) const {
+  const int g = ISubsTree.at(size_t(s - 1));
+  return g >= 1 && size_t(g) < SimSubsystems.size() ? SimSubsystems[size_t(g)] : nullptr;
+}
 
 }  // namespace zq::sim

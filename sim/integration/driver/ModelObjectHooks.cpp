@@ -7,6 +7,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/parallel/PZQObject.h"
@@ -70,17 +71,13 @@ void InstallModelObjectHooks() {
   SimBodyLoads.SetBodyJacobianBlock = [](TSimCustomBody& Body, int Index, int Isubs, const TJacobiBlock& Block) {
     Body.SetBodyJacobianBlock(Index, Isubs, Block);
   };
-  TreePassHooks.AppliedForce = [](TSimSubsystem& ss, int b, TVector3& F) {
-    TSimCustomBody* body = BodyOf(ss, b);
-    if (!body || !body->afrcPresented) return false;
-    F = body->applForce;
-    return true;
-  };
-  TreePassHooks.AppliedMoment = [](TSimSubsystem& ss, int b, TVector3& M) {
-    TSimCustomBody* body = BodyOf(ss, b);
-    if (!body || !body->atrqPresented) return false;
-    M = body->applMoment;
-    return true;
+  TreePassHooks.AppliedLoads = [](TSimSubsystem& ss) {
+    for (int b = 1; b <= ss.BodyCount(); ++b) {
+      const TSimCustomBody* body = BodyOf(ss, b);
+      if (!body) continue;
+      if (body->afrcPresented) AddForceToBody(b, ss.ssIndex, body->applForce, 1);
+      if (body->atrqPresented) AddMomentToBody(b, ss.ssIndex, body->applMoment, 0);
+    }
   };
   // ForceDependsOnCoordinate stays empty: every pass refreshes every
   // subsystem, since the refresh is also what clears a subsystem's body

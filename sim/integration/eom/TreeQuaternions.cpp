@@ -16,7 +16,8 @@ namespace {
 
 // Calls Fn for every set of every existing subsystem of the tree, with the
 // set's number j in its subsystem.
-void ForEachSet(int itree, const std::function<void(TSimSubsystem&, TSimQuaternion&, int)>& Fn) {
+template <class TFn>
+void ForEachSet(int itree, TFn&& Fn) {
   TTreeInfo* tree = GetTreeInfo(itree);
   if (!tree) return;
   for (int s = 1; s <= tree->NSubsTree; ++s) {
