@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <new>
 
 #include "model/bodies/Body.h"
 #include "numerics/DoHolets.h"
@@ -29,12 +31,20 @@ void TPCustomInertElement::CreateArrays() {
 }
 
 void TPCustomInertElement::AllocateBlock() {
-  const int n = KinemSize;
-  for (numerics::TDoubleArray* v : {&XVect, &Residual, &Direction, &CDirection, &LTD, &LU_TR, &BVect})
-    v->assign(size_t(std::max(n, 0)), 0.0);
-  fStore.assign(size_t(std::max(n, 0) * std::max(n, 0)), 0.0);
-  fRows.clear();
-  for (int i = 0; i < n; ++i) fRows.push_back(numerics::VectRPtr(fStore.data() + size_t(i * n)));
+  static_assert(sizeof(numerics::VectRPtr) == sizeof(double) && alignof(numerics::VectRPtr) <= alignof(double));
+  const size_t n = size_t(std::max(KinemSize, 0));
+  TPElementArray* const vectors[] = {&LTD, &Direction, &Residual, &CDirection, &XVect, &BVect, &LU_TR};
+  fBlockStore.Allocate((n + n * n + std::size(vectors) * n) * sizeof(double));
+  std::byte* at = fBlockStore.data();
+  fRows = reinterpret_cast<numerics::VectRPtr*>(at);
+  fBlock = reinterpret_cast<double*>(at + n * sizeof(numerics::VectRPtr));
+  fBlockBytes = n * sizeof(numerics::VectRPtr) + n * n * sizeof(double);
+  for (size_t i = 0; i < n; ++i) new (&fRows[i]) numerics::VectRPtr(fBlock + i * n);
+  double* v = fBlock + n * n;
+  for (TPElementArray* a : vectors) {
+    a->Place(v, n);
+    v += n;
+  }
 }
 
 void TPCustomInertElement::SimulationStarts() {
@@ -98,12 +108,12 @@ void TPCustomInertElement::DoDecomposition() {
     // A singular block would spread infinities through the substitutions:
     // the element keeps its state (a zero solution) and the failure, which
     // the calling thread reports after the stage.
-    for (numerics::TDoubleArray* v : {&BVect, &XVect, &LTD}) std::fill(v->begin(), v->end(), 0.0);
+    for (TPElementArray* v : {&BVect, &XVect, &LTD}) std::fill(v->begin(), v->end(), 0.0);
     RecordError(1000, DecompositionMessage(), DecompositionArgument());
   }
 }
 
-void TPCustomInertElement::MultByForces(numerics::TDoubleArray& Target) {
+void TPCustomInertElement::MultByForces(TPElementArray& Target) {
   for (TPForce* f : ForceList)
     if (f && f->Stiff && f->MultByJacobian(*this, Target.data(), false)) HaveNondiagonalJ = true;
 }
@@ -167,14 +177,13 @@ void TPCustomInertElement::ComputeIterationTailCG() {
 void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
   TPElement::ReadPlaces(Step, Places);
   const size_t bytes = size_t(std::max(KinemSize, 0)) * sizeof(double);
-  auto vec = [&](const numerics::TDoubleArray& v) {
+  auto vec = [&](const TPElementArray& v) {
     Places.Add(&v);
     Places.AddRange(v.data(), std::min(bytes, v.size() * sizeof(double)));
   };
   auto block = [&] {
-    Places.Add(&fStore);
-    Places.AddRange(fStore.data(), fStore.size() * sizeof(double));
-    Places.AddRange(fRows.data(), fRows.size() * sizeof(fRows[0]));
+    Places.Add(&fRows);
+    Places.AddRange(fBlockStore.data(), fBlockBytes);
     Places.Add(&HorProfile);
   };
   auto forces = [&](bool Couplings) {
@@ -204,25 +213,25 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
   switch (Step) {
     case ppsAddForces:
       forces(false);
-      for (const numerics::TDoubleArray* v : {&BVect, &XVect, &LTD}) vec(*v);
+      for (const TPElementArray* v : {&BVect, &XVect, &LTD}) vec(*v);
       block();
       break;
     case ppsCGStart:
-      for (const numerics::TDoubleArray* v : {&Residual, &XVect, &BVect, &Direction}) vec(*v);
+      for (const TPElementArray* v : {&Residual, &XVect, &BVect, &Direction}) vec(*v);
       forces(true);
       block();
       break;
     case ppsCGDirection:
-      for (const numerics::TDoubleArray* v : {&Direction, &Residual, &LTD}) vec(*v);
+      for (const TPElementArray* v : {&Direction, &Residual, &LTD}) vec(*v);
       block();
       break;
     case ppsCGHead:
-      for (const numerics::TDoubleArray* v : {&CDirection, &Direction, &Residual}) vec(*v);
+      for (const TPElementArray* v : {&CDirection, &Direction, &Residual}) vec(*v);
       forces(true);
       block();
       break;
     case ppsCGTail:
-      for (const numerics::TDoubleArray* v : {&XVect, &Direction, &Residual, &CDirection}) vec(*v);
+      for (const TPElementArray* v : {&XVect, &Direction, &Residual, &CDirection}) vec(*v);
       Places.Add(&CGSumPlace);
       break;
     case ppsCGFinish:

@@ -25,7 +25,10 @@ class TSimRigidBody;
 class TPCustomInertElement : public TPElement {
   ZQ_CLASS(TPCustomInertElement, TPElement)
  public:
-  // Allocates the element's vectors and its KinemSize x KinemSize block.
+  // Allocates the element's vectors and its KinemSize x KinemSize block in
+  // one store of their own: the block's row pointers, the block, then LTD
+  // (which the neighbours' couplings read), Direction, Residual, CDirection,
+  // XVect, BVect and LU_TR.
   TPCustomInertElement(TPZQObject* aOwner, int aCoordSize, int aKinemSize);
 
   void CreateArrays() override;
@@ -66,11 +69,11 @@ class TPCustomInertElement : public TPElement {
 
   // The block, row i at AMatr()[i + 1] (1-based rows and columns for the
   // kernels); the factors replace it.
-  numerics::MatrRPtr AMatr() { return numerics::MatrRPtr(fRows.data()); }
-  double& AMatrAt(int i, int j) { return fStore[size_t(i * KinemSize + j)]; }
+  numerics::MatrRPtr AMatr() { return numerics::MatrRPtr(fRows); }
+  double& AMatrAt(int i, int j) { return fBlock[size_t(i * KinemSize + j)]; }
 
   bool MAdded = false;
-  numerics::TDoubleArray BVect, Residual, LU_TR, Direction, CDirection, LTD;
+  TPElementArray BVect, Residual, LU_TR, Direction, CDirection, LTD;
   bool HaveNondiagonalJ = false;
   bool Symmetric = true;
   // The element's worker writes these in the head and tail stages while
@@ -97,12 +100,16 @@ class TPCustomInertElement : public TPElement {
 
  private:
   void AllocateBlock();
-  numerics::VectRPtr Vec(numerics::TDoubleArray& v) { return numerics::VectRPtr(v.data()); }
+  numerics::VectRPtr Vec(TPElementArray& v) { return numerics::VectRPtr(v.data()); }
   numerics::VectIPtr Hor() { return HorProfile.empty() ? numerics::VectIPtr() : numerics::VectIPtr(HorProfile.data() + 1); }
   numerics::VectIPtr Vert() { return VertProfile.empty() ? numerics::VectIPtr() : numerics::VectIPtr(VertProfile.data() + 1); }
-  void MultByForces(numerics::TDoubleArray& Target);
-  std::vector<double> fStore;
-  std::vector<numerics::VectRPtr> fRows;
+  void MultByForces(TPElementArray& Target);
+  // The rows' pointers (fRows, KinemSize of them), then the block (fBlock,
+  // KinemSize x KinemSize, row-major) and the vectors.
+  TPElementStore fBlockStore;
+  numerics::VectRPtr* fRows = nullptr;
+  double* fBlock = nullptr;
+  size_t fBlockBytes = 0;
 };
 
 class TPCustomBody : public TPCustomInertElement {
