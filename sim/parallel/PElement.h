@@ -116,6 +116,25 @@ class TPElement : public TObject {
   void DoStoreX();
   void X2PX();
 
+  // The fields every step of the element reads come first, beside the
+  // object's table of virtual functions: the owner, the sizes, the solution
+  // vector and the iterate's arrays, then the history.
+  TPZQObject* Owner = nullptr;
+  int CoordSize = 0;
+  int KinemSize = 0;
+  int CoordLength = 0;  // bytes of a coordinate array
+  int KinemLength = 0;
+  // The solution vector of the inertial elements (KinemSize entries, in the
+  // store of their block).
+  TPElementArray XVect;
+  TPElementArray PX, PV, PA;
+  TPElementArray DX;
+  TPElementArray X, V, A;
+  TPElementArray PX1;
+  // History: [0] x(n), [1] x(n-1), [2] x(n-2), [3] kept across step changes.
+  std::array<TPElementArray, 4> WX, WV;
+  TPElementArray StoreX, StoreV;
+
   // Called first in every prediction, after the coordinates and velocities
   // are predicted, and after the accelerations of a Park step are predicted.
   TSimpleProcedure DoStartPrediction;
@@ -123,21 +142,6 @@ class TPElement : public TObject {
   TSimpleProcedure DoPACorrection;
 
   std::array<double, PElementCostCount> CPUCost{};
-  TPZQObject* Owner = nullptr;
-  TPElementArray X, V, A;
-  TPElementArray DX;
-  TPElementArray PX, PV, PA;
-  TPElementArray PX1;
-  // History: [0] x(n), [1] x(n-1), [2] x(n-2), [3] kept across step changes.
-  std::array<TPElementArray, 4> WX, WV;
-  TPElementArray StoreX, StoreV;
-  // The solution vector of the inertial elements (KinemSize entries, in the
-  // store of their block).
-  TPElementArray XVect;
-  int CoordSize = 0;
-  int KinemSize = 0;
-  int CoordLength = 0;  // bytes of a coordinate array
-  int KinemLength = 0;
 
   // A failure met on a worker thread, kept for the calling thread to report
   // after the stage (ReportElementErrors): the run error code, the number

@@ -33,6 +33,7 @@ class TPElementArray {
 
   TPElementArray() = default;
   TPElementArray(const TPElementArray&) = delete;
+  ~TPElementArray() { Release(); }
   TPElementArray& operator=(const TPElementArray& a) {
     if (this != &a) Assign(a.data(), a.size());
     return *this;
@@ -49,9 +50,9 @@ class TPElementArray {
 
   // Takes Size entries at Place (the element's store), zeroed.
   void Place(double* At, size_t Size) {
-    fOwn.reset();
+    Release();
     fData = At;
-    fSize = fCapacity = Size;
+    fSize = fCapacity = uint32_t(Size);
     std::fill(begin(), end(), 0.0);
   }
 
@@ -72,13 +73,13 @@ class TPElementArray {
 
   void assign(size_t n, double v) {
     Reserve(n, false);
-    fSize = n;
+    fSize = uint32_t(n);
     std::fill(begin(), end(), v);
   }
   void resize(size_t n, double v = 0.0) {
     Reserve(n, true);
     if (n > fSize) std::fill(fData + fSize, fData + n, v);
-    fSize = n;
+    fSize = uint32_t(n);
   }
   void clear() { fSize = 0; }
 
@@ -92,7 +93,7 @@ class TPElementArray {
   }
   void Assign(const double* p, size_t n) {
     Reserve(n, false);
-    fSize = n;
+    fSize = uint32_t(n);
     CopyEntries(fData, p, n);
   }
   // The copy of n entries between two arrays, written out for the small
@@ -118,17 +119,29 @@ class TPElementArray {
   // Room for n entries, keeping the present ones when Keep is set.
   void Reserve(size_t n, bool Keep) {
     if (n <= fCapacity) return;
-    std::unique_ptr<double[]> own(new double[n]);
-    if (Keep) std::copy(begin(), end(), own.get());
-    fOwn = std::move(own);
-    fData = fOwn.get();
-    fCapacity = n;
+    double* own = new double[n];
+    const uint32_t size = Keep ? fSize : 0;
+    std::copy(begin(), begin() + size, own);
+    Release();
+    fData = own;
+    fSize = size;
+    fCapacity = uint32_t(n);
+    fOwned = true;
+  }
+  void Release() {
+    if (fOwned) delete[] fData;
+    fData = nullptr;
+    fSize = fCapacity = 0;
+    fOwned = false;
   }
 
+  // Sixteen bytes, so that the arrays' fields of an element share few lines.
   double* fData = nullptr;
-  size_t fSize = 0, fCapacity = 0;
-  std::unique_ptr<double[]> fOwn;  // when the array outgrew its place
+  uint32_t fSize = 0;
+  uint32_t fCapacity : 31 = 0;
+  uint32_t fOwned : 1 = false;  // the array outgrew its place: fData is its own
 };
+static_assert(sizeof(TPElementArray) == 16);
 
 // The store of an element's vectors: Bytes bytes on a cache line of their
 // own, zeroed, freed with the element.

@@ -72,10 +72,27 @@ class TPCustomInertElement : public TPElement {
   numerics::MatrRPtr AMatr() { return numerics::MatrRPtr(fRows); }
   double& AMatrAt(int i, int j) { return fBlock[size_t(i * KinemSize + j)]; }
 
-  bool MAdded = false;
-  TPElementArray BVect, Residual, LU_TR, Direction, CDirection, LTD;
-  bool HaveNondiagonalJ = false;
+  // The fields the conjugate gradients' steps read, on two cache lines: the
+  // flags, the block's rows and the vectors' fields.
+  alignas(64) bool HaveNondiagonalJ = false;
   bool Symmetric = true;
+  bool MAdded = false;
+  bool UseM_1 = false;
+  bool PrcPresented = false;
+  int CoordStartIndex = 0;
+
+ private:
+  numerics::VectRPtr* fRows = nullptr;  // the block's rows, in fBlockStore
+
+ public:
+  TPElementArray LTD, Direction, Residual;
+  TPElementArray CDirection, BVect, LU_TR;
+
+ private:
+  double* fBlock = nullptr;  // the block, in fBlockStore
+  size_t fBlockBytes = 0;    // of the rows' pointers and the block
+
+ public:
   // The element's worker writes these in the head and tail stages while
   // the workers of its neighbours read its vectors' places above: a cache
   // line of their own.
@@ -84,14 +101,11 @@ class TPCustomInertElement : public TPElement {
   // The place of the element's record among the model object's
   // conjugate-gradient sums while workers run (-1: none).
   int CGSumPlace = -1;
-  alignas(64) std::vector<TPForce*> ForceList;  // not owned
-  bool UseM_1 = false;
-  bool PrcPresented = false;
-  int CoordStartIndex = 0;
-  int MMaxProfileIndex = 0;
   // Row and column profiles of the block (1-based entries, index 0
   // unused); empty: full rows.
-  std::vector<int32_t> HorProfile, VertProfile;
+  alignas(64) std::vector<int32_t> HorProfile, VertProfile;
+  int MMaxProfileIndex = 0;
+  alignas(64) std::vector<TPForce*> ForceList;  // not owned
 
  protected:
   // Message of a failed factorisation and its argument.
@@ -107,9 +121,6 @@ class TPCustomInertElement : public TPElement {
   // The rows' pointers (fRows, KinemSize of them), then the block (fBlock,
   // KinemSize x KinemSize, row-major) and the vectors.
   TPElementStore fBlockStore;
-  numerics::VectRPtr* fRows = nullptr;
-  double* fBlock = nullptr;
-  size_t fBlockBytes = 0;
 };
 
 class TPCustomBody : public TPCustomInertElement {
