@@ -276,14 +276,21 @@ void TPBody::AddForces() {
 void TPBody::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
   TPCustomBody::ReadPlaces(Step, Places);
   if (Step != ppsKinematics && Step != ppsAddForces && Step != ppsCorrection) return;
-  Places.AddRange(&iqMax, size_t(reinterpret_cast<const char*>(&TotalForce + 1) - reinterpret_cast<const char*>(&iqMax)));
+  auto own = [&] {
+    Places.AddRange(&iqMax, size_t(reinterpret_cast<const char*>(&TotalForce + 1) - reinterpret_cast<const char*>(&iqMax)));
+  };
   if (Step == ppsCorrection) {
+    own();
     Places.AddArray(XVect);
     return;
   }
+  if (Step == ppsAddForces) own();
+  // The kinematics read the iterate, the composite mass and the simulation
+  // body before they write the body's own fields: those places first, as
+  // only the first of an element's places are fetched.
+  for (const TPElementArray* a : {&PX, &PV, &PA}) Places.AddArray(*a);
   Places.AddRange(&PBodyMass, sizeof(PBodyMass) + sizeof(PBodyInertiaMatrix) + sizeof(PBodyRc));
   Places.Add(&FixedBodyList);
-  for (const TPElementArray* a : {&PX, &PV, &PA}) Places.AddArray(*a);
   if (const TSimRigidBody* b = SimBody) {
     Places.Add(&b->Ri0);
     Places.AddRange(&b->Ai0, sizeof(b->Ai0));
@@ -293,6 +300,7 @@ void TPBody::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
     Places.AddRange(&b->InertiaComposite, sizeof(b->InertiaComposite) + sizeof(b->InertiaTensor0));
     Places.Add(&b->rc0);
   }
+  if (Step == ppsKinematics) own();
 }
 
 void TPBody::AddRotation(TPElementArray& T, const double* Q, const TVector3& dphi) {

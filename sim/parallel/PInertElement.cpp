@@ -218,8 +218,8 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
       break;
     case ppsCGStart:
       for (const TPElementArray* v : {&Residual, &XVect, &BVect, &Direction}) vec(*v);
-      forces(true);
       block();
+      forces(true);
       break;
     case ppsCGDirection:
       for (const TPElementArray* v : {&Direction, &Residual, &LTD}) vec(*v);
@@ -227,8 +227,8 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
       break;
     case ppsCGHead:
       for (const TPElementArray* v : {&CDirection, &Direction, &Residual}) vec(*v);
-      forces(true);
       block();
+      forces(true);
       break;
     case ppsCGTail:
       for (const TPElementArray* v : {&XVect, &Direction, &Residual, &CDirection}) vec(*v);
