@@ -11,6 +11,7 @@
 #include "sim/core/model/SimElements.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/parallel/PForce.h"
+#include "sim/parallel/PSixBlock.h"
 
 namespace zq::sim {
 
@@ -34,13 +35,16 @@ void TPCustomInertElement::AllocateBlock() {
   static_assert(sizeof(numerics::VectRPtr) == sizeof(double) && alignof(numerics::VectRPtr) <= alignof(double));
   const size_t n = size_t(std::max(KinemSize, 0));
   TPElementArray* const vectors[] = {&LTD, &Direction, &Residual, &CDirection, &XVect, &BVect, &LU_TR};
-  fBlockStore.Allocate((n + n * n + std::size(vectors) * n) * sizeof(double));
+  const size_t packed = n == size_t(SixBlockSize) ? size_t(PackedSixEntries) : 0;
+  fBlockStore.Allocate((n + n * n + packed + std::size(vectors) * n) * sizeof(double));
   std::byte* at = fBlockStore.data();
   fRows = reinterpret_cast<numerics::VectRPtr*>(at);
   fBlock = reinterpret_cast<double*>(at + n * sizeof(numerics::VectRPtr));
   fBlockBytes = n * sizeof(numerics::VectRPtr) + n * n * sizeof(double);
   for (size_t i = 0; i < n; ++i) new (&fRows[i]) numerics::VectRPtr(fBlock + i * n);
-  double* v = fBlock + n * n;
+  fPacked = packed ? fBlock + n * n : nullptr;
+  fPackedFactor = false;
+  double* v = fBlock + n * n + packed;
   for (TPElementArray* a : vectors) {
     a->Place(v, n);
     v += n;
@@ -77,7 +81,14 @@ void TPCustomInertElement::DoDecomposition() {
   if (PSolutionMethod == psmCGM) {
     if (Symmetric) {
       numerics::DenseCholeskyDecompose(a, n, status);
-      if (status == 0) {
+      if (status == 0 && fPacked && HorProfile.empty() && VertProfile.empty()) {
+        PackLowerSix(fBlock, fPacked);
+        fPackedFactor = true;
+        ForwardSix(fPacked, BVect.data());
+        XVect = BVect;
+        LTD = BVect;
+        BackSix(fPacked, LTD.data());
+      } else if (status == 0) {
         numerics::ForwardSubstitution(a, b, n, VectIPtr());
         XVect = BVect;
         LTD = BVect;
@@ -123,7 +134,10 @@ void TPCustomInertElement::ComputeStartDirectionCG() {
   HaveNondiagonalJ = false;
   MultByForces(Residual);
   if (!HaveNondiagonalJ) return;
-  numerics::ForwardSubstitution(AMatr(), Vec(Residual), KinemSize, Hor());
+  if (fPackedFactor)
+    ForwardSix(fPacked, Residual.data());
+  else
+    numerics::ForwardSubstitution(AMatr(), Vec(Residual), KinemSize, Hor());
   for (int i = 0; i < KinemSize; ++i) {
     const size_t k = size_t(i);
     Residual[k] += XVect[k] - BVect[k];
@@ -138,7 +152,10 @@ void TPCustomInertElement::ComputeDirectionCG() {
     for (int i = 0; i < KinemSize; ++i) Direction[size_t(i)] = Residual[size_t(i)] + beta * Direction[size_t(i)];
   }
   LTD = Direction;
-  numerics::BackSubstitution(AMatr(), Vec(LTD), KinemSize, Hor(), Vert());
+  if (fPackedFactor)
+    BackSix(fPacked, LTD.data());
+  else
+    numerics::BackSubstitution(AMatr(), Vec(LTD), KinemSize, Hor(), Vert());
 }
 
 void TPCustomInertElement::ComputeIterationHeadCG() {
@@ -148,7 +165,10 @@ void TPCustomInertElement::ComputeIterationHeadCG() {
   }
   std::fill(CDirection.begin(), CDirection.end(), 0.0);
   MultByForces(CDirection);
-  numerics::ForwardSubstitution(AMatr(), Vec(CDirection), KinemSize, Hor());
+  if (fPackedFactor)
+    ForwardSix(fPacked, CDirection.data());
+  else
+    numerics::ForwardSubstitution(AMatr(), Vec(CDirection), KinemSize, Hor());
   D_R = D_C = R_R = 0;
   for (int i = 0; i < KinemSize; ++i) {
     const size_t k = size_t(i);
@@ -181,9 +201,13 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
     Places.Add(&v);
     Places.AddRange(v.data(), std::min(bytes, v.size() * sizeof(double)));
   };
-  auto block = [&] {
+  // The block's rows, or its packed factor where the substitutions read that.
+  auto block = [&](bool Factor) {
     Places.Add(&fRows);
-    Places.AddRange(fBlockStore.data(), fBlockBytes);
+    if (Factor && fPackedFactor)
+      Places.AddRange(fPacked, PackedSixEntries * sizeof(double));
+    else
+      Places.AddRange(fBlockStore.data(), fBlockBytes);
     Places.Add(&HorProfile);
   };
   auto forces = [&](bool Couplings) {
@@ -214,20 +238,20 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
     case ppsAddForces:
       forces(false);
       for (const TPElementArray* v : {&BVect, &XVect, &LTD}) vec(*v);
-      block();
+      block(false);
       break;
     case ppsCGStart:
       for (const TPElementArray* v : {&Residual, &XVect, &BVect, &Direction}) vec(*v);
-      block();
+      block(true);
       forces(true);
       break;
     case ppsCGDirection:
       for (const TPElementArray* v : {&Direction, &Residual, &LTD}) vec(*v);
-      block();
+      block(true);
       break;
     case ppsCGHead:
       for (const TPElementArray* v : {&CDirection, &Direction, &Residual}) vec(*v);
-      block();
+      block(true);
       forces(true);
       break;
     case ppsCGTail:
@@ -236,7 +260,7 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
       break;
     case ppsCGFinish:
       vec(XVect);
-      block();
+      block(true);
       break;
     default:
       break;
@@ -244,7 +268,10 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
 }
 
 void TPCustomInertElement::ComputeIterationFinishCG() {
-  if (KinemSize > 0) numerics::BackSubstitution(AMatr(), Vec(XVect), KinemSize, Hor(), Vert());
+  if (fPackedFactor)
+    BackSix(fPacked, XVect.data());
+  else if (KinemSize > 0)
+    numerics::BackSubstitution(AMatr(), Vec(XVect), KinemSize, Hor(), Vert());
 }
 
 void TPCustomInertElement::ComputeLU_TR() {

@@ -26,9 +26,10 @@ class TPCustomInertElement : public TPElement {
   ZQ_CLASS(TPCustomInertElement, TPElement)
  public:
   // Allocates the element's vectors and its KinemSize x KinemSize block in
-  // one store of their own: the block's row pointers, the block, then LTD
-  // (which the neighbours' couplings read), Direction, Residual, CDirection,
-  // XVect, BVect and LU_TR.
+  // one store of their own: the block's row pointers, the block, for a
+  // 6 x 6 block its factor's packed lower triangle, then LTD (which the
+  // neighbours' couplings read), Direction, Residual, CDirection, XVect,
+  // BVect and LU_TR.
   TPCustomInertElement(TPZQObject* aOwner, int aCoordSize, int aKinemSize);
 
   void CreateArrays() override;
@@ -69,8 +70,14 @@ class TPCustomInertElement : public TPElement {
 
   // The block, row i at AMatr()[i + 1] (1-based rows and columns for the
   // kernels); the factors replace it.
-  numerics::MatrRPtr AMatr() { return numerics::MatrRPtr(fRows); }
-  double& AMatrAt(int i, int j) { return fBlock[size_t(i * KinemSize + j)]; }
+  numerics::MatrRPtr AMatr() {
+    fPackedFactor = false;
+    return numerics::MatrRPtr(fRows);
+  }
+  double& AMatrAt(int i, int j) {
+    fPackedFactor = false;
+    return fBlock[size_t(i * KinemSize + j)];
+  }
 
   // The fields the conjugate gradients' steps read, on two cache lines: the
   // flags, the block's rows and the vectors' fields.
@@ -82,6 +89,10 @@ class TPCustomInertElement : public TPElement {
   int CoordStartIndex = 0;
 
  private:
+  // The factor of a symmetric 6 x 6 block of the conjugate gradients
+  // without profiles is also packed (fPacked): set by the factorisation,
+  // cleared by every access to the block's entries.
+  bool fPackedFactor = false;
   numerics::VectRPtr* fRows = nullptr;  // the block's rows, in fBlockStore
 
  public:
@@ -89,8 +100,8 @@ class TPCustomInertElement : public TPElement {
   TPElementArray CDirection, BVect, LU_TR;
 
  private:
-  double* fBlock = nullptr;  // the block, in fBlockStore
-  size_t fBlockBytes = 0;    // of the rows' pointers and the block
+  double* fBlock = nullptr;   // the block, in fBlockStore
+  double* fPacked = nullptr;  // the packed factor, in fBlockStore (6 x 6 only)
 
  public:
   // The element's worker writes these in the head and tail stages while
@@ -121,6 +132,7 @@ class TPCustomInertElement : public TPElement {
   // The rows' pointers (fRows, KinemSize of them), then the block (fBlock,
   // KinemSize x KinemSize, row-major) and the vectors.
   TPElementStore fBlockStore;
+  size_t fBlockBytes = 0;  // of the rows' pointers and the block
 };
 
 class TPCustomBody : public TPCustomInertElement {
