@@ -81,7 +81,7 @@ void TPCustomInertElement::DoDecomposition() {
   if (PSolutionMethod == psmCGM) {
     if (Symmetric) {
       numerics::DenseCholeskyDecompose(a, n, status);
-      if (status == 0 && fPacked && HorProfile.empty() && VertProfile.empty()) {
+      if (status == 0 && fPacked && n == SixBlockSize && HorProfile.empty() && VertProfile.empty()) {
         PackLowerSix(fBlock, fPacked);
         fPackedFactor = true;
         ForwardSix(fPacked, BVect.data());

@@ -5,10 +5,10 @@
 // and chosen at load time (one plain version under ThreadSanitizer): this
 // one is built and chosen the same way, so that both fuse the same products
 // into the same sums on every processor.
-#ifdef __SANITIZE_THREAD__
-#define ZQ_SIX_CLONES
-#else
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define ZQ_SIX_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define ZQ_SIX_CLONES
 #endif
 
 namespace zq::sim {
