@@ -15,7 +15,8 @@
 //                       under the conjugate gradients (method 1) or
 //                       the Cholesky solution (2), on 1, 2, 4 and 8
 //                       workers; beside it, in the same run, the chain on
-//                       one worker: "speedup" is its time over this one's;
+//                       one worker: "speedup" is the median over the
+//                       iterations of its time over this one's;
 //                       "cg_iterations" per step and "ms_per_cg_iteration",
 //                       the step's time over them;
 //   BM_EmptyStage/events
@@ -24,10 +25,12 @@
 //
 // At the end the program prints the processor count and checks the
 // targets: the 10 000-body chain under the conjugate gradients at least 3
-// times faster on 8 workers than on 1 (only with 8 or more processors), and
-// a step of the 10 000-body chain on one worker at most 12 times one of the
-// 1 000-body chain, for both methods (with both chains' conjugate-gradient
-// iterations per step beside it).
+// times faster on 8 workers than on 1 (the 8-worker "speedup"; only with 8
+// or more processors), and a step of the 10 000-body chain on one worker at
+// most 12 times one of the 1 000-body chain, for both methods: the median of
+// every one-worker timing of each chain and method, from all the worker
+// counts' iterations (with both chains' conjugate-gradient iterations per
+// step beside it).
 
 #include <benchmark/benchmark.h>
 
@@ -131,18 +134,31 @@ class TChainRun {
   bench::TBenchModel fModel;
 };
 
-// One-worker milliseconds per step by chain and method, for the targets.
-std::map<std::pair<int, int>, double>& OneWorker() {
-  static std::map<std::pair<int, int>, double> m;
+// Every one-worker timing of a chain and method (each iteration of every
+// BM_ParallelStep of that chain and method runs the chain on one worker),
+// its conjugate-gradient iterations per step, and the 8-worker speed-up
+// (the median of the paired per-iteration ratios), for the targets.
+using TChainKey = std::pair<int, int>;
+std::map<TChainKey, std::vector<double>>& OneWorker() {
+  static std::map<TChainKey, std::vector<double>> m;
   return m;
 }
-std::map<std::pair<int, int>, double>& OneWorkerCG() {
-  static std::map<std::pair<int, int>, double> m;
+std::map<TChainKey, std::vector<double>>& OneWorkerCG() {
+  static std::map<TChainKey, std::vector<double>> m;
   return m;
 }
-std::map<std::pair<int, int>, double>& EightWorkers() {
-  static std::map<std::pair<int, int>, double> m;
+std::map<TChainKey, double>& EightWorkerSpeedup() {
+  static std::map<TChainKey, double> m;
   return m;
+}
+
+// The median of the samples (the mean of the middle two for an even
+// count); 0 for none.
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
 void BM_ParallelStep(benchmark::State& state) {
@@ -165,18 +181,16 @@ void BM_ParallelStep(benchmark::State& state) {
     }
     state.SetIterationTime(last.MsPerStep / 1000);
     ratios.push_back(single.MsPerStep / last.MsPerStep);
+    OneWorker()[{N, int(method)}].push_back(single.MsPerStep);
+    OneWorkerCG()[{N, int(method)}].push_back(single.CGPerStep);
   }
-  std::sort(ratios.begin(), ratios.end());
+  const double speedup = Median(ratios);
   state.counters["ms_per_step"] = last.MsPerStep;
   state.counters["one_worker_ms"] = single.MsPerStep;
-  state.counters["speedup"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  state.counters["speedup"] = speedup;
   state.counters["cg_iterations"] = last.CGPerStep;
   state.counters["ms_per_cg_iteration"] = last.CGPerStep > 0 ? last.MsPerStep / last.CGPerStep : 0;
-  if (workers == 1) {
-    OneWorker()[{N, int(method)}] = single.MsPerStep;
-    OneWorkerCG()[{N, int(method)}] = single.CGPerStep;
-  }
-  if (workers == 8) EightWorkers()[{N, int(method)}] = last.MsPerStep;
+  if (workers == 8) EightWorkerSpeedup()[{N, int(method)}] = speedup;
 }
 BENCHMARK(BM_ParallelStep)
     ->ArgsProduct({{1000}, {1, 2, 4, 8}, {1, 2}})
@@ -204,25 +218,30 @@ BENCHMARK(BM_EmptyStage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void CheckTargets() {
   const unsigned processors = std::thread::hardware_concurrency();
   std::printf("processors: %u\n", processors);
-  auto get = [](const std::map<std::pair<int, int>, double>& m, int N, int method) {
-    const auto it = m.find({N, method});
-    return it == m.end() ? 0.0 : it->second;
+  auto samples = [](int N, int method) {
+    const auto it = OneWorker().find({N, method});
+    return it == OneWorker().end() ? std::vector<double>() : it->second;
   };
-  const double one = get(OneWorker(), 10000, 1), eight = get(EightWorkers(), 10000, 1);
+  auto cg = [](int N) {
+    const auto it = OneWorkerCG().find({N, 1});
+    return it == OneWorkerCG().end() ? 0.0 : Median(it->second);
+  };
+  const auto eight = EightWorkerSpeedup().find({10000, 1});
   if (processors < 8) {
     std::printf("speed-up check skipped: fewer than 8 processors\n");
-  } else if (one > 0 && eight > 0) {
-    std::printf("10000 bodies, conjugate gradients, 8 workers: %.2fx faster than 1 (target 3): %s\n", one / eight,
-                one / eight >= 3 ? "met" : "MISSED");
+  } else if (eight != EightWorkerSpeedup().end() && eight->second > 0) {
+    std::printf("10000 bodies, conjugate gradients, 8 workers: %.2fx faster than 1 (median of the paired runs; target 3): %s\n",
+                eight->second, eight->second >= 3 ? "met" : "MISSED");
   }
   for (int method : {1, 2}) {
-    const double small = get(OneWorker(), 1000, method), large = get(OneWorker(), 10000, method);
-    if (small <= 0 || large <= 0) continue;
-    std::printf("%s, one worker: a step of 10000 bodies costs %.2f steps of 1000 (target at most 12): %s\n",
-                method == 1 ? "conjugate gradients" : "Cholesky", large / small, large / small <= 12 ? "met" : "MISSED");
+    const std::vector<double> small = samples(1000, method), large = samples(10000, method);
+    const double s = Median(small), l = Median(large);
+    if (s <= 0 || l <= 0) continue;
+    std::printf("%s, one worker: a step of 10000 bodies costs %.2f steps of 1000 (medians of %zu and %zu runs: %.3f and %.3f ms; target at most 12): %s\n",
+                method == 1 ? "conjugate gradients" : "Cholesky", l / s, large.size(), small.size(), l, s,
+                l / s <= 12 ? "met" : "MISSED");
     if (method == 1)
-      std::printf("  conjugate-gradient iterations per step: %.2f with 1000 bodies, %.2f with 10000\n",
-                  get(OneWorkerCG(), 1000, 1), get(OneWorkerCG(), 10000, 1));
+      std::printf("  conjugate-gradient iterations per step: %.2f with 1000 bodies, %.2f with 10000\n", cg(1000), cg(10000));
   }
 }
 

@@ -19,9 +19,9 @@ using numerics::TVector3;
 
 namespace {
 
-TVector3 Part3(const TDoubleArray& a, size_t from) { return TVector3(a[from], a[from + 1], a[from + 2]); }
+TVector3 Part3(const TPElementArray& a, size_t from) { return TVector3(a[from], a[from + 1], a[from + 2]); }
 
-void SetPart3(TDoubleArray& a, size_t from, const TVector3& v) {
+void SetPart3(TPElementArray& a, size_t from, const TVector3& v) {
   a[from] = v[1];
   a[from + 1] = v[2];
   a[from + 2] = v[3];
@@ -276,14 +276,21 @@ void TPBody::AddForces() {
 void TPBody::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
   TPCustomBody::ReadPlaces(Step, Places);
   if (Step != ppsKinematics && Step != ppsAddForces && Step != ppsCorrection) return;
-  Places.AddRange(&iqMax, size_t(reinterpret_cast<const char*>(&TotalForce + 1) - reinterpret_cast<const char*>(&iqMax)));
+  auto own = [&] {
+    Places.AddRange(&iqMax, size_t(reinterpret_cast<const char*>(&TotalForce + 1) - reinterpret_cast<const char*>(&iqMax)));
+  };
   if (Step == ppsCorrection) {
+    own();
     Places.AddArray(XVect);
     return;
   }
+  if (Step == ppsAddForces) own();
+  // The kinematics read the iterate, the composite mass and the simulation
+  // body before they write the body's own fields: those places first, as
+  // only the first of an element's places are fetched.
+  for (const TPElementArray* a : {&PX, &PV, &PA}) Places.AddArray(*a);
   Places.AddRange(&PBodyMass, sizeof(PBodyMass) + sizeof(PBodyInertiaMatrix) + sizeof(PBodyRc));
   Places.Add(&FixedBodyList);
-  for (const TDoubleArray* a : {&PX, &PV, &PA}) Places.AddArray(*a);
   if (const TSimRigidBody* b = SimBody) {
     Places.Add(&b->Ri0);
     Places.AddRange(&b->Ai0, sizeof(b->Ai0));
@@ -293,10 +300,11 @@ void TPBody::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
     Places.AddRange(&b->InertiaComposite, sizeof(b->InertiaComposite) + sizeof(b->InertiaTensor0));
     Places.Add(&b->rc0);
   }
+  if (Step == ppsKinematics) own();
 }
 
-void TPBody::AddRotation(TDoubleArray& T, const TDoubleArray& Q, const TVector3& dphi) {
-  AddETMul(&Q[3], dphi, 0.5, &T[3]);
+void TPBody::AddRotation(TPElementArray& T, const double* Q, const TVector3& dphi) {
+  AddETMul(Q + 3, dphi, 0.5, &T[3]);
 }
 
 double TPBody::DoCorrection(bool Euler) {
@@ -305,7 +313,7 @@ double TPBody::DoCorrection(bool Euler) {
   dPi = Part3(XVect, 3).mul_r(g2);
   SetPart3(DX, 0, dR.sub(ROldPosition.x(dPi)));
   std::fill(DX.begin() + 3, DX.end(), 0.0);
-  AddRotation(DX, PX, dPi);
+  AddRotation(DX, PX.data(), dPi);
   return TPElement::DoCorrection(Euler);
 }
 
@@ -323,7 +331,7 @@ void TPBody::StepEnd() {
 bool TPBody::CorrectSigleXV(int CoorIndex, bool Coordinate) {
   const int k = CoorIndex - CoordStartIndex - 1;
   if (k < 0 || k > 5) return false;
-  TDoubleArray& T = Coordinate ? X : V;
+  TPElementArray& T = Coordinate ? X : V;
   const double d = Owner ? Owner->LACoordinateStep : 0;
   if (k < 3) {
     T[size_t(k)] += d;
@@ -331,7 +339,7 @@ bool TPBody::CorrectSigleXV(int CoorIndex, bool Coordinate) {
   }
   const TVector3 dphi = Unit(k - 2).mul_r(d);
   SetPart3(T, 0, Part3(T, 0).sub(Body().GetRi0Body().x(dphi)));
-  AddRotation(T, X, dphi);
+  AddRotation(T, X.data(), dphi);
   return true;
 }
 
@@ -339,15 +347,15 @@ void TPBody::ComputeForVibration(const double* vX, const double* vV, const doubl
   const TVector3 R0 = Part3(X, 0);
   std::fill(V.begin(), V.end(), 0.0);
   std::fill(A.begin(), A.end(), 0.0);
-  const std::pair<TDoubleArray*, const double*> targets[] = {{&A, vA}, {&V, vV}, {&X, vX}};
+  const std::pair<TPElementArray*, const double*> targets[] = {{&A, vA}, {&V, vV}, {&X, vX}};
   for (const auto& [T, v] : targets) {
     if (!v) continue;
     const double* s = v + CoordStartIndex;
     SetPart3(*T, 0, Part3(*T, 0).add(TVector3(s[0], s[1], s[2])));
     const TVector3 dphi(s[3], s[4], s[5]);
     SetPart3(*T, 0, Part3(*T, 0).sub(R0.x(dphi)));
-    const TDoubleArray q = X;
-    AddRotation(*T, q, dphi);
+    const TDoubleArray q(X.begin(), X.end());
+    AddRotation(*T, q.data(), dphi);
   }
   PV = V;
   PA = A;
@@ -370,7 +378,7 @@ void TPBody::ComputePositionForAnimation(const double* ReEV, const double* ImEV,
 
 void TPBody::PlaceAnimatedOrientation(const TVector3& dphi) {
   std::copy(X.begin() + 3, X.end(), PX.begin() + 3);
-  AddRotation(PX, X, dphi);
+  AddRotation(PX, X.data(), dphi);
   StartPrediction();
   CorrectQuaternion();
   Body().Ri0 = Part3(PX, 0);
@@ -438,7 +446,7 @@ void TP6CoordBody::ComputeAngularAcceleration() {
   Body().Eps0 = eps;
 }
 
-void TP6CoordBody::AddRotation(TDoubleArray& T, const TDoubleArray&, const TVector3& dphi) {
+void TP6CoordBody::AddRotation(TPElementArray& T, const double*, const TVector3& dphi) {
   double r1, r2, r3;
   VAFromVel(dphi, r1, r2, r3);
   T[3] += r1;
@@ -448,7 +456,7 @@ void TP6CoordBody::AddRotation(TDoubleArray& T, const TDoubleArray&, const TVect
 
 void TP6CoordBody::PlaceAnimatedOrientation(const TVector3& dphi) {
   std::copy(X.begin() + 3, X.end(), PX.begin() + 3);
-  AddRotation(PX, X, dphi);
+  AddRotation(PX, X.data(), dphi);
   Body().Ri0 = Part3(PX, 0);
   TMatrix3 R;
   R.is_rot3(fAngleOrientationType, PX[3], PX[4], PX[5]);

@@ -68,8 +68,8 @@ class TPBody : public TPCustomBody {
   TPBody(TSimRigidBody* SimElement, TPZQObject* aOwner, int aCoordSize);
   // Adds to the orientation coordinates of T (from entry 3) the increment
   // of a small rotation dphi about the global axes, taken at the
-  // orientation coordinates of Q.
-  virtual void AddRotation(numerics::TDoubleArray& T, const numerics::TDoubleArray& Q, const numerics::TVector3& dphi);
+  // orientation coordinates of the coordinates Q (from entry 3).
+  virtual void AddRotation(TPElementArray& T, const double* Q, const numerics::TVector3& dphi);
   // The animated orientation: PX from X turned by dphi, into the
   // simulation body's orientation.
   virtual void PlaceAnimatedOrientation(const numerics::TVector3& dphi);
@@ -97,7 +97,7 @@ class TP6CoordBody : public TPBody {
   int ia = 1, ja = 2, ka = 3;
 
  protected:
-  void AddRotation(numerics::TDoubleArray& T, const numerics::TDoubleArray& Q, const numerics::TVector3& dphi) override;
+  void AddRotation(TPElementArray& T, const double* Q, const numerics::TVector3& dphi) override;
   void PlaceAnimatedOrientation(const numerics::TVector3& dphi) override;
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -11,12 +12,6 @@
 #include "sim/core/tree/TreeInfo.h"
 
 namespace zq::sim {
-
-namespace {
-
-void Resize(numerics::TDoubleArray& a, int n) { a.assign(size_t(n), 0.0); }
-
-}  // namespace
 
 TPElement::TPElement(TPZQObject* aOwner, int aCoordSize, int aKinemSize)
     : Owner(aOwner),
@@ -31,10 +26,14 @@ void TPElement::CreateArrays() {
   CoordLength = 8 * CoordSize;
   KinemLength = 8 * KinemSize;
   if (CoordSize <= 0) return;
-  for (numerics::TDoubleArray* a : {&X, &V, &A, &DX, &PX, &PV, &PA, &PX1, &StoreX, &StoreV}) Resize(*a, CoordSize);
-  for (int k = 0; k < 4; ++k) {
-    Resize(WX[size_t(k)], CoordSize);
-    Resize(WV[size_t(k)], CoordSize);
+  TPElementArray* const order[] = {&PX,    &PV,    &PA,    &DX,    &X,     &V,     &A,      &PX1,   &WX[0],
+                                   &WV[0], &WX[1], &WV[1], &WX[2], &WV[2], &WX[3], &WV[3], &StoreX, &StoreV};
+  const size_t n = size_t(CoordSize);
+  fCoordStore.Allocate(std::size(order) * n * sizeof(double));
+  double* at = reinterpret_cast<double*>(fCoordStore.data());
+  for (TPElementArray* a : order) {
+    a->Place(at, n);
+    at += n;
   }
 }
 
@@ -50,8 +49,8 @@ bool TPElement::InIntegrationStart() const { return Owner && Owner->pTreeInfo &&
 void TPElement::DoPrediction(bool) {
   if (DoStartPrediction) DoStartPrediction();
   const int n = std::max(CoordSize, 0);
-  const numerics::TDoubleArray &x2 = WX[2], &x1 = WX[1], &x0 = WX[0];
-  const numerics::TDoubleArray &u2 = WV[2], &u1 = WV[1], &u0 = WV[0];
+  const TPElementArray &x2 = WX[2], &x1 = WX[1], &x0 = WX[0];
+  const TPElementArray &u2 = WV[2], &u1 = WV[1], &u0 = WV[0];
   if (InIntegrationStart()) {
     if (CoordLength > 0) {
       std::fill(PA.begin(), PA.end(), 0.0);
@@ -171,18 +170,23 @@ void TPPlaces::AddArray(const numerics::TDoubleArray& a) {
   AddRange(a.data(), a.size() * sizeof(double));
 }
 
+void TPPlaces::AddArray(const TPElementArray& a) {
+  Add(&a);
+  AddRange(a.data(), a.size() * sizeof(double));
+}
+
 void TPElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
   Places.Add(&CoordSize);
   switch (Step) {
     case ppsPrediction:
-      for (const numerics::TDoubleArray* a : {&PX, &PV, &PA, &PX1, &WX[0], &WX[1], &WX[2], &WV[0], &WV[1], &WV[2]})
+      for (const TPElementArray* a : {&PX, &PV, &PA, &PX1, &WX[0], &WX[1], &WX[2], &WV[0], &WV[1], &WV[2]})
         Places.AddArray(*a);
       break;
     case ppsCorrection:
-      for (const numerics::TDoubleArray* a : {&DX, &PX, &PV, &PA}) Places.AddArray(*a);
+      for (const TPElementArray* a : {&DX, &PX, &PV, &PA}) Places.AddArray(*a);
       break;
     case ppsParkFinish:
-      for (const numerics::TDoubleArray* a : {&X, &V, &A, &PX, &PV, &PA}) Places.AddArray(*a);
+      for (const TPElementArray* a : {&X, &V, &A, &PX, &PV, &PA}) Places.AddArray(*a);
       for (size_t k = 0; k < 4; ++k) {
         Places.AddArray(WX[k]);
         Places.AddArray(WV[k]);

@@ -13,6 +13,7 @@
 
 #include "numerics/DyxOArr.h"
 #include "platform/rtl/Object.h"
+#include "sim/parallel/PElementArray.h"
 #include "sim/parallel/PZQObject.h"
 
 namespace zq::sim {
@@ -55,6 +56,7 @@ class TPPlaces {
   void AddRange(const void* p, size_t Bytes);
   // The array's own fields and its entries.
   void AddArray(const numerics::TDoubleArray& a);
+  void AddArray(const TPElementArray& a);
   int Count() const { return fCount; }
 
  private:
@@ -77,7 +79,9 @@ class TPElement : public TObject {
   virtual std::string GetPParentName() const { return {}; }
   std::string PParentName() const { return GetPParentName(); }
 
-  // Allocates the coordinate arrays anew for CoordSize (nothing for 0).
+  // Allocates the coordinate arrays anew for CoordSize (nothing for 0), in
+  // the element's store: PX, PV, PA, DX, X, V, A, PX1, then the history
+  // WX[k], WV[k] by age, then StoreX, StoreV.
   virtual void CreateArrays();
   virtual void Init() {}
   // Clears the CPU accounting when it is on.
@@ -112,6 +116,25 @@ class TPElement : public TObject {
   void DoStoreX();
   void X2PX();
 
+  // The fields every step of the element reads come first, beside the
+  // object's table of virtual functions: the owner, the sizes, the solution
+  // vector and the iterate's arrays, then the history.
+  TPZQObject* Owner = nullptr;
+  int CoordSize = 0;
+  int KinemSize = 0;
+  int CoordLength = 0;  // bytes of a coordinate array
+  int KinemLength = 0;
+  // The solution vector of the inertial elements (KinemSize entries, in the
+  // store of their block).
+  TPElementArray XVect;
+  TPElementArray PX, PV, PA;
+  TPElementArray DX;
+  TPElementArray X, V, A;
+  TPElementArray PX1;
+  // History: [0] x(n), [1] x(n-1), [2] x(n-2), [3] kept across step changes.
+  std::array<TPElementArray, 4> WX, WV;
+  TPElementArray StoreX, StoreV;
+
   // Called first in every prediction, after the coordinates and velocities
   // are predicted, and after the accelerations of a Park step are predicted.
   TSimpleProcedure DoStartPrediction;
@@ -119,20 +142,6 @@ class TPElement : public TObject {
   TSimpleProcedure DoPACorrection;
 
   std::array<double, PElementCostCount> CPUCost{};
-  TPZQObject* Owner = nullptr;
-  numerics::TDoubleArray X, V, A;
-  numerics::TDoubleArray DX;
-  numerics::TDoubleArray PX, PV, PA;
-  numerics::TDoubleArray PX1;
-  // History: [0] x(n), [1] x(n-1), [2] x(n-2), [3] kept across step changes.
-  std::array<numerics::TDoubleArray, 4> WX, WV;
-  numerics::TDoubleArray StoreX, StoreV;
-  // The solution vector of the inertial elements (KinemSize entries).
-  numerics::TDoubleArray XVect;
-  int CoordSize = 0;
-  int KinemSize = 0;
-  int CoordLength = 0;  // bytes of a coordinate array
-  int KinemLength = 0;
 
   // A failure met on a worker thread, kept for the calling thread to report
   // after the stage (ReportElementErrors): the run error code, the number
@@ -141,6 +150,9 @@ class TPElement : public TObject {
   int ErrorCode = 0;
   int ErrorMessage = 0;
   std::string ErrorArgument;
+
+ private:
+  TPElementStore fCoordStore;
 
  protected:
   // The tree's step and weights, and whether the Euler start is running.

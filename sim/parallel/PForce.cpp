@@ -142,7 +142,7 @@ bool TPForce::GetD(const TPCustomInertElement& Body, TVector3& D1, TVector3& D2,
   else if (&Body == PBody1)
     other = PBody2;
   if (!other) return false;
-  const numerics::TDoubleArray& v = Transpose ? other->LU_TR : other->LTD;
+  const TPElementArray& v = Transpose ? other->LU_TR : other->LTD;
   if (v.size() < 6) {
     if (Transpose) return false;
     D1 = D2 = TVector3(0.0);
@@ -156,7 +156,7 @@ bool TPForce::GetD(const TPCustomInertElement& Body, TVector3& D1, TVector3& D2,
 bool TPForce::Get2DD(const TPCustomInertElement& Body, TVector3& D, bool Transpose) const {
   const TPCustomInertElement* other = &Body == PBody2 ? PBody1 : &Body == PBody1 ? PBody2 : nullptr;
   if (!other) return false;
-  const numerics::TDoubleArray& v = Transpose ? other->LU_TR : other->LTD;
+  const TPElementArray& v = Transpose ? other->LU_TR : other->LTD;
   D = TVector3(0.0);
   for (size_t i = 0; i < 3 && i < v.size(); ++i) D._[int(i) + 1] = v[i];
   return true;

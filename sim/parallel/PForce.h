@@ -79,13 +79,17 @@ class TPForce : public TPElement {
   // enabled and has computed its force.
   bool SimForceActive() const;
 
-  int Size1 = 0, Size2 = 0, Size12 = 0;
-  numerics::TVector3 stForce1{0.0}, stForce2{0.0}, stMoment1{0.0}, stMoment2{0.0}, stGP1{0.0}, stGP2{0.0};
-  TSimAppliedForce* SimForce = nullptr;
-  TSimCustomBody* SimBody1 = nullptr;
-  TSimCustomBody* SimBody2 = nullptr;
+  // What the couplings' products of the conjugate gradients read on every
+  // iteration, side by side: the flag, the bodies and the factor.
+  bool Stiff = false;
   TPCustomBody* PBody1 = nullptr;
   TPCustomBody* PBody2 = nullptr;
+  double JacobianFactorL = 0, JacobianFactorA = 0;
+  TSimAppliedForce* SimForce = nullptr;
+  int Size1 = 0, Size2 = 0, Size12 = 0;
+  numerics::TVector3 stForce1{0.0}, stForce2{0.0}, stMoment1{0.0}, stMoment2{0.0}, stGP1{0.0}, stGP2{0.0};
+  TSimCustomBody* SimBody1 = nullptr;
+  TSimCustomBody* SimBody2 = nullptr;
   // The symbolic subsystems (branches) that hold the two bodies, or null.
   TPCustomInertElement* PSubs1 = nullptr;
   TPCustomInertElement* PSubs2 = nullptr;
@@ -93,8 +97,6 @@ class TPForce : public TPElement {
   TPCustomBody* JacobianFirstBody = nullptr;
   TPCustomBody* JacobianSecondBody = nullptr;
   numerics::TVector3 Force1{0.0}, Force2{0.0}, Moment1{0.0}, Moment2{0.0};
-  double JacobianFactorL = 0, JacobianFactorA = 0;
-  bool Stiff = false;
   // Coupling block of the global Cholesky system: a row per increment of
   // JacobianSecondBody, a column per increment of JacobianFirstBody.
   std::vector<std::vector<double>> LJF12;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <new>
 
 #include "model/bodies/Body.h"
 #include "numerics/DoHolets.h"
@@ -9,6 +11,7 @@
 #include "sim/core/model/SimElements.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/parallel/PForce.h"
+#include "sim/parallel/PSixBlock.h"
 
 namespace zq::sim {
 
@@ -29,12 +32,23 @@ void TPCustomInertElement::CreateArrays() {
 }
 
 void TPCustomInertElement::AllocateBlock() {
-  const int n = KinemSize;
-  for (numerics::TDoubleArray* v : {&XVect, &Residual, &Direction, &CDirection, &LTD, &LU_TR, &BVect})
-    v->assign(size_t(std::max(n, 0)), 0.0);
-  fStore.assign(size_t(std::max(n, 0) * std::max(n, 0)), 0.0);
-  fRows.clear();
-  for (int i = 0; i < n; ++i) fRows.push_back(numerics::VectRPtr(fStore.data() + size_t(i * n)));
+  static_assert(sizeof(numerics::VectRPtr) == sizeof(double) && alignof(numerics::VectRPtr) <= alignof(double));
+  const size_t n = size_t(std::max(KinemSize, 0));
+  TPElementArray* const vectors[] = {&LTD, &Direction, &Residual, &CDirection, &XVect, &BVect, &LU_TR};
+  const size_t packed = n == size_t(SixBlockSize) ? size_t(PackedSixEntries) : 0;
+  fBlockStore.Allocate((n + n * n + packed + std::size(vectors) * n) * sizeof(double));
+  std::byte* at = fBlockStore.data();
+  fRows = reinterpret_cast<numerics::VectRPtr*>(at);
+  fBlock = reinterpret_cast<double*>(at + n * sizeof(numerics::VectRPtr));
+  fBlockBytes = n * sizeof(numerics::VectRPtr) + n * n * sizeof(double);
+  for (size_t i = 0; i < n; ++i) new (&fRows[i]) numerics::VectRPtr(fBlock + i * n);
+  fPacked = packed ? fBlock + n * n : nullptr;
+  fPackedFactor = false;
+  double* v = fBlock + n * n + packed;
+  for (TPElementArray* a : vectors) {
+    a->Place(v, n);
+    v += n;
+  }
 }
 
 void TPCustomInertElement::SimulationStarts() {
@@ -67,7 +81,14 @@ void TPCustomInertElement::DoDecomposition() {
   if (PSolutionMethod == psmCGM) {
     if (Symmetric) {
       numerics::DenseCholeskyDecompose(a, n, status);
-      if (status == 0) {
+      if (status == 0 && fPacked && n == SixBlockSize && HorProfile.empty() && VertProfile.empty()) {
+        PackLowerSix(fBlock, fPacked);
+        fPackedFactor = true;
+        ForwardSix(fPacked, BVect.data());
+        XVect = BVect;
+        LTD = BVect;
+        BackSix(fPacked, LTD.data());
+      } else if (status == 0) {
         numerics::ForwardSubstitution(a, b, n, VectIPtr());
         XVect = BVect;
         LTD = BVect;
@@ -98,12 +119,12 @@ void TPCustomInertElement::DoDecomposition() {
     // A singular block would spread infinities through the substitutions:
     // the element keeps its state (a zero solution) and the failure, which
     // the calling thread reports after the stage.
-    for (numerics::TDoubleArray* v : {&BVect, &XVect, &LTD}) std::fill(v->begin(), v->end(), 0.0);
+    for (TPElementArray* v : {&BVect, &XVect, &LTD}) std::fill(v->begin(), v->end(), 0.0);
     RecordError(1000, DecompositionMessage(), DecompositionArgument());
   }
 }
 
-void TPCustomInertElement::MultByForces(numerics::TDoubleArray& Target) {
+void TPCustomInertElement::MultByForces(TPElementArray& Target) {
   for (TPForce* f : ForceList)
     if (f && f->Stiff && f->MultByJacobian(*this, Target.data(), false)) HaveNondiagonalJ = true;
 }
@@ -113,7 +134,10 @@ void TPCustomInertElement::ComputeStartDirectionCG() {
   HaveNondiagonalJ = false;
   MultByForces(Residual);
   if (!HaveNondiagonalJ) return;
-  numerics::ForwardSubstitution(AMatr(), Vec(Residual), KinemSize, Hor());
+  if (fPackedFactor)
+    ForwardSix(fPacked, Residual.data());
+  else
+    numerics::ForwardSubstitution(AMatr(), Vec(Residual), KinemSize, Hor());
   for (int i = 0; i < KinemSize; ++i) {
     const size_t k = size_t(i);
     Residual[k] += XVect[k] - BVect[k];
@@ -128,7 +152,10 @@ void TPCustomInertElement::ComputeDirectionCG() {
     for (int i = 0; i < KinemSize; ++i) Direction[size_t(i)] = Residual[size_t(i)] + beta * Direction[size_t(i)];
   }
   LTD = Direction;
-  numerics::BackSubstitution(AMatr(), Vec(LTD), KinemSize, Hor(), Vert());
+  if (fPackedFactor)
+    BackSix(fPacked, LTD.data());
+  else
+    numerics::BackSubstitution(AMatr(), Vec(LTD), KinemSize, Hor(), Vert());
 }
 
 void TPCustomInertElement::ComputeIterationHeadCG() {
@@ -138,7 +165,10 @@ void TPCustomInertElement::ComputeIterationHeadCG() {
   }
   std::fill(CDirection.begin(), CDirection.end(), 0.0);
   MultByForces(CDirection);
-  numerics::ForwardSubstitution(AMatr(), Vec(CDirection), KinemSize, Hor());
+  if (fPackedFactor)
+    ForwardSix(fPacked, CDirection.data());
+  else
+    numerics::ForwardSubstitution(AMatr(), Vec(CDirection), KinemSize, Hor());
   D_R = D_C = R_R = 0;
   for (int i = 0; i < KinemSize; ++i) {
     const size_t k = size_t(i);
@@ -167,14 +197,17 @@ void TPCustomInertElement::ComputeIterationTailCG() {
 void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const {
   TPElement::ReadPlaces(Step, Places);
   const size_t bytes = size_t(std::max(KinemSize, 0)) * sizeof(double);
-  auto vec = [&](const numerics::TDoubleArray& v) {
+  auto vec = [&](const TPElementArray& v) {
     Places.Add(&v);
     Places.AddRange(v.data(), std::min(bytes, v.size() * sizeof(double)));
   };
-  auto block = [&] {
-    Places.Add(&fStore);
-    Places.AddRange(fStore.data(), fStore.size() * sizeof(double));
-    Places.AddRange(fRows.data(), fRows.size() * sizeof(fRows[0]));
+  // The block's rows, or its packed factor where the substitutions read that.
+  auto block = [&](bool Factor) {
+    Places.Add(&fRows);
+    if (Factor && fPackedFactor)
+      Places.AddRange(fPacked, PackedSixEntries * sizeof(double));
+    else
+      Places.AddRange(fBlockStore.data(), fBlockBytes);
     Places.Add(&HorProfile);
   };
   auto forces = [&](bool Couplings) {
@@ -204,30 +237,30 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
   switch (Step) {
     case ppsAddForces:
       forces(false);
-      for (const numerics::TDoubleArray* v : {&BVect, &XVect, &LTD}) vec(*v);
-      block();
+      for (const TPElementArray* v : {&BVect, &XVect, &LTD}) vec(*v);
+      block(false);
       break;
     case ppsCGStart:
-      for (const numerics::TDoubleArray* v : {&Residual, &XVect, &BVect, &Direction}) vec(*v);
+      for (const TPElementArray* v : {&Residual, &XVect, &BVect, &Direction}) vec(*v);
+      block(true);
       forces(true);
-      block();
       break;
     case ppsCGDirection:
-      for (const numerics::TDoubleArray* v : {&Direction, &Residual, &LTD}) vec(*v);
-      block();
+      for (const TPElementArray* v : {&Direction, &Residual, &LTD}) vec(*v);
+      block(true);
       break;
     case ppsCGHead:
-      for (const numerics::TDoubleArray* v : {&CDirection, &Direction, &Residual}) vec(*v);
+      for (const TPElementArray* v : {&CDirection, &Direction, &Residual}) vec(*v);
+      block(true);
       forces(true);
-      block();
       break;
     case ppsCGTail:
-      for (const numerics::TDoubleArray* v : {&XVect, &Direction, &Residual, &CDirection}) vec(*v);
+      for (const TPElementArray* v : {&XVect, &Direction, &Residual, &CDirection}) vec(*v);
       Places.Add(&CGSumPlace);
       break;
     case ppsCGFinish:
       vec(XVect);
-      block();
+      block(true);
       break;
     default:
       break;
@@ -235,7 +268,10 @@ void TPCustomInertElement::ReadPlaces(TPPlaceStep Step, TPPlaces& Places) const 
 }
 
 void TPCustomInertElement::ComputeIterationFinishCG() {
-  if (KinemSize > 0) numerics::BackSubstitution(AMatr(), Vec(XVect), KinemSize, Hor(), Vert());
+  if (fPackedFactor)
+    BackSix(fPacked, XVect.data());
+  else if (KinemSize > 0)
+    numerics::BackSubstitution(AMatr(), Vec(XVect), KinemSize, Hor(), Vert());
 }
 
 void TPCustomInertElement::ComputeLU_TR() {

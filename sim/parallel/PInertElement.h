@@ -25,7 +25,11 @@ class TSimRigidBody;
 class TPCustomInertElement : public TPElement {
   ZQ_CLASS(TPCustomInertElement, TPElement)
  public:
-  // Allocates the element's vectors and its KinemSize x KinemSize block.
+  // Allocates the element's vectors and its KinemSize x KinemSize block in
+  // one store of their own: the block's row pointers, the block, for a
+  // 6 x 6 block its factor's packed lower triangle, then LTD (which the
+  // neighbours' couplings read), Direction, Residual, CDirection, XVect,
+  // BVect and LU_TR.
   TPCustomInertElement(TPZQObject* aOwner, int aCoordSize, int aKinemSize);
 
   void CreateArrays() override;
@@ -66,13 +70,40 @@ class TPCustomInertElement : public TPElement {
 
   // The block, row i at AMatr()[i + 1] (1-based rows and columns for the
   // kernels); the factors replace it.
-  numerics::MatrRPtr AMatr() { return numerics::MatrRPtr(fRows.data()); }
-  double& AMatrAt(int i, int j) { return fStore[size_t(i * KinemSize + j)]; }
+  numerics::MatrRPtr AMatr() {
+    fPackedFactor = false;
+    return numerics::MatrRPtr(fRows);
+  }
+  double& AMatrAt(int i, int j) {
+    fPackedFactor = false;
+    return fBlock[size_t(i * KinemSize + j)];
+  }
 
-  bool MAdded = false;
-  numerics::TDoubleArray BVect, Residual, LU_TR, Direction, CDirection, LTD;
-  bool HaveNondiagonalJ = false;
+  // The fields the conjugate gradients' steps read, on two cache lines: the
+  // flags, the block's rows and the vectors' fields.
+  alignas(64) bool HaveNondiagonalJ = false;
   bool Symmetric = true;
+  bool MAdded = false;
+  bool UseM_1 = false;
+  bool PrcPresented = false;
+  int CoordStartIndex = 0;
+
+ private:
+  // The factor of a symmetric 6 x 6 block of the conjugate gradients
+  // without profiles is also packed (fPacked): set by the factorisation,
+  // cleared by every access to the block's entries.
+  bool fPackedFactor = false;
+  numerics::VectRPtr* fRows = nullptr;  // the block's rows, in fBlockStore
+
+ public:
+  TPElementArray LTD, Direction, Residual;
+  TPElementArray CDirection, BVect, LU_TR;
+
+ private:
+  double* fBlock = nullptr;   // the block, in fBlockStore
+  double* fPacked = nullptr;  // the packed factor, in fBlockStore (6 x 6 only)
+
+ public:
   // The element's worker writes these in the head and tail stages while
   // the workers of its neighbours read its vectors' places above: a cache
   // line of their own.
@@ -81,14 +112,11 @@ class TPCustomInertElement : public TPElement {
   // The place of the element's record among the model object's
   // conjugate-gradient sums while workers run (-1: none).
   int CGSumPlace = -1;
-  alignas(64) std::vector<TPForce*> ForceList;  // not owned
-  bool UseM_1 = false;
-  bool PrcPresented = false;
-  int CoordStartIndex = 0;
-  int MMaxProfileIndex = 0;
   // Row and column profiles of the block (1-based entries, index 0
   // unused); empty: full rows.
-  std::vector<int32_t> HorProfile, VertProfile;
+  alignas(64) std::vector<int32_t> HorProfile, VertProfile;
+  int MMaxProfileIndex = 0;
+  alignas(64) std::vector<TPForce*> ForceList;  // not owned
 
  protected:
   // Message of a failed factorisation and its argument.
@@ -97,12 +125,14 @@ class TPCustomInertElement : public TPElement {
 
  private:
   void AllocateBlock();
-  numerics::VectRPtr Vec(numerics::TDoubleArray& v) { return numerics::VectRPtr(v.data()); }
+  numerics::VectRPtr Vec(TPElementArray& v) { return numerics::VectRPtr(v.data()); }
   numerics::VectIPtr Hor() { return HorProfile.empty() ? numerics::VectIPtr() : numerics::VectIPtr(HorProfile.data() + 1); }
   numerics::VectIPtr Vert() { return VertProfile.empty() ? numerics::VectIPtr() : numerics::VectIPtr(VertProfile.data() + 1); }
-  void MultByForces(numerics::TDoubleArray& Target);
-  std::vector<double> fStore;
-  std::vector<numerics::VectRPtr> fRows;
+  void MultByForces(TPElementArray& Target);
+  // The rows' pointers (fRows, KinemSize of them), then the block (fBlock,
+  // KinemSize x KinemSize, row-major) and the vectors.
+  TPElementStore fBlockStore;
+  size_t fBlockBytes = 0;  // of the rows' pointers and the block
 };
 
 class TPCustomBody : public TPCustomInertElement {

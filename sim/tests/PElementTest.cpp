@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/parallel/PElement.h"
+#include "sim/parallel/PElementArray.h"
 #include "sim/parallel/ParallelSettings.h"
 
 using namespace zq;
@@ -45,6 +47,52 @@ struct TOwnerFixture {
     Tree.Set_GAlpha2(hE * hE / 2);
   }
 };
+
+// An element's array against std::vector under the same operations, placed
+// in a store of four entries: the same entries and sizes throughout, its
+// place kept while it fits and left when it outgrows it (the entries kept
+// on a resize, zeros after them).
+TEST(PElementArray, FollowsAVectorInsideAndOutsideItsPlace) {
+  TPElementStore store;
+  store.Allocate(4 * sizeof(double));
+  double* place = reinterpret_cast<double*>(store.data());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(place) % 64, 0u);
+  TPElementArray a, other;
+  std::vector<double> v(4, 0.0), w;
+  a.Place(place, 4);
+  auto same = [&](const char* step, bool inPlace) {
+    EXPECT_EQ(a, v) << step;
+    EXPECT_EQ(std::vector<double>(a), v) << step;
+    EXPECT_EQ(a.data() == place, inPlace) << step;
+  };
+  same("placed", true);
+  a = {1, 2, 3};
+  v = {1, 2, 3};
+  same("smaller", true);
+  a.resize(4, 9);
+  v.resize(4, 9);
+  same("resized in place", true);
+  a.assign(2, -1);
+  v.assign(2, -1);
+  same("assigned", true);
+  a = std::vector<double>{5, 6, 7, 8, 9};
+  v = {5, 6, 7, 8, 9};
+  same("outgrown", false);
+  a.resize(7);
+  v.resize(7);
+  same("resized outside", false);
+  other = a;
+  w = v;
+  EXPECT_EQ(other, w);
+  EXPECT_EQ(other, a);
+  a.clear();
+  v.clear();
+  same("cleared", false);
+  EXPECT_TRUE(a.empty());
+  a.Place(place, 3);
+  EXPECT_EQ(a, std::vector<double>(3, 0.0));
+  EXPECT_EQ(a.data(), place);
+}
 
 TEST(ParallelSettings, ValuesAtLoadAndTheNumberView) {
   EXPECT_EQ(CGStartTolerance, 1e-10);

@@ -2,6 +2,8 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
+#include "sim/parallel/PSixBlock.h"
+#include "numerics/DoHolets.h"
 #include "sim/tests/PElementFixtures.h"
 
 using namespace zq;
@@ -110,6 +114,93 @@ TEST(PInertElement, ConjugateGradientStepsSolveTheCoupledSystem) {
   EXPECT_LT((Solution(a) - x.head(3)).norm(), 1e-10 * x.norm());
   EXPECT_LT((Solution(b) - x.tail(2)).norm(), 1e-10 * x.norm());
   EXPECT_TRUE(a.HaveNondiagonalJ && b.HaveNondiagonalJ);
+}
+
+bool SameBits(const double* a, const double* b, int n) { return std::memcmp(a, b, size_t(n) * sizeof(double)) == 0; }
+
+// The packed 6 x 6 substitutions against the dense ones on full rows, to the
+// bit: random blocks scaled over 2^-40..2^40, with exact zeros (products of
+// +-0), signed zeros and subnormals in the right-hand side, and blocks whose
+// factorisation failed (a zeroed column: infinities and NaNs to compare).
+TEST(PInertElement, PackedSixBySixSubstitutionsGiveTheDenseResultsBitForBit) {
+  std::mt19937_64 rng(20261215);
+  std::uniform_real_distribution<double> u(-1, 1);
+  int differences = 0, failed = 0;
+  for (int c = 0; c < 4000; ++c) {
+    const int kind = c % 4;
+    double full[36];
+    MatrixXd B(6, 6);
+    for (int i = 0; i < 36; ++i) B(i / 6, i % 6) = u(rng);
+    if (kind == 1)  // exact zeros off the diagonal
+      for (int i = 0; i < 36; ++i)
+        if (i / 6 != i % 6 && rng() % 3 == 0) B(i / 6, i % 6) = 0;
+    MatrixXd A = kind == 3 ? MatrixXd(B + B.transpose()) : MatrixXd(B * B.transpose() + 0.1 * MatrixXd::Identity(6, 6));
+    if (kind == 1)
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < i; ++j)
+          if (rng() % 2) A(i, j) = A(j, i) = 0;
+    A *= std::ldexp(1.0, int(rng() % 81) - 40);
+    for (int i = 0; i < 36; ++i) full[i] = A(i / 6, i % 6);
+    numerics::VectRPtr rows[6];
+    for (int i = 0; i < 6; ++i) rows[i] = numerics::VectRPtr(full + 6 * i);
+    const numerics::MatrRPtr L(rows);
+    int status = 0;
+    numerics::DenseCholeskyDecompose(L, 6, status);
+    failed += status != 0;
+    double packed[PackedSixEntries];
+    PackLowerSix(full, packed);
+    for (int r = 0; r < 3; ++r) {
+      double b[6];
+      for (double& v : b) v = u(rng) * std::ldexp(1.0, int(rng() % 41) - 20);
+      if (r == 1) b[rng() % 6] = -0.0, b[rng() % 6] = 0.0, b[rng() % 6] = 4.9e-324;
+      double dense[6], mine[6];
+      std::memcpy(dense, b, sizeof b);
+      std::memcpy(mine, b, sizeof b);
+      numerics::ForwardSubstitution(L, numerics::VectRPtr(dense), 6, numerics::VectIPtr());
+      ForwardSix(packed, mine);
+      differences += !SameBits(dense, mine, 6);
+      numerics::BackSubstitution(L, numerics::VectRPtr(dense), 6, numerics::VectIPtr(), numerics::VectIPtr());
+      BackSix(packed, mine);
+      differences += !SameBits(dense, mine, 6);
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_GT(failed, 100);  // the indefinite blocks fail
+}
+
+// Two coupled rigid-body-sized elements through the conjugate-gradient
+// steps: with the packed factor, and with the dense rows (the block read
+// after the factorisation, which leaves the packed factor unused), the same
+// solution to the bit and the same iterations.
+TEST(PInertElement, SixBySixElementsSolveTheCoupledSystemAsWithTheDenseFactor) {
+  TMethodGuard guard(psmCGM);
+  TPZQObject owner(true);
+  std::vector<double> solutions[2];
+  int iterations[2] = {0, 0};
+  for (int dense = 0; dense < 2; ++dense) {
+    TBlockElement a(&owner, 6), b(&owner, 6);
+    a.D = Spd(6, 5);
+    b.D = Spd(6, 6) * 1e3;
+    a.b = VectorXd::LinSpaced(6, 1, 2);
+    b.b = VectorXd::LinSpaced(6, -3, 1);
+    MatrixXd C(6, 6);
+    for (int i = 0; i < 36; ++i) C(i / 6, i % 6) = std::cos(0.7 * i) * 2;
+    TCoupling f(&owner, a, b, C);
+    a.ForceList = {&f};
+    b.ForceList = {&f};
+    a.AddForces();
+    b.AddForces();
+    if (dense) {
+      a.AMatr();
+      b.AMatr();
+    }
+    iterations[dense] = RunCG(owner, {&a, &b}, 30);
+    for (const TBlockElement* e : {&a, &b}) solutions[dense].insert(solutions[dense].end(), e->XVect.begin(), e->XVect.end());
+  }
+  EXPECT_GT(iterations[0], 2);
+  EXPECT_EQ(iterations[0], iterations[1]);
+  ASSERT_EQ(solutions[0].size(), 12u);
+  EXPECT_TRUE(SameBits(solutions[0].data(), solutions[1].data(), 12));
 }
 
 // A block that cannot be factorised, under every method and block kind,

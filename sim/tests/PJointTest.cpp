@@ -309,7 +309,7 @@ TEST_F(PJoints, TheCouplingProductOfEveryKindIsTheBlockTimesTheOtherVector) {
       TPCustomBody* other = side == 1 ? j->PBody2 : j->PBody1;
       if (!own || !other) continue;
       for (bool transpose : {false, true}) {
-        numerics::TDoubleArray& d = transpose ? other->LU_TR : other->LTD;
+        auto& d = transpose ? other->LU_TR : other->LTD;
         d.resize(6);
         for (int i = 0; i < 6; ++i) d[size_t(i)] = std::sin(1.7 * (i + 1) + side + transpose);
         double dir[6] = {0, 0, 0, 0, 0, 0};
@@ -563,7 +563,7 @@ TEST_F(PJoints, AConstantVelocityJointAddsATorqueOnlyAgainstItsTwist) {
   const TVector3 E = cv->SimConVel->E.Normalized();
   auto* s2 = dynamic_cast<TPBody*>(cv->PBody2);
   ASSERT_NE(s2, nullptr);
-  numerics::TDoubleArray q = s2->PX;
+  numerics::TDoubleArray q(s2->PX.begin(), s2->PX.end());
   const TVector3 dphi = E.mul_r(1e-3);
   s2->DX.assign(s2->DX.size(), 0.0);
   for (int i = 0; i < 4; ++i) s2->PX[size_t(3 + i)] = q[size_t(3 + i)];
