@@ -36,15 +36,6 @@ inline TLanes LoadLanes(const double* p) {
   return v;
 }
 
-// The product a * b rounded on its own, never fused into the sum it goes to.
-inline double RoundedProduct(double a, double b) {
-  double p = a * b;
-#if defined(__GNUC__) && defined(__x86_64__)
-  __asm__("" : "+x"(p));
-#endif
-  return p;
-}
-
 // Sum of the Count single products a[k] * b[k] from 0, in order: each
 // product rounded before it is added, except the last of an odd count,
 // which is multiplied and added in one rounding where the processor has
@@ -1328,7 +1319,9 @@ namespace {
 
 void DenseCholeskyCore(MatrRPtr A, int n, int& Status, double Eps, bool SkipZeros) {
   if (n <= 0) return;
-  std::vector<int> marked;
+  // Kept by the thread: the element-wise solver factorises a small block per
+  // body and step, and an allocation each time would cost more than the block.
+  static thread_local std::vector<int> marked;
   marked.reserve(size_t(n));
   for (int i = 1; i <= n; ++i) {
     VectRPtr ai = A[i];

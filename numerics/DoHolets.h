@@ -30,6 +30,16 @@ class TProcessIndicator;
 
 namespace zq::numerics {
 
+// The product a * b rounded on its own, never fused into the sum it goes to
+// (the inner products of the profile solvers add their single products so).
+inline double RoundedProduct(double a, double b) {
+  double p = a * b;
+#if defined(__GNUC__) && defined(__x86_64__)
+  __asm__("" : "+x"(p));
+#endif
+  return p;
+}
+
 using base::TProcessIndicator;
 
 // ---------------------------------------------------------------- profiles

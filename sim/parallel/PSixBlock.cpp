@@ -1,5 +1,7 @@
 #include "sim/parallel/PSixBlock.h"
 
+#include "numerics/DoHolets.h"
+
 // The forward substitution forms its inner products as the numerics' inner
 // product routine does, and that routine is built for two processor levels
 // and chosen at load time (one plain version under ThreadSanitizer): this
@@ -14,15 +16,6 @@
 namespace zq::sim {
 
 namespace {
-
-// The product a * b rounded on its own, never fused into the sum it goes to.
-inline double RoundedProduct(double a, double b) {
-  double p = a * b;
-#if defined(__GNUC__) && defined(__x86_64__)
-  __asm__("" : "+x"(p));
-#endif
-  return p;
-}
 
 inline int RowStart(int i) { return i * (i + 1) / 2; }
 
@@ -44,7 +37,7 @@ ZQ_SIX_CLONES void ForwardSix(const double* L, double* b) {
     if (i > 0) {
       double t = 0;
       const int paired = i & ~1;
-      for (int k = 0; k < paired; ++k) t += RoundedProduct(li[k], b[k]);
+      for (int k = 0; k < paired; ++k) t += numerics::RoundedProduct(li[k], b[k]);
       if (paired < i) t += li[paired] * b[paired];
       dot = 0.0 + t;
     }
