@@ -13,14 +13,6 @@
 
 #include "base/ProcessIndicator.h"
 
-// The kernels are built for two processor levels and chosen at load time;
-// under ThreadSanitizer the chooser would run before the sanitizer's own
-// start, so that build keeps one plain version.
-#ifdef __SANITIZE_THREAD__
-#define ZQ_PROFILE_CLONES
-#else
-#define ZQ_PROFILE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
 
 namespace zq::numerics {
 
@@ -34,18 +26,6 @@ inline TLanes LoadLanes(const double* p) {
   TLanes v;
   std::memcpy(&v, p, sizeof v);
   return v;
-}
-
-// Sum of the Count single products a[k] * b[k] from 0, in order: each
-// product rounded before it is added, except the last of an odd count,
-// which is multiplied and added in one rounding where the processor has
-// the instruction for it.
-inline double SingleProducts(const double* a, const double* b, int Count) {
-  double t = 0;
-  const int paired = Count & ~1;
-  for (int k = 0; k < paired; ++k) t += RoundedProduct(a[k], b[k]);
-  if (paired < Count) t += a[paired] * b[paired];
-  return t;
 }
 
 // SingleProducts for a count known when compiled: the same sums in the same

@@ -30,14 +30,37 @@ class TProcessIndicator;
 
 namespace zq::numerics {
 
-// The product a * b rounded on its own, never fused into the sum it goes to
-// (the inner products of the profile solvers add their single products so).
+// The inner products of the profile solvers (ProfileDot) are built for two
+// processor levels and chosen at load time; a routine whose sums must round
+// as theirs do is built and chosen the same way. Under ThreadSanitizer the
+// chooser would run before the sanitizer's own start, so that build keeps
+// one plain version.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define ZQ_PROFILE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define ZQ_PROFILE_CLONES
+#endif
+
+// The product a * b rounded on its own, never fused into the sum it goes to.
 inline double RoundedProduct(double a, double b) {
   double p = a * b;
 #if defined(__GNUC__) && defined(__x86_64__)
   __asm__("" : "+x"(p));
 #endif
   return p;
+}
+
+// Sum of the Count single products a[k] * b[k] from 0, in order, as
+// ProfileDot adds the products past its blocks of eight: each product
+// rounded before it is added, except the last of an odd count, which is
+// multiplied and added in one rounding where the processor has the
+// instruction for it (in a ZQ_PROFILE_CLONES routine, as in ProfileDot).
+inline double SingleProducts(const double* a, const double* b, int Count) {
+  double t = 0;
+  const int paired = Count & ~1;
+  for (int k = 0; k < paired; ++k) t += RoundedProduct(a[k], b[k]);
+  if (paired < Count) t += a[paired] * b[paired];
+  return t;
 }
 
 using base::TProcessIndicator;

@@ -2,17 +2,6 @@
 
 #include "numerics/DoHolets.h"
 
-// The forward substitution forms its inner products as the numerics' inner
-// product routine does, and that routine is built for two processor levels
-// and chosen at load time (one plain version under ThreadSanitizer): this
-// one is built and chosen the same way, so that both fuse the same products
-// into the same sums on every processor.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define ZQ_SIX_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define ZQ_SIX_CLONES
-#endif
-
 namespace zq::sim {
 
 namespace {
@@ -27,20 +16,13 @@ void PackLowerSix(const double* Block, double* Packed) {
 }
 
 // Row i: (b[i] - dot) / L[i][i], the dot of the i entries before the
-// diagonal being +0 plus their single products from the first, each
-// rounded before it is added, except the last of an odd count, multiplied
-// and added in one rounding where the processor has the instruction.
-ZQ_SIX_CLONES void ForwardSix(const double* L, double* b) {
+// diagonal being ProfileDot's for fewer than eight entries: +0 plus their
+// single products. Built for ProfileDot's processor levels, so that the
+// products fuse into the sums as there.
+ZQ_PROFILE_CLONES void ForwardSix(const double* L, double* b) {
   for (int i = 0; i < SixBlockSize; ++i) {
     const double* li = L + RowStart(i);
-    double dot = 0.0;
-    if (i > 0) {
-      double t = 0;
-      const int paired = i & ~1;
-      for (int k = 0; k < paired; ++k) t += numerics::RoundedProduct(li[k], b[k]);
-      if (paired < i) t += li[paired] * b[paired];
-      dot = 0.0 + t;
-    }
+    const double dot = i > 0 ? 0.0 + numerics::SingleProducts(li, b, i) : 0.0;
     b[i] = (b[i] - dot) / li[i];
   }
 }

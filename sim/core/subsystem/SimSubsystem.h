@@ -26,6 +26,7 @@
 #include "sim/core/model/SimBasicElement.h"
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/LASolverLink.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/SimJoint.h"
 
@@ -672,16 +673,5 @@ void FreeJointEulerParameters(double AngleDeg, const numerics::TVector3& Axis, d
 // A model name that names one folder: not empty, no separator or drive,
 // not "." or "..".
 bool IsPlainModelName(const std::string& Name);
-
-// The simulation subsystems by global number; entry 0 is not used (nil).
-// The entries are not owned here.
-extern std::vector<TSimSubsystem*> SimSubsystems;
-// The number of simulation subsystems. Both are asked many times in every
-// evaluation, so they are inline.
-inline int SimSubsystemCount() { return SimSubsystems.empty() ? 0 : int(SimSubsystems.size()) - 1; }
-// The subsystem with global number s; null outside 1..SimSubsystemCount.
-inline TSimSubsystem* GetSimSubsystem(int s) {
-  return s >= 1 && s <= SimSubsystemCount() ? SimSubsystems[size_t(s)] : nullptr;
-}
 
 }  // namespace zq::sim

@@ -18,6 +18,7 @@
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/ConstraintBlockTable.h"
 #include "sim/core/tree/RangeSpaceArrays.h"
 
@@ -431,14 +432,7 @@ class TTreeInfo : public TObject {
   void BlockOrder(GijInfRec& g, int p1, int p2);
 };
 
-// The simulation subsystems by global number (SimSubsystem.h), for the
-// lookup below, which every evaluation asks many times.
-extern std::vector<TSimSubsystem*> SimSubsystems;
-
-// GetSimSubsystem of the global number at tree position s.
-inline TSimSubsystem* TTreeInfo::Subsystem(int s) const {
-  const int g = ISubsTree.at(size_t(s - 1));
-  return g >= 1 && size_t(g) < SimSubsystems.size() ? SimSubsystems[size_t(g)] : nullptr;
-}
+// The subsystem at tree position s (every evaluation asks many times).
+inline TSimSubsystem* TTreeInfo::Subsystem(int s) const { return GetSimSubsystem(ISubsTree.at(size_t(s - 1))); }
 
 }  // namespace zq::sim
