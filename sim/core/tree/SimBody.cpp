@@ -737,6 +737,7 @@ void TSimCustomBody::TMassPath::Push(const TSimCustomBody* Body, const TSimJoint
     const size_t n = Depth + 1;
     Joints.resize(n);
     Column.resize(n);
+    Consecutive.resize(n);
     Entries.resize(n);
     for (auto& s : S) s.resize(n);
   }
@@ -745,6 +746,7 @@ void TSimCustomBody::TMassPath::Push(const TSimCustomBody* Body, const TSimJoint
   const auto* S0 = Joint ? Joint->jdata->SLocalJointMatrix.data() : nullptr;
   const bool one = Joint && std::min<int>(Joint->fsNDOF, int(Joint->jdata->SLocalJointMatrix.size())) == 1;
   Column[d] = one ? Joint->sCoorIndex + 1 : 0;
+  Consecutive[d] = Column[d] != 0 && (d == 0 || (Consecutive[d - 1] && Column[d] == Column[d - 1] + 1));
   for (int i = 0; i < 3; ++i) {
     S[i][d] = one ? S0->t[i + 1] : 0.0;
     S[i + 3][d] = one ? S0->r[i + 1] : 0.0;
@@ -775,11 +777,16 @@ void TSimRigidBody::OwnMassMatrixEntries(const TMassPath& Path) {
     const double *r1 = Path.S[3].data(), *r2 = Path.S[4].data(), *r3 = Path.S[5].data();
     const double x1 = SC[0].t[1], x2 = SC[0].t[2], x3 = SC[0].t[3];
     const double y1 = SC[0].r[1], y2 = SC[0].r[2], y3 = SC[0].r[3];
-    double* e = Path.Entries.data();
-    for (size_t k = 0; k < count; ++k)
-      e[k] = (t1[k] * x1 + t2[k] * x2 + t3[k] * x3) + (r1[k] * y1 + r2[k] * y2 + r3[k] * y3);
     const numerics::VectRPtr row = M[cJ + 1];
     const int32_t* column = Path.Column.data();
+    // Ancestors on consecutive coordinates before the body's own (a chain
+    // numbered from its base): their entries are one stretch of the row,
+    // written in place.
+    const bool stretch = count > 0 && Path.Consecutive[count - 1] && column[count - 1] <= cJ;
+    double* e = stretch ? &row[column[0]] : Path.Entries.data();
+    for (size_t k = 0; k < count; ++k)
+      e[k] = (t1[k] * x1 + t2[k] * x2 + t3[k] * x3) + (r1[k] * y1 + r2[k] * y2 + r3[k] * y3);
+    if (stretch) return;
     for (size_t k = 0; k < count; ++k) {
       const int cK1 = column[k];  // the ancestor's coordinate + 1
       if (cK1 <= cJ)

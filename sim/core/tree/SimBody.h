@@ -207,6 +207,9 @@ class TSimCustomBody : public TSimBasicElement {
     // (the components t1 t2 t3 r1 r2 r3 in S[0..5]) when it has one column;
     // else 0.
     std::vector<int32_t> Column;
+    // Per depth d: whether Column[0 .. d] are one run of consecutive
+    // coordinates (a chain numbered from its base), none of them 0.
+    std::vector<uint8_t> Consecutive;
     std::vector<double> S[6];
     int Others = 0;  // joints on the path with another number of columns (or none)
     // Room for one entry per joint of the path, for the body at hand.
