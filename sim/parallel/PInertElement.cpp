@@ -36,7 +36,12 @@ void TPCustomInertElement::AllocateBlock() {
   const size_t n = size_t(std::max(KinemSize, 0));
   TPElementArray* const vectors[] = {&LTD, &Direction, &Residual, &CDirection, &XVect, &BVect, &LU_TR};
   const size_t packed = n == size_t(SixBlockSize) ? size_t(PackedSixEntries) : 0;
-  fBlockStore.Allocate((n + n * n + packed + std::size(vectors) * n) * sizeof(double));
+  // The vectors start on a cache line of their own: the first, LTD, is the
+  // one the elements' neighbours read (on other workers) after each
+  // direction stage, so a short one takes a single line.
+  constexpr size_t lineEntries = TPElementStore::Line / sizeof(double);
+  const size_t head = (n + n * n + packed + lineEntries - 1) / lineEntries * lineEntries;
+  fBlockStore.Allocate((head + std::size(vectors) * n) * sizeof(double));
   std::byte* at = fBlockStore.data();
   fRows = reinterpret_cast<numerics::VectRPtr*>(at);
   fBlock = reinterpret_cast<double*>(at + n * sizeof(numerics::VectRPtr));
@@ -44,7 +49,7 @@ void TPCustomInertElement::AllocateBlock() {
   for (size_t i = 0; i < n; ++i) new (&fRows[i]) numerics::VectRPtr(fBlock + i * n);
   fPacked = packed ? fBlock + n * n : nullptr;
   fPackedFactor = false;
-  double* v = fBlock + n * n + packed;
+  double* v = reinterpret_cast<double*>(at) + head;
   for (TPElementArray* a : vectors) {
     a->Place(v, n);
     v += n;

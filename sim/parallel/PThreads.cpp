@@ -20,20 +20,31 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // One round of a spin wait on a worker whose wake count was Seen when the
-// waiter last looked at what it waits for: a pause for the first rounds (a
-// stage of the conjugate gradients comes within microseconds); after a long
-// wait the thread sleeps until the wake count changes. The machine may have
-// fewer free processors than spinning threads: a spinner must not keep the
-// thread it waits for off them, and a thread that slept is given a
+// waiter last looked at what it waits for: a pause while the wait is short
+// (a stage of the conjugate gradients comes within microseconds, and the
+// calling thread's sums between two stages take some tens of them); after
+// SpinTime the thread sleeps until the wake count changes. The machine may
+// have fewer free processors than spinning threads: a spinner must not keep
+// the thread it waits for off them, and a thread that slept is given a
 // processor at once when woken, where one that kept yielding waits its turn.
-void SpinRound(int& Rounds, const std::atomic<uint32_t>& Wake, uint32_t Seen) {
-  constexpr int PauseRounds = 4096;
-  if (++Rounds < PauseRounds) {
-    numerics::CpuRelax();
-    return;
+// The wait is timed, not counted: a pause lasts from ten to over a hundred
+// nanoseconds from one processor to another, and a worker that falls asleep
+// between two stages of one solution costs the stage a wake-up, which on a
+// virtual machine can take longer than the stage.
+struct TSpin {
+  static constexpr auto SpinTime = std::chrono::microseconds(200);
+  int Rounds = 0;
+  Clock::time_point Start;
+  void Reset() { Rounds = 0; }
+  void Round(const std::atomic<uint32_t>& Wake, uint32_t Seen) {
+    if (Rounds++ == 0) Start = Clock::now();
+    if ((Rounds & 255) != 0 || Clock::now() - Start < SpinTime) {
+      numerics::CpuRelax();
+      return;
+    }
+    Wake.wait(Seen, std::memory_order_acquire);
   }
-  Wake.wait(Seen, std::memory_order_acquire);
-}
+};
 
 }  // namespace
 
@@ -96,7 +107,7 @@ void TCombiThread::Start() {
 }
 
 void TCombiThread::Execute() {
-  int rounds = 0;
+  TSpin spin;
   for (;;) {
     // The wake count before the stage is read: a change after this look
     // ends the sleep of the round below.
@@ -112,7 +123,7 @@ void TCombiThread::Execute() {
         if (!fFailure) fFailure = std::current_exception();
       }
       SetSolverStage(pssWait);
-      rounds = 0;
+      spin.Reset();
     }
     if (fEvents.load(std::memory_order_acquire)) {
       if (ShouldTerminate()) break;
@@ -120,7 +131,7 @@ void TCombiThread::Execute() {
       fChanged.wait(lock, [this] { return fDoNotWaitAnyMoreEvent; });
     }
     if (ShouldTerminate()) break;
-    if (stage == pssWait && !fEvents.load(std::memory_order_acquire)) SpinRound(rounds, fWake, seen);
+    if (stage == pssWait && !fEvents.load(std::memory_order_acquire)) spin.Round(fWake, seen);
   }
   if (ThreadIndex > 0) Index = 0;
 }
@@ -131,11 +142,11 @@ void TCombiThread::WaitIdle() {
     fChanged.wait(lock, [this] { return fWaitStageEvent || SolverStage() == pssWait; });
     return;
   }
-  int rounds = 0;
+  TSpin spin;
   for (;;) {
     const uint32_t seen = fWake.load(std::memory_order_acquire);
     if (SolverStage() == pssWait) return;
-    SpinRound(rounds, fWake, seen);
+    spin.Round(fWake, seen);
   }
 }
 
