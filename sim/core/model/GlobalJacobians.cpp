@@ -49,8 +49,6 @@ int GlobalOffset(int s) {
   return off;
 }
 
-int TotalSizeCount() { return GlobalOffset(SimSubsystemCount() + 1); }
-
 int TotalVarCount() {
   int n = 0;
   for (int k = 1; k <= SimSubsystemCount(); ++k)
