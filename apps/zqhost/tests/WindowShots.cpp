@@ -62,7 +62,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <string>
 
 #include "platform/ui/testing/TitledPicture.h"
@@ -70,7 +70,21 @@
 namespace {
 
 int gShots = 0;
-std::set<QWidget*> gSeen;
+// The windows already pictured and answered, each with a guard that goes
+// null when its window is destroyed: a window built later at the same
+// address (a question asked again) is a new one. (The controls' widgets are
+// deleted with their signals blocked, so no signal tells of it.)
+std::map<QWidget*, QPointer<QWidget>> gSeen;
+
+bool Seen(QWidget* W) {
+  const auto it = gSeen.find(W);
+  if (it == gSeen.end()) return false;
+  if (!it->second) {
+    gSeen.erase(it);
+    return false;
+  }
+  return true;
+}
 
 bool PlainEnglish(const QString& Text) {
   for (QChar c : Text)
@@ -799,8 +813,8 @@ bool AnswerPopup(QWidget* W) {
 
 void Sweep() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible() || gSeen.count(w)) continue;
-    gSeen.insert(w);
+    if (!w->isVisible() || Seen(w)) continue;
+    gSeen[w] = w;
     std::string path = Picture(w);
     std::printf("zqshots: window \"%s\" pictured in %s\n", w->windowTitle().toUtf8().constData(), path.c_str());
     Report("caption", w->windowTitle());
