@@ -1,5 +1,7 @@
 #include "sim/parallel/PThreads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "numerics/WorkerWait.h"
@@ -23,16 +25,18 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 // waiter last looked at what it waits for: a pause while the wait is short
 // (a stage of the conjugate gradients comes within microseconds, and the
 // calling thread's sums between two stages take some tens of them); after
-// SpinTime the thread sleeps until the wake count changes. The machine may
-// have fewer free processors than spinning threads: a spinner must not keep
-// the thread it waits for off them, and a thread that slept is given a
-// processor at once when woken, where one that kept yielding waits its turn.
-// The wait is timed, not counted: a pause lasts from ten to over a hundred
-// nanoseconds from one processor to another, and a worker that falls asleep
-// between two stages of one solution costs the stage a wake-up, which on a
-// virtual machine can take longer than the stage.
+// the spin time the thread sleeps until the wake count changes. The wait is
+// timed, not counted: a pause lasts from ten to over a hundred nanoseconds
+// from one processor to another, and a worker that falls asleep between two
+// stages of one solution costs the stage a wake-up, which on a virtual
+// machine can take longer than the stage. With more workers than
+// processors the spin is short (SpinTimeFor): a spinner must not keep the
+// thread it waits for off the processors, and a thread that slept is given
+// a processor at once when woken, where one that kept yielding waits its
+// turn.
 struct TSpin {
-  static constexpr auto SpinTime = std::chrono::microseconds(200);
+  explicit TSpin(std::chrono::microseconds Time) : SpinTime(Time) {}
+  std::chrono::microseconds SpinTime;
   int Rounds = 0;
   Clock::time_point Start;
   void Reset() { Rounds = 0; }
@@ -45,6 +49,19 @@ struct TSpin {
     Wake.wait(Seen, std::memory_order_acquire);
   }
 };
+
+// The processors this process may run on (its affinity, which a container
+// or a pinned run narrows), else those of the machine.
+size_t UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return size_t(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::chrono::microseconds SpinTimeFor(size_t Workers) {
+  return std::chrono::microseconds(Workers <= UsableProcessors() ? 200 : 20);
+}
 
 }  // namespace
 
@@ -107,7 +124,7 @@ void TCombiThread::Start() {
 }
 
 void TCombiThread::Execute() {
-  TSpin spin;
+  TSpin spin(fSpinTime);
   for (;;) {
     // The wake count before the stage is read: a change after this look
     // ends the sleep of the round below.
@@ -142,7 +159,7 @@ void TCombiThread::WaitIdle() {
     fChanged.wait(lock, [this] { return fWaitStageEvent || SolverStage() == pssWait; });
     return;
   }
-  TSpin spin;
+  TSpin spin(fSpinTime);
   for (;;) {
     const uint32_t seen = fWake.load(std::memory_order_acquire);
     if (SolverStage() == pssWait) return;
@@ -366,6 +383,7 @@ void TPZQObject::SetUseThreads(bool Value) {
   for (int k = 0; k < n; ++k) {
     Threads.push_back(std::make_unique<TCombiThread>(*this, UseWaitHandler));
     Threads.back()->ThreadIndex = k;
+    Threads.back()->SetSpinTime(SpinTimeFor(size_t(n)));
   }
   for (size_t i = 0; i < PBodyList.size(); ++i) Threads[i % size_t(n)]->Bodies.push_back(PBodyList[i]);
   for (size_t i = 0; i < PCoorElemList.size(); ++i) {

@@ -84,6 +84,9 @@ class TCombiThread {
   // Waiting true: the worker sleeps on its events between stages (idle
   // signalled, work reset); false: it spins (idle reset, work signalled).
   void SetWorkerWaitMode(bool Waiting);
+  // How long this worker's waits, and the calling thread's waits for it,
+  // spin before they sleep; set before the worker starts.
+  void SetSpinTime(std::chrono::microseconds Time) { fSpinTime = Time; }
   bool ShouldTerminate() const { return fShouldTerminate.load(std::memory_order_acquire); }
   void SetShouldTerminate(bool Value);
   // Starts the worker's thread (once).
@@ -149,6 +152,8 @@ class TCombiThread {
   // Counts the changes a waiting thread may sleep through (the stage, the
   // wait mode, the request to end); a sleeper wakes when it changes.
   std::atomic<uint32_t> fWake{0};
+  // How long a wait spins before it sleeps (see SetSpinTime).
+  std::chrono::microseconds fSpinTime{200};
   alignas(64) std::atomic<bool> fShouldTerminate{false};
   std::atomic<bool> fEvents{false};
   std::mutex fMutex;
