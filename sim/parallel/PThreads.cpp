@@ -380,10 +380,11 @@ void TPZQObject::SetUseThreads(bool Value) {
   CGSumPlace.clear();
   if (!Value) return;
   const int n = std::max(1, NThreads);
+  const auto spin = SpinTimeFor(size_t(n));
   for (int k = 0; k < n; ++k) {
     Threads.push_back(std::make_unique<TCombiThread>(*this, UseWaitHandler));
     Threads.back()->ThreadIndex = k;
-    Threads.back()->SetSpinTime(SpinTimeFor(size_t(n)));
+    Threads.back()->SetSpinTime(spin);
   }
   for (size_t i = 0; i < PBodyList.size(); ++i) Threads[i % size_t(n)]->Bodies.push_back(PBodyList[i]);
   for (size_t i = 0; i < PCoorElemList.size(); ++i) {

@@ -77,15 +77,12 @@ void TSimSubsystem::CorrectSMatrix() {
     const bool onBase = !b1 || b1->bodyIndex == 0;
     const model::TZQMBSObject* owner = onBase ? j->JointModel() : nullptr;
     // Body 1's orientation read in place where its fields hold it.
-    const TSimRigidBody* r1 = onBase ? nullptr : OwnRigid(*b1);
     TMatrix3 held;
-    const TMatrix3* M = &held;
-    if (onBase)
-      held = owner ? owner->baseOrientation : TMatrix3(1.0);
-    else if (r1 && r1->Ai0Presented && !r1->OnGetAi0Body)
-      M = &r1->Ai0;
-    else
-      held = b1->GetAi0Body();
+    const TMatrix3* M = onBase ? nullptr : OrientationInFields(*b1);
+    if (!M) {
+      held = !onBase ? b1->GetAi0Body() : owner ? owner->baseOrientation : TMatrix3(1.0);
+      M = &held;
+    }
     const TVector3 R2 = b2 ? CurrentPosition(*b2) : TVector3(0.0);
     const int count = std::min(j->fsNDOF, int(J->SLocalJointMatrix.size()));
     model::TJoint::TJointMatrixEntry* const S = J->SLocalJointMatrix.data();

@@ -224,12 +224,12 @@ numerics::TVector6 TSimRigidBody::GetSStar_i(int Index1, int) const {
 }
 
 void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) const {
-  const TVector3 W = Direction.mul_r(FMass * 9.81);
   // AddForceToBody(W, global axes) and AddMomentToBody(body axes), with the
   // body's entries looked up once; a refused body goes through both, which
   // report it.
   TVector3 *force, *moment;
   if (!BodyLoadEntries(Body, Isubs, force, moment)) {
+    const TVector3 W = Direction.mul_r(FMass * 9.81);
     AddForceToBody(Body, Isubs, W, 1);
     if (rcPresented) AddMomentToBody(Body, Isubs, rc.x(GetAi0Body().mul(W)), 0);
     return;
@@ -242,8 +242,8 @@ void TSimCustomBody::AddWeightTo(const TVector3& Direction, int Isubs, TVector3&
   Force = Force.add(GlobalLoad(Isubs, W));
   if (!rcPresented) return;
   // CurrentOrientation's matrix, read in place where the fields hold it.
-  const TSimRigidBody* r = OwnRigid(*this);
-  const TVector3 w = r && r->Ai0Presented && !r->OnGetAi0Body ? r->Ai0.mul(W) : GetAi0Body().mul(W);
+  const TMatrix3* A = OrientationInFields(*this);
+  const TVector3 w = A ? A->mul(W) : GetAi0Body().mul(W);
   Moment = Moment.add(rc.x(w));
 }
 

@@ -357,12 +357,19 @@ inline const TSimRigidBody* OwnRigid(const TSimCustomBody& b) {
   return r && static_cast<const TSimCustomBody*>(r) == &b ? r : nullptr;
 }
 
+// b's orientation in its own fields, where they hold it (current, and no
+// routine of its own gives it); null otherwise.
+inline const numerics::TMatrix3* OrientationInFields(const TSimCustomBody& b) {
+  const TSimRigidBody* r = OwnRigid(b);
+  return r && r->Ai0Presented && !r->OnGetAi0Body ? &r->Ai0 : nullptr;
+}
+
 // b's orientation and position as its getters give them: read from the
 // fields where they are current (and the orientation has no routine of its
 // own).
 inline numerics::TMatrix3 CurrentOrientation(const TSimCustomBody& b) {
-  const TSimRigidBody* r = OwnRigid(b);
-  return r && r->Ai0Presented && !r->OnGetAi0Body ? r->Ai0 : b.GetAi0Body();
+  const numerics::TMatrix3* A = OrientationInFields(b);
+  return A ? *A : b.GetAi0Body();
 }
 inline numerics::TVector3 CurrentPosition(const TSimCustomBody& b) {
   const TSimRigidBody* r = OwnRigid(b);
