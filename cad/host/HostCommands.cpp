@@ -96,15 +96,13 @@ int WriteAndRunModel(TZQCADObject& Model, bool PartsRead, const TStringList& Cad
   const std::string name = Model.Name();
   const std::string dir = folder + PathDelim + name;
   Model.SetPath(folder);
+  // input.dat, its side files and the CAD model file are replaced as one
+  // group: a save that is killed or fails leaves the directory of one save.
   if (!ForceDirectories(dir) || !Model.SaveToFile(dir)) {
     HostMessage("The model cannot be saved in " + dir);
     return 1;
   }
-  const std::string cadModel = dir + PathDelim + "input.zqd";
-  if (!Model.SaveAsCad(cadModel)) {
-    HostMessage("The CAD model file cannot be written: " + cadModel);
-    return 1;
-  }
+  TZQCADObject::RememberModelFolder(dir + PathDelim + TZQCADObject::CadModelFileName);
   const std::string cadTextFile = folder + PathDelim + name + ".zcf";
   try {
     TStringList text;

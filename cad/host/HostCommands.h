@@ -7,10 +7,10 @@
 //
 // Command 2 in a batch run ("/b" among the host's parameters) opens no
 // window: with --out=FOLDER it writes the model directory FOLDER/<name>
-// (input.dat and its side files), the CAD model file FOLDER/<name>/input.zqd
-// and the CAD text FOLDER/<name>.zcf, and runs the directory with the
-// runner's options among the host's parameters (--method=, --tol=, --end=,
-// --step=, --double). The host learns the outcome through SetExitCode.
+// (input.dat, its side files and the CAD model file input.zqd, replaced as
+// one file group) and the CAD text FOLDER/<name>.zcf, and runs the directory
+// with the runner's options among the host's parameters (--method=, --tol=,
+// --end=, --step=, --double). The host learns the outcome through SetExitCode.
 
 #include <functional>
 #include <string>

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/FileGroup.h"
 #include "base/ReadUtil.h"
+#include "base/ReadWriteElement.h"
 #include "base/Startup.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
@@ -287,18 +289,36 @@ void TZQCADObject::SaveAsCadLines(TStringList& Lines) {
   for (int i = 0; i < records.Count(); ++i) Lines.Add(records[i]);
 }
 
-bool TZQCADObject::SaveAsCad(const std::string& FileName) {
+std::string TZQCADObject::CadFileBytes() {
   TStringList lines;
   SaveAsCadLines(lines);
+  // In the model text's own encoding, which its reader expects (names
+  // outside ASCII come back as they were).
+  return base::ModelTextBytes(lines);
+}
+
+bool TZQCADObject::SaveAsCad(const std::string& FileName) {
+  const std::string bytes = CadFileBytes();
+  // Replaced as a file group of its folder: the old file stays whole until
+  // the new one is on disk in full, whatever stops the save.
+  std::string folder = ExtractFileDir(FileName);
+  if (folder.empty()) folder = ".";
   try {
-    // In the model text's own encoding, which its reader expects (names
-    // outside ASCII come back as they were).
-    WriteFileBytes(FileName, base::ModelTextBytes(lines));
+    base::TFileGroupWrite group(folder);
+    group.Add(ExtractFileName(FileName), bytes);
+    group.Commit();
+  } catch (const EFatalError&) {
+    throw;
   } catch (...) {
     return false;
   }
   RememberModelFolder(FileName);
   return true;
+}
+
+void TZQCADObject::AddSideFiles(base::TFileGroupWrite& Group) {
+  TCadTextModel::AddSideFiles(Group);
+  Group.Add(CadModelFileName, CadFileBytes());
 }
 
 void TZQCADObject::SetDataPath(const std::string& Path) {
@@ -316,7 +336,7 @@ void TZQCADObject::SetDataPath(const std::string& Path) {
 }
 
 std::string TZQCADObject::GetFullPath() {
-  if (ZQData) return TCadTextModel::GetFullPath() + PathDelim + "input.zqd";
+  if (ZQData) return TCadTextModel::GetFullPath() + PathDelim + CadModelFileName;
   return DataFile;
 }
 

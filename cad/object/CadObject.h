@@ -119,7 +119,17 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   std::string SaveToString(bool CadForm);
   // The CAD model file's lines; SaveAsCad writes them to the file.
   void SaveAsCadLines(TStringList& Lines);
+  // The CAD model file's bytes as SaveAsCad writes them.
+  std::string CadFileBytes();
+  // Replaces the file as a file group of its folder (base/FileGroup.h): a
+  // save that is killed or fails leaves the file as it was, a save that
+  // returns true leaves the whole new file. False when it cannot be written.
   bool SaveAsCad(const std::string& FileName);
+  // A save of the model directory (SaveToFile) writes the CAD model file
+  // "input.zqd" in the same group as input.dat and its side files, so that
+  // the directory always reads back as one save.
+  void AddSideFiles(base::TFileGroupWrite& Group) override;
+  static constexpr const char* CadModelFileName = "input.zqd";
   void SetDataPath(const std::string& Path) override;
   std::string GetFullPath() override;
   static void RememberModelFolder(const std::string& FileName);

@@ -9,7 +9,15 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <vector>
 
 #include "cad/object/CadObject.h"
 #include "cad/tests/CadObjectSupport.h"
@@ -512,6 +520,73 @@ TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
     back.SaveAsCadLines(again);
     EXPECT_EQ(base::ModelTextBytes(again), text) << path;
   }
+}
+
+// The CAD model file is replaced whole or not at all, as the editor's Save
+// and the host's command 2 write it: a save that fails on a full disk (a
+// file-size limit on a child process standing in for it) keeps the old file
+// and says so; one that succeeds leaves the new file with the old file's
+// permissions, and neither leaves anything of itself in the folder, also
+// for a file name without a folder.
+TEST_F(CadObject, ACadModelFileSaveReplacesTheFileWholeOrNotAtAll) {
+  cadtest::TExported e("КОМПАС/Маятник/Маятник.a3d");
+  ASSERT_EQ(e.Err, 0);
+  TZQCADObject m;
+  ASSERT_TRUE(m.ReadZQCadFile(e.Text, true, false));
+  const std::string dir = ::testing::TempDir() + "zq_cad_save_" + std::to_string(::getpid());
+  ASSERT_TRUE(ForceDirectories(dir));
+  const std::string file = dir + "/Маятник.zqd";
+  m.cTSimulation = 1;
+  ASSERT_TRUE(m.SaveAsCad(file));
+  const std::string old = ReadFileBytes(file);
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  WriteFileBytes(dir + "/notes.txt", "kept");
+  auto names = [&] {
+    std::vector<std::string> list;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) list.push_back(f.path().filename().string());
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  const std::vector<std::string> before = {"notes.txt", "Маятник.zqd"};
+  ASSERT_EQ(names(), before);
+
+  // The disk fills halfway through the new file.
+  m.cTSimulation = 2;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{old.size() / 2, old.size() / 2};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(5);
+    ::_exit(m.SaveAsCad(file) ? 10 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the save answered true";
+  const std::string kept = ReadFileBytes(file);
+  EXPECT_TRUE(kept == old) << "the old file of " << old.size() << " bytes is now " << kept.size() << " bytes";
+  EXPECT_EQ(names(), before);
+
+  // With room, the new file replaces the old one.
+  ASSERT_TRUE(m.SaveAsCad(file));
+  const std::string now = ReadFileBytes(file);
+  EXPECT_NE(now, old);
+  EXPECT_NE(now.find("  tout    = 2;"), std::string::npos);
+  EXPECT_TRUE(now == m.CadFileBytes());
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(names(), before);
+
+  // A file name without a folder is a file of the current folder.
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  const bool saved = m.SaveAsCad("Копия.zqd");
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(ReadFileBytes(dir + "/Копия.zqd") == now);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

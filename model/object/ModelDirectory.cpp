@@ -362,6 +362,12 @@ bool TZQMBSObject::ReadFromFile(const std::string& Source) {
     const std::string dir = StripTrailingDelimiter(Source);
     if (!ExtractFileExt(dir).empty() && !FileExists(dir + PathDelim + "input.dat")) {
       singleFile = true;
+      // A single model file may belong to a file group of its folder (the
+      // CAD model file of a model directory): a replacement that a killed
+      // save left halfway is carried through first.
+      const std::string folder = ExtractFileDir(dir);
+      if (!folder.empty() && FileExists(folder + PathDelim + base::TFileGroupWrite::JournalName))
+        base::TFileGroupWrite::Complete(folder);
       SetDataPath(Source);
       base::TReadUtil reader(Source);
       std::string s;

@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -487,6 +490,164 @@ TEST_F(HostBatch, PendulumsSwingWithTheirEllipticPeriod) {
     double low = 0, high = 0;
     for (const auto& f : frames) low = std::min(low, f[1]), high = std::max(high, f[1]);
     EXPECT_NEAR(high - low, 2 * std::fabs(theta0), 1e-5);
+  }
+}
+
+
+// ---------------------------------------------------------------- saves that are stopped
+
+// The files of a model directory that one save of command 2 writes
+// together; "<none>" for a missing one.
+std::map<std::string, std::string> SavedFiles(const std::string& Dir) {
+  std::map<std::string, std::string> files;
+  for (const char* name : {"input.dat", "ascdata.ge", "zsurface.dat", "input.zqd"})
+    files[name] = FileExists(Dir + "/" + name) ? ReadFileBytes(Dir + "/" + name) : "<none>";
+  return files;
+}
+
+// The hidden files in a folder: what a save left of itself.
+std::vector<std::string> HiddenFiles(const std::string& Dir) {
+  std::vector<std::string> hidden;
+  for (const auto& e : fs::directory_iterator(Dir))
+    if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().filename().string());
+  return hidden;
+}
+
+// Two saves of the pendulum into one directory: the shipped document (the
+// old save) and a copy with a lighter rod under the same name (the new
+// save), so that the model text and the CAD model file differ.
+class HostSaveFaults : public HostBatch {
+ protected:
+  void SetUp() override {
+    HostBatch::SetUp();
+    std::string text = ReadFileBytes(SamplePath("Маятник/Маятник.a3d"));
+    const size_t rod = text.find("density=7800", text.find("name=\"Стержень\""));
+    ASSERT_NE(rod, std::string::npos);
+    text.replace(rod, 12, "density=2700");
+    fs::create_directories(Out + "/light");
+    NewDocument = Out + "/light/Маятник.a3d";
+    WriteFileBytes(NewDocument, text);
+    ASSERT_EQ(Host("2", {"/b", "--out=" + Saved("old"), "--end=0.01"}, SamplePath("Маятник/Маятник.a3d")).Code, 0);
+    ASSERT_EQ(Host("2", {"/b", "--out=" + Saved("new"), "--end=0.01"}, NewDocument).Code, 0);
+    OldFiles = SavedFiles(Out + "/old/Маятник");
+    NewFiles = SavedFiles(Out + "/new/Маятник");
+    ASSERT_NE(OldFiles["input.dat"], NewFiles["input.dat"]);
+    ASSERT_NE(OldFiles["input.zqd"], NewFiles["input.zqd"]);
+    ASSERT_NE(OldFiles["input.zqd"], "<none>");
+  }
+  // A folder for the runs, made anew.
+  std::string Saved(const std::string& Name) {
+    const std::string dir = Out + "/" + Name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+  }
+  // A folder holding the old save, for the new save to replace.
+  std::string OldSave(const std::string& Name) {
+    const std::string out = Saved(Name);
+    fs::copy(Out + "/old", out, fs::copy_options::recursive);
+    return out;
+  }
+  // The command of a host that saves the new document into Out.
+  std::string SaveCommand(const std::string& Out_) const {
+    return "sh " + Quoted(std::string(ZQ_SOURCE_DIR) + "/apps/zqhost/run_isolated.sh") + " --preload " +
+           Quoted(ZQ_SAVE_FAULTS_LIBRARY) + " " + Quoted(BuildRoot() + "/bin/zqhost") + " --doc " +
+           Quoted(NewDocument) + " " + Quoted(std::string(ZQ_LIBRARY_DIR) + "/ZQ_KS64.rtw") +
+           " 2 model /b --out=" + Quoted(Out_) + " --end=0.01";
+  }
+  std::string NewDocument;
+  std::map<std::string, std::string> OldFiles, NewFiles;
+};
+
+// The host killed at each change of a file of the model directory (each
+// write into a file, each rename onto a name, each removal): read back, the
+// directory holds the old save or the new one, every file of the same save,
+// and the CAD model file reads.
+TEST_F(HostSaveFaults, ASaveKilledAtEachChangeLeavesTheDirectoryOfOneSave) {
+  int kills = 0, oldSeen = 0, newSeen = 0;
+  for (int k = 0; k < 80; ++k) {
+    const std::string out = OldSave("kill" + std::to_string(k));
+    const std::string dir = out + "/Маятник";
+    const std::string when = "killed at change " + std::to_string(k);
+    const TRun r = RunShell("ZQ_FAULT_FOLDER=" + Quoted(dir) + " ZQ_FAULT_KILL_AT=" + std::to_string(k) + " " +
+                            SaveCommand(out));
+    // The CAD model file read first, as command 3 reads it; then the
+    // directory.
+    cad::TZQCADObject cadModel;
+    ASSERT_TRUE(cadModel.ReadFromFile(dir + "/input.zqd")) << when << "\n" << r.Output;
+    EXPECT_EQ(cadModel.BodyList.Count(), 2) << when;
+    const std::map<std::string, std::string> now = SavedFiles(dir);
+    const bool isOld = now == OldFiles, isNew = now == NewFiles;
+    EXPECT_TRUE(isOld || isNew) << when << ": input.dat of " << now.at("input.dat").size() << " bytes, input.zqd of "
+                                << now.at("input.zqd").size() << ", ascdata.ge of " << now.at("ascdata.ge").size();
+    model::TZQMBSObject saved;
+    saved.SetPath(out);
+    saved.SetName("Маятник");
+    ASSERT_TRUE(saved.ReadFromFile(dir)) << when;
+    EXPECT_TRUE(SavedFiles(dir) == now) << when << ": the read of the directory changed its files";
+    EXPECT_EQ(HiddenFiles(dir), std::vector<std::string>()) << when;
+    oldSeen += isOld;
+    newSeen += isNew;
+    if (r.Code == 0) {
+      // The host ran through: fewer changes than k.
+      EXPECT_TRUE(isNew) << when;
+      break;
+    }
+    ASSERT_EQ(r.Code, 128 + SIGKILL) << when << "\n" << r.Output;
+    ++kills;
+  }
+  // Every file of the save and the replacement itself were cut into.
+  EXPECT_GE(kills, 8);
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 1);
+}
+
+// A disk that fills while the host saves (a file-size limit on the host,
+// beyond which a write fails as on a full disk): whichever file cannot be
+// written, the old save stays whole, the message names that file and the
+// host ends with an error.
+TEST_F(HostSaveFaults, AFullDiskKeepsTheOldSaveAndEndsTheHostWithAnError) {
+  const char* order[] = {"input.dat", "ascdata.ge", "input.zqd"};
+  for (const char* tooLarge : order) {
+    SCOPED_TRACE(tooLarge);
+    const rlim_t limit = NewFiles[tooLarge].size() - 1;
+    // The first file of the save that does not fit.
+    std::string failed;
+    for (const char* name : order)
+      if (failed.empty() && NewFiles[name].size() > limit) failed = name;
+    const std::string out = OldSave(std::string("full-") + tooLarge);
+    const std::string dir = out + "/Маятник";
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const std::string command = SaveCommand(out);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(pipe[1], 1);
+      ::dup2(pipe[1], 2);
+      ::close(pipe[0]);
+      // A write beyond the limit then fails with EFBIG instead of ending
+      // the process.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit fsize{limit, limit};
+      if (::setrlimit(RLIMIT_FSIZE, &fsize) != 0) ::_exit(99);
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(98);
+    }
+    ::close(pipe[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("File write error -> \"" + dir + "/" + failed + "\""), std::string::npos) << output;
+    EXPECT_NE(output.find("Host message: The model cannot be saved in " + dir), std::string::npos) << output;
+    EXPECT_TRUE(SavedFiles(dir) == OldFiles) << output;
+    EXPECT_EQ(HiddenFiles(dir), std::vector<std::string>()) << output;
   }
 }
 
