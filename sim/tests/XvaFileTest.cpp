@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <cstring>
@@ -8,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -357,6 +361,66 @@ TEST_F(XvaFileTest, HeaderThatCannotBeWrittenLeavesNoOpenFile) {
   EXPECT_FALSE(f.IsOpen());
   EXPECT_FALSE(f.Create("/dev/full", false));
   EXPECT_FALSE(f.IsOpen());
+}
+
+
+// A run killed before its result file was committed leaves the file's
+// temporary beside the result file; the next run of the model removes it.
+// A temporary that a run still has open, and files that only look alike,
+// stay.
+TEST_F(XvaFileTest, TheNextRunRemovesTheTemporaryFilesOfKilledRuns) {
+  const std::string path = Dir + "/Model.xva";
+  // The names in the folder; the temporary files of Model.xva as "pending".
+  auto names = [&] {
+    const std::regex pending(R"(Model\.xva\.[0-9]+-[0-9]+\.new)");
+    std::vector<std::string> list;
+    for (const auto& e : std::filesystem::directory_iterator(Dir)) {
+      const std::string n = e.path().filename().string();
+      list.push_back(std::regex_match(n, pending) ? "pending" : n);
+    }
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  const std::vector<double> frame(7, 0.5);
+  for (int run = 0; run < 2; ++run) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      TXvaFile f;
+      if (!f.CreatePending(path, true)) ::_exit(3);
+      f.WriteFrame(frame.data(), 7);
+      ::kill(::getpid(), SIGKILL);
+      ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  for (const char* other : {"Other.xva.123-0.new", "Model.xva.12a-0.new", "Model.xva.new", "Model.xva.1-0.old"})
+    std::ofstream(Dir + "/" + other) << "x";
+  const std::vector<std::string> others = {"Model.xva.1-0.old", "Model.xva.12a-0.new", "Model.xva.new",
+                                           "Other.xva.123-0.new"};
+  // The second killed run removed the first one's temporary file.
+  std::vector<std::string> expected = others;
+  expected.push_back("pending");
+  ASSERT_EQ(names(), expected);
+
+  // A run of the model still going, then the next run.
+  TXvaFile going;
+  ASSERT_TRUE(going.CreatePending(path, true));
+  TXvaFile next;
+  ASSERT_TRUE(next.CreatePending(path, false));
+  next.WriteFrame(frame.data(), 7);
+  ASSERT_TRUE(next.Commit());
+  next.Close();
+  expected = {"Model.xva"};
+  expected.insert(expected.end(), others.begin(), others.end());
+  expected.push_back("pending");
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(std::filesystem::file_size(path), 4u + 7 * 4);
+  going.Close();
+  expected.pop_back();
+  EXPECT_EQ(names(), expected);
 }
 
 }  // namespace

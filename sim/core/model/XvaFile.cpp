@@ -1,6 +1,7 @@
 #include "sim/core/model/XvaFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "base/Messages.h"
 
@@ -62,6 +66,42 @@ int64_t ReadAll(int Handle, char* Data, size_t Size, int64_t At) {
   return int64_t(got);
 }
 
+// A pending file of FileName: "<name>.<digits>-<digits>.new" beside it.
+bool IsPendingFileOf(std::string_view Name, std::string_view Base) {
+  if (Name.size() <= Base.size() + 1 || Name.substr(0, Base.size()) != Base || Name[Base.size()] != '.') return false;
+  std::string_view rest = Name.substr(Base.size() + 1);
+  constexpr std::string_view ext = ".new";
+  if (rest.size() <= ext.size() || rest.substr(rest.size() - ext.size()) != ext) return false;
+  rest.remove_suffix(ext.size());
+  const size_t dash = rest.find('-');
+  auto digits = [](std::string_view t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+// Removes the pending files of FileName that runs killed before their
+// commit left. A pending file is locked while its run has it open, so a
+// file that can be locked has no run behind it; one that cannot (a run of
+// the same model in another process) stays.
+void RemoveStalePendingFiles(const std::string& FileName) {
+  const std::filesystem::path path(FileName);
+  const std::string base = path.filename().string();
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  std::vector<std::string> stale;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (IsPendingFileOf(it->path().filename().string(), base)) stale.push_back(it->path().string());
+  for (const std::string& name : stale) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(name.c_str());
+    ::close(fd);
+  }
+}
+
 int64_t FileSize(int Handle) {
   struct stat st {};
   return Handle >= 0 && ::fstat(Handle, &st) == 0 ? int64_t(st.st_size) : 0;
@@ -89,15 +129,25 @@ bool TXvaFile::Create(const std::string& FileName, bool Double) {
 
 bool TXvaFile::CreatePending(const std::string& FileName, bool Double) {
   Close();
+  RemoveStalePendingFiles(FileName);
   // A name no other file has: the process number and a counter.
   const std::string stem = FileName + "." + std::to_string(::getpid()) + "-";
   for (int k = 0; k < 100 && fHandle < 0; ++k) {
     const std::string name = stem + std::to_string(k) + ".new";
     fHandle = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fHandle >= 0)
-      fPendingName = name;
-    else if (errno != EEXIST)
-      break;
+    if (fHandle < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    // Locked while this run has it open. Another run's clean-up may have
+    // taken it for stale before the lock: then the next name.
+    struct stat st {};
+    if (::flock(fHandle, LOCK_EX | LOCK_NB) != 0 || ::fstat(fHandle, &st) != 0 || st.st_nlink == 0) {
+      ::close(fHandle);
+      fHandle = -1;
+      continue;
+    }
+    fPendingName = name;
   }
   return StartWriting(FileName, Double);
 }

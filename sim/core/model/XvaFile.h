@@ -94,9 +94,12 @@ class TXvaFile {
   // precision. False, with the file closed, when it cannot be created or its
   // header cannot be written.
   bool Create(const std::string& FileName, bool Double);
-  // As Create, but the file is made under a temporary name beside FileName,
-  // so that a file of that name stays as it is until Commit puts this one in
-  // its place. Closing without Commit removes the temporary file.
+  // As Create, but the file is made under a temporary name beside FileName
+  // ("<name>.<process>-<n>.new", locked while open), so that a file of that
+  // name stays as it is until Commit puts this one in its place. Closing
+  // without Commit removes the temporary file; those of runs killed before
+  // that are removed here, at the next run of the model (a locked one
+  // belongs to a run still going and stays).
   bool CreatePending(const std::string& FileName, bool Double);
   // Puts a pending file in place of FileName (flushed to disk first). False,
   // with the file closed and the temporary file removed, when it cannot;
