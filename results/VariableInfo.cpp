@@ -410,10 +410,11 @@ int TVariableInfo::Read(TVariableInfo*& Variable, const TVariableInfo* Original,
       } else if (LowerCase(Trim(value)) == "dem") {
         Variable->v_type = BallastStatisticKind;
       } else {
-        base::ShowProgramMessage(Format(Text(1818, "Internal message. Type of variable \"%s\" in unknown or not "
-                                                   "registered! Look at the VarAgregator file for registration."),
-                                        {value}),
-                                 base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+        // Said to the user as a fault of the text read, with its place: the
+        // file's author can mend it (no program's registry is at fault).
+        std::string text = "The variable type \"" + Trim(value) + "\" is not known";
+        if (!Reader.fFilename.empty()) text += ": " + Reader.fFilename + ", line " + std::to_string(Reader.index + 1);
+        base::ShowProgramMessage(text + ".", base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
         err = 4;
       }
     } else if (key == "subs") {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/tests/BaseTestSupport.h"
 #include "results/CoordVarInfo.h"
 #include "results/Curve2DPlotVarInfo.h"
+#include "results/FinishConditions.h"
 #include "results/FrcTrqVarInfo.h"
 #include "results/SymbolVarInfo.h"
 #include "results/VariableInfo.h"
@@ -210,11 +212,24 @@ TEST_F(VariableInfoTest, BadInputEndsTheRecordWithItsCode) {
     EXPECT_EQ(items[0]->v_comment, "");
     EXPECT_EQ(Messages.Requests.size(), c.Messages);
   }
+  // An unknown type word is the text's fault, told as such: the word, and
+  // the file and line when the record comes from a file (a finish
+  // condition's variable in a ".fin" file here).
   Messages.Requests.clear();
   ReadAll("with grvar; type=lin;\n");
   ASSERT_EQ(Messages.Requests.size(), 1u);
-  EXPECT_NE(Messages.Requests[0].Text.find("Type of variable \"lin\" in unknown or not registered!"), std::string::npos);
+  EXPECT_EQ(Messages.Requests[0].Text, "The variable type \"lin\" is not known.");
   EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
+  const std::string fin = Home.Dir + "/bad type.fin";
+  std::ofstream(fin, std::ios::binary) << "with finishcondition;\n  enabled=true;\n  opcode=2;\n  value=0;\n"
+                                          "  with grvar;\n    name=angle;\n    subs=1; ielem=1;\n"
+                                          "    type=coorx;\n    loctype=coor;\nwith end;\n";
+  Messages.Requests.clear();
+  TFinishConditions set;
+  set.LoadFromFile(fin);
+  ASSERT_GE(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "The variable type \"coorx\" is not known: " + fin + ", line 8.");
+  for (const auto& r : Messages.Requests) EXPECT_EQ(r.Text.find("Internal"), std::string::npos) << r.Text;
 }
 
 TEST_F(VariableInfoTest, RegistryTable) {
