@@ -66,7 +66,7 @@ class TFourBarFixture : public ::testing::Test, protected TGlobalBodies {
     return s;
   }
 
-  const TFourBar FourBar;
+  const TFourBar FourBar{};
   model::TZQMBSObject Model;
   std::filesystem::path Root;
   platform::TMessageHandler OldHandler;
