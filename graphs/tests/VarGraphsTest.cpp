@@ -337,12 +337,14 @@ TEST(VarGraphsList, EmbeddedItemsFollowEachChange) {
 // caption selected at the start of the update is selected again without
 // selecting its variable anew.
 TEST(VarGraphsList, ASeparateListIsRebuiltAndReselectsQuietly) {
+  // Counted by the list's handler, which stays with the list until the
+  // window is gone: declared before the window, it outlives it.
+  int selections = 0;
   auto w = VarWindow(300, 200, true);
   w->ListShownSeparately = true;
   Added(*w, "a");
   auto* b = Added(*w, "b");
   w->ListViewVars->Items(1)->SetSelected(true);
-  int selections = 0;
   w->ListViewVars->OnSelectItem = [&](TObject*, TListItem*, bool) { ++selections; };
   TListItem* before = w->ListViewVars->Items(0);
   w->BeginUpdate();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,11 +29,17 @@ PMCMatrix Dense(const std::vector<std::vector<double>>& rows) {
 
 double At(PMCMatrix m, int i, int j) { return MatrixRowTable(m)[i][j]; }
 
-// Frees the matrices of one test.
+// The matrices of one test, kept here and freed at its end. A test works
+// on references to them, so a matrix the code under test makes anew is the
+// one freed, and none is read after the test's own variables are gone.
 struct TOwned {
-  std::vector<PMCMatrix*> list;
+  std::deque<PMCMatrix> list;
+  PMCMatrix& operator()(PMCMatrix m = nullptr) {
+    list.push_back(m);
+    return list.back();
+  }
   ~TOwned() {
-    for (PMCMatrix* m : list) DeleteMatrix(*m);
+    for (PMCMatrix& m : list) DeleteMatrix(m);
   }
 };
 
@@ -78,8 +85,7 @@ struct TEquilibrium {
 
 TEST(FirstOrderMatrix, SingleCoordinate) {
   TOwned own;
-  PMCMatrix m = Dense({{2}}), d = Dense({{0.6}}), k = Dense({{50}}), a = nullptr;
-  own.list = {&m, &d, &k, &a};
+  PMCMatrix &m = own(Dense({{2}})), &d = own(Dense({{0.6}})), &k = own(Dense({{50}})), &a = own();
   ASSERT_TRUE(FirstOrderMatrix(m, d, k, a));
   int rows = 0, cols = 0;
   GetDimensions(a, rows, cols);
@@ -116,8 +122,7 @@ TEST(FirstOrderMatrix, SixCoordinatesMatchLapackSolve) {
   ASSERT_EQ(info, 0);
 
   TOwned own;
-  PMCMatrix m = Dense(M), d = Dense(D), k = Dense(K), a = nullptr;
-  own.list = {&m, &d, &k, &a};
+  PMCMatrix &m = own(Dense(M)), &d = own(Dense(D)), &k = own(Dense(K)), &a = own();
   ASSERT_TRUE(FirstOrderMatrix(m, d, k, a));
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= 2 * n; ++j) {
@@ -138,8 +143,7 @@ TEST(FirstOrderMatrix, DampedOscillatorRoots) {
   const double mass = 3, k = 1200, zeta = 0.05;
   const double omega = std::sqrt(k / mass), d = 2 * zeta * omega * mass;
   TOwned own;
-  PMCMatrix M = Dense({{mass}}), D = Dense({{d}}), K = Dense({{k}}), a = nullptr;
-  own.list = {&M, &D, &K, &a};
+  PMCMatrix &M = own(Dense({{mass}})), &D = own(Dense({{d}})), &K = own(Dense({{k}})), &a = own();
   ASSERT_TRUE(FirstOrderMatrix(M, D, K, a));
   std::vector<double> col = {At(a, 1, 1), At(a, 2, 1), At(a, 1, 2), At(a, 2, 2)};
   const int n = 2, one = 1;
@@ -160,19 +164,15 @@ TEST(FirstOrderMatrix, DampedOscillatorRoots) {
 // input leaves A as it was.
 TEST(FirstOrderMatrix, SingularMassAndBadInput) {
   TOwned own;
-  PMCMatrix k = Dense({{2, -1}, {-1, 2}}), d = Dense({{0.1, 0}, {0, 0.1}}), a = Dense({{5}});
-  PMCMatrix m0 = Dense({{1, 0}, {0, 0}}), m1 = Dense({{1, 2}, {2, 4}});
-  own.list = {&k, &d, &a, &m0, &m1};
+  PMCMatrix &k = own(Dense({{2, -1}, {-1, 2}})), &d = own(Dense({{0.1, 0}, {0, 0.1}})), &a = own(Dense({{5}}));
+  PMCMatrix &m0 = own(Dense({{1, 0}, {0, 0}})), &m1 = own(Dense({{1, 2}, {2, 4}}));
   for (PMCMatrix m : {m0, m1}) {
     EXPECT_FALSE(FirstOrderMatrix(m, d, k, a));
     ASSERT_TRUE(SameDimensions(a, 4, 4));
     for (int i = 1; i <= 4; ++i)
       for (int j = 1; j <= 4; ++j) EXPECT_EQ(At(a, i, j), 0.0);
   }
-  PMCMatrix small = Dense({{7}});
-  PMCMatrix b = Dense({{9}});
-  own.list.push_back(&small);
-  own.list.push_back(&b);
+  PMCMatrix &small = own(Dense({{7}})), &b = own(Dense({{9}}));
   EXPECT_FALSE(FirstOrderMatrix(nullptr, d, k, b));
   EXPECT_FALSE(FirstOrderMatrix(small, d, k, b));  // K of another order
   EXPECT_FALSE(FirstOrderMatrix(m0, small, k, b));  // D of another order
@@ -189,8 +189,7 @@ TEST(FirstOrderMatrix, TreeMatricesFromTheEquilibrium) {
     for (int j = 0; j < i; ++j) M[size_t(j)][size_t(i)] = M[size_t(i)][size_t(j)];
   TEquilibrium eq(M, D, K);
   TOwned own;
-  PMCMatrix m = nullptr, d = nullptr, k = nullptr, a = nullptr, ref = nullptr;
-  own.list = {&m, &d, &k, &a, &ref};
+  PMCMatrix &m = own(), &d = own(), &k = own(), &a = own(), &ref = own();
   ASSERT_TRUE(GetTreeLinearMatrices(2, m, d, k, false, nullptr));
   EXPECT_EQ(eq.tree, 2);
   EXPECT_FALSE(eq.withDamping);
@@ -204,8 +203,7 @@ TEST(FirstOrderMatrix, TreeMatricesFromTheEquilibrium) {
   ASSERT_TRUE(BuildFirstOrderMatrix(3, a, nullptr));
   EXPECT_EQ(eq.tree, 3);
   EXPECT_TRUE(eq.withDamping);
-  PMCMatrix dm = Dense(D), km = Dense(K), mm = Dense(M);
-  own.list.insert(own.list.end(), {&dm, &km, &mm});
+  PMCMatrix &dm = own(Dense(D)), &km = own(Dense(K)), &mm = own(Dense(M));
   ASSERT_TRUE(FirstOrderMatrix(mm, dm, km, ref));
   for (int i = 1; i <= 2 * n; ++i)
     for (int j = 1; j <= 2 * n; ++j) EXPECT_EQ(At(a, i, j), At(ref, i, j));

@@ -235,15 +235,20 @@ class TRPCDouble : public TRPCReader {
  public:
   void SetSIConversion(bool Value) override { fSI = Value; }
   bool SIConversion() const override { return fSI; }
-  void ParseHeader() override { ++Headers; }
-  void ParseAll() override { ++Reads; }
+  void ParseHeader() override { ++Counts->Headers; }
+  void ParseAll() override { ++Counts->Reads; }
   TRPCDataType DataType() const override { return Data; }
   TRPCFileType FileType() const override { return File; }
   const std::vector<TRPCChannel>& Channels() const override { return List; }
   std::vector<TRPCChannel> List;
   TRPCDataType Data = SHORT_INTEGER;
   TRPCFileType File = Time_History;
-  int Headers = 0, Reads = 0;
+  // What was asked of the reader, kept by the test: the reader itself goes
+  // with the read that made it.
+  struct TCounts {
+    int Headers = 0, Reads = 0;
+  };
+  TCounts* Counts = nullptr;
 
  private:
   bool fSI = false;
@@ -251,7 +256,7 @@ class TRPCDouble : public TRPCReader {
 
 TEST_F(ValuesFilesTest, RPCChannelsEachWhole) {
   const std::string f = Write("drive.rsp", "rpc");
-  TRPCDouble* made = nullptr;
+  TRPCDouble::TCounts made;  // of the reader made last
   const auto install = [&](TRPCDataType Data, TRPCFileType File) {
     RPCReaderFactory = [&, Data, File](const std::string&) {
       auto r = std::make_unique<TRPCDouble>();
@@ -272,7 +277,8 @@ TEST_F(ValuesFilesTest, RPCChannelsEachWhole) {
       b.FDelta_t = 0.5;
       b.SIYArray = {7, 8};  // a shorter channel with its own step
       r->List = {a, b};
-      made = r.get();
+      made = {};
+      r->Counts = &made;
       return r;
     };
   };
@@ -290,8 +296,8 @@ TEST_F(ValuesFilesTest, RPCChannelsEachWhole) {
   EXPECT_EQ(w.Vars[1].Name, "Angle, rad");
   EXPECT_EQ(w.Vars[1].X, (TSingleArray{0, 0.5f}));
   EXPECT_EQ(w.Vars[1].Y, (TSingleArray{7, 8}));
-  EXPECT_EQ(made->Headers, 1);
-  EXPECT_EQ(made->Reads, 1);
+  EXPECT_EQ(made.Headers, 1);
+  EXPECT_EQ(made.Reads, 1);
   // Without conversion, the file's units.
   TWindow raw;
   ASSERT_TRUE(DoReadRPCFile(raw, f, [](TRPCReader&) { return platform::mrNo; }));
