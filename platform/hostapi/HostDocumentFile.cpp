@@ -62,7 +62,8 @@ std::vector<TStatement> Statements(const std::string& Text) {
     }
     if (comment) continue;
     if (lineStart && !quoted && (c == ' ' || c == '\t' || c == '\r')) continue;
-    if (lineStart && !quoted && c == '$' && Trimmed(current).empty()) {
+    // (startLine is set at the statement's first character that is no blank.)
+    if (lineStart && !quoted && c == '$' && startLine == 0) {
       comment = true;
       continue;
     }
@@ -85,7 +86,7 @@ std::vector<TStatement> Statements(const std::string& Text) {
     current += c;
   }
   if (quoted) throw EHostDocumentError(quoteLine, "a text in double quotes is not closed");
-  if (!Trimmed(current).empty()) throw EHostDocumentError(startLine, "a statement has no closing ';'");
+  if (startLine != 0) throw EHostDocumentError(startLine, "a statement has no closing ';'");
   return out;
 }
 

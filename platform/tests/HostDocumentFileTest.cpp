@@ -207,6 +207,24 @@ TEST(HostDocumentFile, DeepTreesAreReadInWorkInProportionToTheirComponents) {
                    "components and patterns nested more than 256 deep"});
 }
 
+// A '$' first on a line is a comment only outside a statement; inside one
+// it is the statement's. Telling the two apart costs nothing however long
+// the statement is (it took a copy of the statement so far at each line).
+TEST(HostDocumentFile, LinesOfAStatementCostInProportionToTheText) {
+  const std::string text = std::string(Head) + "with component; name=\"A\";\n  xaxis=1,0,0\n" +
+                           Repeated("  $\n", 50000) + ";\nwith componentend;\nwith end;\n";
+  const size_t before = AllocatedBytes.load();
+  ExpectRefused({"a value of many lines", text, 3, "not a number: 0"});
+  EXPECT_LT(AllocatedBytes.load() - before, 40 * text.size());
+  // A comment between statements, and "$" inside a text in quotes.
+  const auto doc = ParseHostDocument(std::string(Head) + "$ with component;\nwith component; name=\"A\n$B\";\n"
+                                                         "  $ origin=1,2,3;\n;with componentend;\nwith end;\n",
+                                     "t.a3d");
+  ASSERT_EQ(DocumentComponents(*doc).size(), 1u);
+  EXPECT_EQ(DocumentComponents(*doc)[0]->Name, "A $B");
+  EXPECT_EQ(DocumentComponents(*doc)[0]->Placement.Origin.x, 0);
+}
+
 // Paths and names: a mate side is the last component read with that path,
 // else the first with that name; a pattern's source is looked for inside
 // the component the pattern is in, then anywhere.
