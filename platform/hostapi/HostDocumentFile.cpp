@@ -17,6 +17,7 @@ EHostDocumentError::EHostDocumentError(int L, const std::string& What)
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
+// The base of the polynomial hash of component paths (the 64-bit FNV prime).
 constexpr uint64_t PathHashBase = 0x100000001b3;
 
 // The most triangles the primitives of one document may make: a sphere of
@@ -896,7 +897,8 @@ class TParser {
         if (SamePath(it->second[i], Prefix, Tail)) return Paths[size_t(it->second[i])].Part;
     std::string name = Tail;
     if (Prefix >= 0) {
-      // Only a name with a '.' can be a whole path.
+      // The whole path may be a component's own name only when some name
+      // holds a '.'.
       if (!DottedNames) return nullptr;
       name.clear();
       TPathChars p(Paths, Prefix, Tail);
