@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::ofstream f(in, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(Data), std::streamsize(Size));
   }
+  // A text that cannot be decoded is refused (false, a message); either way
+  // the set keeps its three conditions.
   results::TFinishConditions read;
-  if (!read.LoadFromFile(in.string())) abort();  // the file is there
+  read.LoadFromFile(in.string());
   if (read.Count() != 3) abort();
   if (!read.SaveToFile(once.string())) abort();
   results::TFinishConditions again;
