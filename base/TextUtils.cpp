@@ -78,7 +78,7 @@ bool AppendRange(std::string_view Item, TIntArray& Values) {
   int32_t a, b;
   if (!IntegerItem(Item.substr(0, dash), a) || !IntegerItem(Item.substr(dash + 1), b)) return false;
   int64_t count = std::llabs(int64_t(b) - int64_t(a)) + 1;
-  if (count > MaxGeneratedValues) return false;
+  if (count > MaxGeneratedValues - int64_t(Values.size())) return false;
   Values.reserve(Values.size() + size_t(count));
   int64_t step = b >= a ? 1 : -1;
   for (int64_t v = a;; v += step) {
@@ -242,7 +242,8 @@ bool ParseRealSeries(std::string_view Text, TDoubleArray& Values) {
         n = int64_t(q) + 1;
       }
     }
-    if (n > MaxGeneratedValues) {
+    // The bound holds for the whole series, not for each group.
+    if (n > MaxGeneratedValues - int64_t(Values.size())) {
       ok = false;
       continue;
     }

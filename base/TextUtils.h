@@ -40,8 +40,9 @@ using numerics::TSingleArray;
 // Receives the current 1-based character position of a parse.
 using TParseProgressProc = std::function<void(int Position)>;
 
-// The most values one range or one generated series may produce; an item
-// asking for more fails (as an invalid item) instead of exhausting memory.
+// The most values a list of ranges or a series with generated groups may
+// hold in all; an item that would pass it fails (as an invalid item)
+// instead of exhausting memory.
 constexpr int64_t MaxGeneratedValues = 10'000'000;
 
 // ---------------------------------------------------------------------------

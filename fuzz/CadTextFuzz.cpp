@@ -26,7 +26,8 @@ std::string SavedText(TCadTextModel& M) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  if (Size > 1 << 16) return 0;
+  // The CAD text of a large assembly with its meshes reaches a megabyte.
+  if (Size > 1 << 20) return 0;
   const std::string text(reinterpret_cast<const char*>(Data), Size);
   TCadTextModel m;
   m.ReadCadText(text);

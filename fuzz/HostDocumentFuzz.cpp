@@ -1,6 +1,7 @@
 // Arbitrary bytes as a stand-in host document: the document is either
-// refused with a line number inside the text or read, and a document read
-// exports to a CAD text that ends with "with end;" and reads back.
+// refused with a line number inside the text or read, its faces' triangles
+// name vertices they have, and a document read exports to a CAD text that
+// ends with "with end;" and reads back.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,9 @@
 using namespace zq;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  if (Size > 1 << 14) return 0;
+  // Real documents are a few kilobytes; a large assembly with faces given
+  // by their vertices may reach a megabyte.
+  if (Size > 1 << 20) return 0;
   const std::string text(reinterpret_cast<const char*>(Data), Size);
   std::unique_ptr<platform::THostModelDocument> doc;
   try {
@@ -26,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (e.Line < 0 || e.Line > lines) abort();
     return 0;
   }
+  // A document read names only vertices its faces have.
+  for (platform::THostModelPart* part : platform::DocumentComponents(*doc))
+    for (platform::THostModelBody* body : part->Bodies)
+      for (platform::THostModelFace* face : body->Faces)
+        for (const auto& t : face->Mesh.Triangles)
+          for (int i : t)
+            if (i < 0 || size_t(i) >= face->Mesh.Vertices.size()) abort();
   platform::THostModelApi api;
   api.Document = doc.get();
   platform::SetHostApi(&api);

@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  if (Size > 8192) return 0;
+  // A configuration text with every key is a few kilobytes.
+  if (Size > 1 << 16) return 0;
   const std::string file = (Dir / "fuzz.icf").string();
   {
     std::ofstream f(file, std::ios::binary | std::ios::trunc);

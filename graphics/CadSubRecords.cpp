@@ -299,7 +299,10 @@ bool TFace::ReadParameter(const std::string& Key, const std::string& Value, int3
     }
   } else if (Key == "edges") {
     Edges.clear();
-    for (double v : NumberList(Value)) Edges.push_back(int32_t(v));
+    // An index no 32-bit number can hold is passed over, as an item that
+    // is no number is.
+    for (double v : NumberList(Value))
+      if (v > -2147483649.0 && v < 2147483648.0) Edges.push_back(int32_t(v));
   }
   // A face takes every statement.
   return true;

@@ -152,6 +152,35 @@ TEST(TextUtils, ParseRealSeries) {
   }
 }
 
+// The values a series or a range list generates are bounded in all, not
+// per group: 519 bytes of groups asked for 390 million values.
+TEST(TextUtils, GeneratedValuesAreBoundedAcrossGroups) {
+  std::string series;
+  for (int i = 0; i < 39; ++i) series += "0,1[9999999]#";
+  series += "0,1 [2] #  7";
+  ASSERT_EQ(series.size(), 519u);
+  D v;
+  EXPECT_FALSE(ParseRealSeries(series, v));
+  // The first group whole, every group that would pass the bound left out
+  // (the two values of the last one too), a listed value still taken.
+  ASSERT_EQ(v.size(), size_t(MaxGeneratedValues));
+  EXPECT_EQ(v[0], 0);
+  EXPECT_NEAR(v[9999998], 1, 1e-9);
+  EXPECT_EQ(v.back(), 7);
+
+  std::string ranges;
+  for (int i = 0; i < 51; ++i) ranges += "1-9999999,";
+  ranges += "1-5,6,7,8";
+  ASSERT_EQ(ranges.size(), 519u);
+  I r;
+  EXPECT_FALSE(ParseIntegerRanges(ranges, r, ','));
+  // The parse stops at the range that would pass the bound.
+  ASSERT_EQ(r.size(), 9999999u);
+  EXPECT_EQ(r.back(), 9999999);
+  EXPECT_TRUE(ParseIntegerRanges("1-9999999,10000000", r, ','));
+  EXPECT_EQ(r.size(), size_t(MaxGeneratedValues));
+}
+
 TEST(TextUtils, SplitToStringList) {
   EXPECT_EQ(Items(*SplitToStringList("a, b,,c", ',')), (Names{"a", "b", "", "c"}));
   EXPECT_EQ(Items(*SplitToStringList("{a,b}", ',')), (Names{" a", "b"}));

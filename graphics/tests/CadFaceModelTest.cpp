@@ -179,6 +179,16 @@ class CadFaceModel : public ::testing::Test {
   model::TBody* fOldBase0 = nullptr;
 };
 
+// A face's edge list keeps the indices it can hold; one beyond the range
+// of 32-bit numbers is passed over like an item that is no number.
+TEST(CadFaceRecord, EdgeIndicesBeyondTheRangeArePassedOver) {
+  TFace f(nullptr);
+  int32_t err = 0;
+  ASSERT_TRUE(f.ReadParameter("edges", "1, 1.23457e+14, -3e10, x, 2147483647, -2147483648, 2.5, 2147483648, 2", err));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(f.Edges, (std::vector<int32_t>{1, 2147483647, -2147483647 - 1, 2, 2}));
+}
+
 TEST_F(CadFaceModel, EdgesAndFacesOfEveryKindSaveBackByteForByte) {
   for (bool text : {false, true}) {
     SCOPED_TRACE(text ? "edges in the model text" : "edges in ascdata.ge");

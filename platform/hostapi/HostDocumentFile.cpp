@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zq::platform {
@@ -14,6 +17,19 @@ EHostDocumentError::EHostDocumentError(int L, const std::string& What)
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
+// The base of the polynomial hash of component paths (the 64-bit FNV prime).
+constexpr uint64_t PathHashBase = 0x100000001b3;
+
+// The most triangles the primitives of one document may make: a sphere of
+// 512 segments makes 261 632 (the host's command 2 then takes 1.5 s and
+// 420 MB), one of 1024 four times as many.
+constexpr size_t MaxPrimitiveTriangles = size_t(1) << 18;
+// The deepest nesting of components and patterns. What the host's model is
+// made into names each component by its path, so the work after the
+// reading grows with the components times their depth (2000 levels made a
+// CAD model file of 12 MB; 20 000 levels overflowed the stack of the
+// export).
+constexpr size_t MaxNesting = 256;
 
 struct TStatement {
   std::string Text;
@@ -47,7 +63,8 @@ std::vector<TStatement> Statements(const std::string& Text) {
     }
     if (comment) continue;
     if (lineStart && !quoted && (c == ' ' || c == '\t' || c == '\r')) continue;
-    if (lineStart && !quoted && c == '$' && Trimmed(current).empty()) {
+    // (startLine is set at the statement's first character that is no blank.)
+    if (lineStart && !quoted && c == '$' && startLine == 0) {
       comment = true;
       continue;
     }
@@ -70,7 +87,7 @@ std::vector<TStatement> Statements(const std::string& Text) {
     current += c;
   }
   if (quoted) throw EHostDocumentError(quoteLine, "a text in double quotes is not closed");
-  if (!Trimmed(current).empty()) throw EHostDocumentError(startLine, "a statement has no closing ';'");
+  if (startLine != 0) throw EHostDocumentError(startLine, "a statement has no closing ';'");
   return out;
 }
 
@@ -148,7 +165,7 @@ class TParser {
   }
 
   std::unique_ptr<THostModelDocument> Run(const std::string& Text) {
-    Scopes.push_back({Doc->Top->Feature, Doc->Top, 1.0, ""});
+    Scopes.push_back({Doc->Top->Feature, Doc->Top, 1.0});
     bool sawDocument = false;
     for (const TStatement& s : Statements(Text)) {
       Line = s.Line;
@@ -185,7 +202,18 @@ class TParser {
     THostModelFeature* Feature;
     THostModelPart* Part;
     double Scale;  // metres per host unit
-    std::string Path;
+    // The component whose path prefixes the paths of the components inside
+    // (an index into Paths; -1 none). A pattern adds nothing to the paths.
+    int PathNode = -1;
+    bool Pattern = false;
+  };
+  // The path of a component (its name after the path of the component it is
+  // in, joined by '.') as the index of that component's path and the name:
+  // each component's costs the length of its name, however deep it lies.
+  struct TPathNode {
+    THostModelPart* Part;
+    int Parent;
+    uint64_t Hash;  // of the whole path
   };
   enum TRecord { rNone, rDocument, rComponent, rBody, rFace, rEdge, rPoint, rSketch, rPattern, rMate, rMateGroup };
 
@@ -202,6 +230,9 @@ class TParser {
   bool MassGiven = false;
   TMassSum Pieces;
   std::vector<THostModelFace*> MeshFaces;  // faces given by their vertices
+  // The "triangles" statements of the open face record: the first
+  // triangle each added, and its line.
+  std::vector<std::pair<size_t, int>> TriangleLines;
   THostModelFace* Face = nullptr;
   THostModelFeature* Sketch = nullptr;
   THostModelCurve* Curve = nullptr;
@@ -222,8 +253,12 @@ class TParser {
   std::vector<std::vector<std::string>> PatternSources;
   std::vector<int> PatternLines;
   std::vector<THostModelPattern*> Patterns;
-  std::vector<std::string> PatternScopes;
-  std::map<std::string, THostModelPart*> Parts;  // by path
+  std::vector<TScope> PatternScopes;  // the scope each pattern is in
+  std::vector<TPathNode> Paths;        // one a component, in the order read
+  std::unordered_map<uint64_t, std::vector<int>> PathsByHash;
+  std::unordered_map<std::string, THostModelPart*> FirstByName;
+  bool DottedNames = false;
+  size_t PrimitiveTriangles = 0;  // made by the primitives so far
 
   [[noreturn]] void Fail(const std::string& What) const { throw EHostDocumentError(Line, What); }
   static std::string Lower(std::string s) {
@@ -277,6 +312,15 @@ class TParser {
     const auto n = Numbers(v, 3);
     return {n[0], n[1], n[2]};
   }
+  // A direction of a placement: its length is neither zero nor beyond the
+  // range of numbers (where it could not be made a unit vector).
+  TVec Axis(const std::string& v) const {
+    const TVec a = Vec(v);
+    const double l2 = Dot(a, a);
+    if (!(l2 > 0)) Fail("an axis of zero length: " + v);
+    if (!std::isfinite(l2)) Fail("an axis too long to be measured: " + v);
+    return a;
+  }
   int Integer(const std::string& v) const {
     const double d = Number(v);
     if (d != std::floor(d) || std::fabs(d) > 1e9) Fail("not a whole number: " + v);
@@ -292,6 +336,8 @@ class TParser {
       Sketch = nullptr;
       CurveInSketch = false;
     }
+    if ((Tag == "component" || Tag == "pattern") && Scopes.size() > MaxNesting)
+      Fail("components and patterns nested more than " + std::to_string(MaxNesting) + " deep");
     TScope& scope = Scopes.back();
     if (Tag == "document") {
       Record = rDocument;
@@ -302,7 +348,7 @@ class TParser {
       // Without a file statement a new one goes behind "with component;".
       Component->FileSource.Begin = Component->FileSource.End = Current->End;
       Record = rComponent;
-      Scopes.push_back({Component->Feature, Component, 1.0, ""});
+      Scopes.push_back({Component->Feature, Component, 1.0});
     } else if (Tag == "componentend") {
       if (Scopes.size() < 2 || Scopes.back().Part == Doc->Top || !Scopes.back().Part)
         Fail("\"with componentend;\" without a component");
@@ -367,13 +413,12 @@ class TParser {
       e->ParentFeature = scope.Feature;
       Patterns.push_back(Pattern);
       PatternSources.emplace_back();
-      PatternScopes.push_back(scope.Path);
+      PatternScopes.push_back(scope);
       PatternLines.push_back(Line);
-      Scopes.push_back({f, scope.Part, scope.Scale, scope.Path});
-      Scopes.back().Path = "\x01pattern";  // instances are named through the pattern
+      Scopes.push_back({f, scope.Part, scope.Scale, scope.PathNode, true});
       Record = rPattern;
     } else if (Tag == "patternend") {
-      if (Scopes.size() < 2 || Scopes.back().Path != "\x01pattern") Fail("\"with patternend;\" without a pattern");
+      if (Scopes.size() < 2 || !Scopes.back().Pattern) Fail("\"with patternend;\" without a pattern");
       Scopes.pop_back();
     } else if (Tag == "mate") {
       Mate = Doc->NewMate("", 0, Group);
@@ -392,6 +437,21 @@ class TParser {
   }
 
   void CloseRecord() {
+    if (Record == rFace && Face) {
+      // The indices of the triangles against the vertices of the whole
+      // record (vertices may follow the triangles).
+      const size_t count = Face->Mesh.Vertices.size();
+      const auto& t = Face->Mesh.Triangles;
+      for (size_t s = 0; s < TriangleLines.size(); ++s) {
+        const size_t end = s + 1 < TriangleLines.size() ? TriangleLines[s + 1].first : t.size();
+        for (size_t i = TriangleLines[s].first; i < end; ++i)
+          for (int k : t[i])
+            if (size_t(k) >= count)
+              throw EHostDocumentError(TriangleLines[s].second, "a triangle index " + std::to_string(k) + " beyond the " +
+                                                                    std::to_string(count) + " vertices of the face");
+      }
+    }
+    TriangleLines.clear();
     if (Record == rEdge && Curve && Curve->TMax < Curve->TMin) {
       switch (Curve->Kind) {
         case THostCurveKind::Line: Curve->TMin = 0, Curve->TMax = 1; break;
@@ -414,14 +474,13 @@ class TParser {
       Component->Feature->Name = Component->Name;
       if (Component->FileName.empty()) Component->FileName = Component->Name + ".m3d";
       Component->FileSource.Read = Component->FileName;
-      std::string path = Component->Name;
-      for (size_t i = Scopes.size() - 1; i-- > 1;)
-        if (Scopes[i].Path != "\x01pattern") path = Scopes[i].Part->Name + "." + path;
-      Scopes.back().Path = path;
+      const int node = int(Paths.size());
+      Paths.push_back({Component, parent.PathNode, PathHash(parent.PathNode, Component->Name)});
+      PathsByHash[Paths.back().Hash].push_back(node);
+      FirstByName.emplace(Component->Name, Component);
+      DottedNames = DottedNames || Component->Name.find('.') != std::string::npos;
+      Scopes.back().PathNode = node;
       Scopes.back().Scale = 1.0 / UnitsPerMetre(Component->Units);
-      (void)parent;
-      Parts[path] = Component;
-      Parts[Component->Name] = Parts.count(Component->Name) ? Parts[Component->Name] : Component;
     }
     Record = rNone;
   }
@@ -492,6 +551,7 @@ class TParser {
   void Box(const std::vector<double>& n) {
     const TVec lo{std::fmin(n[0], n[3]), std::fmin(n[1], n[4]), std::fmin(n[2], n[5])};
     const TVec hi{std::fmax(n[0], n[3]), std::fmax(n[1], n[4]), std::fmax(n[2], n[5])};
+    Spend(12);
     auto corner = [&](int i) { return TVec{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z}; };
     // Corners of each face counter-clockwise seen from outside.
     const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
@@ -517,12 +577,22 @@ class TParser {
     return int(n);
   }
 
+  // The triangles a primitive adds, against what the document's primitives
+  // may make in all: the host and every step after it work on each.
+  void Spend(size_t Triangles) {
+    if (Triangles > MaxPrimitiveTriangles - PrimitiveTriangles)
+      Fail("the primitives of the document make more than " + std::to_string(MaxPrimitiveTriangles) +
+           " triangles (fewer segments make fewer)");
+    PrimitiveTriangles += Triangles;
+  }
+
   void Cylinder(const std::vector<double>& n) {
     const TVec c{n[0], n[1], n[2]};
     const TVec a = Unit({n[3], n[4], n[5]});
     const double R = n[6], L = n[7];
     const int k = n.size() > 8 ? Segments(n[8]) : 32;
     if (R <= 0 || L <= 0 || k < 3 || Dot(a, a) == 0) Fail("a cylinder needs an axis, a radius, a length and 3 segments or more");
+    Spend(4 * size_t(k));
     const TVec u = Unit(std::fabs(a.x) < 0.9 ? Cross({1, 0, 0}, a) : Cross({0, 1, 0}, a));
     const TVec v = Cross(a, u);
     const TVec top = c + a * L;
@@ -567,6 +637,7 @@ class TParser {
     const int k = n.size() > 4 ? Segments(n[4]) : 32;
     if (R <= 0 || k < 4) Fail("a sphere needs a radius and 4 segments or more");
     const int rings = k / 2;
+    Spend(2 * size_t(k) * size_t(rings - 1));
     THostModelFace* f = NewFace();
     f->Mesh.Vertices.push_back(F(c + TVec{0, 0, -R}));
     for (int j = 1; j < rings; ++j) {
@@ -623,8 +694,8 @@ class TParser {
           p->FileSource.End = Current->End;
         }
         else if (K == "origin") p->Placement.Origin = D(Vec(V));
-        else if (K == "xaxis") p->Placement.XAxis = D(Vec(V));
-        else if (K == "yaxis") p->Placement.YAxis = D(Vec(V));
+        else if (K == "xaxis") p->Placement.XAxis = D(Axis(V));
+        else if (K == "yaxis") p->Placement.YAxis = D(Axis(V));
         else if (K == "units") {
           p->Units = Integer(V);
           if (p->Units < 0 || p->Units > 3) Fail("a unit code is 0, 1, 2 or 3: " + V);
@@ -642,7 +713,10 @@ class TParser {
         return;
       }
       case rBody:
-        if (K == "density") Density = Number(V);
+        if (K == "density") {
+          Density = Number(V);
+          if (Density < 0) Fail("a density is not negative: " + V);
+        }
         else if (K == "mass") Body->Mass.Mass = Number(V), MassGiven = true;
         else if (K == "centre") {
           const auto c = Numbers(V, 3);
@@ -670,9 +744,12 @@ class TParser {
           for (size_t i = 0; i < n.size(); i += 3) Face->Mesh.Vertices.push_back({float(n[i]), float(n[i + 1]), float(n[i + 2])});
         } else if (K == "triangles") {
           const auto n = Numbers(V, 0, 3);
+          TriangleLines.push_back({Face->Mesh.Triangles.size(), Line});
           for (size_t i = 0; i < n.size(); i += 3) {
-            for (size_t j = i; j < i + 3; ++j)
+            for (size_t j = i; j < i + 3; ++j) {
               if (n[j] != std::floor(n[j]) || std::fabs(n[j]) > 1e9) Fail("a triangle index is a whole number: " + V);
+              if (n[j] < 0) Fail("a triangle index is negative: " + V);
+            }
             Face->Mesh.Triangles.push_back({int(n[i]), int(n[i + 1]), int(n[i + 2])});
           }
         } else if (K == "fails") Face->Throws = Integer(V) != 0;
@@ -691,8 +768,8 @@ class TParser {
         } else if (K == "start") c->Start = D(Vec(V));
         else if (K == "end") c->End = D(Vec(V));
         else if (K == "origin") c->Placement.Origin = D(Vec(V));
-        else if (K == "xaxis") c->Placement.XAxis = D(Unit(Vec(V)));
-        else if (K == "yaxis") c->Placement.YAxis = D(Unit(Vec(V)));
+        else if (K == "xaxis") c->Placement.XAxis = D(Unit(Axis(V)));
+        else if (K == "yaxis") c->Placement.YAxis = D(Unit(Axis(V)));
         else if (K == "radius") c->Radius = Number(V);
         else if (K == "radius2") c->Radius2 = Number(V);
         else if (K == "angle") c->Angle = Number(V);
@@ -770,23 +847,87 @@ class TParser {
     Fail("an unknown key \"" + K + "\"");
   }
 
+  // The hash of the path of node Prefix (none: -1) followed by Tail.
+  uint64_t PathHash(int Prefix, const std::string& Tail) const {
+    uint64_t h = Prefix < 0 ? 0 : Paths[size_t(Prefix)].Hash * PathHashBase + '.';
+    for (char c : Tail) h = h * PathHashBase + static_cast<unsigned char>(c);
+    return h;
+  }
+  // The characters of a path from its end: those of Tail, then a '.' and
+  // those of the path of node Prefix.
+  class TPathChars {
+   public:
+    TPathChars(const std::vector<TPathNode>& P, int Prefix, std::string_view Tail) : Paths(P), Node(Prefix), Rest(Tail) {}
+    bool Next(char& c) {
+      if (Rest.empty()) {
+        if (Node < 0) return false;
+        const TPathNode& n = Paths[size_t(Node)];
+        Rest = n.Part->Name;
+        Node = n.Parent;
+        c = '.';
+        return true;
+      }
+      c = Rest.back();
+      Rest.remove_suffix(1);
+      return true;
+    }
+
+   private:
+    const std::vector<TPathNode>& Paths;
+    int Node;
+    std::string_view Rest;
+  };
+  bool SamePath(int NodeA, int PrefixB, const std::string& TailB) const {
+    const TPathNode& a = Paths[size_t(NodeA)];
+    TPathChars x(Paths, a.Parent, a.Part->Name), y(Paths, PrefixB, TailB);
+    for (;;) {
+      char c, d;
+      const bool more = x.Next(c);
+      if (more != y.Next(d)) return false;
+      if (!more) return true;
+      if (c != d) return false;
+    }
+  }
+  // The component of the path of node Prefix (none: -1) followed by Tail:
+  // the last read with that path, else the first with Tail as its name.
+  THostModelPart* FindPath(int Prefix, const std::string& Tail) const {
+    const auto it = PathsByHash.find(PathHash(Prefix, Tail));
+    if (it != PathsByHash.end())
+      for (size_t i = it->second.size(); i-- > 0;)
+        if (SamePath(it->second[i], Prefix, Tail)) return Paths[size_t(it->second[i])].Part;
+    std::string name = Tail;
+    if (Prefix >= 0) {
+      // The whole path may be a component's own name only when some name
+      // holds a '.'.
+      if (!DottedNames) return nullptr;
+      name.clear();
+      TPathChars p(Paths, Prefix, Tail);
+      for (char c; p.Next(c);) name += c;
+      std::reverse(name.begin(), name.end());
+    }
+    const auto n = FirstByName.find(name);
+    return n == FirstByName.end() ? nullptr : n->second;
+  }
+
   void ResolveMates() {
     for (size_t i = 0; i < Patterns.size(); ++i)
       for (const std::string& name : PatternSources[i]) {
-        const auto it = Parts.find(PatternScopes[i].empty() ? name : PatternScopes[i] + "." + name);
-        const auto it2 = it != Parts.end() ? it : Parts.find(name);
-        if (it2 == Parts.end()) throw EHostDocumentError(PatternLines[i], "a pattern source that is no component: " + name);
-        Patterns[i]->Sources.push_back(it2->second);
+        // The name inside the pattern's component, else anywhere.
+        const TScope& in = PatternScopes[i];
+        THostModelPart* part = in.Pattern ? nullptr : FindPath(in.PathNode, name);
+        if (!part) part = FindPath(-1, name);
+        if (!part) throw EHostDocumentError(PatternLines[i], "a pattern source that is no component: " + name);
+        Patterns[i]->Sources.push_back(part);
       }
     for (TMateSides& m : Mates)
       for (int s = 0; s < 2; ++s) {
         THostModelMate* mate = m.Mate;
         const std::string& side = m.Sides[size_t(s)];
         if (side.empty()) continue;
-        const auto it = Parts.find(side);
-        if (it == Parts.end()) throw EHostDocumentError(m.Line, "a mate names no component: " + side);
+        THostModelPart* part = FindPath(-1, side);
+        if (!part) throw EHostDocumentError(m.Line, "a mate names no component: " + side);
         auto* e = Doc->Make<THostModelEntity>();
-        e->Part = it->second;
+        e->Part = part;
         mate->Side[s].Object = e;
       }
   }
@@ -800,12 +941,23 @@ std::unique_ptr<THostModelDocument> ParseHostDocument(const std::string& Text, c
 }
 
 namespace {
+// The components below F, each feature before the features below it (a
+// stack of its own: trees may be deeper than the thread's stack allows).
 void CollectComponents(THostModelFeature* F, std::vector<THostModelPart*>& Out) {
   if (!F) return;
-  for (THostModelFeature* sub : F->Subs) {
+  std::unordered_set<THostModelPart*> seen;
+  std::vector<std::pair<THostModelFeature*, size_t>> stack{{F, 0}};
+  while (!stack.empty()) {
+    THostModelFeature* f = stack.back().first;
+    const size_t i = stack.back().second++;
+    if (i == f->Subs.size()) {
+      stack.pop_back();
+      continue;
+    }
+    THostModelFeature* sub = f->Subs[i];
     if (auto* part = dynamic_cast<THostModelPart*>(sub->Object))
-      if (std::find(Out.begin(), Out.end(), part) == Out.end()) Out.push_back(part);
-    CollectComponents(sub, Out);
+      if (seen.insert(part).second) Out.push_back(part);
+    stack.push_back({sub, 0});
   }
 }
 }  // namespace

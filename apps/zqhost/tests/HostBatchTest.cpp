@@ -651,4 +651,60 @@ TEST_F(HostSaveFaults, AFullDiskKeepsTheOldSaveAndEndsTheHostWithAnError) {
   }
 }
 
+// The files of a folder with their bytes and times of change.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> FolderState(const std::string& Folder) {
+  std::map<std::string, std::pair<std::string, fs::file_time_type>> state;
+  for (const auto& e : fs::recursive_directory_iterator(Folder))
+    if (e.is_regular_file()) state[e.path().string()] = {ReadFileBytes(e.path().string()), e.last_write_time()};
+  return state;
+}
+
+// Documents the host's reader refuses: a batch command 2 on them ends with
+// the document's line, a nonzero exit and nothing written, and the folder
+// of the documents is as it was.
+TEST_F(HostBatch, RefusedDocumentsEndTheBatchWithTheirLine) {
+  const std::string in = Out + "/in", out = Out + "/out";
+  fs::create_directories(in);
+  fs::create_directories(out);
+  const std::string head = "with document; kind=assembly; name=\"T\";\nwith component; name=\"A\";\n";
+  auto nested = [](int N) {
+    std::string s = "with document; kind=assembly; name=\"N\";\n";
+    for (int i = 0; i < N; ++i) s += "with component; name=\"A\";\nwith body; density=1000; box=0,0,0,1,1,1;\n";
+    for (int i = 0; i < N; ++i) s += "with componentend;\n";
+    return s + "with end;\n";
+  };
+  const struct {
+    const char* Name;
+    std::string Text;
+    const char* Message;
+  } rows[] = {
+      {"face.a3d",
+       head + "with body; density=1000;\nwith face;\n  vertices=0,0,0, 1,0,0, 0,1,0;\n  triangles=0,1,3;\n"
+              "with componentend; with end;\n",
+       "line 6: a triangle index 3 beyond the 3 vertices of the face"},
+      {"index.a3d",
+       head + "with body; density=1000;\nwith face;\n  vertices=0,0,0, 1,0,0, 0,1,0;\n  triangles=-1,1,2;\n"
+              "with componentend; with end;\n",
+       "line 6: a triangle index is negative: -1,1,2"},
+      {"density.a3d", head + "with body;\n  density=-7800; box=0,0,0,1,1,1;\nwith componentend; with end;\n",
+       "line 4: a density is not negative: -7800"},
+      {"axis.a3d", head + "  xaxis=0,0,0;\nwith componentend; with end;\n", "line 3: an axis of zero length: 0,0,0"},
+      {"sphere.a3d", "with document;\nwith component; name=\"A\";\nwith body; density=1000;\nsphere=0,0,0,10,4096;\nwith end;\n",
+       "line 4: the primitives of the document make more than 262144 triangles"},
+      {"deep2000.a3d", nested(2000), "line 514: components and patterns nested more than 256 deep"},
+      {"deep20000.a3d", nested(20000), "line 514: components and patterns nested more than 256 deep"},
+  };
+  for (const auto& row : rows) WriteFileBytes(in + "/" + row.Name, row.Text);
+  const auto before = FolderState(in);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::string document = in + "/" + row.Name;
+    const TRun r = Host("2", {"/b", "--out=" + out}, document);
+    EXPECT_EQ(r.Code, 1) << r.Output;
+    EXPECT_NE(r.Output.find("zqhost: " + document + ", " + row.Message), std::string::npos) << r.Output;
+    EXPECT_TRUE(EmptyFolder(out));
+  }
+  EXPECT_EQ(FolderState(in), before);
+}
+
 }  // namespace
