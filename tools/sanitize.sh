@@ -13,9 +13,11 @@
 #
 # Threads: builds the simulation and numerics tests with ThreadSanitizer
 # (ZQ_SANITIZE=thread) in ./build-tsan (or ZQ_TSAN_DIR) and runs the tests of
-# the element-wise solver's workers and of the numerical pools (the Cholesky
-# lanes, the QR eigen workers): any report of a data race fails the run. The
-# filter goes to both programs (the numerics tests first).
+# the element-wise solver's workers (its runs, the polyhedral contact's
+# elements on three workers among them) and of the numerical pools (the
+# Cholesky lanes, also under the tree motion solver, the QR eigen workers):
+# any report of a data race fails the run. The filter goes to both programs
+# (the numerics tests first).
 #
 #   tools/sanitize.sh thread          the workers' and pools' tests
 #   tools/sanitize.sh thread FILTER   the tests FILTER selects
@@ -34,16 +36,29 @@
 #
 #   tools/sanitize.sh address         the polyhedral contact's tests
 #   tools/sanitize.sh address FILTER  the simulation tests FILTER selects
-## Under the sanitizers each batch of the simulation tests takes several GB
+#
+# The sweep: builds, in the same tree as the default, every test program of
+# the CAD, graph, linear-analysis, results and platform folders (their
+# window and OpenGL programs too) and runs all their tests through ctest,
+# each test in a process of its own, so that a report fails that test alone
+# and the run goes on. It ends with ctest's summary (the share passed, the
+# failed tests by name) and fails if any test did. Windows need a display:
+# the run goes under xvfb-run when there is one to start.
+#
+#   tools/sanitize.sh sweep           every test of those programs
+#   tools/sanitize.sh sweep REGEX     the tests whose names REGEX matches
+#
+# Under the sanitizers each batch of the simulation tests takes several GB
 # to compile: on a busy machine keep ZQ_JOBS low (2).
 #
 # The first argument (after "thread" or "address") is a GoogleTest filter. ZQ_JOBS sets
-# the build's parallelism (default: all cores).
+# the build's parallelism and the sweep's tests run at once (default: all
+# cores).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = "thread" ]; then
   build="${ZQ_TSAN_DIR:-$here/build-tsan}"
-  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*:CholeskyWorkers*:QRWorkers*}"
+  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*:PolyhedralParallelRun*:TreeMotionSolver.CholeskyWorkers*:CholeskyWorkers*:QRWorkers*}"
   halt=1
   if [ "$filter" = "--all" ]; then
     filter='*'
@@ -65,6 +80,34 @@ if [ "${1:-}" = "thread" ]; then
   exit "$status"
 fi
 build="${ZQ_SANITIZE_DIR:-$here/build-sanitize}"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+configure() {
+  export ZQ_BUILD_DIR="$build"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_BENCH=OFF \
+      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  fi
+}
+# Leaks of a test program are not what these runs look for.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+if [ "${1:-}" = "sweep" ]; then
+  configure
+  "$here/tools/build.sh" --target cad_tests cad_windows_tests cad_windows_gl_tests graphs_tests \
+    plot2d_clipping_ubsan linan_tests results_tests results_ui_tests platform_tests platform_ui_tests \
+    platform_ui_gl_tests platform_video_tests
+  cd "$build"
+  runner=()
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+    runner=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  fi
+  select=()
+  if [ -n "${2:-}" ]; then select=(-R "$2"); fi
+  # Sanitized programs run several times slower: a test gets 30 minutes.
+  exec "${runner[@]}" ctest -L '^(cad|cad_windows|graphs|linan|results|results_ui|platform|platform_ui|platform_video)$' \
+    "${select[@]}" --output-on-failure --parallel "${ZQ_JOBS:-$(nproc)}" --timeout 1800
+fi
 target=expr_tests
 folder=expr
 if [ "${1:-}" = "address" ]; then
@@ -74,17 +117,8 @@ if [ "${1:-}" = "address" ]; then
   set -- "${1:-Polyhedral*:ClippedSegmentPoints*}"
 fi
 filter="${1:-Calculator.FormulasBeyondTheLimits*:Interpreter.Nesting*:ExpressionText.Powers*:IdentifierCheck.Powers*:RandomExpressions.*:Robustness.*}"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
-export ZQ_BUILD_DIR="$build"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_BENCH=OFF \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-fi
+configure
 "$here/tools/build.sh" --target "$target"
-# Leaks of a test program are not what these runs look for.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 # The sanitizer's frames take about twelve times the bytes of an optimised
 # build's: the main thread gets twelve times the usual 8 MB, so that it
 # allows what the tests expect of the main thread. Threads that the tests

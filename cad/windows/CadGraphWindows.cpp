@@ -6,7 +6,6 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
-#include "platform/rtl/Format.h"
 #include "base/ReadUtil.h"
 #include "cad/windows/CadAnimationWindow.h"
 #include "cad/windows/CadWizardForm.h"
@@ -19,7 +18,9 @@
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/EventConnections.h"
 #include "platform/ui/Menus.h"
 #include "results/CoordVarInfo.h"
 #include "results/CustomVariable.h"
@@ -148,7 +149,7 @@ void TZQCadGraphs::BuildWizardPanel() {
     l->OnDblClick = [this](TObject* s) { lbVarTypeDblClick(s); };
     // A double click lands on the list's viewport, which the control's own
     // events do not watch.
-    QObject::connect(l->List(), &QListWidget::itemDoubleClicked, [this, l](QListWidgetItem*) { lbVarTypeDblClick(l); });
+    ui::ConnectEvent(l, l->List(), &QListWidget::itemDoubleClicked, [this, l](QListWidgetItem*) { lbVarTypeDblClick(l); });
     GroupBoxes[size_t(n)] = g;
     boxes[size_t(n)] = l;
     if (n < ListCount - 1) {

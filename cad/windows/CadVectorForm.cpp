@@ -11,6 +11,7 @@
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
+#include "platform/ui/EventConnections.h"
 #include "platform/ui/Graphics.h"
 #include "results/PointVectorVariables.h"
 #include "shell/main/MainForm.h"
@@ -86,7 +87,7 @@ TCadVectorForm::TCadVectorForm(TCadAnimationWindow* Owner) : ui::TForm(Owner), f
   lvVectors->SetMultiSelect(true);
   lvVectors->AddColumn("Векторы / Траектории", 360);
   lvVectors->SmallImages = graphs::dmGraph().ilGraphWindowColorsList;
-  QObject::connect(lvVectors->Tree(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* Q, int) {
+  ui::ConnectEvent(lvVectors, lvVectors->Tree(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* Q, int) {
     for (int i = 0; i < lvVectors->ItemCount(); ++i)
       if (lvVectors->Items(i)->QtItem() == Q) lvVectorsChange(lvVectors->Items(i));
   });

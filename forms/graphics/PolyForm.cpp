@@ -10,6 +10,7 @@
 #include "forms/joints/FormControls.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/EventConnections.h"
 
 namespace zq::forms {
 
@@ -144,7 +145,7 @@ TPolyForm::TPolyForm(ui::TComponent* Owner) : TPrimitiveForm(Owner) {
   ListView->OnDblClick = [this](TObject*) {
     if (ui::TListItem* it = ListView->Selected()) EditItem(it->Index());
   };
-  QObject::connect(ListView->Tree(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int) {
+  ui::ConnectEvent(ListView, ListView->Tree(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int) {
     if (fBuildingList) return;
     const int index = ListView->Tree()->indexOfTopLevelItem(item);
     if (index < 0 || index >= ListView->ItemCount()) return;

@@ -25,6 +25,7 @@
 #include "graphs/office/OfficeExport.h"
 #include "platform/Application.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/EventConnections.h"
 #include "sim/core/model/SimulatorOptions.h"
 
 namespace zq::graphs {
@@ -247,12 +248,12 @@ void THistogramForm::BuildControls() {
   lvVariables->SmallImages = ImageListColors;
   lvVariables->SetDragAutomatic(true);
   QTreeWidget* tree = lvVariables->Tree();
-  QObject::connect(tree, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* qi, int) {
+  ui::ConnectEvent(lvVariables, tree, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* qi, int) {
     if (fDestroying) return;
     for (int i = 0; i < lvVariables->ItemCount(); ++i)
       if (lvVariables->Items(i)->QtItem() == qi) ListItemChanged(lvVariables->Items(i));
   });
-  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, [this] {
+  ui::ConnectEvent(lvVariables, tree, &QTreeWidget::itemSelectionChanged, [this] {
     if (fDestroying || fSyncingList) return;
     BeginUpdate();
     for (int i = 0; i < lvVariables->ItemCount(); ++i) {

@@ -640,3 +640,30 @@ TEST_F(PlotEditorTest, PictureOfTheEditorWithInspectorAndSelectionBar) {
   EXPECT_EQ(w->PltPntInspector->sgPoints->Cells(2, 2), "2");
   EXPECT_FALSE(t::RenderToPng(*w, "plot_editor").empty());
 }
+
+// A shown editor with a chosen curve goes: its curve list loses its items
+// and its selection while the editor is destroyed, and none of that reaches
+// the editor's selection handler (which would read the destroyed editor).
+TEST_F(PlotEditorTest, ClosingAShownEditorWithAChosenCurveCallsNoHandlerOfIt) {
+  auto w = Editor();
+  t::ShowAndActivate(*w);
+  AddCurve(*w, {{0, 0}, {1, 1}});
+  TContinuum* second = AddCurve(*w, {{0, 1}, {1, 2}});
+  bool closing = false;
+  int calls = 0, late = 0;
+  auto handler = w->ListView1->OnSelectItem;
+  w->ListView1->OnSelectItem = [&, handler](TObject* Sender, TListItem* Item, bool Selected) {
+    if (closing) {
+      ++late;
+      return;
+    }
+    ++calls;
+    handler(Sender, Item, Selected);
+  };
+  w->ListView1->Items(1)->SetSelected(true);
+  ASSERT_GE(calls, 1);
+  EXPECT_EQ(w->PltPntInspector->Continuum(), second);
+  closing = true;
+  w.reset();
+  EXPECT_EQ(late, 0);
+}

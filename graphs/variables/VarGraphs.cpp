@@ -7,6 +7,7 @@
 #include "graphs/base/GraphImages.h"
 #include "graphs/base/GraphUtils.h"
 #include "graphs/office/VarGraphsOffice.h"
+#include "platform/ui/EventConnections.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zq::graphs {
@@ -67,7 +68,7 @@ TZQVarGraphs::TZQVarGraphs(TComponent* Owner) : TZQCurvesGraphs(Owner) {
   ListViewVars->SmallImages = dmGraph().ilGraphWindowColorsList;
   // A check mark set by a person shows or hides its variable; a selected
   // item selects its variable.
-  QObject::connect(ListViewVars->Tree(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* Item, int) {
+  ui::ConnectEvent(ListViewVars, ListViewVars->Tree(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* Item, int) {
     if (fForcedListViewUpdate || fVarsDestroying) return;
     for (int i = 0; i < ListViewVars->ItemCount(); ++i) {
       TListItem* it = ListViewVars->Items(i);

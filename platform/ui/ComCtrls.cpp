@@ -61,9 +61,9 @@ void TTabSheet::SetTabVisible(bool Value) {
 }
 
 TPageControl::TPageControl(TComponent* Owner) : TWinControl(Owner, new QTabWidget) {
-  QObject::connect(Tabs(), &QTabWidget::currentChanged, [this](int) {
-    // Pages removed while the control is destroyed change nothing.
-    if (ComponentState().Contains(csDestroying)) return;
+  // Pages removed while the control is destroyed change nothing (the
+  // event is stopped).
+  ConnectEvent(this, Tabs(), &QTabWidget::currentChanged, [this](int) {
     if (!fByCode && OnChange) OnChange(this);
     fLastIndex = ActivePageIndex();
   });
@@ -178,7 +178,7 @@ TTabControl::TTabControl(TComponent* Owner) : TWinControl(Owner, new QWidget) {
     fByCode = false;
     UpdateTabImages();
   };
-  QObject::connect(fBar, &QTabBar::currentChanged, [this](int) {
+  ConnectEvent(this, fBar, &QTabBar::currentChanged, [this](int) {
     if (!fByCode && OnChange) OnChange(this);
   });
   WatchWidget(fBar);
@@ -319,12 +319,12 @@ TListView::TListView(TComponent* Owner) : TWinControl(Owner, new TListTree) {
   t->setHeaderHidden(false);
   t->setColumnCount(1);
   t->setHeaderLabels({QString()});
-  QObject::connect(t, &QTreeWidget::itemSelectionChanged, [this] {
+  ConnectEvent(this, t, &QTreeWidget::itemSelectionChanged, [this] {
     if (!OnSelectItem) return;
     TListItem* s = Selected();
     OnSelectItem(this, s, s != nullptr);
   });
-  QObject::connect(t, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) { Click(); });
+  ConnectEvent(this, t, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) { Click(); });
   SetBounds(0, 0, 250, 150);
 }
 
@@ -580,14 +580,14 @@ TTreeView::TTreeView(TComponent* Owner) : TWinControl(Owner, new QTreeWidget) {
   QTreeWidget* t = Tree();
   t->setHeaderHidden(true);
   t->setColumnCount(1);
-  QObject::connect(t, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
+  ConnectEvent(this, t, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
     if (!fByCode && OnChange) OnChange(this, NodeOf(cur));
   });
-  QObject::connect(t, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem*, int) {
+  ConnectEvent(this, t, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem*, int) {
     if (OnDblClick) OnDblClick(this);
   });
   // An edit in place ends here: the handler sees the new text first.
-  QObject::connect(t, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int) {
+  ConnectEvent(this, t, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int) {
     if (fByCode || !fEditing) return;
     fEditing = false;
     TTreeNode* node = NodeOf(item);
@@ -599,13 +599,13 @@ TTreeView::TTreeView(TComponent* Owner) : TWinControl(Owner, new QTreeWidget) {
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     fByCode = false;
   });
-  QObject::connect(t, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) {
+  ConnectEvent(this, t, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) {
     if (OnClick) OnClick(this);
   });
-  QObject::connect(t, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* item) {
+  ConnectEvent(this, t, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* item) {
     if (!fByCode && OnExpanding) OnExpanding(this, NodeOf(item));
   });
-  QObject::connect(t, &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* item) {
+  ConnectEvent(this, t, &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* item) {
     if (!fByCode && OnExpanding) OnExpanding(this, NodeOf(item));
   });
   WatchWidget(t->viewport());

@@ -53,6 +53,36 @@ TComponent::~TComponent() {
   }
 }
 
+void TComponent::operator delete(TComponent* Component, std::destroying_delete_t) {
+  Component->MarkDestroying();
+  // The block that new gave: the start of the most derived object.
+  void* block = dynamic_cast<void*>(Component);
+  Component->~TComponent();
+  ::operator delete(block);
+}
+
+void TComponent::MarkDestroying() {
+  fState.Include(csDestroying);
+  for (TComponent* c : fComponents)
+    if (!c->fState.Contains(csDestroying)) c->MarkDestroying();
+}
+
+namespace {
+bool OwnersDestroying(const TComponent* c) {
+  for (; c; c = c->Owner())
+    if (c->ComponentState().Contains(csDestroying)) return true;
+  return false;
+}
+}  // namespace
+
+bool TComponent::EventsStopped() const {
+  if (OwnersDestroying(this)) return true;
+  if (auto* control = dynamic_cast<const TControl*>(this))
+    for (const TControl* p = control->Parent(); p; p = p->Parent())
+      if (OwnersDestroying(p)) return true;
+  return false;
+}
+
 void TComponent::SetName(const std::string& Name) { fName = Name; }
 
 TComponent* TComponent::FindComponent(std::string_view Name) const {
@@ -85,18 +115,13 @@ void TComponent::ChangeOwner(TComponent* NewOwner) {
 namespace {
 const char* const kControlProperty = "zqControl";
 
-bool TreeDestroying(const TControl* c) {
-  for (; c; c = c->Parent())
-    if (c->ComponentState().Contains(csDestroying)) return true;
-  return false;
-}
 }  // namespace
 
 class TEventBridge : public QObject {
  public:
   explicit TEventBridge(TControl* Control) : fControl(Control) {}
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (TreeDestroying(fControl)) return false;
+    if (fControl->EventsStopped()) return false;
     return fControl->WidgetEvent(Watched, Event);
   }
 
@@ -845,6 +870,7 @@ void TTimer::SetInterval(int Value) {
 }
 
 void TTimer::Tick() {
+  if (EventsStopped()) return;
   if (OnTimer) OnTimer(this);
 }
 
@@ -984,11 +1010,11 @@ void DispatchFocusChange(QWidget* Old, QWidget* Now) {
   for (TWinControl* c = b; c && !ContainsControl(c, a); c = c->Parent())
     if (!dynamic_cast<TCustomForm*>(c)) enters.insert(enters.begin(), c);
   for (TWinControl* c : exits)
-    if (!TreeDestroying(c)) c->DoExit();
+    if (!c->EventsStopped()) c->DoExit();
   // An exit handler that moved the focus elsewhere has the last word.
   if (QApplication::focusWidget() != Now) return;
   for (TWinControl* c : enters)
-    if (!TreeDestroying(c)) c->DoEnter();
+    if (!c->EventsStopped()) c->DoEnter();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,10 +107,23 @@ class TComponent : public TObject {
   TComponentState ComponentState() const { return fState; }
   int Tag = 0;
 
+  // True once the destruction of the component, of one of its owners or
+  // (for a control) of one of its parents has begun. From then on its events
+  // reach no handler: a handler belongs to the owner, which may already be
+  // half torn down when a part fires during its destruction.
+  bool EventsStopped() const;
+
+  // Deleting a component marks it and everything it owns as destroying
+  // before the first destructor runs, the most derived one included, so no
+  // event of its controls reaches a handler of a window whose own members
+  // are already gone. The destructors then run as usual.
+  void operator delete(TComponent* Component, std::destroying_delete_t);
+
  protected:
-  // The destruction of a component marks it first, so that events arriving
-  // while its parts are torn down are not dispatched.
-  void MarkDestroying() { fState.Include(csDestroying); }
+  // Marks the component and everything it owns, at any depth, as
+  // destroying, so that events arriving while its parts are torn down are
+  // not dispatched. Every destructor of the chain may call it again.
+  void MarkDestroying();
   TComponentState fState;
 
  private:

@@ -427,7 +427,7 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fImpl->MdiArea = area;
-    QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow*) { MDIChildActivated(); });
+    ConnectEvent(this, area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow*) { MDIChildActivated(); });
     area->lower();
     area->show();
     Realign();

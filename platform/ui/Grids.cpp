@@ -55,7 +55,7 @@ class TGridDelegate : public QStyledItemDelegate {
     const int col = index.column(), row = index.row();
     QPointer<const TGridDelegate> self(this);
     QObject::connect(e, &QLineEdit::textEdited, [self, col, row](const QString& t) {
-      if (self && self->fGrid) self->fGrid->SetEditText(col, row, S(t));
+      if (self && self->fGrid && !self->fGrid->EventsStopped()) self->fGrid->SetEditText(col, row, S(t));
     });
     Editor = e;
     return e;
@@ -110,7 +110,7 @@ TStringGrid::TStringGrid(TComponent* Owner) : TWinControl(Owner, new QTableWidge
   t->setWordWrap(false);
   t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  QObject::connect(selection, &QItemSelectionModel::currentChanged,
+  ConnectEvent(this, selection, &QItemSelectionModel::currentChanged,
                    [this, selection](const QModelIndex& cur, const QModelIndex&) {
                      if (!cur.isValid() || !selection->fGrid) return;
                      if (fOptions.Contains(goEditing) && fOptions.Contains(goAlwaysShowEditor)) {

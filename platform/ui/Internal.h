@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/EventConnections.h"
 
 class QMimeData;
 class QEvent;

@@ -64,7 +64,7 @@ struct TMenuItem::TImpl {
 
 TMenuItem::TMenuItem(TComponent* Owner) : TComponent(Owner), fImpl(std::make_unique<TImpl>()) {
   fImpl->Action = std::make_unique<QAction>();
-  QObject::connect(fImpl->Action.get(), &QAction::triggered, [this](bool) { Click(); });
+  ConnectEvent(this, fImpl->Action.get(), &QAction::triggered, [this](bool) { Click(); });
 }
 
 TMenuItem::~TMenuItem() {

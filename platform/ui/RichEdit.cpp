@@ -46,14 +46,14 @@ TRichEdit::TRichEdit(TComponent* Owner) : TWinControl(Owner, new QPlainTextEdit)
   p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
   p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
   e->setPalette(p);
-  QObject::connect(e->document(), &QTextDocument::contentsChange, e, [this](int, int Removed, int Added) {
+  ConnectEvent(this, e->document(), &QTextDocument::contentsChange, [this](int, int Removed, int Added) {
     if (fSignalsOff || (Removed == 0 && Added == 0)) return;
     if (OnChange) OnChange(this);
   });
-  QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, e, [this] {
+  ConnectEvent(this, e, &QPlainTextEdit::cursorPositionChanged, [this] {
     if (!fSignalsOff && OnSelectionChange) OnSelectionChange(this);
   });
-  QObject::connect(e, &QPlainTextEdit::selectionChanged, e, [this] {
+  ConnectEvent(this, e, &QPlainTextEdit::selectionChanged, [this] {
     if (!fSignalsOff && OnSelectionChange) OnSelectionChange(this);
   });
 }

@@ -34,7 +34,7 @@ TEditButton::TEditButton(TComponent* Owner) : TControl(Owner, new TEditButtonWid
   static_cast<TEditButtonWidget*>(Widget())->Button = this;
   Widget()->setFocusPolicy(Qt::NoFocus);
   Widget()->setCursor(Qt::ArrowCursor);
-  QObject::connect(ToolButton(), &QToolButton::clicked, [this] { Click(); });
+  ConnectEvent(this, ToolButton(), &QToolButton::clicked, [this] { Click(); });
   SetBounds(0, 0, 21, 21);
 }
 
@@ -134,7 +134,7 @@ TRxSpinEdit::TRxSpinEdit(TComponent* Owner) : TWinControl(Owner, new QDoubleSpin
   s->setLocale(QLocale::c());
   s->setGroupSeparatorShown(false);
   s->setKeyboardTracking(true);
-  QObject::connect(s, &QDoubleSpinBox::valueChanged, [this](double) {
+  ConnectEvent(this, s, &QDoubleSpinBox::valueChanged, [this](double) {
     if (!fByCode) Change();
   });
   SetValueType(vtInteger);
@@ -298,7 +298,7 @@ void TRxCalcEdit::ButtonClick() {
         const std::string key = keys[r][c];
         b->setText(Q(key));
         b->setMinimumSize(28, 22);
-        QObject::connect(b, &QToolButton::clicked, [this, key] { CalculatorKey(key); });
+        ConnectEvent(this, b, &QToolButton::clicked, [this, key] { CalculatorKey(key); });
         grid->addWidget(b, r + 1, c);
       }
   }

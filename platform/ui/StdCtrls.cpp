@@ -254,8 +254,8 @@ TEdit::TEdit(TComponent* Owner, QWidget* Widget, QLineEdit* Edit)
 }
 
 void TEdit::ConnectEdit() {
-  QObject::connect(fEdit, &QLineEdit::textEdited, [this](const QString&) { Modified = true; });
-  QObject::connect(fEdit, &QLineEdit::textChanged, [this](const QString&) {
+  ConnectEvent(this, fEdit, &QLineEdit::textEdited, [this](const QString&) { Modified = true; });
+  ConnectEvent(this, fEdit, &QLineEdit::textChanged, [this](const QString&) {
     if (OnChange) OnChange(this);
   });
 }
@@ -296,7 +296,7 @@ TButton::TButton(TComponent* Owner) : TButton(Owner, new QPushButton) {}
 TButton::TButton(TComponent* Owner, QWidget* Widget) : TButtonControl(Owner, Widget) {
   auto* b = static_cast<QPushButton*>(Widget);
   b->setAutoDefault(false);
-  QObject::connect(b, &QPushButton::clicked, [this] { Click(); });
+  ConnectEvent(this, b, &QPushButton::clicked, [this] { Click(); });
   SetBounds(0, 0, 75, 25);
 }
 
@@ -347,7 +347,7 @@ TSpeedButton::TSpeedButton(TComponent* Owner) : TButtonControl(Owner, new QToolB
   auto* b = static_cast<QToolButton*>(Widget());
   b->setFocusPolicy(Qt::NoFocus);
   b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  QObject::connect(b, &QToolButton::clicked, [this] { Click(); });
+  ConnectEvent(this, b, &QToolButton::clicked, [this] { Click(); });
   TabStop = false;
   SetBounds(0, 0, 23, 22);
 }
@@ -413,7 +413,7 @@ class TCheckBoxWidget : public QCheckBox {
 }  // namespace
 
 TCheckBox::TCheckBox(TComponent* Owner) : TButtonControl(Owner, new TCheckBoxWidget) {
-  QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked, [this] { TControl::Click(); });
+  ConnectEvent(this, static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked, [this] { TControl::Click(); });
   SetBounds(0, 0, 97, 17);
 }
 
@@ -450,7 +450,7 @@ void TCheckBox::Click() {
 }
 
 TRadioButton::TRadioButton(TComponent* Owner) : TButtonControl(Owner, new QRadioButton) {
-  QObject::connect(static_cast<QRadioButton*>(Widget()), &QRadioButton::clicked, [this] { TControl::Click(); });
+  ConnectEvent(this, static_cast<QRadioButton*>(Widget()), &QRadioButton::clicked, [this] { TControl::Click(); });
   SetBounds(0, 0, 113, 17);
 }
 
@@ -497,13 +497,13 @@ void TComboBox::Init() {
     if (Combo()->isEditable()) Combo()->setEditText(text);
     fByCode = false;
   };
-  QObject::connect(c, &QComboBox::activated, [this](int) {
+  ConnectEvent(this, c, &QComboBox::activated, [this](int) {
     if (OnSelect) OnSelect(this);
   });
-  QObject::connect(c, &QComboBox::currentIndexChanged, [this](int) {
+  ConnectEvent(this, c, &QComboBox::currentIndexChanged, [this](int) {
     if (!fByCode && !Combo()->isEditable() && OnChange) OnChange(this);
   });
-  QObject::connect(c, &QComboBox::editTextChanged, [this](const QString&) {
+  ConnectEvent(this, c, &QComboBox::editTextChanged, [this](const QString&) {
     if (!fByCode && OnChange) OnChange(this);
   });
   SetBounds(0, 0, 145, 21);
@@ -588,7 +588,7 @@ void TListBox::Init() {
     List()->setCurrentRow(-1);
     fByCode = false;
   };
-  QObject::connect(l, &QListWidget::itemClicked, [this](QListWidgetItem*) { TControl::Click(); });
+  ConnectEvent(this, l, &QListWidget::itemClicked, [this](QListWidgetItem*) { TControl::Click(); });
   SetBounds(0, 0, 121, 97);
 }
 
@@ -651,7 +651,7 @@ TRect TListBox::ItemRect(int Index) const {
 }
 
 TCheckListBox::TCheckListBox(TComponent* Owner) : TListBox(Owner) {
-  QObject::connect(List(), &QListWidget::itemChanged, [this](QListWidgetItem*) {
+  ConnectEvent(this, List(), &QListWidget::itemChanged, [this](QListWidgetItem*) {
     if (!fByCode && OnClickCheck) OnClickCheck(this);
   });
 }
@@ -688,7 +688,7 @@ TMemo::TMemo(TComponent* Owner) : TWinControl(Owner, new QPlainTextEdit) {
   fLines.OnDeleted = [resetEditor](int) { resetEditor(); };
   fLines.OnChanged = [resetEditor](int) { resetEditor(); };
   fLines.OnReset = resetEditor;
-  QObject::connect(Editor(), &QPlainTextEdit::textChanged, [this] {
+  ConnectEvent(this, Editor(), &QPlainTextEdit::textChanged, [this] {
     if (!fSyncing) LinesFromEditor();
     if (OnChange) OnChange(this);
   });

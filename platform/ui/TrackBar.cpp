@@ -2,13 +2,15 @@
 
 #include <QSlider>
 
+#include "platform/ui/Internal.h"
+
 namespace zq::ui {
 
 TTrackBar::TTrackBar(TComponent* Owner) : TWinControl(Owner, new QSlider(Qt::Horizontal)) {
   Slider()->setRange(0, 10);
   Slider()->setTickPosition(QSlider::TicksBelow);
-  QObject::connect(Slider(), &QSlider::valueChanged, [this](int) {
-    if (!ComponentState().Contains(csDestroying) && OnChange) OnChange(this);
+  ConnectEvent(this, Slider(), &QSlider::valueChanged, [this](int) {
+    if (OnChange) OnChange(this);
   });
   SetBounds(0, 0, 150, 45);
 }

@@ -10,6 +10,7 @@
 #include "base/Startup.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/EventConnections.h"
 #include "platform/ui/FormMessages.h"
 #include "results/CustomVariable.h"
 #include "results/ValuesExport.h"
@@ -87,11 +88,11 @@ TVarsListForm::TVarsListForm(TComponent* Owner, IVarGraphWindow* Window) : TForm
   ListViewVars->OnDblClick = [this](TObject*) { ListViewVarsDblClick(); };
   ListViewVars->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState Shift) { ListViewVarsKeyDown(Key, Shift); };
   QTreeWidget* tree = ListViewVars->Tree();
-  QObject::connect(tree, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* qi, int) {
+  ui::ConnectEvent(ListViewVars, tree, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* qi, int) {
     for (int i = 0; i < ListViewVars->ItemCount(); ++i)
       if (ListViewVars->Items(i)->QtItem() == qi) ListViewVarsChange(ListViewVars->Items(i));
   });
-  QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged,
+  ui::ConnectEvent(ListViewVars, tree->selectionModel(), &QItemSelectionModel::selectionChanged,
                    [this](const QItemSelection& Selected, const QItemSelection& Deselected) {
                      const auto handle = [this](const QItemSelection& S, bool Value) {
                        for (const QModelIndex& ix : S.indexes())

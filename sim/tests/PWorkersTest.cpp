@@ -457,6 +457,7 @@ struct TRunResult {
   std::vector<std::vector<double>> Frames;  // the state at each step end
   long long Accepted = 0, Rejected = 0, CGIterations = 0, Factorisations = 0;
   int Error = 0;
+  int StartedWorkers = 0;  // the most workers seen on threads of their own at a step's end
   bool Balanced = false;
   std::vector<std::string> Report;
 };
@@ -509,6 +510,9 @@ class PWorkerRuns : public fixtures::LibraryModelRunFixture {
       }
       r.Frames.push_back(state);
       r.Balanced = r.Balanced || m->OptimalThreading;
+      int started = 0;
+      for (const auto& w : m->Threads) started += w->Started();
+      r.StartedWorkers = std::max(r.StartedWorkers, started);
     };
     const auto singleStepEnd = RunModelPasses.ComSingleStepEnd;
     if (EachStep)
@@ -740,14 +744,20 @@ TEST_F(PWorkerRuns, CholeskyAndConjugateGradientsGiveTheSameCrankSliderRun) {
     s.Tolerance = c.Tolerance;
     s.EndTime = 0.5;
     s.Method = psmCholesky;
+    // Three workers, two on threads of their own: the global system is
+    // assembled and the sums are formed across threads.
+    s.Workers = 3;
+    s.Threads = true;
     const TRunResult chol = Run(s);
     ASSERT_EQ(chol.Error, 0) << Shown();
     EXPECT_EQ(chol.CGIterations, 0);
+    EXPECT_EQ(chol.StartedWorkers, 2);
     s.Method = psmCGM;
     s.ErrorCgm = c.ErrorCgm;
     const TRunResult cgm = Run(s);
     ASSERT_EQ(cgm.Error, 0);
     EXPECT_GT(cgm.CGIterations, 0);
+    EXPECT_EQ(cgm.StartedWorkers, 2);
     ASSERT_EQ(cgm.State.size(), chol.State.size());
     // Every element's coordinates; its velocities and accelerations
     // relative to their size.
@@ -782,6 +792,8 @@ TEST_F(PWorkerRuns, AKeptFactorisationIsRenewedOnItsCountAndAtEveryChangeOfTheSt
   };
   TRunSettings s;
   s.Method = psmCholesky;
+  s.Workers = 3;  // two of them on threads of their own
+  s.Threads = true;
   s.KeepDecomposition = true;
   s.KeepDecompositionCount = 5;
   s.EndTime = 0.3;
@@ -790,6 +802,7 @@ TEST_F(PWorkerRuns, AKeptFactorisationIsRenewedOnItsCountAndAtEveryChangeOfTheSt
   s.Tolerance = 1e-4;
   TRunResult r = Run(s);
   ASSERT_EQ(r.Error, 0) << Shown();
+  EXPECT_EQ(r.StartedWorkers, 2);
   ASSERT_GT(calls.size(), 20u);
   for (size_t i = 0; i < calls.size(); ++i)
     EXPECT_EQ(calls[i].Factorisations, i == 0 || (i + 1) % 5 == 0 ? 1 : 0) << "call " << i + 1;

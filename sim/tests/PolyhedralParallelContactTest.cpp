@@ -267,6 +267,9 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
         }
     if (TPZQObject* m = MainObject->ParallelModel()) {
       Model = m;
+      int started = 0;
+      for (const auto& w : m->Threads) started += w->Started();
+      StartedWorkers = std::max(StartedWorkers, started);
       s.Ends = int(std::count(m->Calls.begin(), m->Calls.end(), "SingleStepEnd"));
       std::set<TPForce*> listed;
       for (TPForce* e : m->P3DContactListToCompute) {
@@ -305,7 +308,9 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
   }
 
   // Switch: the parallel-forces switch of the run (the tree steps then
-  // take the forces from the element-wise model).
+  // take the forces from the element-wise model). The element-wise model
+  // computes on three workers, two of them threads of their own, so that
+  // the thread checks see the forces taken and given back across threads.
   void Run(const std::string& Name, const std::string& Text, const char* Method, double End, bool Switch = false) {
     const fs::path d = Dir / Name;
     fs::create_directories(d);
@@ -315,16 +320,27 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
     Elements.clear();
     Peak = 0;
     Parallel = std::string(Method) == "pp" || Switch;
-    const bool saved = ParallelForces;
+    const bool saved = ParallelForces, savedThreads = PUseThreads;
+    const int savedWorkers = NThreads;
     ParallelForces = Switch;
+    PUseThreads = true;
+    NThreads = kWorkers;
+    StartedWorkers = 0;
     EXPECT_EQ(fixtures::RunDirectory(d, Method, 1e-6, End, 0.01, summary, 1e-4), 0) << summary << Shown();
     ParallelForces = saved;
+    PUseThreads = savedThreads;
+    NThreads = savedWorkers;
     EXPECT_TRUE(Ended);
     EXPECT_EQ(Faults, 0) << Name << " " << Method;
+    // Worker 0 is the caller; the others ran on threads of their own.
+    if (Parallel) {
+      EXPECT_EQ(StartedWorkers, kWorkers - 1) << Name << " " << Method;
+    }
   }
 
+  static constexpr int kWorkers = 3;
   bool Parallel = false, Ended = false;
-  int Faults = 0, Peak = 0;
+  int Faults = 0, Peak = 0, StartedWorkers = 0;
   std::vector<TStep> Steps;
   TPZQObject* Model = nullptr;
   std::set<TPForce*> Elements;

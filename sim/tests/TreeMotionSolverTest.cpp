@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "numerics/DoHolets.h"
+#include "numerics/DyxSt.h"
 #include "numerics/LinAlgSLAE.h"
 #include "sim/tests/EomFixtures.h"
 
@@ -483,13 +485,19 @@ TEST(TreeMotionSolver, SparseFailureReportsFiftyEight) {
 
 // The tree-wide factorisation spreads over the Cholesky workers when the
 // pool holds some; the results stay those of the dense reference, also on a
-// kept factor.
+// kept factor. The pool gets three workers whatever the processors of the
+// machine (two threads beside the caller) and shares every factorisation
+// worth sharing: a band of 60 over 200 rows gives each lane enough work.
 TEST(TreeMotionSolver, CholeskyWorkersGiveTheSameCorrections) {
   std::mt19937 rng(61);
+  const int processors = numerics::ProcessorCount;
+  numerics::ProcessorCount = std::max(processors, 4);
   numerics::SetCholeskyThreadCount(3);
+  ASSERT_EQ(numerics::CholeskyThreads().Count(), 3);
+  numerics::CholeskyThreads().SetPaceGuard(false);
   {
     TEomTreeFixture F({120, 80});
-    RandomModel(F, 12, rng);
+    RandomModel(F, 60, rng);
     F.AllocMatrix();
     F.Tree().SetCanKeepDecomposition(true);
     for (int call = 1; call <= 3; ++call) {
@@ -500,7 +508,10 @@ TEST(TreeMotionSolver, CholeskyWorkersGiveTheSameCorrections) {
     }
     EXPECT_EQ(F.Assemblies, 1);
   }
+  // The factorisation went to the workers' threads.
+  EXPECT_GE(numerics::CholeskyThreads().SharedRuns(), 1);
   numerics::SetCholeskyThreadCount(0);
+  numerics::ProcessorCount = processors;
 }
 
 // A tree without its matrix (too large for one) is not solved: 58, no crash.
