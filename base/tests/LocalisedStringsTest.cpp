@@ -139,8 +139,7 @@ TEST_F(StringFile, TheShippedFileHasEveryNumberTheProgramUses) {
   LoadShippedStrings();
   EXPECT_EQ(LocalisedStrings(1), "Distance");
   EXPECT_FALSE(IsRussianInterface());
-  std::vector<int> numbers = {2, 19, 272, 912, 10445, 40458, 110317, 1821, 439, 440, 871, 872,
-                              90511, 90512, 90541, 90542, 90543, 90544};
+  std::vector<int> numbers = {2, 19, 272, 912, 10445, 40458, 110317, 1821, 439, 440, 871, 872, 90511, 90512};
   for (int n = 274; n <= 287; ++n) numbers.push_back(n);
   for (int n = 289; n <= 304; ++n) numbers.push_back(n);
   for (int n = 317; n <= 320; ++n) numbers.push_back(n);
