@@ -1,5 +1,7 @@
 #include "base/ReadWriteElement.h"
 
+#include "base/BadValuePlace.h"
+
 #include "base/FileGroup.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -12,6 +14,8 @@
 #include "platform/rtl/Strings.h"
 
 namespace zq::base {
+
+TBadValuePlace FirstBadValue;
 
 namespace {
 
@@ -136,6 +140,8 @@ int TReadWriteElement::ReadClassParameters(TReadUtil& Reader, std::string& S) {
         // well must not wipe it, so the read as a whole fails.
         int32_t err = Reader.Err_Code;
         const bool taken = ReadParameter(key, value, err);
+        if (taken && err != 0 && Reader.Err_Code == 0 && FirstBadValue.Line == 0)
+          FirstBadValue = {Reader.fFilename, Reader.index + 1, key, value};
         if (Reader.Err_Code == 0) Reader.Err_Code = err;
         if (taken) continue;
         // A key this element does not take. Without IgnoreUnknownParameters

@@ -569,6 +569,10 @@ $ Graphic objects: contact suitability; bodies: inertia checks.
 259=The moment of inertia about the %s axis is zero.
 90511=The value of %s is not a finite number.
 90512=The value of %s is negative; a mass or a moment of inertia cannot be.
+90541=%s, line %s, key value: the constant of finish condition %s is not a finite number (%s); the run does not start.
+90542=%s, line %s, key %s: the value %s is not a finite number.
+90543=%s, line %s, key %s: the value %s cannot be read, names no identifier or is not a finite number.
+90544=%s, line %s: the statement %s cannot be read; the run does not start.
 270=The body has no graphic object.
 241=The body is not in the kinematic tree: no joints connect it to the base body.
 971=Angular kinematics

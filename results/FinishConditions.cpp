@@ -9,6 +9,7 @@
 #include "base/ReadUtil.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "results/SymbolVarInfo.h"
 #include "results/VarValues.h"
@@ -214,6 +215,7 @@ double TFinishConditions::GetConstantValue(int i) const {
 
 void TFinishConditions::Clear() {
   for (const auto& c : List) {
+    c->ValueLine = 0;
     c->Enabled = false;
     c->LogicalOperation = loGreaterOrEqual;
     c->NumericalConstant = 10.0;
@@ -243,6 +245,8 @@ bool TFinishConditions::LoadFromFile(const std::string& FileName) {
     if (!probe) return false;
   }
   Clear();
+  ReadError = ReadErrorLine = 0;
+  ReadErrorStatement.clear();
   try {
     base::TReadUtil reader(FileName);
     int index = -1;
@@ -270,6 +274,7 @@ bool TFinishConditions::LoadFromFile(const std::string& FileName) {
             c.LogicalOperation = base::ReadIntegerValue(value, err);
           } else if (key == "value") {
             c.NumericalConstant = base::ReadRealValue(value, err);
+            c.ValueLine = reader.index + 1;
           } else if (key == "operator") {
             c.LogicalOperator = base::ReadIntegerValue(value, err);
           } else if (key == "grouped") {
@@ -296,6 +301,9 @@ bool TFinishConditions::LoadFromFile(const std::string& FileName) {
       break;
     }
     if (reader.Err_Code == base::rcBadStatement && StartsStr("with ", s)) reader.Err_Code = 8;
+    ReadError = reader.Err_Code;
+    ReadErrorLine = reader.Err_Code != 0 ? reader.index + 1 : 0;
+    ReadErrorStatement = reader.Err_Code != 0 ? s : std::string();
     if (reader.Err_Code != 0)
       base::ShowProgramMessage(Text(347, "Error in the model text: ") + s, base::mtError,
                                base::TMsgDlgButtons{base::mbOK}, 0, false);
@@ -321,33 +329,60 @@ bool FinishConditionsExist() { return gConditions != nullptr; }
 
 void FreeFinishConditions() { gConditions.reset(); }
 
+int FirstNonFiniteCondition(const TFinishConditions& Conditions) {
+  const auto& list = Conditions.List;
+  if (list.size() < 3) return -1;
+  // The test joins the first n conditions, n counting the first and each
+  // further enabled one.
+  const size_t n = 1 + (list[1]->Enabled ? 1 : 0) + (list[2]->Enabled ? 1 : 0);
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isfinite(list[i]->NumericalConstant)) return int(i);
+  return -1;
+}
+
 void InstallFinishConditionsInRuns() {
   sim::BatchRunHooks.UseFinishConditions = [](const std::string& ModelDir, const std::string& FinFile, double EndTime,
-                                              bool EndGiven) {
+                                              bool EndGiven) -> int {
     TFinishConditions& c = CurrentFinishConditions();
     const std::string path = FinFile.empty() ? ModelDir + "/last.fin" : FinFile;
+    sim::RunModelPasses.FinishRatio = nullptr;
+    sim::RunModelPasses.FinishConditionsHold = nullptr;
     bool use = false;
     if (std::ifstream(path, std::ios::binary).good()) {
       use = c.LoadFromFile(path);
+      // A file there that cannot be read (told by message 1816).
+      if (!use) return -1;
     } else if (!FinFile.empty()) {
       base::ShowProgramMessage(Format(Text(19, "Cannot read the file %s."), {path}), base::mtError,
                                base::TMsgDlgButtons{base::mbOK}, 0, false);
     }
-    if (!use) {
-      sim::RunModelPasses.FinishRatio = nullptr;
-      sim::RunModelPasses.FinishConditionsHold = nullptr;
-      return false;
+    if (!use) return 0;
+    if (c.ReadError != 0) {
+      base::ShowProgramMessage(Format(Text(90544, "%s, line %s: the statement %s cannot be read; the run does not start."),
+                                      {path, IntToStr(c.ReadErrorLine), c.ReadErrorStatement}),
+                               base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+      return -1;
     }
     if (EndGiven) {
       c.GetItem(0).SetToTime10seconds();
       c.GetItem(0).NumericalConstant = EndTime;
+      c.GetItem(0).ValueLine = 0;
+    }
+    if (const int bad = FirstNonFiniteCondition(c); bad >= 0) {
+      const TFinishCondition& b = c.GetItem(bad);
+      base::ShowProgramMessage(
+          Format(Text(90541, "%s, line %s, key value: the constant of finish condition %s is not a finite number (%s); "
+                             "the run does not start."),
+                 {path, IntToStr(b.ValueLine), IntToStr(bad + 1), Shortest(b.NumericalConstant)}),
+          base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+      return -1;
     }
     sim::RunModelPasses.FinishRatio = [] { return CurrentFinishConditions().FinishRatio(); };
     sim::RunModelPasses.FinishConditionsHold = [](bool BeforeStart) {
       TFinishConditions& set = CurrentFinishConditions();
       return BeforeStart ? set.GetItem(0).Fulfilled() : set.Fulfilled();
     };
-    return true;
+    return 1;
   };
 }
 

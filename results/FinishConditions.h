@@ -55,6 +55,8 @@ class TFinishCondition {
   bool NextConditionGrouped = false;
   int32_t LogicalOperator = logicalOR;
   double CurrentValue = 0;
+  // The line of the file read last that gave NumericalConstant (0: none).
+  int ValueLine = 0;
 
  private:
   double Value() const;
@@ -122,6 +124,11 @@ class TFinishConditions {
   bool ReadOnly = false;
   bool Modified = false;
   std::vector<std::unique_ptr<TFinishCondition>> List;
+  // The read error of the last LoadFromFile (0: none), the line it met it
+  // on and the statement.
+  int32_t ReadError = 0;
+  int ReadErrorLine = 0;
+  std::string ReadErrorStatement;
 
  private:
   std::unique_ptr<TFinishConditionEditor> fForm;
@@ -133,7 +140,14 @@ bool FinishConditionsExist();
 void FreeFinishConditions();
 
 // Unattended runs take their finish conditions from a ".fin" file
-// (BatchRunHooks.UseFinishConditions); they then end the run.
+// (BatchRunHooks.UseFinishConditions); they then end the run. A condition
+// the run would test whose constant is no finite number could never end
+// it: the run is refused with a message naming the file, the line and the
+// condition. So is a run whose file has a statement in error (its
+// conditions are not those the file meant).
 void InstallFinishConditionsInRuns();
+// The index of the first condition that the set's test uses whose constant
+// is no finite number; -1 when there is none.
+int FirstNonFiniteCondition(const TFinishConditions& Conditions);
 
 }  // namespace zq::results

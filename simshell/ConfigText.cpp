@@ -131,12 +131,32 @@ int AbsInt(const std::string& Text, int32_t& Err) {
   return v == INT_MIN ? INT_MAX : std::abs(v);
 }
 
-// A bad number of a statement: text 347 with the statement; the reading
-// goes on.
-void ReportReadError(TReadUtil& R) {
+// The configuration text being read (ReadIcfFile): its name, the lines
+// dropped before the reader's first, and what the reading met.
+struct TIcfReading {
+  std::string File;
+  int LinesDropped = 0;
+  TIcfReadOutcome Outcome;
+};
+TIcfReading* Reading = nullptr;
+TIcfReadOutcome LastOutcome;
+
+// A statement in error: text 347 with the statement; the reading goes on.
+// A value that does not convert or is no finite number is named besides by
+// the file, the line and the key, and counts as an unreadable value of the
+// reading.
+void ReportReadError(TReadUtil& R, const std::string& Key = {}, const std::string& Value = {}) {
   if (R.Err_Code == 0 || R.FlagEnd) return;
+  const bool badValue = R.Err_Code == base::rcBadValue && !Key.empty() && Reading;
   R.Err_Code = 0;
-  base::ShowProgramMessage(base::LocalisedStrings(347) + R.line0, base::mtError, {base::mbOK}, 0, false);
+  std::string message = base::LocalisedStrings(347) + R.line0;
+  if (badValue) {
+    ++Reading->Outcome.BadValues;
+    std::string text = base::LocalisedStrings(90542);
+    if (text.empty()) text = "%s, line %s, key %s: the value %s is not a finite number.";
+    message += "\n" + Format(text, {Reading->File, IntToStr(R.index + 1 + Reading->LinesDropped), Key, Value});
+  }
+  base::ShowProgramMessage(message, base::mtError, {base::mbOK}, 0, false);
 }
 
 bool IsHeader(const std::string& S) { return S.rfind("with ", 0) == 0; }
@@ -448,7 +468,7 @@ int ReadCJointData(TReadUtil& R, std::string& S) {
       if (current) current->SetcBeta(v);
     }
     if (err) R.Err_Code = err;
-    ReportReadError(R);
+    ReportReadError(R, key, value);
   }
   return header;
 }
@@ -489,7 +509,7 @@ int ReadPointCurve(TReadUtil& R, std::string& S) {
       if (value == "curve") IcfContacts->SetPointCurveConstraintType(current, cctCurve);
     }
     if (err) R.Err_Code = err;
-    ReportReadError(R);
+    ReportReadError(R, key, value);
   }
   return header;
 }
@@ -521,8 +541,9 @@ int ReadContactPair(TReadUtil& R, std::string& S, sim::polyhedral::T3DClippingFo
       const int cp2 = base::ReadIntegerValue(value, err);
       current = !err ? c.GetSettingsByPrimitiveIndices(cp1, cp2) : nullptr;
       if (!current) {
+        // Indices that read but name no pair of sets.
         skipping = true;
-        err = base::rcBadValue;
+        if (!err) err = base::rcBadStatement;
       }
     } else if (current) {
       sim::polyhedral::T3DContactParameters& p = current->fLocalParameters;
@@ -542,7 +563,7 @@ int ReadContactPair(TReadUtil& R, std::string& S, sim::polyhedral::T3DClippingFo
       }
     }
     if (err) R.Err_Code = err;
-    ReportReadError(R);
+    ReportReadError(R, key, value);
   }
   return header;
 }
@@ -585,7 +606,7 @@ int ReadContact3D(TReadUtil& R, std::string& S) {
       err = base::rcBadStatement;
     }
     if (err) R.Err_Code = err;
-    ReportReadError(R);
+    ReportReadError(R, key, value);
   }
   while (header == Kw().ContactPair && !R.FlagEnd) header = ReadContactPair(R, S, c);
   return header;
@@ -606,7 +627,7 @@ int ReadGoAssignment(TReadUtil& R, std::string& S) {
       if (current && !err && index >= 0 && index < m->GOList.Count()) current->SetGOIndex(index);
     }
     if (err) R.Err_Code = err;
-    ReportReadError(R);
+    ReportReadError(R, key, value);
   }
   return header;
 }
@@ -764,6 +785,7 @@ int DropWindowRecord(TReadUtil& R, std::string& S, std::initializer_list<const c
 // ---------------------------------------------------------------- run-settings sections
 
 int ReadIntegrSection(TReadUtil& R, std::string& S) {
+  if (Reading) Reading->Outcome.RunSettings = true;
   sim::Tout = 10;
   sim::OutputStep = 0.02;
   sim::ErrorTolerance = 0.001;
@@ -867,7 +889,7 @@ int ReadIntegrSection(TReadUtil& R, std::string& S) {
       sim::InverseProblem = v == "true";
     }
     if (err) R.Err_Code = err;
-    ReportReadError(R);
+    ReportReadError(R, key, v);
   }
   EndOfIntegr();
   return header;
@@ -927,7 +949,7 @@ int ReadSolversSection(TReadUtil& R, std::string& S) {
       }
     }
     if (err) R.Err_Code = err;
-    ReportReadError(R);
+    ReportReadError(R, key, v);
   }
   if (s.parkminiter > s.parkmaxiter) s.parkminiter = s.parkmaxiter;
   return header;
@@ -1013,7 +1035,11 @@ void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherF
     file = IncludeTrailingPathDelimiter(dir) + name;
   }
   std::error_code ec;
+  TIcfReading reading;
+  reading.File = file;
   if (std::filesystem::is_regular_file(file, ec)) {
+    reading.Outcome.Read = true;
+    Reading = &reading;
     try {
       TReadUtil reader(file);
       if (sim::SimulatorOptions) sim::SimulatorOptions->SetV_kmph_Property(sim::SimulatorOptions->V_kmph_Default);
@@ -1022,6 +1048,7 @@ void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherF
       if (reader.Lines->Count() > 0) {
         // The first line ("icf") is dropped whatever it holds.
         reader.RemoveFirstLine();
+        reading.LinesDropped = 1;
         if (sim::MainObject) {
           sim::MainObject->SetAllEnabled(0, nullptr);
           sim::MainObject->SetAllEnabled(1, nullptr);
@@ -1043,10 +1070,13 @@ void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherF
       RawLines = nullptr;
     } catch (const std::exception&) {
       RawLines = nullptr;
+      reading.Outcome.Unreadable = true;
       base::ShowProgramMessage(Format(base::LocalisedStrings(19), {file}), base::mtError, {base::mbOK}, 0, false);
     }
+    Reading = nullptr;
     CurrentStiffnessJoint = nullptr;
   }
+  LastOutcome = reading.Outcome;
   results::CurrentFinishConditions().LoadFromFile(base::ChangeFileExtInPath(file, "fin"));
   RepaintAnimationWindows();
   if (IcfWindows) IcfWindows->EndWindowRestore();
@@ -1071,6 +1101,16 @@ void ReadIdentControlFile(const std::string& FileName) {
   }
 }
 
+const TIcfReadOutcome& LastIcfReading() { return LastOutcome; }
+
+sim::TRunConfiguration RunConfigurationOf(const std::string& File) {
+  sim::TRunConfiguration c;
+  c.File = File;
+  c.RunSettings = LastOutcome.RunSettings;
+  c.Refused = LastOutcome.BadValues > 0 || LastOutcome.Unreadable;
+  return c;
+}
+
 void InstallConfigTextInRuns(const std::string& File) {
   sim::BatchRunHooks.UseConfiguration = [File](const std::string& ModelDir, const std::string& ModelName) {
     std::error_code ec;
@@ -1083,13 +1123,13 @@ void InstallConfigTextInRuns(const std::string& File) {
           break;
         }
       }
-      if (path.empty()) return std::string();
+      if (path.empty()) return sim::TRunConfiguration{};
     } else if (!std::filesystem::is_regular_file(path, ec)) {
       base::ShowProgramMessage(Format(base::LocalisedStrings(19), {path}), base::mtError, {base::mbOK}, 0, false);
-      return std::string();
+      return sim::TRunConfiguration{};
     }
     ReadIcfFile(path, false, false, icfRunSettings);
-    return path;
+    return RunConfigurationOf(path);
   };
 }
 

@@ -46,6 +46,8 @@
 
 #include <initializer_list>
 
+#include "sim/integration/driver/BatchRun.h"
+
 namespace zq {
 class TStringList;
 }
@@ -162,10 +164,24 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts);
 // Reads a configuration text into the open simulation model and loads the
 // finish conditions beside it (also when the text does not exist). With
 // AskFileName the user chooses the file in the model folder (other folders
-// only when allowed). A bad number: message 347 with the statement, and
-// reading goes on; a statement without "=" ends the reading, keeping what
-// was read.
+// only when allowed). A value that does not convert or is no finite number:
+// a message naming the file, the line and the key, and reading goes on
+// (LastIcfReading counts them); another bad statement: message 347 with
+// it; a statement without "=" ends the reading, keeping what was read.
 void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherFolders, TIcfPartSelection Parts);
+
+// What a reading of a configuration text met.
+struct TIcfReadOutcome {
+  bool Read = false;         // the text existed and was read
+  bool RunSettings = false;  // it had an "integr" section (the run settings)
+  int BadValues = 0;         // values that did not convert or were no finite number
+  bool Unreadable = false;   // the text could not be read (text 19)
+};
+// Of the last ReadIcfFile.
+const TIcfReadOutcome& LastIcfReading();
+// An unattended run's configuration from the last ReadIcfFile, which read
+// File: refused when a value of it could not be read.
+sim::TRunConfiguration RunConfigurationOf(const std::string& File);
 
 // The identifier controls of an identifier-control file (".fic") appended
 // to the simulation model's list.
@@ -187,7 +203,9 @@ void InstallConfigText();
 // Unattended runs take their run settings from a configuration text
 // (BatchRunHooks.UseConfiguration): File when given (a missing one is
 // reported with text 19), else the model folder's "last.icf", else
-// "<model name>.icf" there; only the run-settings sections are read.
+// "<model name>.icf" there; only the run-settings sections are read. A
+// text with a value that cannot be read refuses the run; one without an
+// "integr" section gives no run settings.
 void InstallConfigTextInRuns(const std::string& File);
 
 }  // namespace zq::simshell

@@ -43,7 +43,6 @@
 #include "results/Functionals.h"
 #include "results/ModelState.h"
 #include "results/VariableInfo.h"
-#include "results/FinishConditions.h"
 #include "results/VariableList.h"
 #include "simshell/ConfigText.h"
 #include "simshell/ui/SimulationDataModule.h"
@@ -98,10 +97,12 @@ bool ShowsWindows() { return !base::HasBatchSwitch(base::CommandLineParams()) &&
 int RunModelDirectoryUnattended(const std::string& ModelDir, const std::vector<std::string>& Options) {
   static bool installed = false;
   if (!installed) {
-    results::InstallFinishConditionsInRuns();
     sim::InstallModelRunPasses();
     installed = true;
   }
+  // The host's runs end at their end time; finish conditions give them no
+  // end (nor a progress figure, which an unattended run does not show).
+  sim::BatchRunHooks.UseFinishConditions = nullptr;
   std::vector<std::string> args = Options;
   args.push_back("/b");
   args.push_back(ModelDir);

@@ -47,7 +47,13 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
       continue;
     }
     // The linear-analysis settings of the model's configuration text.
-    if (sim::BatchRunHooks.UseConfiguration) (void)sim::BatchRunHooks.UseConfiguration(dir.string(), name);
+    if (sim::BatchRunHooks.UseConfiguration && sim::BatchRunHooks.UseConfiguration(dir.string(), name).Refused) {
+      // A value of the text cannot be read (told already).
+      Out << "  rejected: the configuration cannot be read\n";
+      exitCode = 1;
+      if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+      continue;
+    }
     int iterations = 0;
     std::string last = "e=0";
     const bool found = linan::SolveStaticEquilibrium(

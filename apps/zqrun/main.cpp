@@ -295,9 +295,9 @@ void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, co
     zq::simshell::RestoreLastConfiguration(r, steps);
     // A named set's run settings are those its own text gave.
     const std::string set = ModelDir + "/" + Requests.ConfigurationSetName + ".icf";
-    if (!Requests.ConfigurationSetName.empty() && std::filesystem::exists(set)) return set;
-    std::string used = settings ? settings(ModelDir, ModelName) : std::string();
-    return used;
+    if (!Requests.ConfigurationSetName.empty() && std::filesystem::exists(set))
+      return zq::simshell::RunConfigurationOf(set);
+    return settings ? settings(ModelDir, ModelName) : zq::sim::TRunConfiguration{};
   };
 }
 

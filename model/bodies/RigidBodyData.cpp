@@ -14,6 +14,7 @@
 #include "model/elements/ModelNumberChecks.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQCustomObject.h"
+#include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -233,9 +234,14 @@ bool TRigidBodyData::ReadParameter(const std::string& Key, const std::string& Va
   }
   // Each text is checked as an expression of the model's identifiers; a
   // failed check leaves its code, which a later good key does not clear.
+  // A model file's mass, inertia or centre that names no identifier of the
+  // model is a bad value too: it would run as 0.
   auto expression = [&](const std::string& Text) {
+    TIdentifierList* idents = OwnerIdents();
+    const int before = idents ? idents->Count() : 0;
     int32_t err = 0;
     std::string result = expr::ReadExpressionParameter(Text, ElOwner(), err, true);
+    if (err == 0 && ModelReadInProgress && UnreadableModelNumber(idents, before)) err = base::rcBadValue;
     if (err != 0) Err = err;
     return result;
   };

@@ -4,6 +4,7 @@
 
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
+#include "model/elements/Identifiers.h"
 #include "platform/rtl/Format.h"
 
 namespace zq::model {
@@ -24,6 +25,10 @@ bool VerifyModelNumber(TStringList& Lists, const std::string& elName, TObject* E
   Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + Format(base::LocalisedStrings(text), {Key}),
                   Element);
   return true;
+}
+
+bool UnreadableModelNumber(TIdentifierList* Idents, int IdentifiersBefore) {
+  return Idents && Idents->Count() > IdentifiersBefore;
 }
 
 }  // namespace zq::model

@@ -13,10 +13,20 @@
 
 namespace zq::model {
 
+class TIdentifierList;
+
 // Adds "Error: <elName> - <text naming Key>" for a Value that is no finite
 // number, or for a negative one when NonNegative; false when the value is
 // good.
 bool VerifyModelNumber(TStringList& Lists, const std::string& elName, TObject* Element, const std::string& Key,
                        double Value, bool NonNegative = false);
+
+// While a model file is read: true when the text read for a number cannot
+// stand for one because it named an identifier the model does not have
+// ("xyz", and "nan" or "inf", which are names to the expressions): Idents
+// had IdentifiersBefore entries before the text was checked, and the check
+// made the new ones, worth nothing. A value computed from the model's own
+// identifiers that is no finite number is the model check's to refuse.
+bool UnreadableModelNumber(TIdentifierList* Idents, int IdentifiersBefore);
 
 }  // namespace zq::model

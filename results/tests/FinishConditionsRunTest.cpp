@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -118,6 +119,70 @@ TEST_F(FinishConditionsRun, RunWhoseFirstConditionHoldsDoesNotStart) {
   EXPECT_FALSE(fs::exists(dir / "Swing.xva"));
   // Unattended: the message goes to the log.
   EXPECT_NE(summary.find("does not start"), std::string::npos) << summary;
+}
+
+// A condition the run tests whose constant is no finite number would never
+// hold (every comparison with NaN is false; time never passes infinity): the
+// run is refused at its start, the message naming the file, the line of the
+// "value" and the condition; nothing is written and the exit code is 1. A
+// condition the test does not use may hold anything. A value that does not
+// read refuses the run too, naming its statement.
+TEST_F(FinishConditionsRun, NonFiniteConstantsRefuseTheRun) {
+  // A condition of time OP VALUE, Enabled, as the file writes it.
+  const auto condition = [](const char* Enabled, const char* Opcode, const char* Value) {
+    return std::string("with finishcondition;\n  enabled=") + Enabled + "; \n  opcode=" + Opcode + "; \n  value=" +
+           Value + "; \n  operator=0; \n  grouped=false;\n";
+  };
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    int Line, Condition;  // of the refusal (line 0: the run goes to its end; condition -1: a read error)
+    const char* Constant; // as the message shows it (the statement of a read error)
+  };
+  const TCase cases[] = {
+      {"first nan", condition("true", "0", "nan"), 4, 1, "nan"},
+      {"first +Inf", condition("true", "0", "+Inf"), 4, 1, "inf"},
+      // A value that does not read: the statement is named.
+      {"first unreadable", condition("true", "0", "inf"), 4, -1, "value=inf"},
+      {"first -Inf, time below it", condition("true", "2", "-Inf"), 4, 1, "-inf"},
+      // With the third on, the second is tested whether on or not.
+      {"second off, third on", condition("true", "0", "0.3") + condition("false", "0", "nan") +
+                                   condition("true", "0", "0.2"),
+       10, 2, "nan"},
+      {"third on", condition("true", "0", "0.3") + condition("true", "0", "0.2") + condition("true", "1", "+Inf"),
+       16, 3, "inf"},
+      // The third off and the second off: only the first is tested.
+      {"third off", condition("true", "0", "0.3") + condition("false", "0", "0.2") + condition("false", "0", "nan"),
+       0, 0, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path dir = ModelDir("nonfinite", Pendulum(false, 30), false);
+    fs::remove(dir / "Swing.xva");
+    const std::string text = c.Text + "with end;\n";
+    std::ofstream(dir / "last.fin") << text;
+    std::string summary;
+    const int code = sim::fixtures::RunDirectory(dir, "rk", 1e-10, 1.0, 0.01, summary);
+    std::ifstream in(dir / "last.fin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    if (c.Line == 0) {
+      EXPECT_EQ(code, 0) << summary;
+      // At the first output point after time 0.3.
+      EXPECT_GE(FinalTime(summary), 0.3 - 1e-9) << summary;
+      EXPECT_LE(FinalTime(summary), 0.31 + 1e-9) << summary;
+      continue;
+    }
+    EXPECT_EQ(code, 1) << summary;
+    const std::string place = (dir / "last.fin").string() + ", line " + std::to_string(c.Line);
+    const std::string named =
+        c.Condition < 0 ? place + ": the statement " + c.Constant + " cannot be read; the run does not start."
+                        : place + ", key value: the constant of finish condition " + std::to_string(c.Condition) +
+                              " is not a finite number (" + c.Constant + "); the run does not start.";
+    EXPECT_NE(summary.find(named), std::string::npos) << named << "\n" << summary;
+    EXPECT_NE(summary.find("rejected: finish conditions"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("final time"), std::string::npos) << summary;
+    EXPECT_FALSE(fs::exists(dir / "Swing.xva"));
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -177,6 +180,49 @@ TEST_F(NonFiniteRun, ImpossibleNumbersAreRefusedBeforeTheRun) {
   EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
   EXPECT_NE(summary.find("Simulation error 57: at time 0 "), std::string::npos) << summary;
   EXPECT_NE(summary.find("run error: 57"), std::string::npos) << summary;
+}
+
+// A body's number whose text names no identifier of the model ("nan" and
+// "inf" are names to the expressions, as "xyz" is) would run as 0: reading
+// the model fails, and the message names the file, the line and the key.
+// The run does not start, no file of the folder is written or changed, and
+// the runner's exit code is 1.
+TEST_F(NonFiniteRun, UnknownNamesInABodysNumbersAreReadErrors) {
+  InstallModelRunPasses();
+  struct TCase {
+    std::string From, To, Key, Value;
+  };
+  const TCase cases[] = {
+      {"m=2;", "m=nan;", "m", "nan"},          {"m=2;", "m=inf;", "m", "inf"},
+      {"m=2;", "m=xyz;", "m", "xyz"},          {"ixx=0.2;", "ixx=2*Nan;", "ixx", "2*Nan"},
+      {"rcz=-0.5;", "rcz=-Inf;", "rcz", "-Inf"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.To);
+    const std::string text = Changed(c.From, c.To);
+    ASSERT_NE(text, PushedPendulum("0"));
+    // The line of the key, counted in the text written.
+    const size_t at = text.find(c.To);
+    const int line = 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+    const fs::path dir = ModelDir("unknown", text, false);
+    fs::remove(dir / "Pushed.xva");
+    std::string summary;
+    EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
+    const std::string named = (dir / "input.dat").string() + ", line " + std::to_string(line) + ", key " + c.Key +
+                              ": the value " + c.Value + " ";
+    EXPECT_NE(summary.find(named), std::string::npos) << named << "\n" << summary;
+    EXPECT_NE(summary.find("rejected: cannot open"), std::string::npos) << summary;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"input.dat"});
+    std::ifstream in(dir / "input.dat");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  }
+  // A name the model has is no error: the run goes to its end.
+  std::string known = Changed("m=2;", "m=mass;");
+  known.replace(known.find("with egravity;"), 14, "with const;\n  cnst=(mass# 2# \"\");\nwith egravity;");
+  std::string summary;
+  EXPECT_EQ(fixtures::RunDirectory(ModelDir("known", known, false), "rk", 1e-6, 0.1, 0.01, summary), 0) << summary;
 }
 
 }  // namespace

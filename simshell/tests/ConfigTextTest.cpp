@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -502,8 +503,9 @@ TEST_F(RunSettingsReading, DefaultsRangesAndEndsOfSections) {
 
 TEST_F(RunSettingsReading, BadInputIsReportedAndReadingGoesOn) {
   TMessages messages;
-  // A bad number: text 347 with its statement; the conversion's value
-  // (0) within the ranges; the next statements are read.
+  // A bad number: text 347 with its statement, then the file, the line
+  // and the key; the conversion's value (0) within the ranges; the next
+  // statements are read.
   Read("with integr;\n  tout = abc;\n  error = 1e500;\n  step = 0.5;\nwith solvers;\n  parkmaxiter = x;\n"
        "  itermult = Nan;\n  bdfmaxorder = 3;\n");
   EXPECT_EQ(sim::Tout, 10);
@@ -515,10 +517,15 @@ TEST_F(RunSettingsReading, BadInputIsReportedAndReadingGoesOn) {
   const std::string prefix = base::LocalisedStrings(347);
   ASSERT_EQ(messages.Texts.size(), 4u);
   const char* const statements[] = {"tout = abc;", "error = 1e500;", "parkmaxiter = x;", "itermult = Nan;"};
+  // The lines of the file ("icf" is its first).
+  const char* const places[] = {", line 3, key tout: the value abc ", ", line 4, key error: the value 1e500 ",
+                                ", line 7, key parkmaxiter: the value x ", ", line 8, key itermult: the value Nan "};
   for (int i = 0; i < 4; ++i) {
     const std::string& m = messages.Texts[size_t(i)];
     EXPECT_EQ(m.rfind(prefix, 0), 0u) << m;
-    EXPECT_EQ(Trim(m.substr(prefix.size())), statements[i]) << m;
+    const size_t br = m.find('\n');
+    EXPECT_EQ(Trim(m.substr(prefix.size(), br - prefix.size())), statements[i]) << m;
+    EXPECT_EQ(m.substr(br + 1), (ModelDir / "read.icf").string() + places[i] + "is not a finite number.") << m;
   }
   messages.Texts.clear();
   // Unknown keys and words: ignored without a message.
@@ -1129,6 +1136,85 @@ TEST(ConfigTextRuns, UnattendedRunsTakeTheModelsConfiguration) {
   EXPECT_GE(std::stod(SummaryValue(plain, "final time")), sim::TBatchOptions().EndTime);
   EXPECT_NE(plain.find("(default)"), std::string::npos);
   EXPECT_EQ(plain.find("configuration:"), std::string::npos);
+  sim::BatchRunHooks.UseConfiguration = nullptr;
+  fs::remove_all(root);
+}
+
+// A configuration text with a value that does not convert or is no finite
+// number refuses the run: the message names the file, the line and the key,
+// the exit code is 1, nothing is written and the text stays as it was. An
+// empty or garbage text gives no run settings: the command line's and the
+// defaults stand, credited to no text, whatever a run before set.
+TEST(ConfigTextRuns, DamagedValuesRefuseTheRunAndEmptyTextsGiveNoSettings) {
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  sim::InstallModelRunPasses();
+  const fs::path root = fs::temp_directory_path() / ("zq-icf-damaged-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path pendulum = root / "PendulumModel";
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumModel", pendulum);
+  const fs::path own = pendulum / "PendulumModel.icf";
+  const std::string sample = ReadAll(own);
+  InstallConfigTextInRuns("");
+  const auto run = [&](std::string& Out) {
+    sim::TBatchOptions options;
+    std::string error;
+    EXPECT_TRUE(sim::ParseBatchArguments({"/b", pendulum.string()}, options, error)) << error;
+    std::ostringstream out, err;
+    const int code = sim::RunModelDirectories(options, out, err);
+    Out = out.str() + err.str();
+    return code;
+  };
+  struct TCase {
+    const char *From, *To, *Key, *Value;
+  };
+  const TCase cases[] = {
+      {"tout    =  1.00000000000000E+0000;", "tout    =  nan;", "tout", "nan"},
+      {"step    =  1.00000000000000E-0002;", "step    =  inf;", "step", "inf"},
+      {"error   =  1.00000000000000E-0006;", "error   =  xyz;", "error", "xyz"},
+      {"method  = park;", "method  = park; h = -Inf;", "h", "-Inf"},
+      {"nthreads=1;", "nthreads=one;", "nthreads", "one"},
+      {"bdfminstep=1E-10;", "bdfminstep=1E-10x;", "bdfminstep", "1E-10x"},
+      {"ppfrequency=500;", "ppfrequency=Nan;", "ppfrequency", "Nan"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.To);
+    std::string text = sample;
+    const size_t at = text.find(c.From);
+    ASSERT_NE(at, std::string::npos) << c.From;
+    text.replace(at, std::strlen(c.From), c.To);
+    const int line = 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+    WriteAll(own, text);
+    fs::remove(pendulum / "PendulumModel.xva");
+    std::string out;
+    EXPECT_EQ(run(out), 1) << out;
+    const std::string named = own.string() + ", line " + std::to_string(line) + ", key " + c.Key + ": the value " +
+                              c.Value + " is not a finite number.";
+    EXPECT_NE(out.find(named), std::string::npos) << named << "\n" << out;
+    EXPECT_NE(out.find("rejected: the configuration"), std::string::npos) << out;
+    EXPECT_EQ(out.find("final time"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(pendulum / "PendulumModel.xva"));
+    EXPECT_EQ(ReadAll(own), text);
+  }
+  // A run of the text set for BDF leaves the method at BDF; an empty or a
+  // garbage text after it gives the defaults, credited to no text.
+  std::string bdf = sample;
+  bdf.replace(bdf.find("method  = park;"), 15, "method  = bdf;");
+  for (const std::string& text : {std::string(), std::string("\x01\x02garbage\r\n### ?? !!\r\nnot a text at all")}) {
+    SCOPED_TRACE(text.size());
+    WriteAll(own, bdf);
+    std::string out;
+    ASSERT_EQ(run(out), 0) << out;
+    ASSERT_EQ(SummaryValue(out, "method"), sim::IntegrationMethodName(0)) << out;
+    WriteAll(own, text);
+    ASSERT_EQ(run(out), 0) << out;
+    EXPECT_EQ(SummaryValue(out, "method"), sim::IntegrationMethodName(sim::TBatchOptions().Method)) << out;
+    EXPECT_NE(out.find("method Park (default), tolerance 1E-6 (default), end time 1 s (default), output step 0.01 s (default)"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("configuration:"), std::string::npos) << out;
+    EXPECT_EQ(ReadAll(own), text);
+  }
   sim::BatchRunHooks.UseConfiguration = nullptr;
   fs::remove_all(root);
 }

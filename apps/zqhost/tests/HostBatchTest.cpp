@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -266,6 +267,43 @@ TEST_F(HostBatch, Command5SavesTheAssemblyWithCopiesOfItsPartFiles) {
 }
 
 bool EmptyFolder(const std::string& Folder) { return fs::is_empty(Folder); }
+
+// The host's runs end at their end time: finish conditions give them no
+// end, so a "last.fin" in the model's folder that could never hold (its
+// constant no number) neither keeps the run going nor is changed. A number
+// of the document that is none is refused with its line: no model is built.
+TEST_F(HostBatch, RunsEndAtTheirEndTimeAndBadNumbersAreRefused) {
+  const std::string out = Out + "/fin";
+  fs::create_directories(out + "/Маятник");
+  const std::string fin = out + "/Маятник/last.fin";
+  const std::string never =
+      "with finishcondition;\n  enabled=true; \n  opcode=0; \n  value=nan; \n  operator=0; \n  grouped=false;\nwith end;\n";
+  WriteFileBytes(fin, never);
+  const TRun r = Host("10,2", {"/b", "--out=" + out, "--end=0.05"});
+  ASSERT_EQ(r.Code, 0) << r.Output;
+  // At the end time (the last step may pass it), not on.
+  EXPECT_GE(FinalTime(r.Output), 0.05 - 1e-9) << r.Output;
+  EXPECT_LT(FinalTime(r.Output), 0.06) << r.Output;
+  EXPECT_EQ(r.Output.find("finish conditions:"), std::string::npos) << r.Output;
+  EXPECT_EQ(ReadFileBytes(fin), never);
+
+  std::string text = ReadFileBytes(SamplePath("Маятник/Маятник.a3d"));
+  const size_t at = text.rfind("density=7800;");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 13, "density=nan;");
+  const int line = 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+  const std::string document = Out + "/Маятник.a3d";
+  WriteFileBytes(document, text);
+  const std::string empty = Out + "/empty";
+  fs::create_directories(empty);
+  const TRun bad = Host("2", {"/b", "--out=" + empty, "--end=0.05"}, document);
+  EXPECT_NE(bad.Code, 0) << bad.Output;
+  EXPECT_NE(bad.Output.find(document + ", line " + std::to_string(line) + ": not a number: nan"), std::string::npos)
+      << bad.Output;
+  EXPECT_TRUE(EmptyFolder(empty));
+  EXPECT_EQ(ReadFileBytes(document), text);
+}
+
 
 // What makes a batch command 2 fail: a message from the host, a nonzero
 // exit, nothing written; the host's process goes on to its end.

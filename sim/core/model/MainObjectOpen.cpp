@@ -20,6 +20,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
+#include "base/BadValuePlace.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -217,7 +218,18 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
       Show(Format(Text(19), {ModelDirectory()}), base::mtError, {base::mbOK});
       return false;
     }
-    if (!model->ReadFromFile(ModelDirectory())) return false;
+    base::FirstBadValue = {};
+    if (!model->ReadFromFile(ModelDirectory())) {
+      // A value that cannot be taken is named by its file, line and key.
+      const base::TBadValuePlace bad = base::FirstBadValue;
+      base::FirstBadValue = {};
+      if (bad.Line > 0) {
+        std::string text = Text(90543);
+        if (text.empty()) text = "%s, line %s, key %s: the value %s cannot be read, names no identifier or is not a finite number.";
+        Show(Format(text, {bad.File, IntToStr(bad.Line), bad.Key, bad.Value}), base::mtError, {base::mbOK});
+      }
+      return false;
+    }
     IsMaglev = model->IsMagLev();
     model->OnBodyListChanged();
     model->Refresh(true);

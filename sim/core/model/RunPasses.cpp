@@ -22,6 +22,7 @@
 #include "platform/rtl/Format.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ResultHistory.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/integration/integrators/ODESolver.h"
@@ -479,7 +480,15 @@ void TMainObject::ComputeIdentControl(bool AfterKinematics) {
     if (c->ComputeAfterKinematics == AfterKinematics) c->Compute();
 }
 
+bool KeepResultHistory = true;
+
 void TMainObject::ComputeResults() {
+  if (!KeepResultHistory) {
+    // The rows of the last output point make room for this one (their
+    // storage stays).
+    TimeArray.clear();
+    if (InputObject) InputObject->ClearResults();
+  }
   TimeArray.push_back(float(CalculationKind == 3 ? AnalysisAbscissa : GetMOTime()));
   ForEachSubsystem([](TSimSubsystem& ss) { ss.ComputeResults(); });
 }

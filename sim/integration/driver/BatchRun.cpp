@@ -14,6 +14,7 @@
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
+#include "sim/core/model/ResultHistory.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 
@@ -227,8 +228,24 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     // The run's settings: the command line's, else those of the model's
     // configuration text, else the defaults.
     TBatchOptions run = Options;
-    const std::string config =
-        BatchRunHooks.UseConfiguration ? BatchRunHooks.UseConfiguration(dir.string(), name) : std::string();
+    // A text without run settings leaves those of the command line and the
+    // defaults.
+    IntegrationMethod = run.Method;
+    ErrorTolerance = run.Tolerance;
+    Tout = run.EndTime;
+    OutputStep = run.OutputStep;
+    ConstantStep = run.RungeKuttaStep;
+    const TRunConfiguration configuration =
+        BatchRunHooks.UseConfiguration ? BatchRunHooks.UseConfiguration(dir.string(), name) : TRunConfiguration{};
+    if (configuration.Refused) {
+      // Told already; nothing runs and nothing is written.
+      Out << "  rejected: the configuration " << configuration.File << " cannot be read\n";
+      exitCode = 1;
+      if (BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();
+      continue;
+    }
+    // Only a text that gave the run settings is credited with them.
+    const std::string config = configuration.RunSettings ? configuration.File : std::string();
     if (!config.empty()) {
       if (!Given(Options, "--method")) run.Method = IntegrationMethod;
       if (!Given(Options, "--tol")) run.Tolerance = ErrorTolerance;
@@ -247,9 +264,25 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     ModelName = name;
     XVAName = name;
     if (MainObject) MainObject->UseExactJM = Options.ExactJacobians;
+    const bool keptHistory = KeepResultHistory;
+    KeepResultHistory = Options.KeepResultHistory;
     RunModelPasses.SaveObjectXVA = BatchRunHooks.SaveObjectXVA;
-    if (BatchRunHooks.UseFinishConditions &&
-        BatchRunHooks.UseFinishConditions(dir.string(), Options.FinFile, run.EndTime, Given(Options, "--end")))
+    int finish = 0;
+    if (BatchRunHooks.UseFinishConditions) {
+      finish = BatchRunHooks.UseFinishConditions(dir.string(), Options.FinFile, run.EndTime, Given(Options, "--end"));
+    } else {
+      RunModelPasses.FinishRatio = nullptr;
+      RunModelPasses.FinishConditionsHold = nullptr;
+    }
+    if (finish < 0) {
+      // Nothing runs and nothing is written.
+      Out << "  rejected: finish conditions that cannot end the run\n";
+      exitCode = 1;
+      KeepResultHistory = keptHistory;
+      if (BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();
+      continue;
+    }
+    if (finish > 0)
       Out << "  finish conditions: " << (Options.FinFile.empty() ? (dir / "last.fin").string() : Options.FinFile)
           << "\n";
     if (!config.empty()) Out << "  configuration: " << config << "\n";
@@ -322,6 +355,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       Out << "  run error: " << (out.ErrorCode != 0 ? out.ErrorCode : out.BeginResult) << "\n";
       exitCode = 1;
     }
+    KeepResultHistory = keptHistory;
     if (BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();
   }
   base::OnMessageLogged = oldLogged;

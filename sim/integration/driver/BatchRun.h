@@ -26,6 +26,13 @@
 
 namespace zq::sim {
 
+// The configuration text of a run (TBatchRunHooks.UseConfiguration).
+struct TRunConfiguration {
+  std::string File;          // the text read; empty when none was
+  bool RunSettings = false;  // it gave the run settings (method, tolerance, end time, steps)
+  bool Refused = false;      // a value of it cannot be read (told by a message): the run is refused
+};
+
 struct TBatchRunHooks {
   // Reads the model directory and opens it into the simulation model; false
   // with Error set when it cannot.
@@ -46,14 +53,15 @@ struct TBatchRunHooks {
   std::function<std::string()> EnergyExchanges;
   // Before each run: the finish conditions of the run from FinFile, else
   // from the model directory's "last.fin"; with EndGiven the first becomes
-  // time > EndTime. True when they govern the run (and end it), false when
-  // the end time does.
-  std::function<bool(const std::string& ModelDir, const std::string& FinFile, double EndTime, bool EndGiven)>
+  // time > EndTime. 1 when they govern the run (and end it), 0 when the end
+  // time does, -1 when they cannot end it (told by a message): the run is
+  // refused. Empty: the end time ends every run.
+  std::function<int(const std::string& ModelDir, const std::string& FinFile, double EndTime, bool EndGiven)>
       UseFinishConditions;
-  // After the model is opened: reads the run's settings from the model's
-  // configuration text; the path of the text read, empty when none was.
-  // The command line's options win over what it sets.
-  std::function<std::string(const std::string& ModelDir, const std::string& ModelName)> UseConfiguration;
+  // After the model is opened, with the run settings of the command line
+  // (or the defaults) in place: reads the run's settings from the model's
+  // configuration text. The command line's options win over what it sets.
+  std::function<TRunConfiguration(const std::string& ModelDir, const std::string& ModelName)> UseConfiguration;
 };
 extern TBatchRunHooks BatchRunHooks;
 
@@ -78,6 +86,10 @@ struct TBatchOptions {
   bool ExactJacobians = false;
   // "--fin=FILE": the finish conditions of every run.
   std::string FinFile;
+  // The elements' stored results keep every output point of a run (for
+  // windows that plot them); off, the last output point only, so that a
+  // long run does not grow with its length.
+  bool KeepResultHistory = false;
 };
 
 // The method code of a name ("bdf", "abm", "rk", "park", "newmark",
