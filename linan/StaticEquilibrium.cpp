@@ -116,11 +116,20 @@ class TEquilibriumCall {
         t(*sim::GetTreeInfo(Tree)) {}
 
   bool Run() {
-    if (Start()) {
-      for (;;) {
-        const int step = Iterate();
-        if (step != 0) break;
+    // A message that ends the call by an exception (unattended runs raise
+    // their errors) still restores the state of entry and the run-wide
+    // switches before it goes on to the caller.
+    try {
+      if (Start()) {
+        for (;;) {
+          const int step = Iterate();
+          if (step != 0) break;
+        }
       }
+    } catch (...) {
+      fResult = false;
+      End();
+      throw;
     }
     End();
     return fResult;

@@ -56,37 +56,54 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
     }
     int iterations = 0;
     std::string last = "e=0";
-    const bool found = linan::SolveStaticEquilibrium(
-        1, false, false, false, false,
-        [&](const std::string& Text) {
-          ++iterations;
-          last = Text;
-          Out << "  iteration " << iterations << ": " << Text << "\n";
-        },
-        false, false, nullptr);
-    Out << "  equilibrium: " << (found ? "found" : "not found") << " after " << iterations << " iterations, "
-        << last << "\n  coordinates:";
-    for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
-      const sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
-      for (int j = 1; j <= ss->SizeCount(); ++j) Out << " " << FloatToStrF(ss->xss[1][j], ffGeneral, 10, 2);
-    }
-    Out << "\n";
-    if (!found) exitCode = 1;
-    if (found && Frequencies) {
-      // The matrices at the equilibrium just found.
-      std::vector<double> omega;
-      linan::TSquareRows modes;
-      if (linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, numerics::MatrRPtr(), nullptr)) {
-        for (size_t i = 0; i < omega.size(); ++i) {
-          char line[64];
-          std::snprintf(line, sizeof line, "%.6g", omega[i] / (2 * M_PI));
-          Out << "  frequency " << i + 1 << ": " << line << " Hz\n";
-        }
-      } else {
-        Out << "  frequencies: not computed\n";
-        exitCode = 1;
+    // An error that ends the search or the frequencies (a singular
+    // Jacobian, a model that cannot be evaluated) is logged as it is raised:
+    // the model counts as failed, the search has put its state of entry
+    // back, and the next model is taken.
+    bool searched = false;
+    try {
+      const bool found = linan::SolveStaticEquilibrium(
+          1, false, false, false, false,
+          [&](const std::string& Text) {
+            ++iterations;
+            last = Text;
+            Out << "  iteration " << iterations << ": " << Text << "\n";
+          },
+          false, false, nullptr);
+      searched = true;
+      Out << "  equilibrium: " << (found ? "found" : "not found") << " after " << iterations << " iterations, "
+          << last << "\n  coordinates:";
+      for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
+        const sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
+        for (int j = 1; j <= ss->SizeCount(); ++j) Out << " " << FloatToStrF(ss->xss[1][j], ffGeneral, 10, 2);
       }
+      Out << "\n";
+      if (!found) exitCode = 1;
+      if (found && Frequencies) {
+        // The matrices at the equilibrium just found.
+        std::vector<double> omega;
+        linan::TSquareRows modes;
+        if (linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, numerics::MatrRPtr(), nullptr)) {
+          for (size_t i = 0; i < omega.size(); ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%.6g", omega[i] / (2 * M_PI));
+            Out << "  frequency " << i + 1 << ": " << line << " Hz\n";
+          }
+        } else {
+          Out << "  frequencies: not computed\n";
+          exitCode = 1;
+        }
+        linan::FreeLinearMatrices();
+      }
+    } catch (const std::exception& e) {
+      if (!dynamic_cast<const base::EZQExceptionWithMessage*>(&e))
+        base::ShowProgramMessage(dirArg + ": " + e.what(), base::mtError, {base::mbOK}, 0, false);
       linan::FreeLinearMatrices();
+      if (searched)
+        Out << "  frequencies: not computed\n";
+      else
+        Out << "  equilibrium: not found after " << iterations << " iterations, " << last << " (the search failed)\n";
+      exitCode = 1;
     }
     if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
   }

@@ -303,7 +303,7 @@ void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, co
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false, gradient = false, inspect = false, equilibrium = false;
   // --linear (0) or --linform (1), and its picture.
@@ -543,4 +543,17 @@ int main(int argc, char** argv) {
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height, recording, recordingType));
   return code;
+}
+
+// No exception leaves the program: one that no run caught ends it with its
+// message and exit code 1.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "zqrun: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "zqrun: the program failed\n";
+  }
+  return 1;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Messages.h"
 #include "base/ProcessIndicator.h"
 #include "base/Startup.h"
 #include "linan/LASolverState.h"
@@ -399,6 +400,26 @@ TEST_F(StaticEquilibrium, ABatchRunNeverWaitsOnTheQuestion) {
   for (int i = logged; i < base::MessageLog->Count(); ++i)
     found = found || (*base::MessageLog)[i].find(base::LocalisedStrings(364)) != std::string::npos;
   EXPECT_TRUE(found);
+}
+
+// Unattended, an error message ends the call by an exception: the singular
+// Jacobian of a free block under load. The state of entry and the run-wide
+// switches are back before the exception reaches the caller.
+TEST_F(StaticEquilibrium, AnErrorRaisedUnattendedLeavesTheStateOfEntry) {
+  TChain free{{1}, {0}, {-0.5}};
+  ASSERT_TRUE(OpenText(free.Text()));
+  for (int j = 1; j <= sim::GetSimSubsystem(1)->VarCount(); ++j) sim::GetSimSubsystem(1)->xss[2][j] = 0.01 * j;
+  base::BatchMode = true;
+  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
+  const int method = sim::IntegrationMethod;
+  const std::vector<double> before = State();
+  EXPECT_THROW(Solve(), base::EZQExceptionWithMessage);
+  EXPECT_TRUE(SameBits(State(), before));
+  EXPECT_FALSE(sim::LAComputing);
+  EXPECT_EQ(sim::IntegrationMethod, method);
+  ASSERT_GT(base::MessageLog->Count(), 0);
+  EXPECT_NE(base::MessageLog->Strings(base::MessageLog->Count() - 1).find(base::LocalisedStrings(363)),
+            std::string::npos);
 }
 
 // Another tree number is refused; a call asking for matrices fails after its

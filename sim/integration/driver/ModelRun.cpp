@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "model/bodies/Body.h"
+#include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "sim/core/model/ExternalLibraries.h"
@@ -37,6 +38,9 @@ constexpr double StandardGravity = 9.81;
 // The base body every model's joints may refer to, when the program has
 // not made one.
 std::unique_ptr<model::TBody> OwnBase0;
+// The External body that included models' joints name as their second
+// body, when no editor unit made one.
+std::unique_ptr<model::TBody> OwnExternal;
 
 // The weights of the open model: its gravity direction (in units of g) into
 // every subsystem when the model's gravity is automatic.
@@ -147,6 +151,11 @@ void InstallModelRunPasses() {
     OwnBase0 = std::make_unique<model::TBody>();
     OwnBase0->SetName("Base0");
     model::Base0Body = OwnBase0.get();
+  }
+  if (!model::ExternalBody) {
+    OwnExternal = std::make_unique<model::TBody>();
+    OwnExternal->SetName("External");
+    model::ExternalBody = OwnExternal.get();
   }
   if (!MainObject) InitMainObjectUnit();
   InstallModelObjectHooks();
