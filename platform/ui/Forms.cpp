@@ -35,6 +35,17 @@ TModalFormHandler& ModalHandler() {
   return h;
 }
 
+// The forms whose modal loop runs, the innermost last.
+std::vector<TCustomForm*>& RunningModalForms() {
+  static std::vector<TCustomForm*> forms;
+  return forms;
+}
+
+void LeaveModalForms(TCustomForm* Form) {
+  auto& forms = RunningModalForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), Form), forms.end());
+}
+
 // The top-level window: its close button asks the form.
 class TFormWindow : public QWidget {
  public:
@@ -274,6 +285,7 @@ TCustomForm::TCustomForm(TComponent* Owner) : TWinControl(Owner, new TFormWindow
 
 TCustomForm::~TCustomForm() {
   MarkDestroying();
+  LeaveModalForms(this);
   // The children of a frame live on as windows of their own; a child
   // leaves its frame before its window goes.
   if (fImpl->MdiArea) {
@@ -665,6 +677,11 @@ void TCustomForm::SetVisible(bool Value) {
   if (Value == WindowShown() && Value == fVisible) return;
   fVisible = Value;
   if (Value) {
+    // A window opened while a modal window runs is owned by it, so that it
+    // takes input beside it (as windows made after the modal one began
+    // do) and stays above it; the modal window's own loop is untouched.
+    if (!sub && !fParent && !fModal && !w->parentWidget() && !RunningModalForms().empty())
+      if (TCustomForm* owner = RunningModalForms().back(); owner != this) SetPopupParent(owner);
     if (OnShow) OnShow(this);
     PlaceOnShow();
     LayoutClient();
@@ -741,6 +758,7 @@ int TCustomForm::ShowModal() {
   QWidget* w = Widget();
   fModalResult = mrNone;
   fModal = true;
+  RunningModalForms().push_back(this);
   w->setWindowModality(Qt::ApplicationModal);
   Show();
   ActivateForFocus();
@@ -783,8 +801,12 @@ int TCustomForm::ShowModal() {
       }
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    if (!guard) return mrCancel;
+    if (!guard) {
+      LeaveModalForms(this);
+      return mrCancel;
+    }
   }
+  LeaveModalForms(this);
   fModal = false;
   w->hide();
   fVisible = false;
