@@ -314,8 +314,10 @@ void TCustomForm::SetPopupParent(TCustomForm* Parent) {
   QWidget* w = Widget();
   const bool shown = w->isVisible();
   const QPoint at = w->pos();
+  // A window that was never placed is left for the window manager to place.
+  const bool placed = w->testAttribute(Qt::WA_Moved);
   w->setParent(Parent ? Parent->Widget() : nullptr, w->windowFlags() | Qt::Window);
-  w->move(at);
+  if (placed) w->move(at);
   if (shown) w->show();
 }
 
