@@ -45,13 +45,15 @@ class TGLWidget : public QWidget {
     Canvas->fKeepFrame = false;
     if (Canvas->fInitDone && Canvas->OnResizeGL) Canvas->OnResizeGL(Canvas, width(), height());
   }
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* E) override {
     QPainter painter(this);
     if (Canvas && !Canvas->fEnsuring) {
       TGLCanvas::TGLState& g = *Canvas->fGL;
-      // A picture kept by Present is shown as it is; any other paint draws
-      // a new frame.
-      const bool kept = Canvas->fKeepFrame && !g.Frame.isNull() && g.Frame.size() == DeviceSize();
+      // A picture kept by Present is shown as it is, and so is the picture
+      // behind a part uncovered (a control lying over the canvas, a window
+      // moved away); a paint of the whole canvas draws a new frame.
+      const bool current = !g.Frame.isNull() && g.Frame.size() == DeviceSize();
+      const bool kept = current && (Canvas->fKeepFrame || !E->rect().contains(rect()));
       Canvas->fKeepFrame = false;
       if (!kept && Canvas->Bind()) {
         Canvas->DrawFrame();
