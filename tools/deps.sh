@@ -32,6 +32,13 @@ packages=(
   libgl1-mesa-dri
   xvfb
   xauth
+  # Tests of what a person sees on a screen: a window manager, real input
+  # events (XTest), screen grabs through the X server and the root window's
+  # properties
+  openbox
+  xdotool
+  imagemagick
+  x11-utils
   fonts-dejavu-core
   libavformat-dev
   libavcodec-dev

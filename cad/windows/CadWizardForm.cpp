@@ -183,8 +183,12 @@ TCadWizardForm::TCadWizardForm(ui::TComponent* Owner) : shell::TZQWizardForm(Own
 TCadWizardForm::~TCadWizardForm() {
   *fAlive = false;
   MarkDestroying();
-  // The linear analysis window goes with the wizard: it tells nobody.
+  // The linear analysis window goes with the wizard and tells nobody: it
+  // leaves the editor's window list now, while it still lives, so that no
+  // later change of the list (the animation windows the wizard frees next)
+  // reads a freed window.
   if (LinForm) {
+    if (shell::MainForm && LinForm->Form()) shell::MainForm->dmInputForm->OnDestroyWindow(LinForm->Form());
     LinForm->OnClosed = nullptr;
     LinForm->OnPageChange = nullptr;
     LinForm->OnComputeEvent = nullptr;

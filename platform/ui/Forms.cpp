@@ -35,6 +35,17 @@ TModalFormHandler& ModalHandler() {
   return h;
 }
 
+// The forms whose modal loop runs, the innermost last.
+std::vector<TCustomForm*>& RunningModalForms() {
+  static std::vector<TCustomForm*> forms;
+  return forms;
+}
+
+void LeaveModalForms(TCustomForm* Form) {
+  auto& forms = RunningModalForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), Form), forms.end());
+}
+
 // The top-level window: its close button asks the form.
 class TFormWindow : public QWidget {
  public:
@@ -274,6 +285,7 @@ TCustomForm::TCustomForm(TComponent* Owner) : TWinControl(Owner, new TFormWindow
 
 TCustomForm::~TCustomForm() {
   MarkDestroying();
+  LeaveModalForms(this);
   // The children of a frame live on as windows of their own; a child
   // leaves its frame before its window goes.
   if (fImpl->MdiArea) {
@@ -302,8 +314,10 @@ void TCustomForm::SetPopupParent(TCustomForm* Parent) {
   QWidget* w = Widget();
   const bool shown = w->isVisible();
   const QPoint at = w->pos();
+  // A window that was never placed is left for the window manager to place.
+  const bool placed = w->testAttribute(Qt::WA_Moved);
   w->setParent(Parent ? Parent->Widget() : nullptr, w->windowFlags() | Qt::Window);
-  w->move(at);
+  if (placed) w->move(at);
   if (shown) w->show();
 }
 
@@ -665,6 +679,11 @@ void TCustomForm::SetVisible(bool Value) {
   if (Value == WindowShown() && Value == fVisible) return;
   fVisible = Value;
   if (Value) {
+    // A window opened while a modal window runs is owned by it, so that it
+    // takes input beside it (as windows made after the modal one began
+    // do) and stays above it; the modal window's own loop is untouched.
+    if (!sub && !fParent && !fModal && !w->parentWidget() && !RunningModalForms().empty())
+      if (TCustomForm* owner = RunningModalForms().back(); owner != this) SetPopupParent(owner);
     if (OnShow) OnShow(this);
     PlaceOnShow();
     LayoutClient();
@@ -741,6 +760,7 @@ int TCustomForm::ShowModal() {
   QWidget* w = Widget();
   fModalResult = mrNone;
   fModal = true;
+  RunningModalForms().push_back(this);
   w->setWindowModality(Qt::ApplicationModal);
   Show();
   ActivateForFocus();
@@ -783,8 +803,12 @@ int TCustomForm::ShowModal() {
       }
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    if (!guard) return mrCancel;
+    if (!guard) {
+      LeaveModalForms(this);
+      return mrCancel;
+    }
   }
+  LeaveModalForms(this);
   fModal = false;
   w->hide();
   fVisible = false;

@@ -4,47 +4,66 @@
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QOpenGLWidget>
+#include <QOpenGLFramebufferObject>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QSurfaceFormat>
+#include <QWidget>
 #include <GL/gl.h>
 
 #include "platform/ui/Internal.h"
 
 namespace zq::ui {
 
-class TGLWidget : public QOpenGLWidget {
+// The context of a canvas, the surface it is made current on and the
+// framebuffer the views draw into; Frame is the picture the control shows.
+struct TGLCanvas::TGLState {
+  std::unique_ptr<QOpenGLContext> Context;
+  std::unique_ptr<QOffscreenSurface> Surface;
+  std::unique_ptr<QOpenGLFramebufferObject> Fbo;
+  QImage Frame;
+  bool Failed = false;
+};
+
+class TGLWidget : public QWidget {
  public:
   TGLCanvas* Canvas = nullptr;
 
- protected:
-  void initializeGL() override {
-    if (Canvas && !Canvas->fInitDone) {
-      Canvas->fInitDone = true;
-      if (Canvas->OnInit) Canvas->OnInit(Canvas);
-    }
-  }
-  void resizeGL(int w, int h) override {
-    if (Canvas) Canvas->fKeepFrame = false;
-    if (Canvas && Canvas->OnResizeGL) Canvas->OnResizeGL(Canvas, w, h);
-  }
-  void paintGL() override {
-    if (!Canvas || Canvas->fEnsuring) return;
-    if (Canvas->fKeepFrame) {
-      // The picture drawn outside this paint stays in the framebuffer.
-      Canvas->fKeepFrame = false;
-      return;
-    }
+  TGLWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+  // The framebuffer's size for the control's size in device pixels.
+  QSize DeviceSize() const {
     const qreal r = devicePixelRatioF();
-    glViewport(0, 0, GLsizei(width() * r), GLsizei(height() * r));
-    Canvas->fInPaint = true;
-    try {
-      if (Canvas->OnPaint) Canvas->OnPaint(Canvas);
-    } catch (...) {
-      Canvas->fInPaint = false;
-      throw;
+    return QSize(std::max(1, int(width() * r)), std::max(1, int(height() * r)));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* E) override {
+    QWidget::resizeEvent(E);
+    if (!Canvas) return;
+    Canvas->fKeepFrame = false;
+    if (Canvas->fInitDone && Canvas->OnResizeGL) Canvas->OnResizeGL(Canvas, width(), height());
+  }
+  void paintEvent(QPaintEvent* E) override {
+    QPainter painter(this);
+    if (Canvas && !Canvas->fEnsuring) {
+      TGLCanvas::TGLState& g = *Canvas->fGL;
+      // A picture kept by Present is shown as it is, and so is the picture
+      // behind a part uncovered (a control lying over the canvas, a window
+      // moved away); a paint of the whole canvas draws a new frame.
+      const bool current = !g.Frame.isNull() && g.Frame.size() == DeviceSize();
+      const bool kept = current && (Canvas->fKeepFrame || !E->rect().contains(rect()));
+      Canvas->fKeepFrame = false;
+      if (!kept && Canvas->Bind()) {
+        Canvas->DrawFrame();
+        Canvas->KeepFrame();
+      }
     }
-    Canvas->fInPaint = false;
+    if (Canvas && !Canvas->fGL->Frame.isNull())
+      painter.drawImage(QPoint(0, 0), Canvas->fGL->Frame);
+    else
+      painter.fillRect(rect(), palette().window());
   }
 };
 
@@ -77,17 +96,12 @@ QWidget* NewCanvasWidget() {
     plain->setAutoFillBackground(true);
     return plain;
   }
-  auto* w = new TGLWidget;
-  w->setFormat(CompatibilityFormat());
-  // The framebuffer keeps its picture between paints: a frame drawn outside
-  // a paint (Present) is what the next paint shows and what pictures read.
-  w->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-  return w;
+  return new TGLWidget;
 }
 
 }  // namespace
 
-TGLCanvas::TGLCanvas(TComponent* Owner) : TWinControl(Owner, NewCanvasWidget()) {
+TGLCanvas::TGLCanvas(TComponent* Owner) : TWinControl(Owner, NewCanvasWidget()), fGL(std::make_unique<TGLState>()) {
   if (auto* w = dynamic_cast<TGLWidget*>(Widget())) w->Canvas = this;
   SetBounds(0, 0, 200, 200);
 }
@@ -95,20 +109,84 @@ TGLCanvas::TGLCanvas(TComponent* Owner) : TWinControl(Owner, NewCanvasWidget()) 
 TGLCanvas::~TGLCanvas() {
   MarkDestroying();
   if (auto* w = dynamic_cast<TGLWidget*>(Widget())) w->Canvas = nullptr;
+  if (fGL->Context && fGL->Context->makeCurrent(fGL->Surface.get())) {
+    fGL->Fbo.reset();
+    fGL->Context->doneCurrent();
+  }
 }
 
-QOpenGLWidget* TGLCanvas::GLWidget() const { return dynamic_cast<QOpenGLWidget*>(Widget()); }
+QWidget* TGLCanvas::GLWidget() const { return dynamic_cast<TGLWidget*>(Widget()); }
 
-bool TGLCanvas::Valid() const {
-  QOpenGLWidget* g = GLWidget();
-  return g && g->context() && g->context()->isValid();
+bool TGLCanvas::Bind() {
+  auto* w = dynamic_cast<TGLWidget*>(Widget());
+  if (!w) return false;
+  TGLState& g = *fGL;
+  if (!g.Context) {
+    if (g.Failed) return false;
+    auto ctx = std::make_unique<QOpenGLContext>();
+    ctx->setFormat(CompatibilityFormat());
+    if (QOpenGLContext* share = QOpenGLContext::globalShareContext()) ctx->setShareContext(share);
+    auto surface = std::make_unique<QOffscreenSurface>();
+    if (!ctx->create()) {
+      g.Failed = true;
+      return false;
+    }
+    surface->setFormat(ctx->format());
+    surface->create();
+    if (!surface->isValid()) {
+      g.Failed = true;
+      return false;
+    }
+    g.Context = std::move(ctx);
+    g.Surface = std::move(surface);
+  }
+  if (!g.Context->makeCurrent(g.Surface.get())) return false;
+  const QSize size = w->DeviceSize();
+  if (!g.Fbo || g.Fbo->size() != size) {
+    g.Fbo.reset();
+    g.Fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fKeepFrame = false;
+  }
+  if (!g.Fbo->isValid() || !g.Fbo->bind()) return false;
+  if (!fInitDone) {
+    fInitDone = true;
+    glViewport(0, 0, size.width(), size.height());
+    if (OnInit) OnInit(this);
+    if (OnResizeGL) OnResizeGL(this, w->width(), w->height());
+  }
+  return true;
 }
+
+void TGLCanvas::DrawFrame() {
+  const QSize size = fGL->Fbo->size();
+  glViewport(0, 0, size.width(), size.height());
+  fInPaint = true;
+  try {
+    if (OnPaint) OnPaint(this);
+  } catch (...) {
+    fInPaint = false;
+    throw;
+  }
+  fInPaint = false;
+}
+
+void TGLCanvas::KeepFrame() {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadFramebuffer(rgba, w, h) || w <= 0 || h <= 0) return;
+  // The control shows the picture opaque, as the pictures read it.
+  QImage img(rgba.data(), w, h, w * 4, QImage::Format_RGBX8888);
+  fGL->Frame = img.copy();
+  if (QWidget* g = GLWidget()) fGL->Frame.setDevicePixelRatio(g->devicePixelRatioF());
+}
+
+bool TGLCanvas::Valid() const { return fGL->Context && fGL->Context->isValid(); }
 
 void TGLCanvas::MakeCurrent() {
-  if (QOpenGLWidget* g = GLWidget()) g->makeCurrent();
+  if (fGL->Context) Bind();
 }
 void TGLCanvas::DoneCurrent() {
-  if (QOpenGLWidget* g = GLWidget()) g->doneCurrent();
+  if (fGL->Context) fGL->Context->doneCurrent();
 }
 
 std::string TGLCanvas::GLVersion() {
@@ -124,25 +202,28 @@ bool TGLCanvas::EnsureContext() {
   if (Valid()) return true;
   if (fEnsuring || !GLWidget()) return false;
   fEnsuring = true;
-  // Grabbing a frame makes the context and the framebuffer of a canvas
-  // that has not been shown; the paint it asks for is skipped.
-  GLWidget()->grabFramebuffer();
+  const bool made = Bind();
   fEnsuring = false;
-  return Valid();
+  return made && Valid();
 }
 
 void TGLCanvas::Present() {
-  if (!GLWidget()) return;
-  fKeepFrame = true;
-  GLWidget()->update();
+  auto* w = dynamic_cast<TGLWidget*>(GLWidget());
+  if (!w) return;
+  // The picture in the framebuffer is what the control shows next; one of
+  // another size than the control's is drawn again by the paint.
+  fKeepFrame = false;
+  if (Valid() && fGL->Fbo && fGL->Fbo->size() == w->DeviceSize() && Bind()) {
+    KeepFrame();
+    fKeepFrame = !fGL->Frame.isNull();
+  }
+  w->update();
 }
 
 bool TGLCanvas::ReadFramebuffer(std::vector<uint8_t>& Rgba, int& Width, int& Height) {
-  if (!Valid()) return false;
-  MakeCurrent();
-  const qreal r = GLWidget()->devicePixelRatioF();
-  Width = int(GLWidget()->width() * r);
-  Height = int(GLWidget()->height() * r);
+  if (!Valid() || !Bind()) return false;
+  Width = fGL->Fbo->width();
+  Height = fGL->Fbo->height();
   glFinish();
   std::vector<uint8_t> bottomUp(size_t(Width) * size_t(Height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -156,22 +237,21 @@ bool TGLCanvas::ReadFramebuffer(std::vector<uint8_t>& Rgba, int& Width, int& Hei
 }
 
 bool TGLCanvas::GrabFrame(TBitmap& Bitmap) {
-  if (!GLWidget()) return false;
-  QImage img = GLWidget()->grabFramebuffer();
-  if (img.isNull() || !Valid()) return false;
-  Bitmap.Image() = img.convertToFormat(QImage::Format_RGB32);
+  if (!EnsureContext() || !Bind()) return false;
+  auto* w = dynamic_cast<TGLWidget*>(GLWidget());
+  if (!(fKeepFrame && fGL->Frame.size() == w->DeviceSize())) {
+    DrawFrame();
+    KeepFrame();
+  }
+  if (fGL->Frame.isNull()) return false;
+  Bitmap.Image() = fGL->Frame.convertToFormat(QImage::Format_RGB32);
+  Bitmap.Image().setDevicePixelRatio(1);
   return true;
 }
 
 bool TGLCanvas::ReadPixels(std::vector<uint8_t>& Rgba, int& Width, int& Height) {
-  // grabFramebuffer makes the context and draws a frame.
-  if (!GLWidget()) return false;
-  QImage frame = GLWidget()->grabFramebuffer();
-  if (frame.isNull() || !Valid()) return false;
-  MakeCurrent();
-  const qreal r = GLWidget()->devicePixelRatioF();
-  glViewport(0, 0, int(GLWidget()->width() * r), int(GLWidget()->height() * r));
-  if (OnPaint) OnPaint(this);
+  if (!EnsureContext() || !Bind()) return false;
+  DrawFrame();
   const bool ok = ReadFramebuffer(Rgba, Width, Height);
   DoneCurrent();
   return ok;

@@ -2,15 +2,23 @@
 // The OpenGL canvas of the 3D views: a control with an OpenGL context of the
 // compatibility profile, so that the views draw with the fixed-function
 // pipeline (glBegin/glEnd, matrices, lights) and GLU.
+//
+// The canvas draws into a framebuffer object of its own context (made
+// current on an offscreen surface) and shows its pictures by painting the
+// pixels read back from it. So the screen shows exactly what pictures and
+// copies read, whether the context was made before the control was first
+// shown or after, in whatever window the control lives, and with other
+// controls lying over it.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Controls.h"
 
-class QOpenGLWidget;
+class QWidget;
 
 namespace zq::ui {
 
@@ -50,15 +58,24 @@ class TGLCanvas : public TWinControl {
   bool ReadPixels(std::vector<uint8_t>& Rgba, int& Width, int& Height);
   // Draws a frame now into Bitmap.
   bool GrabFrame(TBitmap& Bitmap);
-  // The OpenGL widget; null where the process has no OpenGL (the canvas is
-  // then a plain widget that never draws).
-  QOpenGLWidget* GLWidget() const;
+  // The widget that shows the canvas's pictures; null where the process has
+  // no OpenGL (the canvas is then a plain widget that never draws).
+  QWidget* GLWidget() const;
 
   // Whether this process can make OpenGL contexts; Why says why not.
   static bool OpenGLAvailable(std::string& Why);
 
  private:
   friend class TGLWidget;
+  struct TGLState;
+  std::unique_ptr<TGLState> fGL;
+  // Makes the context, its surface and a framebuffer of the control's size
+  // (once; the framebuffer again after a resize); true when current.
+  bool Bind();
+  // Draws a frame by OnPaint into the framebuffer (the context is current).
+  void DrawFrame();
+  // Reads the framebuffer into the picture the control shows.
+  void KeepFrame();
   bool fInitDone = false;
   bool fEnsuring = false;
   bool fKeepFrame = false;

@@ -625,3 +625,34 @@ TEST_F(CadWizard, TheLinearAnalysisWindowHoldsTheRunAndTheModeWhileItIsOpen) {
   EXPECT_TRUE(Main->tbtnToInputMode->Enabled());
   CadLinearAnalysisFactory() = nullptr;
 }
+
+TEST_F(CadWizard, ClosingWithTheAnimationAndLinearAnalysisWindowsOpenLeavesNoFreedWindowListed) {
+  // The host's close after a run: the editor goes with its linear analysis
+  // and animation windows; the animation window's going rewrites the
+  // editor's window list, which must not hold the freed analysis window.
+  ToSimulation();
+  std::unique_ptr<TFakeLinearAnalysis> fake;
+  CadLinearAnalysisFactory() = [&](TCadWizardForm& W) -> ICadLinearAnalysisWindow* {
+    fake = std::make_unique<TFakeLinearAnalysis>(&W);
+    return fake.get();
+  };
+  Wizard->OpenLinearAnalysis(nullptr);
+  ASSERT_EQ(Wizard->LinForm, fake.get());
+  Wizard->NewAnimationWindowClick(nullptr);
+  auto& registered = Main->dmInputForm->WindowList;
+  const ui::TCustomForm* analysis = fake->Window;
+  const ui::TCustomForm* animation = views::AnimationWindowList().back();
+  ASSERT_NE(std::find(registered.begin(), registered.end(), analysis), registered.end());
+  ASSERT_NE(std::find(registered.begin(), registered.end(), animation), registered.end());
+  // As the host's close does: the wizard leaves the list, the tool bars
+  // come home, the wizard goes (its windows with it).
+  Main->dmInputForm->OnDestroyWindow(Wizard);
+  Main->ControlBarMain->SetParent(Main.get());
+  Wizard->SetWizardProject(nullptr);
+  delete Wizard;
+  Wizard = nullptr;
+  EXPECT_EQ(std::find(registered.begin(), registered.end(), analysis), registered.end());
+  EXPECT_EQ(std::find(registered.begin(), registered.end(), animation), registered.end());
+  EXPECT_TRUE(registered.empty());
+  CadLinearAnalysisFactory() = nullptr;
+}

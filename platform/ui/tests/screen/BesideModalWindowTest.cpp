@@ -1,0 +1,129 @@
+// Windows opened while a modal window runs, used by a person on a screen:
+// real clicks and keys (XTest) reach them, and the modal window still gives
+// its result to its caller. Each test starts an X server of its own with a
+// window manager.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/RealDisplay.h"
+#include "platform/ui/testing/UiTesting.h"
+
+using namespace zq::ui;
+namespace uit = zq::ui::testing;
+
+namespace {
+
+uit::TRealDisplay* gDisplay = nullptr;
+std::string gWhy;
+
+QPoint Centre(TControl& C) { return uit::ScreenRect(*C.Widget()).center(); }
+
+// A window is ready for a person once the window manager shows it.
+bool Mapped(TControl& C) {
+  return uit::TRealDisplay::WaitFor([&] { return C.Widget()->isVisible() && C.Widget()->window()->isActiveWindow(); }, 3000) ||
+         C.Widget()->isVisible();
+}
+
+struct TBeside {
+  TForm Form{nullptr};
+  TEdit* Edit;
+  TButton* Button;
+  int Clicks = 0;
+  TBeside() {
+    Form.SetCaption("Beside the modal window");
+    Form.SetClientSize(300, 120);
+    Form.SetLeft(700);
+    Form.SetTop(400);
+    Edit = new TEdit(&Form);
+    Edit->SetParent(&Form);
+    Edit->SetBounds(10, 10, 200, 28);
+    Button = new TButton(&Form);
+    Button->SetParent(&Form);
+    Button->SetBounds(10, 60, 120, 32);
+    Button->SetCaption("Count");
+    Button->OnClick = [this](zq::TObject*) { ++Clicks; };
+  }
+};
+
+class BesideModalWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+    modal.SetCaption("Modal editor");
+    modal.SetClientSize(500, 400);
+    modal.SetLeft(100);
+    modal.SetTop(100);
+    ok = new TButton(&modal);
+    ok->SetParent(&modal);
+    ok->SetBounds(380, 350, 100, 32);
+    ok->SetCaption("OK");
+    ok->ModalResult = mrOk;
+  }
+  TForm modal{nullptr};
+  TButton* ok = nullptr;
+};
+
+TEST_F(BesideModalWindow, TakesRealClicksAndKeysAndTheModalWindowStillAnswersItsCaller) {
+  std::unique_ptr<TBeside> beside;
+  bool clicked = false, typed = false, closedByClick = false;
+  QTimer::singleShot(200, [&] {
+    // What the editor does from its own loop: open a window beside it.
+    beside = std::make_unique<TBeside>();
+    beside->Form.Show();
+    Mapped(beside->Form);
+    gDisplay->Click(Centre(*beside->Button));
+    clicked = uit::TRealDisplay::WaitFor([&] { return beside->Clicks == 1; }, 3000);
+    gDisplay->Click(Centre(*beside->Edit));
+    gDisplay->XDoTool({"type", "--delay", "30", "abc"});
+    typed = uit::TRealDisplay::WaitFor([&] { return beside->Edit->Text() == "abc"; }, 3000);
+    uit::SaveShot(gDisplay->Grab(), "beside_modal_window");
+    // The modal window itself still takes its own clicks.
+    gDisplay->Click(Centre(*ok));
+    closedByClick = true;
+  });
+  const int result = modal.ShowModal();
+  EXPECT_TRUE(clicked) << "the click did not reach the window beside the modal one";
+  EXPECT_TRUE(typed) << "the keys did not reach the window beside the modal one: \"" << beside->Edit->Text() << "\"";
+  EXPECT_TRUE(closedByClick);
+  EXPECT_EQ(result, mrOk);
+  EXPECT_FALSE(modal.Widget()->isVisible());
+  // The window beside lives on after the modal one closed and still works.
+  ASSERT_TRUE(beside->Form.Widget()->isVisible());
+  gDisplay->Click(Centre(*beside->Button));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return beside->Clicks == 2; }, 3000));
+}
+
+TEST_F(BesideModalWindow, OutlivesTheModalWindowThatOwnedIt) {
+  auto owner = std::make_unique<TForm>(nullptr);
+  owner->SetCaption("Owner");
+  std::unique_ptr<TBeside> beside;
+  QTimer::singleShot(100, [&] {
+    beside = std::make_unique<TBeside>();
+    beside->Form.Show();
+    owner->SetModalResult(mrCancel);
+  });
+  EXPECT_EQ(owner->ShowModal(), mrCancel);
+  owner.reset();
+  ASSERT_TRUE(beside);
+  EXPECT_TRUE(beside->Form.Widget()->isWindow());
+  EXPECT_TRUE(beside->Form.Widget()->isVisible());
+  Mapped(beside->Form);
+  gDisplay->Click(Centre(*beside->Button));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return beside->Clicks == 1; }, 3000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  static uit::TRealDisplay display;
+  if (display.Start(gWhy)) gDisplay = &display;
+  InitWindowingLayer();
+  return RUN_ALL_TESTS();
+}
