@@ -25,10 +25,23 @@ double MaxSurfacePenetration = 0.08;
 namespace {
 
 // The vertices of a face's valid entries, in order (in place for faces of
-// up to 8 corners: point queries call this per face and per point).
+// up to 8 corners: point queries call this per face and per point). A
+// tessellated face's entries are (start, count) pairs of its contours over
+// consecutive vertices, a negative count walking back: its corners are the
+// contours' vertices, contour after contour.
 using TCorners = TSmallArray<TVector3, 8>;
 TCorners Corners(const DsplRec& M, const DpolyRec& F) {
   TCorners r;
+  if (F.PolyOptions.Contains(poTesselator)) {
+    const int pieces = std::min(F.d_npntp, int(F.d_apntp.size() / 2));
+    for (int j = 0; j < pieces; ++j) {
+      const int64_t start = F.d_apntp[size_t(2 * j)], count = F.d_apntp[size_t(2 * j + 1)];
+      const int64_t n = std::llabs(count);
+      if (start < 0 || start + n > M.VertexCount()) continue;
+      for (int64_t k = 0; k < n; ++k) r.push_back(M.apnt[size_t(count < 0 ? start + n - 1 - k : start + k)]);
+    }
+    return r;
+  }
   const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
   for (int k = 0; k < n; ++k)
     if (const TVector3* v = M.EntryVertex(F.d_apntp[size_t(k)])) r.push_back(*v);
@@ -337,8 +350,11 @@ bool TGraphicElement::GetZByFace(const TVector3& aPoint, int aPolyIndex, double&
   if (!PointInFaceProjection(aPoint[1], aPoint[2], *datelem, aPolyIndex, s)) return false;
   const TCorners V = Corners(*datelem, *F);
   if (V.size() < 3) return false;
-  const TVector3 P1 = V[0] * s, P2 = V[1] * s, P3 = V[2] * s;
-  const TVector3 N = (P2 - P1) ^ (P3 - P1);
+  // The plane through the first corner and the first two after it that are
+  // not in line with it (a contour may pass straight through corners).
+  const TVector3 P1 = V[0] * s;
+  TVector3 N(0.0);
+  for (size_t k = 1; k + 1 < V.size() && N.abs() == 0; ++k) N = (V[k] * s - P1) ^ (V[k + 1] * s - P1);
   if (N[3] == 0) return false;
   aZ = P1[3] - (N[1] * (aPoint[1] - P1[1]) + N[2] * (aPoint[2] - P1[2])) / N[3];
   return true;
