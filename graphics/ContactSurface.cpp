@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "graphics/MeshClosure.h"
 #include "graphics/RegularZGrid.h"
 #include "model/elements/Identifiers.h"
 #include "model/forces/ContactForce.h"
@@ -283,7 +284,7 @@ void TGraphicElement::InitNRZSData() {
   // surface, from its top face, as a mesh of fewer faces is. So is an open
   // convex mesh (a groove, a cup): its box centre lies above its inner
   // faces, whose outward side faces up.
-  if (IsConvex() && !AllVerticesInFacePlanes(*this) && IsClosed()) {
+  if (IsConvex() && !AllVerticesInFacePlanes(*this) && EdgesPairUp(*this)) {
     for (DpolyRec& F : m.apoly)
       if (!F.degenerate)
         if (const TVector3* v = firstVertex(F)) F.neg_norm = (*v - c) * F.normvect <= 0;

@@ -3,14 +3,17 @@
 // counts, vertices and boxes.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 
 #include "base/SmallArray.h"
 #include "curves/CurveKinds.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/MeshClosure.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQCustomObject.h"
@@ -177,6 +180,29 @@ bool TGraphicElement::IsClosed() const {
     for (size_t e = 0; e < E.size(); ++e)
       if ((E[e].first - E[e].second).abs() > 1e-6 && !EdgeHasBrother(f, int(e) + 1)) return false;
   }
+  return true;
+}
+
+bool EdgesPairUp(const TGraphicElement& Element) {
+  if (!Element.datelem) return false;
+  const DsplRec& m = *Element.datelem;
+  using TPoint = std::array<int64_t, 3>;
+  auto rounded = [](const TVector3& v) {
+    return TPoint{std::llround(v[1] * 1e7), std::llround(v[2] * 1e7), std::llround(v[3] * 1e7)};
+  };
+  // Per edge (its end points in either order): the first face that has it
+  // and whether another face has it too.
+  std::map<std::pair<TPoint, TPoint>, std::pair<int, bool>> edges;
+  for (int f = 1; f <= m.FaceCount(); ++f)
+    for (const auto& [a, b] : Edges(m, m.apoly[size_t(f - 1)])) {
+      if ((a - b).abs() <= 1e-6) continue;
+      TPoint p = rounded(a), q = rounded(b);
+      if (q < p) std::swap(p, q);
+      auto [it, added] = edges.try_emplace({p, q}, f, false);
+      if (!added && it->second.first != f) it->second.second = true;
+    }
+  for (const auto& [key, faces] : edges)
+    if (!faces.second) return false;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "base/LocalisedStrings.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/MeshClosure.h"
 #include "graphics/GraphicObject.h"
 #include "graphics/tests/FaceOrientationReference.h"
 #include "graphics/tests/MeshTestSupport.h"
@@ -321,6 +322,20 @@ TEST_F(MeshQueries, FlatMeshesOfSeveralFacesFaceUp) {
 // finds it, with the normal pointing up out of it. (Oriented from the box
 // centre, the faces pointed down and such points fell through.)
 TEST_F(MeshQueries, OpenConvexMeshesHoldWhatRestsInThem) {
+  // The closedness the orientation asks (pairing the edges by their end
+  // points) is IsClosed's answer.
+  {
+    TGraphicElement T, B;
+    SetMesh(T, TGrElementKind::POLYGON, Tetrahedron());
+    SetMesh(B, TGrElementKind::POLYGON, OpenBox());
+    auto torus = Torus();
+    for (const TGraphicElement* e : {static_cast<const TGraphicElement*>(&T), static_cast<const TGraphicElement*>(&B),
+                                     static_cast<const TGraphicElement*>(torus.get())})
+      EXPECT_EQ(EdgesPairUp(*e), e->IsClosed());
+    EXPECT_TRUE(EdgesPairUp(T));
+    EXPECT_FALSE(EdgesPairUp(B));
+    EXPECT_TRUE(EdgesPairUp(*torus));
+  }
   // A groove of two slopes z = |x|, each of two faces.
   auto groove = MakeMesh({TVector3(-1, 0, 1), TVector3(0, 0, 0), TVector3(1, 0, 1), TVector3(-1, 1, 1),
                           TVector3(0, 1, 0), TVector3(1, 1, 1), TVector3(-1, 2, 1), TVector3(0, 2, 0),
