@@ -25,6 +25,9 @@ std::string ReadNameParameter(const std::string& Source, int& Err) {
 
 std::string ReadExpressionParameter(const std::string& Source, TObject* ZQObject, int& Err, bool FullCheck) {
   bool passed = true;
+  // Without a model object nothing is checked: the code a check made
+  // elsewhere left behind is no answer about this text.
+  Err = 0;
   if (ZQObject) {
     if (FullCheck) {
       int pos = 0;
@@ -33,8 +36,8 @@ std::string ReadExpressionParameter(const std::string& Source, TObject* ZQObject
       TExpressionModelObject* model = ExpressionModelOf(ZQObject);
       CheckIdentifierExpression(model ? model->ExpressionIdentifierList() : nullptr, Source);
     }
+    Err = IdentifierCheckResult.Code;
   }
-  Err = IdentifierCheckResult.Code;
   // The quiet check leaves no code behind: a text that failed it is still a
   // read error, with the text kept.
   if (!passed && Err == 0) Err = ReadErrorBadExpression;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "graphics/MeshClosure.h"
 #include "graphics/RegularZGrid.h"
 #include "model/elements/Identifiers.h"
 #include "model/forces/ContactForce.h"
@@ -280,8 +281,10 @@ void TGraphicElement::InitNRZSData() {
   };
   // A flat mesh has no inside: its faces lie level with the box centre, so
   // the side of the centre cannot orient them. It is oriented like an open
-  // surface, from its top face, as a mesh of fewer faces is.
-  if (IsConvex() && !AllVerticesInFacePlanes(*this)) {
+  // surface, from its top face, as a mesh of fewer faces is. So is an open
+  // convex mesh (a groove, a cup): its box centre lies above its inner
+  // faces, whose outward side faces up.
+  if (IsConvex() && !AllVerticesInFacePlanes(*this) && EdgesPairUp(*this)) {
     for (DpolyRec& F : m.apoly)
       if (!F.degenerate)
         if (const TVector3* v = firstVertex(F)) F.neg_norm = (*v - c) * F.normvect <= 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "base/SmallArray.h"
@@ -38,8 +39,23 @@ namespace {
 
 // The face's entries that name a vertex, in order (at most d_npntp of them).
 using TFaceVertices = TSmallArray<const TVector3*, 8>;
-int FaceVertices(const DsplRec& Mesh, const DpolyRec& Face, TFaceVertices& Out) {
+// A tessellated face's entries are (start, count) pairs of its contours over
+// consecutive vertices, a negative count walking back: its vertices are the
+// contours', contour after contour; Starts gets where each contour begins.
+int FaceVertices(const DsplRec& Mesh, const DpolyRec& Face, TFaceVertices& Out, std::vector<int>* Starts = nullptr) {
   Out.clear();
+  if (Starts) Starts->clear();
+  if (Face.PolyOptions.Contains(poTesselator)) {
+    const int pieces = std::min(Face.d_npntp, int(Face.d_apntp.size() / 2));
+    for (int j = 0; j < pieces; ++j) {
+      const int64_t start = Face.d_apntp[size_t(2 * j)], count = Face.d_apntp[size_t(2 * j + 1)];
+      const int64_t n = std::llabs(count);
+      if (start < 0 || start + n > Mesh.VertexCount()) continue;
+      if (Starts) Starts->push_back(int(Out.size()));
+      for (int64_t k = 0; k < n; ++k) Out.push_back(&Mesh.apnt[size_t(count < 0 ? start + n - 1 - k : start + k)]);
+    }
+    return int(Out.size());
+  }
   const int n = std::clamp(Face.d_npntp, 0, int(Face.d_apntp.size()));
   for (int k = 0; k < n; ++k)
     if (const TVector3* v = Mesh.EntryVertex(Face.d_apntp[k])) Out.push_back(v);
@@ -91,7 +107,23 @@ bool PointInFaceProjection(double x, double y, const DsplRec& Mesh, int FaceInde
   const DpolyRec* Face = Mesh.Face(FaceIndex);
   if (!Face) return false;
   TFaceVertices V;
-  const int n = FaceVertices(Mesh, *Face, V);
+  std::vector<int> starts;
+  const int n = FaceVertices(Mesh, *Face, V, &starts);
+  if (Face->PolyOptions.Contains(poTesselator)) {
+    // Contours with holes: inside when a ray crosses the contours an odd
+    // number of times.
+    bool inside = false;
+    for (size_t c = 0; c < starts.size(); ++c) {
+      const int b = starts[c], e = c + 1 < starts.size() ? starts[c + 1] : n;
+      for (int k = b; k < e; ++k) {
+        const TVector3& P = *V[k];
+        const TVector3& Q = *V[k + 1 < e ? k + 1 : b];
+        const double px = P[1] * Scale, py = P[2] * Scale, qx = Q[1] * Scale, qy = Q[2] * Scale;
+        if ((py > y) != (qy > y) && x < px + (y - py) * (qx - px) / (qy - py)) inside = !inside;
+      }
+    }
+    return inside;
+  }
   TSmallArray<double, 8> X{size_t(n)}, Y{size_t(n)};
   for (int k = 0; k < n; ++k) {
     X[k] = (*V[k])[1] * Scale;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/QuotedText.h"
 #include "base/ReadUtil.h"
 #include "expr/ParameterReaders.h"
 #include "graphics/GraphicElement.h"
@@ -380,13 +381,13 @@ bool TGraphicElement::ReadKindParameter(const std::string& Key, const std::strin
       return true;
     }
     if (Key == "parprofx" || Key == "parprofy") {
-      r->ParamProfile[Key[7] - 'x'] = Value;
+      r->ParamProfile[Key[7] - 'x'] = base::UnquoteWhole(Value);
       return true;
     }
     if (Key == "parprofpmin") return real(r->ParProfPmin);
     if (Key == "parprofpmax") return real(r->ParProfPmax);
     if (Key == "paraxisx" || Key == "paraxisy" || Key == "paraxisz") {
-      r->ParamAxis[Key[7] - 'x'] = Value;
+      r->ParamAxis[Key[7] - 'x'] = base::UnquoteWhole(Value);
       return true;
     }
     if (Key == "paraxispmin") return real(r->ParAxisPmin);
@@ -670,15 +671,15 @@ void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {
       Lines.Add("  axisplot={\r\n" + text.DataString() + "  };");
     }
     if (!r->ParamProfile[0].empty() || !r->ParamProfile[1].empty()) {
-      Lines.Add("  ParProfX=" + r->ParamProfile[0] + ";");
-      Lines.Add("  ParProfY=" + r->ParamProfile[1] + ";");
+      Lines.Add("  ParProfX=" + base::QuoteIfCutting(r->ParamProfile[0]) + ";");
+      Lines.Add("  ParProfY=" + base::QuoteIfCutting(r->ParamProfile[1]) + ";");
       Lines.Add("  ParProfPmin=" + GeneralText(r->ParProfPmin, 10, 0) + ";");
       Lines.Add("  ParProfPmax=" + GeneralText(r->ParProfPmax, 10, 0) + ";");
     }
     if (!r->ParamAxis[0].empty() || !r->ParamAxis[1].empty() || !r->ParamAxis[2].empty()) {
-      Lines.Add("  ParAxisX=" + r->ParamAxis[0] + ";");
-      Lines.Add("  ParAxisY=" + r->ParamAxis[1] + ";");
-      Lines.Add("  ParAxisZ=" + r->ParamAxis[2] + ";");
+      Lines.Add("  ParAxisX=" + base::QuoteIfCutting(r->ParamAxis[0]) + ";");
+      Lines.Add("  ParAxisY=" + base::QuoteIfCutting(r->ParamAxis[1]) + ";");
+      Lines.Add("  ParAxisZ=" + base::QuoteIfCutting(r->ParamAxis[2]) + ";");
       Lines.Add("  ParAxisPmin=" + GeneralText(r->ParAxisPmin, 10, 0) + ";");
       Lines.Add("  ParAxisPmax=" + GeneralText(r->ParAxisPmax, 10, 0) + ";");
     }

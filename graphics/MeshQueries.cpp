@@ -3,14 +3,17 @@
 // counts, vertices and boxes.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 
 #include "base/SmallArray.h"
 #include "curves/CurveKinds.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/MeshClosure.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQCustomObject.h"
@@ -25,10 +28,23 @@ double MaxSurfacePenetration = 0.08;
 namespace {
 
 // The vertices of a face's valid entries, in order (in place for faces of
-// up to 8 corners: point queries call this per face and per point).
+// up to 8 corners: point queries call this per face and per point). A
+// tessellated face's entries are (start, count) pairs of its contours over
+// consecutive vertices, a negative count walking back: its corners are the
+// contours' vertices, contour after contour.
 using TCorners = TSmallArray<TVector3, 8>;
 TCorners Corners(const DsplRec& M, const DpolyRec& F) {
   TCorners r;
+  if (F.PolyOptions.Contains(poTesselator)) {
+    const int pieces = std::min(F.d_npntp, int(F.d_apntp.size() / 2));
+    for (int j = 0; j < pieces; ++j) {
+      const int64_t start = F.d_apntp[size_t(2 * j)], count = F.d_apntp[size_t(2 * j + 1)];
+      const int64_t n = std::llabs(count);
+      if (start < 0 || start + n > M.VertexCount()) continue;
+      for (int64_t k = 0; k < n; ++k) r.push_back(M.apnt[size_t(count < 0 ? start + n - 1 - k : start + k)]);
+    }
+    return r;
+  }
   const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
   for (int k = 0; k < n; ++k)
     if (const TVector3* v = M.EntryVertex(F.d_apntp[size_t(k)])) r.push_back(*v);
@@ -164,6 +180,29 @@ bool TGraphicElement::IsClosed() const {
     for (size_t e = 0; e < E.size(); ++e)
       if ((E[e].first - E[e].second).abs() > 1e-6 && !EdgeHasBrother(f, int(e) + 1)) return false;
   }
+  return true;
+}
+
+bool EdgesPairUp(const TGraphicElement& Element) {
+  if (!Element.datelem) return false;
+  const DsplRec& m = *Element.datelem;
+  using TPoint = std::array<int64_t, 3>;
+  auto rounded = [](const TVector3& v) {
+    return TPoint{std::llround(v[1] * 1e7), std::llround(v[2] * 1e7), std::llround(v[3] * 1e7)};
+  };
+  // Per edge (its end points in either order): the first face that has it
+  // and whether another face has it too.
+  std::map<std::pair<TPoint, TPoint>, std::pair<int, bool>> edges;
+  for (int f = 1; f <= m.FaceCount(); ++f)
+    for (const auto& [a, b] : Edges(m, m.apoly[size_t(f - 1)])) {
+      if ((a - b).abs() <= 1e-6) continue;
+      TPoint p = rounded(a), q = rounded(b);
+      if (q < p) std::swap(p, q);
+      auto [it, added] = edges.try_emplace({p, q}, f, false);
+      if (!added && it->second.first != f) it->second.second = true;
+    }
+  for (const auto& [key, faces] : edges)
+    if (!faces.second) return false;
   return true;
 }
 
@@ -337,8 +376,11 @@ bool TGraphicElement::GetZByFace(const TVector3& aPoint, int aPolyIndex, double&
   if (!PointInFaceProjection(aPoint[1], aPoint[2], *datelem, aPolyIndex, s)) return false;
   const TCorners V = Corners(*datelem, *F);
   if (V.size() < 3) return false;
-  const TVector3 P1 = V[0] * s, P2 = V[1] * s, P3 = V[2] * s;
-  const TVector3 N = (P2 - P1) ^ (P3 - P1);
+  // The plane through the first corner and the first two after it that are
+  // not in line with it (a contour may pass straight through corners).
+  const TVector3 P1 = V[0] * s;
+  TVector3 N(0.0);
+  for (size_t k = 1; k + 1 < V.size() && N.abs() == 0; ++k) N = (V[k] * s - P1) ^ (V[k + 1] * s - P1);
   if (N[3] == 0) return false;
   aZ = P1[3] - (N[1] * (aPoint[1] - P1[1]) + N[2] * (aPoint[2] - P1[2])) / N[3];
   return true;

@@ -56,40 +56,14 @@ std::string TCoordinateEditor::ModelFolder() const {
 }
 
 std::string TCoordinateEditor::FixationFileName() const {
-  return fZQProblem ? ModelFolder() + "/" + ExtractFileName(fZQProblem->FixationFileName()) : std::string();
+  return fZQProblem ? fZQProblem->FixationFileName() : std::string();
 }
 
 int TCoordinateEditor::SaveFixation(const std::string& FileName) { return results::SaveFixationFile(FileName); }
 
-namespace {
-
-// The dependent Euler parameters (marker 2) stay what they are whatever a
-// fixation file holds for them.
-class TDependentMarkers {
- public:
-  TDependentMarkers() {
-    for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
-      sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
-      for (int j = 1; ss->IndxG && j <= ss->SizeCount(); ++j)
-        if (ss->IndxG[j] == 2) fKept.push_back({ss, j});
-    }
-  }
-  ~TDependentMarkers() {
-    for (const auto& [ss, j] : fKept) ss->IndxG[j] = 2;
-  }
-
- private:
-  std::vector<std::pair<sim::TSimSubsystem*, int>> fKept;
-};
-
-}  // namespace
-
 bool TCoordinateEditor::ReadFixation(const std::string& FileName) {
-  bool ok = false;
-  {
-    const TDependentMarkers kept;
-    ok = results::ReadFixationFile(FileName);
-  }
+  // The reader keeps the dependent Euler parameters (marker 2).
+  const bool ok = results::ReadFixationFile(FileName);
   if (!ok) ShowError(10281);
   SyncFixationCells();
   Changed();
@@ -104,7 +78,6 @@ bool TCoordinateEditor::ReadFixationFromSubsystem() {
     if (index < 1)
       for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
         if (sim::GetSimSubsystem(i)->Owner == top) index = i;
-    const TDependentMarkers kept;
     ok = results::ReadSubsystemFixationFile(top->FixationFileName(), index);
   }
   if (!ok) ShowError(10281);

@@ -23,6 +23,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ModelFreeing.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -355,8 +356,7 @@ bool TLASolver::PrepareLAComputation() {
   cfsave = mo.MOCutForcesCalculation;
   mo.MOCutForcesCalculation = false;
   mo.SetInitialConstraints();
-  const std::string fix = IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName + "/" +
-                          sim::SimulationModelName + ".fix";
+  const std::string fix = sim::RunFixationFileName();
   if (sim::RunModelPasses.ReadFixationFile && sim::RunModelPasses.ReadFixationFile(fix))
     ForEachSubsystem([](TSimSubsystem& ss) {
       ss.Refresh();

@@ -187,6 +187,11 @@ class TQRIteration {
           FailBlock(k1, k2);
           return 0;
         }
+        // A split forced at an entry that is not negligible beside its
+        // diagonal neighbours gives roots that may be far off: the blocks
+        // are still solved, and the result reports the failure.
+        const double scale = std::fabs(H[at][at]) + std::fabs(H[at + 1][at + 1]);
+        if (least > 1e-14 && least > 1e-10 * scale) fFailed = true;
       }
       if (at > 0) return at;
       // A block that has to iterate is checked once: a non-finite entry
@@ -196,7 +201,11 @@ class TQRIteration {
         return 0;
       }
       if (++fIter > 1000) splitMode = false;
-      if (fIter > 20) {
+      if (fIter % 10 == 0 && ExceptionalShiftStep(k1, k2)) {
+        // Every tenth step of a block takes an exceptional double shift,
+        // which breaks the cycles (a cyclic permutation is a fixed point of
+        // the unshifted step) the other steps may be caught in.
+      } else if (fIter > 20) {
         UnshiftedQRStep(k1, k2);
       } else if (ChooseQRStep(k2) == 1 || !DoubleShiftStep(k1, k2)) {
         UnshiftedQRStep(k1, k2);
@@ -225,6 +234,22 @@ class TQRIteration {
     const int m = k2;
     const double s = H[m - 1][m - 1] + H[m][m];
     const double t = H[m - 1][m - 1] * H[m][m] - H[m - 1][m] * H[m][m - 1];
+    return DoubleShiftStep(k1, k2, s, t);
+  }
+
+  // A double shift whose sum and product come from the size of the last
+  // subdiagonal entries instead of the trailing 2 x 2 block.
+  bool ExceptionalShiftStep(int k1, int k2) {
+    const int m = k2;
+    const double w = std::fabs(H[m][m - 1]) + (m - 2 >= k1 ? std::fabs(H[m - 1][m - 2]) : 0.0);
+    if (!(w > 0) || !std::isfinite(w)) return false;
+    // The roots of z*z - 1.5*w*z + w*w about the last diagonal entry.
+    const double a = H[m][m];
+    return DoubleShiftStep(k1, k2, 2 * a + 1.5 * w, a * (a + 1.5 * w) + w * w);
+  }
+
+  // One implicit double-shift step with the shifts' sum s and product t.
+  bool DoubleShiftStep(int k1, int k2, double s, double t) {
     double v[3];
     for (int i = k1; i <= k1 + 2; ++i) {
       double sum = 0;

@@ -18,6 +18,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ModelFreeing.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -162,8 +163,7 @@ class TEquilibriumCall {
     mo.SetInitialConstraints();
     fStarted = true;
 
-    const std::string fix = IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName +
-                            "/" + sim::SimulationModelName + ".fix";
+    const std::string fix = sim::RunFixationFileName();
     if (sim::RunModelPasses.ReadFixationFile && sim::RunModelPasses.ReadFixationFile(fix)) {
       ForEachTreeSubsystem(t, [](int, TSimSubsystem& ss) {
         ss.Refresh();
@@ -734,6 +734,7 @@ TEquilibriumServices& EquilibriumServices() {
 
 void InitLinearAnalysisUnit() {
   sim::MainObjectHooks.ResetLAOptions = [] { ResetLAOptions(); };
+  sim::FreeLinearMatricesWithModel = [] { FreeLinearMatrices(); };
   // The first-order matrices ask for the mass, stiffness and (when wanted)
   // damping matrices at the equilibrium, quietly.
   SetStaticEquilibriumSolver(

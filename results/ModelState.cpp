@@ -396,11 +396,9 @@ bool ApplyFixation(const std::string& FileName, int First, int Last, long Expect
     if (!ss) continue;
     for (int j = 1; j <= ss->SizeCount() - Skip(*ss); ++j) {
       const char b = bytes[at++];
-      if (!ss->IndxG) continue;
-      if (b == 1)
-        ss->IndxG[j] = 1;
-      else if (ss->IndxG[j] != 2)
-        ss->IndxG[j] = 0;
+      // A dependent coordinate (2) stays what it is whatever the file holds.
+      if (!ss->IndxG || ss->IndxG[j] == 2) continue;
+      ss->IndxG[j] = b == 1 ? 1 : 0;
     }
   }
   return true;

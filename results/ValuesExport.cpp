@@ -189,22 +189,30 @@ void SaveVariablesValuesAsCSVText(const std::vector<TListedVariable>& Variables,
       return t;
     };
     const std::string LX = bracket(F.LegendX), LY = bracket(F.DimMarkOrdinate);
-    std::string h = "X";
-    for (const TListedVariable* v : list) {
-      if (!v->CSVAbscissaString.empty())
-        h += v->CSVAbscissaString;
-      else
-        h += LX + (fix(F.LegendX).empty() ? std::string() : " (" + fix(F.LegendX) + ")");
-      if (!v->CSVOrdinateString.empty())
-        h += v->CSVOrdinateString;
-      else
-        h += LY + " " + fix(v->Caption) + (fix(F.DimMarkOrdinate).empty() ? std::string() : " (" + fix(F.DimMarkOrdinate) + ")");
-      h += S;
-    }
-    line(h, false);
+    // The header's fields: "X", the abscissa's title, then the ordinates'
+    // titles, each ended by S, so that a title stands over its column. A
+    // title holding S, or the ';' that readers look for first, has it as a
+    // blank, else it would split its field.
+    const auto field = [&](std::string t) {
+      t = fix(std::move(t));
+      std::replace(t.begin(), t.end(), ';', ' ');
+      return t;
+    };
+    const auto abscissa = [&](const TListedVariable& v) {
+      if (!v.CSVAbscissaString.empty()) return field(v.CSVAbscissaString);
+      return field(LX + (fix(F.LegendX).empty() ? std::string() : " (" + fix(F.LegendX) + ")"));
+    };
+    const auto ordinate = [&](const TListedVariable& v) {
+      if (!v.CSVOrdinateString.empty()) return field(v.CSVOrdinateString);
+      return field(LY + " " + fix(v.Caption) +
+                   (fix(F.DimMarkOrdinate).empty() ? std::string() : " (" + fix(F.DimMarkOrdinate) + ")"));
+    };
     bool shared = true;
     for (const TListedVariable* v : list) shared = shared && v->X == list.front()->X;
     if (shared) {
+      std::string h = "X" + S + abscissa(*list.front()) + S;
+      for (const TListedVariable* v : list) h += ordinate(*v) + S;
+      line(h, false);
       const TSingleArray& x = list.front()->X;
       for (size_t i = 0; i < x.size(); ++i) {
         std::string l = num(x[i]) + S;
@@ -212,7 +220,9 @@ void SaveVariablesValuesAsCSVText(const std::vector<TListedVariable>& Variables,
         line(l, true);
       }
     } else {
+      // Each block under its own header.
       for (const TListedVariable* v : list) {
+        line("X" + S + abscissa(*v) + S + ordinate(*v) + S, false);
         const size_t n = std::min(v->X.size(), v->Y.size());
         for (size_t i = 0; i < n; ++i) line(num(v->X[i]) + S + num(v->Y[i]), false);
         line("", false);

@@ -430,6 +430,20 @@ bool DoReadTwoColumnCSVFile(TValuesSink& Sink, const std::string& FileName) {
     while (file.Next(raw)) {
       const std::string_view line = Trim(raw);
       if (!line.empty() && line.front() == 'X') {
+        // "X", the abscissa's title and the ordinate's, each ended by the
+        // separator (as the writer makes it): the ordinate's title names
+        // the block.
+        std::vector<std::string_view> fields;
+        if (line.size() > 1 && (line[1] == ';' || line[1] == ','))
+          SplitCSVFields(line, [&](int, std::string_view f) { fields.push_back(f); });
+        if (fields.size() >= 3) {
+          const std::string_view title = Trim(fields[2]);
+          const size_t at = title.find(" - ");
+          name = std::string(Trim(title.substr(0, at)));
+          comment = at == title.npos ? std::string() : std::string(Trim(title.substr(at + 3)));
+          header = true;
+          continue;
+        }
         const size_t dash = line.find(" - ");
         if (dash != line.npos) {
           std::string_view n = Trim(line.substr(1, dash - 1));
@@ -486,9 +500,9 @@ bool DoReadMultiColumnCSVFile(TValuesSink& Sink, const std::string& FileName, in
       if (size_t(k) < columns) cols[size_t(k)].back() = Number(f);
     });
   };
-  const auto splitNameComment = [](std::string_view f, std::string& n, std::string& c) {
+  const auto splitNameComment = [](std::string_view f, std::string& n, std::string& c, bool DropX = true) {
     f = Trim(f);
-    if (!f.empty() && f.front() == 'X') f = Trim(f.substr(1));
+    if (DropX && !f.empty() && f.front() == 'X') f = Trim(f.substr(1));
     const size_t dash = f.find(" - ");
     n = std::string(Trim(f.substr(0, dash)));
     c = dash == f.npos ? std::string() : std::string(Trim(f.substr(dash + 3)));
@@ -510,8 +524,11 @@ bool DoReadMultiColumnCSVFile(TValuesSink& Sink, const std::string& FileName, in
         // "X" directly followed by the separator: the abscissa's name comes
         // from the next field, or the file's name and folder.
         const bool bare = line.size() > 1 && (line[1] == ';' || line[1] == ',');
-        size_t j0 = 0;
-        if (bare) {
+        // "X", the abscissa's title, then a title per value column (as the
+        // writer makes it): the abscissa's title names no variable.
+        const bool titled = bare && fields.size() == columns + 1;
+        size_t j0 = titled ? 2 : 0;
+        if (bare && !titled) {
           if (fields.size() > 1 && splitNameComment(fields[1], names[0], comments[0])) {
             j0 = 2;
           } else {
@@ -520,11 +537,12 @@ bool DoReadMultiColumnCSVFile(TValuesSink& Sink, const std::string& FileName, in
             j0 = 1;
           }
         }
-        size_t at = bare ? 1 : 0;
+        size_t at = bare && !titled ? 1 : 0;
         for (size_t j = j0; j < fields.size(); ++j, ++at) {
           if (at >= names.size()) break;
           std::string n, c;
-          splitNameComment(fields[j], n, c);
+          // A title of its own field keeps a leading "X".
+          splitNameComment(fields[j], n, c, !titled);
           names[at] = n;
           comments[at] = c;
         }

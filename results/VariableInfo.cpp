@@ -8,7 +8,9 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/QuotedText.h"
 #include "base/Startup.h"
+#include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -451,8 +453,8 @@ bool TVariableInfo::ReadParameter_(const std::string& Key, const std::string& Va
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
   const auto real = [&] { return base::ReadRealValue(Value, Err); };
   if (Key == "name") {
-    // A name holding ';' is written in quotes.
-    v_ident = LowerCase(Trim(Value)) == "path" ? Text(1, "Distance") : base::UnquoteValue(Value);
+    // A name holding ';' or '"' is written in quotes.
+    v_ident = LowerCase(Trim(Value)) == "path" ? Text(1, "Distance") : base::UnquoteWhole(Trim(Value));
   } else if (Key == "comment") {
     v_comment = base::UnquoteValue(Value);
   } else if (Key == "checked" || Key == "svar") {
@@ -588,7 +590,7 @@ void TVariableInfo::Save(TStringList& Lines) {
 void TVariableInfo::SaveKeys(TStringList& Lines) {
   const std::string in = GetIndent();
   Lines.Add(in + "with grvar;");
-  Lines.Add(in + "  name=" + v_ident + ";");
+  Lines.Add(in + "  name=" + base::QuoteIfCutting(v_ident) + ";");
   // A double quote of the comment's own would end the quoted text early.
   Lines.Add(in + "  comment=\"" + StringReplaceAll(v_comment, "\"", "'") + "\";");
   if (!fElementName.empty()) Lines.Add(in + "  elementname=" + base::QuoteIfSemicolon(fElementName) + ";");

@@ -52,6 +52,11 @@ TKeptWindowRecords& KeptWindowRecords() {
   return records;
 }
 
+TKeptSectionRecords& KeptSectionRecords() {
+  static TKeptSectionRecords records;
+  return records;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- keywords
@@ -66,7 +71,8 @@ struct TKeywords {
       CtrlPanel = Keyword("ctrlpanel"), HistogramWindow = Keyword("histogramwindow"),
       GraphWindow = Keyword("graphwindow"), GradientWindow = Keyword("gradientwindow"),
       AnimWindow = Keyword("animwindow"), SprocketAWindow = Keyword("sprocketawindow"),
-      BallastWindow = Keyword("ballastwindow");
+      BallastWindow = Keyword("ballastwindow"), Ast = Keyword("ast"), AncfP = Keyword("ancf_p"),
+      Pneumatics = Keyword("pneumatics"), PneumaticSystem = Keyword("pneumatic_system");
 };
 const TKeywords& Kw() {
   static const TKeywords k;
@@ -670,7 +676,8 @@ const std::vector<std::string>* RawLines = nullptr;
 
 bool BeginsWithHeader(const std::string& Line) { return StartsStr("with ", TrimLeft(Line)); }
 
-// A graph, gradient or histogram record, kept as its lines: from its header
+// A record kept as its lines (a window record whose window cannot be made,
+// a record of a part not built yet): from its header
 // to the first header of a section the reading loop knows. Its lines are
 // the text's own when the record starts and ends on lines of their own,
 // else its statements one a line.
@@ -754,7 +761,15 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
     } else if (header == k.AnimWindow || header == k.SprocketAWindow) {
       header = IcfWindows ? IcfWindows->ReadAnimationWindow(R, S) : DropWindowRecord(R, S, {"grwindowvar", "grvar"});
     } else if (header == k.BallastWindow) {
-      header = IcfWindows ? IcfWindows->ReadBallastWindow(R, S) : DropWindowRecord(R, S, {});
+      const int next = IcfWindows ? IcfWindows->ReadBallastWindow(R, S) : -1;
+      // No window to take it: the record is kept as text.
+      header = next >= 0 ? next : ReadKeptRecord(R, S, KeptWindowRecords().Ballast);
+    } else if (header == k.Ast) {
+      header = ReadKeptRecord(R, S, KeptSectionRecords().Ast);
+    } else if (header == k.AncfP) {
+      header = ReadKeptRecord(R, S, KeptSectionRecords().Ancf);
+    } else if (header == k.Pneumatics || header == k.PneumaticSystem) {
+      header = ReadKeptRecord(R, S, KeptSectionRecords().Pneumatics);
     } else {
       // Windows and the parts not built yet.
       header = base::SkipToSectionHeader(R, S);
@@ -969,6 +984,8 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
     WriteIdentControls(L);
     WriteCutJoints(L);
   }
+  WriteKeptRecords(L, KeptSectionRecords().Ast);
+  WriteKeptRecords(L, KeptSectionRecords().Ancf);
   if (window) {
     WriteKeptRecords(L, KeptWindowRecords().Histogram);
     if (IcfWindows) IcfWindows->WriteHistogramWindows(L);
@@ -981,10 +998,12 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
     WriteForces(L);
     WritePointCurves(L);
   }
+  if (window) WriteKeptRecords(L, KeptWindowRecords().Ballast);
   if (window && IcfWindows) IcfWindows->WriteBallastWindow(L);
   if (run) WriteContact3D(L);
-  // The pneumatic systems' text: empty while there are none.
-  Add(L, "");
+  // The pneumatic systems' text: an empty line while there are none.
+  if (KeptSectionRecords().Pneumatics.empty()) Add(L, "");
+  WriteKeptRecords(L, KeptSectionRecords().Pneumatics);
   Add(L, "with end;");
   std::string text;
   for (int i = 0; i < L.Count(); ++i) text += L[i] + "\r\n";
@@ -1044,6 +1063,7 @@ void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherF
       TReadUtil reader(file);
       if (sim::SimulatorOptions) sim::SimulatorOptions->SetV_kmph_Property(sim::SimulatorOptions->V_kmph_Default);
       CurrentStiffnessJoint = nullptr;
+      KeptSectionRecords() = {};
       std::vector<std::string> raw;
       if (reader.Lines->Count() > 0) {
         // The first line ("icf") is dropped whatever it holds.

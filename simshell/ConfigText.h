@@ -24,9 +24,13 @@
 // The animation, ballast, graph, gradient and histogram windows are the
 // shell's (IcfWindows). Graph and histogram records whose window cannot be
 // made are kept as their lines, nested records included, and written back
-// at their places, so that a configuration loses none of them. "ctrlpanel" is read and ignored. The sections of parts
-// not built yet ("ast", "ancf_p", "pneumatics", "pneumatic_system") are
-// skipped and write nothing.
+// at their places, so that a configuration loses none of them; so is a
+// ballast window record while the ballast layer has no window. "ctrlpanel"
+// is read and ignored. The sections of parts not built yet ("ast",
+// "ancf_p", "pneumatics", "pneumatic_system") are kept as their lines too
+// and written back at their places: the air-spring tables after the cut
+// joints, the ANCF parameters after them, the pneumatic records where the
+// empty line stands when there are none.
 //
 // The settings live where they are used (the integration driver, the run
 // settings, the simulation model, the element-parallel solver, the linear
@@ -101,7 +105,9 @@ class IIcfWindows {
   // "with ballastwindow;" when the ballast window exists.
   virtual void WriteBallastWindow(TStringList& Lines) = 0;
   // Readers of "animwindow" / "sprocketawindow" and "ballastwindow", in the
-  // section readers' calling form.
+  // section readers' calling form. The ballast reader answers -1, with
+  // nothing read, when no window can be made (the record is then kept as
+  // text).
   virtual int ReadAnimationWindow(base::TReadUtil& Reader, std::string& S) = 0;
   virtual int ReadBallastWindow(base::TReadUtil& Reader, std::string& S) = 0;
   // After a reading: the windows read stay hidden until then.
@@ -122,10 +128,18 @@ extern IIcfWindows* IcfWindows;
 // Graph, gradient and histogram records read while their windows cannot be
 // made: each record's lines, nested records included, in file order.
 struct TKeptWindowRecords {
-  std::vector<std::vector<std::string>> Histogram, Graph;
+  std::vector<std::vector<std::string>> Histogram, Graph, Ballast;
 };
 // Replaced by every reading of a configuration (outside batch mode).
 TKeptWindowRecords& KeptWindowRecords();
+
+// The records of parts not built yet, as their lines in file order:
+// "ast"; "ancf_p"; "pneumatics" and "pneumatic_system" together. Replaced
+// by every reading of a configuration text that exists.
+struct TKeptSectionRecords {
+  std::vector<std::vector<std::string>> Ast, Ancf, Pneumatics;
+};
+TKeptSectionRecords& KeptSectionRecords();
 
 // Value forms of the text: the scientific real of width 23 (15 significant
 // digits), the short real (general, 6 significant digits), the fixed real

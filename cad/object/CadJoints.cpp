@@ -184,6 +184,12 @@ bool TZQCADObject::DetectJoint(TJoint* Joint) {
   const int t = A->MateType;
   const bool coincidentOrDistance = t == mtCoincident || t == mtDistance;
   if (count == 1) {
+    // Two concentric spheres share their centre and nothing else: a ball
+    // joint there, as two coincident points give.
+    if (t == mtConcentric && K1 == meSphere && K2 == meSphere) {
+      Add6dofJoint({0, 0, 0, 1, 1, 1}, Joint, P1);
+      return true;
+    }
     if (t == mtConcentric) {
       if (const int k = AxisIndex(V1)) {
         std::array<int, 6> flags{0, 0, 0, 0, 0, 0};

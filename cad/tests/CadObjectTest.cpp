@@ -284,7 +284,7 @@ std::vector<TSampleCase> SampleCases() {
         {"jКорпус->Клапан", model::jtGeneral, 1}},
        0},
       // In centimetres: frame and support fixed; the motor on the support's
-      // ball (a concentric mate along z: slide and turn about z); the pad on
+      // ball (two concentric spheres: a ball joint at their centre); the pad on
       // the frame and at a distance from its edge (faces z and x: slide
       // along y); the roller's tangency has no rule (a mate joint, cut), so
       // the roller and the ballast block hang on the base freely.
@@ -386,6 +386,23 @@ TEST_F(CadObject, SamplesConvertFromTheirExportedText) {
     }
     EXPECT_EQ(cut, c.CutJoints) << c.Path;
   }
+}
+
+// The motor sample's ball support (two concentric spheres of 3 cm about
+// (0, 0, 22) cm) is a ball joint at the spheres' centre.
+TEST_F(CadObject, TheMotorSamplesBallSupportIsABallJoint) {
+  cadtest::TExported e("КОМПАС/Мотор/Мотор.a3d");
+  ASSERT_EQ(e.Err, 0);
+  TZQCADObject m;
+  ASSERT_TRUE(m.ReadZQCadFile(e.Text, true, false));
+  TJoint* j = JointNamed(m, "jОпора->Мотор");
+  ASSERT_NE(j, nullptr);
+  using V = TVector3;
+  ExpectChain(j, {{model::etTC, V(0, 0, 0.22)},
+                  {model::etRV, V(1, 0, 0)},
+                  {model::etRV, V(0, 1, 0)},
+                  {model::etRV, V(0, 0, 1)},
+                  {model::etTC, V(0, 0, -0.22)}});
 }
 
 // The valve sample's cam sketch, an ellipse of semi-axes 30 and 20 mm in
@@ -607,6 +624,13 @@ TEST_F(CadObject, MateRulesFromTheirEdgeCases) {
     std::vector<TETRow> Chain;
   };
   const TCase cases[] = {
+      {"two concentric spheres: a ball joint at their centre",
+       Mate("s", "A", "B", "concentric", "sphere", "sphere", "1,2,3, 0,0,1, 1,2,3, 0,0,1"),
+       {{model::etTC, V(1, 2, 3)},
+        {model::etRV, V(1, 0, 0)},
+        {model::etRV, V(0, 1, 0)},
+        {model::etRV, V(0, 0, 1)},
+        {model::etTC, V(-1, -2, -3)}}},
       {"concentric off the axes: cylindrical",
        Mate("c", "A", "B", "concentric", "cylinder", "cylinder", "1,2,3, 1,1,0, 1,2,3, 1,1,0"),
        {{model::etTC, V(1, 2, 3)},

@@ -98,6 +98,20 @@ TEST_F(VectorExpressions, ExpressionParameterAddsNames) {
   EXPECT_TRUE(Messages.empty()) << "the check is quiet";
 }
 
+// Without a model object nothing is checked: the code a check made before
+// left behind (a failed component here) is not taken for this text's.
+TEST_F(VectorExpressions, ExpressionParameterWithoutAModelIsNotChecked) {
+  testing::TFakeModel model;
+  std::string c1, c2, c3;
+  ReadVectorExpressions("1, 2, (b", &model, c1, c2, c3);
+  ASSERT_NE(IdentifierCheckResult.Code, 0);
+  for (bool full : {true, false}) {
+    int err = 5;
+    EXPECT_EQ(ReadExpressionParameter("len*2", nullptr, err, full), "len*2");
+    EXPECT_EQ(err, 0) << full;
+  }
+}
+
 class DataFiles : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -534,6 +534,7 @@ bool TTimeForm::FilenameEditAfterDialog(const std::string& FileName) {
     const std::string target = folder + name;
     if (!folder.empty() && LowerCase(ExpandFileName(FileName)) != LowerCase(ExpandFileName(target))) {
       std::error_code err;
+      std::filesystem::create_directories(folder, err);
       std::filesystem::copy_file(FileName, target, std::filesystem::copy_options::overwrite_existing, err);
       if (err) {
         // The function keeps the file it had: the chosen one is not where

@@ -40,11 +40,12 @@ class TimeFormTest : public JointFormsTest {
     Form->StringGrid->SetRow(R);
     Button->Click();
   }
+  // The model's own folder, where its data files lie beside its text.
   std::string ModelFolder() {
     const std::string dir = Home.Dir + "/models";
-    std::filesystem::create_directories(dir);
     Model.SetPath(dir);
-    return dir;
+    std::filesystem::create_directories(Model.GetFullPath());
+    return Model.GetFullPath();
   }
 
   model::TET* Et = nullptr;

@@ -210,6 +210,64 @@ TEST_F(GraphicElementRecord, EveryKindRoundTripsByteForByte) {
   }
 }
 
+// The profile and axis texts of a parametric profiled body are written in
+// quotes when they hold ';' or '"' (either would cut the record), an inner
+// '"' as '\'' (and a text with a '\'' is quoted, so that the next save writes
+// the same bytes); they read back whole and write the same bytes. Older bare
+// texts read as before.
+TEST_F(GraphicElementRecord, ParametricTextsThatWouldCutTheRecord) {
+  struct Case {
+    std::string ProfX, AxisZ;
+    std::string ProfLine, AxisLine;  // as written
+    std::string ProfBack, AxisBack;  // as read back
+  };
+  const Case cases[] = {
+      {"_r=2; _r*cos(p)", "p", "  ParProfX=\"_r=2; _r*cos(p)\";", "  ParAxisZ=p;", "_r=2; _r*cos(p)", "p"},
+      {"cos(p)", "\"a\"", "  ParProfX=cos(p);", "  ParAxisZ=\"'a'\";", "cos(p)", "'a'"},
+      {"if(p<1;\"x\";p)", "", "  ParProfX=\"if(p<1;'x';p)\";", "  ParAxisZ=;", "if(p<1;'x';p)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ProfX + " | " + c.AxisZ);
+    TGraphicElement E;
+    E.SetGrElementType(TGrElementKind::PROFILED);
+    // A read record has its turns at "0".
+    E.ElementPosition->Angles = {"0", "0", "0"};
+    auto& r = std::get<IprfRec>(E.inpelem);
+    r.ProfileType = ptParametric;
+    r.ParamProfile = {c.ProfX, "sin(p)"};
+    r.ParamAxis = {"0", "1", c.AxisZ};
+    TStringList lines;
+    E.Save(lines);
+    const std::string text = Join(lines);
+    EXPECT_NE(text.find(c.ProfLine + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.AxisLine + "\n"), std::string::npos) << text;
+    TGraphicElement Back;
+    ASSERT_EQ(ReadRecord(Back, text), 0);
+    const auto& b = std::get<IprfRec>(Back.inpelem);
+    EXPECT_EQ(b.ParamProfile[0], c.ProfBack);
+    EXPECT_EQ(b.ParamProfile[1], "sin(p)");
+    EXPECT_EQ(b.ParamAxis[1], "1");
+    EXPECT_EQ(b.ParamAxis[2], c.AxisBack);
+    EXPECT_EQ(b.ParAxisPmin, r.ParAxisPmin) << "the statements after the text are read";
+    TStringList again;
+    Back.Save(again);
+    EXPECT_EQ(Join(again), text);
+  }
+  TGraphicElement Prime;
+  ASSERT_EQ(ReadRecord(Prime, "type=profiled; proftype=ptParametric; parprofx=x'; parprofy=y;"), 0);
+  EXPECT_EQ(std::get<IprfRec>(Prime.inpelem).ParamProfile[0], "x'");
+  // Older bare texts, and a text with a quote of its own inside, read as
+  // they stand.
+  TGraphicElement Old;
+  ASSERT_EQ(ReadRecord(Old, "type=profiled; proftype=ptParametric; parprofx=cos(p); parprofy=\"a\"+\"b\"; "
+                            "paraxisz=\"z\";"),
+            0);
+  const auto& o = std::get<IprfRec>(Old.inpelem);
+  EXPECT_EQ(o.ParamProfile[0], "cos(p)");
+  EXPECT_EQ(o.ParamProfile[1], "\"a\"+\"b\"");
+  EXPECT_EQ(o.ParamAxis[2], "z");
+}
+
 TEST_F(GraphicElementRecord, ReadingRules) {
   TGraphicElement E;
   // The name read before the type gives way to the kind's name; "True" is
@@ -433,6 +491,9 @@ TEST_F(GraphicElementRecord, SettingsAwayFromTheirDefaultsSurviveASaveAndRead) {
     Back.Save(again);
     EXPECT_EQ(Join(again), text);
   }
+  TGraphicElement Prime;
+  ASSERT_EQ(ReadRecord(Prime, "type=profiled; proftype=ptParametric; parprofx=x'; parprofy=y;"), 0);
+  EXPECT_EQ(std::get<IprfRec>(Prime.inpelem).ParamProfile[0], "x'");
 }
 
 }  // namespace

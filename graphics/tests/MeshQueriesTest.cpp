@@ -10,6 +10,7 @@
 #include "base/LocalisedStrings.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/MeshClosure.h"
 #include "graphics/GraphicObject.h"
 #include "graphics/tests/FaceOrientationReference.h"
 #include "graphics/tests/MeshTestSupport.h"
@@ -313,13 +314,64 @@ TEST_F(MeshQueries, FlatMeshesOfSeveralFacesFaceUp) {
   for (const DpolyRec& f : T.datelem->apoly)
     ExpectNear(f.neg_norm ? f.normvect * -1.0 : f.normvect, TVector3(-a / len, -b / len, 1 / len));
 
-  // An open convex body keeps its faces turned away from its box centre.
-  TGraphicElement B;
-  SetMesh(B, TGrElementKind::POLYGON, OpenBox());
-  B.InitNRZSData();
-  for (const DpolyRec& f : B.datelem->apoly) {
-    const TVector3 n = f.neg_norm ? f.normvect * -1.0 : f.normvect;
-    EXPECT_GT((f.geocentr - TVector3(0.5, 0.5, 0.5)) * n, 0);
+}
+
+// An open convex mesh (a cup, a V-groove) is oriented from its top face, as
+// other open meshes are: its inner faces face the inside, where a body
+// resting in it lies, so a point just beneath an inner face's surface
+// finds it, with the normal pointing up out of it. (Oriented from the box
+// centre, the faces pointed down and such points fell through.)
+TEST_F(MeshQueries, OpenConvexMeshesHoldWhatRestsInThem) {
+  // The closedness the orientation asks (pairing the edges by their end
+  // points) is IsClosed's answer.
+  {
+    TGraphicElement T, B;
+    SetMesh(T, TGrElementKind::POLYGON, Tetrahedron());
+    SetMesh(B, TGrElementKind::POLYGON, OpenBox());
+    auto torus = Torus();
+    for (const TGraphicElement* e : {static_cast<const TGraphicElement*>(&T), static_cast<const TGraphicElement*>(&B),
+                                     static_cast<const TGraphicElement*>(torus.get())})
+      EXPECT_EQ(EdgesPairUp(*e), e->IsClosed());
+    EXPECT_TRUE(EdgesPairUp(T));
+    EXPECT_FALSE(EdgesPairUp(B));
+    EXPECT_TRUE(EdgesPairUp(*torus));
+  }
+  // A groove of two slopes z = |x|, each of two faces.
+  auto groove = MakeMesh({TVector3(-1, 0, 1), TVector3(0, 0, 0), TVector3(1, 0, 1), TVector3(-1, 1, 1),
+                          TVector3(0, 1, 0), TVector3(1, 1, 1), TVector3(-1, 2, 1), TVector3(0, 2, 0),
+                          TVector3(1, 2, 1)},
+                         {{1, 2, 5, 4}, {2, 3, 6, 5}, {4, 5, 8, 7}, {5, 6, 9, 8}});
+  // Half of the faces written the other way round.
+  std::reverse(groove->apoly[1].d_apntp.begin(), groove->apoly[1].d_apntp.end());
+  std::reverse(groove->apoly[2].d_apntp.begin(), groove->apoly[2].d_apntp.end());
+  Finish(*groove);
+  struct Case {
+    const char* Name;
+    std::unique_ptr<DsplRec> Mesh;
+    TVector3 Inside;  // a point of the inside, above the faces
+  };
+  Case cases[2] = {{"groove", std::move(groove), TVector3(0, 1, 0.8)}, {"cup", OpenBox(), TVector3(0.5, 0.5, 0.9)}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGraphicElement E;
+    SetMesh(E, TGrElementKind::POLYGON, std::move(c.Mesh));
+    E.InitDegenerateFaces();
+    ASSERT_TRUE(E.IsConvex());
+    ASSERT_FALSE(E.IsClosed());
+    E.InitNRZSData();
+    for (int p = 1; p <= E.datelem->FaceCount(); ++p) {
+      const DpolyRec& f = E.datelem->apoly[size_t(p - 1)];
+      const TVector3 n = f.neg_norm ? f.normvect * -1.0 : f.normvect;
+      EXPECT_GT((c.Inside - f.geocentr) * n, 0) << p;
+      // A point 0.02 beneath the face's centre, as the lowest point of a
+      // sphere or circle resting on it lies.
+      double pen = 0;
+      TVector3 normal;
+      EXPECT_TRUE(E.PointProjectionInFace(f.geocentr - n * 0.02, p, pen, normal)) << p;
+      EXPECT_NEAR(pen, -0.02, 1e-12) << p;
+      ExpectNear(normal, n);
+      EXPECT_GE(normal[3], -1e-12) << p;
+    }
   }
 }
 

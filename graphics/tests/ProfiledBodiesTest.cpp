@@ -292,6 +292,41 @@ TEST_F(ProfiledBody, FlatSquareWithHoleHasOneLidOfTheRingArea) {
   }
 }
 
+// The lid of a flat profile with two holes is one tessellated face whose
+// entries are (start, count) pairs of its three contours: it is planar, its
+// height is the plane's over the ring and it has none over the holes or
+// outside.
+TEST_F(ProfiledBody, LidWithTwoHolesAnswersPlanarityAndHeight) {
+  auto E = Make();
+  IprfRec& r = Rec(*E);
+  r.ProfileType = ptUser2D, r.AxisType = atLine, r.AxisScaleX = 0, r.Lids = true;
+  r.Plot->Add(Square(6, false));
+  r.Plot->Add(Polygon({{-2, -0.5}, {-1, -0.5}, {-1, 0.5}, {-2, 0.5}}));
+  r.Plot->Add(Polygon({{1, -0.5}, {2, -0.5}, {2, 0.5}, {1, 0.5}}));
+  E->GetDataGraphElem(true);
+  ASSERT_EQ(E->datelem->FaceCount(), 1);
+  const DpolyRec& lid = E->datelem->apoly[0];
+  ASSERT_TRUE(lid.PolyOptions.Contains(poTesselator));
+  ASSERT_EQ(lid.d_npntp, 3);
+  EXPECT_TRUE(E->FaceIsPlanar(1));
+  EXPECT_TRUE(E->HasAllPlanarFaces());
+  // The profile's plane turned to lie flat at the height 1.25.
+  const double h = 1.25;
+  for (TVector3& v : E->datelem->apnt) v = TVector3(v[2], v[3], v[1] + h);
+  EXPECT_TRUE(E->FaceIsPlanar(1));
+  EXPECT_NEAR(E->GetMaximumZByFace(1), h, 1e-12);
+  const struct {
+    double x, y;
+    bool over;
+  } points[] = {{0, 2, true},     {0, 0, true},  {-2.5, -2.5, true}, {1.5, 0, false},
+                {-1.5, 0.2, false}, {4, 0, false}, {0, -3.5, false}};
+  for (const auto& p : points) {
+    double z = 0;
+    EXPECT_EQ(E->GetZByFace(TVector3(p.x, p.y, 5), 1, z), p.over) << p.x << " " << p.y;
+    if (p.over) EXPECT_NEAR(z, h, 1e-12) << p.x << " " << p.y;
+  }
+}
+
 // The chord error of the arcs of a rounded profile: the area between a
 // circle of radius R and its inscribed polygon of k sides.
 double ChordError(double R, int k) { return Pi * R * R - k / 2.0 * R * R * std::sin(2 * Pi / k); }

@@ -141,8 +141,10 @@ TEST_F(VarGraphsOfficeTest, CSVCommandWritesTheVisibleOrEveryVariable) {
     bool Separately;
     std::string Want;
   } rows[] = {
-      {false, "X A, B,\r\n0.00,1.00,4.00\r\n1.00,2.00,5.00\r\n2.00,3.00,6.00\r\n"},
-      {true, "X A, B, C,\r\n0.00,1.00,4.00,7.00\r\n1.00,2.00,5.00,8.00\r\n2.00,3.00,6.00,9.50\r\n"},
+      // "X", the abscissa's title (the window has no legend) and a title per
+      // column.
+      {false, "X,, A, B,\r\n0.00,1.00,4.00\r\n1.00,2.00,5.00\r\n2.00,3.00,6.00\r\n"},
+      {true, "X,, A, B, C,\r\n0.00,1.00,4.00,7.00\r\n1.00,2.00,5.00,8.00\r\n2.00,3.00,6.00,9.50\r\n"},
   };
   for (const TRow& r : rows) {
     SCOPED_TRACE(r.Separately);

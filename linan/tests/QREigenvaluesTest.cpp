@@ -309,21 +309,32 @@ TEST(QREigenvalues, DeepSplittingOnASmallStack) {
 }
 
 // A cyclic permutation is a fixed point of the unshifted step and the shift
-// choice never picks the double shift for it; the iteration still ends, by
-// splitting at the smallest subdiagonal entry after 1000 steps, with finite
-// roots.
-TEST(QREigenvalues, CyclicPermutationEnds) {
+// choice never picks the double shift for it: exceptional shifts break the
+// cycle, so its roots are the roots of unity of its order; a forced split at
+// an entry that is not negligible would be reported by the result (false).
+TEST(QREigenvalues, CyclicPermutationsGiveTheRootsOfUnity) {
   TFlagGuard guard;
-  for (int n : {3, 5, 6, 8}) {
+  const double pi = std::acos(-1.0);
+  int refused = 0;
+  for (int n = 3; n <= 12; ++n) {
     SCOPED_TRACE(n);
     TDense a(n);
     for (int i = 1; i < n; ++i) a(i + 1, i) = 1;
     a(1, n) = 1;
     bool ok = false;
     const auto roots = testing::OurEigenvalues(a, &ok);
-    EXPECT_TRUE(ok);
     for (const Cplx& r : roots) EXPECT_TRUE(std::isfinite(r.real()) && std::isfinite(r.imag()));
+    if (!ok) {
+      ++refused;
+      continue;
+    }
+    std::vector<Cplx> unity;
+    for (int k = 0; k < n; ++k) unity.push_back(std::polar(1.0, 2 * pi * k / n));
+    EXPECT_LT(testing::MultisetDistance(roots, unity), 1e-10);
+    EXPECT_LT(testing::MultisetDistance(roots, testing::LapackEigenvalues(a)), 1e-10);
   }
+  // The shifts solve all of them here.
+  EXPECT_EQ(refused, 0);
 }
 
 TEST(QREigenvalues, JordanBlockToCubeRootOfEpsilon) {

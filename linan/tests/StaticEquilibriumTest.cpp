@@ -19,6 +19,7 @@
 #include "numerics/DyxSt.h"
 #include "platform/rtl/StringList.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ModelFreeing.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
@@ -310,6 +311,25 @@ TEST_F(StaticEquilibrium, EdgeCasesOfTheIteration) {
   EXPECT_TRUE(SameBits(State(), plain));
 }
 
+// The equilibrium takes the fixation file the model names (beside its model
+// text), whatever the data folder.
+TEST_F(StaticEquilibrium, TheModelsFixationFileIsRead) {
+  ASSERT_TRUE(OpenText(TwoMasses().Text()));
+  const std::string folder = base::DataDirectory;
+  base::DataDirectory = (Root / "elsewhere").string();
+  const std::string file = Model->FixationFileName();
+  EXPECT_EQ(file, (Dir / "Model.fix").string());
+  EXPECT_EQ(sim::RunFixationFileName(), file);
+  sim::TSimSubsystem* ss = sim::GetSimSubsystem(1);
+  const int n = ss->SizeCount();
+  ASSERT_GE(n, 2);
+  std::ofstream(file, std::ios::binary) << "\x01" + std::string(size_t(n - 1), '\0');
+  ASSERT_TRUE(Solve());
+  ASSERT_FALSE(Markers().empty());
+  EXPECT_EQ(Markers()[0], 1) << "the file's marker is read";
+  base::DataDirectory = folder;
+}
+
 // A progress indicator that asks to stop when the bar reaches Stop.
 class TInterruptingProgress : public base::TProcessIndicator {
  public:
@@ -458,6 +478,24 @@ TEST_F(StaticEquilibrium, AModelReadResetsTheOptions) {
   EXPECT_EQ(WorkEVDOFApprox, 77);
   WorkEVDOFApprox = 500;
   sim::MainObjectHooks.ResetLAOptions = nullptr;
+}
+
+// The matrices of an equilibrium go with its model: the first equilibrium
+// of a second model of another order shows no error about the order.
+TEST_F(StaticEquilibrium, ASecondModelOfAnotherOrderStartsWithoutTheFirstsMatrices) {
+  InitLinearAnalysisUnit();
+  ASSERT_TRUE(OpenText(TwoMasses().Text()));
+  ASSERT_TRUE(Solve());
+  ASSERT_GT(BMatrRows, 0);
+  const int first = BMatrRows;
+  ASSERT_TRUE(OpenText(HangingPendulum()));
+  EXPECT_EQ(BMatrRows, 0);
+  Shown.clear();
+  EXPECT_TRUE(Solve());
+  EXPECT_TRUE(Shown.empty()) << Shown.front().Text;
+  EXPECT_NE(BMatrRows, first) << "the orders differ";
+  sim::MainObjectHooks.ResetLAOptions = nullptr;
+  sim::FreeLinearMatricesWithModel = nullptr;
 }
 
 }  // namespace

@@ -65,9 +65,15 @@ std::string TTimeFunction::GetCadExpression() const {
 
 std::string TTimeFunction::GetFullFileName() const {
   TZQCustomObject* top = Parent ? Parent->MainOwner() : nullptr;
-  const std::string dir = top ? top->fPath : std::string();
-  if (dir.empty()) return sFileName;
-  return IncludeTrailingPathDelimiter(dir) + sFileName;
+  if (!top || top->fPath.empty()) return sFileName;
+  // The file lies in the model's own folder, beside its model text, so that
+  // models sharing a folder keep their own tables and a copied model folder
+  // takes its table along. Older models kept it in the folder above, where
+  // it is still read when the model's folder has none.
+  const std::string own = IncludeTrailingPathDelimiter(top->GetFullPath()) + sFileName;
+  if (Trim(sFileName).empty() || FileExists(own)) return own;
+  const std::string old = IncludeTrailingPathDelimiter(top->fPath) + sFileName;
+  return FileExists(old) ? old : own;
 }
 
 bool TTimeFunction::GetIsConstant() const {

@@ -4,6 +4,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "model/elements/Identifiers.h"
+#include "model/elements/ModelVariables.h"
 #include "model/object/ZQCustomObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
@@ -19,10 +20,20 @@ TUndoModel* ModelOf(const TBasicElement* Element) {
 
 // A new element of the element's class for its model, equal to it and with
 // its handle.
+// An element's state given to another of its class. A model variable's
+// text is no part of what ElAssign copies, so it goes along here: an
+// identifier deletion keeps the variables that used the identifier.
+void AssignState(TBasicElement* To, TBasicElement* From) {
+  To->ElAssign(From, true);
+  auto* to = dynamic_cast<TZQVariable*>(To);
+  auto* from = dynamic_cast<TZQVariable*>(From);
+  if (to && from) to->SetExpression(from->Expression());
+}
+
 TBasicElement* StateCopy(TBasicElement* Element) {
   auto* copy = dynamic_cast<TBasicElement*>(Element->ElementClass()->Create(Element->ElOwner()));
   if (!copy) return nullptr;
-  copy->ElAssign(Element, true);
+  AssignState(copy, Element);
   return copy;
 }
 
@@ -214,8 +225,8 @@ void ExchangeWithCopy(TModifyItem& Item, TUndoModel& Model) {
   if (!current) return;
   std::unique_ptr<TBasicElement> now(StateCopy(current));
   if (!now) return;
-  current->ElAssign(Item.OldElement, true);
-  Item.OldElement->ElAssign(now.get(), true);
+  AssignState(current, Item.OldElement);
+  AssignState(Item.OldElement, now.get());
 }
 
 // Puts the kept element in the place of the model's element with its
@@ -239,7 +250,7 @@ void RenameIdentifier(TUndoModel& Model, const std::string& From, const std::str
 void RestoreFromCopy(const TModifyItem& Item, TUndoModel& Model) {
   if (!Item.OldElement) return;
   if (TBasicElement* current = Model.UndoElementByHandle(Item.OldElement->Handle()))
-    current->ElAssign(Item.OldElement, true);
+    AssignState(current, Item.OldElement);
 }
 
 // The identifier a deletion record names (ControlName, with its expression

@@ -16,6 +16,7 @@
 #include "model/elements/VectorPictures.h"
 #include "model/forces/LawRecordHelpers.h"
 #include "model/forces/AirSpring.h"
+#include "model/forces/GearGeometry.h"
 #include "model/forces/SpringForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
@@ -159,6 +160,24 @@ void TGearingFRC::Save(TStringList& Lines) {
 
 void TGearingFRC::RefreshNumeric() { nGearRatio = Evaluate(GearRatio); }
 
+double PartAlongAxis(const TVector3& D, const TVector3& Axis) {
+  const double l = Axis.abs();
+  return l > 0 ? (D * Axis) / l : 0.0;
+}
+
+void PointRadiiToPitchPoint(const TVector3& D, const TVector3& E1, const TVector3& E2, TVector3& U1, double& S1,
+                            TVector3& U2, double& S2) {
+  const double a = U1 * E2, b = U2 * E1;
+  if (a != 0 && (D * E2) / a < 0) {
+    U1 = U1 * -1.0;
+    S1 = -S1;
+  }
+  if (b != 0 && -(D * E1) / b < 0) {
+    U2 = U2 * -1.0;
+    S2 = -S2;
+  }
+}
+
 void TGearingFRC::ComputeRadii() {
   Radii[1] = 0;
   Radii[2] = 0;
@@ -181,15 +200,30 @@ void TGearingFRC::ComputeRadii() {
     nGearRatio = 1 / g;
   }
   const TVector3 a = D.x(e1).Normalized();
-  const TVector3 b = e1.x(a).Normalized();
-  const TVector3 c = a.x(e2).Normalized();
+  TVector3 b = e1.x(a).Normalized();
+  TVector3 c = a.x(e2).Normalized();
   if (ConeGearing) {
     const double cD = c.x(D).abs(), bD = b.x(D).abs();
     if (cD > 0 && bD > 0) nGearRatio = bD / cD;
   }
-  const double s1 = std::fabs(b * D);
-  const double s2 = -std::fabs(c * D);
-  const double d = D.abs();
+  double s1 = b * D;
+  if (s1 < 0) {
+    s1 = -s1;
+    b = b * -1.0;
+  }
+  double s2 = c * D;
+  if (s2 > 0) {
+    s2 = -s2;
+    c = c * -1.0;
+  }
+  if (ConeGearing) PointRadiiToPitchPoint(D, e1, e2, b, s1, c, s2);
+  double d = D.abs();
+  // Parallel axes: the distance across them (an offset along them is no
+  // part of it; one too small to change the distance leaves it as it is).
+  if (const double along = ConeGearing ? 0.0 : PartAlongAxis(D, e1); along != 0) {
+    const double across2 = d * d - along * along;
+    if (across2 != d * d) d = std::sqrt(std::max(0.0, across2));
+  }
   if (ExternalGearing || ConeGearing) {
     const double den = s1 - s2 * nGearRatio;
     Radii[1] = den != 0 ? d * d / den : 0;
@@ -234,7 +268,12 @@ bool TGearingFRC::InitGeometry() {
     R2 = R2 * -1.0;
   }
   ConeGearing = e2.x(e1).abs() > 1e-5;
-  const double d = D.abs();
+  if (ConeGearing) PointRadiiToPitchPoint(D, e1, e2, R1, s1, R2, s2);
+  double d = D.abs();
+  if (const double along = ConeGearing ? 0.0 : PartAlongAxis(D, e1); along != 0) {
+    const double across2 = d * d - along * along;
+    if (across2 != d * d) d = std::sqrt(std::max(0.0, across2));
+  }
   if (ExternalGearing || ConeGearing) {
     Radii[1] = d * d / (s1 - s2 * nGearRatio);
   } else if (nGearRatio > 1) {

@@ -106,7 +106,11 @@ bool TZQMBSObject::NeedFixation() {
 std::string TZQMBSObject::FixationFileName() {
   std::string name = Name();
   if (auto* sub = dynamic_cast<TMBSSubsystem*>(this)) name = sub->ParentName;
-  return GetFullPath() + "/" + name + ".fix";
+  // A model read from a single model file keeps it in the file's folder.
+  std::string folder = GetFullPath();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(folder, ec)) folder = std::filesystem::path(folder).parent_path().string();
+  return folder + "/" + name + ".fix";
 }
 
 bool TZQMBSObject::FixationExists() {

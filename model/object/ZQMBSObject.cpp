@@ -865,6 +865,9 @@ TBasicElement* TZQMBSObject::UndoElementByHandle(int32_t Handle) {
   for (numerics::TOOList* l : lists)
     for (TObject* o : *l)
       if (auto* e = dynamic_cast<TBasicElement*>(o); e && e->Handle() == Handle) return e;
+  // The model variables: an identifier deletion keeps those that used it.
+  for (int i = 0; i < VarList.Count(); ++i)
+    if (VarList[i] && VarList[i]->Handle() == Handle) return VarList[i];
   return nullptr;
 }
 

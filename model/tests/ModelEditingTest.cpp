@@ -937,13 +937,19 @@ TEST_F(ModelUndo, UndoingAnIdentifierDeletionBringsTheIdentifierAndItsUsesBack) 
   b->SetMassBody("a*2");
   TBody* other = Body(Model, "o");
   other->SetMassBody("k+c");
+  // A model variable that uses it.
+  auto* var = new TZQVariable(&Model);
+  var->SetName("v");
+  var->SetExpression("a*2");
+  Model.VarList.Add(var);
   std::string protocol;
-  ASSERT_EQ(Model.ReplaceIdentifiers("a", "a", protocol), 1);
+  ASSERT_EQ(Model.ReplaceIdentifiers("a", "a", protocol), 2);
   const int records = Model.UndoList->Count();
   Model.ReplaceIdentifiers("a", "(2.5)", protocol);
   Model.DeleteIdentifier(list.FindByName("a"));
   ASSERT_EQ(Model.UndoList->Count(), records + 1);
   ASSERT_EQ(b->MassBody(), "(2.5)*2");
+  ASSERT_EQ(var->Expression(), "(2.5)*2");
   TModifyItem& item = *Model.UndoList->GetItem(records);
   ASSERT_EQ(item.ModifyEvent, meIdentDelete);
 
@@ -964,12 +970,14 @@ TEST_F(ModelUndo, UndoingAnIdentifierDeletionBringsTheIdentifierAndItsUsesBack) 
     EXPECT_EQ(a->Expression(), "2.5");
     EXPECT_EQ(a->comment, "length");
     EXPECT_EQ(b->MassBody(), "a*2");
+    EXPECT_EQ(var->Expression(), "a*2");
     EXPECT_EQ(other->MassBody(), "k+c");
 
     a->SetExpression(FloatToStrGeneral(r.ValueBeforeRedo, 12));
     RedoModifyItem(item, Model);
     EXPECT_EQ(names(), "[k][c]");
     EXPECT_EQ(b->MassBody(), r.MassAfterRedo);
+    EXPECT_EQ(var->Expression(), r.MassAfterRedo);
     EXPECT_EQ(other->MassBody(), "k+c");
     // Replaying records nothing.
     EXPECT_EQ(Model.UndoList->Count(), records + 1);

@@ -494,6 +494,19 @@ TEST_F(ModelTreesAndDrops, TheFixationFileAndTheParameterFileOfTheModelDirectory
   EXPECT_FALSE(w->FixationExists());
   Put(root / "Winch" / "Winch.fix", "0");
   EXPECT_TRUE(w->FixationExists());
+  // A model read from a single model file (its full path is the file):
+  // the file lies in that file's folder.
+  struct TSingleFileModel : TZQMBSObject {
+    std::string File;
+    std::string GetFullPath() override { return File; }
+  } single;
+  single.SetName("Crane");
+  single.File = (root / "Crane.zqd").string();
+  Put(root / "Crane.zqd", "zqd");
+  EXPECT_EQ(single.FixationFileName(), (root / "Crane.fix").string());
+  EXPECT_FALSE(single.FixationExists());
+  Put(root / "Crane.fix", "0");
+  EXPECT_TRUE(single.FixationExists());
 
   // The parameter file of the directory: the identifiers whose values differ.
   Model.IdentifierList->AddIdentifierExpression("h", "1", "", false);

@@ -566,6 +566,69 @@ TEST_F(SpecialForceTest, GearBevelPairsTakeTheRatioFromTheirGeometry) {
   }
 }
 
+// One table of pairs whose pitch radii are m z/2: spur and ring gears whose
+// second centre lies 0, 0.1 or 1 along the axes from the first one's plane
+// (the distance between the axes is what counts), and bevel pairs of shaft
+// angles 45, 90 and 120 degrees (at 120 degrees and 10/30 teeth the second
+// pitch cone opens at more than 90 degrees, so the centres' line falls on
+// the far side of the first radius). Without an offset the radii are those
+// of the centres' whole distance, bit for bit.
+TEST_F(SpecialForceTest, GearPitchRadiiWithAxialOffsetsAndWideBevelAngles) {
+  std::mt19937 Rng(20261215);
+  struct Case {
+    bool bevel, internal;
+    double param;  // axial offset, or the shaft angle in degrees
+    double m;
+    int z1, z2;
+  };
+  const Case cases[] = {{false, false, 0, 0.002, 17, 40},  {false, false, 0.1, 0.002, 17, 40},
+                        {false, false, 1, 0.002, 17, 40},  {false, true, 0, 0.003, 18, 72},
+                        {false, true, 0.1, 0.003, 18, 72}, {false, true, 1, 0.003, 18, 72},
+                        {true, false, 45, 0.002, 20, 40},  {true, false, 90, 0.002, 18, 36},
+                        {true, false, 120, 0.001, 10, 30}, {true, false, 120, 0.0025, 30, 40}};
+  for (const Case& c : cases)
+    for (int trial = 0; trial < 3; ++trial) {
+      SCOPED_TRACE(::testing::Message() << (c.bevel ? "bevel " : c.internal ? "internal " : "external ") << c.param
+                                        << " " << c.z1 << "/" << c.z2 << " trial " << trial);
+      auto f = NewForce(sfrcGearing, "G");
+      auto* gear = dynamic_cast<TGearingFRC*>(f->SFrcData());
+      ASSERT_NE(gear, nullptr);
+      if (c.bevel) {
+        gear->GearRatio = "0.7";
+        const double S = c.param * Pi / 180;
+        const double d1 = std::atan2(std::sin(S), double(c.z2) / c.z1 + std::cos(S));
+        const double d2 = S - d1;
+        const double Rc = c.m * c.z1 / (2 * std::sin(d1));
+        const Eigen::Vector3d e1(0, 0, 1), e2(std::sin(S), 0, std::cos(S));
+        PlaceGearPair(*f, *gear, A, B, Rng, Rc * std::cos(d1) * e1, Rc * std::cos(d2) * e2, e1, e2);
+      } else {
+        Model.IdentifierList->Clear();
+        Model.IdentifierList->AddIdentifier("z1", c.z1, true, posLast, "");
+        Model.IdentifierList->AddIdentifier("z2", c.z2, true, posLast, "");
+        gear->GearRatio = "z1/z2";
+        gear->ExternalGearing = !c.internal;
+        const double a = c.internal ? c.m * (c.z2 - c.z1) / 2 : c.m * (c.z1 + c.z2) / 2;
+        const Eigen::Vector3d z(0, 0, 1);
+        PlaceGearPair(*f, *gear, A, B, Rng, Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(a, 0, c.param), z, z);
+      }
+      ExpectPitchRadii(*f, *gear, c.bevel, c.m, c.z1, c.z2);
+      if (!c.bevel && c.param == 0) {
+        // The radii as the centres' whole distance gives them.
+        const TVector3 P1 = A->Position + A->Orientation * f->GetPoints(1);
+        const TVector3 P2 = B->Position + B->Orientation * f->GetPoints(2);
+        const TVector3 D = P2 - P1, e1 = A->Orientation * gear->Vectors[1], e2 = B->Orientation * gear->Vectors[2];
+        const TVector3 a = D.x(e1).Normalized(), b = e1.x(a).Normalized(), k = a.x(e2).Normalized();
+        const double s1 = std::fabs(b * D), s2 = -std::fabs(k * D), d = D.abs(), n = gear->nGearRatio;
+        const double r1 = c.internal ? (n > 1 ? d / (n - 1) : d / (1 - n)) : d * d / (s1 - s2 * n);
+        EXPECT_EQ(gear->Radii[1], r1);
+      }
+      gear->Radii = {0, 0};
+      ASSERT_TRUE(gear->InitGeometry());
+      EXPECT_NEAR(gear->Radii[1], c.m * c.z1 / 2, 1e-9);
+      EXPECT_NEAR(gear->Radii[2], c.m * c.z2 / 2, 1e-9);
+    }
+}
+
 // Centres 0.3 apart along y, both axes along x: ratio 0.5 gives radii 0.1
 // and 0.2, internally 0.3 and 0.6; an internal pair of ratio 1 is never
 // complete; reversed axes give the radii of equal ones; no bodies, no radii.

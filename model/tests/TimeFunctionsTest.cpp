@@ -339,6 +339,69 @@ TEST_F(TimeFunctionFiles, GoodDataFileGivesTheScaledTable) {
   EXPECT_NEAR(dy, 3 * 5.0, 1e-9);
 }
 
+// The table a run takes (the simulation loads it through LoadFileTable) is
+// the one in the model's own folder: two models in one folder each keep
+// theirs under the same name, a copied model folder takes its table along,
+// and a model whose file still lies in the folder above reads it there.
+TEST_F(TimeFunctionFiles, EachModelRunsWithTheTableInItsOwnFolder) {
+  auto valueAt = [](TTimeFunction& F, double T) {
+    auto table = F.LoadFileTable();
+    if (!table) return std::nan("");
+    double y = 0, dy = 0, ddy = 0;
+    table->Compute(T, y, dy, ddy, 1);
+    return y;
+  };
+  auto writeIn = [](const std::filesystem::path& Dir, double Slope) {
+    std::filesystem::create_directories(Dir);
+    std::ofstream out(Dir / "lift.txt", std::ios::binary);
+    out << "t y\r\n";
+    for (int k = 0; k <= 6; ++k) out << k << " " << Slope * k << "\r\n";
+  };
+  TZQCustomObject first, second;
+  first.SetName("First");
+  second.SetName("Second");
+  first.fPath = second.fPath = fDir.string();
+  writeIn(fDir / "First", 1);
+  writeIn(fDir / "Second", 2);
+  TBasicElement firstOwner{&first}, secondOwner{&second};
+  TTimeFunction f1(&firstOwner), f2(&secondOwner);
+  for (TTimeFunction* f : {&f1, &f2}) {
+    f->SetTimeFunctionType(tfFile);
+    f->sFileName = "lift.txt";
+    f->RefreshNumeric();
+  }
+  EXPECT_NEAR(valueAt(f1, 2.5), 2.5, 1e-9);
+  EXPECT_NEAR(valueAt(f2, 2.5), 5.0, 1e-9);
+  EXPECT_EQ(f1.GetFullFileName(), (fDir / "First" / "lift.txt").string());
+
+  // The first model's folder copied under another folder.
+  const std::filesystem::path elsewhere = fDir / "copy";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::copy(fDir / "First", elsewhere / "First", std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(fDir / "First");
+  first.fPath = elsewhere.string();
+  EXPECT_NEAR(valueAt(f1, 2.5), 2.5, 1e-9);
+
+  // An older model: its file lies beside its folder, not inside it.
+  TZQCustomObject older;
+  older.SetName("Older");
+  older.fPath = fDir.string();
+  std::filesystem::create_directories(fDir / "Older");
+  writeIn(fDir, 3);
+  TBasicElement olderOwner{&older};
+  TTimeFunction f3(&olderOwner);
+  f3.SetTimeFunctionType(tfFile);
+  f3.sFileName = "lift.txt";
+  f3.RefreshNumeric();
+  EXPECT_NEAR(valueAt(f3, 2.5), 7.5, 1e-9);
+  TStringList lists;
+  f3.Verify(lists, "lift", &olderOwner);
+  EXPECT_EQ(lists.Count(), 0);
+  // A file in the model's own folder is taken before the older place.
+  writeIn(fDir / "Older", 4);
+  EXPECT_NEAR(valueAt(f3, 2.5), 10.0, 1e-9);
+}
+
 TEST_F(TimeFunctions, VerifyOfTheOtherKinds) {
   struct Case {
     int kind;

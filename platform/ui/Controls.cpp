@@ -154,7 +154,12 @@ TShiftState ShiftFromQt(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
   return s;
 }
 
-uint16_t VirtualKeyFromQt(int Key) {
+uint16_t VirtualKeyFromQt(int Key, bool Keypad) {
+  // The numeric pad's plus and minus are keys of their own (the views zoom
+  // with them).
+  constexpr uint16_t AddKey = 107, SubtractKey = 109;
+  if (Keypad && Key == Qt::Key_Plus) return AddKey;
+  if (Keypad && Key == Qt::Key_Minus) return SubtractKey;
   if (Key >= Qt::Key_A && Key <= Qt::Key_Z) return uint16_t('A' + (Key - Qt::Key_A));
   if (Key >= Qt::Key_0 && Key <= Qt::Key_9) return uint16_t('0' + (Key - Qt::Key_0));
   if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24) return uint16_t(VK_F1 + (Key - Qt::Key_F1));
@@ -802,7 +807,7 @@ bool TWinControl::WidgetEvent(QObject* Watched, QEvent* Event) {
       // that the unhandled key travels through.
       if (FindControl(QApplication::focusWidget()) != this) break;
       auto* ke = static_cast<QKeyEvent*>(Event);
-      uint16_t key = VirtualKeyFromQt(ke->key());
+      uint16_t key = VirtualKeyFromQt(ke->key(), ke->modifiers().testFlag(Qt::KeypadModifier));
       TShiftState shift = ShiftFromQt(ke->modifiers(), Qt::NoButton);
       if (key != 0 && !SendKeyDown(key, shift)) return true;
       QString text = ke->text();
@@ -816,7 +821,7 @@ bool TWinControl::WidgetEvent(QObject* Watched, QEvent* Event) {
     case QEvent::KeyRelease: {
       if (FindControl(QApplication::focusWidget()) != this) break;
       auto* ke = static_cast<QKeyEvent*>(Event);
-      uint16_t key = VirtualKeyFromQt(ke->key());
+      uint16_t key = VirtualKeyFromQt(ke->key(), ke->modifiers().testFlag(Qt::KeypadModifier));
       if (key != 0 && OnKeyUp) {
         OnKeyUp(this, key, ShiftFromQt(ke->modifiers(), Qt::NoButton));
         if (key == 0) return true;

@@ -90,7 +90,7 @@ class TGridDelegate : public QStyledItemDelegate {
     if (fGrid && event->type() == QEvent::KeyPress) {
       // The grid's own key handling sees the editor's keys first.
       auto* ke = static_cast<QKeyEvent*>(event);
-      uint16_t key = VirtualKeyFromQt(ke->key());
+      uint16_t key = VirtualKeyFromQt(ke->key(), ke->modifiers().testFlag(Qt::KeypadModifier));
       if (key != 0 && !fGrid->SendKeyDown(key, ShiftFromQt(ke->modifiers(), Qt::NoButton))) return true;
     }
     return QStyledItemDelegate::eventFilter(object, event);

@@ -24,7 +24,7 @@ struct THeld {
   QEvent::Type Type() const { return Event->type(); }
   int Key() const {
     auto* k = static_cast<QKeyEvent*>(Event.get());
-    return VirtualKeyFromQt(k->key());
+    return VirtualKeyFromQt(k->key(), k->modifiers().testFlag(Qt::KeypadModifier));
   }
 };
 

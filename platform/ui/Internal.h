@@ -18,7 +18,9 @@ inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsiz
 inline std::string S(const QString& s) { return s.toStdString(); }
 
 TShiftState ShiftFromQt(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
-uint16_t VirtualKeyFromQt(int Key);
+// Keypad: the key comes from the numeric pad (its plus and minus are the
+// virtual keys 107 and 109).
+uint16_t VirtualKeyFromQt(int Key, bool Keypad = false);
 int QtKeyFromVirtual(uint16_t Key);
 // The cursor of the screen's cursor table (an arrow for unknown numbers).
 QCursor QtCursor(TCursor C);

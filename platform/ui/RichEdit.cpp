@@ -298,7 +298,7 @@ int TRichEdit::FindText(const std::string& Text, int Start, int End, bool MatchC
 bool TRichEdit::WidgetEvent(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::ShortcutOverride && Watched == Widget()) {
     auto* ke = static_cast<QKeyEvent*>(Event);
-    const uint16_t key = VirtualKeyFromQt(ke->key());
+    const uint16_t key = VirtualKeyFromQt(ke->key(), ke->modifiers().testFlag(Qt::KeypadModifier));
     TCustomForm* form = GetParentForm();
     if (key != 0 && form && form->Menu()) {
       TShiftState s = ShiftFromQt(ke->modifiers(), Qt::NoButton);
@@ -314,7 +314,7 @@ bool TRichEdit::WidgetEvent(QObject* Watched, QEvent* Event) {
     // Characters without a key code of their own come as the code of keys
     // an input method processed, so that the handlers see every typed key.
     auto* ke = static_cast<QKeyEvent*>(Event);
-    if (VirtualKeyFromQt(ke->key()) == 0 && !ke->text().isEmpty() && ke->text()[0].isPrint()) {
+    if (VirtualKeyFromQt(ke->key(), ke->modifiers().testFlag(Qt::KeypadModifier)) == 0 && !ke->text().isEmpty() && ke->text()[0].isPrint()) {
       uint16_t key = VK_PROCESSKEY;
       const TShiftState shift = ShiftFromQt(ke->modifiers(), Qt::NoButton);
       if (Event->type() == QEvent::KeyPress) {

@@ -190,6 +190,16 @@ TEST_F(ModelState, FixationFiles) {
   EXPECT_TRUE(ReadSubsystemFixationFile(Dir + "/h.fix", 2));
   EXPECT_EQ(b.IndxG[2], 1);
   EXPECT_FALSE(ReadSubsystemFixationFile(Dir + "/h.fix", 1));
+  // A byte 1 over a dependent coordinate (2) keeps the 2, in both readers.
+  WriteBytes(Dir + "/i.fix", std::string("\x01\x01\x01\x01\x01", 5));
+  ASSERT_TRUE(ReadFixationFile(Dir + "/i.fix"));
+  EXPECT_EQ(a.IndxG[1], 1);
+  EXPECT_EQ(a.IndxG[3], 2);
+  b.IndxG[1] = 2;
+  WriteBytes(Dir + "/j.fix", std::string("\x01\x01", 2));
+  ASSERT_TRUE(ReadSubsystemFixationFile(Dir + "/j.fix", 2));
+  EXPECT_EQ(b.IndxG[1], 2);
+  EXPECT_EQ(b.IndxG[2], 1);
 }
 
 TEST_F(ModelState, ParameterFiles) {

@@ -204,6 +204,50 @@ TEST_F(ValuesFilesTest, CSVWrittenAndReadBack) {
                EInOutError);
 }
 
+// The header holds "X", the abscissa's title and one title per value
+// column, each ended by the separator, whether the abscissa is shared (one
+// table) or not (a block per variable under its own header); the program's
+// reader gives the variables back with their names, comments and values.
+TEST_F(ValuesFilesTest, CSVHeaderTitlesStandOverTheirColumns) {
+  for (const bool shared : {true, false})
+    for (const char* sep : {";", ","}) {
+      SCOPED_TRACE(std::string(shared ? "shared " : "blocks ") + sep);
+      std::vector<TListedVariable> vars(2);
+      vars[0].Caption = "Force - body 1";
+      vars[1].Caption = "Xtra - body 2";
+      vars[0].X = {0, 0.5f, 1};
+      vars[1].X = shared ? vars[0].X : TSingleArray{2, 3};
+      vars[0].Y = {1, -2.5f, 3};
+      vars[1].Y = shared ? TSingleArray{0.125f, 4, 8} : TSingleArray{5, 6};
+      for (auto& v : vars) v.Selected = true;
+      TValuesFormat format;
+      format.LegendX = "Time; s";
+      const std::string f = (Dir / "titles.csv").string();
+      SaveVariablesValuesAsCSVText(vars, format, f, sep);
+      TStringList lines;
+      lines.LoadFromFile(f);
+      ASSERT_GE(lines.Count(), 2);
+      const std::string S = sep;
+      const std::string abscissa = S == ";" ? "Time (s) (Time  s)" : "Time  s (Time  s)";
+      if (shared)
+        EXPECT_EQ(lines[0], "X" + S + abscissa + S + " Force - body 1" + S + " Xtra - body 2" + S);
+      else
+        EXPECT_EQ(lines[0], "X" + S + abscissa + S + " Force - body 1" + S);
+      EXPECT_EQ(GetCSVFileNumberOfVariables(f, "%"), shared ? 2 : 1);
+      TWindow w;
+      ASSERT_TRUE(LoadVarsFromCSVfile(w, f));
+      ASSERT_EQ(w.Vars.size(), 2u);
+      for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(w.Vars[k].X, vars[k].X);
+        EXPECT_EQ(w.Vars[k].Y, vars[k].Y);
+      }
+      EXPECT_EQ(w.Vars[0].Name, "Force");
+      EXPECT_EQ(w.Vars[0].Comment, "body 1");
+      EXPECT_EQ(w.Vars[1].Name, "Xtra");
+      EXPECT_EQ(w.Vars[1].Comment, "body 2");
+    }
+}
+
 TEST_F(ValuesFilesTest, OneVariableCSVBlocks) {
   const std::string f = Write("one.csv",
                               "1;99\n"  // before any header: no variable to go to

@@ -80,6 +80,35 @@ TEST_F(VariableInfoTest, RecordsReadAndWriteBackAsTheyStand) {
   }
 }
 
+// A name holding ';', '"' or '\'' is written in quotes (an inner '"' as '\''), so
+// that it does not cut its record; it reads back whole and writes the same
+// bytes. A bare name of an older record reads as before.
+TEST_F(VariableInfoTest, NamesThatWouldCutTheRecordAreQuoted) {
+  const struct {
+    const char* Record;
+    const char* Name;
+  } cases[] = {
+      {"  with grvar;\n    name=\"F;x\";\n    comment=\"\";\n    subs=1; ielem=4;\n", "F;x"},
+      {"  with grvar;\n    name=\"say 'hi'; x\";\n    comment=\"\";\n    subs=1; ielem=4;\n", "say 'hi'; x"},
+      {"  with grvar;\n    name=Fx;\n    comment=\"\";\n    subs=1; ielem=4;\n", "Fx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Record);
+    int32_t err = -1;
+    auto items = ReadAll(c.Record, &err);
+    EXPECT_EQ(err, 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->v_ident, c.Name);
+    EXPECT_EQ(items[0]->v_nr, 4) << "the statements after the name are read";
+    EXPECT_EQ(SaveAll(items), c.Record);
+  }
+  // Made in the program: the name with a quote of its own.
+  auto items = ReadAll(cases[2].Record);
+  ASSERT_EQ(items.size(), 1u);
+  items[0]->v_ident = "F;\"x\"";
+  EXPECT_EQ(SaveAll(items), "  with grvar;\n    name=\"F;'x'\";\n    comment=\"\";\n    subs=1; ielem=4;\n");
+}
+
 // An expression variable carries its operation list after its record: the
 // list's variables, its rows with their operands (a value line for typed,
 // variable and row operands only), its end and an empty line. The record

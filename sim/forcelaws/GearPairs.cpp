@@ -5,6 +5,7 @@
 
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
+#include "model/forces/GearGeometry.h"
 #include "numerics/DyxSt.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/core/MainObject.h"
@@ -157,18 +158,32 @@ void TSimGearing::CalcInitialValues() {
     Reverse2 = true;
     s = -s;
   }
+  if (!Plane) {
+    const TVector3 v1 = u1, v2 = u2;
+    model::PointRadiiToPitchPoint(d, a1, a2, u1, c, u2, s);
+    if (!(u1 == v1)) Reverse1 = !Reverse1;
+    if (!(u2 == v2)) Reverse2 = !Reverse2;
+  }
+  // Parallel axes: the centres' distance across the axes (an offset along
+  // them is no part of it; one too small to change the distance leaves it
+  // as it is).
+  double dist2 = d.abs2(), dist = d.abs();
+  if (const double along = Plane ? model::PartAlongAxis(d, a1) : 0.0; along != 0 && dist2 - along * along != dist2) {
+    dist2 = std::max(0.0, dist2 - along * along);
+    dist = std::sqrt(dist2);
+  }
   if (extgearing) {
-    rad1 = d.abs2() / (c - s * nGearRatio);
+    rad1 = dist2 / (c - s * nGearRatio);
   } else if (nGearRatio > 1) {
     u1 = u1.mul(-1.0);
-    rad1 = d.abs() / (nGearRatio - 1);
+    rad1 = dist / (nGearRatio - 1);
   } else {
     u2 = u2.mul(-1.0);
     if (nGearRatio == 1) {
       SimulationErrorCode = 60;
       return;
     }
-    rad1 = d.abs() / (1 - nGearRatio);
+    rad1 = dist / (1 - nGearRatio);
   }
   rad2 = rad1 * nGearRatio;
   alpha10 = alpha20 = 0;

@@ -49,7 +49,7 @@ struct GearPairsTest : TForceBodiesFixture {
   }
   // Two spur gears about z: gear 1 on body 1 at the origin, gear 2 on body 2
   // at (D, 0, 0); the centres are the bodies' origins.
-  model::TGearingFRC* MakeGears(double D, const std::string& Ratio, bool External = true) {
+  model::TGearingFRC* MakeGears(double D, const std::string& Ratio, bool External = true, double AxialOffset = 0) {
     sf = std::make_unique<model::TSpecialFrc>(&input);
     sf->SetBody1(b1);
     sf->SetBody2(b2);
@@ -66,7 +66,7 @@ struct GearPairsTest : TForceBodiesFixture {
     g->GearAngle = "20";
     g->FrictionAngle = "0";
     Place(1, Vec3::Zero(), Mat3::Identity());
-    Place(2, Vec3(D, 0, 0), Mat3::Identity());
+    Place(2, Vec3(D, 0, AxialOffset), Mat3::Identity());
     return g;
   }
   // Sprocket 1 (radius 0.1) on body 1 at (0.5, 0, 0), sprocket 2 (radius
@@ -155,13 +155,16 @@ TEST_F(GearPairsTest, PitchRadiiOfExternalAndInternalMeshes) {
                {true, "2", 0.3, 0.2, 0.1},
                {false, "0.5", 0.1, 0.1, 0.2},
                {false, "2", 0.1, 0.2, 0.1}};
-  for (const auto& c : cases) {
-    MakeGears(c.D, c.ratio, c.external);
-    auto e = Pair();
-    EXPECT_EQ(SimulationErrorCode, 0);
-    EXPECT_NEAR(e->rad1, c.r1, 1e-12) << c.ratio << c.external;
-    EXPECT_NEAR(e->rad2, c.r2, 1e-12) << c.ratio << c.external;
-  }
+  for (const auto& c : cases)
+    // Gear 2 moved along the axes: the distance between the axes is the
+    // same, and so are the radii.
+    for (double offset : {0.0, 0.1, 1.0}) {
+      MakeGears(c.D, c.ratio, c.external, offset);
+      auto e = Pair();
+      EXPECT_EQ(SimulationErrorCode, 0);
+      EXPECT_NEAR(e->rad1, c.r1, 1e-12) << c.ratio << c.external << " offset " << offset;
+      EXPECT_NEAR(e->rad2, c.r2, 1e-12) << c.ratio << c.external << " offset " << offset;
+    }
 }
 
 TEST_F(GearPairsTest, ZeroRatioGives61AndInternalRatioOneGives60) {

@@ -133,8 +133,9 @@ TEST(Polyhedral3DSettings, MadeOnlyForThePairsAskedFor) {
 }
 
 // The settings window's row of a pair: "yes" and four dashes for a pair on
-// the global parameters; "(none)" and k_Hz, Beta, F0, F of the parameters
-// the pair runs with otherwise; the check mark is the pair's own activity.
+// the global parameters; "(none)" and k_Hz, Beta, F, F0 of the parameters
+// the pair runs with otherwise, under the columns "k, Гц", "beta", "f" and
+// "f0"; the check mark is the pair's own activity.
 TEST(Polyhedral3DSettings, ListItemTextsOfAPair) {
   base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
   InitContactPools();
@@ -151,12 +152,12 @@ TEST(Polyhedral3DSettings, ListItemTextsOfAPair) {
   EXPECT_EQ(a.SubItems, (std::vector<std::string>{"yes", "-", "-", "-", "-"}));
   EXPECT_TRUE(a.Checked);
   T3DContactSettings::TListItemTexts b = own->InitListItem();
-  EXPECT_EQ(b.SubItems, (std::vector<std::string>{"(none)", "50", "0.5", "0.4", "0.125"}));
+  EXPECT_EQ(b.SubItems, (std::vector<std::string>{"(none)", "50", "0.5", "0.125", "0.4"}));
   EXPECT_FALSE(b.Checked);
   // With all pairs in contact the row shows the global parameters it runs with.
   engine.IncidenceMatrixMode = imAllToAll;
   engine.Parameters = {0.75, 0.2, 0.35, 1.5e6};
-  EXPECT_EQ(own->InitListItem().SubItems, (std::vector<std::string>{"(none)", "1500000", "0.75", "0.35", "0.2"}));
+  EXPECT_EQ(own->InitListItem().SubItems, (std::vector<std::string>{"(none)", "1500000", "0.75", "0.2", "0.35"}));
 }
 
 // ---------------------------------------------------------------- broad phase

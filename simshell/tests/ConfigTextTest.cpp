@@ -571,8 +571,9 @@ TEST_F(ConfigTextTest, PartsSelectionAndWindowRecords) {
 
 // Graph, gradient and histogram records read while their windows cannot be
 // made are written back as they stand, at their places: histograms before
-// "go_assignment", graphs after it. Animation and ballast records without
-// the shell's windows, and "ctrlpanel", are read and dropped.
+// "go_assignment", graphs after it, the ballast record after the
+// point-curve contacts. Animation records without the shell's windows, and
+// "ctrlpanel", are read and dropped.
 TEST_F(ConfigTextTest, WindowRecordsWithoutTheirWindowsAreKept) {
   const std::string histogram =
       "with histogramwindow; \r\n  left=100; top=50; \r\n  width=300; height=200; \r\n  miny=0; \r\n"
@@ -603,7 +604,9 @@ TEST_F(ConfigTextTest, WindowRecordsWithoutTheirWindowsAreKept) {
   EXPECT_LT(h, go);
   EXPECT_LT(go, g);
   EXPECT_EQ(written.find("with animwindow;"), std::string::npos);
-  EXPECT_EQ(written.find("ballastwindow"), std::string::npos);
+  const size_t b = written.find("with ballastwindow;\r\n  left=5;\r\n");
+  EXPECT_LT(g, b);
+  EXPECT_NE(b, std::string::npos);
   EXPECT_EQ(written.find("ctrlpanel"), std::string::npos);
   // Read again and written again: the same text.
   ReadText(written);
@@ -631,6 +634,42 @@ TEST_F(ConfigTextTest, WindowRecordsWithoutTheirWindowsAreKept) {
   ReadText("icf\r\n" + gradient + "with end;\r\n", icfRunSettings);
   ASSERT_EQ(KeptWindowRecords().Graph.size(), 1u);
   EXPECT_EQ(KeptWindowRecords().Graph[0], kept);
+}
+
+// The records of parts not built yet ("ast", "ancf_p", "pneumatics" with
+// its "pneumatic_system" records) and a ballast window record are written
+// back byte for byte at their places: the air-spring tables after the cut
+// joints, the ANCF parameters after them, the ballast window after the
+// point-curve contacts, the pneumatic records where the empty line stands.
+TEST_F(ConfigTextTest, RecordsOfPartsNotBuiltAndTheBallastWindowRoundTrip) {
+  const std::string base = IcfText((ModelDir / "c.icf").string(), icfAll);
+  const std::string ast = "with ast;\r\n  astfile=\"front.ast\";\r\n  astdata=\"1 2; 3 4\";\r\n";
+  const std::string ancf =
+      "with ancf_p;\r\n  name=\"model.tire\";\r\n  k=1.5;\r\nwith ancf_p;\r\n  name=\"model.belt\";\r\n";
+  const std::string ballast = "with ballastwindow;\r\n  left=5; top=6; \r\n  width=300; height=200; \r\n";
+  const std::string pneumatics =
+      "with pneumatics;\r\n  p0=101325;\r\nwith pneumatic_system;\r\n  name=\"brake\";\r\n"
+      "  with chamber;\r\n    v=0.002;\r\nwith pneumatic_system;\r\n  name=\"door\";\r\n";
+  std::string text = base;
+  const size_t go = text.find("with go_assignment;");
+  const size_t blank = text.rfind("\r\n\r\nwith end;");
+  ASSERT_NE(go, std::string::npos);
+  ASSERT_NE(blank, std::string::npos);
+  text.replace(blank + 2, 2, pneumatics);
+  text.insert(blank + 2, ballast);
+  text.insert(go, ast + ancf);
+  ReadText(text);
+  EXPECT_EQ(KeptSectionRecords().Pneumatics.size(), 3u);
+  EXPECT_EQ(KeptSectionRecords().Ancf.size(), 2u);
+  EXPECT_EQ(IcfText((ModelDir / "c.icf").string(), icfAll), text);
+  // Read once more: the same text, nothing doubled.
+  ReadText(text);
+  EXPECT_EQ(IcfText((ModelDir / "c.icf").string(), icfAll), text);
+  // The run settings alone keep the records of parts not built (they belong
+  // to neither group); a text without them drops them.
+  EXPECT_NE(IcfText((ModelDir / "c.icf").string(), icfRunSettings).find(ast + ancf), std::string::npos);
+  ReadText(base);
+  EXPECT_EQ(IcfText((ModelDir / "c.icf").string(), icfAll), base);
 }
 
 namespace {

@@ -562,7 +562,8 @@ void TIcfShellWindows::WriteAnimationWindows(TStringList& L) {
     if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w)) WriteAnimationWindow(*t, L);
 }
 
-// The ballast layer has no window of its own yet: nothing to write.
+// The ballast layer has no window of its own yet: nothing to write (a
+// record read is written back by the configuration text).
 void TIcfShellWindows::WriteBallastWindow(TStringList&) {}
 
 int TIcfShellWindows::ReadAnimationWindow(TReadUtil& R, std::string& S) {
@@ -601,10 +602,10 @@ int TIcfShellWindows::ReadAnimationWindow(TReadUtil& R, std::string& S) {
   return header;
 }
 
-int TIcfShellWindows::ReadBallastWindow(TReadUtil& R, std::string& S) {
-  // The ballast layer has no window yet: the record is read and dropped,
-  // with or without a ballast.
-  return DropWindowRecord(R, S, {});
+int TIcfShellWindows::ReadBallastWindow(TReadUtil&, std::string&) {
+  // The ballast layer has no window yet: the configuration keeps the record
+  // as it stands.
+  return -1;
 }
 
 void TIcfShellWindows::WriteGraphWindow(graphs::TZQFilterGraphs& W, TStringList& L) {

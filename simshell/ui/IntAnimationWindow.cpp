@@ -363,8 +363,16 @@ void TIntAnimationWindow::DrawContactExtras(model::TContFrc* Element) {
     if (pc->Visible) DrawContactCurve(Element, pc);
     return;
   }
+  // Tubes along a curve axis, drawn as the input view draws them: a
+  // cylinder-circle contact with its radii along the axis when they vary.
   if (auto* cc = dynamic_cast<model::TContCylinderCircle*>(data)) {
-    if (cc->Visible) DrawCurveTube(Element, cc->AxisCurve, cc->nCylinderRadius, nullptr);
+    if (cc->Visible && cc->AxisCurve)
+      DrawCurveTube(Element, cc->AxisCurve, cc->nCylinderRadius, cc->VariableRadii ? cc->RadiiCurve : nullptr);
+    return;
+  }
+  if (auto* pcyl = dynamic_cast<model::TContPointsCylinder*>(data)) {
+    if (pcyl->Visible && pcyl->CylinderAxisType == model::catCurve && pcyl->AxisCurve)
+      DrawCurveTube(Element, pcyl->AxisCurve, pcyl->nRadius, nullptr);
     return;
   }
   auto* plane = dynamic_cast<model::TContPlanePoint*>(data);

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -227,6 +228,24 @@ TEST(Controls, KeyPreviewAndKeyHandlersCanSwallowKeys) {
   t::PressKey(*f.edName, 'X');
   EXPECT_EQ(seen, "form ");
   EXPECT_EQ(f.edName->Text(), "ac");
+}
+
+// The numeric pad's plus and minus reach the handlers as the virtual keys
+// 107 and 109 (the views zoom with them); the main row's minus stays 189.
+TEST(Controls, NumericPadPlusAndMinusAreKeysOfTheirOwn) {
+  TSampleForm f(nullptr);
+  std::vector<int> keys;
+  f.edName->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState) {
+    keys.push_back(Key);
+    Key = 0;
+  };
+  f.Show();
+  t::FocusControl(*f.edName);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus, Qt::KeypadModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::KeypadModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus);
+  EXPECT_EQ(keys, (std::vector<int>{107, 109, 189}));
 }
 
 TEST(Controls, ListsFollowTheirItems) {

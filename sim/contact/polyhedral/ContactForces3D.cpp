@@ -112,9 +112,11 @@ T3DContactSettings::TListItemTexts T3DContactSettings::InitListItem() const {
   if (fUseDefaultValues) {
     item.SubItems = {base::LocalisedStrings(109), "-", "-", "-", "-"};
   } else {
+    // Under the list's columns "k, Гц", "beta", "f" (sliding friction) and
+    // "f0" (static friction).
     const T3DContactParameters& p = *Parameters();
-    item.SubItems = {base::LocalisedStrings(110), FloatToStr(p.k_Hz), FloatToStr(p.Beta), FloatToStr(p.F0),
-                     FloatToStr(p.F)};
+    item.SubItems = {base::LocalisedStrings(110), FloatToStr(p.k_Hz), FloatToStr(p.Beta), FloatToStr(p.F),
+                     FloatToStr(p.F0)};
   }
   item.Checked = fLocalActive;
   return item;

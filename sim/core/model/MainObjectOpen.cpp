@@ -27,6 +27,7 @@
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/FilterParam.h"
+#include "sim/core/model/ModelFreeing.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/model/SimWindows.h"
 #include "sim/core/model/XvaFile.h"
@@ -45,6 +46,10 @@ using namespace numerics;
 // ------------------------------------------------------------ unit globals
 
 model::TZQMBSObject* InputObject = nullptr;
+
+std::string RunFixationFileName() { return InputObject ? InputObject->FixationFileName() : std::string(); }
+
+std::function<void()> FreeLinearMatricesWithModel;
 bool OwnsInputObject = true;
 numerics::TOOListOf<TSimSubsystem> SimSubsystemList;
 int TreeCount = 0;
@@ -661,6 +666,7 @@ void TMainObject::FreeObject() {
   if (SimulExternalLibraries && SimulExternalLibraries->Count() > 0) SimulExternalLibraries->Clear();
   if (MainObjectHooks.ClearRunControlLists) MainObjectHooks.ClearRunControlLists();
   if (MainObjectHooks.Close3DContacts) MainObjectHooks.Close3DContacts();
+  if (FreeLinearMatricesWithModel) FreeLinearMatricesWithModel();
   // The trees first: they refer to the subsystems' vectors.
   if (TreeList) TreeList->Clear();
   TreeCount = 0;

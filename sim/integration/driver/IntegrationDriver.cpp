@@ -12,6 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ModelFreeing.h"
 #include "sim/core/RunFailure.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -475,13 +476,7 @@ int IntegrationBegin(int Kind) {
         t.NullSpaceMeth = UseNullSpaceMethod || (t.ANIntern <= 0 && t.ANExtern <= 0);
       }
       // 11.
-      std::string fix;
-      if (!ModelName.empty()) {
-        std::filesystem::path p(ModelName + ".fix");
-        if (!ModelFolder.empty()) p = std::filesystem::path(ModelFolder) / p;
-        fix = p.string();
-      }
-      ComputeInitialConstraints(fix);
+      ComputeInitialConstraints(RunFixationFileName());
       if (SimulationErrorCode != 0) {
         result = 2;
         stop = true;

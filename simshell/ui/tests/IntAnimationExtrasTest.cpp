@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "curves/CurveKinds.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
+#include "model/elements/CurveData.h"
 #include "model/elements/SpaceCurve.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/ContactOther.h"
@@ -200,6 +202,74 @@ TEST_F(IntAnimationExtras, RodJointsAndContactCurves) {
   calls = Frame();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Kind, "picture");
+}
+
+// Tubes along a curve axis are drawn as the input view draws them: a
+// cylinder-circle contact with its radii along the axis when they vary, a
+// point-set-on-cylinder contact along a curve axis with its radius.
+TEST_F(IntAnimationExtras, TubesAlongCurveAxes) {
+  w.SetZQSObject(Model);
+  model::TZQCurve* axis = LineCurve();
+  // Radii 0.1 at the axis' start and 0.3 at its end (arc length 2).
+  auto* radii = new model::TZQCurve(Model);
+  radii->SetName("Radii");
+  Model->CurveList.Add(radii);
+  radii->SetCurveType(model::ct2DPoints);
+  auto* plane = dynamic_cast<model::TZQCurve2DPoints*>(radii->CurveData.get());
+  ASSERT_NE(plane, nullptr);
+  plane->Curve->Add(new curves::TLine(0, 0.1));
+  plane->Curve->Add(new curves::TLine(2, 0.3));
+  std::vector<double> ringRadii;
+  const auto setRings = model::CurvePictures.SetRings;
+  model::CurvePictures.SetRings = [&](model::TModelGraphicObject& GO, const std::vector<model::TCurveRing>& Rings) {
+    ringRadii.clear();
+    for (const model::TCurveRing& r : Rings) ringRadii.push_back(r.Radius);
+    setRings(GO, Rings);
+  };
+  auto tubes = [&] {
+    int n = 0;
+    for (const TExtraCall& c : Frame()) n += c.Kind == "picture" && c.What == axis->CylinderGO() && c.What;
+    return n;
+  };
+
+  model::TContFrc* c = Contact(model::ckCylinderCircle);
+  auto* cc = dynamic_cast<model::TContCylinderCircle*>(c->CFrcData());
+  ASSERT_NE(cc, nullptr);
+  cc->AxisCurve = axis;
+  cc->Visible = true;
+  cc->nCylinderRadius = 0.5;
+  cc->RadiiCurve = radii;
+  cc->VariableRadii = true;
+  EXPECT_EQ(tubes(), 1);
+  ASSERT_FALSE(ringRadii.empty());
+  for (double r : ringRadii) EXPECT_EQ(r, 0.3) << "the radius of the radii curve's span";
+  // Radii switched off: the tube is built again (as an edit of the
+  // contact asks for) with the contact's radius.
+  cc->VariableRadii = false;
+  c->NeedToForcedUpdateGO = true;
+  EXPECT_EQ(tubes(), 1);
+  ASSERT_FALSE(ringRadii.empty());
+  for (double r : ringRadii) EXPECT_EQ(r, 0.5);
+  Model->CFrcList.Extract(c);
+  delete c;
+
+  c = Contact(model::ckPointsCylinder);
+  auto* points = dynamic_cast<model::TContPointsCylinder*>(c->CFrcData());
+  ASSERT_NE(points, nullptr);
+  points->AxisCurve = axis;
+  points->nRadius = 0.25;
+  points->Visible = true;
+  points->CylinderAxisType = model::catPointVector;
+  EXPECT_EQ(tubes(), 0) << "a cylinder given by a point and a vector has no tube";
+  points->CylinderAxisType = model::catCurve;
+  EXPECT_EQ(tubes(), 1);
+  ASSERT_FALSE(ringRadii.empty());
+  for (double r : ringRadii) EXPECT_EQ(r, 0.25);
+  points->Visible = false;
+  EXPECT_EQ(tubes(), 0);
+  Model->CFrcList.Extract(c);
+  delete c;
+  model::CurvePictures.SetRings = setRings;
 }
 
 TEST_F(IntAnimationExtras, TheLimitsOfALimitedPlane) {
