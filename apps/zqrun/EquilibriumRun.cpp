@@ -47,7 +47,16 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
       continue;
     }
     // The linear-analysis settings of the model's configuration text.
-    if (sim::BatchRunHooks.UseConfiguration) (void)sim::BatchRunHooks.UseConfiguration(dir.string(), name);
+    try {
+      if (sim::BatchRunHooks.UseConfiguration) (void)sim::BatchRunHooks.UseConfiguration(dir.string(), name);
+    } catch (const std::exception& e) {
+      if (!dynamic_cast<const base::EZQExceptionWithMessage*>(&e))
+        base::ShowProgramMessage(dirArg + ": " + e.what(), base::mtError, {base::mbOK}, 0, false);
+      Out << "  rejected: the search cannot be set up\n";
+      exitCode = 1;
+      if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+      continue;
+    }
     int iterations = 0;
     std::string last = "e=0";
     // An error that ends the search or the frequencies (a singular
