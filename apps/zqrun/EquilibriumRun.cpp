@@ -47,9 +47,20 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
       continue;
     }
     // The linear-analysis settings of the model's configuration text.
-    if (sim::BatchRunHooks.UseConfiguration && sim::BatchRunHooks.UseConfiguration(dir.string(), name).Refused) {
-      // A value of the text cannot be read (told already).
-      Out << "  rejected: the configuration cannot be read\n";
+    bool refused = false;
+    try {
+      if (sim::BatchRunHooks.UseConfiguration && sim::BatchRunHooks.UseConfiguration(dir.string(), name).Refused) {
+        // A value of the text cannot be read (told already).
+        Out << "  rejected: the configuration cannot be read\n";
+        refused = true;
+      }
+    } catch (const std::exception& e) {
+      if (!dynamic_cast<const base::EZQExceptionWithMessage*>(&e))
+        base::ShowProgramMessage(dirArg + ": " + e.what(), base::mtError, {base::mbOK}, 0, false);
+      Out << "  rejected: the search cannot be set up\n";
+      refused = true;
+    }
+    if (refused) {
       exitCode = 1;
       if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
       continue;

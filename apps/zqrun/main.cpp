@@ -262,43 +262,59 @@ class TRunConfigurationSteps : public zq::simshell::TConfigurationSteps {
   void OpenResultFile(const std::string& FileName) override { std::cout << "  result file: " << FileName << "\n"; }
 };
 
-// With any start-up request every run restores them (the named set, or the
-// last set with the files given) after the run settings were read; the
-// command line's --icf and --fin are requests too.
+// The initial state of the last run set up, for its summary.
+std::string UsedInitialState;
+
+// Every run restores the last configuration of its model folder as the
+// simulation environment does (the named set, or the last set with the
+// files given): the identifier values of last.par and the initial state of
+// last.xv when no other file is named. The run settings were read before;
+// the command line's --icf and --fin are requests too. A set or file named
+// on the command line that the folder lacks rejects the model (exit 1).
 void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, const std::string& Icf,
                         const std::string& Fin) {
-  if (Requests.ConfigurationSetName.empty() && Requests.ParFileName.empty() && Requests.XvFileName.empty()) return;
   static TRunConfigurationSteps steps;
   auto settings = zq::sim::BatchRunHooks.UseConfiguration;
   zq::sim::BatchRunHooks.UseConfiguration = [settings, Requests, Icf, Fin](const std::string& ModelDir,
                                                                           const std::string& ModelName) {
-    zq::sim::ModelFolder = ModelDir;
-    zq::sim::ModelName = ModelName;
-    zq::simshell::TConfigurationRequests r = Requests;
-    r.IcfFileName = Icf;
-    r.FinFileName = Fin;
-    // The loaders pass over missing files (a model without a last set has
-    // none); a file or set named on the command line is reported, as a
-    // missing --icf file is, and the run goes on without it.
-    const auto missing = [&ModelDir](const std::string& Name) {
+    const auto exists = [&ModelDir](const std::string& Name) {
       const std::filesystem::path p(Name);
-      return !std::filesystem::exists(p.is_absolute() ? p : std::filesystem::path(ModelDir) / p);
+      return std::filesystem::exists(p.is_absolute() ? p : std::filesystem::path(ModelDir) / p);
     };
-    const auto report = [](const std::string& Name) {
-      zq::base::ShowProgramMessage(zq::Format(zq::base::LocalisedStrings(19), {Name}), zq::base::mtError,
-                                   {zq::base::mbOK}, 0, false);
+    const auto refuse = [](const std::string& Name) {
+      const std::string text = zq::Format(zq::base::LocalisedStrings(19), {Name});
+      zq::base::ShowProgramMessage(text, zq::base::mtError, {zq::base::mbOK}, 0, false);
+      throw zq::base::EZQExceptionWithMessage(text);
     };
     const std::string named = Requests.ConfigurationSetName;
-    if (!named.empty() && missing(named + ".icf") && missing(named + ".par")) report(named + ".icf");
+    if (!named.empty() && !exists(named + ".icf") && !exists(named + ".par")) refuse(named + ".icf");
     for (const std::string* f : {&Requests.ParFileName, &Requests.XvFileName})
-      if (named.empty() && !f->empty() && missing(*f)) report(*f);
-    zq::simshell::RestoreLastConfiguration(r, steps);
+      if (named.empty() && !f->empty() && !exists(*f)) refuse(*f);
+    if (!named.empty())
+      UsedInitialState = exists(named + ".xv") ? named + ".xv (set " + named + ")" : "the model's own (set " + named + " has no .xv)";
+    else if (!Requests.XvFileName.empty())
+      UsedInitialState = Requests.XvFileName + " (--xv)";
+    else if (exists("last.xv"))
+      UsedInitialState = "last.xv";
+    else
+      UsedInitialState = "the model's own (no last.xv)";
+    // A folder without a last set and without requests runs as read.
+    const bool anyRequest = !named.empty() || !Requests.ParFileName.empty() || !Requests.XvFileName.empty() ||
+                            !Icf.empty() || !Fin.empty();
+    if (anyRequest || exists("last.xv") || exists("last.par")) {
+      zq::sim::ModelFolder = ModelDir;
+      zq::sim::ModelName = ModelName;
+      zq::simshell::TConfigurationRequests r = Requests;
+      r.IcfFileName = Icf;
+      r.FinFileName = Fin;
+      zq::simshell::RestoreLastConfiguration(r, steps);
+    }
     // A named set's run settings are those its own text gave.
-    const std::string set = ModelDir + "/" + Requests.ConfigurationSetName + ".icf";
-    if (!Requests.ConfigurationSetName.empty() && std::filesystem::exists(set))
-      return zq::simshell::RunConfigurationOf(set);
+    const std::string set = ModelDir + "/" + named + ".icf";
+    if (!named.empty() && std::filesystem::exists(set)) return zq::simshell::RunConfigurationOf(set);
     return settings ? settings(ModelDir, ModelName) : zq::sim::TRunConfiguration{};
   };
+  zq::sim::BatchRunHooks.InitialState = [] { return UsedInitialState; };
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::string HostParameter(const std::vector<std::string>& Params, const std::str
 std::vector<std::string> RunnerOptions(const std::vector<std::string>& Params) {
   std::vector<std::string> options;
   for (const std::string& p : Params)
-    for (const char* name : {"--method=", "--tol=", "--end=", "--step=", "--double"})
+    for (const char* name : {"--method=", "--tol=", "--end=", "--step=", "--rkstep=", "--double"})
       if (p.rfind(name, 0) == 0) options.push_back(p);
   return options;
 }

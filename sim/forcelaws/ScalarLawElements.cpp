@@ -109,6 +109,40 @@ double TSimBipolarFrc::GetcoordValue() {
   return eVector.abs();
 }
 
+namespace {
+
+// The linear law of a bipolar force (not a torque) whose length is its own,
+// else null.
+const TLinearScalarFrc* LinearSpringLaw(const TSimBipolarFrc& F) {
+  if (F.ClassType() != TSimBipolarFrc::StaticClass() || F.OnGetCoordValue || !F.Enabled()) return nullptr;
+  auto* law = dynamic_cast<const TLinearScalarFrc*>(F.ForceElement.get());
+  return law && law->Q0 == 0 ? law : nullptr;
+}
+
+}  // namespace
+
+bool TSimBipolarFrc::StoredEnergy(double& Energy) {
+  Energy = 0;
+  const TLinearScalarFrc* law = LinearSpringLaw(*this);
+  if (!law || !SimBody2) return false;
+  OneBased<TVector3, 2> p{};
+  for (int b = 1; b <= 2; ++b) {
+    const TSimCustomBody* body = b == 1 ? SimBody1 : SimBody2;
+    if (body)
+      body->GetBodyPoint(LocalPoints[b], p[b], IndexPoints[b], false);
+    else
+      p[b] = LocalPoints[b];
+  }
+  const double s = (p[2] - p[1]).abs() - law->x0;
+  Energy = -law->F0 * s - 0.5 * law->Coefficient * s * s;
+  return std::isfinite(Energy);
+}
+
+bool TSimBipolarFrc::Dissipates() const {
+  const TLinearScalarFrc* law = LinearSpringLaw(*this);
+  return law && law->Damping != 0;
+}
+
 void TSimBipolarFrc::Compute() {
   beT = LocalT();
   Force = TVector3(0.0);

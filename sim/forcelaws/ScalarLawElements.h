@@ -70,6 +70,14 @@ class TSimBipolarFrc : public TSimCustomScalarFrc {
   virtual void SingleStepEnd();
   void SimulationStarts();
   void GetClearances(double& C1, double& C2) { (void)C1, (void)C2; }
+  // A linear spring without excitation holds the potential of its stiffness
+  // and preload, -F0 (l - l0) - C (l - l0)^2 / 2 (C the law's non-positive
+  // stiffness): the work its force does on the bodies is the loss of it.
+  // Other laws, the torque and elements with a coordinate from outside hold
+  // none that is counted.
+  bool StoredEnergy(double& Energy) override;
+  // A linear law with damping and without excitation.
+  bool Dissipates() const override;
 
   TGetCoordValue OnGetCoordValue;
   numerics::TVector3 eVector{0.0};

@@ -129,4 +129,40 @@ TEST_F(BasicContactsRun, BallRestsAtTheStaticDeflection) {
   EXPECT_NEAR(F.back()[1], R - m * G / K, 1e-7);
 }
 
+// The ball dropped 1 m onto the plane under every method, at two
+// tolerances and over output steps from 0.001 to 0.05 s: the step control,
+// not the output step, decides how far a step may go into the contact. The
+// first two bounces keep the cut spring-damper's restitution, and the ball
+// never climbs above the height it fell from.
+TEST_F(BasicContactsRun, EveryMethodBouncesWithTheRestitutionWhateverTheOutputStep) {
+  const double m = 1, R = 0.1, K = 1e5, C = 20, z0 = 1.1;
+  const double expected = CutSpringDamperRestitution(m, K, C);
+  int n = 0;
+  for (const char* method : {"abm", "bdf", "park", "gear2", "rk"})
+    for (double tol : {1e-6, 1e-9})
+      for (double step : {0.001, 0.01, 0.05}) {
+        if (std::string(method) == "rk" && tol < 1e-6) continue;  // a fixed step: the tolerance plays no part
+        SCOPED_TRACE(std::string(method) + " tol " + std::to_string(tol) + " step " + std::to_string(step));
+        const std::string name = "drop" + std::to_string(n++);
+        const fs::path d = Dir / name;
+        fs::create_directories(d);
+        std::ofstream(d / "input.dat", std::ios::binary)
+            << DropText(m, z0, "plane_sphere", K, C, "sx=; sy=; sz=; sr=0.1; ");
+        std::string summary;
+        ASSERT_EQ(fixtures::RunDirectory(d, method, tol, 2.2, step, summary, 1e-5), 0) << summary << Shown();
+        const auto F = fixtures::Frames(d / (name + ".xva"), 1);
+        ASSERT_FALSE(F.empty());
+        double highest = -1e300;
+        for (const auto& f : F) highest = std::max(highest, f[1]);
+        EXPECT_LE(highest, z0 + 1e-6);
+        const std::vector<double> apex = Apexes(F);
+        ASSERT_GE(apex.size(), 2u) << summary;
+        // At 1e-6 Park keeps 2.5e-3 of its own; ABM there still misses by up
+        // to 1.6e-2, by an amount that varies with the output step.
+        const double bound = tol < 1e-6 ? 2e-3 : std::string(method) == "abm" ? 2e-2 : 4e-3;
+        EXPECT_NEAR(std::sqrt((apex[0] - R) / (z0 - R)), expected, bound) << summary;
+        EXPECT_NEAR(std::sqrt((apex[1] - R) / (apex[0] - R)), expected, bound) << summary;
+      }
+}
+
 }  // namespace

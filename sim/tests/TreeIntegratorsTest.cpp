@@ -236,15 +236,19 @@ TEST(BdfIntegrator, StartStepAcceptanceBoundaryAndShrink) {
   }
 }
 
-TEST(BdfIntegrator, StepBelowTheMinimumGivesEighteenWithoutLooping) {
+TEST(BdfIntegrator, StepBelowTheMinimumRestartsAtOrderOneThenGivesEighteen) {
   // Start phase, a new order with a large correction, and the error test:
-  // each rejection that would go below bdfminstep ends with 18 at t0.
+  // a rejection that would go below bdfminstep after the start phase starts
+  // the integration again at order 1 from the accepted state (the history
+  // is dropped); only a start step that fails too ends with 18 at t0.
   struct Case {
     const char* name;
     int acceptFirst;  // steps accepted before the failing one
     double dx1, dx2;
+    int code;
   };
-  for (const Case& c : {Case{"start", 0, 1.0, 0}, Case{"new order", 2, 1.0, 0}, Case{"error test", 3, 0, 1.0}}) {
+  for (const Case& c : {Case{"start", 0, 1.0, 0, 18}, Case{"new order, the start step fails too", 2, 1.0, 0, 18},
+                        Case{"error test, the start step passes", 3, 0, 1.0, 0}}) {
     TScriptedTree T(1);
     ErrorTolerance = 1e-3;
     OutputStep = 0.01;
@@ -260,10 +264,17 @@ TEST(BdfIntegrator, StepBelowTheMinimumGivesEighteenWithoutLooping) {
     const double t0 = T.Tree().Time();
     SolverSettings.bdfminstep = 0.01;  // at or above the step
     BDFTreeStep(1);
-    EXPECT_EQ(SimulationErrorCode, 18) << c.name;
-    EXPECT_EQ(T.Tree().Time(), t0) << c.name;
-    EXPECT_EQ(T.Calls.size(), size_t(c.acceptFirst) + 1) << c.name;
-    EXPECT_EQ(AcceptedStepCount, c.acceptFirst) << c.name;
+    EXPECT_EQ(SimulationErrorCode, c.code) << c.name;
+    if (c.acceptFirst == 0) EXPECT_EQ(T.Calls.size(), 1u) << c.name;
+    if (c.code == 18) {
+      EXPECT_EQ(T.Tree().Time(), t0) << c.name;
+      EXPECT_EQ(AcceptedStepCount, c.acceptFirst) << c.name;
+      EXPECT_LT(T.Calls.size(), size_t(c.acceptFirst) + 10) << c.name;  // no loop
+    } else {
+      EXPECT_EQ(T.Tree().Method(), 1) << c.name;
+      EXPECT_GT(T.Tree().Time(), t0) << c.name;
+      EXPECT_EQ(AcceptedStepCount, c.acceptFirst + 1) << c.name;
+    }
   }
 }
 
@@ -294,7 +305,10 @@ TEST(BdfIntegrator, NewOrderHalvesOnTheCorrectionAlone) {
   EXPECT_NEAR(T.X(1), 0.025, 1e-14);
 }
 
-TEST(BdfIntegrator, HugeOrNonNumericErrorsGiveFiftyThree) {
+// A huge error estimate rejects the step and the integration goes on at a
+// shorter one (a force that switched on inside it); a correction that is no
+// number ends the run as a value that is no number (57), at t0.
+TEST(BdfIntegrator, HugeErrorsRejectAndNonNumericOnesEndTheRun) {
   struct Case {
     const char* name;
     double dx1, dx2;
@@ -317,7 +331,12 @@ TEST(BdfIntegrator, HugeOrNonNumericErrorsGiveFiftyThree) {
     ASSERT_EQ(SimulationErrorCode, 0);
     const double t0 = T.Tree().Time();
     BDFTreeStep(1);
-    EXPECT_EQ(SimulationErrorCode, 53) << c.name;
+    if (!c.timeKept) {
+      EXPECT_EQ(SimulationErrorCode, 0) << c.name;
+      EXPECT_GE(RejectedStepCount, 1) << c.name;
+      continue;
+    }
+    EXPECT_EQ(SimulationErrorCode, 57) << c.name;
     EXPECT_EQ(AcceptedStepCount, 3) << c.name;
     if (c.timeKept) {
       EXPECT_EQ(T.Tree().Time(), t0) << c.name;
@@ -757,11 +776,12 @@ TEST(AbmIntegrator, StartBelowTheMinimumGivesEighteen) {
 // quiet start steps of free flight (every divided difference zero, so the
 // error estimate of a coordinate is a fixed multiple of its velocity
 // correction: about 0.44 of it at equal steps). The estimate stops at the
-// first rejected coordinate: a later coordinate beyond 1e10 tolerances does
-// not end the run, an earlier one does. A rejection below the minimum step
-// gives 18 at t0; a correction that is not a number gives 53. The state
-// stays the accepted one on every error.
-TEST(AbmIntegrator, ErrorTestRejectionsEighteenAndFiftyThree) {
+// first rejected coordinate; an estimate however large (beyond 1e10
+// tolerances) only rejects the step, which is shortened. A rejection below
+// the minimum step gives 18 at t0; a correction that is not a number ends
+// the run as a value that is no number (57). The state stays the accepted
+// one on every error.
+TEST(AbmIntegrator, ErrorTestRejectionsEighteenAndNonNumbers) {
   const double nan = std::nan("");
   struct Case {
     const char* name;
@@ -771,10 +791,10 @@ TEST(AbmIntegrator, ErrorTestRejectionsEighteenAndFiftyThree) {
   };
   const Case cases[] = {
       {"rejected, a later coordinate beyond 1e10 tolerances", 0, 1e-4, 1e6, false, 0},
-      {"first coordinate beyond 1e10 tolerances", 0, 1e6, 1e-4, false, 53},
+      {"first coordinate beyond 1e10 tolerances", 0, 1e6, 1e-4, false, -1},
       {"rejected at the minimum step", 0, 1e-4, 0, true, 18},
-      {"velocity not a number", 0, nan, 0, false, 53},
-      {"coordinate not a number", nan, 0, 0, false, 53},
+      {"velocity not a number", 0, nan, 0, false, 57},
+      {"coordinate not a number", nan, 0, 0, false, 57},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -804,6 +824,14 @@ TEST(AbmIntegrator, ErrorTestRejectionsEighteenAndFiftyThree) {
     const double t0 = T.Tree().Time(), h = T.Tree().h_[4];
     if (c.atMinimum) SolverSettings.abmminstep = h;
     ABMTreeStep(1);
+    if (c.code < 0) {
+      // Rejected and shortened until the step passes; the run goes on.
+      EXPECT_EQ(SimulationErrorCode, 0);
+      EXPECT_GE(RejectedStepCount, 1);
+      EXPECT_GT(T.Tree().Time(), t0);
+      EXPECT_LT(T.Tree().Time(), t0 + h);
+      continue;
+    }
     EXPECT_EQ(SimulationErrorCode, c.code);
     if (c.code == 0) {
       // Rejected once, then accepted at half the step.

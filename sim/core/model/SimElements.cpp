@@ -62,7 +62,8 @@ TSimCustomBody* TSimBiLinkElement::GetSimBody(model::TBody* Body, int& iBody, in
 }
 
 TSimCustomBody* ResolveSimBody(model::TBody* Body, int Own, int& iBody, int& Isubs) {
-  if (!Body) return nullptr;
+  // The External body stands for a body outside the model: none here.
+  if (!Body || Body == model::ExternalBody) return nullptr;
   if (Body == model::Base0Body) {
     iBody = 0;
     Isubs = Own;

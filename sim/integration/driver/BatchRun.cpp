@@ -54,6 +54,24 @@ std::vector<double> ModelCoordinates() {
 
 std::string Number(double v) { return FloatToStrGeneral(v, 10); }
 
+// The largest magnitude among the model's coordinates and velocities.
+double LargestStateValue() {
+  double m = 0;
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s))
+      for (int k = 1; k <= 2; ++k)
+        for (int i = 1; i <= ss->VarCount() && ss->xss[k]; ++i) m = std::max(m, std::fabs(ss->xss[k][i]));
+  return m;
+}
+
+// A coordinate or velocity this many times the model's size (in m, rad,
+// m/s or rad/s) is reached by no sound run: the integration blew up.
+constexpr double DivergentStateFactor = 1e8;
+// A model that nothing brings energy into and whose energy rose by this many
+// times the largest part it held at the start has been pumped up by the
+// integration.
+constexpr double DivergentEnergyFactor = 10;
+
 }  // namespace
 
 bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error) {
@@ -235,11 +253,21 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     Tout = run.EndTime;
     OutputStep = run.OutputStep;
     ConstantStep = run.RungeKuttaStep;
-    const TRunConfiguration configuration =
-        BatchRunHooks.UseConfiguration ? BatchRunHooks.UseConfiguration(dir.string(), name) : TRunConfiguration{};
-    if (configuration.Refused) {
+    TRunConfiguration configuration;
+    bool setUp = true;
+    try {
+      if (BatchRunHooks.UseConfiguration) configuration = BatchRunHooks.UseConfiguration(dir.string(), name);
+    } catch (const std::exception& e) {
+      // Reported already when it is the program's own message.
+      if (!dynamic_cast<const base::EZQExceptionWithMessage*>(&e))
+        base::ShowProgramMessage("cannot set up " + dirArg + ": " + e.what(), base::mtError, {base::mbOK}, 0, false);
+      Out << "  rejected: the run cannot be set up\n";
+      setUp = false;
+    }
+    if (setUp && configuration.Refused)
       // Told already; nothing runs and nothing is written.
       Out << "  rejected: the configuration " << configuration.File << " cannot be read\n";
+    if (!setUp || configuration.Refused) {
       exitCode = 1;
       if (BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();
       continue;
@@ -295,6 +323,12 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     }
     const bool energy = bool(BatchRunHooks.TotalEnergy);
     const double e0 = energy ? BatchRunHooks.TotalEnergy() : 0;
+    if (const std::string initial = BatchRunHooks.InitialState ? BatchRunHooks.InitialState() : std::string();
+        !initial.empty()) {
+      Out << "  initial state: " << initial;
+      if (energy) Out << ", energy " << Number(e0);
+      Out << "\n";
+    }
     std::vector<double> x;
     double e1 = e0;
     // The largest energy met: at the start, at every output point, at the end.
@@ -303,12 +337,27 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       return std::isfinite(s) ? s : 0.0;
     };
     double largest = energy ? scale() : 0;
+    // Divergence: the state beyond a bound that the model's size makes
+    // absurd, or, in a model that nothing brings energy into, the energy
+    // risen far above the largest part the model held at the start.
+    const double startScale = largest;
+    const bool bounded = energy && BatchRunHooks.EnergyIsBounded && BatchRunHooks.EnergyIsBounded();
+    const double stateBound =
+        DivergentStateFactor * std::max(1.0, BatchRunHooks.ModelSize ? BatchRunHooks.ModelSize() : 1.0);
+    double rise = 0, state = LargestStateValue();
+    auto watch = [&] {
+      state = std::max(state, LargestStateValue());
+      if (energy) {
+        const double e = BatchRunHooks.TotalEnergy();
+        if (std::isfinite(e)) rise = std::max(rise, e - e0);
+      }
+    };
     const auto oldStore = IntegrationFunctions.StoreStepResults;
-    if (energy)
-      IntegrationFunctions.StoreStepResults = [&largest, &oldStore, &scale] {
-        if (oldStore) oldStore();
-        largest = std::max(largest, scale());
-      };
+    IntegrationFunctions.StoreStepResults = [&largest, &oldStore, &scale, &watch, energy] {
+      if (oldStore) oldStore();
+      if (energy) largest = std::max(largest, scale());
+      watch();
+    };
     TRunOutcome out;
     try {
       out = RunSimulation(0, [&] {
@@ -317,6 +366,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
           e1 = BatchRunHooks.TotalEnergy();
           largest = std::max(largest, scale());
         }
+        watch();
       });
     } catch (const std::exception& e) {
       // Reported already when it is the program's own message.
@@ -354,6 +404,20 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     if (failed) {
       Out << "  run error: " << (out.ErrorCode != 0 ? out.ErrorCode : out.BeginResult) << "\n";
       exitCode = 1;
+    } else if (out.BeginResult == 0) {
+      // The results written so far stay; the run is reported as diverged.
+      std::string diverged;
+      if (state > stateBound)
+        diverged = "a coordinate or velocity reached " + Number(state) + ", beyond " + Number(stateBound);
+      else if (bounded && startScale > 0 && rise > DivergentEnergyFactor * startScale)
+        diverged = "the energy rose by " + Number(rise) + " although nothing brings energy into the model (it held " +
+                   Number(startScale) + " at the start)";
+      if (!diverged.empty()) {
+        base::ShowProgramMessage(dirArg + ": the integration diverged: " + diverged, base::mtWarning, {base::mbOK},
+                                 0, false);
+        Out << "  warning: the integration diverged: " << diverged << "\n";
+        if (Options.Batch) exitCode = 1;
+      }
     }
     KeepResultHistory = keptHistory;
     if (BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();

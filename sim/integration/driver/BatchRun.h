@@ -51,6 +51,15 @@ struct TBatchRunHooks {
   // applied forces, damping, elements whose energy is not counted), as a
   // text; empty hook or text: nothing does.
   std::function<std::string()> EnergyExchanges;
+  // True when nothing brings energy into the open model (no drives, applied
+  // forces or elements whose energy is not counted): a rise of its energy
+  // beyond what it held at the start is then the integration's own.
+  std::function<bool()> EnergyIsBounded;
+  // The size of the open model (its object size, m); empty: 1.
+  std::function<double()> ModelSize;
+  // Where the run's initial state came from (after UseConfiguration), for
+  // the summary; empty hook or text: not told.
+  std::function<std::string()> InitialState;
   // Before each run: the finish conditions of the run from FinFile, else
   // from the model directory's "last.fin"; with EndGiven the first becomes
   // time > EndTime. 1 when they govern the run (and end it), 0 when the end
@@ -61,6 +70,8 @@ struct TBatchRunHooks {
   // After the model is opened, with the run settings of the command line
   // (or the defaults) in place: reads the run's settings from the model's
   // configuration text. The command line's options win over what it sets.
+  // An exception (a file named for the run that is missing) rejects the
+  // model.
   std::function<TRunConfiguration(const std::string& ModelDir, const std::string& ModelName)> UseConfiguration;
 };
 extern TBatchRunHooks BatchRunHooks;

@@ -21,6 +21,8 @@
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/DiffScalarLaws.h"
+#include "sim/forcelaws/ScalarLawElements.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -88,9 +90,86 @@ TModelEnergy ModelEnergy() {
 
 double ModelTotalEnergy() { return ModelEnergy().Total(); }
 
-std::string ModelEnergyExchanges() {
-  int driven = 0, applied = 0, damped = 0, uncounted = 0;
+namespace {
+
+// The power of the damping of a linear spring-damper (a bipolar force whose
+// law is linear, without excitation) at the current state: D v^2, D the
+// law's non-positive damping and v the rate of the length; false for any
+// other element.
+bool DampingPower(TSimAppliedForce& F, double& Power) {
+  auto* b = dynamic_cast<TSimBipolarFrc*>(&F);
+  if (!b || b->ClassType() != TSimBipolarFrc::StaticClass() || b->OnGetCoordValue || !b->SimBody2) return false;
+  auto* law = dynamic_cast<const TLinearScalarFrc*>(b->ForceElement.get());
+  if (!law || law->Q0 != 0 || law->Damping == 0) return false;
+  numerics::TVector3 p1 = b->LocalPoints[1], p2(0.0), v1(0.0), v2(0.0);
+  if (b->SimBody1) {
+    b->SimBody1->GetBodyPoint(b->LocalPoints[1], p1, b->IndexPoints[1], false);
+    b->SimBody1->GetBodyVeloc(b->LocalPoints[1], v1, b->IndexPoints[1], false);
+  }
+  b->SimBody2->GetBodyPoint(b->LocalPoints[2], p2, b->IndexPoints[2], false);
+  b->SimBody2->GetBodyVeloc(b->LocalPoints[2], v2, b->IndexPoints[2], false);
+  const numerics::TVector3 d = p2 - p1;
+  const double l = d.abs();
+  const double v = l > 1e-25 ? (v2 - v1) * d / l : 0.0;
+  Power = law->Damping * v * v;
+  return std::isfinite(Power);
+}
+
+// The work of the force elements whose energy is no stored potential and
+// whose power is known (dampers), summed over the accepted steps of a run
+// by the trapezoidal rule.
+struct TWorkAccount {
+  bool Started = false;
+  double Time = 0, Power = 0, Work = 0;
+};
+TWorkAccount WorkAccount;
+
+double CountedPower() {
+  double p = 0;
+  ForEachForceElement([&p](TSimAppliedForce& f) {
+    double q = 0;
+    if (DampingPower(f, q)) p += q;
+  });
+  return p;
+}
+
+double TreeTime() {
+  const TTreeInfo* t = TreeList && TreeList->Count() > 0 ? GetTreeInfo(1) : nullptr;
+  return t ? t->Time() : 0.0;
+}
+
+void AccountStep() {
+  if (!WorkAccount.Started) return;
+  const double t = TreeTime(), p = CountedPower();
+  if (t > WorkAccount.Time) WorkAccount.Work += 0.5 * (WorkAccount.Power + p) * (t - WorkAccount.Time);
+  WorkAccount.Time = t;
+  WorkAccount.Power = p;
+}
+
+// The counted energy less the counted work done so far: constant in an
+// exact run. The first call after a model is opened starts the account.
+double BalanceEnergy() {
+  if (!WorkAccount.Started) WorkAccount = {true, TreeTime(), CountedPower(), 0};
+  return ModelTotalEnergy() - WorkAccount.Work;
+}
+
+}  // namespace
+
+namespace {
+
+// What changes the open model's energy besides the integration, counted.
+struct TEnergyExchanges {
+  int driven = 0, applied = 0, damped = 0, uncounted = 0, library = 0;
+};
+
+TEnergyExchanges CountEnergyExchanges() {
+  TEnergyExchanges x;
+  int& driven = x.driven;
+  int& applied = x.applied;
+  int& damped = x.damped;
+  int& uncounted = x.uncounted;
   for (TSimSubsystem* ss : SimSubsystemList) {
+    if (!ss->NumericEquations()) ++x.library;
     for (const TSimJoint* j : ss->SimJointList) {
       model::TGeneralizedJoint* g = j->jdata && j->jdata->IsGeneralizedFamily() ? j->jdata->GeneralizedData() : nullptr;
       if (!g) continue;
@@ -105,11 +184,29 @@ std::string ModelEnergyExchanges() {
   ForEachForceElement([&](TSimAppliedForce& f) {
     double stored = 0;
     if (dynamic_cast<TSimAFrc*>(&f)) return;
+    double power = 0;
+    if (DampingPower(f, power)) return;  // its work is counted
     if (f.Dissipates())
       ++damped;
     else if (!f.StoredEnergy(stored))
       ++uncounted;
   });
+  return x;
+}
+
+}  // namespace
+
+bool ModelEnergyIsBounded() {
+  // The element-wise solver moves free bodies whose weight the energy does
+  // not follow: its energy says nothing about divergence.
+  if (IntegrationMethod == ElementParallelSolverMode || SolverMode == ElementParallelSolverMode) return false;
+  const TEnergyExchanges x = CountEnergyExchanges();
+  return x.driven == 0 && x.applied == 0 && x.uncounted == 0 && x.library == 0;
+}
+
+std::string ModelEnergyExchanges() {
+  const TEnergyExchanges x = CountEnergyExchanges();
+  const int driven = x.driven, applied = x.applied, damped = x.damped, uncounted = x.uncounted;
   std::vector<std::string> parts;
   auto count = [](int n, const char* One, const char* Many) { return std::to_string(n) + " " + (n == 1 ? One : Many); };
   if (driven > 0) parts.push_back(count(driven, "driven joint", "driven joints"));
@@ -136,6 +233,7 @@ bool OpenModelForRun(const std::string& ModelDir, model::TZQMBSObject* InputMode
   const int logged = base::MessageLog ? base::MessageLog->Count() : 0;
   // A model handed over stays its owner's.
   if (InputModel) OwnsInputObject = false;
+  WorkAccount = {};
   if (!MainObject->OpenObject(InputModel, "", false)) {
     if (base::MessageLog && base::MessageLog->Count() > logged)
       Error = (*base::MessageLog)[base::MessageLog->Count() - 1];
@@ -167,9 +265,11 @@ void InstallModelRunPasses() {
     if (MainObject) MainObject->FreeObject();
   };
   BatchRunHooks.SaveObjectXVA = [](TXvaFile& File) { SaveXvaFrame(File, TModelXvaFrame(!File.IsDouble())); };
-  BatchRunHooks.TotalEnergy = [] { return ModelTotalEnergy(); };
+  BatchRunHooks.TotalEnergy = [] { return BalanceEnergy(); };
   BatchRunHooks.EnergyScale = [] { return ModelEnergy().Scale(); };
   BatchRunHooks.EnergyExchanges = [] { return ModelEnergyExchanges(); };
+  BatchRunHooks.EnergyIsBounded = [] { return ModelEnergyIsBounded(); };
+  BatchRunHooks.ModelSize = [] { return InputObject ? InputObject->ObjectSize() : 1.0; };
 
   // The subsystems' own work in the tree passes: kinematics completed by the
   // joint matrices, the refresh before the forces, the weights and elements.
@@ -246,6 +346,16 @@ void InstallModelRunPasses() {
   // integration when the model asks for them.
   RunModelPasses.UseExactJM = [] { return MainObject && MainObject->UseExactJM; };
   RunModelPasses.ComputeGlobalJacobians = [](bool ShowProgress) { MainObject->ComputeGlobalJacobians(ShowProgress); };
+  // Every accepted step adds the dampers' work to the energy balance.
+  static bool accounting = false;
+  if (!accounting) {
+    accounting = true;
+    auto inner = RunModelPasses.ComSingleStepEnd;
+    RunModelPasses.ComSingleStepEnd = [inner] {
+      if (inner) inner();
+      AccountStep();
+    };
+  }
 }
 
 }  // namespace zq::sim

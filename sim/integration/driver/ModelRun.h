@@ -41,4 +41,10 @@ double ModelTotalEnergy();
 // is not counted, as one text ("" when nothing does).
 std::string ModelEnergyExchanges();
 
+// True when nothing brings energy into the open model: no driven joint, no
+// applied force, no equations from a library, and every force element holds
+// its energy as a counted potential or only takes energy out (damping). Its
+// counted energy can then never rise above what it held at the start.
+bool ModelEnergyIsBounded();
+
 }  // namespace zq::sim

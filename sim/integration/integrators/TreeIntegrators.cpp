@@ -1,3 +1,4 @@
+#include <limits>
 #include "sim/integration/integrators/TreeIntegrators.h"
 
 #include <algorithm>
@@ -37,7 +38,6 @@ void ResetTreeStepSolver() { TreeStepSolver = SolveTreeEquationsOf; }
 namespace {
 
 constexpr int MaxHistory = 14;  // entries of h_ and of the histories (0..13)
-constexpr double ErrorLimitFactor = 1.0E10;
 
 TTreeInfo* TreeAt(int itree) {
   if (!TreeList || itree < 1 || itree > TreeList->Count()) return nullptr;
@@ -201,8 +201,14 @@ TVerdicts BDFErrorTest(TTreeInfo& t, int q, const TBdfCoefficients& k) {
         const double r2 = B <= 1e-20 ? 1.0 : u / B;
         const double rho = std::min({r1, r2, 0.75});
         const double E = G * A / (1 - rho);
-        if (std::fabs(E / ErrorTolerance) > ErrorLimitFactor) SimulationErrorCode = 53;
-        if (E > ErrorTolerance) {
+        // An estimate however large only rejects the step, which is then
+        // shortened (a force that switched on inside it, as a contact's);
+        // one that is no number ends the run as a value that is no number.
+        if (!std::isfinite(E)) {
+          NoteNonFiniteValue(t.Time());
+          SimulationErrorCode = NonFiniteValueError;
+        }
+        if (!(E <= ErrorTolerance)) {
           v.reject = true;
           t.step_incr = false;
         }
@@ -250,8 +256,10 @@ void BDFStartStep(TTreeInfo& t, int itree) {
       }
     });
     if (!finite) {
+      // A state that is no number ends the run as such, at the accepted time.
       t.SetTime(t0);
-      SimulationErrorCode = 53;
+      NoteNonFiniteValue(t0);
+      SimulationErrorCode = NonFiniteValueError;
       return;
     }
     if (U - 1 > ErrorTolerance) {
@@ -303,6 +311,28 @@ void BDFTreeStep(int itree) {
   const double t0 = t.Time();
   TBdfCoefficients k;
   TVerdicts verdicts;
+  // The accepted state at t0. A step that cannot be made small enough has
+  // a history that no polynomial follows (a force switched on between its
+  // points, as a contact's): the integration starts again from this state
+  // at order 1, without the history, before the step counts as failed.
+  static thread_local std::vector<double> entry;  // kept: a step allocates nothing
+  entry.clear();
+  ForEachSubsystem(t, [&entry](TSimSubsystem& ss, IntegrRec&, int n) {
+    for (int m = 1; m <= 2; ++m)
+      for (int i = 1; i <= n; ++i) entry.push_back(ss.xss[m][i]);
+  });
+  const auto restart = [&] {
+    size_t at = 0;
+    ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec&, int n) {
+      for (int m = 1; m <= 2; ++m)
+        for (int i = 1; i <= n; ++i) ss.xss[m][i] = entry[at++];
+    });
+    t.SetTime(t0);
+    const double h0 = t.h_[q + 1];
+    RestartTreeIntegration(itree);
+    t.h_[2] = std::max(h0, SolverSettings.bdfminstep) * 2;
+    BDFStartStep(t, itree);
+  };
   for (;;) {
     // Prediction.
     k.Form(t, q);
@@ -367,8 +397,10 @@ void BDFTreeStep(int itree) {
       }
     });
     if (!finite) {
+      // A state that is no number ends the run as such, at the accepted time.
       t.SetTime(t0);
-      SimulationErrorCode = 53;
+      NoteNonFiniteValue(t0);
+      SimulationErrorCode = NonFiniteValueError;
       return;
     }
     // A step of a new order or size: its correction alone decides.
@@ -377,8 +409,7 @@ void BDFTreeStep(int itree) {
       t.h_[q + 1] = h / 2;
       ++RejectedStepCount;
       if (SolverSettings.bdfminstep > t.h_[q + 1]) {
-        t.SetTime(t0);
-        SimulationErrorCode = 18;
+        restart();
         return;
       }
       continue;
@@ -390,11 +421,13 @@ void BDFTreeStep(int itree) {
       break;
     }
     verdicts = BDFErrorTest(t, q, k);
+    if (SimulationErrorCode != 0) return;
     if (!verdicts.reject) break;
     t.h_[q + 1] = t.h_[q + 1] / 2;
     t.SetTime(t0);
     if (SolverSettings.bdfminstep > t.h_[q + 1]) {
-      SimulationErrorCode = 18;
+      ++RejectedStepCount;
+      restart();
       return;
     }
     StepsUp(t, 0, q - 1);
@@ -558,8 +591,12 @@ TVerdicts ABMErrorTest(TTreeInfo& t, int q, const TAbmCoefficients& k) {
       const double rho = std::min({r1, r2, 0.75});
       w = w / (1 - rho);
       const double E = F * w;
-      if (std::fabs(E / ErrorTolerance) > ErrorLimitFactor) SimulationErrorCode = 53;
-      if (E > ErrorTolerance) {
+      // As in BDF: a large estimate rejects, one that is no number ends.
+      if (!std::isfinite(E)) {
+        NoteNonFiniteValue(t.Time());
+        SimulationErrorCode = NonFiniteValueError;
+      }
+      if (!(E <= ErrorTolerance)) {
         v.reject = true;
         t.step_incr = false;
         v.raise = false;
@@ -570,6 +607,24 @@ TVerdicts ABMErrorTest(TTreeInfo& t, int q, const TAbmCoefficients& k) {
   }
   return v;
 }
+
+}  // namespace
+
+namespace {
+
+// The largest position or velocity correction of the last corrector pass.
+double LargestCorrection(TTreeInfo& t) {
+  double m = 0;
+  ForEachSubsystem(t, [&m](TSimSubsystem&, IntegrRec& r, int n) {
+    for (int k = 1; k <= 2; ++k)
+      for (int i = 1; i <= n; ++i) m = std::max(m, std::fabs(r.dx[k][i]));
+  });
+  return std::isnan(m) ? std::numeric_limits<double>::infinity() : m;
+}
+
+// A second corrector pass whose correction is above this share of the first
+// one's does not converge.
+constexpr double CorrectorContraction = 0.5;
 
 }  // namespace
 
@@ -607,6 +662,8 @@ void ABMTreeStep(int itree) {
     });
     SolveWith(t, itree, t0 + h, h, Gh, 2);
     if (SimulationErrorCode != 0) return;
+    // The size of the first correction, for the convergence test below.
+    const double firstCorrection = LargestCorrection(t);
     // Start control.
     if (q < 3 || t.ord_indx) {
       double a = (k.G - k.GPrev) / k.G / ErrorTolerance;
@@ -641,6 +698,23 @@ void ABMTreeStep(int itree) {
     });
     SolveWith(t, itree, t0 + h, h, Gh, 3);
     if (SimulationErrorCode != 0) return;
+    // The corrector must converge: a second correction that undoes much of
+    // the first (a force that switched on at the predicted point and off
+    // again at the corrected one, as a contact met deep inside one step)
+    // leaves a state that no evaluation agrees with, and the error test
+    // that follows compares it with a prediction it never saw. Such a step
+    // is rejected and shortened.
+    if (const double second = LargestCorrection(t);
+        second > ErrorTolerance && second > CorrectorContraction * firstCorrection) {
+      ++RejectedStepCount;
+      t.SetTime(t0);
+      if (h / 2 < SolverSettings.abmminstep) {
+        SimulationErrorCode = 18;
+        return;
+      }
+      t.h_[q + 1] = h / 2;
+      continue;
+    }
     bool finite = true;
     // Under constraints the velocity correction also projects the
     // predicted velocities onto the velocity constraints; that projection
@@ -661,8 +735,10 @@ void ABMTreeStep(int itree) {
         }
     });
     if (!finite) {
+      // A state that is no number ends the run as such, at the accepted time.
       t.SetTime(t0);
-      SimulationErrorCode = 53;
+      NoteNonFiniteValue(t0);
+      SimulationErrorCode = NonFiniteValueError;
       return;
     }
     StepsDown(t, 0, q);
