@@ -90,13 +90,19 @@ void TP3DPointPlaneContact::ComputeForces() {
   Force2 = Contact->Force(2);
   Moment2 = TVector3(0.0);
   if (PBody2 && SimBody2) Moment2 = Contact->Torque(2).add(SimBody2->GetRi0Body().x(Force2));
+  // The block's lower corner mirrors its upper one. It is filled here, on
+  // the one worker that computes the force: both bodies of the contact
+  // read the block when they assemble, on workers of their own.
+  if (Stiff) {
+    TJacobiBlock& J = Contact->J11();
+    J[2][1] = J[1][2].T();
+  }
   TPForce::ComputeForces();
 }
 
 void TP3DPointPlaneContact::AddJacobian(TJacobiBlock& AJ, TPCustomBody&) {
   if (!Stiff || !Contact || !Contact->ForceComputed()) return;
-  TJacobiBlock& J = Contact->J11();
-  J[2][1] = J[1][2].T();
+  const TJacobiBlock& J = Contact->J11();
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 2; ++j) AJ[i][j].is_self_add(J[i][j]);
 }
