@@ -7,9 +7,11 @@ namespace zq::graphics {
 class TGraphicElement;
 
 // Whether every edge of the element's mesh longer than 1e-6 has an edge of
-// another face with the same end points, as IsClosed asks; the edges are
-// paired through a map of their end points rounded to 1e-7, so the cost
-// grows with the mesh's size times its logarithm.
+// another face with the same end points rounded to 1e-7 (IsClosed also
+// takes end points within 1e-6 that round otherwise). The vertices are
+// numbered by their rounded position through a hash table and the edges
+// bucketed by those numbers, so the cost grows with the mesh's size; a
+// vertex too far out to be rounded leaves its edges unpaired.
 bool EdgesPairUp(const TGraphicElement& Element);
 
 }  // namespace zq::graphics

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <vector>
 
 #include "base/SmallArray.h"
 #include "curves/CurveKinds.h"
@@ -55,26 +56,40 @@ TCorners Corners(const DsplRec& M, const DpolyRec& F) {
 // the first; only faces (and, for a tessellated face, contours) of more than
 // 2 corners have edges. A tessellated face's contours are (start, count)
 // pairs over consecutive vertices, a negative count walking back.
-std::vector<std::pair<TVector3, TVector3>> Edges(const DsplRec& M, const DpolyRec& F) {
-  std::vector<std::pair<TVector3, TVector3>> r;
-  auto loop = [&r](const auto& V) {
+// The same edges as vertex numbers (0-based) into the mesh's vertices, in r
+// (cleared first).
+void EdgeVertices(const DsplRec& M, const DpolyRec& F, std::vector<std::pair<size_t, size_t>>& r) {
+  r.clear();
+  TSmallArray<size_t, 8> V;
+  auto loop = [&r, &V] {
     const size_t n = V.size();
     if (n <= 2) return;
     for (size_t k = 0; k < n; ++k) r.emplace_back(V[k], V[(k + 1) % n]);
   };
   if (!F.PolyOptions.Contains(poTesselator)) {
-    loop(Corners(M, F));
-    return r;
+    const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
+    for (int k = 0; k < n; ++k)
+      if (const TVector3* v = M.EntryVertex(F.d_apntp[size_t(k)])) V.push_back(size_t(v - M.apnt.data()));
+    loop();
+    return;
   }
   const int pieces = std::min(F.d_npntp, int(F.d_apntp.size() / 2));
   for (int j = 0; j < pieces; ++j) {
     const int64_t start = F.d_apntp[size_t(2 * j)], count = F.d_apntp[size_t(2 * j + 1)];
     const int64_t n = std::llabs(count);
     if (start < 0 || start + n > M.VertexCount()) continue;
-    std::vector<TVector3> V;
-    for (int64_t k = 0; k < n; ++k) V.push_back(M.apnt[size_t(count < 0 ? start + n - 1 - k : start + k)]);
-    loop(V);
+    V.clear();
+    for (int64_t k = 0; k < n; ++k) V.push_back(size_t(count < 0 ? start + n - 1 - k : start + k));
+    loop();
   }
+}
+
+std::vector<std::pair<TVector3, TVector3>> Edges(const DsplRec& M, const DpolyRec& F) {
+  std::vector<std::pair<size_t, size_t>> v;
+  EdgeVertices(M, F, v);
+  std::vector<std::pair<TVector3, TVector3>> r;
+  r.reserve(v.size());
+  for (const auto& [a, b] : v) r.emplace_back(M.apnt[a], M.apnt[b]);
   return r;
 }
 
@@ -173,37 +188,148 @@ bool TGraphicElement::FacesAreNeighbour(int aFace1, int aFace2, TVector3& aV1, T
   return false;
 }
 
-bool TGraphicElement::IsClosed() const {
-  if (!datelem) return false;
-  for (int f = 1; f <= datelem->FaceCount(); ++f) {
-    const auto E = Edges(*datelem, datelem->apoly[size_t(f - 1)]);
-    for (size_t e = 0; e < E.size(); ++e)
-      if ((E[e].first - E[e].second).abs() > 1e-6 && !EdgeHasBrother(f, int(e) + 1)) return false;
+namespace {
+
+// Dense numbers for keys of N integers, given in the order the keys first
+// come: an open-addressing table of a fixed size (a power of two at least
+// twice the most keys it may get), so that no key is allocated on its own.
+template <size_t N>
+class TKeyNumbers {
+ public:
+  using TKey = std::array<int64_t, N>;
+  explicit TKeyNumbers(size_t MostKeys) {
+    size_t size = 16;
+    while (size < 2 * MostKeys) size <<= 1;
+    fTable.assign(size, -1);
+    fMask = size - 1;
+    fKeys.reserve(MostKeys);
+  }
+  // The key's number; Added tells whether it is new.
+  int Number(const TKey& Key, bool& Added) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int64_t v : Key) {
+      h = (h ^ uint64_t(v)) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+    }
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 32;
+    for (size_t i = size_t(h) & fMask;; i = (i + 1) & fMask) {
+      const int n = fTable[i];
+      if (n < 0) {
+        fTable[i] = int(fKeys.size());
+        fKeys.push_back(Key);
+        Added = true;
+        return fTable[i];
+      }
+      if (fKeys[size_t(n)] == Key) {
+        Added = false;
+        return n;
+      }
+    }
+  }
+
+ private:
+  std::vector<int> fTable;
+  std::vector<TKey> fKeys;
+  size_t fMask = 0;
+};
+
+using TRoundedPoint = std::array<int64_t, 3>;
+
+// The point rounded to 1e-7; false for a point too far out for that.
+bool Rounded(const TVector3& V, TRoundedPoint& R) {
+  for (int k = 0; k < 3; ++k) {
+    const double x = V[k + 1] * 1e7;
+    if (!(std::fabs(x) < 9e18)) return false;
+    R[size_t(k)] = std::llround(x);
   }
   return true;
 }
 
-bool EdgesPairUp(const TGraphicElement& Element) {
-  if (!Element.datelem) return false;
-  const DsplRec& m = *Element.datelem;
-  using TPoint = std::array<int64_t, 3>;
-  auto rounded = [](const TVector3& v) {
-    return TPoint{std::llround(v[1] * 1e7), std::llround(v[2] * 1e7), std::llround(v[3] * 1e7)};
+// Goes through the mesh's edges longer than 1e-6 that share their rounded
+// end points with no edge of another face, as (face, edge) numbered from 1
+// as EdgesBrother numbers them, while Unpaired returns true; false when it
+// returned false. Edges are paired through a hash map of their keys, so the
+// cost grows with the mesh's size.
+template <class F>
+bool ForUnpairedEdges(const DsplRec& M, F Unpaired) {
+  // The vertices numbered by their rounded position: vertices that share a
+  // number lie within 2e-7 of each other, so edges between the same
+  // numbers coincide. -1 for a vertex too far out to be rounded.
+  const size_t nv = M.apnt.size();
+  std::vector<int> number(nv, -1);
+  {
+    TKeyNumbers<3> points(nv);
+    TRoundedPoint p;
+    bool added;
+    for (size_t i = 0; i < nv; ++i)
+      if (Rounded(M.apnt[i], p)) number[i] = points.Number(p, added);
+  }
+  // The edges longer than 1e-6, bucketed by the smaller of their two
+  // numbers (a counting sort: faces use nearby vertices, so the buckets
+  // are reached in order more or less).
+  struct TEdge {
+    int Face, Index, Lo, Hi;  // Lo -1: no numbers
   };
-  // Per edge (its end points in either order): the first face that has it
-  // and whether another face has it too.
-  std::map<std::pair<TPoint, TPoint>, std::pair<int, bool>> edges;
-  for (int f = 1; f <= m.FaceCount(); ++f)
-    for (const auto& [a, b] : Edges(m, m.apoly[size_t(f - 1)])) {
-      if ((a - b).abs() <= 1e-6) continue;
-      TPoint p = rounded(a), q = rounded(b);
-      if (q < p) std::swap(p, q);
-      auto [it, added] = edges.try_emplace({p, q}, f, false);
-      if (!added && it->second.first != f) it->second.second = true;
+  std::vector<TEdge> edges;
+  size_t corners = 0;
+  for (const DpolyRec& f : M.apoly) corners += size_t(std::max(f.d_npntp, 0));
+  edges.reserve(corners);
+  std::vector<std::pair<size_t, size_t>> E;
+  for (int f = 1; f <= M.FaceCount(); ++f) {
+    EdgeVertices(M, M.apoly[size_t(f - 1)], E);
+    for (size_t e = 0; e < E.size(); ++e) {
+      const auto [a, b] = E[e];
+      if ((M.apnt[a] - M.apnt[b]).abs() <= 1e-6) continue;
+      int lo = number[a], hi = number[b];
+      if (hi < lo) std::swap(lo, hi);
+      if (lo < 0) hi = -1;
+      edges.push_back({f, int(e) + 1, lo, hi});
     }
-  for (const auto& [key, faces] : edges)
-    if (!faces.second) return false;
+  }
+  std::vector<int> start(nv + 2, 0);
+  for (const TEdge& e : edges) ++start[size_t(e.Lo + 2)];
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<int> order(edges.size());
+  {
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (size_t k = 0; k < edges.size(); ++k) order[size_t(fill[size_t(edges[k].Lo + 1)]++)] = int(k);
+  }
+  // Within a bucket, the edges with the same other number: each has an
+  // edge of another face when two faces are among them.
+  std::vector<char> paired(edges.size(), 0);
+  const auto byHiFace = [&edges](int x, int y) {
+    const TEdge &a = edges[size_t(x)], &b = edges[size_t(y)];
+    return a.Hi != b.Hi ? a.Hi < b.Hi : a.Face < b.Face;
+  };
+  for (size_t v = 1; v + 1 < start.size(); ++v) {
+    const auto from = order.begin() + start[v], to = order.begin() + start[v + 1];
+    if (to - from < 2) continue;
+    std::sort(from, to, byHiFace);
+    for (auto g = from; g != to;) {
+      auto h = g;
+      while (h != to && edges[size_t(*h)].Hi == edges[size_t(*g)].Hi) ++h;
+      if (edges[size_t(*g)].Face != edges[size_t(*(h - 1))].Face)
+        for (auto k = g; k != h; ++k) paired[size_t(*k)] = 1;
+      g = h;
+    }
+  }
+  for (size_t k = 0; k < edges.size(); ++k)
+    if (!paired[k] && !Unpaired(edges[k].Face, edges[k].Index)) return false;
   return true;
+}
+
+}  // namespace
+
+bool TGraphicElement::IsClosed() const {
+  if (!datelem) return false;
+  // An edge that the map leaves unpaired may still have a brother within
+  // 1e-6 whose ends round otherwise: only such edges are searched for one.
+  return ForUnpairedEdges(*datelem, [this](int Face, int Edge) { return EdgeHasBrother(Face, Edge); });
+}
+
+bool EdgesPairUp(const TGraphicElement& Element) {
+  return Element.datelem && ForUnpairedEdges(*Element.datelem, [](int, int) { return false; });
 }
 
 bool TGraphicElement::IsConvex() const {

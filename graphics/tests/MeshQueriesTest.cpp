@@ -82,6 +82,68 @@ class MeshQueries : public ::testing::Test {
   }
 };
 
+// Closedness is every edge longer than 1e-6 having an edge of another face
+// whose ends lie within 1e-6 of its own. A tetrahedron whose faces each
+// carry their own copies of the corners, some copies moved slightly: by
+// less than 1e-6 across a rounding step of 1e-7 (still closed), by more
+// (open); a face listed twice covers none of its own edges; a very large
+// tetrahedron and one with a very short edge.
+TEST_F(MeshQueries, ClosednessTakesEndPointsWithinAMillionth) {
+  const TVector3 corner[4] = {TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1)};
+  const std::vector<std::vector<int>> faces = {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}};
+  struct TCase {
+    const char* Name;
+    TVector3 Shift;  // of face 3's copy of corner 2
+    double Scale;
+    bool Closed;
+  };
+  const TCase cases[] = {
+      {"exact copies", TVector3(0, 0, 0), 1, true},
+      {"4.5e-7 across a rounding step", TVector3(0.45e-6, 0, 0.04e-6), 1, true},
+      {"9e-7 apart", TVector3(0, -0.9e-6, 0), 1, true},
+      {"2e-6 apart", TVector3(2e-6, 0, 0), 1, false},
+      {"a million units large", TVector3(0, 0, 0), 1e6, true},
+      {"1e13 units large, beyond the rounding", TVector3(0, 0, 0), 1e13, true},
+  };
+  for (const TCase& c : cases) {
+    auto M = std::make_unique<DsplRec>();
+    for (const auto& f : faces)
+      for (int v : f) {
+        TVector3 p = corner[v - 1] * c.Scale;
+        if (&f == &faces[2] && v == 2) p += c.Shift;
+        M->apnt.push_back(p);
+        DpolyRec* last = M->apoly.empty() || M->apoly.back().d_apntp.size() == 3 ? nullptr : &M->apoly.back();
+        if (!last) {
+          M->apoly.emplace_back();
+          last = &M->apoly.back();
+          last->seite = 1;
+        }
+        last->d_apntp.push_back(int(M->apnt.size()));
+        last->d_npntp = int(last->d_apntp.size());
+      }
+    M->npnt = int(M->apnt.size());
+    M->npoly = int(M->apoly.size());
+    TGraphicElement E;
+    SetMesh(E, TGrElementKind::POLYGON, std::move(M));
+    EXPECT_EQ(E.IsClosed(), c.Closed) << c.Name;
+    // Without its last face the mesh is open; with the first face listed a
+    // second time in its place it is still open.
+    DpolyRec first = E.datelem->apoly[0];
+    E.datelem->apoly.back() = first;
+    EXPECT_FALSE(E.IsClosed()) << c.Name;
+    E.datelem->apoly.pop_back();
+    E.datelem->npoly = 3;
+    EXPECT_FALSE(E.IsClosed()) << c.Name;
+  }
+  // A face with a side of 1e-7 between two larger ones: the short side is
+  // not asked for a brother.
+  auto M = MakeMesh({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1), TVector3(1e-7, 0, 0)},
+                    {{1, 3, 2}, {5, 2, 4}, {2, 3, 4}, {3, 1, 4}, {1, 5, 4}});
+  TGraphicElement E;
+  SetMesh(E, TGrElementKind::POLYGON, std::move(M));
+  EXPECT_TRUE(E.IsClosed());
+}
+
 TEST_F(MeshQueries, ClosedAndConvexFixtures) {
   TGraphicElement T;
   SetMesh(T, TGrElementKind::POLYGON, Tetrahedron());

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -39,6 +41,20 @@ bool EndsWithNoCase(const std::string& s, const std::string& Tail) {
   for (size_t i = 0; i < Tail.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(s[s.size() - Tail.size() + i])) != Tail[i]) return false;
   return true;
+}
+
+// libxlsxwriter takes a name that starts with "=" as a formula. A series
+// name, chart title or axis title is the user's text: such a name is set as
+// the text it is (the library frees it with its title).
+template <class SetName>
+void SetNameAsText(lxw_chart_title& Title, const std::string& Name, SetName Set) {
+  if (Name.empty() || Name[0] != '=') {
+    Set(Name.c_str());
+    return;
+  }
+  Set(" ");  // whatever else the setter does for a text name
+  std::free(Title.name);
+  Title.name = strdup(Name.c_str());
 }
 
 // The two heading cells of series i in row 0.
@@ -256,16 +272,19 @@ bool WriteChartArrayToFile(const std::string& FileName, const TZQChartArray& Cha
       const lxw_row_t last = lxw_row_t(s.x.size());  // rows 2 to n + 1, 0-based 1 to n
       chart_series_set_categories(series, SheetName, 1, lxw_col_t(2 * i), last, lxw_col_t(2 * i));
       chart_series_set_values(series, SheetName, 1, lxw_col_t(2 * i + 1), last, lxw_col_t(2 * i + 1));
-      chart_series_set_name(series, s.SeriesName.c_str());
+      SetNameAsText(series->title, s.SeriesName, [&](const char* n) { chart_series_set_name(series, n); });
     }
     if (!Options.xlsLegend) chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
     if (Options.xlsTitle)
-      chart_title_set_name(chart, Title.c_str());
+      SetNameAsText(chart->title, Title, [&](const char* n) { chart_title_set_name(chart, n); });
     else
       chart_title_off(chart);
     if (Options.xlsLegend && !Charts.empty()) {
-      if (!Charts[0].TitleX.empty() && !XAxisTitle.empty()) chart_axis_set_name(chart->x_axis, XAxisTitle.c_str());
-      if (!Charts[0].TitleY.empty() && !YAxisTitle.empty()) chart_axis_set_name(chart->y_axis, YAxisTitle.c_str());
+      const auto setAxis = [](lxw_chart_axis* Axis, const std::string& Name) {
+        SetNameAsText(Axis->title, Name, [Axis](const char* n) { chart_axis_set_name(Axis, n); });
+      };
+      if (!Charts[0].TitleX.empty() && !XAxisTitle.empty()) setAxis(chart->x_axis, XAxisTitle);
+      if (!Charts[0].TitleY.empty() && !YAxisTitle.empty()) setAxis(chart->y_axis, YAxisTitle);
     }
     const bool placed = Left != 0 || Top != 0;
     lxw_chart_options o{};

@@ -483,3 +483,28 @@ TEST_F(OfficeExportTest, LimitFormOffersCutThinOutAndCancel) {
   EXPECT_EQ(f.Button3->Caption(), "Отмена");
   EXPECT_EQ(f.Button3->ModalResult, platform::mrCancel);
 }
+
+namespace {
+
+TEST_F(OfficeExportTest, NamesStartingWithAnEqualSignAreShownAsWritten) {
+  // A name that reads like a formula is still the user's text: the series,
+  // the chart and both axes show it as it stands, not a reference.
+  ZQ_REQUIRE_READER("xlsx");
+  const std::string f = File("equals.xlsx");
+  Options.xlsTitle = true;
+  Options.xlsLegend = true;
+  TZQChartArray charts = TwoSeries();
+  charts[0].SeriesName = "=1+1";
+  charts[1].SeriesName = "=Sheet1!$A$1 & <b>";
+  ASSERT_TRUE(WriteChartArrayToFile(f, charts, "=SUM(A2:A4)", "=t", "=a*2", Options, 0, 0, false));
+  const QJsonObject c = Inspect("xlsx", f)["sheets"].toArray()[0].toObject()["charts"].toArray()[0].toObject();
+  const QJsonArray s = c["series"].toArray();
+  ASSERT_EQ(s.size(), 2);
+  EXPECT_EQ(S(s[0].toObject()["name"]), "=1+1");
+  EXPECT_EQ(S(s[1].toObject()["name"]), "=Sheet1!$A$1 & <b>");
+  EXPECT_EQ(S(c["title"]), "=SUM(A2:A4)");
+  EXPECT_EQ(S(c["xtitle"]), "=t");
+  EXPECT_EQ(S(c["ytitle"]), "=a*2");
+}
+
+}  // namespace

@@ -212,6 +212,51 @@ TEST(Polyhedral3DBroadPhase, FindsEveryMeetingPairInTheScansOrder) {
   }
 }
 
+// Bodies flown off in a diverging run: spheres so far from the others that
+// their cell numbers would not fit into 64 bits (or only just), on either
+// side along each axis, two of them touching out there, one opposite. The pairs are
+// still exactly the scan's, by the grid and by the kept candidates.
+TEST(Polyhedral3DBroadPhase, SpheresFlownFarOffAreStillPairedExactly) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  struct TCase {
+    const char* Name;
+    TVector3 At;
+  };
+  const TCase cases[] = {{"1e30 along x", TVector3(1e30, 0, 0)},
+                         {"-1e30 along y", TVector3(0, -1e30, 0)},
+                         {"1e300 along z", TVector3(0, 0, 1e300)},
+                         {"about 2^63 cells", TVector3(0x1p63, -0x1p63, 0x1p62)},
+                         {"-1e19 on every axis", TVector3(-1e19, -1e19, -1e19)},
+                         {"1e11, within reach", TVector3(1e11, 0, 0)}};
+  for (const TCase& c : cases) {
+    std::vector<TBroadSphere> S(60);
+    for (TBroadSphere& s : S) {
+      s.Center = TVector3(2 * u(rng), 2 * u(rng), 0.5 * u(rng));
+      s.R = 0.2 + 0.05 * u(rng);
+    }
+    S[7].Center = c.At;
+    S[31].Center = c.At + TVector3(0.1, 0, 0);  // touching (far out the 0.1 is lost to rounding)
+    S[40].Center = -1.0 * c.At;
+    const auto expected = ScanPairs(S, 0);
+    ASSERT_NE(std::find(expected.begin(), expected.end(), std::pair<int, int>(7, 31)), expected.end()) << c.Name;
+    TBroadPhase grid;
+    TCoherentBroadPhase kept;
+    for (int split : {0, 20}) {
+      std::vector<std::pair<int, int>> pairs, kept3;
+      grid.Pairs(S, split, pairs);
+      for (const auto& p : pairs)
+        if ((S[size_t(p.first)].Center - S[size_t(p.second)].Center).abs() < S[size_t(p.first)].R + S[size_t(p.second)].R)
+          kept3.push_back(p);
+      EXPECT_EQ(kept3, ScanPairs(S, split)) << c.Name << ", split " << split;
+    }
+    std::vector<std::pair<int, int>> a, b;
+    grid.Pairs(S, 0, a);
+    kept.Pairs(S, b);
+    EXPECT_EQ(b, a) << c.Name;
+  }
+}
+
 // The far phase brings every set to its body's pose, the sets that meet
 // another and those that meet none alike: after it every primitive is due
 // for the near update and every sphere, the sets' and the primitives', is

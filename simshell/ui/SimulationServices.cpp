@@ -229,15 +229,36 @@ void TSimulationForm::CloseSimulationModel() {
   sim::ModelName.clear();
 }
 
+namespace {
+
+// A part of a window that takes it out of the data module's window list
+// when it is destroyed with it.
+struct TLeaveWindowList : ui::TComponent {
+  explicit TLeaveWindowList(ui::TCustomForm* Window) : ui::TComponent(Window), fWindow(Window) {}
+  ~TLeaveWindowList() override { UnregisterSimulationWindow(fWindow); }
+  TObject* fWindow;
+};
+
+// The window enters the data module's window list and leaves it when it is
+// freed, however that happens.
+void ListUntilFreed(ui::TCustomForm* Window) {
+  RegisterSimulationWindow(Window);
+  new TLeaveWindowList(Window);
+}
+
+}  // namespace
+
 results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& FileName) {
   auto list = std::make_unique<results::TVariableList>();
   results::TVarListForm* w = FromFile ? results::ShowTgr(std::move(list), FileName)
                                       : results::ShowVariableList(std::move(list));
   if (w && dmSimulation) {
-    dmSimulation->OnAddWindow(w);
+    // Closing takes it out of the list at once; a window freed any other way
+    // leaves it when it is destroyed.
+    ListUntilFreed(w);
     w->OnDestroyWindow = [old = w->OnDestroyWindow](TObject* Sender) {
       if (old) old(Sender);
-      if (dmSimulation) dmSimulation->OnDestroyWindow(Sender);
+      UnregisterSimulationWindow(Sender);
     };
   }
   return w;
@@ -269,24 +290,6 @@ graphs::THistogramForm* CreateHistogramWindow(ui::TComponent* Owner) {
 
 // ---------------------------------------------------------------- tool windows
 
-namespace {
-
-// A part of a window that takes it out of the data module's window list
-// when it is destroyed with it.
-struct TLeaveWindowList : ui::TComponent {
-  explicit TLeaveWindowList(ui::TCustomForm* Window) : ui::TComponent(Window), fWindow(Window) {}
-  ~TLeaveWindowList() override { UnregisterSimulationWindow(fWindow); }
-  TObject* fWindow;
-};
-
-// The window enters the data module's window list and leaves it when it is
-// freed, however that happens.
-void ListUntilFreed(ui::TCustomForm* Window) {
-  RegisterSimulationWindow(Window);
-  new TLeaveWindowList(Window);
-}
-
-}  // namespace
 
 void TSimulationForm::ShowOrientationCalculator() {
   // One calculator for this window: an open one comes to the front.

@@ -275,16 +275,43 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
       (finite && ri <= limit ? fSmall : fLarge).push_back(i);
     }
   }
+  double cell = 0, origin[3] = {0, 0, 0};
+  for (int i : fSmall) cell = std::max(cell, 4 * fRadii[size_t(i)]);
+  if (!(cell > 0)) cell = 1;
+  // Cell numbers must fit into 64 bits with room to spare: a sphere more
+  // than 2^40 cells from the middle of the others along an axis (a body
+  // flown off in a diverging run) is tested pair by pair, as a large one
+  // is. The middle is the median, so that such a sphere moves neither the
+  // cells of the others nor their origin.
+  if (!fSmall.empty()) {
+    double middle[3];
+    for (int k = 0; k < 3; ++k) {
+      fOrderedCoords.resize(fSmall.size());
+      for (size_t u = 0; u < fSmall.size(); ++u) fOrderedCoords[u] = Spheres[size_t(fSmall[u])].Center[k + 1];
+      const auto mid = fOrderedCoords.begin() + std::ptrdiff_t(fOrderedCoords.size() / 2);
+      std::nth_element(fOrderedCoords.begin(), mid, fOrderedCoords.end());
+      middle[k] = *mid;
+    }
+    const double reach = 0x1p40 * cell;
+    const auto inReach = [&](int i) {
+      const TVector3& c = Spheres[size_t(i)].Center;
+      for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(c[k + 1] - middle[k]) <= reach)) return false;
+      return true;
+    };
+    const auto far = std::stable_partition(fSmall.begin(), fSmall.end(), inReach);
+    if (far != fSmall.end()) {
+      fLarge.insert(fLarge.end(), far, fSmall.end());
+      fSmall.erase(far, fSmall.end());
+    }
+  }
   // The cells start at the lowest corner of the boxes: bodies resting on a
   // floor at height 0 then lie in one layer of cells, not two.
-  double cell = 0, origin[3] = {0, 0, 0};
   for (size_t u = 0; u < fSmall.size(); ++u) {
     const double r = fRadii[size_t(fSmall[u])];
     const TVector3& c = Spheres[size_t(fSmall[u])].Center;
-    cell = std::max(cell, 4 * r);
     for (int k = 0; k < 3; ++k) origin[k] = u == 0 ? c[k + 1] - r : std::min(origin[k], c[k + 1] - r);
   }
-  if (!(cell > 0)) cell = 1;
   // The cells a sphere's box covers, from lo to hi along each axis (the
   // bounds shifted and scaled: both steps keep their order, so boxes that
   // meet still share a cell).

@@ -188,7 +188,7 @@ class TBroadPhase {
   std::vector<TCell> fGrouped;
   std::vector<TRange> fRanges;
   std::vector<int> fLarge, fSmall, fGroupStart, fGroupFill;
-  std::vector<double> fRadii;
+  std::vector<double> fRadii, fOrderedCoords;
   std::vector<std::pair<int, int>> fOrdered;
 };
 

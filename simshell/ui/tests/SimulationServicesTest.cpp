@@ -211,17 +211,41 @@ TEST_F(SimulationServices, ClosingSavesTheLastSetClosesTheInspectorAndFreesTheMo
 namespace {
 
 TEST_F(SimulationServices, AResultWindowJoinsTheWindowListAndLeavesIt) {
-  auto module = std::make_unique<TdmSimulation>(nullptr);
-  results::TVarListForm* w = ShowResultFileWindow(false, {});
-  ASSERT_NE(w, nullptr);
-  const auto listed = [&] {
-    const std::vector<ui::TCustomForm*> forms = module->WindowForms();
-    return std::find(forms.begin(), forms.end(), static_cast<ui::TCustomForm*>(w)) != forms.end();
+  // However the window goes away, the list no longer holds it, and the
+  // next rebuild of the list (which looks at every listed window) is safe.
+  struct Case {
+    const char* Name;
+    bool Close;
   };
-  EXPECT_TRUE(listed());
-  w->Close();
-  EXPECT_FALSE(listed());
-  ui::testing::Settle();
+  for (const Case c : {Case{"closed", true}, Case{"deleted without closing", false}}) {
+    auto module = std::make_unique<TdmSimulation>(nullptr);
+    results::TVarListForm* w = ShowResultFileWindow(false, {});
+    ASSERT_NE(w, nullptr) << c.Name;
+    results::TVarListForm* other = ShowResultFileWindow(false, {});
+    ASSERT_NE(other, nullptr) << c.Name;
+    // Pointers are only compared: a freed window is never looked into here.
+    const auto listed = [&](TObject* Window) {
+      const std::vector<TObject*>& list = *module->WindowList();
+      return std::find(list.begin(), list.end(), Window) != list.end();
+    };
+    EXPECT_TRUE(listed(w)) << c.Name;
+    TObject* const gone = w;
+    if (c.Close) {
+      w->Close();
+      EXPECT_FALSE(listed(gone)) << c.Name;  // at once, before the window is freed
+      ui::testing::Settle();
+    } else {
+      delete w;
+    }
+    EXPECT_FALSE(listed(gone)) << c.Name;
+    EXPECT_TRUE(listed(other)) << c.Name;
+    module->ReInitComboWindowList();
+    const std::vector<ui::TCustomForm*> forms = module->WindowForms();
+    EXPECT_EQ(forms, std::vector<ui::TCustomForm*>{other}) << c.Name;
+    EXPECT_EQ(Form->cbWindowList->Items().Count(), 1) << c.Name;
+    delete other;
+    EXPECT_TRUE(module->WindowList()->empty()) << c.Name;
+  }
 }
 
 }  // namespace
