@@ -263,11 +263,13 @@ void TContBasicForm::BodyChanged(model::TBasicElement*) {}
 
 TContBasicForm::~TContBasicForm() { ReleaseViewHandlers(); }
 
-void TContBasicForm::ReleaseViewHandlers() {
+void TContBasicForm::ReleaseViewHandlers(bool ByOwner) {
   IEditorHost* host = fWizardForm;
   if (!host) return;
   // The editor behind a form whose owners are going away answers no more.
-  for (ui::TComponent* o = Owner(); o; o = o->Owner())
+  const ui::TComponent* first = Owner();
+  if (ByOwner && first) first = first->Owner();
+  for (const ui::TComponent* o = first; o; o = o->Owner())
     if (o->ComponentState().Contains(ui::csDestroying)) return;
   if (host->OnSelectPointInstaller() == static_cast<const void*>(this)) host->SetOnSelectPoint({}, nullptr);
   if (host->OnGetPointInstaller() == static_cast<const void*>(this)) host->SetOnGetPoint({}, nullptr);
@@ -391,6 +393,9 @@ void TCFrcForm::CloseKindForm() {
   if (!CurrentForm) return;
   TDataForm* form = CurrentForm;
   CurrentForm = nullptr;
+  // This form may already be marked as going (it is being deleted): only the
+  // owners above it tell whether the editor is going too.
+  if (auto* kind = dynamic_cast<TContBasicForm*>(form)) kind->ReleaseViewHandlers(true);
   form->SetDestroying(true);
   delete form;
 }

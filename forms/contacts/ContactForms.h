@@ -145,8 +145,11 @@ class TContBasicForm : public TDataForm {
   void ShowVector(base::TZqEdit* X, base::TZqEdit* Y, base::TZqEdit* Z, const numerics::TVector3& V, int Digits);
   // The direction of a picked vector or oriented point (false for another).
   static bool PickedDirection(TObject* Picked, numerics::TVector3& Direction);
-  // Releases the view's handlers this form installed.
-  void ReleaseViewHandlers();
+  // Releases the view's handlers this form installed, unless the editor is
+  // going away: one of the form's owners is being destroyed (with
+  // ByOwner, when the owner that closes the form is itself being deleted,
+  // one of the owners above it).
+  void ReleaseViewHandlers(bool ByOwner = false);
   // The picking mode a press on a picking button gives: the button's tag,
   // or -1 when that mode is the active one.
   int ToggledMode(TObject* Button) const;
