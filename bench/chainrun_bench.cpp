@@ -12,8 +12,12 @@
 //                            the joint angles the two reach (checks that
 //                            both integrate the same chain);
 //                            "allocations_per_evaluation" the heap
-//                            allocations of one whole run of ours over its
-//                            evaluations;
+//                            allocations of ours per evaluation after the
+//                            first: a run of twice the steps less the run,
+//                            over the evaluations it adds (the start and the
+//                            end of a run, which set the model up and write
+//                            its results, allocate alike in both);
+//                            "run_allocations" those of one whole run;
 //   BM_RungeKuttaEvaluationWorkers
 //                            the same with the Cholesky workers beside the
 //                            run without them, N = 300 and 1000;
@@ -206,8 +210,12 @@ void BM_RungeKuttaEvaluation(benchmark::State& state) {
   TRunFigures first;
   if (!FirstRungeKuttaRun(state, ours, c.N, end, first)) return;
   const double items = double(first.Evaluations);
-  // Heap allocations of one whole run of ours, per evaluation.
+  // Heap allocations of one whole run of ours, and per evaluation those that
+  // a run of twice the steps adds.
   const long allocations = AllocationsOf([&] { ours.Run(2, 1e-6, end); });
+  // The longer run adds four evaluations for each of its added steps.
+  const long twiceAllocations = AllocationsOf([&] { ours.Run(2, 1e-6, 2 * end); });
+  const double addedEvaluations = 4.0 * double(steps);
   auto oursSide = [&](bench::TLap& lap) {
     lap.Start();
     ours.Run(2, 1e-6, end);
@@ -262,7 +270,8 @@ void BM_RungeKuttaEvaluation(benchmark::State& state) {
   state.counters["ours"] = bench::Median(to) * 1e6;
 #endif
   state.counters["evaluations_per_run"] = items;
-  state.counters["allocations_per_evaluation"] = double(allocations) / items;
+  state.counters["run_allocations"] = double(allocations);
+  state.counters["allocations_per_evaluation"] = double(twiceAllocations - allocations) / addedEvaluations;
 }
 BENCHMARK(BM_RungeKuttaEvaluation)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_RungeKuttaEvaluation)->Arg(1000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);

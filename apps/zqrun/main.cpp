@@ -1,14 +1,15 @@
 // zqrun: runs model directories unattended and prints a summary per model.
 //
-//   zqrun [/b] [--method=NAME] [--tol=T] [--end=T] [--step=H] [--rkstep=H]
-//         [--fin=FILE] [--icf=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
+//   zqrun [/b] [--method=NAME] [--workers=N] [--tol=T] [--end=T] [--step=H]
+//         [--rkstep=H] [--fin=FILE] [--icf=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
 //
 // The run settings come from the configuration text (--icf=FILE, else the
 // model directory's last.icf, else <model name>.icf there); the options
 // given on the command line win, the defaults stand in for a model
 // without one.
 //
-// NAME: park (the default), bdf, abm, rk, gear2 or a method code. The result
+// NAME: park (the default), bdf, abm, rk, gear2, parallel_park (the
+// element-wise solver, on N worker threads with --workers) or a method code. The result
 // file <model>.xva is written into each model directory. The settings of each
 // run are printed before it, and on a terminal a progress line during it;
 // the usage text gives the defaults. With --exactjm the implicit methods
@@ -119,7 +120,7 @@ namespace {
 const char* const ShowUsage =
     "  --icf=FILE       the run settings of every run from the configuration text FILE (default:\n"
     "                   last.icf of the model directory, else <model name>.icf there, else the\n"
-    "                   defaults above); --method, --tol, --end and --step given here win\n"
+    "                   defaults above); --method, --workers, --tol, --end and --step given here win\n"
     "  --set=NAME       load the configuration set NAME of the model directory (NAME.par, .sim,\n"
     "                   .fin, .xv, .icf) in place of its last set before every run\n"
     "  --par=FILE       the identifier values from FILE (in the model directory) in place of last.par\n"

@@ -187,15 +187,19 @@ void TPCustomInertElement::ComputeIterationHeadCG() {
 void TPCustomInertElement::ComputeIterationTailCG() {
   if (!HaveNondiagonalJ) {
     R_R1 = 0;
+    X_X1 = 0;
     return;
   }
   const double alpha = Owner ? Owner->CGAlpha : 0;
   R_R1 = 0;
+  X_X1 = 0;
   for (int i = 0; i < KinemSize; ++i) {
     const size_t k = size_t(i);
     XVect[k] += alpha * Direction[k];
     Residual[k] += alpha * CDirection[k];
     R_R1 += Residual[k] * Residual[k];
+    // LTD holds the direction carried back to the element's own unknowns.
+    X_X1 = std::max(X_X1, std::fabs(alpha * LTD[k]));
   }
 }
 

@@ -109,6 +109,9 @@ class TPCustomInertElement : public TPElement {
   // line of their own.
   alignas(64) double D_C = 0;
   double D_R = 0, R_R = 0, R_R1 = 0;
+  // The largest change of the element's solution in the last tail stage
+  // (the step's weight G2 turns it into a change of its coordinates).
+  double X_X1 = 0;
   // The place of the element's record among the model object's
   // conjugate-gradient sums while workers run (-1: none).
   int CGSumPlace = -1;

@@ -353,6 +353,22 @@ bool TPZQObject::ParkPhase() {
   return false;
 }
 
+bool TPZQObject::SolutionSettled(double LastChange) const {
+  // The step takes the solution as the correction of its coordinates (the
+  // weight G2 times the solution): the last iteration must have moved them
+  // by no more than a thousandth of the run's tolerance. The relative rule
+  // alone stops after one or two iterations, with the stiff joints' gaps
+  // still open by a fraction of the correction; the penalty stiffness
+  // turns such a gap into a force that the accepted step keeps, and on a
+  // chain of bars that pumps energy into the motion step after step. The
+  // iterations converge slowest along the chain's soft motions, so the
+  // last change understates what is left: hence the wide margin.
+  // Below 1e-12 the settling stops whatever the tolerance: tighter, each
+  // solution would take the whole iteration limit.
+  if (!pTreeInfo || !(ErrorTolerance > 0)) return true;
+  return pTreeInfo->_GAlpha2() * LastChange <= std::max(1e-3 * ErrorTolerance, 1e-12);
+}
+
 bool TPZQObject::ComputeCG() {
   // The conjugate gradients' stages are short: the workers spin through
   // them unless their events are asked for.
@@ -385,6 +401,7 @@ bool TPZQObject::ComputeCG() {
     timed(0, false, pssStartCGM, &TPCustomInertElement::ComputeStartDirectionCG);
     *times[1] = *times[2] = *times[3] = 0;
     double rr0 = 0;
+    bool relativeMet = false;
     for (;;) {
       timed(1, true, pssCGMComputeDirection, &TPCustomInertElement::ComputeDirectionCG);
       timed(2, true, pssCGMHead, &TPCustomInertElement::ComputeIterationHeadCG);
@@ -414,21 +431,33 @@ bool TPZQObject::ComputeCG() {
       }
       CGAlpha = -dr / dc;
       timed(3, true, pssCGMTail, &TPCustomInertElement::ComputeIterationTailCG);
-      double rr1 = 0;
+      double rr1 = 0, xx1 = 0;
       if (packed) {
-        for (const int place : CGSumPlace) rr1 += CGSums[size_t(place)].R_R1;
+        for (const int place : CGSumPlace) {
+          rr1 += CGSums[size_t(place)].R_R1;
+          xx1 = std::max(xx1, CGSums[size_t(place)].X_X1);
+        }
       } else {
-        for (TPCustomInertElement* e : PBodyList) rr1 += e->R_R1;
+        for (TPCustomInertElement* e : PBodyList) {
+          rr1 += e->R_R1;
+          xx1 = std::max(xx1, e->X_X1);
+        }
       }
       if (rr == 0) break;
       CGBeta = rr1 / rr;
       CGIteration += 1;
       CGIterationCount += 1;
+      // The limit fails the solution only when it never met the relative
+      // rule: iterations taken beyond that rule for the tolerance's sake
+      // improve a solution that the rule alone accepted.
+      const bool relative = rr1 / rr0 < ErrorCGM;
+      relativeMet = relativeMet || relative;
       if (CGIteration > 200) {
-        result = false;
+        result = relativeMet;
         break;
       }
-      if (rr1 / rr0 < ErrorCGM) break;
+      // A residual down to rounding has nothing left to settle either.
+      if (relative && (SolutionSettled(xx1) || rr1 / rr0 < 1e-24)) break;
     }
     timed(4, false, pssCGMFinish, &TPCustomInertElement::ComputeIterationFinishCG);
   } catch (...) {

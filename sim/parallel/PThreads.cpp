@@ -335,7 +335,10 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
       TPZQObject::TCGSums* sums = m.CGSums.data();
       each(Bodies, 8, ppsCGTail, [sums](TPCustomInertElement* e) {
         e->ComputeIterationTailCG();
-        if (e->CGSumPlace >= 0) sums[e->CGSumPlace].R_R1 = e->R_R1;
+        if (e->CGSumPlace >= 0) {
+          sums[e->CGSumPlace].R_R1 = e->R_R1;
+          sums[e->CGSumPlace].X_X1 = e->X_X1;
+        }
       });
       record(7);
       break;
@@ -386,21 +389,38 @@ void TPZQObject::SetUseThreads(bool Value) {
     Threads.back()->ThreadIndex = k;
     Threads.back()->SetSpinTime(spin);
   }
-  for (size_t i = 0; i < PBodyList.size(); ++i) Threads[i % size_t(n)]->Bodies.push_back(PBodyList[i]);
+  // Every list is dealt in contiguous shares: worker k takes the elements
+  // from k Count / n on, so that the neighbours of an element in the list
+  // (in a chain, the bodies its joints couple) are mostly its worker's own
+  // and the vectors they read of each other stay in one processor's cache.
+  // Dealt in turn, every neighbour lived on another worker. No result
+  // depends on the dealing: every sum over elements is formed in list order
+  // on the calling thread.
+  const auto share = [n](size_t i, size_t Count) { return size_t(i * size_t(n) / std::max<size_t>(Count, 1)); };
+  for (size_t i = 0; i < PBodyList.size(); ++i) Threads[share(i, PBodyList.size())]->Bodies.push_back(PBodyList[i]);
   for (size_t i = 0; i < PCoorElemList.size(); ++i) {
-    TCombiThread& t = *Threads[i % size_t(n)];
+    TCombiThread& t = *Threads[share(i, PCoorElemList.size())];
     t.CoordElems.push_back(PCoorElemList[i]);
     if (auto* e = dynamic_cast<TPCustomInertElement*>(PCoorElemList[i])) t.CoordInert.push_back(e);
   }
+  // The forces the workers compute (no joints when the trees compute only
+  // the forces; then every joint force; else those of the symbolic
+  // subsystems' coordinates after the forces), one list dealt in shares.
   const bool forcesOnly = ParallelForcesOnly();
-  size_t turn = 0;
-  for (TPForce* f : PForceList) {
-    if (forcesOnly && f->IsJoint()) continue;
-    Threads[turn++ % size_t(n)]->Forces.push_back(f);
-  }
-  if (forcesOnly) turn = 0;
+  std::vector<TPForce*> forces;
+  for (TPForce* f : PForceList)
+    if (!forcesOnly || !f->IsJoint()) forces.push_back(f);
+  const size_t plain = forces.size();
   for (TPForce* f : PJointFrcList)
-    if (forcesOnly || JointForceInSymbolicSubsystem(f)) Threads[turn++ % size_t(n)]->Forces.push_back(f);
+    if (forcesOnly || JointForceInSymbolicSubsystem(f)) forces.push_back(f);
+  if (forcesOnly) {
+    // The joint forces have shares of their own, starting at worker 0.
+    for (size_t i = 0; i < plain; ++i) Threads[share(i, plain)]->Forces.push_back(forces[i]);
+    for (size_t i = plain; i < forces.size(); ++i)
+      Threads[share(i - plain, forces.size() - plain)]->Forces.push_back(forces[i]);
+  } else {
+    for (size_t i = 0; i < forces.size(); ++i) Threads[share(i, forces.size())]->Forces.push_back(forces[i]);
+  }
   // The sums' records: worker by worker, each worker's elements in its
   // order.
   CGSums.assign(PBodyList.size(), TCGSums());

@@ -165,6 +165,10 @@ class TPZQObject : public TObject {
   void SetSymmetric(bool Value);
   // The conjugate gradients over PBodyList; false when the iteration limit
   // was passed or a direction gave no curvature.
+  // Whether the conjugate gradients' last change of the solution, LastChange
+  // (the largest over the elements), is small enough for the step's
+  // tolerance.
+  bool SolutionSettled(double LastChange) const;
   bool ComputeCG();
   bool ParallelForcesOnly() const;
 
@@ -224,8 +228,8 @@ class TPZQObject : public TObject {
 
   // ---- workers
   bool UseThreads() const;
-  // Value true: makes NThreads workers (dealing the lists to them in turn,
-  // or by the measured costs when the balanced assignment is chosen); false
+  // Value true: makes NThreads workers (dealing each list to them in
+  // contiguous shares, or by the measured costs when the balanced assignment is chosen); false
   // ends them. The passes run as stages on them while it is set.
   void SetUseThreads(bool Value);
   // Runs one stage on every worker, worker 0's share on the calling thread,
@@ -246,7 +250,7 @@ class TPZQObject : public TObject {
   // instead of from the elements, which lie apart and were written by other
   // processors.
   struct TCGSums {
-    double D_R = 0, D_C = 0, R_R = 0, R_R1 = 0;
+    double D_R = 0, D_C = 0, R_R = 0, R_R1 = 0, X_X1 = 0;
   };
   std::vector<TCGSums> CGSums;
   std::vector<int> CGSumPlace;

@@ -63,15 +63,24 @@ TEST(BatchArguments, OptionsAndRefusals) {
   };
   for (const TCase& c : {TCase{{"--method=leapfrog", "a"}, "leapfrog"}, TCase{{"--tol=-1", "a"}, "--tol"},
                          TCase{{"--end=x", "a"}, "--end"}, TCase{{"--verbose", "a"}, "--verbose"},
-                         TCase{{"--fin=", "a"}, "--fin"}, TCase{{"/b"}, "no model directory"}}) {
+                         TCase{{"--fin=", "a"}, "--fin"}, TCase{{"/b"}, "no model directory"},
+                         TCase{{"--workers=0", "a"}, "--workers"}, TCase{{"--workers=65", "a"}, "--workers"},
+                         TCase{{"--workers=2.5", "a"}, "--workers"}, TCase{{"--workers=", "a"}, "--workers"}}) {
     TBatchOptions p;
     error.clear();
     EXPECT_FALSE(ParseBatchArguments(c.Args, p, error));
     EXPECT_NE(error.find(c.Part), std::string::npos) << error;
   }
   for (const auto& [name, code] : std::vector<std::pair<std::string, int>>{
-           {"park", 5}, {"BDF", 0}, {"abm", 1}, {"rk", 2}, {"gear2", 8}, {"newmark", 7}, {"9", 9}, {"nope", -1}})
+           {"park", 5}, {"BDF", 0}, {"abm", 1}, {"rk", 2}, {"gear2", 8}, {"newmark", 7}, {"9", 9}, {"nope", -1},
+           {"parallel_park", 9}, {"pp", 9}})
     EXPECT_EQ(IntegrationMethodOfName(name), code) << name;
+  // The element-wise solver with its worker count, the largest one allowed.
+  TBatchOptions w;
+  ASSERT_TRUE(ParseBatchArguments({"--method=parallel_park", "--workers=64", "a"}, w, error)) << error;
+  EXPECT_EQ(w.Method, 9);
+  EXPECT_EQ(w.Workers, 64);
+  EXPECT_EQ(TBatchOptions().Workers, 1);
 }
 
 // The usage text gives every option's default: Park, a tolerance of 1e-6, an
@@ -80,7 +89,8 @@ TEST(BatchArguments, UsageGivesTheDefaults) {
   const std::string usage = BatchUsage();
   for (const char* part : {"--method  integration method (default park)", "--tol     error tolerance (default 1E-6)",
                            "--end     end time in s (default 1)", "--step    output step in s (default 0.01)",
-                           "--rkstep  step of Runge-Kutta in s (default 0.001)"})
+                           "--rkstep  step of Runge-Kutta in s (default 0.001)", "|parallel_park]",
+                           "parallel_park: the element-wise Park solver", "--workers worker threads"})
     EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
 }
 

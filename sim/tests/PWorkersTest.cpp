@@ -277,9 +277,10 @@ TEST(PWorkers, AStageRunsEveryElementOnceOnItsWorker) {
       s.Model.NThreads = workers;
       s.Model.SetUseThreads(true);
       ASSERT_EQ(s.Model.Threads.size(), size_t(workers));
-      // Dealt in turn.
+      // Dealt in contiguous shares: worker k from i = k 7 / n on.
+      const auto owner = [&](size_t i) { return i * size_t(workers) / s.Bodies.size(); };
       for (size_t i = 0; i < s.Bodies.size(); ++i) {
-        const auto& mine = s.Model.Threads[i % size_t(workers)]->Bodies;
+        const auto& mine = s.Model.Threads[owner(i)]->Bodies;
         EXPECT_NE(std::find(mine.begin(), mine.end(), s.Bodies[i].get()), mine.end()) << i;
       }
       for (int round = 1; round <= 3; ++round) {
@@ -287,7 +288,7 @@ TEST(PWorkers, AStageRunsEveryElementOnceOnItsWorker) {
         for (size_t i = 0; i < s.Bodies.size(); ++i) {
           EXPECT_EQ(s.Bodies[i]->Kinematics, round);
           // Worker 0's share runs on the calling thread, the others not.
-          EXPECT_EQ(s.Bodies[i]->Thread == std::this_thread::get_id(), i % size_t(workers) == 0) << i;
+          EXPECT_EQ(s.Bodies[i]->Thread == std::this_thread::get_id(), owner(i) == 0) << i;
         }
         for (auto& t : s.Model.Threads) EXPECT_EQ(t->SolverStage(), pssWait);
       }
@@ -323,9 +324,9 @@ TEST(PWorkers, AThrowingStageIsRaisedOnTheCallingThreadAndTheWorkersGoOn) {
       } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "kinematics failed");
       }
-      // The thrower's worker stopped at it (its later element, 3 workers on
-      // it, did not run); the other workers finished.
-      for (int i = 0; i < 6; ++i) EXPECT_EQ(s.Bodies[size_t(i)]->Kinematics, i == thrower + 3 ? 0 : 1) << i;
+      // The thrower's worker stopped at it (its later element, the next in
+      // its share of two, did not run); the other workers finished.
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(s.Bodies[size_t(i)]->Kinematics, i == thrower + 1 ? 0 : 1) << i;
       for (auto& t : s.Model.Threads) EXPECT_EQ(t->SolverStage(), pssWait);
       s.Bodies[size_t(thrower)]->Throw = nullptr;
       s.Model.RunStage(pssKinematics);
@@ -334,7 +335,7 @@ TEST(PWorkers, AThrowingStageIsRaisedOnTheCallingThreadAndTheWorkersGoOn) {
       s.Model.RunStage(pssKinematics);
       s.Model.SetWorkersWaiting(events);
       s.Model.RunStage(pssKinematics);
-      for (int i = 0; i < 6; ++i) EXPECT_EQ(s.Bodies[size_t(i)]->Kinematics, i == thrower + 3 ? 3 : 4) << i;
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(s.Bodies[size_t(i)]->Kinematics, i == thrower + 1 ? 3 : 4) << i;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "sim/core/model/ResultHistory.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/parallel/ParallelSettings.h"
 
 namespace zq::sim {
 
@@ -30,7 +31,7 @@ int IntegrationMethodOfName(const std::string& Name) {
   };
   static const TName names[] = {{"bdf", 0},     {"abm", 1},   {"rk", 2},         {"runge-kutta", 2},
                                 {"park", 5},    {"newmark", 7}, {"gear2", 8},    {"gear", 8},
-                                {"pp", 9},      {"parkparallel", 9}};
+                                {"pp", 9},      {"parkparallel", 9}, {"parallel_park", 9}};
   for (const TName& t : names)
     if (n == t.Word) return t.Code;
   int32_t code = 0;
@@ -98,6 +99,14 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
                       : key == "--end" ? Options.EndTime : key == "--step" ? Options.OutputStep : Options.RungeKuttaStep) =
           v;
       Options.Given.push_back(key);
+    } else if (key == "--workers") {
+      int32_t n = 0;
+      if (!TryStrToInt(Trim(value), n) || n < 1 || n > MaxBatchWorkers) {
+        Error = "\"" + a + "\" needs a worker count from 1 to " + std::to_string(MaxBatchWorkers);
+        return false;
+      }
+      Options.Workers = n;
+      Options.Given.push_back(key);
     } else if (key == "--fin") {
       if (value.empty()) {
         Error = "\"" + a + "\" needs a file";
@@ -127,11 +136,14 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
 
 std::string BatchUsage() {
   const TBatchOptions d;
-  return "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2] [--tol=T] [--end=T] [--step=H] [--rkstep=H]"
-         " [--fin=FILE] [--noxva] [--double] [--exactjm] MODELDIR...\n"
+  return "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2|parallel_park] [--workers=N] [--tol=T] [--end=T]"
+         " [--step=H] [--rkstep=H] [--fin=FILE] [--noxva] [--double] [--exactjm] MODELDIR...\n"
          "  --method  integration method (default " +
          LowerCase(IntegrationMethodName(d.Method)) +
-         ")\n"
+         "); parallel_park: the element-wise Park solver\n"
+         "  --workers worker threads of the element-wise solver, 1 to " +
+         std::to_string(MaxBatchWorkers) +
+         " (default: the configuration text's, else 1)\n"
          "  --tol     error tolerance (default " +
          Number(d.Tolerance) +
          ")\n"
@@ -171,6 +183,7 @@ void PrintSettings(const TBatchOptions& Options, const std::string& Config, std:
     Out << ", step " << Number(Options.RungeKuttaStep) << " s" << Source(Options, "--rkstep", Config);
   else
     Out << ", tolerance " << Number(Options.Tolerance) << Source(Options, "--tol", Config);
+  if (Options.Method == 9) Out << ", workers " << Options.Workers << Source(Options, "--workers", Config);
   Out << ", end time " << Number(Options.EndTime) << " s" << Source(Options, "--end", Config) << ", output step "
       << Number(Options.OutputStep) << " s" << Source(Options, "--step", Config) << "\n";
 }
@@ -281,6 +294,13 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       if (!Given(Options, "--step")) run.OutputStep = OutputStep;
       if (!Given(Options, "--rkstep")) run.RungeKuttaStep = ConstantStep;
     }
+    // The element-wise solver's workers: the command line's count, else the
+    // configuration text's when it switches them on, else one.
+    if (Given(Options, "--workers")) {
+      NThreads = Options.Workers;
+      PUseThreads = Options.Workers > 1;
+    }
+    run.Workers = PUseThreads ? std::max(1, NThreads) : 1;
     IntegrationMethod = run.Method;
     ErrorTolerance = run.Tolerance;
     Tout = run.EndTime;

@@ -95,6 +95,9 @@ struct TBatchOptions {
   // "--exactjm": the implicit steps use the model's exact force Jacobians
   // (the model object's UseExactJM).
   bool ExactJacobians = false;
+  // "--workers=N": the worker threads of the element-wise solver (method
+  // 9); without it the configuration text's, else one.
+  int Workers = 1;
   // "--fin=FILE": the finish conditions of every run.
   std::string FinFile;
   // The elements' stored results keep every output point of a run (for
@@ -103,12 +106,15 @@ struct TBatchOptions {
   bool KeepResultHistory = false;
 };
 
+// The largest worker count of "--workers".
+inline constexpr int MaxBatchWorkers = 64;
+
 // The method code of a name ("bdf", "abm", "rk", "park", "newmark",
-// "gear2", "pp", or a number); -1 for an unknown name.
+// "gear2", "pp" or "parallel_park", or a number); -1 for an unknown name.
 int IntegrationMethodOfName(const std::string& Name);
 
 // Reads the command line (the arguments after the program's name): model
-// directories and the options --method=, --tol=, --end=, --step=,
+// directories and the options --method=, --workers=, --tol=, --end=, --step=,
 // --rkstep=, --fin=, --noxva, --double, --exactjm and "/b". False with Error set on
 // a bad argument.
 bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error);
