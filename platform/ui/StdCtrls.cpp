@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
 #include <algorithm>
@@ -289,6 +290,54 @@ std::string TButtonControl::Caption() const { return fCaption; }
 void TButtonControl::SetCaption(const std::string& Value) {
   fCaption = Value;
   Button()->setText(Q(Value));
+  // A longer caption widens the button rather than being cut.
+  if (Width() < ContentMinWidth()) {
+    SetBounds(Left(), Top(), Width(), Height());
+    if (Parent()) Parent()->ChildWidened(this);
+  }
+}
+
+namespace {
+// The text a button shows for its caption: '&' marks the mnemonic, "&&" is
+// one '&'.
+QString ShownCaption(const QString& Text) {
+  QString shown;
+  shown.reserve(Text.size());
+  for (int i = 0; i < Text.size(); ++i) {
+    if (Text[i] == u'&') {
+      if (i + 1 < Text.size() && Text[i + 1] == u'&') {
+        shown += u'&';
+        ++i;
+      }
+      continue;
+    }
+    shown += Text[i];
+  }
+  return shown;
+}
+}  // namespace
+
+int TButtonControl::ContentMinWidth() const {
+  QAbstractButton* b = Button();
+  const QString text = ShownCaption(b->text());
+  if (text.isEmpty()) return 0;
+  QStyle* st = b->style();
+  const int textWidth = b->fontMetrics().horizontalAdvance(text);
+  if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+    const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+    const int mark = st->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, b);
+    const int gap = st->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing,
+                                    nullptr, b);
+    return mark + gap + textWidth + 2;
+  }
+  if (qobject_cast<QToolButton*>(b)) {
+    // A tool button shows its caption only where it has no picture.
+    if (!b->icon().isNull()) return 0;
+    return textWidth + st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) + 4;
+  }
+  const int iconWidth = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+  return textWidth + iconWidth + 2 * st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+         2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
 }
 
 TButton::TButton(TComponent* Owner) : TButton(Owner, new QPushButton) {}

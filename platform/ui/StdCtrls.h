@@ -135,6 +135,9 @@ class TButtonControl : public TWinControl {
   std::string Caption() const override;
   void SetCaption(const std::string& Value) override;
   QAbstractButton* Button() const;
+  // The caption's width by the font's metrics with the button's frame, or
+  // the check mark and its spacing; 0 without a caption or beside a glyph.
+  int ContentMinWidth() const override;
 };
 
 class TButton : public TButtonControl {
