@@ -927,6 +927,7 @@ TScrollBox::TScrollBox(TComponent* Owner) : TWinControl(Owner, new QScrollArea) 
   area->setWidget(fContent);
   area->setWidgetResizable(false);
   WatchWidget(fContent);
+  WatchWidget(area->viewport());
   SetBounds(0, 0, 185, 41);
 }
 
@@ -935,11 +936,23 @@ QWidget* TScrollBox::ClientWidget() const { return fContent; }
 void TScrollBox::UpdateScrollRange() {
   auto* area = static_cast<QScrollArea*>(Widget());
   int w = area->viewport()->width(), h = area->viewport()->height();
+  // Aligned children take their size from the area: only the sides they
+  // keep count.
   for (TControl* c : fControls) {
-    w = std::max(w, c->Left() + c->Width());
-    h = std::max(h, c->Top() + c->Height());
+    const TAlign a = c->Align();
+    if (a == alNone || a == alLeft || a == alRight) w = std::max(w, c->Left() + c->Width());
+    if (a == alNone || a == alTop || a == alBottom) h = std::max(h, c->Top() + c->Height());
   }
-  fContent->resize(w, h);
+  if (fContent->size() != QSize(w, h)) fContent->resize(w, h);
+}
+
+bool TScrollBox::WidgetEvent(QObject* Watched, QEvent* Event) {
+  auto* area = static_cast<QScrollArea*>(Widget());
+  if (Watched == area->viewport()) {
+    if (Event->type() == QEvent::Resize) UpdateScrollRange();
+    return false;
+  }
+  return TWinControl::WidgetEvent(Watched, Event);
 }
 
 // ---- TBevel, TPaintBox, TImage ---------------------------------------------
