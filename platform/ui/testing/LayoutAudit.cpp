@@ -94,7 +94,10 @@ class TAuditor {
     else if (auto* e = qobject_cast<QLineEdit*>(w)) CheckEdit(C, e);
     else if (auto* cb = qobject_cast<QComboBox*>(w)) CheckCombo(C, cb);
     else if (auto* t = qobject_cast<QTabWidget*>(w)) CheckTabs(C, t->tabBar());
-    if (auto* e = w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly); e && !qobject_cast<QComboBox*>(w))
+    // The edit inside a composite control (a spin or button edit); an edit
+    // that is a control of its own is audited as such.
+    if (auto* e = w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        e && !qobject_cast<QComboBox*>(w) && FindControl(e) == &C)
       CheckEdit(C, e);
   }
 

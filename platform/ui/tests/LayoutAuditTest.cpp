@@ -77,8 +77,11 @@ TEST(LayoutAudit, ListsEveryControlThatIsCutOrOutsideItsParent) {
   label->SetAutoSize(false);
   label->SetBounds(8, 70, fm.horizontalAdvance("Information") / 2, 16);
   label->SetCaption("Information");
-  // A field of no width, and a value wider than its field.
-  Put<TEdit>(form, &form, "edZero", 8, 100, 0, 22);
+  // A field of no width (named itself, not its panel), and a value wider
+  // than its field.
+  auto* zeroPanel = Put<TPanel>(form, &form, "PanelZero", 8, 96, 320, 30);
+  zeroPanel->SetCaption("");
+  Put<TEdit>(form, zeroPanel, "edZero", 4, 4, 0, 22);
   auto* value = Put<TEdit>(form, &form, "edValue", 8, 130, 80, 22);
   value->SetCaption("123456789.123456789");
   // A combo box cutting its item.
