@@ -327,6 +327,13 @@ bool TControl::CheckNewSize(int& AWidth, int& AHeight) {
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   QSize old = Widget()->size();
+  if (fAlign == alNone) {
+    const int least = ContentMinWidth();
+    if (AWidth < least) {
+      if (fAnchors.Contains(akRight) && !fAnchors.Contains(akLeft)) ALeft -= least - AWidth;
+      AWidth = least;
+    }
+  }
   if (!CheckNewSize(AWidth, AHeight)) {
     AWidth = old.width();
     AHeight = old.height();
@@ -341,6 +348,13 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TControl::PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight) {
   QSize old = Widget()->size();
+  if (fAlign == alNone) {
+    const int least = ContentMinWidth();
+    if (AWidth < least) {
+      if (fAnchors.Contains(akRight) && !fAnchors.Contains(akLeft)) ALeft -= least - AWidth;
+      AWidth = least;
+    }
+  }
   if (!CheckNewSize(AWidth, AHeight)) {
     AWidth = old.width();
     AHeight = old.height();

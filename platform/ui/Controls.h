@@ -159,6 +159,11 @@ class TControl : public TComponent {
   void SetWidth(int Value);
   void SetHeight(int Value);
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  // The least width that shows the control's own content (its caption by
+  // the font's metrics); 0 when any width will do. SetBounds and the
+  // parent's anchoring never make a control narrower: a control held by its
+  // right edge only grows to the left.
+  virtual int ContentMinWidth() const { return 0; }
   virtual int ClientWidth() const { return Width(); }
   virtual int ClientHeight() const { return Height(); }
   virtual void SetClientWidth(int Value) { SetWidth(Value); }
@@ -308,6 +313,9 @@ class TWinControl : public TControl {
 
   // Places the aligned and anchored children again.
   void Realign();
+  // A child grew to show its content; a parent that lines its children up
+  // moves the following ones.
+  virtual void ChildWidened(TControl* /*Child*/) {}
   // Sends a key down (and its character) to the control as if typed; the
   // form's key preview and the control's handlers see it. True when the key
   // was not swallowed.

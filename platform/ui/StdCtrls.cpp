@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
 #include <algorithm>
@@ -289,6 +290,54 @@ std::string TButtonControl::Caption() const { return fCaption; }
 void TButtonControl::SetCaption(const std::string& Value) {
   fCaption = Value;
   Button()->setText(Q(Value));
+  // A longer caption widens the button rather than being cut.
+  if (Width() < ContentMinWidth()) {
+    SetBounds(Left(), Top(), Width(), Height());
+    if (Parent()) Parent()->ChildWidened(this);
+  }
+}
+
+namespace {
+// The text a button shows for its caption: '&' marks the mnemonic, "&&" is
+// one '&'.
+QString ShownCaption(const QString& Text) {
+  QString shown;
+  shown.reserve(Text.size());
+  for (int i = 0; i < Text.size(); ++i) {
+    if (Text[i] == u'&') {
+      if (i + 1 < Text.size() && Text[i + 1] == u'&') {
+        shown += u'&';
+        ++i;
+      }
+      continue;
+    }
+    shown += Text[i];
+  }
+  return shown;
+}
+}  // namespace
+
+int TButtonControl::ContentMinWidth() const {
+  QAbstractButton* b = Button();
+  const QString text = ShownCaption(b->text());
+  if (text.isEmpty()) return 0;
+  QStyle* st = b->style();
+  const int textWidth = b->fontMetrics().horizontalAdvance(text);
+  if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+    const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+    const int mark = st->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, b);
+    const int gap = st->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing,
+                                    nullptr, b);
+    return mark + gap + textWidth + 2;
+  }
+  if (qobject_cast<QToolButton*>(b)) {
+    // A tool button shows its caption only where it has no picture.
+    if (!b->icon().isNull()) return 0;
+    return textWidth + st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) + 4;
+  }
+  const int iconWidth = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+  return textWidth + iconWidth + 2 * st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+         2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
 }
 
 TButton::TButton(TComponent* Owner) : TButton(Owner, new QPushButton) {}
@@ -878,6 +927,7 @@ TScrollBox::TScrollBox(TComponent* Owner) : TWinControl(Owner, new QScrollArea) 
   area->setWidget(fContent);
   area->setWidgetResizable(false);
   WatchWidget(fContent);
+  WatchWidget(area->viewport());
   SetBounds(0, 0, 185, 41);
 }
 
@@ -886,11 +936,23 @@ QWidget* TScrollBox::ClientWidget() const { return fContent; }
 void TScrollBox::UpdateScrollRange() {
   auto* area = static_cast<QScrollArea*>(Widget());
   int w = area->viewport()->width(), h = area->viewport()->height();
+  // Aligned children take their size from the area: only the sides they
+  // keep count.
   for (TControl* c : fControls) {
-    w = std::max(w, c->Left() + c->Width());
-    h = std::max(h, c->Top() + c->Height());
+    const TAlign a = c->Align();
+    if (a == alNone || a == alLeft || a == alRight) w = std::max(w, c->Left() + c->Width());
+    if (a == alNone || a == alTop || a == alBottom) h = std::max(h, c->Top() + c->Height());
   }
-  fContent->resize(w, h);
+  if (fContent->size() != QSize(w, h)) fContent->resize(w, h);
+}
+
+bool TScrollBox::WidgetEvent(QObject* Watched, QEvent* Event) {
+  auto* area = static_cast<QScrollArea*>(Widget());
+  if (Watched == area->viewport()) {
+    if (Event->type() == QEvent::Resize) UpdateScrollRange();
+    return false;
+  }
+  return TWinControl::WidgetEvent(Watched, Event);
 }
 
 // ---- TBevel, TPaintBox, TImage ---------------------------------------------

@@ -135,6 +135,9 @@ class TButtonControl : public TWinControl {
   std::string Caption() const override;
   void SetCaption(const std::string& Value) override;
   QAbstractButton* Button() const;
+  // The caption's width by the font's metrics with the button's frame, or
+  // the check mark and its spacing; 0 without a caption or beside a glyph.
+  int ContentMinWidth() const override;
 };
 
 class TButton : public TButtonControl {
@@ -374,8 +377,11 @@ class TScrollBox : public TWinControl {
  public:
   explicit TScrollBox(TComponent* Owner);
   QWidget* ClientWidget() const override;
-  // The scrolled area grows to hold every child.
+  // The scrolled area is at least the visible area and grows to hold every
+  // child that keeps its own size; it follows the visible area whenever
+  // the box is resized, so aligned children use the box's whole width.
   void UpdateScrollRange();
+  bool WidgetEvent(QObject* Watched, QEvent* Event) override;
 
  private:
   QWidget* fContent;

@@ -127,8 +127,14 @@ void TToolBar::Arrange() {
     const bool divider = b && (b->Style() == tbsDivider || b->Style() == tbsSeparator);
     const int w = b ? (divider ? 8 : fButtonWidth) : c->Width();
     c->SetBounds(left, 1, w, b ? fButtonHeight : c->Height());
-    left += w;
+    left += c->Width();
   }
+}
+
+void TToolBar::ChildWidened(TControl* Child) {
+  if (std::find(fItems.begin(), fItems.end(), Child) == fItems.end()) return;
+  Arrange();
+  SetWidth(NextLeft() + 2);
 }
 
 TControlBar::TControlBar(TComponent* Owner) : TPanel(Owner) {

@@ -64,6 +64,7 @@ class TToolBar : public TPanel {
   int ButtonHeightNow() const { return fButtonHeight; }
   // Places the visible items from the left, hidden ones take no room.
   void Arrange();
+  void ChildWidened(TControl* Child) override;
   int ButtonCount() const { return int(fItems.size()); }
   TControl* Items(int Index) const { return fItems.at(size_t(Index)); }
   static constexpr int ButtonHeight = 24;

@@ -1,0 +1,52 @@
+// A scroll box's scrolled area follows its visible area: children aligned
+// in it use the box's whole width as the box grows and shrinks, while a
+// child placed past the visible area still widens the scrolled area.
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/UiTesting.h"
+
+using namespace zq;
+using namespace zq::ui;
+
+TEST(ScrollBox, AlignedChildrenFollowTheVisibleWidth) {
+  TForm form(nullptr);
+  form.SetClientSize(180, 300);
+  auto* box = new TScrollBox(&form);
+  box->SetParent(&form);
+  box->SetAlign(alClient);
+  auto* strip = new TPanel(&form);
+  strip->SetParent(box);
+  strip->SetAlign(alTop);
+  strip->SetHeight(40);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(strip);
+  edit->SetBounds(4, 4, 100, 22);
+  edit->SetAnchors({akLeft, akTop, akRight});
+  const int gap = strip->Width() - (edit->Left() + edit->Width());
+  form.Show();
+  ui::testing::Settle();
+  auto* viewport = static_cast<QScrollArea*>(box->Widget())->viewport();
+
+  for (int width : {480, 700, 260}) {
+    SCOPED_TRACE(width);
+    form.SetClientSize(width, 300);
+    ui::testing::Settle();
+    EXPECT_EQ(box->ClientWidth(), viewport->width());
+    EXPECT_EQ(strip->Width(), viewport->width());
+    // The anchored edit keeps its distance to the strip's right edge.
+    EXPECT_EQ(strip->Width() - (edit->Left() + edit->Width()), gap);
+  }
+
+  // A child that keeps its own place past the visible area widens the
+  // scrolled area so that it can be scrolled to.
+  auto* far = new TButton(&form);
+  far->SetParent(box);
+  far->SetBounds(600, 100, 80, 25);
+  box->UpdateScrollRange();
+  EXPECT_GE(box->ClientWidth(), 680);
+  EXPECT_EQ(strip->Width(), box->ClientWidth());
+}
