@@ -19,6 +19,7 @@
 #include "shell/main/SimulationMode.h"
 #include "shell/tools/CurveEditors.h"
 #include "shell/tools/ShellTools.h"
+#include "shell/tools/StaticPlots.h"
 
 namespace zq::shell {
 
@@ -56,6 +57,7 @@ void InstallShell() {
   InstallSimulationMode();
   InstallShellTools();
   InstallCurveEditors();
+  InstallStaticPlots();
   InstallEditorFormHooks();
   EditorsMakeViews = true;
 }
@@ -63,6 +65,7 @@ void InstallShell() {
 void RemoveShell() {
   RemoveSimulationMode();
   RemoveCurveEditors();
+  RemoveStaticPlots();
   RemoveEditorFormHooks();
   EditorsMakeViews = false;
   cad::HostCommandHooks.OpenFromCad = nullptr;

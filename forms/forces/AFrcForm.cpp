@@ -356,6 +356,21 @@ void TAFrcForm::edDTExit(TObject*) {
   else edDT->SetText(FloatToStrFixed(dT, 4));
 }
 
+namespace {
+
+TStaticPlot PreviewWindow() {
+  // The list docked at the top 140 high, the y axis following the curves,
+  // the abscissa labelled as time in seconds.
+  TStaticPlot plot;
+  plot.Caption = base::LocalisedStrings(652);
+  plot.ContainerSize = 140;
+  plot.AutoScaleY = true;
+  plot.AbscissaLabel = base::LocalisedStrings(662) + ", " + base::LocalisedStrings(1895);
+  return plot;
+}
+
+}  // namespace
+
 void TAFrcForm::btnVisualizeClick(TObject*) {
   model::TAFrc* f = Force();
   if (!f) return;
@@ -369,8 +384,7 @@ void TAFrcForm::btnVisualizeClick(TObject*) {
   }
   model::TZQCustomObject* owner = fDataOwner ? fDataOwner : f->ElOwner();
   model::TIdentifierList* idents = owner ? owner->IdentifierList.get() : nullptr;
-  TStaticPlot plot;
-  plot.Caption = base::LocalisedStrings(652);
+  TStaticPlot plot = PreviewWindow();
   if (!expr::GlobalParser) expr::CreateGlobalParser();
   struct TClear {
     ~TClear() { expr::GlobalParser->Clear(); }
@@ -410,8 +424,7 @@ void TAFrcForm::btnDrawFileClick(TObject*) {
   std::vector<int> ticked;
   for (int i = 0; i < 6; ++i)
     if (f->ForceInFile[size_t(i)]) ticked.push_back(i);
-  TStaticPlot plot;
-  plot.Caption = base::LocalisedStrings(652);
+  TStaticPlot plot = PreviewWindow();
   for (size_t c = 1; c < columns.size(); ++c) {
     TPlotCurve curve;
     // The c-th ticked component; with fewer ticked, the name at the count

@@ -23,6 +23,7 @@
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/ToolBars.h"
 
@@ -516,12 +517,19 @@ void TBFrcPointsSymbForm::tbtnVisualizeClick(TObject*) {
   if (!law) return;
   TPlotCurve curve;
   curve.Caption = base::LocalisedStrings(475) + ": " + law->Name();
+  // The table's points marked and joined, in black.
+  curve.Color = ui::clBlack;
+  curve.MarkerIndex = 3;
+  curve.MarkedLine = true;
   for (int i = 0; i < law->PointCount(); ++i) {
     const numerics::TVector3 v = law->Points[i]->Value();
     curve.X.push_back(v._[1]);
     curve.Y.push_back(v._[2]);
   }
-  ShowStaticPlot(this, {base::LocalisedStrings(652), {curve}});
+  TStaticPlot plot;
+  plot.Caption = base::LocalisedStrings(652);
+  plot.Curves.push_back(std::move(curve));
+  ShowStaticPlot(this, plot);
 }
 
 // ---------------------------------------------------------------- hysteresis
@@ -674,15 +682,21 @@ void TBFrcHysterForm::tbtnVisualizeClick(TObject*) {
   if (!law) return;
   TStaticPlot plot;
   plot.Caption = base::LocalisedStrings(652);
+  plot.SelectedWidth = 4;
+  // The branches' colours: the first and last black, the loading pairs red
+  // and grey.
+  const ui::TColor colors[6] = {ui::clBlack, ui::clRed, ui::clRed, ui::clGray, ui::clGray, ui::clBlack};
   for (int n = 1; n <= model::TBFrcHysteresis::BranchCount; ++n) {
     numerics::TDoubleArray x, y;
     law->GetNPointArray(n, x, y);
     if (x.empty()) continue;
     TPlotCurve curve;
     curve.Caption = sgCurves->Cells(0, n);
+    if (n <= 6) curve.Color = colors[n - 1];
     if (x.size() == 1) {
       curve.X = {x[0]};
       curve.Y = {y[0]};
+      curve.MarkerIndex = 3;
     } else {
       curves::TArrayFunction f;
       f.SetOrder(law->InterpolationOrder[size_t(n - 1)]);

@@ -373,10 +373,15 @@ void TSpringForm::btnVisualizeClick(TObject*) {
   if (!Spring) return;
   TStaticPlot plot;
   plot.Caption = base::LocalisedStrings(652);
+  plot.SelectedWidth = 4;
+  // The window stays open beside the form; a second request brings it to
+  // the front.
+  plot.Modal = false;
   const double H0 = Spring->sHeight0;
   for (int which = 0; which < 2; ++which) {
     TPlotCurve curve;
     curve.Caption = which == 0 ? "Cs" : "CPhi";
+    curve.Width = 2;
     for (int j = 1; j <= 51; ++j) {
       const double x = -H0 / 2 + (j - 1) * H0 / 50;
       Spring->ComputeByEquivalentBeam(H0 - x);

@@ -28,12 +28,14 @@ std::vector<TStaticPlot>& RecordedStaticPlots() {
   return plots;
 }
 
+void RecordStaticPlot(TDataForm*, const TStaticPlot& Plot) {
+  std::vector<TStaticPlot>& kept = RecordedStaticPlots();
+  if (kept.size() >= 16) kept.erase(kept.begin());
+  kept.push_back(Plot);
+}
+
 TStaticPlotWindow& StaticPlotWindow() {
-  static TStaticPlotWindow window = [](TDataForm*, const TStaticPlot& Plot) {
-    std::vector<TStaticPlot>& kept = RecordedStaticPlots();
-    if (kept.size() >= 16) kept.erase(kept.begin());
-    kept.push_back(Plot);
-  };
+  static TStaticPlotWindow window = RecordStaticPlot;
   return window;
 }
 

@@ -9,6 +9,7 @@
 #include "forms/forces/AFrcForm.h"
 #include "forms/joints/JointFormServices.h"
 #include "forms/tests/FormsTestSupport.h"
+#include "forms/tests/StaticPlotShots.h"
 #include "model/forces/AppliedForce.h"
 #include "platform/FileDialogs.h"
 #include "platform/rtl/Files.h"
@@ -225,6 +226,30 @@ TEST_F(AFrcFormTest, AFailedCopyIsReportedWithBothPathsAndKeepsTheOldName) {
   EXPECT_EQ(Force->ForceFileName(), "typed.txt");
   EXPECT_EQ(Force->ForceInFileCount, 3);
   EXPECT_EQ(Messages.Requests.size(), messages);
+}
+
+// In the program's graph window: the component's curve through its
+// formula, the list 140 high, the abscissa labelled as time.
+TEST_F(AFrcFormTest, ThePreviewOpensInTheGraphWindowThroughTheFormula) {
+  TStaticPlotShots shots;
+  shots.ShotName = "forms_applied_force_plot";
+  Force->Force[0][0] = "3*t";
+  Form->ReplaceCurrentData(Force);
+  Form->btnVisualize->Click();
+  ASSERT_EQ(shots.Shown.size(), 1u);
+  const TShownPlot& plot = shots.Shown[0];
+  EXPECT_EQ(plot.Caption, base::LocalisedStrings(652));
+  EXPECT_EQ(plot.Owner, Form);
+  EXPECT_TRUE(plot.Static);
+  EXPECT_EQ(plot.AbscissaLabel, base::LocalisedStrings(662) + ", " + base::LocalisedStrings(1895));
+  ASSERT_EQ(plot.Curves.size(), 1u);
+  EXPECT_EQ(plot.Curves[0].Caption, "FX");
+  EXPECT_EQ(plot.Curves[0].Width, 2);
+  ASSERT_GE(plot.Curves[0].X.size(), 2u);
+  EXPECT_FLOAT_EQ(plot.Curves[0].X.front(), 0);
+  for (size_t k = 0; k < plot.Curves[0].X.size(); ++k) EXPECT_NEAR(plot.Curves[0].Y[k], 3 * plot.Curves[0].X[k], 1e-4);
+  EXPECT_FALSE(plot.Shot.empty());
+  EXPECT_TRUE(forms::RecordedStaticPlots().empty());
 }
 
 TEST_F(AFrcFormTest, TheFilePreviewNamesTheTickedComponentsAndNeedsTwoColumns) {

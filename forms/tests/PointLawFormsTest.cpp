@@ -12,6 +12,7 @@
 #include "forms/forces/ScalarForceForm.h"
 #include "forms/joints/JointFormServices.h"
 #include "forms/tests/ScalarForceFormFixture.h"
+#include "forms/tests/StaticPlotShots.h"
 #include "model/forces/ElastPlastLaws.h"
 #include "model/forces/PointLaws.h"
 #include "platform/ui/Grids.h"
@@ -278,6 +279,59 @@ TEST_F(PointLawFormsTest, TheBranchTableRestoresBadOrdersAndStopsAtABadList) {
   f->rgLoading->Buttons(0)->Click();
   EXPECT_EQ(law->LoadingType, model::ltStretching);
   ExpectRoundTrip();
+}
+
+// In the program's graph window: the table's points as black markers
+// joined by a line; the hysteresis branches in their colours (first black,
+// then red, red, grey, grey, black), a branch of one point as a marker.
+TEST_F(PointLawFormsTest, TheTablePreviewOpensInTheGraphWindowWithBlackMarkers) {
+  TStaticPlotShots shots;
+  auto* table = Open<forms::TBFrcPointsSymbForm>(std::string("type=points_s; ") + FivePoints);
+  ASSERT_NE(table, nullptr);
+  shots.ShotName = "forms_point_table_plot";
+  table->tbtnVisualize->Click();
+  ASSERT_EQ(shots.Shown.size(), 1u);
+  {
+    const TShownPlot& plot = shots.Shown[0];
+    EXPECT_EQ(plot.Caption, base::LocalisedStrings(652));
+    EXPECT_EQ(plot.Owner, table);
+    ASSERT_EQ(plot.Curves.size(), 1u);
+    const TShownCurve& c = plot.Curves[0];
+    EXPECT_EQ(c.Caption.substr(0, base::LocalisedStrings(475).size()), base::LocalisedStrings(475));
+    EXPECT_EQ(c.Color, ui::clBlack);
+    EXPECT_EQ(c.MarkerIndex, 3);
+    EXPECT_TRUE(c.MarkedLine);
+    // The table's five points, the last through the identifier kk = 20.
+    EXPECT_EQ(c.X, (std::vector<float>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(c.Y, (std::vector<float>{0, 10, 15, 18, 20}));
+  }
+  EXPECT_TRUE(forms::RecordedStaticPlots().empty());
+}
+
+TEST_F(PointLawFormsTest, TheHysteresisPreviewOpensInTheGraphWindowInTheBranchColours) {
+  TStaticPlotShots shots;
+  auto* hyst = Open<forms::TBFrcHysterForm>(std::string("type=hysteresis; ") + FivePoints +
+                                             " points_1=1-3; points_2=4; points_5=3-5;");
+  ASSERT_NE(hyst, nullptr);
+  shots.ShotName = "forms_hysteresis_plot";
+  hyst->tbtnVisualize->Click();
+  ASSERT_EQ(shots.Shown.size(), 1u);
+  const TShownPlot& plot = shots.Shown[0];
+  EXPECT_EQ(plot.SelectedWidth, 4);
+  EXPECT_EQ(plot.GraphsWidth, 2);
+  ASSERT_EQ(plot.Curves.size(), 3u);
+  EXPECT_EQ(plot.Curves[0].Color, ui::clBlack);
+  EXPECT_EQ(plot.Curves[1].Color, ui::clRed);
+  EXPECT_EQ(plot.Curves[2].Color, ui::clGray);
+  EXPECT_EQ(plot.Curves[0].MarkerIndex, 0);
+  // Branch 2 is the single point (3, 18).
+  EXPECT_EQ(plot.Curves[1].MarkerIndex, 3);
+  EXPECT_EQ(plot.Curves[1].X, (std::vector<float>{3}));
+  EXPECT_EQ(plot.Curves[1].Y, (std::vector<float>{18}));
+  // Branch 1 linear through (0,0) (1,10) (2,15).
+  EXPECT_NEAR(plot.Curves[0].At(0.5), 5, 1e-4);
+  EXPECT_NEAR(plot.Curves[0].At(1.5), 12.5, 1e-4);
+  EXPECT_TRUE(forms::RecordedStaticPlots().empty());
 }
 
 TEST_F(PointLawFormsTest, TheHysteresisPreviewResamplesEveryBranchAndVerifyReports) {

@@ -12,6 +12,7 @@
 #include "forms/graphics/PositionForm.h"
 #include "forms/joints/JointFormServices.h"
 #include "forms/tests/FormsTestSupport.h"
+#include "forms/tests/StaticPlotShots.h"
 #include "model/elements/ParameterLists.h"
 #include "model/forces/AirSpring.h"
 #include "model/forces/SpecialForce.h"
@@ -384,6 +385,44 @@ TEST_F(SpringFormTest, ComputeForTheSecondBodyTakesThePointIntoBody2) {
   Spring(form)->btnCompute2Body->Click();
   const TVector3 same = Texts(Force);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(same[i], q[i], 1e-12) << i;
+  delete form;
+}
+
+// In the program's graph window: the stiffness graph stays open beside the
+// form (not modal), owned by it; a second click brings the same window to
+// the front.
+TEST_F(SpringFormTest, TheStiffnessGraphStaysOpenInTheGraphWindowOfTheForm) {
+  TStaticPlotShots shots;
+  TsFrcForm* form = MakeForm();
+  forms::TSpringForm* spring = Spring(form);
+  spring->btnVisualize->Click();
+  EXPECT_TRUE(shots.Shown.empty()) << "not modal";
+  auto* w = dynamic_cast<graphs::TZQVarGraphs*>(spring->FindComponent(shell::StaticPlotWindowName));
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Visible());
+  const TShownPlot plot = ReadShownPlot(*w);
+  EXPECT_EQ(plot.Caption, base::LocalisedStrings(652));
+  EXPECT_TRUE(plot.Static);
+  EXPECT_EQ(plot.GraphsWidth, 2);
+  EXPECT_EQ(plot.SelectedWidth, 4);
+  ASSERT_EQ(plot.Curves.size(), 2u);
+  EXPECT_EQ(plot.Curves[0].Caption, "Cs");
+  EXPECT_EQ(plot.Curves[1].Caption, "CPhi");
+  model::TSpringFrc* data = Data();
+  const double H0 = data->sHeight0;
+  ASSERT_EQ(plot.Curves[0].X.size(), 51u);
+  EXPECT_FLOAT_EQ(plot.Curves[0].X.front(), float(-H0 / 2));
+  // At the middle of the stroke the spring stands at its free height.
+  data->ComputeByEquivalentBeam(H0);
+  EXPECT_FLOAT_EQ(plot.Curves[0].Y[25], float(data->SCs));
+  EXPECT_FLOAT_EQ(plot.Curves[1].Y[25], float(data->SCPhi));
+  EXPECT_FALSE(ui::testing::RenderToPng(*w, "forms_spring_stiffness_plot").empty());
+  spring->btnVisualize->Click();
+  int windows = 0;
+  for (int i = 0; i < spring->ComponentCount(); ++i)
+    windows += dynamic_cast<graphs::TZQVarGraphs*>(spring->Components(i)) ? 1 : 0;
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(forms::RecordedStaticPlots().empty());
   delete form;
 }
 

@@ -160,8 +160,6 @@ TEST_F(SubsystemsFormTest, DeletingTheLastSubsystemClosesTheEmbeddedForm) {
 TEST_F(SubsystemsFormTest, ACopyRecomputesThePlacementOnceInsideOneViewUpdate) {
   int placements = 0;
   Model->fOnCalcSSPosition = [&](model::TZQMBSObject* o) { placements += o == Model.get() ? 1 : 0; };
-  // The list form copies only elements marked copyable.
-  Element(0)->CanCopy = true;
   Form->btnCopyClick(Form->tbtnCopy);
   EXPECT_EQ(Model->SubsList.Count(), 3);
   EXPECT_EQ(placements, 1);
@@ -169,6 +167,39 @@ TEST_F(SubsystemsFormTest, ACopyRecomputesThePlacementOnceInsideOneViewUpdate) {
   EXPECT_EQ(Form->cData(), Element(2));
   ASSERT_NE(Form->SubsForm(), nullptr);
   EXPECT_EQ(Form->SubsForm()->cData(), Element(2)->SubSystem());
+}
+
+TEST_F(SubsystemsFormTest, AnIncludedSubModelCopiesWithItsBodiesUnderTheFirstFreeNameAsOneStep) {
+  model::TSubsystem* source = Element(0);
+  EXPECT_TRUE(source->UniqueName);
+  EXPECT_EQ(source->ComponentFileExt, "sbs");
+  ASSERT_TRUE(Form->tbtnCopy->Enabled()) << "a sub-model element is copyable";
+  auto* sourceModel = dynamic_cast<model::TZQMBSObject*>(source->SubSystem());
+  ASSERT_NE(sourceModel, nullptr);
+  const int bodies = sourceModel->BodyList.Count();
+  ASSERT_GT(bodies, 0);
+  // The list's standard name is "SubS"; no element takes it yet.
+  Form->btnCopyClick(Form->tbtnCopy);
+  ASSERT_EQ(Model->SubsList.Count(), 3);
+  model::TSubsystem* copy = Element(2);
+  EXPECT_EQ(copy->Name(), "SubS1");
+  EXPECT_EQ(copy->SubsType(), model::ssMBSIncluded);
+  auto* copied = dynamic_cast<model::TZQMBSObject*>(copy->SubSystem());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, sourceModel);
+  ASSERT_EQ(copied->BodyList.Count(), bodies);
+  for (int i = 0; i < bodies; ++i) EXPECT_EQ(copied->BodyList[i]->Name(), sourceModel->BodyList[i]->Name()) << i;
+  // The first sub-model keeps its name and its bodies.
+  EXPECT_EQ(source->Name(), "Pendulum1");
+  EXPECT_EQ(sourceModel->BodyList.Count(), bodies);
+  ASSERT_EQ(Editor->Steps.size(), 1u);
+  EXPECT_EQ(Editor->Steps[0].Kind, model::meAdd);
+  EXPECT_NE(Editor->Steps[0].Record.find("SubS1"), std::string::npos);
+  // A second copy takes the next free name.
+  Form->btnCopyClick(Form->tbtnCopy);
+  ASSERT_EQ(Model->SubsList.Count(), 4);
+  EXPECT_EQ(Element(3)->Name(), "SubS2");
+  EXPECT_EQ(Editor->Steps.size(), 2u);
 }
 
 TEST_F(SubsystemsFormTest, ADoubleClickOpensTheSubModelInItsOwnEditor) {

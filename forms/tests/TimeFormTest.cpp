@@ -8,6 +8,7 @@
 #include "forms/joints/ETForms.h"
 #include "forms/joints/TimeForm.h"
 #include "forms/tests/JointFormsTestSupport.h"
+#include "forms/tests/StaticPlotShots.h"
 #include "model/elements/TimeFunctions.h"
 #include "platform/FileDialogs.h"
 
@@ -323,6 +324,53 @@ TEST_F(TimeFormTest, TheFileIsTypedByNameAndPlottedWithItsFactor) {
   EXPECT_EQ(plot.Curves[0].Caption, folder + "/cam.txt");
   EXPECT_EQ(plot.Curves[0].X, (std::vector<double>{0, 1, 2}));
   EXPECT_EQ(plot.Curves[0].Y, (std::vector<double>{2, 6, -2}));
+}
+
+// The program's graph window: the schedule's plot opens modally, owned by
+// the form, with one curve per interval through the expression's values;
+// the file's plot likewise, and a file with nothing to plot opens none.
+TEST_F(TimeFormTest, ThePlotsOpenInTheGraphWindowWithTheirPoints) {
+  const std::string folder = ModelFolder();
+  TStaticPlotShots shots;
+  Choose(model::tfSchedule);
+  Function->SheduleFunction[0] = "0.2*t*t*t";
+  shots.ShotName = "forms_time_schedule_plot";
+  Form->btnVisualize->Click();
+  ASSERT_EQ(shots.Shown.size(), 1u);
+  const TShownPlot& plot = shots.Shown[0];
+  EXPECT_EQ(plot.Caption, "Schedule");
+  EXPECT_EQ(plot.Owner, Form);
+  EXPECT_TRUE(plot.Static);
+  EXPECT_EQ(plot.GraphsWidth, 2);
+  EXPECT_FALSE(plot.Shot.empty());
+  ASSERT_EQ(plot.Curves.size(), 2u);
+  EXPECT_EQ(plot.Curves[0].Caption, "0.2*t*t*t");
+  // 0.2 t^3 over [0, 1], then the constant 1 over [1, 2].
+  EXPECT_NEAR(plot.Curves[0].At(1), 0.2, 1e-6);
+  EXPECT_NEAR(plot.Curves[0].At(0.5), 0.025, 1e-6);
+  EXPECT_NEAR(plot.Curves[0].At(0), 0, 1e-6);
+  EXPECT_NEAR(plot.Curves[1].At(1.5), 1, 1e-6);
+  EXPECT_NE(plot.Curves[0].Color, plot.Curves[1].Color) << "the default colours in turn";
+  EXPECT_TRUE(forms::RecordedStaticPlots().empty());
+
+  Choose(model::tfFile);
+  Type(Form, Form->FilenameEdit, "cam.txt");
+  Type(Form, Form->edFactor, "2");
+  const int before = MessagesShown();
+  Form->btnDrawFile->Click();
+  EXPECT_EQ(MessagesShown(), before + 1) << "message 389 for the missing file";
+  EXPECT_EQ(shots.Shown.size(), 1u) << "no window without points";
+  WriteFile(folder + "/cam.txt", "header\n0 1\n1 3\n2 -1\n");
+  shots.ShotName = "forms_time_file_plot";
+  Form->btnDrawFile->Click();
+  ASSERT_EQ(shots.Shown.size(), 2u);
+  const TShownPlot& file = shots.Shown[1];
+  EXPECT_EQ(file.Caption, "Data file");
+  EXPECT_EQ(file.Owner, Form);
+  ASSERT_EQ(file.Curves.size(), 1u);
+  EXPECT_EQ(file.Curves[0].Caption, folder + "/cam.txt");
+  EXPECT_EQ(file.Curves[0].X, (std::vector<float>{0, 1, 2}));
+  EXPECT_EQ(file.Curves[0].Y, (std::vector<float>{2, 6, -2}));
 }
 
 TEST_F(TimeFormTest, TheCurveAndItsOptions) {

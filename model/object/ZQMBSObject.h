@@ -726,7 +726,14 @@ extern std::function<bool(TMBSSubsystem& Model, const std::string& Folder, const
 class TSubsystem : public TBasicElement {
   ZQ_RW_CLASS(TSubsystem, TBasicElement)
  public:
-  explicit TSubsystem(TObject* Owner) : TBasicElement(Owner) { BasicElementType = numerics::etSubsystem; }
+  // Named uniquely in its list, copyable, and saved on its own as an "sbs"
+  // component file.
+  explicit TSubsystem(TObject* Owner) : TBasicElement(Owner) {
+    UniqueName = true;
+    CanCopy = true;
+    BasicElementType = numerics::etSubsystem;
+    ComponentFileExt = "sbs";
+  }
   ~TSubsystem() override;
 
   TZQCustomObject* SubSystem() const { return fSubSystem; }

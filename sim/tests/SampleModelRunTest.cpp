@@ -21,6 +21,9 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "model/bodies/Body.h"
+#include "model/elements/Identifiers.h"
+#include "model/forces/ForceElements.h"
+#include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
@@ -137,6 +140,63 @@ TEST_F(SampleModelRun, ThePendulumSwingsWithTheClosedFormPeriod) {
     std::error_code ec;
     fs::remove_all(dir.parent_path(), ec);
   }
+}
+
+// The oscillator's spring finding its point on the block itself, given in
+// the base's axes by the identifier "a". Before the start (model time 0) an
+// identifier change moves the detected point at once: with every coordinate
+// zero the block's axes are the base's, so the point on the block is
+// (0, 0, a). Later in a run the change waits for the next detection.
+TEST_F(SampleModelRun, AnAttachmentFoundAutomaticallyFollowsItsIdentifierBeforeTheStart) {
+  std::string text = ModelText("OscillatorModel");
+  const std::string spring = "with bfrc; name=\"Spring\"; bd1=\"Base0\"; bd2=\"Block\"; ";
+  ASSERT_NE(text.find(spring), std::string::npos);
+  text.replace(text.find(spring), spring.size(), spring + "autodetection=true; bodyref2=\"Base0\"; ");
+  const std::string rest = "ro2z=;";
+  ASSERT_NE(text.find(rest), std::string::npos);
+  text.replace(text.find(rest), rest.size(), "ro2z=a;");
+  const std::string consts = "with const;\n";
+  ASSERT_NE(text.find(consts), std::string::npos);
+  text.insert(text.find(consts) + consts.size(), "  cnst=(a# -0.5# \"spring point\");\n");
+  const fs::path dir = fs::temp_directory_path() / ("zq-autodetect-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "Detected");
+  std::ofstream(dir / "Detected" / "input.dat", std::ios::binary) << text;
+  base::DataDirectory = dir.string();
+  // The simulation program: the input element shows the point its run
+  // element detected; the open detects it once.
+  const int mode = base::ProgramMode;
+  base::ProgramMode = 2;
+  struct TModeBack {
+    int Mode;
+    ~TModeBack() { base::ProgramMode = Mode; }
+  } modeBack{mode};
+  InstallModelRunPasses();
+  ASSERT_TRUE(Open("Detected")) << Shown();
+  ASSERT_NEAR(InputObject->BFrcList[0]->nAttachmentPoints[1][3], -0.5, 1e-12) << "detected at the open";
+  ASSERT_NE(InputObject, nullptr);
+  ASSERT_TRUE(InputObject->GetNeedAutoDetection());
+  ASSERT_EQ(InputObject->BFrcList.Count(), 1);
+  model::TBFrc* input = InputObject->BFrcList[0];
+  ASSERT_TRUE(input->AutoDetection());
+  model::TIdentifier* a = InputObject->IdentifierList->FindByName("a");
+  ASSERT_NE(a, nullptr);
+  ASSERT_LT(MainObject->GetMOTime(), 1e-10);
+  for (double value : {-0.25, 0.75}) {
+    a->SetValue(value);
+    MainObject->RefreshExpressions(false);
+    const numerics::TVector3 p = input->nAttachmentPoints[1];
+    EXPECT_NEAR(p[1], 0, 1e-12) << value;
+    EXPECT_NEAR(p[2], 0, 1e-12) << value;
+    EXPECT_NEAR(p[3], value, 1e-12) << value;
+  }
+  // The block's coordinate is left as opened.
+  EXPECT_NEAR(GetSimSubsystem(1)->xss[1][1], Values(text, "x0").at(0), 1e-12);
+  // In a run the point stays as detected.
+  MainObject->SetMOTime(0.5);
+  a->SetValue(0.1);
+  MainObject->RefreshExpressions(false);
+  EXPECT_NEAR(input->nAttachmentPoints[1][3], 0.75, 1e-12);
+  fs::remove_all(dir);
 }
 
 // The crank-slider's loop is closed by the cut joint "Wristpin": the tree

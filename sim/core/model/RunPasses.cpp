@@ -270,6 +270,10 @@ void TMainObject::RefreshExpressions(bool ForcesOnly) {
           if (model::TZQ3DPoint* p = body->GetZQPoint(i)) p->Value();
       }
     ForEachSubsystem([&](TSimSubsystem& ss) { ss.RefreshExpressions(ForcesOnly); });
+    // Before the start, attachments found automatically follow the
+    // identifiers at once rather than when the run starts.
+    if (!ForcesOnly && InputObject && InputObject->GetNeedAutoDetection() && GetMOTime() < 1e-10)
+      for (int i = 1; TreeList && i <= TreeList->Count(); ++i) ComputeCloseContact(i, false);
   } catch (const std::exception&) {
     base::ShowProgramMessage(base::LocalisedStrings(460), base::mtError, {base::mbOK}, 0, false);
   }
