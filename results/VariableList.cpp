@@ -106,7 +106,7 @@ bool WriteSingles(std::FILE* F, const float* Values, size_t Count) {
 
 // ------------------------------------------------------------- TVarPageInfo
 
-TVarPageInfo::TVarPageInfo() : PageCaption(Text(2, "Page")), pFilterParam(DefaultFilterParam) {}
+TVarPageInfo::TVarPageInfo() : PageCaption(DefaultPageCaption), pFilterParam(DefaultFilterParam) {}
 
 TCustomVariable* TVarPageInfo::AddVariable(std::unique_ptr<TVariableInfo> VariableInfo) {
   const std::string name = VariableInfo ? VariableInfo->v_ident : std::string();

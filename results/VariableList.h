@@ -39,6 +39,11 @@ namespace zq::results {
 enum TVariableListMode { vlMvc = 0, vlAuto = 1, vlFile = 2, vlSimple = 3, vlFileMvc = 4 };
 enum TVariableListManager { lmNone = 0, lmIntManager = 1, lmPauseManager = 2 };
 
+// The caption a new page of a variable list gets. Not a text of the
+// program's string file: its number there is the message refusing an
+// empty element name.
+inline constexpr const char* DefaultPageCaption = "Page";
+
 class TVarPageInfo {
  public:
   TVarPageInfo();

@@ -159,7 +159,10 @@ const char* const ShowUsage =
     "  --parmodel=linear|hertz  the normal force law of point contacts (default: hertz)\n"
     "  --frequencies    the static equilibrium of every model and its natural frequencies in Hz\n"
     "  --linear[=PNG]   open the first model in the static and linear analysis window (=PNG:\n"
-    "                   compute its frequencies and eigenvalues, write the window's picture, close)\n"
+    "                   compute its frequencies and eigenvalues, write the window's picture, close;\n"
+    "                   with --frames=DIR also animate the first mode in the model's animation\n"
+    "                   window and write its first 8 frames to DIR/frame00000.png ...); without\n"
+    "                   =PNG the model's animation window opens beside it for the mode animations\n"
     "  --linform[=PNG]  open the first model in the linear-analysis window of equilibria (=PNG:\n"
     "                   compute the equilibrium, write the window's picture, close)\n";
 
@@ -556,7 +559,7 @@ int Main(int argc, char** argv) {
   if (linearForm >= 0)
     return options.ModelDirs.empty() ? 2
                                      : zq::apps::ShowLinearAnalysisWindow(options.ModelDirs.front(), linearForm,
-                                                                          linearPicture);
+                                                                          linearPicture, frames, width, height);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height, recording, recordingType));
   return code;

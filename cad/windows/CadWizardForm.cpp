@@ -71,7 +71,13 @@ TCadRunDriver& CadRunDriver() {
 std::string FormatRunTime(double X) {
   const long long s = std::llround(X - 0.499999);
   auto two = [](long long v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); };
-  if (s < 0) return "00:00:00";
+  if (s < 0 || !(X > 0)) return "00:00:00";
+  // A run shorter than a second shows its milliseconds, not a bare zero.
+  if (s == 0) {
+    const long long ms = std::min(999LL, static_cast<long long>(X * 1000 + 1e-6));
+    const std::string t = std::to_string(ms);
+    return "00:00:00." + std::string(3 - t.size(), '0') + t;
+  }
   return two(s / 3600) + ":" + two((s % 3600) / 60) + ":" + two(s % 60);
 }
 
@@ -157,7 +163,10 @@ TCadWizardForm::TCadWizardForm(ui::TComponent* Owner) : shell::TZQWizardForm(Own
   auto baseQuery = OnCloseQuery;
   OnCloseQuery = [this, baseQuery](TObject* s, bool& CanClose) {
     if (fSimulationProcess) {
-      // Closing during a run stops it; the window stays.
+      // Closing during a run stops it; the window stays. A finished run
+      // that only waits for more time is over: it is stopped and the
+      // window closes once the run's loop has returned.
+      if (fWaitingLoop && PauseMode) fCloseAfterRun = true;
       btnStopClick(this);
       platform::ProcessMessages();
       CanClose = false;
@@ -768,6 +777,10 @@ void TCadWizardForm::btnStartClick(TObject*) {
   }
   PauseMode = false;
   RunSimulation();
+  if (fCloseAfterRun && fDepth == 0) {
+    fCloseAfterRun = false;
+    Close();
+  }
 }
 
 void TCadWizardForm::RunSimulation() {

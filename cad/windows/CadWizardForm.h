@@ -257,6 +257,8 @@ class TCadWizardForm : public shell::TZQWizardForm {
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
   bool fSimulationProcess = false;
   bool fWaitingLoop = false;
+  // A close asked while a finished run waited: done once the run returns.
+  bool fCloseAfterRun = false;
   // The integration has begun and not ended yet.
   bool fIntegrationOpen = false;
   int fDepth = 0, fMaxDepth = 0;

@@ -61,6 +61,14 @@ std::string General6(double v) { return FloatToStrF(v, ffGeneral, 6, 0); }
 
 }  // namespace
 
+std::string FrequencyCell(double Omega) {
+  // A negative root stands for a negative eigenvalue of the stiffness over
+  // the mass (an unstable equilibrium): its frequency is imaginary, shown
+  // by its magnitude with "i", never as a negative frequency.
+  if (Omega < 0) return General6(-Omega / (2 * M_PI)) + "i";
+  return General6(Omega / (2 * M_PI));
+}
+
 void EigenvalueCells(double Re, double Im, int ResultType, std::string& Cell1, std::string& Cell2) {
   if (ResultType == 1) {
     Cell1 = General6(Re);
@@ -310,6 +318,8 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     rgFreqMethod->SetItemIndex(1);
     rgFreqMethod->SetEnabled(false);
   }
+  // QR lists every frequency: the count shows as many.
+  if (rgFreqMethod->ItemIndex() == 1) ZqRXNumModes->SetValue(std::max(n, 1));
 }
 
 TFreqRootForm::~TFreqRootForm() {
@@ -760,9 +770,11 @@ void TFreqRootForm::FillResultTables() {
     sgFrequencies->SetRowCount(k + 1);
     sgFrequencies->SetCells(0, 0, "");
     sgFrequencies->SetCells(1, 0, Str(txtFrequencyHeader));
+    // The count beside the table is the count the table lists.
+    if (k > 0 && k != ZqRXNumModes->AsInteger()) ZqRXNumModes->SetValue(k);
     for (int i = 1; i <= k; ++i) {
       sgFrequencies->SetCells(0, i, std::to_string(i));
-      sgFrequencies->SetCells(1, i, General6(NaturalFrequencies[size_t(i - 1)] / (2 * M_PI)));
+      sgFrequencies->SetCells(1, i, FrequencyCell(NaturalFrequencies[size_t(i - 1)]));
     }
     base::AutoSizeGridColumns(*sgFrequencies);
     sgFrequencies->Show();

@@ -63,6 +63,9 @@ class TVibrationSolver;
 
 enum TLAType : int { latFrequenciesAndModes = 0, latEV = 1, latTireReduction = 2 };
 
+// The frequency cell (Hz) of a natural circular frequency Omega; a negative
+// Omega (unstable equilibrium) is imaginary: its magnitude and "i".
+std::string FrequencyCell(double Omega);
 // The cells of an eigenvalue row: frequency (Hz) and damping ratio (%), or
 // the real root ("0" and Re) of a non-oscillating one (ResultType 0); Re
 // and Im (ResultType 1).

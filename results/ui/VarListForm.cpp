@@ -580,7 +580,7 @@ void TVarListForm::TSNewClick() {
   if (!fVariableList) return;
   base::TStringEdit e;
   e.SetPrompt(LocalText(800, "Имя новой вкладки"));
-  e.Value = LocalText(2, "Страница");
+  e.Value = DefaultPageCaption;
   if (!e.Modify()) return;
   fVariableList->AddPage(e.Value);
   TabControl->Tabs().Add(e.Value);

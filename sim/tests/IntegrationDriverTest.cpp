@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
+#include <vector>
 #include <csignal>
 #include <sys/resource.h>
 #include <stdexcept>
@@ -360,6 +362,24 @@ TEST_F(DriverTest, RunLoopStopsAtAnEndTimeTheSummedOutputTimesFallShortOf) {
   RunModelPasses.ComputeResults = [&] { ++points; };
   EXPECT_EQ(IntegrateModel(0), 0);
   EXPECT_EQ(points, 11);  // the state at time 0 and ten output points
+  Tout = oldTout;
+  OutputStep = oldStep;
+}
+
+TEST_F(DriverTest, ProgressFollowsTheModelTimeOfTheOutputPointAndEndsAtOneHundred) {
+  // Output points every 0.02 up to 1: the progress shown at a point is the
+  // share of the end time the model has reached there, 100 at the last.
+  TPendulumTree T(1.0);
+  const double oldTout = Tout, oldStep = OutputStep;
+  Tout = 1;
+  OutputStep = 0.02;
+  std::vector<std::pair<double, int>> shown;
+  IntegrationFunctions.SetCurrSimParams = [&] { shown.emplace_back(CurrSimParams.ModelTime, CurrSimParams.Progress); };
+  EXPECT_EQ(IntegrateModel(0), 0);
+  IntegrationFunctions.SetCurrSimParams = nullptr;
+  ASSERT_FALSE(shown.empty());
+  for (const auto& [time, progress] : shown) EXPECT_EQ(progress, std::lround(100 * time)) << time;
+  EXPECT_EQ(shown.back().second, 100);
   Tout = oldTout;
   OutputStep = oldStep;
 }

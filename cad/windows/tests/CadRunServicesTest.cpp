@@ -2,6 +2,8 @@
 // wizard's run through them against the batch run of the same model.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -198,7 +200,10 @@ TEST_F(CadRunServices, TheWizardsRunEndsWhereTheBatchRunEnds) {
   TCadWizardForm::WaitStep = [&] {
     ++waits;
     EXPECT_EQ(wizard->Gauge->Position(), 100);
-    EXPECT_EQ(wizard->edCPUTime->Caption().size(), 8u);
+    // hh:mm:ss, with the milliseconds below a second: the run took time.
+    const std::string clock = wizard->edCPUTime->Caption();
+    EXPECT_TRUE(std::regex_match(clock, std::regex(R"(\d\d:\d\d:\d\d(\.\d\d\d)?)"))) << clock;
+    EXPECT_NE(clock, "00:00:00");
     wizard->btnStopClick(nullptr);
   };
   wizard->btnStartClick(nullptr);

@@ -147,7 +147,9 @@ TEST(CadRunTime, FormatsHoursMinutesAndSeconds) {
   const struct {
     double Seconds;
     const char* Text;
-  } cases[] = {{0, "00:00:00"}, {59.5, "00:00:59"}, {3725.6, "01:02:05"}, {360000, "100:00:00"}, {9.6, "00:00:09"}};
+  } cases[] = {{0, "00:00:00"}, {59.5, "00:00:59"}, {3725.6, "01:02:05"}, {360000, "100:00:00"}, {9.6, "00:00:09"},
+                 // below a second the milliseconds show that the run took time
+                 {0.35, "00:00:00.350"}, {0.0042, "00:00:00.004"}, {0.9996, "00:00:00.999"}, {1.0, "00:00:01"}};
   for (const auto& c : cases) EXPECT_EQ(FormatRunTime(c.Seconds), c.Text) << c.Seconds;
 }
 
@@ -370,6 +372,30 @@ TEST_F(CadWizard, KeysAndClosingDuringARun) {
   Wizard->btnStartClick(nullptr);
   EXPECT_EQ(Run.Ends, 2);
   EXPECT_EQ(Run.Steps, 5);
+}
+
+TEST_F(CadWizard, ClosingAFinishedRunThatWaitsForMoreTimeClosesTheWindow) {
+  ToSimulation();
+  Wizard->Show();
+  int closes = 0;
+  auto baseClose = Wizard->OnClose;
+  Wizard->OnClose = [&](TObject* s, ui::TCloseAction& Action) {
+    ++closes;
+    if (baseClose) baseClose(s, Action);
+    Action = ui::caHide;  // the fixture frees the window
+  };
+  // The run reaches its end time and waits at "Continue"; the close button.
+  Script.push_back([this] {
+    EXPECT_TRUE(Wizard->PauseMode);
+    EXPECT_EQ(Wizard->tbtnRun->Caption(), base::LocalisedStrings(931));
+    Wizard->Close();
+  });
+  Wizard->btnStartClick(nullptr);
+  EXPECT_TRUE(Script.empty());
+  EXPECT_EQ(Run.Ends, 1);
+  EXPECT_FALSE(Wizard->SimulationProcess());
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(Wizard->Visible());
 }
 
 TEST_F(CadWizard, GraphWindowRecordsSurviveBothModeChangesAsText) {

@@ -147,6 +147,39 @@ TEST_F(FreqRootWindow, TheSpringChainsNaturalFrequencies) {
   EXPECT_NEAR(lowest[0], std::sqrt(k / m), 1e-6 * std::sqrt(k / m));
 }
 
+// The count beside the table is the count it lists: QR lists every
+// frequency, and the count says so from the start.
+TEST_F(FreqRootWindow, TheCountBesideTheTableIsTheNumberOfRowsListed) {
+  ASSERT_TRUE(Open("SpringChainModel", SampleText("SpringChainModel")));
+  TFreqRootForm& f = Make();
+  ASSERT_EQ(f.rgFreqMethod->ItemIndex(), 1);
+  EXPECT_EQ(f.ZqRXNumModes->AsInteger(), 2) << "two blocks, two frequencies by QR";
+  f.btnComputeClick();
+  ASSERT_TRUE(f.sgFrequencies->Visible());
+  EXPECT_EQ(f.sgFrequencies->RowCount(), 3);
+  EXPECT_EQ(f.ZqRXNumModes->AsInteger(), f.sgFrequencies->RowCount() - 1);
+}
+
+// The picture pendulum starts at 120 degrees: the equilibrium found from
+// there is the link standing upright, unstable. Its linearised equation
+// (I + m c^2) q'' - m g c q = 0 has the root w^2 = -m g c / (I + m c^2):
+// the frequency is imaginary, listed by its magnitude with "i", never as a
+// negative frequency.
+TEST_F(FreqRootWindow, AnUnstableEquilibriumListsAnImaginaryFrequency) {
+  ASSERT_TRUE(OpenSample("PendulumPictureModel"));
+  const double m = 2, I = 0.2, c = 0.5, g = 9.81;
+  TFreqRootForm& f = Make();
+  f.btnComputeClick();
+  ASSERT_TRUE(f.sgFrequencies->Visible());
+  ASSERT_EQ(f.sgFrequencies->RowCount(), 2);
+  const double w = std::sqrt(m * g * c / (I + m * c * c));
+  const std::string cell = f.sgFrequencies->Cells(1, 1);
+  ASSERT_FALSE(cell.empty());
+  EXPECT_EQ(cell.find('-'), std::string::npos) << cell;
+  ASSERT_EQ(cell.back(), 'i') << cell;
+  EXPECT_NEAR(std::stod(cell.substr(0, cell.size() - 1)), w / (2 * M_PI), 1e-5) << cell;
+}
+
 // Forty blocks between two walls: 2 sqrt(k/m) sin(j pi / 82), every one by
 // QR, the lowest five by Lanczos.
 TEST_F(FreqRootWindow, AFortyBlockChainByQRAndLanczos) {

@@ -140,6 +140,16 @@ TEST_F(VarListFormTest, PagesAddedRenamedAndDeleted) {
   ASSERT_EQ(List().Pages.size(), 1u);
   EXPECT_EQ(List().Pages[0]->PageCaption, TVarPageInfo().PageCaption);
   EXPECT_EQ(Form->TabControl->Tabs()[0], TVarPageInfo().PageCaption);
+  // A page's own caption, not the message refusing an empty name.
+  EXPECT_EQ(Form->TabControl->Tabs()[0], "Page");
+  std::string offered;
+  r.OnModalForm([&](TCustomForm& F) {
+    auto& f = dynamic_cast<base::TStringEditForm&>(F);
+    offered = f.Edit->Caption();
+    f.SetModalResult(mrCancel);
+  });
+  Form->TSNewClick();
+  EXPECT_EQ(offered, "Page");
   EXPECT_EQ(Form->ListView->ItemCount(), 0);
 
   ui::testing::RenderToPng(*Form, "VarListForm_Pages");

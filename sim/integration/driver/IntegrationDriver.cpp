@@ -1,6 +1,7 @@
 #include "sim/integration/driver/IntegrationDriver.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -698,10 +699,13 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
   }
   if (OpenTreeCount() > 0) TreeRun(1).itStepSize = CurrSimParams.StepSize * 1000;
   // 6.
+  // The share of the run done at this output point: the model time reached
+  // (OutputTime already points at the next output point), never past 100.
   if (RunModelPasses.FinishRatio)
     CurrSimParams.Progress = int(std::lround(100 * RunModelPasses.FinishRatio()));
   else
-    CurrSimParams.Progress = Tout != 0 ? int(std::lround(100 * OutputTime / Tout)) : 100;
+    CurrSimParams.Progress = Tout != 0 ? int(std::lround(100 * CurrSimParams.ModelTime / Tout)) : 100;
+  CurrSimParams.Progress = std::clamp(CurrSimParams.Progress, 0, 100);
   if (!(base::BatchMode && MainObject && MainObject->SimpleEvolutionProcess))
     SimulationProgress = CurrSimParams.Progress;
   // 7. Held to real time.
