@@ -15,6 +15,9 @@
 
 namespace zq::expr {
 
+thread_local unsigned ZeroDivisorsMet = 0;
+
+
 TUnknownSymbolHook UnknownSymbolHook = nullptr;
 bool SuppressAngleContinuity = false;
 std::unique_ptr<TParser> GlobalParser;

@@ -186,12 +186,20 @@ class TMul final : public TBinaryOperator {
 
 // The divisor first: a divisor of exactly 0 gives 0 without evaluating the
 // dividend.
+// How many divisions by 0 the trees' own evaluation (Calc) met on this
+// thread: 1/0 gives 0, and a check that must tell it from a true 0 reads the
+// count before and after. The compiled programs do not count.
+extern thread_local unsigned ZeroDivisorsMet;
+
 class TDiv final : public TBinaryOperator {
  public:
   using TBinaryOperator::TBinaryOperator;
   double Calc() override {
     double d = Operand2->Calc();
-    if (d == 0) return 0;
+    if (d == 0) {
+      ++ZeroDivisorsMet;
+      return 0;
+    }
     return Operand1->Calc() / d;
   }
 };

@@ -7,6 +7,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
+#include "base/ReadWriteElement.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
@@ -236,7 +237,16 @@ bool TFinishConditions::SaveToFile(const std::string& FileName) const {
   TStringList lines;
   for (const auto& c : List) c->SaveToStringList(lines, 0);
   lines.Add("with end;");
-  return WriteLinesReporting(FileName, lines);
+  // Written as the model texts are, so that the reader decodes it the same
+  // way: the ANSI code page when every character fits it, else UTF-8 with a
+  // byte-order mark; the old file stays whole until the new one is complete.
+  try {
+    base::WriteModelTextFile(FileName, lines);
+  } catch (const EInOutError&) {
+    base::ShowSimulationError(48, FileName, 1);
+    return false;
+  }
+  return true;
 }
 
 bool TFinishConditions::LoadFromFile(const std::string& FileName) {

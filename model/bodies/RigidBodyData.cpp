@@ -235,13 +235,16 @@ bool TRigidBodyData::ReadParameter(const std::string& Key, const std::string& Va
   // Each text is checked as an expression of the model's identifiers; a
   // failed check leaves its code, which a later good key does not clear.
   // A model file's mass, inertia or centre that names no identifier of the
-  // model is a bad value too: it would run as 0.
+  // model is a bad value too: it would run as 0; so is one that fails to
+  // evaluate or is no finite number, which would run as 0 or as its leading
+  // number.
   auto expression = [&](const std::string& Text) {
     TIdentifierList* idents = OwnerIdents();
     const int before = idents ? idents->Count() : 0;
     int32_t err = 0;
     std::string result = expr::ReadExpressionParameter(Text, ElOwner(), err, true);
     if (err == 0 && ModelReadInProgress && UnreadableModelNumber(idents, before)) err = base::rcBadValue;
+    if (err == 0 && ModelReadInProgress && !FiniteModelNumber(idents, result)) err = base::rcBadValue;
     if (err != 0) Err = err;
     return result;
   };

@@ -64,6 +64,28 @@ double GetExpressionValueAt(TIdentifierList* IdentList, const std::string& Text,
   return Evaluate(IdentList, Text, T);
 }
 
+bool TryExpressionValue(TIdentifierList* IdentList, const std::string& Text, double& Value) {
+  Value = 0;
+  if (NumberOfText(Text, Value) || Trim(Text).empty()) return true;
+  if (!IdentList) return false;
+  try {
+    double t = 0;
+    TParserSession session(IdentList, &t, true);
+    expr::TEvaluatorList list;
+    list.AddFormula(Text);
+    expr::TUnit* tree = list.Tree(0);
+    if (!tree) return false;
+    const unsigned before = expr::ZeroDivisorsMet;
+    Value = tree->Calc();
+    return expr::ZeroDivisorsMet == before;
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+    Value = 0;
+    return false;
+  }
+}
+
 void ComputeSymbolicContinuum(TIdentifierList* IdentList, curves::TCustomContinuum& Continuum) {
   if (!Continuum.Symbolic()) return;
   for (int i = 0; i < Continuum.Count(); ++i) {

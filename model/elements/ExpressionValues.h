@@ -19,6 +19,11 @@ double GetExpressionValue(TIdentifierList* IdentList, const std::string& Text, b
 // The same with t = T; a text that cannot be compiled raises.
 double GetExpressionValueAt(TIdentifierList* IdentList, const std::string& Text, double T);
 
+// The value of Text as GetExpressionValueAt(IdentList, Text, 0) gives it,
+// but false where that would stand in a number for one it cannot give: the
+// text cannot be compiled or its evaluation raises or divides by 0.
+bool TryExpressionValue(TIdentifierList* IdentList, const std::string& Text, double& Value);
+
 // Recomputes the numbers of every text-valued node coordinate.
 void ComputeSymbolicContinuum(TIdentifierList* IdentList, curves::TCustomContinuum& Continuum);
 // Renames an identifier in the node texts; the number of replacements.

@@ -4,7 +4,10 @@
 
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
+#include "model/elements/ExpressionValues.h"
 #include "model/elements/Identifiers.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Format.h"
 
 namespace zq::model {
@@ -29,6 +32,15 @@ bool VerifyModelNumber(TStringList& Lists, const std::string& elName, TObject* E
 
 bool UnreadableModelNumber(TIdentifierList* Idents, int IdentifiersBefore) {
   return Idents && Idents->Count() > IdentifiersBefore;
+}
+
+bool FiniteModelNumber(TIdentifierList* Idents, const std::string& Text) {
+  const std::string text = Trim(Text);
+  if (text.empty()) return true;
+  double v = 0;
+  if (TryTextToFloat(text, v)) return std::isfinite(v);
+  if (!Idents) return true;
+  return TryExpressionValue(Idents, text, v) && std::isfinite(v);
 }
 
 }  // namespace zq::model

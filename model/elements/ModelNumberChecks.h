@@ -25,8 +25,14 @@ bool VerifyModelNumber(TStringList& Lists, const std::string& elName, TObject* E
 // stand for one because it named an identifier the model does not have
 // ("xyz", and "nan" or "inf", which are names to the expressions): Idents
 // had IdentifiersBefore entries before the text was checked, and the check
-// made the new ones, worth nothing. A value computed from the model's own
-// identifiers that is no finite number is the model check's to refuse.
+// made the new ones, worth nothing.
 bool UnreadableModelNumber(TIdentifierList* Idents, int IdentifiersBefore);
+
+// While a model file is read: false when Text, an expression over the
+// model's identifiers read so far, fails to evaluate (a division by 0,
+// which formulas take as 0) or evaluates to no finite number
+// ("1e300*1e300"); a blank text stands for 0. Without a list of identifiers
+// only a plain number can be judged.
+bool FiniteModelNumber(TIdentifierList* Idents, const std::string& Text);
 
 }  // namespace zq::model

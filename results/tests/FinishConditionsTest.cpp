@@ -249,4 +249,58 @@ TEST_F(FinishConditionsTest, BadAndMissingFinFiles) {
   EXPECT_NE(Messages.Requests[0].Text.find("x.fin"), std::string::npos);
 }
 
+// A variable's name and comment keep their text through any number of reads
+// and saves: an older file in the code page, one that needs UTF-8 (written
+// with its byte-order mark) and a plain ASCII one each read as their text and
+// save back to the same bytes.
+TEST_F(FinishConditionsTest, FinFilesKeepTheirTextThroughSaves) {
+  const auto file = [](const std::string& Name, const std::string& Comment) {
+    return Text({"with finishcondition;", "  enabled=true; ", "  opcode=1; ", "  value=0.5; ", "  operator=0; ",
+                 "  grouped=false;", "  with grvar;", "    name=" + Name + ";", "    comment=\"" + Comment + "\";",
+                 "    subs=1; ielem=1;", "    type=coor;", "    loctype=coor; ", "with finishcondition;",
+                 "  enabled=false;", "  opcode=0; ", "  value=10; ", "  operator=0; ", "  grouped=false;",
+                 "with finishcondition;", "  enabled=false;", "  opcode=0; ", "  value=10; ", "  operator=0; ",
+                 "  grouped=false;", "with end;"});
+  };
+  const struct {
+    const char* What;
+    std::string Bytes, Name, Comment;
+  } cases[] = {
+      // "Угол" / "Угол поворота" in Windows-1251.
+      {"code page 1251", file("\xD3\xE3\xEE\xEB", "\xD3\xE3\xEE\xEB \xEF\xEE\xE2\xEE\xF0\xEE\xF2\xE0"), "Угол",
+       "Угол поворота"},
+      // 'α' has no place in 1251: UTF-8 with its mark.
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + file("Угол", "угол α"), "Угол", "угол α"},
+      {"ASCII", file("angle", "rotation"), "angle", "rotation"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Messages.Requests.clear();
+    WriteBytes(Dir + "/in.fin", c.Bytes);
+    TFinishConditions set;
+    ASSERT_TRUE(set.LoadFromFile(Dir + "/in.fin"));
+    EXPECT_TRUE(Messages.Requests.empty());
+    ASSERT_NE(set.GetItem(0).VariableInfo, nullptr);
+    EXPECT_EQ(set.GetItem(0).VariableInfo->v_ident, c.Name);
+    EXPECT_EQ(set.GetItem(0).VariableInfo->v_comment, c.Comment);
+    ASSERT_TRUE(set.SaveToFile(Dir + "/once.fin"));
+    EXPECT_EQ(ReadBytes(Dir + "/once.fin"), c.Bytes);
+    TFinishConditions again;
+    ASSERT_TRUE(again.LoadFromFile(Dir + "/once.fin"));
+    ASSERT_NE(again.GetItem(0).VariableInfo, nullptr);
+    EXPECT_EQ(again.GetItem(0).VariableInfo->v_ident, c.Name);
+    ASSERT_TRUE(again.SaveToFile(Dir + "/twice.fin"));
+    EXPECT_EQ(ReadBytes(Dir + "/twice.fin"), c.Bytes);
+  }
+  // A name typed in the program is saved so that it reads back as typed.
+  TFinishConditions typed;
+  OnCoordinate(typed.GetItem(0), loGreater, 1);
+  typed.GetItem(0).VariableInfo->v_ident = "Угол";
+  ASSERT_TRUE(typed.SaveToFile(Dir + "/typed.fin"));
+  TFinishConditions read;
+  ASSERT_TRUE(read.LoadFromFile(Dir + "/typed.fin"));
+  ASSERT_NE(read.GetItem(0).VariableInfo, nullptr);
+  EXPECT_EQ(read.GetItem(0).VariableInfo->v_ident, "Угол");
+}
+
 }  // namespace

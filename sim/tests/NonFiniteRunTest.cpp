@@ -47,9 +47,51 @@ with end;
 )";
 }
 
+std::string Changed(const std::string& From, const std::string& To);
+
 class NonFiniteRun : public fixtures::LibraryModelRunFixture {
  protected:
   NonFiniteRun() : LibraryModelRunFixture("zq-nonfinite", "Pushed", {}) {}
+
+  // A body's number that cannot be taken is refused when the model is read:
+  // the message names the file, the line, the key and the value. The run
+  // does not start, no file of the folder is written or changed, and the
+  // runner's exit code is 1.
+  struct TCase {
+    std::string From, To, Key, Value;
+  };
+  void ExpectReadErrors(const char* Folder, const std::vector<TCase>& Cases) {
+    InstallModelRunPasses();
+    for (const TCase& c : Cases) {
+      SCOPED_TRACE(c.To);
+      const std::string text = Changed(c.From, c.To);
+      ASSERT_NE(text, PushedPendulum("0"));
+      // The line of the key, counted in the text written.
+      const size_t at = text.find(c.To);
+      const int line = 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+      const fs::path dir = ModelDir(Folder, text, false);
+      fs::remove(dir / "Pushed.xva");
+      std::string summary;
+      EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
+      const std::string named = (dir / "input.dat").string() + ", line " + std::to_string(line) + ", key " +
+                                c.Key + ": the value " + c.Value + " ";
+      EXPECT_NE(summary.find(named), std::string::npos) << named << "\n" << summary;
+      EXPECT_NE(summary.find("rejected: cannot open"), std::string::npos) << summary;
+      std::vector<std::string> files;
+      for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
+      EXPECT_EQ(files, std::vector<std::string>{"input.dat"});
+      std::ifstream in(dir / "input.dat");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    }
+  }
+  // The model with the constants a = 2 and b = a - 2 declared before its
+  // bodies and the body's Key written as Value.
+  static std::string WithConstants(const std::string& From, const std::string& To) {
+    std::string text = Changed(From, To);
+    text.replace(text.find("with egravity;"), 14,
+                 "with const;\n  cnst=(a# 2# \"\");\n  cnst=(b# a-2# \"\");\nwith egravity;");
+    return text;
+  }
 };
 
 // arcsin(4 t) is a number up to t = 0.25 and none after it (the force, and so
@@ -150,13 +192,6 @@ TEST_F(NonFiniteRun, ImpossibleNumbersAreRefusedBeforeTheRun) {
   const TCase cases[] = {
       {"negative mass", "m=2;", "m=-2;", "Name=Link - The value of m is negative"},
       {"negative moment", "ixx=0.2;", "ixx=-0.2;", "Name=Link - The value of ixx is negative"},
-      {"infinite mass", "m=2;", "m=1e300*1e300;", "Name=Link - The value of m is not a finite number"},
-      {"mass no number", "m=2;", "m=1e300*1e300-1e300*1e300;", "Name=Link - The value of m is not a finite number"},
-      {"moment no number", "izz=0.01;", "izz=1e300*1e300-1e300*1e300;",
-       "Name=Link - The value of izz is not a finite number"},
-      {"product no number", "ixy=;", "ixy=1e300*1e300-1e300*1e300;",
-       "Name=Link - The value of ixy is not a finite number"},
-      {"infinite centre", "rcz=-0.5;", "rcz=-1e300*1e300;", "Name=Link - The value of rcz is not a finite number"},
       {"coordinate no number", "x0=120;", "x0=nan;", "Name=Pivot - The value of x0 is not a finite number"},
       {"infinite gravity", "with egravity; gravityz=-1;", huge + " gravityz=-huge;",
        "Model Pushed - The value of gravityz is not a finite number"},
@@ -182,47 +217,71 @@ TEST_F(NonFiniteRun, ImpossibleNumbersAreRefusedBeforeTheRun) {
   EXPECT_NE(summary.find("run error: 57"), std::string::npos) << summary;
 }
 
-// A body's number whose text names no identifier of the model ("nan" and
-// "inf" are names to the expressions, as "xyz" is) would run as 0: reading
-// the model fails, and the message names the file, the line and the key.
-// The run does not start, no file of the folder is written or changed, and
-// the runner's exit code is 1.
+// A body's number that cannot be taken is refused when the model is read:
+// the message names the file, the line, the key and the value. The run does
+// not start, no file of the folder is written or changed, and the runner's
+// exit code is 1.
+
+// A text that names no identifier of the model ("nan" and "inf" are names
+// to the expressions, as "xyz" is) would run as 0.
 TEST_F(NonFiniteRun, UnknownNamesInABodysNumbersAreReadErrors) {
-  InstallModelRunPasses();
-  struct TCase {
-    std::string From, To, Key, Value;
-  };
-  const TCase cases[] = {
-      {"m=2;", "m=nan;", "m", "nan"},          {"m=2;", "m=inf;", "m", "inf"},
-      {"m=2;", "m=xyz;", "m", "xyz"},          {"ixx=0.2;", "ixx=2*Nan;", "ixx", "2*Nan"},
-      {"rcz=-0.5;", "rcz=-Inf;", "rcz", "-Inf"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.To);
-    const std::string text = Changed(c.From, c.To);
-    ASSERT_NE(text, PushedPendulum("0"));
-    // The line of the key, counted in the text written.
-    const size_t at = text.find(c.To);
-    const int line = 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
-    const fs::path dir = ModelDir("unknown", text, false);
-    fs::remove(dir / "Pushed.xva");
-    std::string summary;
-    EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
-    const std::string named = (dir / "input.dat").string() + ", line " + std::to_string(line) + ", key " + c.Key +
-                              ": the value " + c.Value + " ";
-    EXPECT_NE(summary.find(named), std::string::npos) << named << "\n" << summary;
-    EXPECT_NE(summary.find("rejected: cannot open"), std::string::npos) << summary;
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"input.dat"});
-    std::ifstream in(dir / "input.dat");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
-  }
+  ExpectReadErrors("unknown", {
+                                  {"m=2;", "m=nan;", "m", "nan"},
+                                  {"m=2;", "m=inf;", "m", "inf"},
+                                  {"m=2;", "m=xyz;", "m", "xyz"},
+                                  {"ixx=0.2;", "ixx=2*Nan;", "ixx", "2*Nan"},
+                                  {"rcz=-0.5;", "rcz=-Inf;", "rcz", "-Inf"},
+                              });
   // A name the model has is no error: the run goes to its end.
   std::string known = Changed("m=2;", "m=mass;");
   known.replace(known.find("with egravity;"), 14, "with const;\n  cnst=(mass# 2# \"\");\nwith egravity;");
   std::string summary;
   EXPECT_EQ(fixtures::RunDirectory(ModelDir("known", known, false), "rk", 1e-6, 0.1, 0.01, summary), 0) << summary;
+}
+
+// A mass, inertia or centre whose expression divides by 0 (which a formula
+// takes as 0), overflows or gives no number would run as 0 or as its
+// leading number.
+TEST_F(NonFiniteRun, BodyNumbersThatEvaluateToNoFiniteNumberAreReadErrors) {
+  ExpectReadErrors("nonfinite", {
+                                    {"m=2;", "m=1/0;", "m", "1/0"},
+                                    {"m=2;", "m=2+3/(1-1);", "m", "2+3/(1-1)"},
+                                    {"m=2;", "m=1e300*1e300;", "m", "1e300*1e300"},
+                                    {"m=2;", "m=1e300*1e300-1e300*1e300;", "m", "1e300*1e300-1e300*1e300"},
+                                    {"izz=0.01;", "izz=1e300*1e300-1e300*1e300;", "izz", "1e300*1e300-1e300*1e300"},
+                                    {"ixy=;", "ixy=1e300*1e300-1e300*1e300;", "ixy", "1e300*1e300-1e300*1e300"},
+                                    {"rcz=-0.5;", "rcz=-1e300*1e300;", "rcz", "-1e300*1e300"},
+                                    {"rcz=-0.5;", "rcz=1e308*10;", "rcz", "1e308*10"},
+                                });
+  // Through the model's own constants: b is 0.
+  InstallModelRunPasses();
+  for (const auto& [to, key] : {std::pair{"m=a/b;", "m"}, {"ixx=0.1*a/b;", "ixx"}, {"rcz=1/(a-2);", "rcz"}}) {
+    SCOPED_TRACE(to);
+    const std::string from = key == std::string("m") ? "m=2;" : key == std::string("ixx") ? "ixx=0.2;" : "rcz=-0.5;";
+    const std::string text = WithConstants(from, to);
+    const fs::path dir = ModelDir("constants", text, false);
+    std::string summary;
+    EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
+    const std::string value = std::string(to).substr(std::string(key).size() + 1);
+    const std::string named = "key " + std::string(key) + ": the value " + value.substr(0, value.size() - 1) + " ";
+    EXPECT_NE(summary.find(named), std::string::npos) << named << "\n" << summary;
+    EXPECT_FALSE(fs::exists(dir / "Pushed.xva"));
+  }
+  // Divisions whose divisors are not 0, and numbers near the largest: the
+  // run goes to its end (m = 4 / 2, centre at -1e-300 * 5e299 = -0.5).
+  for (const char* to : {"m=4/a;", "m=a*a/(b+2);"}) {
+    SCOPED_TRACE(to);
+    std::string summary;
+    EXPECT_EQ(fixtures::RunDirectory(ModelDir("good", WithConstants("m=2;", to), false), "rk", 1e-6, 0.1, 0.01,
+                                     summary),
+              0)
+        << summary;
+  }
+  std::string summary;
+  EXPECT_EQ(fixtures::RunDirectory(ModelDir("good", Changed("rcz=-0.5;", "rcz=-1e-300*5e299;"), false), "rk", 1e-6,
+                                   0.1, 0.01, summary),
+            0)
+      << summary;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ case_() {
   fi
 }
 fin() { printf 'with finishcondition;\n  enabled=true; \n  opcode=0; \n  value=%s; \n  operator=0; \n  grouped=false;\nwith end;\n' "$1" > "$2"; }
-mass() { sed -i "s/m=2;/m=$1;/" input.dat; }
+mass() { sed -i "s|m=2;|m=$1;|" input.dat; }
 
 # Finish conditions that could never end the run are refused at its start.
 case_ fin-nan 1 'stop.fin, line 4, key value: the constant of finish condition 1 is not a finite number \(nan\); the run does not start' \
@@ -43,6 +43,11 @@ case_ fin-nan-end 0 'final time: 0.05' "fin nan ../stop.fin" --noxva --end=0.05 
 for v in nan inf xyz; do
   case_ "mass-$v" 1 "input.dat, line 15, key m: the value $v cannot be read" "mass $v"
 done
+# One that fails to evaluate or is no finite number, rather than running
+# as 0 or as its leading number.
+case_ mass-div-zero 1 'input.dat, line 15, key m: the value 1/0 cannot be read' "mass 1/0"
+case_ mass-overflow 1 'input.dat, line 15, key m: the value 1e300\*1e300 cannot be read' "mass '1e300*1e300'"
+case_ mass-log-neg 1 'input.dat, line 15, key m: the value 2\+ln\(-1\) cannot be read' "mass '2+ln(-1)'"
 # Damaged values of the configuration text refuse the run.
 case_ icf-tout-nan 1 'PendulumModel.icf, line 4, key tout: the value nan is not a finite number' \
   "sed -i 's/^  tout .*/  tout = nan;\r/' PendulumModel.icf"
