@@ -46,6 +46,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "bench/BatchRunUnit.h"
 #include "bench/ChainModels.h"
 #include "bench/CountedAllocations.h"
 #include "bench/PairTiming.h"
@@ -80,18 +81,7 @@ const std::filesystem::path& Root() {
 }
 
 // The program's strings, an unattended message sink and the run passes.
-void PrepareUnit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
-  platform::SetMessageHandler([](const platform::TMessageRequest&) {
-    return platform::TMessageAnswer{platform::mrOk, false};
-  });
-  base::BatchMode = true;
-  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
-  InstallModelRunPasses();
-}
+void PrepareUnit() { zq::bench::PrepareBatchRunUnit(); }
 
 struct TRunFigures {
   long long Evaluations = 0, Accepted = 0, Rejected = 0;

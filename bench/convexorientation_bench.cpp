@@ -11,6 +11,7 @@
 #include <numbers>
 #include <string>
 
+#include "bench/SphereMesh.h"
 #include "graphics/GraphicElement.h"
 
 using namespace zq;
@@ -19,18 +20,7 @@ using namespace zq::graphics;
 namespace {
 
 std::unique_ptr<TGraphicElement> Sphere(int n) {
-  auto E = std::make_unique<TGraphicElement>();
-  E->SetGrElementType(TGrElementKind::PARAMETRICAL);
-  auto& p = std::get<IParRec>(E->inpelem);
-  p.r = {"cos(p1)*cos(p2)", "cos(p1)*sin(p2)", "sin(p1)"};
-  p.p1min = -std::numbers::pi / 2;
-  p.p1max = std::numbers::pi / 2;
-  p.p2min = 0;
-  p.p2max = 2 * std::numbers::pi;
-  p.np1 = n;
-  p.np2 = n;
-  p.triangl = 1;
-  E->GetDataGraphElem(true);
+  auto E = zq::bench::ParametricSphere(n);
   E->InitDegenerateFaces();
   if (!E->IsConvex()) std::abort();
   return E;

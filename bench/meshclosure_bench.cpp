@@ -14,6 +14,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/SphereMesh.h"
 #include "graphics/GraphicElement.h"
 
 using namespace zq;
@@ -21,21 +22,7 @@ using namespace zq::graphics;
 
 namespace {
 
-std::unique_ptr<TGraphicElement> Sphere(int n) {
-  auto E = std::make_unique<TGraphicElement>();
-  E->SetGrElementType(TGrElementKind::PARAMETRICAL);
-  auto& p = std::get<IParRec>(E->inpelem);
-  p.r = {"cos(p1)*cos(p2)", "cos(p1)*sin(p2)", "sin(p1)"};
-  p.p1min = -std::numbers::pi / 2;
-  p.p1max = std::numbers::pi / 2;
-  p.p2min = 0;
-  p.p2max = 2 * std::numbers::pi;
-  p.np1 = n;
-  p.np2 = n;
-  p.triangl = 1;
-  E->GetDataGraphElem(true);
-  return E;
-}
+std::unique_ptr<TGraphicElement> Sphere(int n) { return zq::bench::ParametricSphere(n); }
 
 void ClosedSphereIsClosed(benchmark::State& State) {
   auto E = Sphere(int(State.range(0)));

@@ -28,6 +28,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "bench/BatchRunUnit.h"
 #include "bench/ChainModels.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/StringList.h"
@@ -47,18 +48,7 @@ const std::filesystem::path& Root() {
   return root;
 }
 
-void PrepareUnit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
-  platform::SetMessageHandler([](const platform::TMessageRequest&) {
-    return platform::TMessageAnswer{platform::mrOk, false};
-  });
-  base::BatchMode = true;
-  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
-  InstallModelRunPasses();
-}
+void PrepareUnit() { zq::bench::PrepareBatchRunUnit(); }
 
 // Bytes allocated, in the arenas and in blocks mapped of their own.
 long HeapInUse() {

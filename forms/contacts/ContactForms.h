@@ -59,8 +59,13 @@ TClosedCurveEditor& ClosedCurveEditor();
 using TPointFileChooser = std::function<bool(std::string& Path)>;
 TPointFileChooser& PointFileChooser();
 
+class TCFrcForm;
+
 class TContBasicForm : public TDataForm {
   ZQ_CLASS(TContBasicForm, TDataForm)
+  // The force form closes its kind form and releases its pick handlers.
+  friend class TCFrcForm;
+
  public:
   explicit TContBasicForm(ui::TComponent* Owner);
   ~TContBasicForm() override;
