@@ -371,6 +371,9 @@ TEST_F(DriverTest, ProgressFollowsTheModelTimeOfTheOutputPointAndEndsAtOneHundre
   // share of the end time the model has reached there, 100 at the last.
   TPendulumTree T(1.0);
   const double oldTout = Tout, oldStep = OutputStep;
+  // The driver's own share: no finish conditions installed by another unit.
+  const auto oldRatio = RunModelPasses.FinishRatio;
+  RunModelPasses.FinishRatio = nullptr;
   Tout = 1;
   OutputStep = 0.02;
   std::vector<std::pair<double, int>> shown;
@@ -380,6 +383,7 @@ TEST_F(DriverTest, ProgressFollowsTheModelTimeOfTheOutputPointAndEndsAtOneHundre
   ASSERT_FALSE(shown.empty());
   for (const auto& [time, progress] : shown) EXPECT_EQ(progress, std::lround(100 * time)) << time;
   EXPECT_EQ(shown.back().second, 100);
+  RunModelPasses.FinishRatio = oldRatio;
   Tout = oldTout;
   OutputStep = oldStep;
 }

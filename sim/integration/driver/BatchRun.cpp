@@ -429,7 +429,10 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       std::string diverged;
       if (state > stateBound)
         diverged = "a coordinate or velocity reached " + Number(state) + ", beyond " + Number(stateBound);
-      else if (bounded && startScale > 0 && rise > DivergentEnergyFactor * startScale)
+      // A model released from rest at its weight's zero level holds next to
+      // nothing at the start: what it gained must also be the larger part of
+      // the largest energy it came to hold.
+      else if (bounded && startScale > 0 && rise > DivergentEnergyFactor * startScale && rise > 0.5 * largest)
         diverged = "the energy rose by " + Number(rise) + " although nothing brings energy into the model (it held " +
                    Number(startScale) + " at the start)";
       if (!diverged.empty()) {

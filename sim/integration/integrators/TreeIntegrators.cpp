@@ -287,9 +287,21 @@ void BDFStartStep(TTreeInfo& t, int itree) {
 
 }  // namespace
 
+namespace {
+// The accepted state at the start of a BDF step, kept for a restart from it;
+// sized when an integration (re)starts, so that a step allocates nothing.
+std::vector<double>& BdfEntryState() {
+  static thread_local std::vector<double> entry;
+  return entry;
+}
+}  // namespace
+
 void RestartTreeIntegration(int itree) {
   TTreeInfo* t = TreeAt(itree);
   if (!t) return;
+  size_t states = 0;
+  ForEachSubsystem(*t, [&states](TSimSubsystem&, IntegrRec&, int n) { states += 2 * size_t(std::max(n, 0)); });
+  if (BdfEntryState().capacity() < states) BdfEntryState().reserve(states);
   BoundIntegratorOrders();
   t->SetMethod(1);
   t->bdf_init = false;
@@ -315,7 +327,7 @@ void BDFTreeStep(int itree) {
   // a history that no polynomial follows (a force switched on between its
   // points, as a contact's): the integration starts again from this state
   // at order 1, without the history, before the step counts as failed.
-  static thread_local std::vector<double> entry;  // kept: a step allocates nothing
+  std::vector<double>& entry = BdfEntryState();  // reserved at the restart
   entry.clear();
   ForEachSubsystem(t, [&entry](TSimSubsystem& ss, IntegrRec&, int n) {
     for (int m = 1; m <= 2; ++m)
