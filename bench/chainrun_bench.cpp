@@ -74,11 +74,7 @@ namespace {
 constexpr double Gravity = 9.81;
 constexpr double RungeKuttaStep = 1e-4;
 
-const std::filesystem::path& Root() {
-  static const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("zq-chainrun-" + std::to_string(::getpid()));
-  return root;
-}
+const std::filesystem::path& Root() { return zq::bench::ScratchRoot("chainrun"); }
 
 // The program's strings, an unattended message sink and the run passes.
 void PrepareUnit() { zq::bench::PrepareBatchRunUnit(); }
@@ -353,11 +349,4 @@ BENCHMARK(BM_MethodRun)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(Root(), ec);
-  return 0;
-}
+int main(int argc, char** argv) { return zq::bench::RunBenchmarksInScratch(argc, argv, Root()); }

@@ -42,11 +42,7 @@ using namespace zq::sim;
 
 namespace {
 
-const std::filesystem::path& Root() {
-  static const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("zq-runmemory-" + std::to_string(::getpid()));
-  return root;
-}
+const std::filesystem::path& Root() { return zq::bench::ScratchRoot("runmemory"); }
 
 void PrepareUnit() { zq::bench::PrepareBatchRunUnit(); }
 
@@ -99,11 +95,4 @@ BENCHMARK(BM_RunHeap)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(Root(), ec);
-  return 0;
-}
+int main(int argc, char** argv) { return zq::bench::RunBenchmarksInScratch(argc, argv, Root()); }
