@@ -8,6 +8,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/SmallArray.h"
 #include "expr/ExpressionText.h"
+#include "graphics/FaceContours.h"
 #include "graphics/GraphicObject.h"
 #include "graphics/RecordText.h"
 #include "graphics/RegularZGrid.h"
@@ -39,21 +40,15 @@ namespace {
 
 // The face's entries that name a vertex, in order (at most d_npntp of them).
 using TFaceVertices = TSmallArray<const TVector3*, 8>;
-// A tessellated face's entries are (start, count) pairs of its contours over
-// consecutive vertices, a negative count walking back: its vertices are the
-// contours', contour after contour; Starts gets where each contour begins.
+// A tessellated face's vertices are its contours', contour after contour
+// (WalkFaceContours); Starts gets where each contour begins.
 int FaceVertices(const DsplRec& Mesh, const DpolyRec& Face, TFaceVertices& Out, std::vector<int>* Starts = nullptr) {
   Out.clear();
   if (Starts) Starts->clear();
   if (Face.PolyOptions.Contains(poTesselator)) {
-    const int pieces = std::min(Face.d_npntp, int(Face.d_apntp.size() / 2));
-    for (int j = 0; j < pieces; ++j) {
-      const int64_t start = Face.d_apntp[size_t(2 * j)], count = Face.d_apntp[size_t(2 * j + 1)];
-      const int64_t n = std::llabs(count);
-      if (start < 0 || start + n > Mesh.VertexCount()) continue;
-      if (Starts) Starts->push_back(int(Out.size()));
-      for (int64_t k = 0; k < n; ++k) Out.push_back(&Mesh.apnt[size_t(count < 0 ? start + n - 1 - k : start + k)]);
-    }
+    WalkFaceContours(
+        Mesh, Face, [&] { if (Starts) Starts->push_back(int(Out.size())); },
+        [&](const TVector3& v) { Out.push_back(&v); });
     return int(Out.size());
   }
   const int n = std::clamp(Face.d_npntp, 0, int(Face.d_apntp.size()));

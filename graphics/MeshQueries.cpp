@@ -13,6 +13,7 @@
 #include "base/SmallArray.h"
 #include "curves/CurveKinds.h"
 #include "graphics/ContactSurface.h"
+#include "graphics/FaceContours.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/MeshClosure.h"
 #include "model/elements/ExpressionValues.h"
@@ -30,20 +31,13 @@ namespace {
 
 // The vertices of a face's valid entries, in order (in place for faces of
 // up to 8 corners: point queries call this per face and per point). A
-// tessellated face's entries are (start, count) pairs of its contours over
-// consecutive vertices, a negative count walking back: its corners are the
-// contours' vertices, contour after contour.
+// tessellated face's corners are its contours' vertices, contour after
+// contour (WalkFaceContours).
 using TCorners = TSmallArray<TVector3, 8>;
 TCorners Corners(const DsplRec& M, const DpolyRec& F) {
   TCorners r;
   if (F.PolyOptions.Contains(poTesselator)) {
-    const int pieces = std::min(F.d_npntp, int(F.d_apntp.size() / 2));
-    for (int j = 0; j < pieces; ++j) {
-      const int64_t start = F.d_apntp[size_t(2 * j)], count = F.d_apntp[size_t(2 * j + 1)];
-      const int64_t n = std::llabs(count);
-      if (start < 0 || start + n > M.VertexCount()) continue;
-      for (int64_t k = 0; k < n; ++k) r.push_back(M.apnt[size_t(count < 0 ? start + n - 1 - k : start + k)]);
-    }
+    WalkFaceContours(M, F, [] {}, [&](const TVector3& v) { r.push_back(v); });
     return r;
   }
   const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
