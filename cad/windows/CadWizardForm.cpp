@@ -32,6 +32,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ToolBars.h"
+#include "results/FinishConditions.h"
 #include "shell/main/MainForm.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
@@ -82,7 +83,23 @@ std::string FormatRunTime(double X) {
 }
 
 double RunEndTime() { return sim::Tout; }
-void SetRunEndTime(double Value) { sim::Tout = Value; }
+// The first finish condition is the run's end when it is a plain time
+// condition (time > or >= a constant): it takes the end time, as reading the
+// run settings of a configuration does, so that the condition shown and the
+// time the run stops at are one.
+void SetRunEndTime(double Value) {
+  sim::Tout = Value;
+  if (!results::FinishConditionsExist()) return;
+  results::TFinishConditions& conditions = results::CurrentFinishConditions();
+  if (conditions.Count() == 0) return;
+  results::TFinishCondition& first = conditions.GetItem(0);
+  if (!first.IsTimeCondition() ||
+      (first.LogicalOperation != results::loGreater && first.LogicalOperation != results::loGreaterOrEqual))
+    return;
+  if (first.NumericalConstant == Value) return;
+  first.NumericalConstant = Value;
+  if (conditions.Form()) conditions.Form()->Initialise();
+}
 
 namespace {
 

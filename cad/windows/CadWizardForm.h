@@ -63,7 +63,8 @@ std::string FormatRunTime(double X);
 
 // The run settings of a CAD run: the end time, output step and tolerance of
 // the driver (sim::Tout, sim::OutputStep, sim::ErrorTolerance) and the
-// method (sim::IntegrationMethod).
+// method (sim::IntegrationMethod). Setting the end time also sets a first
+// finish condition of time > constant (or >=) to it.
 double RunEndTime();
 void SetRunEndTime(double Value);
 

@@ -8,6 +8,7 @@
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadWizardForm.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "results/FinishConditions.h"
 #include "shell/editor/WizardForm.h"
 #include "shell/tests/ShellTestSupport.h"
 #include "sim/core/MainObject.h"
@@ -104,6 +105,29 @@ TEST_F(CadPages, TheSettingsPageTakesItsEntriesAndRefusesBadOnes) {
   }
   // The page shows what it stored.
   EXPECT_EQ(page.edErrTolerance->Caption(), "1E-5");
+}
+
+TEST_F(CadPages, TheEndTimeIsTheFirstFinishConditionWhenThatIsATimeCondition) {
+  results::TFinishConditions& conditions = results::CurrentFinishConditions();
+  conditions.Clear();
+  conditions.SetDefaultCondition();
+  results::TFinishCondition& first = conditions.GetItem(0);
+  ASSERT_TRUE(first.IsTimeCondition());
+  ASSERT_DOUBLE_EQ(first.NumericalConstant, 10.0);
+  TCadIntegrationForm page(nullptr);
+  // time > 10 becomes time > 1 with an end time of 1, and >= follows too.
+  Enter(page, 1, "0.05", "1e-6");
+  EXPECT_DOUBLE_EQ(first.NumericalConstant, 1.0);
+  first.LogicalOperation = results::loGreaterOrEqual;
+  Enter(page, 2.5, "0.05", "1e-6");
+  EXPECT_DOUBLE_EQ(first.NumericalConstant, 2.5);
+  // A condition that does not end the run at a time keeps its constant.
+  first.LogicalOperation = results::loLess;
+  Enter(page, 4, "0.05", "1e-6");
+  EXPECT_DOUBLE_EQ(first.NumericalConstant, 2.5);
+  EXPECT_DOUBLE_EQ(RunEndTime(), 4.0);
+  conditions.SetDefaultCondition();
+  conditions.GetItem(0).LogicalOperation = results::loGreater;
 }
 
 TEST_F(CadPages, WhilePausedTheEndIsNeverBeforeTheCurrentTime) {
