@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/ReadUtil.h"
+#include "modules/ancf/params/ANCFParamRecord.h"
 #include "curves/CurveKinds.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -181,7 +182,19 @@ void TShellProfile::Assign(const TShellProfile& Source) {
 
 bool TShellProfile::GetPropertiesBySCoord(double S, TShellProperties& Result) const {
   const int n = Count();
-  if (n == 0) return false;
+  if (n == 0) {
+    // No points: the material of the record that owns the profile; the
+    // thickness stays the caller's (the shell's own).
+    if (const auto* record = dynamic_cast<const TCustomANCFParam*>(OwnerPointer)) {
+      Result.E1 = record->EModulus();
+      Result.mu1 = record->PoissonRatio();
+      Result.E2 = record->EModulus2();
+      Result.G12 = record->SModulus12();
+      Result.G1z = record->SModulus1z();
+      Result.Density = record->Density();
+    }
+    return false;
+  }
   fSRProfile->Refresh();
   auto s1 = [this](int i) {
     const curves::TCurve* c = Items(i)->CurveItem();

@@ -107,8 +107,9 @@ class TShellProfile : public base::TListReader {
   // points around S (found by bisection over the items' parameter ranges),
   // those of the first or last point outside the profile. Where the
   // bracketing items span no length, the values of the lower point. An
-  // empty profile answers false and leaves Result as it was (the caller's
-  // own thickness and material).
+  // empty profile answers false with the material of the parameter record
+  // that owns it (none: Result's own) and Result's thickness, the shell's
+  // own.
   bool GetPropertiesBySCoord(double S, TShellProperties& Result) const;
   // The same as separate results.
   bool GetPropertiesBySCoord(double S, double& Th, double& E1, double& mu1, double& E2, double& G12, double& G1z,

@@ -16,6 +16,7 @@
 
 #include "base/ReadUtil.h"
 #include "curves/CurveKinds.h"
+#include "modules/ancf/params/ANCFParamRecord.h"
 #include "modules/ancf/params/ShellProfile.h"
 
 using namespace zq;
@@ -131,13 +132,39 @@ TEST(ShellProfile, ItemsWithoutLengthAnswerTheLowerPoint) {
   }
 }
 
-// An empty profile has no values of its own: the caller's stay.
-TEST(ShellProfile, EmptyProfileLeavesTheCallersValues) {
+// An empty profile has no values of its own: the material of the record
+// that owns it, in force by its material type, and the caller's (the
+// shell's) thickness; without a record the caller's values stay.
+TEST(ShellProfile, EmptyProfileAnswersTheRecordsMaterial) {
   TShellProfile p(nullptr);
   TShellProperties r{0.02, 1, 2, 3, 4, 5, 6};
   EXPECT_FALSE(p.GetPropertiesBySCoord(0.3, r));
   EXPECT_EQ(r.Th, 0.02);
   EXPECT_EQ(r.Density, 6);
+  TShellRevANCFParam record(nullptr);
+  ASSERT_TRUE(record.ReadFromString("with ancf_isotropic_material;\r\n  ro=,2700;\r\n  em=,7e10;\r\n  mu=,0.33;\r\n"
+                                    "with ancf_orthotropic_material;\r\n  ro=,1500;\r\n  em1=,4e10;\r\n  em2=,1e10;\r\n"
+                                    "  mu12=,0.25;\r\n  sm12=,5e9;\r\n  sm1z=,4e9;\r\n"));
+  ASSERT_EQ(record.Profile()->Count(), 0);
+  TShellProperties iso{0.015, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(record.Profile()->GetPropertiesBySCoord(0.3, iso));
+  EXPECT_EQ(iso.Th, 0.015);
+  EXPECT_EQ(iso.E1, 7e10);
+  EXPECT_EQ(iso.E2, 7e10);
+  EXPECT_EQ(iso.mu1, 0.33);
+  EXPECT_DOUBLE_EQ(iso.G12, 7e10 * 0.5 / 1.33);
+  EXPECT_DOUBLE_EQ(iso.G1z, 7e10 * 0.5 / 1.33);
+  EXPECT_EQ(iso.Density, 2700);
+  record.SetMaterialType(mtOrthotropic);
+  TShellProperties ortho{0.015, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(record.Profile()->GetPropertiesBySCoord(0.3, ortho));
+  EXPECT_EQ(ortho.Th, 0.015);
+  EXPECT_EQ(ortho.E1, 4e10);
+  EXPECT_EQ(ortho.E2, 1e10);
+  EXPECT_EQ(ortho.mu1, 0.25);
+  EXPECT_EQ(ortho.G12, 5e9);
+  EXPECT_EQ(ortho.G1z, 4e9);
+  EXPECT_EQ(ortho.Density, 1500);
 }
 
 TEST(ShellProfile, Editing) {
