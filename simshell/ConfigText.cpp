@@ -751,19 +751,19 @@ int SkipToTopLevelSection(TReadUtil& R, std::string& S) {
   }
 }
 
-// Reports what the body's record could not take: a refused statement (the
-// read's error routine, when there is one, has shown it already) or the
-// first value that did not convert.
+// Reports what the body's record could not take: a statement it refused
+// (the read's error routine, when there is one, has shown a refused key
+// already) or the first value that did not convert, with its place.
 void ReportRecordError(TReadUtil& R, bool Refused) {
   const base::TBadValuePlace bad = base::FirstBadValue;
   base::FirstBadValue = {};
   std::string message = base::LocalisedStrings(347);
-  if (Refused) {
-    if (base::ReadErrorHook) return;
+  if (Refused || bad.Line == 0) {
+    if (Refused && R.Err_Code != base::rcElementRefused && base::ReadErrorHook) return;
     message += R.ErrStr;
   } else {
     message += bad.Key + "=" + bad.Value;
-    if (Reading && bad.Line > 0) {
+    if (Reading) {
       ++Reading->Outcome.BadValues;
       std::string text = base::LocalisedStrings(90542);
       if (text.empty()) text = "%s, line %s, key %s: the value %s is not a finite number.";
@@ -806,8 +806,10 @@ int ReadAncfRecord(TReadUtil& R, std::string& S) {
   record->ReadClassParameters(R, S);
   if (R.Err_Code != 0) {
     // A statement without "=" ends the whole reading, as elsewhere.
-    const bool refused = R.FlagEnd && R.ErrStr.find('=') != std::string::npos;
-    if (R.FlagEnd && !refused) return 0;
+    const bool noValue = R.FlagEnd && R.Err_Code == base::rcBadStatement && !IsHeader(R.ErrStr) &&
+                         R.ErrStr.find('=') == std::string::npos;
+    if (noValue) return 0;
+    const bool refused = R.FlagEnd;
     ReportRecordError(R, refused);
     R.Err_Code = 0;
     if (refused) {

@@ -821,6 +821,18 @@ TEST_F(ConfigTextTest, FlexibleBodyRecordsEndAtTheNextSection) {
   EXPECT_EQ(LastIcfReading().BadValues, 1);
   EXPECT_EQ(belt.MaterialType(), mtIsotropic);
   EXPECT_EQ(sim::Tout, 2);
+
+  // A shell point with no node of its own is refused: reported, the record
+  // ends there and the next section is read.
+  messages.Texts.clear();
+  ReadText("icf\r\nwith ancf_p;\r\n  name=\"model.tire\";\r\n  fe_discret=8;\r\nwith ancf_shell_profile;\r\n"
+           "  sr_profile={\r\n    0\t0\r\n  };\r\nwith shell_point;\r\n  h=0.02;\r\nwith shell_point;\r\n  h=0.03;\r\n"
+           "  fe_discret=9;\r\nwith integr;\r\n  tout = 6;\r\nwith end;\r\n");
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_NE(messages.Texts[0].find("shell_point"), std::string::npos) << messages.Texts[0];
+  EXPECT_EQ(tire.FEGODiscr(), 8);
+  EXPECT_EQ(tire.Profile()->Count(), 1);
+  EXPECT_EQ(sim::Tout, 6);
 }
 
 namespace {
