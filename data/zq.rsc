@@ -1474,3 +1474,17 @@ $ Gradient graph window: its menu items and the tab of limit regions
 1530=Contact switched off between:
 1923=All contact interactions are switched on.
 1924=All contact interactions are switched off.
+$ Flexible bodies: the parameter sets of the body's record.
+2355=Damping factor %s
+1000=Damping ratio
+2426=Locking stiffness
+2427=Angular locking stiffness
+2428=Locking damping
+2429=Angular locking damping
+2431=Poisson's ratio
+2432=Shear modulus
+2435=Density
+2436=Fictitious frequency
+2437=Psi stiffness factor
+10503=Hz
+190019=Young's modulus

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/BadValuePlace.h"
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -45,6 +46,7 @@ using base::TReadUtil;
 
 IIcfContacts* IcfContacts = nullptr;
 IIcfWindows* IcfWindows = nullptr;
+std::function<std::vector<TIcfFlexibleBody>()> IcfFlexibleBodies;
 std::string IcfConfigurationFolder;
 
 TKeptWindowRecords& KeptWindowRecords() {
@@ -710,6 +712,116 @@ int ReadKeptRecord(TReadUtil& R, std::string& S, std::vector<std::vector<std::st
   return header;
 }
 
+// ---------------------------------------------------------------- flexible bodies
+
+std::vector<TIcfFlexibleBody> FlexibleBodies() {
+  return IcfFlexibleBodies ? IcfFlexibleBodies() : std::vector<TIcfFlexibleBody>{};
+}
+
+void WriteFlexibleBodies(TStringList& L) {
+  for (const TIcfFlexibleBody& b : FlexibleBodies())
+    if (b.Save) b.Save(L);
+}
+
+// Where the reader stands, to read a record again from its start.
+struct TReaderPlace {
+  std::string Line, Line0, ErrStr;
+  int32_t Index = 0, ErrCode = 0;
+  bool FlagEnd = false, LocalEnd = false;
+  explicit TReaderPlace(const TReadUtil& R)
+      : Line(R.line), Line0(R.line0), ErrStr(R.ErrStr), Index(R.index), ErrCode(R.Err_Code), FlagEnd(R.FlagEnd),
+        LocalEnd(R.LocalEnd) {}
+  void Restore(TReadUtil& R) const {
+    R.line = Line;
+    R.line0 = Line0;
+    R.ErrStr = ErrStr;
+    R.index = Index;
+    R.Err_Code = ErrCode;
+    R.FlagEnd = FlagEnd;
+    R.LocalEnd = LocalEnd;
+  }
+};
+
+// Reads headers until one of a section the reading loop knows.
+int SkipToTopLevelSection(TReadUtil& R, std::string& S) {
+  for (;;) {
+    const int header = base::ReadSectionHeader(R, S);
+    if (R.FlagEnd || (header != 0 && TopLevelSection(header))) return header;
+    R.Err_Code = 0;
+  }
+}
+
+// Reports what the body's record could not take: a statement it refused
+// (the read's error routine, when there is one, has shown a refused key
+// already) or the first value that did not convert, with its place.
+void ReportRecordError(TReadUtil& R, bool Refused) {
+  const base::TBadValuePlace bad = base::FirstBadValue;
+  base::FirstBadValue = {};
+  std::string message = base::LocalisedStrings(347);
+  if (Refused || bad.Line == 0) {
+    if (Refused && R.Err_Code != base::rcElementRefused && base::ReadErrorHook) return;
+    message += R.ErrStr;
+  } else {
+    message += bad.Key + "=" + bad.Value;
+    if (Reading) {
+      ++Reading->Outcome.BadValues;
+      std::string text = base::LocalisedStrings(90542);
+      if (text.empty()) text = "%s, line %s, key %s: the value %s is not a finite number.";
+      message += "\n" + Format(text, {Reading->File, IntToStr(bad.Line + Reading->LinesDropped), bad.Key, bad.Value});
+    }
+  }
+  base::ShowProgramMessage(message, base::mtError, {base::mbOK}, 0, false);
+}
+
+// "ancf_p": the body the record names reads the rest of it; a record that
+// names no body is kept as its lines.
+int ReadAncfRecord(TReadUtil& R, std::string& S) {
+  const TReaderPlace start(R);
+  const std::string header = S;
+  std::string name;
+  bool named = false;
+  {
+    int h = 0;
+    std::string key, value;
+    while (NextStatement(R, S, h, key, value))
+      if (key == "name") {
+        name = LowerCase(base::UnquoteValue(value));
+        named = true;
+        break;
+      }
+  }
+  base::TReadWriteElement* record = nullptr;
+  if (named)
+    for (const TIcfFlexibleBody& b : FlexibleBodies())
+      if (b.Parameters && TrimLower(b.Name) == name) {
+        record = b.Parameters;
+        break;
+      }
+  if (!record) {
+    start.Restore(R);
+    S = header;
+    return ReadKeptRecord(R, S, KeptSectionRecords().Ancf);
+  }
+  base::FirstBadValue = {};
+  record->ReadClassParameters(R, S);
+  if (R.Err_Code != 0) {
+    // A statement without "=" ends the whole reading, as elsewhere.
+    const bool noValue = R.FlagEnd && R.Err_Code == base::rcBadStatement && !IsHeader(R.ErrStr) &&
+                         R.ErrStr.find('=') == std::string::npos;
+    if (noValue) return 0;
+    const bool refused = R.FlagEnd;
+    ReportRecordError(R, refused);
+    R.Err_Code = 0;
+    if (refused) {
+      // The rest of the record is not read; the reading goes on.
+      R.FlagEnd = false;
+      return SkipToTopLevelSection(R, S);
+    }
+  }
+  base::FirstBadValue = {};
+  return R.FlagEnd ? Kw().End : base::ReadSectionHeader(R, S);
+}
+
 // ---------------------------------------------------------------- the reading loop
 
 void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
@@ -767,7 +879,7 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
     } else if (header == k.Ast) {
       header = ReadKeptRecord(R, S, KeptSectionRecords().Ast);
     } else if (header == k.AncfP) {
-      header = ReadKeptRecord(R, S, KeptSectionRecords().Ancf);
+      header = ReadAncfRecord(R, S);
     } else if (header == k.Pneumatics || header == k.PneumaticSystem) {
       header = ReadKeptRecord(R, S, KeptSectionRecords().Pneumatics);
     } else {
@@ -985,6 +1097,7 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
     WriteCutJoints(L);
   }
   WriteKeptRecords(L, KeptSectionRecords().Ast);
+  WriteFlexibleBodies(L);
   WriteKeptRecords(L, KeptSectionRecords().Ancf);
   if (window) {
     WriteKeptRecords(L, KeptWindowRecords().Histogram);

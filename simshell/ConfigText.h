@@ -27,10 +27,20 @@
 // at their places, so that a configuration loses none of them; so is a
 // ballast window record while the ballast layer has no window. "ctrlpanel"
 // is read and ignored. The sections of parts not built yet ("ast",
-// "ancf_p", "pneumatics", "pneumatic_system") are kept as their lines too
-// and written back at their places: the air-spring tables after the cut
-// joints, the ANCF parameters after them, the pneumatic records where the
-// empty line stands when there are none.
+// "pneumatics", "pneumatic_system") are kept as their lines too and written
+// back at their places: the air-spring tables after the cut joints, the
+// pneumatic records where the empty line stands when there are none.
+//
+// The flexible bodies' parameter records follow the air-spring tables: one
+// "with ancf_p;" record per flexible subsystem (IcfFlexibleBodies), always.
+// Reading an "ancf_p" record looks for its "name" statement (the other
+// statements before it are ignored): the body whose name, trimmed and in
+// lower case, equals the unquoted lower-case value reads the rest of the
+// record, and the header where it stops goes back to the reading loop. A
+// record whose name matches no body is kept as its lines and written back
+// after the bodies' records. A statement the body's record refuses is
+// reported (message 347); the rest of that record is skipped and the
+// reading goes on with the next section.
 //
 // The settings live where they are used (the integration driver, the run
 // settings, the simulation model, the element-parallel solver, the linear
@@ -45,6 +55,7 @@
 // Writing replaces the file as a whole (through a temporary file): a write
 // that fails leaves the file as it was.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +68,8 @@ class TStringList;
 }
 namespace zq::base {
 class TReadUtil;
-}
+class TReadWriteElement;
+}  // namespace zq::base
 
 namespace zq::simshell {
 
@@ -125,6 +137,25 @@ class IIcfWindows {
 };
 extern IIcfWindows* IcfWindows;
 
+// ---- the flexible bodies
+
+// A flexible subsystem as the configuration text sees it.
+struct TIcfFlexibleBody {
+  // The full name of the subsystem's model object (compared trimmed and in
+  // lower case).
+  std::string Name;
+  // Appends its record: "with ancf_p;", the name statement and the lines of
+  // its parameter record.
+  std::function<void(TStringList&)> Save;
+  // The parameter record, which reads the rest of a record that names the
+  // body (not owned).
+  base::TReadWriteElement* Parameters = nullptr;
+};
+// The flexible subsystems of the open simulation model in the model's
+// order; empty (or unset) while there are none. The run's list of flexible
+// bodies fills it.
+extern std::function<std::vector<TIcfFlexibleBody>()> IcfFlexibleBodies;
+
 // Graph, gradient and histogram records read while their windows cannot be
 // made: each record's lines, nested records included, in file order.
 struct TKeptWindowRecords {
@@ -134,8 +165,9 @@ struct TKeptWindowRecords {
 TKeptWindowRecords& KeptWindowRecords();
 
 // The records of parts not built yet, as their lines in file order:
-// "ast"; "ancf_p"; "pneumatics" and "pneumatic_system" together. Replaced
-// by every reading of a configuration text that exists.
+// "ast"; "pneumatics" and "pneumatic_system" together; and the "ancf_p"
+// records whose name matched no flexible body. Replaced by every reading
+// of a configuration text that exists.
 struct TKeptSectionRecords {
   std::vector<std::vector<std::string>> Ast, Ancf, Pneumatics;
 };

@@ -81,7 +81,7 @@ void TCustomANCFElement::SetEnabled(bool Value) {
 
 double TCustomANCFElement::Tolerance() const {
   if (LinearAnalysisRuns()) return LinearAnalysisTolerance;
-  return Owner ? Owner->SimANCFParameters()->InternalError : LinearAnalysisTolerance;
+  return Owner ? Owner->SimANCFParameters()->InternalError() : LinearAnalysisTolerance;
 }
 
 void TCustomANCFElement::GetFloatingFrame() {
@@ -244,7 +244,7 @@ void TCustomANCFElement::ComputeInternalForces() {
     TVector3 Fe(0.0);
     if (Owner && Owner->UseGravity) Fe = A0f.T_mul(Gravitation() * (-9.81 * T.Mass));
     // 3. Pressure.
-    const double p = Owner ? Owner->SimANCFParameters()->Pressure : 0.0;
+    const double p = Owner ? Owner->SimANCFParameters()->Pressure() : 0.0;
     if (p != 0) {
       PressureForceValue = T.Area * p;
       const TPressureModelType model = Owner->PressureModelType();
@@ -278,8 +278,8 @@ void TCustomANCFElement::ComputeInternalForces() {
       }
     }
     // 6. Elastic and damping forces.
-    const double zeta = Owner ? Owner->SimANCFParameters()->DissRatio : 0.0;
-    const double beta = Owner ? Owner->SimANCFParameters()->BDiss : 0.0;
+    const double zeta = Owner ? Owner->SimANCFParameters()->DissRatio() : 0.0;
+    const double beta = Owner ? Owner->SimANCFParameters()->BDiss() : 0.0;
     for (int c = 7; c <= n; ++c) {
       const double w = T.cbOmega[size_t(c - 7)];
       hRight[size_t(c)] += w * w * cbU[size_t(c)] + (2 * zeta * w + beta * w * w) * cbvU[size_t(c)];

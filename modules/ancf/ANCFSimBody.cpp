@@ -84,7 +84,13 @@ TCustomANCFBody::TCustomANCFBody(TANCFBodyHost* aOwner) : Owner(aOwner) {
   // 5.
   fEdgeCondition.fill(ecFree);
   fPressureModelType = pmtFloatingFrame;
-  fSimANCFParam = std::make_unique<TCustomANCFParam>();
+  // The record of the body's kind. The tire's own record builds on the
+  // shell's; until it exists a tire takes the shell's.
+  const bool shell = inp && (inp->ANCFBodyType() == ancfSR || inp->ANCFBodyType() == ancfTire);
+  if (shell)
+    fSimANCFParam = std::make_unique<TShellRevANCFParam>(this);
+  else
+    fSimANCFParam = std::make_unique<TPlateANCFParam>(this);
   UseGravity = true;
 }
 
@@ -568,6 +574,21 @@ void TCustomANCFBody::CreateGE() {
 void TCustomANCFBody::CreateGEAndComputeGO() {
   CreateGE();
   ComputeGO();
+}
+
+void TCustomANCFBody::AssignTemplateMaterials() {
+  const TCustomANCFParam& p = *fSimANCFParam;
+  for (auto& t : TemplateList) {
+    auto* shell = dynamic_cast<TANCFShellTemplate*>(t.get());
+    if (!shell) continue;
+    shell->E1 = p.EModulus();
+    shell->E2 = p.EModulus2();
+    shell->mu1 = p.PoissonRatio();
+    shell->mu2 = p.PoissonRatio2();
+    shell->G12 = p.SModulus12();
+    shell->G23 = p.SModulus1z();
+    shell->Density = p.Density();
+  }
 }
 
 // ---------------------------------------------------------------------------

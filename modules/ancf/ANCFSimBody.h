@@ -26,6 +26,7 @@
 #include "modules/ancf/ANCFElement.h"
 #include "modules/ancf/ANCFElementTemplate.h"
 #include "modules/ancf/ANCFNode.h"
+#include "modules/ancf/params/ANCFParamRecord.h"
 #include "platform/rtl/StringList.h"
 #include "sim/core/tree/SimBody.h"
 
@@ -44,31 +45,6 @@ class TANCFBody;
 
 enum TPressureModelType : uint8_t { pmtFloatingFrame = 0, pmtBase = 1, pmtNode = 2 };
 enum TEdgeCondition : uint8_t { ecFree = 0, ecFixed = 1, ecSimplySupported = 2 };
-enum TMaterialType : uint8_t { mtIsotropic = 0, mtOrthotropic = 1 };
-enum TShellElementShape : uint8_t { sesTrapezoid = 0, sesTriangle = 1 };
-
-// The parameters of a flexible body as plain values (their parameter sets
-// come with the body data forms). Defaults: no damping by stiffness, a
-// modal damping ratio of 0.03, no pressure, a frame tolerance of 1e-10, a
-// fictitious drilling frequency of 2500 Hz.
-class TCustomANCFParam {
- public:
-  virtual ~TCustomANCFParam() = default;
-  TMaterialType MaterialType = mtIsotropic;
-  bool UseDrillingDOF = false, PlateBeamForms = false, IsVarPropertiesAlongPrf = false;
-  double Pressure = 0;
-  double DissRatio = 0.03;
-  double BDiss = 0;
-  double InternalError = 1e-10;
-  double FictFreq = 2500;
-  double EModulus = 2.1e11, EModulus2 = 2.1e11, PoissonRatio = 0.27, PoissonRatio2 = 0.27;
-  double SModulus12 = 2.1e11 * 0.5 / 1.27, SModulus1z = 2.1e11 * 0.5 / 1.27, Density = 7800;
-  int FEGODiscr = 1;
-  TShellElementShape ElementShape = sesTrapezoid;
-  // Appends the parameters' own record lines (none for the plain values).
-  virtual void Save(TStringList& Lines) { (void)Lines; }
-};
-
 // What a flexible body uses of the simulation subsystem that owns it.
 struct TANCFBodyHost {
   // The input element (its base placement, bodies, graphic objects, name);
@@ -87,12 +63,15 @@ struct TANCFBodyHost {
   void* MassMatrix = nullptr;
 };
 
-class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner {
+class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, public IANCFParamOwner {
  public:
   using TElementFactory = std::function<std::unique_ptr<TCustomANCFElement>(TCustomANCFBody*)>;
   using TTemplateFactory = std::function<std::unique_ptr<TANCFElementTemplate>(IANCFTemplateOwner*)>;
 
-  // The constructor of a flexible body (CreateANCF).
+  // The constructor of a flexible body (CreateANCF): its parameter record
+  // is of the class its kind needs (the shell record for shells of
+  // revolution and tires, the plate record for every other kind and for a
+  // body without an input element).
   explicit TCustomANCFBody(TANCFBodyHost* aOwner);
   ~TCustomANCFBody() override;
 
@@ -131,7 +110,7 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner {
   int VarCount() const { return GetVarCount(); }
   bool cbElementStyle() const { return fcbElementStyle; }
   void SetcbElementStyle(bool Value);
-  int GetNGOStep() const { return fSimANCFParam->FEGODiscr; }
+  int GetNGOStep() const { return fSimANCFParam->FEGODiscr(); }
   TPressureModelType PressureModelType() const { return fPressureModelType; }
   void SetPressureModelType(TPressureModelType Value) { fPressureModelType = Value; }
   TCustomANCFParam* SimANCFParameters() const { return fSimANCFParam.get(); }
@@ -198,6 +177,12 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner {
   void ComputeFCoordinatesOnly();
   void CBTest();
   void CreateGEAndComputeGO();
+  // The record's FEGODiscr changed: CreateGEAndComputeGO.
+  void RebuildPicture() override { CreateGEAndComputeGO(); }
+  // Every shell template takes the material of the parameter record: E1,
+  // E2, mu1, mu2, G12, G23 and Density := EModulus, EModulus2,
+  // PoissonRatio, PoissonRatio2, SModulus12, SModulus1z and Density.
+  void AssignTemplateMaterials();
   void AssignNodeCoordinatePointers();
   void ClearElements();
   // The first node within 1e-8 of the local position P; -2 when none.
@@ -221,13 +206,13 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner {
 
   // ---- what the templates read of their body
   std::string BodyName() const override { return Name(); }
-  bool PlateBeamForms() const override { return fSimANCFParam->PlateBeamForms; }
-  bool UseDrillingDOF() const override { return fSimANCFParam->UseDrillingDOF; }
-  bool IsVarPropertiesAlongPrf() const override { return fSimANCFParam->IsVarPropertiesAlongPrf; }
+  bool PlateBeamForms() const override { return fSimANCFParam->PlateBeamForms(); }
+  bool UseDrillingDOF() const override { return fSimANCFParam->UseDrillingDOF(); }
+  bool IsVarPropertiesAlongPrf() const override { return fSimANCFParam->IsVarPropertiesAlongPrf(); }
   bool IsProfiledShell() const override;
-  double FictFreq() const override { return fSimANCFParam->FictFreq; }
-  double BDiss() const override { return fSimANCFParam->BDiss; }
-  double DissRatio() const override { return fSimANCFParam->DissRatio; }
+  double FictFreq() const override { return fSimANCFParam->FictFreq(); }
+  double BDiss() const override { return fSimANCFParam->BDiss(); }
+  double DissRatio() const override { return fSimANCFParam->DissRatio(); }
   double GAlpha() const override;
   double GAlpha2() const override;
 

@@ -31,6 +31,7 @@
 #include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
+#include "modules/ancf/params/ANCFParamRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
@@ -670,6 +671,168 @@ TEST_F(ConfigTextTest, RecordsOfPartsNotBuiltAndTheBallastWindowRoundTrip) {
   EXPECT_NE(IcfText((ModelDir / "c.icf").string(), icfRunSettings).find(ast + ancf), std::string::npos);
   ReadText(base);
   EXPECT_EQ(IcfText((ModelDir / "c.icf").string(), icfAll), base);
+}
+
+namespace {
+
+// Flexible bodies as the run's list will give them: a name and a
+// parameter record each; their record is written as the body writes it.
+struct TFlexibleBodies {
+  std::vector<std::pair<std::string, modules::ancf::TCustomANCFParam*>> Bodies;
+  TFlexibleBodies() {
+    IcfFlexibleBodies = [this] {
+      std::vector<TIcfFlexibleBody> v;
+      for (auto& [name, record] : Bodies) {
+        TIcfFlexibleBody b;
+        b.Name = name;
+        b.Parameters = record;
+        b.Save = [name = name, record = record](TStringList& L) {
+          L.Add("with ancf_p;");
+          L.Add("  name=\"" + LowerCase(Trim(name)) + "\";");
+          record->Save(L);
+        };
+        v.push_back(std::move(b));
+      }
+      return v;
+    };
+  }
+  ~TFlexibleBodies() { IcfFlexibleBodies = nullptr; }
+};
+
+std::string RecordText(base::TReadWriteElement& R) {
+  TStringList lines;
+  R.Save(lines);
+  std::string s;
+  for (int i = 0; i < lines.Count(); ++i) s += lines[i] + "\r\n";
+  return s;
+}
+
+}  // namespace
+
+// One "ancf_p" record per flexible body, where the records of the ANCF
+// parameters stand (after the cut joints, before the histogram windows);
+// read back into fresh records they give the same text. A record names its
+// body without regard to case or surrounding blanks; one whose name matches
+// no body is kept and written back after the bodies' records.
+TEST_F(ConfigTextTest, FlexibleBodyRecordsRoundTrip) {
+  using namespace modules::ancf;
+  TShellRevANCFParam tire(nullptr);
+  TPlateANCFParam belt(nullptr);
+  tire.SetMaterialType(mtOrthotropic);
+  tire.SetUseDrillingDOF(true);
+  tire.SetFEGODiscr(3);
+  tire.GeneralOptions()->GetIdentifierData(1)->SetValue(2.5);
+  tire.Profile()->AddNewPoint()->h = 0.012;
+  tire.Profile()->AddNewPoint()->h = 0.014;
+  belt.SetPlateBeamForms(true);
+  belt.IsotropicMaterial()->GetIdentifierData(1)->SetValue(7e10);
+  belt.Constraints()->GetIdentifierData(0)->SetValue(5e9);
+  TFlexibleBodies bodies;
+  bodies.Bodies = {{"  Model.Tire ", &tire}, {"Model.Belt", &belt}};
+  const std::string written = IcfText((ModelDir / "f.icf").string(), icfAll);
+  const std::string records = "with ancf_p;\r\n  name=\"model.tire\";\r\n" + RecordText(tire) +
+                              "with ancf_p;\r\n  name=\"model.belt\";\r\n" + RecordText(belt);
+  const size_t at = written.find(records);
+  ASSERT_NE(at, std::string::npos) << written;
+  EXPECT_LT(at, written.find("with go_assignment;"));
+  EXPECT_LT(written.find("with cjointdata;"), at);
+
+  // Fresh records read the text and write it again byte for byte.
+  TShellRevANCFParam tire2(nullptr);
+  TPlateANCFParam belt2(nullptr);
+  bodies.Bodies = {{"Model.Tire", &tire2}, {"model.belt  ", &belt2}};
+  TMessages messages;
+  ReadText(written);
+  EXPECT_TRUE(messages.Texts.empty());
+  EXPECT_EQ(RecordText(tire2), RecordText(tire));
+  EXPECT_EQ(RecordText(belt2), RecordText(belt));
+  EXPECT_TRUE(KeptSectionRecords().Ancf.empty());
+  EXPECT_EQ(IcfText((ModelDir / "f.icf").string(), icfAll), written);
+
+  // Names in capitals find their bodies; a record for a body the model
+  // does not have is kept as it stands, after the bodies' records.
+  const std::string ghost = "with ancf_p;\r\n  name=\"model.ghost\";\r\n  fe_discret=7;\r\n"
+                            "with ancf_general;\r\n  dratio=,9;\r\n";
+  std::string text = written;
+  text.replace(text.find("name=\"model.belt\""), 17, "name=\"MODEL.BELT\"");
+  text.insert(text.find("with ancf_p;"), ghost);
+  belt2.SetFEGODiscr(11);
+  ReadText(text);
+  EXPECT_EQ(belt2.FEGODiscr(), 1);
+  ASSERT_EQ(KeptSectionRecords().Ancf.size(), 1u);
+  const std::string again = IcfText((ModelDir / "f.icf").string(), icfAll);
+  EXPECT_NE(again.find(records + ghost), std::string::npos) << again;
+  // Without bodies every record is kept.
+  bodies.Bodies.clear();
+  ReadText(again);
+  EXPECT_EQ(KeptSectionRecords().Ancf.size(), 3u);
+  EXPECT_EQ(IcfText((ModelDir / "f.icf").string(), icfAll), again);
+}
+
+// Two flexible records followed by a histogram record: the histogram
+// record still reads (kept as text without the shell's windows), and so
+// does the section after it. A statement a record refuses is reported, the
+// rest of that record is skipped, and the reading goes on; a bad number is
+// reported with its place and counted.
+TEST_F(ConfigTextTest, FlexibleBodyRecordsEndAtTheNextSection) {
+  using namespace modules::ancf;
+  TShellRevANCFParam tire(nullptr);
+  TPlateANCFParam belt(nullptr);
+  TFlexibleBodies bodies;
+  bodies.Bodies = {{"Model.Tire", &tire}, {"Model.Belt", &belt}};
+  const std::string histogram = "with histogramwindow;\r\n  left=100;\r\n  top=50;\r\n";
+  const std::string head =
+      "icf\r\nwith ancf_p;\r\n  name=\"model.tire\";\r\n  fe_discret=4;\r\nwith ancf_isotropic_material;\r\n"
+      "  em=,1e11;\r\nwith ancf_shell_profile;\r\n  sr_profile={\r\n    0\t0\r\n    0.1\t0.2\r\n  };\r\n"
+      "with shell_point;\r\n  h=0.02;\r\nwith shell_point;\r\n  h=0.03;\r\n"
+      "with ancf_p;\r\n  name=\"model.belt\";\r\n  material_type=orthotropic;\r\n";
+  TMessages messages;
+  ReadText(head + histogram + "with integr;\r\n  tout = 3;\r\nwith end;\r\n");
+  EXPECT_TRUE(messages.Texts.empty());
+  EXPECT_EQ(tire.FEGODiscr(), 4);
+  EXPECT_EQ(tire.IsotropicMaterial()->YoungsModulus(), 1e11);
+  ASSERT_EQ(tire.Profile()->Count(), 2);
+  EXPECT_EQ(tire.Profile()->Items(1)->h, 0.03);
+  EXPECT_EQ(belt.MaterialType(), mtOrthotropic);
+  ASSERT_EQ(KeptWindowRecords().Histogram.size(), 1u);
+  EXPECT_EQ(KeptWindowRecords().Histogram[0][0], "with histogramwindow;");
+  EXPECT_EQ(sim::Tout, 3);
+
+  // A refused statement: reported; what came before it stays, the rest of
+  // the record is not read, the next section is.
+  ReadText("icf\r\nwith ancf_p;\r\n  name=\"model.belt\";\r\n  fe_discret=5;\r\n  material_type=Steel;\r\n"
+           "  fe_discret=6;\r\nwith ancf_general;\r\n  dratio=,8;\r\n" +
+           histogram + "with integr;\r\n  tout = 4;\r\nwith end;\r\n");
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_NE(messages.Texts[0].find("material_type=Steel"), std::string::npos) << messages.Texts[0];
+  EXPECT_EQ(belt.FEGODiscr(), 5);
+  EXPECT_EQ(belt.GeneralOptions()->DampingRatio(), 0.03);
+  EXPECT_EQ(KeptWindowRecords().Histogram.size(), 1u);
+  EXPECT_EQ(sim::Tout, 4);
+
+  // A bad number: reported with the file, line and key, counted, and the
+  // record goes on.
+  messages.Texts.clear();
+  ReadText("icf\r\nwith ancf_p;\r\n  name=\"model.belt\";\r\n  fe_discret=x;\r\n  material_type=isotropic;\r\n"
+           "with integr;\r\n  tout = 2;\r\nwith end;\r\n");
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_NE(messages.Texts[0].find("fe_discret"), std::string::npos) << messages.Texts[0];
+  EXPECT_NE(messages.Texts[0].find("line 4"), std::string::npos) << messages.Texts[0];
+  EXPECT_EQ(LastIcfReading().BadValues, 1);
+  EXPECT_EQ(belt.MaterialType(), mtIsotropic);
+  EXPECT_EQ(sim::Tout, 2);
+
+  // A shell point with no node of its own is refused: reported, the record
+  // ends there and the next section is read.
+  messages.Texts.clear();
+  ReadText("icf\r\nwith ancf_p;\r\n  name=\"model.tire\";\r\n  fe_discret=8;\r\nwith ancf_shell_profile;\r\n"
+           "  sr_profile={\r\n    0\t0\r\n  };\r\nwith shell_point;\r\n  h=0.02;\r\nwith shell_point;\r\n  h=0.03;\r\n"
+           "  fe_discret=9;\r\nwith integr;\r\n  tout = 6;\r\nwith end;\r\n");
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_NE(messages.Texts[0].find("shell_point"), std::string::npos) << messages.Texts[0];
+  EXPECT_EQ(tire.FEGODiscr(), 8);
+  EXPECT_EQ(tire.Profile()->Count(), 1);
+  EXPECT_EQ(sim::Tout, 6);
 }
 
 namespace {

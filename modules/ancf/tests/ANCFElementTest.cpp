@@ -75,7 +75,7 @@ TEST(ANCFElement, RigidMotionLeavesNoModalCoordinatesAndNoElasticForces) {
     // w^2 times modal coordinates that are zero up to rounding, so their
     // size follows the highest w^2.
     TOneElementBody b(1.0, 0.8, 0.2, 4, SoftPlate);
-    b.Body.SimANCFParameters()->FictFreq = 10;
+    SetGeneralOption(b.Body, "fict_freq", 10);
     b.Body.Init();
     const TMatrix3 R = AxisRotation(c.Axis, c.Degrees * M_PI / 180);
     b.Place(c.Shift, R);
@@ -164,7 +164,7 @@ TEST(ANCFElement, KineticEnergyOfARigidMotion) {
 TEST(ANCFElement, StoredForcesComeBackBitForBit) {
   TRunValues run;
   TOneElementBody b;
-  b.Body.SimANCFParameters()->Pressure = 2000;
+  SetGeneralOption(b.Body, "pressure", 2000);
   const TVector3 d[4] = {TVector3(1e-4, 0, 2e-4), TVector3(0.0), TVector3(0, -1e-4, 0), TVector3(0, 0, 3e-4)};
   b.Place(TVector3(0.2, 0.1, 0), AxisRotation(TVector3(0, 1, 1), 0.3), d);
   b.E->ComputeInternalForces();
@@ -221,7 +221,7 @@ TEST(ANCFElement, FrameCasesOfTheIteration) {
        }},
       {"a linear analysis iterates to 1e-12 and leaves the velocities",
        [&d](TOneElementBody& b) {
-         b.Body.SimANCFParameters()->InternalError = 1e-2;
+         SetGeneralOption(b.Body, "i_error", 1e-2);
          b.Place(TVector3(0.0), TMatrix3(1.0));
          b.E->AbsoluteToCB(true);
          b.Place(TVector3(0.0), TMatrix3(1.0), d);
@@ -251,7 +251,7 @@ TEST(ANCFElement, FrameCasesOfTheIteration) {
        }},
       {"the node pressure model adds nothing in the element",
        [](TOneElementBody& b) {
-         b.Body.SimANCFParameters()->Pressure = 1000;
+         SetGeneralOption(b.Body, "pressure", 1000);
          b.Body.SetPressureModelType(pmtNode);
          b.Place(TVector3(0.0), TMatrix3(1.0));
          b.E->ComputeInternalForces();
@@ -261,7 +261,7 @@ TEST(ANCFElement, FrameCasesOfTheIteration) {
        }},
       {"the frame pressure model loads the nodes with -p*Area along the normal",
        [](TOneElementBody& b) {
-         b.Body.SimANCFParameters()->Pressure = 1000;
+         SetGeneralOption(b.Body, "pressure", 1000);
          const TMatrix3 R = AxisRotation(TVector3(1, 0, 0), 0.5);
          b.Place(TVector3(0.0), R);
          b.E->ComputeInternalForces();
@@ -275,7 +275,7 @@ TEST(ANCFElement, FrameCasesOfTheIteration) {
       {"a node on a rigid body moves the moment by v x force",
        [](TOneElementBody& b) {
          b.Body.UseGravity = false;
-         b.Body.SimANCFParameters()->Pressure = 1000;
+         SetGeneralOption(b.Body, "pressure", 1000);
          sim::IntegrationMethod = 9;
          b.Place(TVector3(0.0), TMatrix3(1.0));
          b.E->ComputeInternalForces();
@@ -307,7 +307,7 @@ TEST(ANCFElement, FrameCasesOfTheIteration) {
 TEST(ANCFElement, ADisabledElementHasNoForces) {
   TRunValues run;
   TOneElementBody b;
-  b.Body.SimANCFParameters()->Pressure = 1000;
+  SetGeneralOption(b.Body, "pressure", 1000);
   b.Place(TVector3(0.0), TMatrix3(1.0));
   b.E->ComputeInternalForces();
   ASSERT_GT(MaxNodal(b.E->QNodes), 0);
@@ -403,7 +403,7 @@ TEST(ANCFElement, TwoThreadsFailingAtOnceSetTheCodeOnce) {
   // 100 passes.
   TOneElementBody a, b;
   for (TOneElementBody* x : {&a, &b}) {
-    x->Body.SimANCFParameters()->InternalError = 0;
+    SetGeneralOption(x->Body, "i_error", 0);
     const TVector3 d[4] = {TVector3(1e-3, 0, 0), TVector3(0.0), TVector3(0.0), TVector3(0.0)};
     x->Place(TVector3(0.0), TMatrix3(1.0), d);
   }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "modules/ancf/ANCFSimBody.h"
 #include "modules/ancf/tests/ANCFTestSupport.h"
@@ -27,6 +28,18 @@ inline TMatrix3 AxisRotation(const TVector3& axis, double angle) {
   return TMatrix3(1.0) + K * std::sin(angle) + (K * K) * (1 - std::cos(angle));
 }
 
+// Sets the general option of the body's parameter record whose key is Key
+// ("beta", "dratio" in percent, "pressure", "i_error", "fict_freq").
+inline void SetGeneralOption(TCustomANCFBody& Body, const std::string& Key, double Value) {
+  TGeneralOptions* o = Body.SimANCFParameters()->GeneralOptions();
+  for (int i = 0; i < o->NIdents(); ++i)
+    if (o->GetIdentifierData(i)->SaveName == Key) {
+      o->GetIdentifierData(i)->SetValue(Value);
+      return;
+    }
+  ADD_FAILURE() << "no general option " << Key;
+}
+
 struct TOneElementBody {
   TANCFBodyHost Host;
   TPlateBody Body{&Host};
@@ -40,8 +53,8 @@ struct TOneElementBody {
     T = t.get();
     Body.TemplateList.push_back(std::move(t));
     Body.SetcbElementStyle(true);
-    Body.SimANCFParameters()->DissRatio = 0;
-    Body.SimANCFParameters()->InternalError = 1e-13;
+    SetGeneralOption(Body, "dratio", 0);
+    SetGeneralOption(Body, "i_error", 1e-13);
     Body.UseGravity = false;
     Body.Init();
     Body.SetNBodyNodes(4);
