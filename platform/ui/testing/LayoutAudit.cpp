@@ -51,7 +51,19 @@ QString Shown(const QString& Text) {
   return s;
 }
 
-std::string Str(const QString& S) { return S.toStdString(); }
+// A text as one line of the list: a line break shows as "\n".
+std::string Str(const QString& S) {
+  QString one = S;
+  one.replace(u'\n', QStringLiteral("\\n"));
+  return one.toStdString();
+}
+
+// The width of the widest line of a text.
+int TextWidth(const QFontMetrics& Metrics, const QString& Text) {
+  int widest = 0;
+  for (const QString& line : Text.split(u'\n')) widest = std::max(widest, Metrics.horizontalAdvance(line));
+  return widest;
+}
 
 // True when the widget is the scrolled content of a scroll area (it may be
 // larger than the area's viewport).
@@ -94,6 +106,7 @@ class TAuditor {
     else if (auto* e = qobject_cast<QLineEdit*>(w)) CheckEdit(C, e);
     else if (auto* cb = qobject_cast<QComboBox*>(w)) CheckCombo(C, cb);
     else if (auto* t = qobject_cast<QTabWidget*>(w)) CheckTabs(C, t->tabBar());
+    else if (auto* tc = dynamic_cast<TTabControl*>(&C)) CheckTabs(C, tc->Bar());
     // The edit inside a composite control (a spin or button edit); an edit
     // that is a control of its own is audited as such.
     if (auto* e = w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
@@ -104,7 +117,7 @@ class TAuditor {
   void CheckLabel(const TControl& C, QLabel* L) {
     const QString text = L->text();
     if (text.isEmpty() || L->wordWrap() || Qt::mightBeRichText(text)) return;
-    const int needed = L->fontMetrics().horizontalAdvance(Shown(text));
+    const int needed = TextWidth(L->fontMetrics(), Shown(text));
     const int room = L->contentsRect().width() - 2 * L->margin();
     if (needed > room) Cut(C, text, needed, room);
   }
@@ -113,7 +126,7 @@ class TAuditor {
     const QString text = Shown(B->text());
     if (text.isEmpty()) return;
     QStyle* st = B->style();
-    const int needed = B->fontMetrics().horizontalAdvance(text);
+    const int needed = TextWidth(B->fontMetrics(), text);
     int room = 0;
     if (qobject_cast<QCheckBox*>(B) || qobject_cast<QRadioButton*>(B)) {
       QStyleOptionButton opt;
@@ -167,16 +180,30 @@ class TAuditor {
     const int room =
         B->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, B).width() - 4;
     const QFontMetrics fm = B->fontMetrics();
-    if (room < 4 * fm.averageCharWidth()) {
+    // Room for a value: four characters, or the widest item of a list of
+    // short ones.
+    int widest = 0;
+    QString widestItem;
+    for (int i = 0; i < B->count(); ++i)
+      if (const int w = fm.horizontalAdvance(B->itemText(i)); w > widest) {
+        widest = w;
+        widestItem = B->itemText(i);
+      }
+    const int least = B->count() > 0 && !B->isEditable() ? std::min(widest, 4 * fm.averageCharWidth())
+                                                          : 4 * fm.averageCharWidth();
+    if (room < least) {
       std::ostringstream s;
       s << "too narrow to show a value: " << std::max(room, 0) << " px";
       Add(C, s.str());
       return;
     }
     const QString text = B->currentText();
-    if (text.isEmpty()) return;
-    const int needed = fm.horizontalAdvance(text);
-    if (needed > room) Cut(C, text, needed, room);
+    if (!text.isEmpty() && fm.horizontalAdvance(text) > room) {
+      Cut(C, text, fm.horizontalAdvance(text), room);
+      return;
+    }
+    // Every item shows whole when chosen.
+    if (widest > room) Cut(C, "item " + widestItem, widest, room);
   }
 
   void CheckTabs(const TControl& C, QTabBar* Bar) {
@@ -203,10 +230,45 @@ class TAuditor {
   }
 };
 
+// The page controls below C that no other page control below C holds.
 void CollectPageControls(TControl& C, std::vector<TPageControl*>& Out) {
-  if (auto* p = dynamic_cast<TPageControl*>(&C)) Out.push_back(p);
+  if (auto* p = dynamic_cast<TPageControl*>(&C)) {
+    Out.push_back(p);
+    return;
+  }
   if (auto* w = dynamic_cast<TWinControl*>(&C))
     for (int i = 0; i < w->ControlCount(); ++i) CollectPageControls(*w->Controls(i), Out);
+}
+
+void AddNew(std::vector<TLayoutOffence>& All, const std::vector<TLayoutOffence>& More) {
+  for (const TLayoutOffence& o : More) {
+    const bool seen = std::any_of(All.begin(), All.end(), [&o](const TLayoutOffence& x) {
+      return x.Window == o.Window && x.Control == o.Control && x.Problem == o.Problem;
+    });
+    if (!seen) All.push_back(o);
+  }
+}
+
+// Shows each page of every page control below Under in turn (and the pages
+// of the page controls on them) and audits it; the active pages are
+// restored.
+void VisitPages(TControl& Under, std::vector<TLayoutOffence>& All) {
+  std::vector<TPageControl*> pages;
+  if (auto* w = dynamic_cast<TWinControl*>(&Under))
+    for (int i = 0; i < w->ControlCount(); ++i) CollectPageControls(*w->Controls(i), pages);
+  for (TPageControl* pc : pages) {
+    if (!pc->Showing()) continue;
+    const int active = pc->ActivePageIndex();
+    for (int i = 0; i < pc->PageCount(); ++i) {
+      if (!pc->Pages(i)->TabVisible() && i != active) continue;
+      if (i != active) {
+        pc->SetActivePageIndex(i);
+        AddNew(All, AuditLayout(*pc->Pages(i)));
+      }
+      VisitPages(*pc->Pages(i), All);
+    }
+    if (active >= 0) pc->SetActivePageIndex(active);
+  }
 }
 
 }  // namespace
@@ -219,24 +281,7 @@ std::vector<TLayoutOffence> AuditLayout(TControl& Root) {
 
 std::vector<TLayoutOffence> AuditEveryPage(TControl& Root) {
   std::vector<TLayoutOffence> all = AuditLayout(Root);
-  auto seen = [&all](const TLayoutOffence& o) {
-    return std::any_of(all.begin(), all.end(), [&o](const TLayoutOffence& x) {
-      return x.Window == o.Window && x.Control == o.Control && x.Problem == o.Problem;
-    });
-  };
-  std::vector<TPageControl*> pages;
-  CollectPageControls(Root, pages);
-  for (TPageControl* pc : pages) {
-    if (!pc->Showing()) continue;
-    const int active = pc->ActivePageIndex();
-    for (int i = 0; i < pc->PageCount(); ++i) {
-      if (i == active || !pc->Pages(i)->TabVisible()) continue;
-      pc->SetActivePageIndex(i);
-      for (const TLayoutOffence& o : AuditLayout(*pc->Pages(i)))
-        if (!seen(o)) all.push_back(o);
-    }
-    if (active >= 0) pc->SetActivePageIndex(active);
-  }
+  VisitPages(Root, all);
   return all;
 }
 
