@@ -54,6 +54,7 @@ QString Shown(const QString& Text) {
 // A text as one line of the list: a line break shows as "\n".
 std::string Str(const QString& S) {
   QString one = S;
+  one.remove(u'\r');
   one.replace(u'\n', QStringLiteral("\\n"));
   return one.toStdString();
 }
@@ -61,7 +62,7 @@ std::string Str(const QString& S) {
 // The width of the widest line of a text.
 int TextWidth(const QFontMetrics& Metrics, const QString& Text) {
   int widest = 0;
-  for (const QString& line : Text.split(u'\n')) widest = std::max(widest, Metrics.horizontalAdvance(line));
+  for (QString line : Text.split(u'\n')) widest = std::max(widest, Metrics.horizontalAdvance(line.remove(u'\r')));
   return widest;
 }
 
@@ -91,6 +92,8 @@ class TAuditor {
   void Check(TControl& C) {
     QWidget* w = C.Widget();
     if (!w || w->isWindow()) return;
+    // A control of no size at all shows nothing (a focus holder).
+    if (w->width() == 0 && w->height() == 0) return;
     QWidget* p = w->parentWidget();
     if (p && !IsScrolledContent(w)) {
       const QRect g = w->geometry();
@@ -214,7 +217,13 @@ class TAuditor {
       const QRect r = Bar->tabRect(i);
       const QString text = Shown(Bar->tabText(i));
       if (!Bar->rect().contains(r)) {
-        Add(C, "tab \"" + Str(text) + "\" lies outside its tab bar");
+        // A row of tabs wider than its bar scrolls: the bar's buttons bring
+        // every tab into view. Without them the tab cannot be reached.
+        // A tab wider than the room beside the buttons never shows whole.
+        const int buttons = 2 * Bar->style()->pixelMetric(QStyle::PM_TabBarScrollButtonWidth, nullptr, Bar);
+        const bool scrolls = Bar->usesScrollButtons() && r.height() > 0 && Bar->rect().height() >= r.height() &&
+                             r.width() <= Bar->width() - buttons;
+        if (!scrolls) Add(C, "tab \"" + Str(text) + "\" lies outside its tab bar");
         continue;
       }
       const int needed = Bar->fontMetrics().horizontalAdvance(text);
