@@ -317,6 +317,9 @@ void TWizardForm::SetWActiveTab(int Value) {
     form->ReplaceCurrentData(nullptr);
   }
   form->NewDataInit = false;
+  // The data may have brought parts of their own (a law's form): the
+  // inspector's range follows the page as it now stands.
+  FitInspectorToPage(*this, form);
 }
 
 void TWizardForm::SetShiftState(bool Value) {
@@ -492,8 +495,11 @@ void TWizardForm::ShowNodeChoice(ui::TTreeNode* Node) {
       const int element = Node->Level() == 2 ? Node->Index() : Node->Parent()->Index();
       if (numerics::TOOList* list = ElementLists[size_t(group->Index())]) list->Tag = element;
       SetWActiveTab(group->Index());
-      if (auto* form = dynamic_cast<forms::TDataListForm*>(DataFormSet[size_t(fWActiveTab)]))
+      if (auto* form = dynamic_cast<forms::TDataListForm*>(DataFormSet[size_t(fWActiveTab)])) {
         form->SetActiveData(element);
+        // Another element may bring parts of its own (another law's form).
+        FitInspectorToPage(*this, form);
+      }
       break;
     }
   }
