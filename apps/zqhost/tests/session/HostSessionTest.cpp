@@ -214,6 +214,28 @@ class HostSession : public ::testing::Test {
     host.Kill();
   }
   bool Click(const QRect& R, int Button = 1) { return !R.isEmpty() && gDisplay->Click(R.center(), Button); }
+  // The rectangle once it stays put: a window the manager is still placing
+  // moves after it was first shown.
+  QRect Settled(const QString& Verb, const QStringList& Args, int Ms = 10000) {
+    QRect last = probe->WaitRect(Verb, Args, Ms);
+    for (int i = 0; i < 20 && !last.isEmpty(); ++i) {
+      Sleep(150);
+      const QRect now = probe->WaitRect(Verb, Args, 1000);
+      if (now == last) break;
+      last = now;
+    }
+    return last;
+  }
+  // Answers the question in the window whose caption starts with Window by
+  // a click on its button, again while the window stays.
+  bool Answer(const QString& Window, const QString& Button) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (probe->WaitRect("window", {Window}, 1000).isEmpty()) return attempt > 0;
+      if (!Click(Settled("button", {Button}))) return false;
+      if (uit::TRealDisplay::WaitFor([&] { return probe->Ask("window", {Window}).isEmpty(); }, 3000)) return true;
+    }
+    return false;
+  }
   bool DoubleClick(const QRect& R) { return !R.isEmpty() && gDisplay->DoubleClick(R.center()); }
   // Waits until the host's output holds the text.
   bool WaitOutput(const std::string& Text, int Ms) {
@@ -240,33 +262,33 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   const QRect warning = probe->WaitRect("window", {"Warning"}, 20000);
   ASSERT_FALSE(warning.isEmpty()) << host.Output();
   Shot(Grab(warning), "session_00_startup_warning");
-  ASSERT_TRUE(Click(probe->WaitRect("button", {"OK"})));
+  ASSERT_TRUE(Answer("Warning", "OK"));
 
   // The host's window: the document's name, the library's menu.
-  const QRect hostWindow = probe->WaitRect("window", {"zqhost - Маятник.a3d"}, 20000);
+  ASSERT_FALSE(probe->WaitRect("window", {"zqhost - Маятник.a3d"}, 20000).isEmpty()) << host.Output();
+  const QRect hostWindow = Settled("window", {"zqhost - Маятник.a3d"});
   ASSERT_FALSE(hostWindow.isEmpty()) << host.Output();
   EXPECT_EQ(probe->Ask("text", {"DocumentName"}), QStringList{"Маятник.a3d"});
   Shot(Grab(hostWindow), "session_01_host_window");
-  ASSERT_TRUE(Click(probe->WaitRect("menu", {"Libraries"})));
+  ASSERT_TRUE(Click(Settled("menu", {"Libraries"})));
   const std::string out = host.Output();
   const size_t at = out.find("Library: ");
   ASSERT_NE(at, std::string::npos) << out;
   const QString libraryName = QString::fromStdString(out.substr(at + 9, out.find('\n', at) - at - 9));
-  ASSERT_TRUE(Click(probe->WaitRect("menu", {libraryName})));
-  const QRect command2 = probe->WaitRect("menu", {"Создать динамический объект"});
+  ASSERT_TRUE(Click(Settled("menu", {libraryName})));
+  const QRect command2 = Settled("menu", {"Создать динамический объект"});
   Shot(gDisplay->Grab(), "session_02_libraries_menu");
   ASSERT_TRUE(Click(command2));
 
   // A first start asks whether to use the program's number separators:
   // the person says Yes.
-  const QRect separators = probe->WaitRect("button", {"Yes"}, 20000);
-  ASSERT_FALSE(separators.isEmpty()) << host.Output();
+  ASSERT_FALSE(probe->WaitRect("button", {"Yes"}, 20000).isEmpty()) << host.Output();
   Shot(gDisplay->Grab(), "session_02_separators_question");
-  ASSERT_TRUE(Click(separators));
+  ASSERT_TRUE(Answer("Warning", "Yes"));
 
   // Command 2 converts the assembly and opens the model's editor.
-  const QRect editor = probe->WaitRect("window", {"Model editor"}, 60000);
-  ASSERT_FALSE(editor.isEmpty()) << host.Output();
+  ASSERT_FALSE(probe->WaitRect("window", {"Model editor"}, 60000).isEmpty()) << host.Output();
+  const QRect editor = Settled("window", {"Model editor"});
   if (std::getenv("ZQ_SESSION_DUMP")) {
     for (const QString& l : probe->Ask("controls", {"Model editor"})) std::printf("%s\n", l.toUtf8().constData());
     for (const QString& l : probe->Ask("windows")) std::printf("%s\n", l.toUtf8().constData());
@@ -316,7 +338,8 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return probe->Ask("state", {"tbtnGrWindow"}) == QStringList{"enabled"}; }, 15000))
       << "Ctrl+M did not switch to the simulation";
   ASSERT_TRUE(Click(probe->WaitRect("rect", {"tbtnGrWindow"})));
-  const QRect graph = probe->WaitRect("window", {"Graph window"});
+  ASSERT_FALSE(probe->WaitRect("window", {"Graph window"}).isEmpty());
+  const QRect graph = Settled("window", {"Graph window"});
   ASSERT_FALSE(graph.isEmpty());
   if (std::getenv("ZQ_SESSION_DUMP")) {
     for (const QString& l : probe->Ask("controls", {"Graph window"})) std::printf("%s\n", l.toUtf8().constData());
@@ -395,9 +418,9 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
       [&] { return probe->Ask("state", {"tbtnLinearAnalysis"}) == QStringList{"enabled"}; }, 10000))
       << "Linear stays disabled after the run";
   ASSERT_TRUE(Click(probe->WaitRect("rect", {"tbtnLinearAnalysis"})));
-  const QRect linear = probe->WaitRect("window", {"Linear analysis"});
-  ASSERT_FALSE(linear.isEmpty());
-  ASSERT_TRUE(Click(probe->WaitRect("button", {"Выполнить расчет"})));
+  ASSERT_FALSE(probe->WaitRect("window", {"Linear analysis"}).isEmpty());
+  const QRect linear = Settled("window", {"Linear analysis"});
+  ASSERT_TRUE(Click(Settled("button", {"Выполнить расчет"})));
   if (std::getenv("ZQ_SESSION_DUMP")) {
     Sleep(2000);
     for (const QString& l : probe->Ask("controls", {"Linear analysis"})) std::printf("%s\n", l.toUtf8().constData());
@@ -406,7 +429,7 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   // The equilibrium is found and told.
   ASSERT_FALSE(probe->WaitRect("window", {"Information"}, 20000).isEmpty());
   Shot(gDisplay->Grab(), "session_10_equilibrium_found");
-  ASSERT_TRUE(Click(probe->WaitRect("button", {"OK"})));
+  ASSERT_TRUE(Answer("Information", "OK"));
   ASSERT_TRUE(Click(probe->WaitRect("tab", {"Частоты"})));
   if (std::getenv("ZQ_SESSION_DUMP")) {
     Sleep(1500);
@@ -434,9 +457,9 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   ASSERT_TRUE(Click(probe->WaitRect("item", {"ObjectView", "Bodies/Опора"})));
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return probe->Ask("active").value(0).startsWith("Model editor"); }));
   ASSERT_TRUE(gDisplay->Key("alt+F4"));
-  const QRect no = probe->WaitRect("button", {"No"}, 10000);
+  ASSERT_FALSE(probe->WaitRect("button", {"No"}, 10000).isEmpty());
   Shot(gDisplay->Grab(), "session_12_save_question");
-  ASSERT_TRUE(Click(no));
+  ASSERT_TRUE(Answer("Warning", "No"));
   ASSERT_TRUE(WaitOutput("Command 2 returned", 20000)) << host.Output();
   ASSERT_TRUE(Click(probe->WaitRect("window", {"zqhost"})));
   ASSERT_TRUE(gDisplay->Key("alt+F4"));
