@@ -119,6 +119,9 @@ fi
 if [ "${1:-}" = "session" ]; then
   configure
   "$here/tools/build.sh" --target zqhost ZQ_KS64 zqhost_session_probe zqhost_session_tests
+  # The probe is preloaded into the host ahead of the sanitizer's run-time
+  # it links.
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
   cd "$build/apps/zqhost"
   exec ./zqhost_session_tests
 fi
