@@ -312,6 +312,7 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
       10000);
   Shot(onScreen, "session_04_view_screen");
   EXPECT_LT(diff, 0.01) << "the view on the screen is not what it renders";
+  std::printf("session: view on the screen against its own render: %.4f of the pixels differ\n", diff);
   // The view shows a model, not an empty or black field.
   EXPECT_GT(NotBackground(onScreen), 0.01);
   Shot(gDisplay->Grab(), "session_03_editor");
@@ -397,7 +398,9 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   Shot(swing1, "session_07_animation_1");
   Shot(swing2, "session_08_animation_2");
   EXPECT_GT(NotBackground(swing1), 0.01) << "the animation window shows nothing";
-  EXPECT_GT(uit::DifferentPixels(swing1, swing2, 8), 0.002) << "the pendulum does not move on the screen";
+  const double moved = uit::DifferentPixels(swing1, swing2, 8);
+  EXPECT_GT(moved, 0.002) << "the pendulum does not move on the screen";
+  std::printf("session: two grabs of the animation 0.7 s apart: %.4f of the pixels differ\n", moved);
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return probe->Ask("text", {"Gauge"}) == QStringList{"100"}; }, 60000))
       << "the run did not reach its end";
   Sleep(500);
@@ -406,6 +409,14 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   QRgb curve = 0;
   const long drawn = ChangedInOneColour(graphBefore, graphAfter, curve);
   EXPECT_GT(drawn, 150) << "no curve drawn";
+  std::printf("session: the run drew %ld pixels in colour #%06x\n", drawn, unsigned(curve));
+  // That is the variable's colour: its mark in the window's variable list
+  // (there before the run) has it.
+  long mark = 0;
+  for (int y = 0; y < graphBefore.height(); ++y)
+    for (int x = 0; x < graphBefore.width(); ++x)
+      if ((graphBefore.pixel(x, y) & 0xFFFFFF) == curve) ++mark;
+  EXPECT_GE(mark, 40) << "the curve's colour is not the variable's";
 
   // Linear: the linear-analysis window's "Выполнить расчет" linearises the
   // model about its equilibrium; the frequency shown is the one of a rigid
@@ -448,6 +459,7 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
       const double v = c.toDouble(&ok);
       if (ok && std::abs(v - f) < 1e-3 * f) found = true;
     }
+  std::printf("session: closed form %.6f Hz; frequency page: %s\n", f, rows.join(" | ").toUtf8().constData());
   EXPECT_TRUE(found) << "frequency " << f << " Hz not among " << rows.join(" | ").toUtf8().constData();
 
   // The editor closes; asked to save, the person answers No; the host's

@@ -54,6 +54,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
 #include <cstdlib>
+#include <execinfo.h>
+#include <unistd.h>
+#include <QEvent>
 
 namespace {
 
@@ -342,7 +345,20 @@ void Poll() {
   QFile::rename(gDir + "/answer.part", gDir + "/answer");
 }
 
+struct TTracer : QObject {
+  bool eventFilter(QObject* O, QEvent* E) override {
+    if (O->objectName() == "ZQCadGraphs" && (E->type() == QEvent::Hide || E->type() == QEvent::Show || E->type() == QEvent::ParentChange || E->type() == QEvent::Move)) {
+      fprintf(stderr, "TRACE %s event %d\n", O->objectName().toUtf8().constData(), int(E->type()));
+      void* b[40];
+      int n = backtrace(b, 40);
+      backtrace_symbols_fd(b, n, 2);
+    }
+    return false;
+  }
+};
+
 void Started() {
+  if (std::getenv("ZQ_PROBE_TRACE")) qApp->installEventFilter(new TTracer);
   const char* dir = std::getenv("ZQ_PROBE_DIR");
   if (!dir || !*dir) return;
   gDir = QString::fromUtf8(dir);
