@@ -5,6 +5,9 @@
 # sample assembly into a model and runs it through the host in batch (host
 # commands N,2 with "/b", into build/cad-runs/N); then runs the host on the
 # shipped pendulum assembly (arguments: host commands and their parameters).
+# Without arguments, on a display, that last host opens its window, where a
+# person chooses the library's commands from the "Libraries" menu; without a
+# display it lists the library's menu and ends.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/tools/deps.sh"
@@ -28,4 +31,11 @@ for sample in 10 15 11 12 13 16; do
   "$build/bin/zqhost" "$build/libs/zq/ZQ_KS64.rtw" "$sample,2" /b "--out=$cad/$sample" --end=2 ||
     echo "demo: sample $sample is converted and saved in $cad/$sample; its run was refused (the host said why above)"
 done
+if [ $# -eq 0 ]; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "demo: the host's window is open on the pendulum assembly: Libraries > Кинеморф > a command"
+  else
+    echo "demo: no display, so the host lists its menu and ends (on a display it opens its window)"
+  fi
+fi
 exec "$build/bin/zqhost" --doc "$here/data/samples/КОМПАС/Маятник/Маятник.a3d" "$build/libs/zq/ZQ_KS64.rtw" "$@"

@@ -48,6 +48,14 @@
 #   tools/sanitize.sh sweep           every test of those programs
 #   tools/sanitize.sh sweep REGEX     the tests whose names REGEX matches
 #
+# The session: builds the stand-in host, the library and the session test
+# (a person's session with the host on a screen of the test's own, see
+# apps/zqhost/tests/session) in the same tree as the default and runs the
+# session there; any report ends the host and fails the session (the
+# report is in the host's log, build-sanitize/apps/zqhost/session_shots/host.log).
+#
+#   tools/sanitize.sh session
+#
 # Under the sanitizers each batch of the simulation tests takes several GB
 # to compile: on a busy machine keep ZQ_JOBS low (2).
 #
@@ -107,6 +115,15 @@ if [ "${1:-}" = "sweep" ]; then
   # Sanitized programs run several times slower: a test gets 30 minutes.
   exec "${runner[@]}" ctest -L '^(cad|cad_windows|graphs|linan|results|results_ui|platform|platform_ui|platform_video)$' \
     "${select[@]}" --output-on-failure --parallel "${ZQ_JOBS:-$(nproc)}" --timeout 1800
+fi
+if [ "${1:-}" = "session" ]; then
+  configure
+  "$here/tools/build.sh" --target zqhost ZQ_KS64 zqhost_session_probe zqhost_session_tests
+  # The probe is preloaded into the host ahead of the sanitizer's run-time
+  # it links.
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+  cd "$build/apps/zqhost"
+  exec ./zqhost_session_tests
 fi
 target=expr_tests
 folder=expr

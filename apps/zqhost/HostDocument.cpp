@@ -101,7 +101,14 @@ void THost::SetExitCode(int Code) {
   if (fExitCode == 0) fExitCode = Code;
 }
 
-void THost::Message(const char* AnsiText) { std::printf("Host message: %s\n", AnsiToUtf8(AnsiText).c_str()); }
+void THost::Message(const char* AnsiText) {
+  const std::string text = AnsiToUtf8(AnsiText);
+  std::printf("Host message: %s\n", text.c_str());
+  std::fflush(stdout);
+  if (OnMessage) OnMessage(text);
+}
+
+std::string THost::ActiveFileName() const { return fActive ? fActive->FileName : std::string(); }
 
 int THost::ksOpenHelpFile(const char* AnsiFile, int Command, int Topic) {
   std::printf("Host help: %s (command %d, topic %d)\n", AnsiToUtf8(AnsiFile).c_str(), Command, Topic);
@@ -111,7 +118,9 @@ int THost::ksOpenHelpFile(const char* AnsiFile, int Command, int Topic) {
 int THost::OpenDocument(const char* AnsiPath, int Mode) {
   std::string path = AnsiToUtf8(AnsiPath);
   std::printf("Host opens document: %s\n", path.c_str());
-  return Open(path) ? 1 : 0;
+  const bool opened = Open(path);
+  if (OnDocumentChanged) OnDocumentChanged();
+  return opened ? 1 : 0;
 }
 
 }  // namespace zq::host

@@ -3,6 +3,7 @@
 // (docs/host-document.md) is read into an in-memory host document whose
 // objects the library walks.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,13 @@ class THost : public platform::THostModelApi {
   // first nonzero code of its session.
   void SetExitCode(int Code) override;
   int ExitCode() const { return fExitCode; }
+  // The file of the active document; empty without one.
+  std::string ActiveFileName() const;
+
+  // Set while the host's window is open: its messages show there too, and
+  // it follows the document the library opens.
+  std::function<void(const std::string&)> OnMessage;
+  std::function<void()> OnDocumentChanged;
 
  private:
   int fExitCode = 0;

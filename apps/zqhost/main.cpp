@@ -8,15 +8,22 @@
 // separated by commas run one after the other in one session ("10,2": open
 // a sample, then build its model). The exit code is 0, or the first
 // failure a command reported through the host's SetExitCode.
+//
+// Started with a document and no command on a display, the host opens its
+// window instead (HostWindow.h): a person chooses the library's commands in
+// its "Libraries" menu. Without a display the menu is listed and the host
+// ends, as in a batch.
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/ProductVersion.h"
 #include "apps/zqhost/HostDocument.h"
+#include "apps/zqhost/HostWindow.h"
 #include "platform/DynLib.h"
 #include "platform/Resources.h"
 #include "platform/rtl/Rtl.h"
@@ -82,6 +89,11 @@ int main(int argc, char** argv) {
 
   if (!document.empty() && !gHost.Open(document)) return 1;
 
+  // The window's application comes first and goes last: the library may
+  // show windows as it loads, and its windows go when it is unloaded.
+  const bool windowed = commands.empty() && !document.empty() && zq::host::HostHasDisplay();
+  std::shared_ptr<void> application;
+  if (windowed) application = zq::host::StartHostApplication();
   zq::platform::TDynLib library;
   if (!library.Load(libraryPath)) {
     std::fprintf(stderr, "zqhost: cannot load the library: %s\n", library.Error().c_str());
@@ -102,11 +114,13 @@ int main(int argc, char** argv) {
   auto* table = library.Proc<const zq::platform::TResourceTable*>(zq::platform::ResourceTableSymbol);
   const zq::platform::TResourceEntry* menu =
       table ? zq::platform::FindResource(*table, zq::platform::rtMenu, int32_t(menuId)) : nullptr;
+  std::vector<zq::platform::TMenuItem> menuItems;
   if (!menu) {
     std::printf("  (the library has no menu resource %u)\n", menuId);
   } else {
     std::string data(reinterpret_cast<const char*>(menu->Data), menu->Size);
-    for (const auto& item : zq::platform::DecodeMenu(data)) std::printf("  %3d  %s\n", item.Id, item.Text.c_str());
+    menuItems = zq::platform::DecodeMenu(data);
+    for (const auto& item : menuItems) std::printf("  %3d  %s\n", item.Id, item.Text.c_str());
   }
   if (const zq::platform::TResourceEntry* version =
           table ? zq::platform::FindResource(*table, zq::platform::rtVersion, 1) : nullptr) {
@@ -116,6 +130,22 @@ int main(int argc, char** argv) {
       std::printf("Version: %s\n", text.c_str());
   }
   std::fflush(stdout);
+
+  const auto runCommand = [&](unsigned Command) {
+    libraryEntry(Command);
+    std::printf("Command %u returned\n", Command);
+    std::fflush(stdout);
+  };
+  if (windowed) {
+    zq::host::THostWindowSetup setup;
+    setup.LibraryName = zq::AnsiToUtf8(libraryName(), 1251);
+    setup.Commands = menuItems;
+    setup.RunCommand = runCommand;
+    zq::host::RunHostWindow(gHost, setup);
+    // The library is unloaded before the window system goes.
+    library.Unload();
+    return gHost.ExitCode();
+  }
 
   for (int command : commands) {
     libraryEntry(unsigned(command));

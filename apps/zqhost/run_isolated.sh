@@ -3,7 +3,8 @@
 # configuration, documents and registry folders, so that no test touches the
 # real ones. No window reaches the tester's display: the command sees no
 # display, so the library keeps to the console, unless --offscreen gives it
-# Qt's offscreen screen; --preload LIB loads LIB into the command. With
+# Qt's offscreen screen or --display NAME the X display NAME (a test's own
+# server); --preload LIB loads LIB into the command. With
 # --damaged-user-hive the user's registry hive starts damaged. The command's
 # stderr is merged into its stdout.
 dir=$(mktemp -d /tmp/zqhost-test.XXXXXX) || exit 1
@@ -18,6 +19,7 @@ while [ $# -gt 0 ]; do
       mkdir -p "$ZQ_REGISTRY_DIR"
       printf 'not a registry\n' >"$ZQ_REGISTRY_DIR/HKEY_CURRENT_USER.reg" ;;
     --offscreen) export QT_QPA_PLATFORM=offscreen ;;
+    --display) shift; export DISPLAY="$1" QT_QPA_PLATFORM=xcb ;;
     --preload) shift; preload="$1" ;;
     *) break ;;
   esac

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -605,6 +606,16 @@ void TCustomForm::ApplyWindowFlags() {
   }
   if (fFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
   const bool visible = w->isVisible();
+  // A shown window that only steps back from the top or comes back there
+  // (as while a message box is up) is told so through its window: made anew
+  // it would be hidden and placed again by the window manager, away from
+  // where the person put it.
+  QWindow* handle = w->windowHandle();
+  if (visible && w->isWindow() && handle && (w->windowFlags() ^ f) == Qt::WindowStaysOnTopHint) {
+    w->overrideWindowFlags(f);
+    handle->setFlags(f);
+    return;
+  }
   w->setWindowFlags(f);
   limitSize();
   if (visible) w->show();

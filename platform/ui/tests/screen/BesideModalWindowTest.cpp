@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/RealDisplay.h"
@@ -34,11 +36,14 @@ struct TBeside {
   TEdit* Edit;
   TButton* Button;
   int Clicks = 0;
-  TBeside() {
+  // Placed by the program, or else (Placed false) by the window manager.
+  explicit TBeside(bool Placed = true) {
     Form.SetCaption("Beside the modal window");
     Form.SetClientSize(300, 120);
-    Form.SetLeft(700);
-    Form.SetTop(400);
+    if (Placed) {
+      Form.SetLeft(700);
+      Form.SetTop(400);
+    }
     Edit = new TEdit(&Form);
     Edit->SetParent(&Form);
     Edit->SetBounds(10, 10, 200, 28);
@@ -115,6 +120,53 @@ TEST_F(BesideModalWindow, OutlivesTheModalWindowThatOwnedIt) {
   Mapped(beside->Form);
   gDisplay->Click(Centre(*beside->Button));
   EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return beside->Clicks == 1; }, 3000));
+}
+
+// A window that stays on top, opened beside the modal editor, steps back
+// while a message box is up and comes back after it where the person put
+// it, not where the window manager places a new window (it placed this one
+// at its first showing).
+TEST_F(BesideModalWindow, ATopmostWindowStaysWhereThePersonPutItWhileAMessageBoxComesAndGoes) {
+  std::unique_ptr<TBeside> top;
+  QRect moved, after;
+  bool answered = false, stillOnTop = false;
+  QTimer::singleShot(200, [&] {
+    top = std::make_unique<TBeside>(false);
+    top->Form.SetFormStyle(fsStayOnTop);
+    top->Form.Show();
+    Mapped(top->Form);
+    const QRect shown = uit::ScreenRect(*top->Form.Widget());
+    const std::string id = std::to_string(top->Form.Widget()->winId());
+    gDisplay->XDoTool({"windowmove", "--sync", id, "230", "170"});
+    uit::TRealDisplay::WaitFor([&] { return uit::ScreenRect(*top->Form.Widget()) != shown; });
+    uit::Settle();
+    moved = uit::ScreenRect(*top->Form.Widget());
+    QTimer::singleShot(300, [&] {
+      QWidget* box = nullptr;
+      uit::TRealDisplay::WaitFor([&] { return (box = QApplication::activeModalWidget()) && box != modal.Widget(); }, 3000);
+      if (!box) return;
+      uit::Settle();
+      uit::SaveShot(gDisplay->Grab(), "topmost_window_message_box");
+      if (auto* button = box->findChild<QPushButton*>()) answered = gDisplay->Click(uit::ScreenRect(*button).center());
+    });
+    zq::platform::TMessageRequest q;
+    q.Kind = zq::platform::TDialogKind::MessageBox;
+    q.Text = "Done";
+    zq::platform::ShowMessageRequest(q);
+    uit::TRealDisplay::WaitFor([] { return false; }, 500);
+    after = uit::ScreenRect(*top->Form.Widget());
+    stillOnTop = top->Form.FormStyle() == fsStayOnTop && top->Form.Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    gDisplay->Click(Centre(*top->Button));
+    uit::TRealDisplay::WaitFor([&] { return top->Clicks == 1; }, 3000);
+    modal.SetModalResult(mrOk);
+  });
+  EXPECT_EQ(modal.ShowModal(), mrOk);
+  EXPECT_TRUE(answered) << "the message box was not answered";
+  EXPECT_TRUE(stillOnTop);
+  EXPECT_FALSE(moved.isEmpty());
+  EXPECT_EQ(after, moved) << "the window did not stay where the person put it";
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->Clicks, 1);
 }
 
 }  // namespace
