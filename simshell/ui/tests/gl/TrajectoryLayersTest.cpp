@@ -223,6 +223,11 @@ TEST_F(TrajectoryLayers, SpheresOfBodiesDrawOneSphereOutlinePerPrimitiveSet) {
   const TFrame on = Frame();
   ui::testing::RenderToPng(*W, "trajectory_window_contact_spheres");
   W->f3DContactShowSpheresBody = false;
+  // The spheres of the primitives instead, blue (one cube per set: the
+  // same spheres).
+  W->f3DContactShowSpheresGE = true;
+  const TFrame primitives = Frame();
+  W->f3DContactShowSpheresGE = false;
   Active = false;  // after the run the shells go
   W->f3DContactShowSpheresBody = true;
   const TFrame ended = Frame();
@@ -246,6 +251,11 @@ TEST_F(TrajectoryLayers, SpheresOfBodiesDrawOneSphereOutlinePerPrimitiveSet) {
     EXPECT_TRUE(Distance(p, At(centres[0])) <= r + 3 || Distance(p, At(centres[1])) <= r + 3);
   }
   EXPECT_TRUE(NewPixels(off, ended, Red).empty());
+  const std::vector<TPixel> blue = NewPixels(off, primitives, Blue);
+  EXPECT_TRUE(NewPixels(off, primitives, Red).empty());
+  for (int i = 0; i < 2; ++i)
+    for (const TVector3& d : {TVector3(R, 0, 0), TVector3(-R, 0, 0), TVector3(0, 0, R), TVector3(0, 0, -R)})
+      EXPECT_TRUE(AnyNear(blue, At(centres[i] + d), 3)) << i;
 }
 
 TEST_F(TrajectoryLayers, APointContactsPatchIsALineStripOnTheIntersectionCircleAndItsTimeIsKept) {
