@@ -10,6 +10,7 @@
 #include "base/Startup.h"
 #include "cad/host/HostCommands.h"
 #include "expr/ZQFunctions.h"
+#include "graphs/office/VarGraphsOffice.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -58,6 +59,7 @@ void InstallShell() {
   InstallShellTools();
   InstallCurveEditors();
   InstallStaticPlots();
+  graphs::InstallVarsListOfficeExport();
   InstallEditorFormHooks();
   EditorsMakeViews = true;
 }
@@ -66,6 +68,7 @@ void RemoveShell() {
   RemoveSimulationMode();
   RemoveCurveEditors();
   RemoveStaticPlots();
+  graphs::RemoveVarsListOfficeExport();
   RemoveEditorFormHooks();
   EditorsMakeViews = false;
   cad::HostCommandHooks.OpenFromCad = nullptr;

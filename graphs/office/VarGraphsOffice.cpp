@@ -9,6 +9,7 @@
 #include "graphs/variables/VarGraphs.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Menus.h"
+#include "results/ui/VarsListForm.h"
 #include "sim/core/model/SimulatorOptions.h"
 
 namespace zq::graphs {
@@ -171,5 +172,29 @@ void InstallOfficeCommands(TZQVarGraphs& Window) {
   save->SetName("miSaveToFile");
   Window.ListViewVars->SetPopupMenu(menu);
 }
+
+void InstallVarsListOfficeExport() {
+  results::TVarsListOfficeExport& h = results::VarsListOfficeExport();
+  h.IsClassRegistered = [](const std::string& ClassID) { return IsClassRegistered(ClassID); };
+  h.ProgramOptions = [] { return &GetXLSOptions(); };
+  h.ExportToSpreadsheet = [](const std::vector<results::TSpreadsheetSeries>& Series, const std::string& Title,
+                             const std::string& XAxisTitle, const std::string& YAxisTitle,
+                             const sim::TXLSOptions& Options, int Left, int Top, bool TableOnly) {
+    TZQChartArray charts;
+    for (const results::TSpreadsheetSeries& s : Series) {
+      TZQChartData d;
+      d.IsInLegend = true;
+      d.TitleX = s.TitleX;
+      d.TitleY = s.TitleY;
+      d.SeriesName = s.SeriesName;
+      d.x = s.X;
+      d.y = s.Y;
+      charts.push_back(std::move(d));
+    }
+    ExportChartArrayToExcel(charts, Title, XAxisTitle, YAxisTitle, Options, Left, Top, TableOnly);
+  };
+}
+
+void RemoveVarsListOfficeExport() { results::VarsListOfficeExport() = {}; }
 
 }  // namespace zq::graphs

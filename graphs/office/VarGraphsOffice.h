@@ -39,4 +39,10 @@ void SaveListVarsToFile(TZQVarGraphs& Window, int FilterIndex);
 // Adds the commands as the popup menu of the window's list.
 void InstallOfficeCommands(TZQVarGraphs& Window);
 
+// The spreadsheet export of the variables list windows (results/ui): the
+// registration check of the office classes, the program-wide options and
+// ExportChartArrayToExcel over the lists' series. Remove empties it.
+void InstallVarsListOfficeExport();
+void RemoveVarsListOfficeExport();
+
 }  // namespace zq::graphs

@@ -134,14 +134,19 @@ TVarsListForm::TVarsListForm(TComponent* Owner, IVarGraphWindow* Window) : TForm
   miEdit = Item(r, "miEdit", "Редактировать...", [this](TObject*) { ListViewVarsDblClick(); });
   miEditVariable = Item(r, "miEditVariable", "Открыть копию в мастере переменных...", [this](TObject*) { miEditVariableClick(); });
   miDeleteSelected = Item(r, "miDeleteSelected", "Удалить", [this](TObject*) { miDeleteSelectedClick(); }, "Del");
-  miCopyAsExcelDiagram = Item(r, "miCopyAsExcelDiagram", "Копировать как диаграмму в активную книгу MS Excel", {}, "Ctrl+E");
+  miCopyAsExcelDiagram = Item(r, "miCopyAsExcelDiagram", "Копировать как диаграмму в активную книгу MS Excel",
+                              [this](TObject*) { miCopyAsExcelDiagramClick(); }, "Ctrl+E");
   miCopyAsChartDiagram = Item(r, "miCopyAsChartDiagram", "Копировать в документ MS Word как диаграмму MS Chart",
                               [this](TObject*) { miCopyAsChartDiagramClick(); }, "Ctrl+W");
-  miTableToExcel = Item(r, "miTableToExcel", "Копировать как таблицу в активную книгу MS Excel", {}, "Ctrl+T");
-  // No class registry tells of a spreadsheet program: the Excel items stay
-  // hidden; the Word item is hidden in the menu, its shortcut still works.
-  miCopyAsExcelDiagram->SetVisible(false);
-  miTableToExcel->SetVisible(false);
+  miTableToExcel = Item(r, "miTableToExcel", "Копировать как таблицу в активную книгу MS Excel",
+                        [this](TObject*) { miTableToExcelClick(); }, "Ctrl+T");
+  // The spreadsheet items show where the spreadsheet program's class counts
+  // as registered; the Word item is hidden in the menu, its shortcut still
+  // works.
+  const TVarsListOfficeExport& office = VarsListOfficeExport();
+  const bool spreadsheet = office.IsClassRegistered && office.IsClassRegistered(SpreadsheetClassID);
+  miCopyAsExcelDiagram->SetVisible(spreadsheet);
+  miTableToExcel->SetVisible(spreadsheet);
   miCopyAsChartDiagram->SetVisible(false);
   miCopyAsText = Item(r, "miCopyAsText", "Копировать в буфер", [this](TObject*) { miCopyAsTextClick(); }, "Ctrl+C");
   miCopyVariablesAsStatic = Item(r, "miCopyVariablesAsStatic", "Скопировать как статические",
@@ -461,6 +466,81 @@ void TVarsListForm::miCopyAsChartDiagramClick() {
   for (int i = 0; i < fSibling->Count(); ++i)
     if (fSibling->GetVars(i)->Selected()) vars.push_back(fSibling->GetVars(i));
   if (!vars.empty()) fSibling->ExportToWord(vars);
+}
+
+namespace {
+
+// At most 255 characters (whole UTF-8 sequences).
+std::string Cut255(const std::string& S) {
+  size_t chars = 0, i = 0;
+  while (i < S.size()) {
+    if (chars == 255) return S.substr(0, i);
+    const unsigned char c = static_cast<unsigned char>(S[i]);
+    i += c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    ++chars;
+  }
+  return S;
+}
+
+}  // namespace
+
+TVarsListOfficeExport& VarsListOfficeExport() {
+  static TVarsListOfficeExport hooks;
+  return hooks;
+}
+
+namespace {
+
+// The window's export options, else the program-wide ones. The window does
+// not keep the program-wide object: it may be freed before the window.
+const sim::TXLSOptions& OptionsOf(const IVarGraphWindow& W) {
+  static const sim::TXLSOptions defaults;
+  if (W.xlsOptions) return *W.xlsOptions;
+  const TVarsListOfficeExport& office = VarsListOfficeExport();
+  const sim::TXLSOptions* program = office.ProgramOptions ? office.ProgramOptions() : nullptr;
+  return program ? *program : defaults;
+}
+
+}  // namespace
+
+std::vector<TSpreadsheetSeries> TVarsListForm::SpreadsheetSeries() {
+  const sim::TXLSOptions& options = OptionsOf(*fSibling);
+  const std::string titleX = fSibling->GraphResString(30019);
+  std::vector<TSpreadsheetSeries> series;
+  for (int i = 0; i < fSibling->Count(); ++i) {
+    IGraphVar* v = fSibling->GetVars(i);
+    if (!v->Selected()) continue;
+    TSpreadsheetSeries s;
+    v->GetValues(s.X, s.Y);
+    if (fSibling->UseFilter()) {
+      const double lo = fSibling->Filter_Min(), hi = fSibling->Filter_Max();
+      TSingleArray x, y;
+      for (size_t k = 0; k < s.X.size() && k < s.Y.size(); ++k)
+        if (s.X[k] >= lo && s.X[k] <= hi) {
+          x.push_back(s.X[k]);
+          y.push_back(s.Y[k]);
+        }
+      s.X = std::move(x);
+      s.Y = std::move(y);
+    }
+    if (options.xlsName)
+      s.SeriesName = options.xlsComment ? v->Name() + " - " + v->Comment() : v->Name();
+    else if (options.xlsComment)
+      s.SeriesName = v->Comment();
+    s.SeriesName = Cut255(s.SeriesName);
+    s.TitleX = Cut255(titleX);
+    s.TitleY = s.SeriesName.empty() ? Cut255(v->Name()) : s.SeriesName;
+    series.push_back(std::move(s));
+  }
+  return series;
+}
+
+void TVarsListForm::ExportSelectedToSpreadsheet(bool TableOnly) {
+  const TVarsListOfficeExport& office = VarsListOfficeExport();
+  const std::vector<TSpreadsheetSeries> series = SpreadsheetSeries();
+  // Nothing selected: nothing to export.
+  if (series.empty() || !office.ExportToSpreadsheet) return;
+  office.ExportToSpreadsheet(series, fSibling->GraphCaption(), "", "", OptionsOf(*fSibling), 0, 0, TableOnly);
 }
 
 void TVarsListForm::miCopyVariablesAsStaticClick() {

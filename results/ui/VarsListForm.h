@@ -27,6 +27,7 @@
 #include "platform/ui/Menus.h"
 #include "results/ResultsKeeper.h"
 #include "results/ValuesImport.h"
+#include "sim/core/model/SimulatorOptions.h"
 
 namespace zq::results {
 
@@ -123,6 +124,14 @@ class IVarGraphWindow : public TValuesSink {
   // The export of the selected variables to a chart document; none until
   // the office export is there.
   virtual bool ExportToWord(const std::vector<IGraphVar*>&) { return false; }
+  // The options of the spreadsheet exports; null: the program-wide ones.
+  sim::TXLSOptions* xlsOptions = nullptr;
+  // The window's caption (the title of an exported chart).
+  virtual std::string GraphCaption() const { return {}; }
+  // The abscissa range the exports keep when the filter is on.
+  virtual bool UseFilter() const { return false; }
+  virtual double Filter_Min() const { return 0; }
+  virtual double Filter_Max() const { return 0; }
   // Writers of the save command: 1 text, 2 binary floats, 3 result
   // description, 6 DXF (4 and 5 are the CSV files the form writes).
   virtual bool SaveVars(int FilterIndex, const std::vector<IGraphVar*>& Vars, const std::string& FileName) = 0;
@@ -135,6 +144,35 @@ class IVarGraphWindow : public TValuesSink {
   // The graph texts (515, 539, 544, 30019 ...).
   virtual std::string GraphResString(int) const { return {}; }
 };
+
+// One series of a spreadsheet export of the list: its texts (255
+// characters at most) and its points.
+struct TSpreadsheetSeries {
+  std::string TitleX, TitleY, SeriesName;
+  TSingleArray X, Y;
+};
+
+// The spreadsheet program's class, whose registration offers the
+// spreadsheet commands of the list.
+constexpr const char* SpreadsheetClassID = "{00024500-0000-0000-C000-000000000046}";
+
+// The spreadsheet export of the lists, filled at start-up by the graph
+// windows' office export. Unfilled, no class counts as registered (the
+// commands stay hidden) and nothing is exported.
+struct TVarsListOfficeExport {
+  // Whether the class of an office program counts as registered.
+  std::function<bool(const std::string& ClassID)> IsClassRegistered;
+  // The program-wide export options.
+  std::function<sim::TXLSOptions*()> ProgramOptions;
+  // Writes the series as a table (TableOnly) or as a table with a chart:
+  // the series, the title, the two axis titles, the options and the chart's
+  // place.
+  std::function<void(const std::vector<TSpreadsheetSeries>& Series, const std::string& Title,
+                     const std::string& XAxisTitle, const std::string& YAxisTitle, const sim::TXLSOptions& Options,
+                     int Left, int Top, bool TableOnly)>
+      ExportToSpreadsheet;
+};
+TVarsListOfficeExport& VarsListOfficeExport();
 
 class TVarsListForm : public ui::TForm {
   ZQ_CLASS(TVarsListForm, ui::TForm)
@@ -179,6 +217,14 @@ class TVarsListForm : public ui::TForm {
   void miEditVariableClick();
   void miCopyAsTextClick();
   void miCopyAsChartDiagramClick();
+  // The spreadsheet exports of the selected variables: a table, or a chart
+  // over its table.
+  void miTableToExcelClick() { ExportSelectedToSpreadsheet(true); }
+  void miCopyAsExcelDiagramClick() { ExportSelectedToSpreadsheet(false); }
+  // The series the spreadsheet exports write: one per selected variable of
+  // the window, in the window's order (the filter's abscissa range only
+  // when the window's filter is on); the options are the window's.
+  std::vector<TSpreadsheetSeries> SpreadsheetSeries();
   void miCopyVariablesAsStaticClick();
   void miLaidOffAbscissaClick();
   void miLaidTimeAsAbscissaClick();
@@ -216,6 +262,7 @@ class TVarsListForm : public ui::TForm {
 
  private:
   std::vector<IGraphVar*> SelectedRowVars() const;
+  void ExportSelectedToSpreadsheet(bool TableOnly);
   void PlayNextRecord(IGraphVar& Var);
   void StopPlayTimer();
   IVarGraphWindow* fSibling;

@@ -1,19 +1,28 @@
-// The trajectory window's layer of each frame: its animation vectors
-// (arrows, trajectories, sets of vectors), drawn while a run, a replay or a
-// parameter sweep goes on; trajectories take one point per frame drawn
+// The trajectory window's layer of each frame: the excitation arrows of
+// the vibration animation; then, while a run, a replay or a parameter sweep
+// goes on, the shells of the 3D contact, the window's animation vectors
+// (arrows, trajectories, sets of vectors) and the normal forces and patches
+// of the parametric contacts. Trajectories take one point per frame drawn
 // while no pause is asked for.
 //
-// Tire and forced-vibration arrows, 3D-contact shells and the arrows and
-// patches of parametric-surface contacts come before and after the
-// vectors once those subsystems are part of the simulation model; this
-// system builds none of them yet, so their steps draw nothing.
+// The force arrows of flexible tires are not drawn: the simulation model
+// has no flexible tires.
 
 #include "simshell/ui/TrajectoryWindow.h"
 
+#include <chrono>
+
 #include "graphics/GraphicObject.h"
+#include "linan/ExcitationForce.h"
+#include "linan/LASolver.h"
+#include "linan/VibrationSolver.h"
 #include "model/elements/VectorPictures.h"
 #include "model/object/ZQMBSObject.h"
 #include "results/VarValues.h"
+#include "sim/contact/parametric/PCForce.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
+#include "sim/contact/polyhedral/ContactPrimitives.h"
+#include "sim/contact/polyhedral/PrimitiveSets.h"
 #include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
@@ -116,6 +125,121 @@ void DrawAnimationVector(views::TAnimationWindow& W, TAnimationVector& V, double
   }
 }
 
+void DrawExcitationArrows(views::TAnimationWindow& W, linan::TLASolver* Solver, graphics::TAVector& Arrow) {
+  if (!Solver || !Solver->VibrationAnimation() || !Solver->VibrationSolver) return;
+  Arrow.Visible = true;
+  Arrow.SetColorField(0x0000FF);
+  Arrow.GO = model::StandardArrowPicture(false);
+  for (const std::unique_ptr<linan::TExcitationForce>& e : Solver->VibrationSolver->ForceList) {
+    if (!e || !e->Enabled()) continue;
+    Arrow.Vector = e->Arrow.Vector;
+    Arrow.Position = e->Arrow.Position;
+    if (e->Arrow.Tag == 0)
+      Arrow.SetcScale(W.VectorScales.ScaleF);
+    else if (e->Arrow.Tag == 1)
+      Arrow.SetcScale(W.VectorScales.ScaleM);
+    W.DrawVector(&Arrow, nullptr, true);
+  }
+}
+
+void DrawContactShells(views::TAnimationWindow& W, sim::polyhedral::TCustom3DContactForces* Contact,
+                       bool SpheresBody, bool SpheresGE, bool Boxes) {
+  using namespace sim::polyhedral;
+  if (!Contact) return;
+  constexpr ui::TColor red = 255, blue = 16711680;
+  // The shells are kept in model units, as the window draws.
+  auto sphere = [](TSurroundedObject& O) { return O.Shells.Count() > 0 ? AsSphere(O.Shells.GetItem(0)) : nullptr; };
+  if (SpheresBody || SpheresGE)
+    for (int i = 0; i < Contact->Count(); ++i) {
+      TCustomContactPrimitives* set = Contact->GetPrimitive(i);
+      if (!set) continue;
+      if (SpheresBody)
+        if (const TShellSphere* s = sphere(*set)) W.DrawSphere(s->Center0, s->R, nullptr, true, red, 2, true);
+      if (SpheresGE)
+        for (int j = 0; j < set->Count(); ++j)
+          if (TCustomContactPrimitive* p = set->GetPrimitive(j))
+            if (const TShellSphere* s = sphere(*p)) W.DrawSphere(s->Center0, s->R, nullptr, true, blue, 1, true);
+    }
+  if (Boxes)
+    for (int i = 0; i < Contact->Count(); ++i) {
+      TCustomContactPrimitives* set = Contact->GetPrimitive(i);
+      if (!set) continue;
+      for (int j = 0; j < set->Count(); ++j) {
+        TCustomContactPrimitive* p = set->GetPrimitive(j);
+        TShellBox* box = p && p->Shells.Count() > 1 ? AsBox(p->Shells.GetItem(1)) : nullptr;
+        if (!box || box->fShellNeedUpdate) continue;
+        std::array<TVector3, 8> corners;
+        for (size_t k = 0; k < 8; ++k) corners[k] = box->Vertices[k].Point0;
+        W.DrawBox(corners, blue, 2);
+      }
+    }
+}
+
+void DrawParametricContact(views::TAnimationWindow& W, sim::TPCForce& Force, sim::TParContactType Kind,
+                           bool Approximation, graphics::TAVector& Arrow) {
+  constexpr ui::TColor yellow = 65535, blue = 16711680;
+  constexpr unsigned lineStrip = 3;
+  if (Kind == sim::pct2D) return;
+  Arrow.Visible = true;
+  Arrow.SetColorField(0x0000FF);
+  Arrow.GO = model::StandardArrowPicture(false);
+  std::vector<TVector3> points;
+  for (int n = 0; n < Force.ContactCount() && n < int(Force.ContactArray.size()); ++n) {
+    sim::TSingleParContactPoint& c = Force.Contact(n);
+    if (Kind == sim::pct0D) {
+      if (c.NormalForce.abs() > 0) {
+        Arrow.Vector = c.NormalForce;
+        Arrow.Position = c.SimpleContactPoint.cPoint0;
+        Arrow.SetcScale(W.VectorScales.ScaleF);
+        W.DrawVector(&Arrow, nullptr, true);
+      }
+      if (!Approximation) continue;
+      int count = 0;
+      points.clear();
+      const auto start = std::chrono::steady_clock::now();
+      const bool exact = c.ComputeContactPatch(points, count);
+      const auto end = std::chrono::steady_clock::now();
+      if (exact) {
+        points.resize(size_t(std::max(0, std::min(count, int(points.size())))));
+        W.DrawPoly(lineStrip, points, yellow, 2, true);
+      }
+      if (sim::ContactPatchTiming.size() <= size_t(n)) sim::ContactPatchTiming.resize(size_t(n) + 1, 0.0);
+      sim::ContactPatchTiming[size_t(n)] = std::chrono::duration<double, std::milli>(end - start).count();
+      count = 31;
+      points.clear();
+      c.ComputeApproxContactPatch(points, count);
+      points.resize(size_t(std::max(0, std::min(count, int(points.size())))));
+      W.DrawPoly(lineStrip, points, blue, 2, true);
+    } else {
+      if (c.ContactPointCount > 0) {
+        const int first = c.StartContactPointIndex, last = first + c.ContactPointCount - 1;
+        Arrow.RadFactor = 0.2;
+        for (int i = std::max(first, 0); i <= last && i < int(Force.SContactPoints.size()); ++i) {
+          const sim::TSimpleContactPoint& q = Force.SContactPoints[size_t(i)];
+          if (!(q.NForce.abs() > 0)) continue;
+          Arrow.Vector = q.NForce;
+          Arrow.Position = q.cPoint0;
+          Arrow.SetcScale(W.VectorScales.ScaleF);
+          W.DrawVector(&Arrow, nullptr, true);
+        }
+        Arrow.RadFactor = 1;
+      }
+      if (!Approximation) continue;
+      int count = 0;
+      points.clear();
+      if (c.ComputeContactPatch(points, count)) {
+        points.resize(size_t(std::max(0, std::min(count, int(points.size())))));
+        W.DrawPoly(lineStrip, points, blue, 2, true);
+      }
+      count = 31;
+      points.clear();
+      c.ComputeApproxContactPatch(points, count);
+      points.resize(size_t(std::max(0, std::min(count, int(points.size())))));
+      W.DrawPoly(lineStrip, points, yellow, 2, true);
+    }
+  }
+}
+
 TObject* AnimationVectorByGLHandle(const ui::TListView& List, int64_t Handle) {
   if (Handle >= 0 || Handle < -1000000) return nullptr;
   if (Handle >= -999) {
@@ -138,7 +262,10 @@ TObject* AnimationVectorByGLHandle(const ui::TListView& List, int64_t Handle) {
 void TIntTrajectoryWindow::AdditionalDraw() {
   TIntAnimationWindow::AdditionalDraw();
   const bool minimised = Minimised();
+  DrawExcitationArrows(*this, linan::ActiveLASolver, ExcitationArrow);
   if (!TrajectoryLayerActive || !TrajectoryLayerActive()) return;
+  DrawContactShells(*this, sim::polyhedral::Global3DContactForces, f3DContactShowSpheresBody,
+                    f3DContactShowSpheresGE, f3DContactShowOBBGE);
   const bool pause = TrajectoryPauseRequested && TrajectoryPauseRequested();
   const double objectSize = ZQSObject() ? ZQSObject()->ObjectSize() : 1.0;
   // While minimised the pass ends at the first entry, a trajectory there
@@ -148,6 +275,14 @@ void TIntTrajectoryWindow::AdditionalDraw() {
     if (minimised && (v->vType() == vtVector || v->vType() == vtSetOfVectors)) return;
     DrawAnimationVector(*this, *v, objectSize, pause, !minimised);
     if (minimised && v->vType() == vtTrajectory) return;
+  }
+  if (minimised || !sim::MainObject) return;
+  for (int j = 1; j <= sim::SimSubsystemCount(); ++j) {
+    sim::TSimSubsystem* ss = sim::GetSimSubsystem(j);
+    if (!ss) continue;
+    for (int k = 0; k < ss->PCList.Count(); ++k)
+      if (auto* pc = dynamic_cast<sim::TPCForce*>(ss->PCList.Get(k)))
+        DrawParametricContact(*this, *pc, sim::MainObject->fParContactType, sim::ApproxPointPatch, ContactArrow);
   }
 }
 

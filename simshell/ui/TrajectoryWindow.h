@@ -9,6 +9,9 @@
 // AdditionalDraw (TrajectoryDraw.cpp) is the window's layer of each frame;
 // it is also where trajectories get their points, one per frame drawn while
 // a run, a replay or a parameter sweep goes on and no pause is asked for.
+// Beside the window's vectors it draws the excitation arrows of the
+// vibration animation, the shells of the 3D contact and the normal forces
+// and patches of the parametric contacts.
 
 #include <memory>
 #include <string>
@@ -18,7 +21,19 @@
 #include "numerics/OOList.h"
 #include "results/VariableInfo.h"
 #include "simshell/ui/AnimationVector.h"
+#include "graphics/AVector.h"
+#include "sim/core/MainObject.h"
 #include "simshell/ui/IntAnimationWindow.h"
+
+namespace zq::linan {
+class TLASolver;
+}
+namespace zq::sim {
+class TPCForce;
+}
+namespace zq::sim::polyhedral {
+class TCustom3DContactForces;
+}
 
 namespace zq::simshell {
 
@@ -32,6 +47,27 @@ bool ScaleOfVectorType(const views::TVectorScales& Scales, results::TVectorType 
 // in its reference body's frame; a vector set's elements, each scaled and
 // pictured by its kind. Without Draw only a trajectory takes its point.
 void DrawAnimationVector(views::TAnimationWindow& W, TAnimationVector& V, double ObjectSize, bool Pause, bool Draw);
+// The arrows of the enabled excitations of the solver's vibration solver
+// while its vibration animation runs, each in turn through Arrow (red):
+// the excitation's arrow value and point, forces scaled by ScaleF and
+// torques by ScaleM. Nothing without a solver or outside the animation.
+void DrawExcitationArrows(views::TAnimationWindow& W, linan::TLASolver* Solver, graphics::TAVector& Arrow);
+// The diagnostic shells of the 3D contact: with SpheresBody the sphere of
+// each primitive set (red, width 2), with SpheresGE the sphere of each of
+// its primitives (blue, width 1), with Boxes the box of each primitive whose
+// box is up to date (blue, width 2). Nothing without a contact object.
+void DrawContactShells(views::TAnimationWindow& W, sim::polyhedral::TCustom3DContactForces* Contact,
+                       bool SpheresBody, bool SpheresGE, bool Boxes);
+// The contact points of a parametric contact by the model's kind of
+// parametric contact. Point contacts: the normal force (through Arrow, by
+// ScaleF) at the contact point; with Approximation the exact patch (yellow)
+// with the time it took in ContactPatchTiming, and the approximate outline
+// of 31 points (blue). Contact curves: the force of each sub-point with a
+// force (arrows of a fifth of the radius); with Approximation the exact
+// patch in blue and the approximate outline in yellow. Line strips of
+// width 2. Surface contacts draw nothing.
+void DrawParametricContact(views::TAnimationWindow& W, sim::TPCForce& Force, sim::TParContactType Kind,
+                           bool Approximation, graphics::TAVector& Arrow);
 // The pick of a vector list (item data: the vectors): -999 .. -1 the drawn
 // vector of that pick name, -1000000 .. -1000 an element of a vector set
 // (its owner's pick name times 1000, less its number + 1); null otherwise.
@@ -170,6 +206,9 @@ class TIntTrajectoryWindow : public TIntAnimationWindow {
   bool f3DContactShowSpheresGE = false;
   bool f3DContactShowOBBGE = false;
   bool fNRZSShowExternalNormal = false;
+  // The arrows the layer draws for the excitations and for the contact
+  // points of parametric contacts, one reused for all of each kind.
+  graphics::TAVector ExcitationArrow, ContactArrow;
   bool fShowCellsOnLine = false, fShowFaces = false, fShowNonModifiedPolyline = true,
        fShowModifiedPolyline = true, fShowCaterpillarContourByRollers = false,
        fShowCaterpillarContourByGround = false, fShowCaterpillarTracks = true,

@@ -131,6 +131,12 @@ class TDoubleWindow : public IVarGraphWindow {
     v->IsDynamic = false;
   }
   std::string GraphResString(int N) const override { return "graph text " + std::to_string(N); }
+  std::string GraphCaption() const override { return "window caption"; }
+  bool UseFilter() const override { return Filter; }
+  double Filter_Min() const override { return FilterMin; }
+  double Filter_Max() const override { return FilterMax; }
+  bool Filter = false;
+  double FilterMin = 0, FilterMax = 0;
 
   std::vector<std::unique_ptr<TDoubleVar>> Vars;
   std::unique_ptr<TVarsListForm> Form;
@@ -497,3 +503,126 @@ TEST(VarsListFormTest, PlayListAndDrillingMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spreadsheet hooks recording what the form exports.
+struct TRecordedExport {
+  TRecordedExport() {
+    VarsListOfficeExport().ProgramOptions = [this] { return &Program; };
+    VarsListOfficeExport().ExportToSpreadsheet = [this](const std::vector<TSpreadsheetSeries>& S,
+                                                        const std::string& T, const std::string& X,
+                                                        const std::string& Y, const sim::TXLSOptions& O, int L,
+                                                        int Tp, bool Table) {
+      Series = S;
+      Title = T;
+      AxisTitles = X + "|" + Y;
+      Options = &O;
+      Place = {L, Tp};
+      TableOnly = Table;
+      ++Calls;
+    };
+  }
+  ~TRecordedExport() { VarsListOfficeExport() = {}; }
+  sim::TXLSOptions Program;
+  std::vector<TSpreadsheetSeries> Series;
+  std::string Title, AxisTitles;
+  const sim::TXLSOptions* Options = nullptr;
+  std::pair<int, int> Place{-1, -1};
+  bool TableOnly = false;
+  int Calls = 0;
+};
+
+}  // namespace
+
+TEST(VarsListFormTest, SpreadsheetSeriesFollowTheNameAndCommentOptions) {
+  // Variables "a" (comment "comment of a") and "b"; the series name and the
+  // ordinate title by the two switches.
+  struct Case {
+    bool Name, Comment;
+    const char* SeriesA;
+    const char* TitleA;
+  };
+  const Case cases[] = {
+      {true, false, "a", "a"},
+      {true, true, "a - comment of a", "a - comment of a"},
+      {false, true, "comment of a", "comment of a"},
+      {false, false, "", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.SeriesA) + " / " + c.TitleA);
+    TRecordedExport rec;
+    TDoubleWindow w;
+    w.Add("a")->X = {0, 1};
+    w.Var(0)->Y = {2, 3};
+    w.Add("b");
+    w.Var(0)->fSelected = true;
+    sim::TXLSOptions own;
+    own.xlsName = c.Name;
+    own.xlsComment = c.Comment;
+    w.xlsOptions = &own;
+    w.Form->miCopyAsExcelDiagramClick();
+    ASSERT_EQ(rec.Calls, 1);
+    ASSERT_EQ(rec.Series.size(), 1u);
+    EXPECT_EQ(rec.Series[0].SeriesName, c.SeriesA);
+    EXPECT_EQ(rec.Series[0].TitleY, c.TitleA);
+    EXPECT_EQ(rec.Series[0].TitleX, "graph text 30019");
+    EXPECT_EQ(rec.Series[0].X, TSingleArray({0, 1}));
+    EXPECT_EQ(rec.Series[0].Y, TSingleArray({2, 3}));
+    EXPECT_EQ(rec.Options, &own);
+    EXPECT_EQ(rec.Title, "window caption");
+    EXPECT_EQ(rec.AxisTitles, "|");
+    EXPECT_EQ(rec.Place, std::make_pair(0, 0));
+    EXPECT_FALSE(rec.TableOnly);
+  }
+}
+
+TEST(VarsListFormTest, SpreadsheetExportTakesTheProgramOptionsTheFilterRangeAndCutsLongTexts) {
+  TRecordedExport rec;
+  rec.Program.xlsComment = true;  // name - comment
+  TDoubleWindow w;
+  const std::string longName(300, 'n');
+  // 300 two-byte letters: cut after 255 of them, not inside one.
+  std::string longComment;
+  for (int i = 0; i < 300; ++i) longComment += "ж";
+  TDoubleVar* a = w.Add(longName);
+  a->X = {0, 1, 2, 3, 4};
+  a->Y = {10, 11, 12, 13, 14};
+  TDoubleVar* b = w.Add("b");
+  b->X = {0.5f, 5};
+  b->Y = {1, 2};
+  a->fSelected = b->fSelected = true;
+  w.Filter = true;
+  w.FilterMin = 1;
+  w.FilterMax = 3;
+  w.Form->miTableToExcelClick();
+  ASSERT_EQ(rec.Calls, 1);
+  EXPECT_TRUE(rec.TableOnly);
+  EXPECT_EQ(rec.Options, &rec.Program);
+  EXPECT_EQ(w.xlsOptions, nullptr);  // the window keeps no program-wide object
+  ASSERT_EQ(rec.Series.size(), 2u);
+  // The points whose abscissa lies in [1, 3], bounds included.
+  EXPECT_EQ(rec.Series[0].X, TSingleArray({1, 2, 3}));
+  EXPECT_EQ(rec.Series[0].Y, TSingleArray({11, 12, 13}));
+  EXPECT_TRUE(rec.Series[1].X.empty());
+  EXPECT_EQ(rec.Series[0].SeriesName, std::string(255, 'n'));
+  EXPECT_EQ(rec.Series[1].SeriesName, "b - comment of b");
+
+  // A comment of two-byte letters.
+  struct TCommented : TDoubleVar {
+    using TDoubleVar::TDoubleVar;
+    std::string Comment() const override { return Text; }
+    std::string Text;
+  };
+  TDoubleWindow w2;
+  auto* v = new TCommented("");
+  v->Text = longComment;
+  w2.Vars.push_back(std::unique_ptr<TDoubleVar>(v));
+  w2.Form->AddVariableRow(v);
+  v->fSelected = true;
+  rec.Program.xlsName = false;
+  w2.Form->miTableToExcelClick();
+  ASSERT_EQ(rec.Series.size(), 1u);
+  EXPECT_EQ(rec.Series[0].SeriesName.size(), 510u);
+  EXPECT_EQ(rec.Series[0].SeriesName, longComment.substr(0, 510));
+}

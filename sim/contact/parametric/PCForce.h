@@ -162,6 +162,10 @@ extern TParContactModelType DefaultParContactModelType;
 // of point contacts (off at load).
 TPContactData& ParContactData();
 extern bool ApproxPointPatch;
+// The time in milliseconds the last exact patch of each point contact took
+// to compute, entry i for contact i of its element (the animation windows
+// fill it as they draw the patches).
+extern std::vector<double> ContactPatchTiming;
 
 class TPCForce : public TSimAppliedForce {
   ZQ_CLASS(TPCForce, TSimAppliedForce)

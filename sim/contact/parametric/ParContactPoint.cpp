@@ -21,6 +21,7 @@ using numerics::TMatrix3;
 using numerics::TVector3;
 
 bool ApproxPointPatch = false;
+std::vector<double> ContactPatchTiming;
 
 namespace {
 
