@@ -565,6 +565,20 @@ TEST_F(GraphicElementRecord, EdgeAndFaceRecordsOfAnImportedMesh) {
   Back.Save(plain);
   EXPECT_EQ(Join(plain).find("with edge"), std::string::npos);
   EXPECT_NE(Join(plain).find("with face; type=plane;"), std::string::npos);
+  // The mesh built again (its automatic edges off): the edges that came
+  // with the record stay.
+  auto& asc = std::get<IASCRec>(Back.inpelem);
+  asc.VertexArray = {numerics::TVector3(0, 0, 0), numerics::TVector3(1, 0, 0), numerics::TVector3(0, 1, 0)};
+  asc.AscVertexCount = 3;
+  asc.TriangleArray = {{1, 2, 3}};
+  asc.AscFaceCount = 1;
+  EXPECT_FALSE(asc.ComputeEdges);
+  Back.SetModified(true);
+  Back.GetDataGraphElem(true);
+  ASSERT_NE(Back.datelem, nullptr);
+  EXPECT_EQ(Back.datelem->npoly, 1);
+  ASSERT_NE(Back.gEdges, nullptr);
+  EXPECT_EQ(Back.gEdges->size(), 3u);
   // A new kind drops the faces and edges.
   Back.SetGrElementType(TGrElementKind::BAR);
   EXPECT_EQ(Back.gFaces->Count(), 0);

@@ -266,6 +266,35 @@ TEST(NonRegularZSurface, TiltedPlaneGivesItsGradientAndNormal) {
   }
 }
 
+// Above a sloped face, within the gap: no contact, and the clearance along
+// the face's normal (d straight up is d / len along it), as above a level
+// face.
+TEST(NonRegularZSurface, APointAboveASlopedFaceGetsItsClearance) {
+  const double a = 0.3, b = -0.2, c = 0.5;
+  auto H = [&](double x, double y) { return a * x + b * y + c; };
+  const double len = std::sqrt(1 + a * a + b * b);
+  const TVector3 normal(-a / len, -b / len, 1 / len);
+  TGraphicObject Quad;
+  AddMesh(Quad, {{TVector3(0, 0, H(0, 0)), TVector3(2, 0, H(2, 0)), TVector3(2, 1, H(2, 1)), TVector3(0, 1, H(0, 1))},
+                 {{1, 2, 3, 4}}});
+  Quad.CalculateRegularZSurfaceData();
+  const TContNonRegularZSurfaceData& D = Tree(Quad);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> ux(0.1, 1.9), uy(0.1, 0.9);
+  for (int t = 0; t < 100; ++t) {
+    const double x = ux(rng), y = uy(rng);
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    for (double d : {0.001, 0.02}) {
+      double pen = 0;
+      TVector3 n;
+      std::string m;
+      EXPECT_FALSE(D.GetPenetration(TVector3(x, y, H(x, y) + d), pen, n, false, m, 0.05));
+      EXPECT_NEAR(pen, d / len, 1e-12) << d;
+      ExpectNear(n, normal, 1e-12);
+    }
+  }
+}
+
 // The unit square at height z as n x n square polygons of one mesh, written
 // counter-clockwise seen from above (or clockwise).
 TMeshSpec Floor(int n, double z, bool Clockwise) {

@@ -322,15 +322,21 @@ bool TZQCurve::CalcNearestPointSmooth(double& P, double& df, const TVector3& aPo
   const double lo = CurveData->PMinValue(), hi = CurveData->PMaxValue();
   bool recompute = std::fabs(df) < 1e-9;
   double step = 0;
+  const double first = std::min(lo, hi), last = std::max(lo, hi);
+  int32_t pinned = 0;  // iterations in a row held at an end by a step out of the range
   for (int32_t i = 0; i < 30;) {
-    P = std::clamp(P, std::min(lo, hi), std::max(lo, hi));
+    P = std::clamp(P, first, last);
     const double g = DistanceSlope(P, aPoint, cPoint, cTangent);
     if (Length(cTangent) < 1e-10) return false;
     if (recompute) df = cTangent.mul(cTangent);
     if (std::fabs(df) < 1e-9) return false;
     step = g / df;
+    pinned = (P <= first && step > 0) || (P >= last && step < 0) ? pinned + 1 : 0;
     P -= step;
     if ((std::fabs(step) < 1e-12 || std::fabs(g) < 1e-10) && Length(cPoint - aPoint) < 1 && i > 1) return true;
+    // The foot lies beyond an end of an open curve: P is left outside the
+    // range, where the caller takes the end point.
+    if (pinned >= 2 && !Periodic() && Length(cPoint - aPoint) < 1) return true;
     ++i;
     recompute = std::fabs(step) > 1e-8;
   }

@@ -106,10 +106,15 @@ bool TZQMBSObject::NeedFixation() {
 std::string TZQMBSObject::FixationFileName() {
   std::string name = Name();
   if (auto* sub = dynamic_cast<TMBSSubsystem*>(this)) name = sub->ParentName;
-  // A model read from a single model file keeps it in the file's folder.
+  // A model read from a single model file keeps it in the file's folder,
+  // whether its full path is that file or the folder and name the editor
+  // gives it (its data path is then the file).
   std::string folder = GetFullPath();
   std::error_code ec;
-  if (std::filesystem::is_regular_file(folder, ec)) folder = std::filesystem::path(folder).parent_path().string();
+  if (std::filesystem::is_regular_file(folder, ec))
+    folder = std::filesystem::path(folder).parent_path().string();
+  else if (!ElOwner() && !DataPath().empty() && std::filesystem::is_regular_file(DataPath(), ec))
+    folder = std::filesystem::path(DataPath()).parent_path().string();
   return folder + "/" + name + ".fix";
 }
 

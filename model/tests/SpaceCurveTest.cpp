@@ -374,6 +374,34 @@ TEST_F(SpaceCurve, AFootJustBeyondTheEndWrapsOnAPeriodicCurveAndClampsOnAnOpenOn
   }
 }
 
+// A foot well beyond an end of an open curve (the reference point of a
+// cylinder contact that has slid past the axis's end): Newton from the last
+// parameter stops at the end and gives it, without the 1000-step scan and
+// without the warning of a search that does not settle.
+TEST_F(SpaceCurve, AFootWellBeyondAnEndGivesTheEndAtOnce) {
+  struct Case {
+    double From, To, FootAngle, Guess, End;
+  };
+  const Case cases[] = {{0, Pi / 2, -0.3, 0.1, 0}, {0, Pi / 2, Pi / 2 + 0.4, 1.4, Pi / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FootAngle);
+    TZQCurve* arc = Analytic(2, 2, 0, c.From, c.To);
+    arc->MessageOnIterations = true;
+    const TVector3 p(2.2 * std::cos(c.FootAngle), 2.2 * std::sin(c.FootAngle), 0.1);
+    TVector3 nearest(0.0), tangent(0.0);
+    bool smooth = true;
+    double P = c.Guess;
+    Data->Calls = 0;
+    Messages.clear();
+    EXPECT_TRUE(arc->GetNearestPoint(p, nearest, tangent, smooth, P));
+    EXPECT_NEAR(P, c.End, 1e-12);
+    EXPECT_FALSE(smooth);
+    EXPECT_NEAR(Len(nearest - TVector3(2 * std::cos(c.End), 2 * std::sin(c.End), 0)), 0, 1e-12);
+    EXPECT_TRUE(Messages.empty()) << (Messages.empty() ? std::string() : Messages.front());
+    EXPECT_LT(Data->Calls, 100);
+  }
+}
+
 TEST_F(SpaceCurve, TheScanKeepsTheNearerEndOfAnOpenCurve) {
   // A quarter arc seen from a point whose foot on the full circle lies
   // outside the arc: the nearer end wins.

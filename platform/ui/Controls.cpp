@@ -95,10 +95,12 @@ TComponent* TComponent::FindComponent(std::string_view Name) const {
 }
 
 void TComponent::DestroyComponents() {
+  // A component keeps its owner while it is deleted: its destructor can
+  // still see that an owner above it is going away (it leaves a list that
+  // no longer holds it).
   while (!fComponents.empty()) {
     TComponent* c = fComponents.back();
     fComponents.pop_back();
-    c->fOwner = nullptr;
     delete c;
   }
 }

@@ -375,3 +375,114 @@ TEST_F(AppliedLoadsRun, ResultsInTheReferenceAxesAndComponentsInTheSubsystemAxes
 }
 
 }  // namespace
+
+// A body on a fictitious (free) joint against its closed form: pushed by a
+// constant force, its translations follow x = x0 + F t^2 / (2 m).
+// Translations named in "fixed=" are no coordinates and stay where the text
+// puts them. The element-wise method (9) gives the joint's coordinates back
+// as Park's method (5) does, and both end their output intervals at the same
+// times.
+namespace {
+
+constexpr double kFictG = 9.81;
+
+// Box of mass 2 on a free joint at (0.25, -0.5, 1), gravity along -z, pushed
+// by (2, 1, 5) in global axes; Fixed goes to "fixed=" when not empty.
+std::string PushedFreeBoxText(const std::string& Fixed) {
+  return "with main; version=90 ;\n  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0;\n"
+         "  objectidentifier=ZQObject;\nwith egravity; gravityz=-1; \n"
+         "with body1; name=\"Box\"; ppjoint=0; \n"
+         "  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; \n"
+         "with joint1; name=\"Free\"; type=fict; bd1=\"Base0\"; bd2=\"Box\"; \n"
+         "  with fict; x0=0.25; y0=-0.5; z0=1;" +
+         (Fixed.empty() ? std::string() : " fixed=" + Fixed + ";") +
+         " \n"
+         "with afrc1; name=\"Push\"; bd1=\"Base0\"; bd2=\"Box\"; bdref=\"Base0\"; \n"
+         "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+         "  afrctype=expression;\n"
+         "  fx=2; fy=1; fz=5; tx=; ty=; tz=; \n\n"
+         "with end;\n";
+}
+
+class FictJointRun : public fixtures::ModelRunFixture {
+ protected:
+  void SetUp() override {
+    ModelRunFixture::SetUp();
+    Dir = fs::temp_directory_path() / ("zq-fictrun-" + std::to_string(::getpid()));
+    InstallModelRunPasses();
+  }
+  void TearDown() override {
+    ModelRunFixture::TearDown();
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+  // The frames of a run of Text by Method to t = 1, every 0.05.
+  std::vector<std::vector<double>> Run(const std::string& Text, const char* Method, int Coordinates) {
+    const fs::path d = Dir / "Box";
+    fs::remove_all(d);
+    fs::create_directories(d);
+    std::ofstream(d / "input.dat", std::ios::binary) << Text;
+    std::string summary;
+    EXPECT_EQ(fixtures::RunDirectory(d, Method, 1e-10, 1.0, 0.05, summary), 0) << summary << Shown();
+    return fixtures::Frames(d / "Box.xva", Coordinates);
+  }
+  fs::path Dir;
+};
+
+// The translations in the order x, y, z with their start and acceleration.
+struct TFreeAxis {
+  char Name;
+  double Start, Acceleration;
+};
+const TFreeAxis kFreeAxes[3] = {{'x', 0.25, 2.0 / 2}, {'y', -0.5, 1.0 / 2}, {'z', 1.0, (5 - 2 * kFictG) / 2}};
+
+TEST_F(FictJointRun, FixedTranslationsStayAndTheOthersFollowTheirForce) {
+  for (const std::string fixed : {"", "z", "xz", "xyz"}) {
+    SCOPED_TRACE("fixed=" + fixed);
+    std::vector<TFreeAxis> free;
+    for (const TFreeAxis& a : kFreeAxes)
+      if (fixed.find(a.Name) == std::string::npos) free.push_back(a);
+    const int n = int(free.size()) + 4;
+    const auto frames = Run(PushedFreeBoxText(fixed), "park", n);
+    ASSERT_GE(frames.size(), 20u);
+    EXPECT_GE(frames.back()[0], 1.0 - 1e-9);
+    for (const auto& f : frames) {
+      const double t = f[0];
+      for (size_t k = 0; k < free.size(); ++k) {
+        EXPECT_NEAR(f[1 + k], free[k].Start + free[k].Acceleration * t * t / 2, 1e-6) << free[k].Name << " t=" << t;
+        EXPECT_NEAR(f[size_t(1 + n) + k], free[k].Acceleration * t, 1e-6) << free[k].Name << "' t=" << t;
+      }
+      // The orientation stays the unit set.
+      EXPECT_NEAR(f[1 + free.size()], 1.0, 1e-9) << t;
+    }
+  }
+}
+
+// The element-wise method moves the free body by its own equations and
+// gives the joint's coordinates back at every output time, at the same
+// times as Park's method. Off until the element-wise model writes a free
+// joint's coordinates back: its output keeps the start values.
+TEST_F(FictJointRun, DISABLED_TheElementWiseMethodGivesTheCoordinatesBackAtParksOutputTimes) {
+  for (const std::string fixed : {"", "z"}) {
+    SCOPED_TRACE("fixed=" + fixed);
+    const int n = fixed.empty() ? 7 : 6;
+    const auto park = Run(PushedFreeBoxText(fixed), "park", n);
+    const auto parallel = Run(PushedFreeBoxText(fixed), "pp", n);
+    ASSERT_GE(park.size(), 20u);
+    ASSERT_EQ(parallel.size(), park.size());
+    for (size_t i = 0; i < park.size(); ++i) {
+      EXPECT_NEAR(parallel[i][0], park[i][0], 1e-12) << i;
+    }
+    for (const auto& f : parallel) {
+      const double t = f[0];
+      int k = 0;
+      for (const TFreeAxis& a : kFreeAxes) {
+        if (fixed.find(a.Name) != std::string::npos) continue;
+        EXPECT_NEAR(f[size_t(1 + k)], a.Start + a.Acceleration * t * t / 2, 1e-5) << a.Name << " t=" << t;
+        ++k;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -117,6 +117,47 @@ TEST_F(ExternalForces, NothingForAZeroForce) {
   EXPECT_TRUE(loads.empty());
 }
 
+// Switched off, an external force asks the routine nothing and loads no
+// body; switched on again it does both.
+TEST_F(ExternalForces, ASwitchedOffForceAppliesNothing) {
+  ss->ssAllProc.DoExtFrc = &TestExtFrc;
+  auto e = Make(1);
+  ASSERT_NE(e, nullptr);
+  e->RefreshExpressions(false);
+  e->SetEnabled(false);
+  AskedIndex = 0;
+  e->Compute();
+  EXPECT_EQ(AskedIndex, 0);
+  EXPECT_TRUE(loads.empty());
+  EXPECT_FALSE(e->ForceComputed);
+  EXPECT_EQ(e->Force.abs(), 0.0);
+  e->SetEnabled(true);
+  e->Compute();
+  EXPECT_EQ(AskedIndex, 1);
+  EXPECT_LT((loads[sb[2]].F - Vec3(3, 1, 0)).norm(), 1e-12);
+
+  // The joint's external force likewise.
+  model::TBiLinkElement joint(&input);
+  joint.SetBody1(b1);
+  joint.SetBody2(b2);
+  const auto savedF = bForce, savedM = bMoment;
+  ss->SetTreeCounts(2, 2, 12, 12);
+  bForce.assign(2, std::vector<TVector3>(3, TVector3(0.0)));
+  bMoment = bForce;
+  TSimExternalJointFrc j(&joint);
+  j.ExtFrcIndex = 2;
+  j.SetEnabled(false);
+  AskedIndex = 0;
+  j.Compute();
+  EXPECT_EQ(AskedIndex, 0);
+  for (int b = 1; b <= 2; ++b) {
+    EXPECT_EQ(E(bForce[1][size_t(b)]).norm(), 0) << b;
+    EXPECT_EQ(E(bMoment[1][size_t(b)]).norm(), 0) << b;
+  }
+  bForce = savedF;
+  bMoment = savedM;
+}
+
 // A joint's external force: the fetched force and torque on body 2, the
 // opposite force on body 1 with the torque moved to its origin, through the
 // body-force tables of the equations interface.

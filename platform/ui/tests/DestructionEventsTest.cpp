@@ -167,5 +167,63 @@ TEST(DestructionEvents, DeletingAControlLeavesItsNeighboursHeard) {
   window.List = nullptr;
 }
 
+
+// A component being destroyed asks, as the editor's forms do, whether an
+// owner above it is going away too (then the windows behind it answer no
+// more). Its owners stay reachable while they delete it: an owner that goes
+// deletes its components with their owner still set and marked as going.
+class TAskingComponent : public TComponent {
+ public:
+  TAskingComponent(TComponent* Owner, int& Answer) : TComponent(Owner), fAnswer(Answer) {}
+  ~TAskingComponent() override {
+    fAnswer = 0;
+    for (const TComponent* o = Owner(); o; o = o->Owner())
+      if (o->ComponentState().Contains(csDestroying)) fAnswer = 1;
+  }
+
+ private:
+  int& fAnswer;
+};
+
+TEST(DestructionEvents, AComponentSeesItsOwnersGoingAway) {
+  struct Case {
+    const char* Name;
+    int Deleted;  // 0: the top owner, 1: the middle owner, 2: the component
+    bool OwnersGoing;
+  };
+  const Case cases[] = {
+      {"the top owner is deleted", 0, true},
+      {"its owner is deleted", 1, true},
+      {"it is deleted alone", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int answer = -1;
+    auto* top = new TComponent(nullptr);
+    auto* middle = new TComponent(top);
+    auto* asking = new TAskingComponent(middle, answer);
+    // A sibling after it, so that it is not simply the last one deleted.
+    new TComponent(middle);
+    if (c.Deleted == 2) {
+      delete asking;
+      EXPECT_EQ(middle->ComponentCount(), 1);
+    }
+    if (c.Deleted == 1) {
+      delete middle;
+      EXPECT_EQ(top->ComponentCount(), 0);
+    }
+    delete top;
+    ASSERT_NE(answer, -1);
+    EXPECT_EQ(answer == 1, c.OwnersGoing);
+  }
+  // An owner that leaves its scope.
+  int answer = -1;
+  {
+    TComponent owner(nullptr);
+    new TAskingComponent(&owner, answer);
+  }
+  EXPECT_EQ(answer, 1);
+}
+
 }  // namespace
 }  // namespace zq::ui
