@@ -563,6 +563,11 @@ void TCustomANCFBody::AddForce(const TVector3& Force, const TVector3& Torque, co
   nd.Torque += GetAi0Body().T_mul(Torque);
 }
 
+void TCustomANCFBody::AddFixation(int NodeIndex, sim::TSimCustomBody* Body) {
+  (void)Body;
+  if (NodeIndex >= 0 && NodeIndex < fNBodyNodes) FixationNodes.push_back(NodeIndex);
+}
+
 void TCustomANCFBody::ComputeSystemMatrix() {
   const bool la = sim::LinearizationMode != 0;
   const int mode = la || sim::SimulationStarting ? 0 : 1;

@@ -61,6 +61,9 @@ struct TANCFBodyHost {
   bool MustSetDeault = false;
   // The subsystem's mass matrix handed to the nodes at the start of a run.
   void* MassMatrix = nullptr;
+  // Called when the body rebuilt its mesh: the subsystem recounts its
+  // coordinates and the simulation model re-allocates its memory.
+  std::function<void()> OnMeshChanged;
 };
 
 class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, public IANCFParamOwner {
@@ -157,6 +160,13 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void RelativeToAbsolute();
   void RefreshExpressions(bool ForcesOnly) override;
   virtual void RefreshFixation() {}
+  // Fixes node NodeIndex (to Body, or to the base when null). The stiff
+  // bushing that does it is not made yet: the node is recorded in
+  // FixationNodes, one entry per fixation.
+  virtual void AddFixation(int NodeIndex, sim::TSimCustomBody* Body);
+  // Releases every fixation.
+  virtual void FreeFixation() { FixationNodes.clear(); }
+  std::vector<int> FixationNodes;
   virtual void SingleStepEnd() {}
   virtual void GetCoordComments(TStringList& List) const;
   virtual void FirstInit() {}
