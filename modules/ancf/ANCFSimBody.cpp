@@ -610,6 +610,24 @@ void TCustomANCFBody::SetMassIndexHorizon(numerics::VectIPtr Horizon) {
   }
 }
 
+void TCustomANCFBody::ANCFLAEvent(int ALAEvent) {
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  if (!Owner || !Owner->OptimalLA || !ss || !ss->SLASolver) return;
+  if (ALAEvent == sim::laeStore) {
+    for (auto& e : Elements)
+      if (e->Enabled()) e->StoreLAState();
+  } else if (ALAEvent == sim::laeRestore) {
+    const int k = ss->SLASolver->PerturbedCoordinateIndex() - ss->SizeShift;
+    TANCFNode* nd = NodeByCoord(k);
+    if (!nd || k > int(bX.size()) || !ss->xss[1] || !ss->xss[2]) return;
+    bX[size_t(k - 1)] = ss->xss[1][k];
+    bV[size_t(k - 1)] = ss->xss[2][k];
+    nd->ComputeKinematics();
+    if (nd->Elements)
+      for (TCustomANCFElement* e : *nd->Elements) e->RestoreLAState();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Texts and drawing
 // ---------------------------------------------------------------------------

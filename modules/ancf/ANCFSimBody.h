@@ -232,6 +232,11 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // The profile of the iteration matrix: Horizon[i] (1-based) is the first
   // column stored in row i; the columns of the nodes that share an element.
   void SetMassIndexHorizon(numerics::VectIPtr Horizon);
+  // The store and restore of a linear analysis's finite-difference step,
+  // when OptimalLA is set and a solver is attached: the store keeps every
+  // enabled element's forces; the restore takes the perturbed node back to
+  // the subsystem's coordinates and gives its elements their kept forces.
+  void ANCFLAEvent(int ALAEvent);
 
   // ---- what the templates read of their body
   std::string BodyName() const override { return Name(); }

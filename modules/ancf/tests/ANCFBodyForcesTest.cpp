@@ -11,6 +11,7 @@
 #include "numerics/DyxSt.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
+#include "sim/core/subsystem/LASolverLink.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -388,6 +389,127 @@ TEST(ANCFBodyForces, SystemMatrixRebuildRules) {
   sim::SimulationStarting = false;
   b.Body.ComputeSystemMatrix();
   EXPECT_NEAR(Entry(), full00, 1e-12 * std::fabs(full00));
+}
+
+// ---------------------------------------------------------------------------
+// Linear analysis
+// ---------------------------------------------------------------------------
+
+// A subsystem over the test's coordinate and velocity vectors, starting at
+// SizeShift in the tree, with a linear-analysis solver that perturbs one
+// coordinate.
+struct TLASubsystem : sim::TSimSubsystem {
+  struct TLink : sim::TLASolverLink {
+    int Index = -1;
+    int PerturbedCoordinateIndex() const override { return Index; }
+  } Link;
+  TDoubleArray X, V;
+  explicit TLASubsystem(int n, int Shift) : X(size_t(n), 0.0), V(size_t(n), 0.0) {
+    ShiftSizes(n);
+    SizeShift = Shift;
+    xss[1] = numerics::VectRPtr(X.data());
+    xss[2] = numerics::VectRPtr(V.data());
+    SLASolver = &Link;
+  }
+  ~TLASubsystem() override {
+    xss[1] = numerics::VectRPtr();
+    xss[2] = numerics::VectRPtr();
+    SLASolver = nullptr;
+  }
+};
+
+// The finite-difference stiffness of the generalised forces, column by
+// column: with OptimalLA only the perturbed node and its elements are
+// recomputed and the restore gives the elements their kept forces; without
+// it everything is recomputed. Both give the same matrix, and after each
+// restore the forces are those of the unperturbed state again (up to the
+// tolerance of the elements' frame iteration, which starts from the last
+// frame during a linear analysis).
+TEST(ANCFBodyForces, OptimalLinearisationGivesTheFullStiffness) {
+  TGravityRun run;
+  TMeshBody b(2, 2, 1.0, 0.6);
+  b.Body.UseGravity = true;
+  const int n = b.Size(), shift = 12;
+  TLASubsystem ss(n, shift);
+  b.Host.Subsystem = &ss;
+  b.PlaceFlat(TVector3(0.0));
+  // A deformed state: the centre node lifted and turned.
+  b.Node(1, 1).X[2] += 0.02;
+  b.Node(1, 1).X[3] += 0.05;
+  b.Node(2, 0).X[1] -= 0.01;
+  ss.X = b.Body.bX;
+  ss.V = b.Body.bV;
+  sim::LinearizationMode = 1;
+  // Both paths take the same difference quotient; a larger step keeps the
+  // frame iteration's noise out of it.
+  const double h = 1e-4;
+  auto Column = [&](bool optimal, int k, std::vector<double>& Restored) {
+    b.Host.OptimalLA = optimal;
+    ss.Link.Index = -1;
+    b.Body.ComputeKinematics(false);
+    const std::vector<double> q0 = GForces(b.Body, n);
+    b.Body.ANCFLAEvent(sim::laeStore);
+    ss.Link.Index = optimal ? shift + k : -1;
+    b.Body.bX[size_t(k - 1)] += h;
+    b.Body.ComputeKinematics(false);
+    const std::vector<double> q1 = GForces(b.Body, n);
+    // Undo the step.
+    b.Body.bX[size_t(k - 1)] = ss.X[size_t(k - 1)];
+    ss.Link.Index = shift + k;
+    if (optimal) {
+      b.Body.ANCFLAEvent(sim::laeRestore);
+    } else {
+      ss.Link.Index = -1;
+      b.Body.ComputeKinematics(false);
+    }
+    Restored = GForces(b.Body, n);
+    std::vector<double> c(static_cast<size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i) c[size_t(i)] = (q1[size_t(i)] - q0[size_t(i)]) / h;
+    double big = 0, off = 0;
+    for (int i = 0; i < n; ++i) {
+      big = std::max(big, std::fabs(q0[size_t(i)]));
+      off = std::max(off, std::fabs(Restored[size_t(i)] - q0[size_t(i)]));
+    }
+    EXPECT_LE(off, 1e-10 * big) << "coordinate " << k << (optimal ? " optimal" : " full");
+    return c;
+  };
+  double scale = 0, worst = 0;
+  for (int k : {1, 3, 5, 19, 27, 28, 29, 30, 33, 54}) {
+    std::vector<double> r1, r2;
+    const std::vector<double> full = Column(false, k, r1);
+    const std::vector<double> fast = Column(true, k, r2);
+    for (int i = 0; i < n; ++i) {
+      scale = std::max(scale, std::fabs(full[size_t(i)]));
+      worst = std::max(worst, std::fabs(full[size_t(i)] - fast[size_t(i)]));
+    }
+  }
+  ASSERT_GT(scale, 0);
+  EXPECT_LT(worst, 1e-9 * scale);
+}
+
+// Without OptimalLA or without a solver the events do nothing.
+TEST(ANCFBodyForces, LinearAnalysisEventsNeedOptimalLAAndASolver) {
+  TGravityRun run;
+  TMeshBody b(1, 1, 1.0, 0.6);
+  TLASubsystem ss(b.Size(), 0);
+  b.Host.Subsystem = &ss;
+  b.PlaceFlat(TVector3(0.0));
+  ss.X = b.Body.bX;
+  ss.X[0] += 0.5;
+  ss.Link.Index = 1;
+  b.Body.ANCFLAEvent(sim::laeRestore);
+  EXPECT_NE(b.Body.bX[0], ss.X[0]);
+  b.Host.OptimalLA = true;
+  ss.SLASolver = nullptr;
+  b.Body.ANCFLAEvent(sim::laeRestore);
+  EXPECT_NE(b.Body.bX[0], ss.X[0]);
+  ss.SLASolver = &ss.Link;
+  b.Body.ANCFLAEvent(sim::laeRestore);
+  EXPECT_EQ(b.Body.bX[0], ss.X[0]);
+  EXPECT_EQ(b.Body.Nodes[0].Position._[1], ss.X[0]);
+  // A coordinate of no node: nothing.
+  ss.Link.Index = b.Size() + 1;
+  b.Body.ANCFLAEvent(sim::laeRestore);
 }
 
 }  // namespace
