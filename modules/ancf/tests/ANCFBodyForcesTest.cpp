@@ -268,6 +268,66 @@ TEST(ANCFBodyForces, TheMassMatrixGivesMassAndMomentOfTheRigidPlate) {
   }
 }
 
+// The solution of the dense system K x = r by Gaussian elimination with
+// partial pivoting (K n x n, row-major).
+std::vector<double> SolveDense(std::vector<double> K, std::vector<double> r) {
+  const size_t n = r.size();
+  for (size_t c = 0; c < n; ++c) {
+    size_t p = c;
+    for (size_t i = c + 1; i < n; ++i)
+      if (std::fabs(K[i * n + c]) > std::fabs(K[p * n + c])) p = i;
+    for (size_t j = 0; j < n; ++j) std::swap(K[c * n + j], K[p * n + j]);
+    std::swap(r[c], r[p]);
+    for (size_t i = c + 1; i < n; ++i) {
+      const double f = K[i * n + c] / K[c * n + c];
+      for (size_t j = c; j < n; ++j) K[i * n + j] -= f * K[c * n + j];
+      r[i] -= f * r[c];
+    }
+  }
+  std::vector<double> x(n, 0.0);
+  for (size_t i = n; i-- > 0;) {
+    double s = r[i];
+    for (size_t j = i + 1; j < n; ++j) s -= K[i * n + j] * x[j];
+    x[i] = s / K[i * n + i];
+  }
+  return x;
+}
+
+// A free plate at rest falls at g: the accelerations that make the residual
+// M*a + Q vanish are g downwards on every node, the angles unaccelerated.
+TEST(ANCFBodyForces, AFreePlateFallsAtG) {
+  TGravityRun run;
+  TMeshBody b(3, 2, 1.2, 0.8);
+  b.Body.UseGravity = true;
+  const TMatrix3 A = AxisRotation(TVector3(1, 2, 0.5), 0.4);
+  b.PlaceFlat(TVector3(0.0));
+  // Turn the whole plate rigidly, so that node axes are not the global ones.
+  for (TANCFNode& n : b.Body.Nodes) {
+    const TVector3 p = A * n.LocalPosition;
+    const TVector3 ang = A.GetAnglesVector(n.AnglesType);
+    for (int k = 0; k < 3; ++k) n.X[k] = p._[k + 1], n.X[k + 3] = ang._[k + 1];
+  }
+  b.Body.ComputeKinematics(false);
+  const int n = b.Size();
+  TRowMatrix M(n);
+  b.Body.GetMassMatrix(M.Ptr());
+  std::vector<double> K(size_t(n) * size_t(n));
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) K[size_t(i - 1) * size_t(n) + size_t(j - 1)] = M.Sym(i, j);
+  std::vector<double> q = GForces(b.Body, n);
+  for (double& x : q) x = -x;
+  const std::vector<double> a = SolveDense(K, q);
+  for (const TANCFNode& nd : b.Body.Nodes) {
+    const size_t c = size_t(nd.CoordIndex);
+    EXPECT_NEAR(a[c], 0, 1e-7 * g) << nd.Index;
+    EXPECT_NEAR(a[c + 1], 0, 1e-7 * g) << nd.Index;
+    EXPECT_NEAR(a[c + 2], -g, 1e-7 * g) << nd.Index;
+    // The angles' small rotary inertia makes the system stiff: their
+    // accelerations are zero to 1e-7 of g over the plate's length.
+    for (int k = 3; k < 6; ++k) EXPECT_NEAR(a[c + size_t(k)], 0, 1e-7 * g / 1.2) << nd.Index << " angle " << k;
+  }
+}
+
 // The profile holds every entry the assembly writes, and the assembled lower
 // triangle equals the dense sum of the elements' full matrices.
 TEST(ANCFBodyForces, ProfileAssemblyEqualsADenseOne) {
