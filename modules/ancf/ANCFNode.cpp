@@ -75,4 +75,38 @@ void TANCFNode::GetAngleRates(const TVector3& w, double& da1, double& da2, doubl
   da1 = w._[I1] - da3 * Axis3._[I1];
 }
 
+void TANCFNode::AddGForces(numerics::VectRPtr BVect) const {
+  if (!Active || CoordIndex < 0 || !Elements || !IndexInElement) return;
+  const int c = CoordIndex;
+  for (size_t k = 0; k < Elements->size(); ++k) {
+    const TCustomANCFElement* e = (*Elements)[k];
+    if (!e->Enabled()) continue;
+    const numerics::TVector6& q = e->QNodes[size_t((*IndexInElement)[k])];
+    for (int i = 1; i <= 3; ++i) {
+      BVect[c + i] += q.t._[i];
+      BVect[c + 3 + i] += q.r._[i];
+    }
+  }
+  const TVector3 m = B * Torque;
+  for (int i = 1; i <= 3; ++i) {
+    BVect[c + i] -= Force._[i];
+    BVect[c + 3 + i] -= m._[i];
+  }
+}
+
+void TANCFNode::AddMassMatrix(numerics::MatrRPtr M) const {
+  if (!Active || CoordIndex < 0 || !Elements || !IndexInElement) return;
+  const int a = CoordIndex;
+  for (size_t k = 0; k < Elements->size(); ++k) {
+    const TCustomANCFElement* e = (*Elements)[k];
+    if (!e->Enabled()) continue;
+    const size_t b = size_t((*IndexInElement)[k]);
+    for (size_t p = 0; p < e->ENodes.size(); ++p) {
+      const TANCFNode* q = e->ENodes[p];
+      if (!q || q->RigidBody || q->CoordIndex < a) continue;
+      e->M0[p][b].AddToMatrix(M, q->CoordIndex, a, q == this);
+    }
+  }
+}
+
 }  // namespace zq::modules::ancf

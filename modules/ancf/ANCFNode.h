@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "numerics/DyxOArr.h"
+#include "numerics/DyxSt.h"
 #include "numerics/VecMat3D.h"
 
 namespace zq::sim {
@@ -66,6 +67,16 @@ struct TANCFNode {
   void ComputeKinematics();
   // The angle rates of the angular velocity w (the inverse of B^T).
   void GetAngleRates(const TVector3& w, double& da1, double& da2, double& da3) const;
+  // Adds to the 1-based generalised-force vector BVect (the body's part, the
+  // node's coordinates at CoordIndex + 1..6) the nodal forces of the node's
+  // enabled elements minus the external load: Force on the translations,
+  // B*Torque on the angles. Nothing for an inactive or attached node.
+  void AddGForces(numerics::VectRPtr BVect) const;
+  // Adds the node's columns of the iteration matrix M (1-based row
+  // pointers, lower triangle only): for every enabled element of the node
+  // the blocks M0[q][node] of the element's free nodes q whose coordinates
+  // do not come before the node's own.
+  void AddMassMatrix(numerics::MatrRPtr M) const;
 };
 
 }  // namespace zq::modules::ancf

@@ -11,6 +11,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -186,6 +188,7 @@ void TCustomANCFBody::SetNElements(int N) {
 }
 
 void TCustomANCFBody::ClearElements() {
+  fSystemMatrixMode = -1;
   Elements.clear();
   TemplateList.clear();
 }
@@ -252,6 +255,7 @@ double TCustomANCFBody::GetTotalMass() const {
 }
 
 void TCustomANCFBody::Init() {
+  fSystemMatrixMode = -1;
   for (size_t i = 0; i < TemplateList.size(); ++i) {
     TemplateList[i]->NumFile = int(i);
     TemplateList[i]->Init();
@@ -539,6 +543,89 @@ double TCustomANCFBody::KineticEnergy() {
   double t = 0;
   for (auto& e : Elements) t += e->KineticEnergy();
   return t;
+}
+
+// ---------------------------------------------------------------------------
+// Forces and the iteration matrix
+// ---------------------------------------------------------------------------
+
+void TCustomANCFBody::GetGForces(numerics::VectRPtr BVect) {
+  for (const TANCFNode& nd : Nodes)
+    if (!nd.RigidBody) nd.AddGForces(BVect);
+}
+
+void TCustomANCFBody::AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point,
+                               int& IndexPoint) {
+  if (IndexPoint == -1) IndexPoint = NodeIndexByPoint(Point);
+  if (IndexPoint < 0 || IndexPoint >= fNBodyNodes) return;
+  TANCFNode& nd = Nodes[size_t(IndexPoint)];
+  nd.Force += Force;
+  nd.Torque += GetAi0Body().T_mul(Torque);
+}
+
+void TCustomANCFBody::AddFixation(int NodeIndex, sim::TSimCustomBody* Body) {
+  (void)Body;
+  if (NodeIndex >= 0 && NodeIndex < fNBodyNodes) FixationNodes.push_back(NodeIndex);
+}
+
+void TCustomANCFBody::ComputeSystemMatrix() {
+  const bool la = sim::LinearizationMode != 0;
+  const int mode = la || sim::SimulationStarting ? 0 : 1;
+  const sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  const bool sameWeight = !t || std::fabs(t->_GAlpha() - t->GAlphaPrev) < 1e-12;
+  // The weights alone would keep a mass-only matrix from the run's initial
+  // state into the integration (both use the weight 1): the mode counts too.
+  if (!la && sameWeight && mode == fSystemMatrixMode) return;
+  for (auto& tp : TemplateList) tp->ComputeSystemMatrixLocal(mode == 1);
+  fSystemMatrixMode = la ? -1 : mode;
+}
+
+void TCustomANCFBody::GetMassMatrix(numerics::MatrRPtr M) {
+  ComputeSystemMatrix();
+  for (auto& e : Elements) e->ComputeSystemMatrix0();
+  for (const TANCFNode& nd : Nodes)
+    if (!nd.RigidBody) nd.AddMassMatrix(M);
+}
+
+void TCustomANCFBody::SetMassIndexHorizon(numerics::VectIPtr Horizon) {
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  const int n = ss ? ss->SizeCount() : GetVarCount();
+  // 1.
+  for (int i = 1; i <= n; ++i) Horizon[i] = i;
+  // 2.
+  if (fNBodyNodes > 0 && (!Nodes[0].Elements || Nodes[0].Elements->empty())) InitNodeTopology();
+  // 3.
+  for (const TANCFNode& nd : Nodes) {
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0 || !nd.Elements) continue;
+    const int a = nd.CoordIndex;
+    for (const TCustomANCFElement* e : *nd.Elements) {
+      if (!e->Enabled()) continue;
+      for (const TANCFNode* q : e->ENodes) {
+        if (!q || q->RigidBody || q->CoordIndex < a) continue;
+        const int d = q->CoordIndex;
+        if (Horizon[d + 1] >= a + 1)
+          for (int k = 1; k <= 6; ++k) Horizon[d + k] = a + 1;
+      }
+    }
+  }
+}
+
+void TCustomANCFBody::ANCFLAEvent(int ALAEvent) {
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  if (!Owner || !Owner->OptimalLA || !ss || !ss->SLASolver) return;
+  if (ALAEvent == sim::laeStore) {
+    for (auto& e : Elements)
+      if (e->Enabled()) e->StoreLAState();
+  } else if (ALAEvent == sim::laeRestore) {
+    const int k = ss->SLASolver->PerturbedCoordinateIndex() - ss->SizeShift;
+    TANCFNode* nd = NodeByCoord(k);
+    if (!nd || k > int(bX.size()) || !ss->xss[1] || !ss->xss[2]) return;
+    bX[size_t(k - 1)] = ss->xss[1][k];
+    bV[size_t(k - 1)] = ss->xss[2][k];
+    nd->ComputeKinematics();
+    if (nd->Elements)
+      for (TCustomANCFElement* e : *nd->Elements) e->RestoreLAState();
+  }
 }
 
 // ---------------------------------------------------------------------------

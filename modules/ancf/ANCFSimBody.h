@@ -61,6 +61,9 @@ struct TANCFBodyHost {
   bool MustSetDeault = false;
   // The subsystem's mass matrix handed to the nodes at the start of a run.
   void* MassMatrix = nullptr;
+  // Called when the body rebuilt its mesh: the subsystem recounts its
+  // coordinates and the simulation model re-allocates its memory.
+  std::function<void()> OnMeshChanged;
 };
 
 class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, public IANCFParamOwner {
@@ -157,6 +160,13 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void RelativeToAbsolute();
   void RefreshExpressions(bool ForcesOnly) override;
   virtual void RefreshFixation() {}
+  // Fixes node NodeIndex (to Body, or to the base when null). The stiff
+  // bushing that does it is not made yet: the node is recorded in
+  // FixationNodes, one entry per fixation.
+  virtual void AddFixation(int NodeIndex, sim::TSimCustomBody* Body);
+  // Releases every fixation.
+  virtual void FreeFixation() { FixationNodes.clear(); }
+  std::vector<int> FixationNodes;
   virtual void SingleStepEnd() {}
   virtual void GetCoordComments(TStringList& List) const;
   virtual void FirstInit() {}
@@ -204,6 +214,30 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // The sum of the elements' kinetic energies.
   double KineticEnergy();
 
+  // ---- forces and the iteration matrix (1-based subsystem coordinates)
+  // The elements' nodal forces minus the nodes' external loads, node by
+  // node, added to BVect.
+  void GetGForces(numerics::VectRPtr BVect);
+  // A load of a force element on the node of IndexPoint (resolved from the
+  // local Point when -1); a point that is no node takes nothing. The torque
+  // is given in global axes and kept in the body's own axes.
+  void AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point, int& IndexPoint);
+  // Adds the body's part of the iteration matrix to the lower triangle of M.
+  void GetMassMatrix(numerics::MatrRPtr M);
+  // Rebuilds the templates' system matrices when the step weight moved (by
+  // 1e-12 or more), when they were never built for the current mode, and
+  // always during a linear analysis. Mass only during a linear analysis and
+  // while a run computes its initial state; else with stiffness and damping.
+  void ComputeSystemMatrix();
+  // The profile of the iteration matrix: Horizon[i] (1-based) is the first
+  // column stored in row i; the columns of the nodes that share an element.
+  void SetMassIndexHorizon(numerics::VectIPtr Horizon);
+  // The store and restore of a linear analysis's finite-difference step,
+  // when OptimalLA is set and a solver is attached: the store keeps every
+  // enabled element's forces; the restore takes the perturbed node back to
+  // the subsystem's coordinates and gives its elements their kept forces.
+  void ANCFLAEvent(int ALAEvent);
+
   // ---- what the templates read of their body
   std::string BodyName() const override { return Name(); }
   bool PlateBeamForms() const override { return fSimANCFParam->PlateBeamForms(); }
@@ -225,6 +259,9 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   double* SubsystemX() const;
   double* SubsystemV() const;
 
+  // The mode of the templates' last system-matrix build: -1 none yet, 0
+  // mass only, 1 with stiffness and damping.
+  int fSystemMatrixMode = -1;
   int fNBodyNodes = 0, fNElements = 0;
   bool fcbElementStyle = false;
   TPressureModelType fPressureModelType = pmtFloatingFrame;

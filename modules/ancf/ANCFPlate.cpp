@@ -1,0 +1,192 @@
+#include "modules/ancf/ANCFPlate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "base/Messages.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "modules/ancf/ANCFBody.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/TreeInfo.h"
+
+namespace zq::modules::ancf {
+
+namespace {
+
+const char* const EdgeNames[4] = {"Edge X-", "Edge X+", "Edge Y-", "Edge Y+"};
+
+int AtLeastOne(double Value) { return std::max(1, int(RoundCount(Value))); }
+
+graphics::IASCRec* AscInput(graphics::TGraphicElement* E) {
+  return E ? std::get_if<graphics::IASCRec>(&E->inpelem) : nullptr;
+}
+
+}  // namespace
+
+TRectangleANCFPlate::TRectangleANCFPlate(TANCFBodyHost* aOwner) : TCustomANCFShell(aOwner) {
+  TANCFBody* inp = MBSOwner();
+  ANCFPlateParam = inp ? dynamic_cast<TANCFPlateParam*>(inp->ANCFBodyParam()) : nullptr;
+  NA = NB = 0;
+}
+
+std::string TRectangleANCFPlate::GetEdgeName(int Index) const {
+  return Index >= 1 && Index <= 4 ? EdgeNames[Index - 1] : std::string();
+}
+
+double TRectangleANCFPlate::Parameter(int Index, double Default) const {
+  return ANCFPlateParam && ANCFPlateParam->ParameterList ? ANCFPlateParam->Value(Index) : Default;
+}
+
+void TRectangleANCFPlate::RefreshExpressions(bool ForcesOnly) {
+  // 1.
+  const double a = Parameter(TANCFPlateParam::appA, A), b = Parameter(TANCFPlateParam::appB, B);
+  GeometryModified = a != A || b != B;
+  A = a;
+  B = b;
+  H = Parameter(TANCFPlateParam::appH, H);
+  // 2. A count below 1 (or no number) becomes 1.
+  bool meshChanged = false;
+  const int na = AtLeastOne(Parameter(TANCFPlateParam::appNX, NA));
+  const int nb = AtLeastOne(Parameter(TANCFPlateParam::appNY, NB));
+  if (na != NA || nb != NB) {
+    NA = na;
+    NB = nb;
+    meshChanged = true;
+  }
+  if (fElementShape == sesTriangle) {
+    base::ShowProgramMessage("The plate " + Name() + " cannot be meshed into triangles; it keeps rectangular elements.",
+                             base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+    SetElementShape(fSimANCFParam->ElementShape() == sesTriangle ? sesTrapezoid : fSimANCFParam->ElementShape());
+  }
+  if (fElementShape != fSimANCFParam->ElementShape()) {
+    fSimANCFParam->SetElementShape(fElementShape);
+    meshChanged = true;
+  }
+  if (meshChanged) GeometryModified = true;
+  // 3.
+  if (meshChanged || !RectangleTemplate) {
+    meshChanged = true;
+    ClearElements();
+    RectangleTemplate = nullptr;
+    SetNBodyNodes((NA + 1) * (NB + 1));
+    std::unique_ptr<TANCFElementTemplate> t = TemplateRef ? TemplateRef(this) : nullptr;
+    RectangleTemplate = dynamic_cast<TANCFRectangleTemplate*>(t.get());
+    if (t) TemplateList.push_back(std::move(t));
+    SetNElements(NA * NB);
+    for (auto& e : Elements) e->SetETemplate(RectangleTemplate);
+    for (auto& tp : TemplateList) tp->cbStyle = fcbElementStyle;
+  }
+  // 4.
+  if ((meshChanged || GeometryModified) && RectangleTemplate) {
+    RectangleTemplate->A = A / NA;
+    RectangleTemplate->B = B / NB;
+  }
+  // 5.
+  if (meshChanged) {
+    CreateGE();
+    if (Owner && Owner->OnMeshChanged) Owner->OnMeshChanged();
+  }
+  // 6.
+  if (Owner) Owner->MustSetDeault = GeometryModified;
+  // 7.
+  for (auto& tp : TemplateList)
+    if (auto* shell = dynamic_cast<TANCFShellTemplate*>(tp.get()))
+      for (int k = 1; k <= shell->NNodes(); ++k) shell->SetTh(k, H);
+  AssignTemplateMaterials();
+  // 8.
+  TCustomANCFShell::RefreshExpressions(ForcesOnly);
+  // 9.
+  if (meshChanged) InitNodeTopology();
+  if (GeometryModified) RefreshFixation();
+}
+
+void TRectangleANCFPlate::Init() {
+  if (NA > 0 && NB > 0) {
+    const double dx = A / NA, dy = B / NB;
+    double y = -B / 2;
+    for (int j = 0; j <= NB; ++j, y += dy) {
+      double x = -A / 2;
+      for (int k = 0; k <= NA; ++k, x += dx)
+        if (TANCFNode* n = GetBodyNode(k + j * (NA + 1))) n->LocalPosition = TVector3(x, y, 0);
+    }
+    auto node = [&](int k, int j) { return GetBodyNode(k + j * (NA + 1)); };
+    for (int a = 0; a < NB; ++a)
+      for (int i = 0; i < NA; ++i) {
+        TCustomANCFElement* e = GetElement(i + a * NA);
+        if (!e) continue;
+        e->ENodes = {node(i, a), node(i, a + 1), node(i + 1, a + 1), node(i + 1, a)};
+        e->Init();
+      }
+  }
+  TCustomANCFShell::Init();
+}
+
+std::vector<int> TRectangleANCFPlate::EdgeNodes(int Index) const {
+  std::vector<int> r;
+  int start, count, step;
+  switch (Index) {
+    case 1: start = 0, count = NA + 1, step = 1; break;
+    case 2: start = (NA + 1) * NB, count = NA + 1, step = 1; break;
+    case 3: start = 0, count = NB + 1, step = NA + 1; break;
+    case 4: start = NA, count = NB + 1, step = NA + 1; break;
+    default: return r;
+  }
+  for (int i = 0; i < count; ++i) r.push_back(start + i * step);
+  return r;
+}
+
+void TRectangleANCFPlate::RefreshFixation() {
+  FreeFixation();
+  for (int e = 1; e <= 4; ++e)
+    if (GetEdgeConditionEnabled(e) && GetEdgeCondition(e) != ecFree)
+      for (int n : EdgeNodes(e)) AddFixation(n, nullptr);
+}
+
+void TRectangleANCFPlate::CreateGE() {
+  TCustomANCFShell::CreateGE();
+  graphics::IASCRec* asc = AscInput(ANCFBodyGE);
+  if (!asc || NA < 1 || NB < 1) return;
+  const int s1 = GetNGOStep() + 1;
+  const int W = s1 * NA + 1, Hn = s1 * NB + 1;
+  auto P = [W](int x, int y) { return x + y * W + 1; };
+  asc->VertexArray.assign(size_t(W) * size_t(Hn), TVector3(0.0));
+  asc->AscVertexCount = W * Hn;
+  asc->TriangleArray.clear();
+  for (int y = 0; y < s1 * NB; ++y)
+    for (int x = 0; x < s1 * NA; ++x) {
+      asc->TriangleArray.push_back({P(x, y), P(x + 1, y), P(x, y + 1)});
+      asc->TriangleArray.push_back({P(x + 1, y), P(x + 1, y + 1), P(x, y + 1)});
+    }
+  asc->AscFaceCount = int(asc->TriangleArray.size());
+}
+
+void TRectangleANCFPlate::ComputeGO() {
+  // 1.
+  const sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  if (std::fabs(t ? t->Time() : 0.0) <= 1e-12) ComputeFCoordinatesOnly();
+  // 2.
+  graphics::IASCRec* asc = AscInput(ANCFBodyGE);
+  if (asc && RectangleTemplate && NA > 0 && NB > 0) {
+    const int s1 = GetNGOStep() + 1;
+    const double a = RectangleTemplate->A, b = RectangleTemplate->B;
+    graphics::DsplRec* d = ANCFBodyGE->datelem.get();
+    size_t p = 0;
+    for (int y = 0; y <= s1 * NB; ++y)
+      for (int x = 0; x <= s1 * NA; ++x, ++p) {
+        const int h = std::min(x / s1, NA - 1), dd = std::min(y / s1, NB - 1);
+        const TCustomANCFElement* e = GetElement(h + dd * NA);
+        if (!e) continue;
+        const TVector3 g = e->GetPoint0(-a / 2 + a / s1 * (x - h * s1), -b / 2 + b / s1 * (y - dd * s1));
+        const TVector3 local = A0Frame.T_mul(g - R0Frame);
+        if (p < asc->VertexArray.size()) asc->VertexArray[p] = local;
+        if (d && p < d->apnt.size()) d->apnt[p] = local;
+      }
+  }
+  // 4.
+  if (ANCFBodyGE) ANCFBodyGE->SetModified(true);
+  if (GO) GO->Refresh();
+}
+
+}  // namespace zq::modules::ancf
