@@ -1,5 +1,6 @@
 #include "model/bodies/RigidBodyData.h"
 
+#include <array>
 #include <cmath>
 
 #include "base/CheckLabels.h"
@@ -166,17 +167,21 @@ bool TRigidBodyData::CanHaveZeroInertia() const {
 
 void TRigidBodyData::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TBasicElement::Verify(Lists, elName, Element);
+  // A number refused here is not reported again as a zero below (1/0
+  // evaluates to 0).
+  std::array<bool, 7> refused{};
   {
     // Numbers no body can have, whatever its joints: a mass, inertia or
-    // centre that is no finite number, a negative mass or moment.
+    // centre that is no finite number (typed into the editor as 1/0 or an
+    // overflow, it would run as 0 or as an infinity), a negative mass or
+    // moment.
     TObject* body = Parent ? static_cast<TObject*>(Parent) : Element;
     TIdentifierList* idents = OwnerIdents();
     for (int i = 0; i < 7; ++i)
-      VerifyModelNumber(Lists, elName, body, InertKeys[i], GetExpressionValue(idents, Inert[size_t(i)]),
-                        i == inMass || i == inIxx || i == inIyy || i == inIzz);
+      refused[size_t(i)] = VerifyModelNumberText(Lists, elName, body, InertKeys[i], idents, Inert[size_t(i)],
+                                                 i == inMass || i == inIxx || i == inIyy || i == inIzz);
     static const char* const centreKeys[3] = {"rcx", "rcy", "rcz"};
-    for (int i = 0; i < 3; ++i)
-      VerifyModelNumber(Lists, elName, body, centreKeys[i], GetExpressionValue(idents, fCenter[size_t(i)]));
+    for (int i = 0; i < 3; ++i) VerifyModelNumberText(Lists, elName, body, centreKeys[i], idents, fCenter[size_t(i)]);
   }
   if (CanHaveZeroInertia()) return;
   std::string w1, w2;
@@ -187,7 +192,9 @@ void TRigidBodyData::Verify(TStringList& Lists, const std::string& elName, TObje
   TObject* body = Parent ? static_cast<TObject*>(Parent) : Element;
   const int kind = Parent ? int(Parent->BodyType()) : 1;
   TIdentifierList* idents = OwnerIdents();
-  auto zero = [&](int Index) { return GetExpressionValue(idents, Inert[size_t(Index)]) == 0; };
+  auto zero = [&](int Index) {
+    return !refused[size_t(Index)] && GetExpressionValue(idents, Inert[size_t(Index)]) == 0;
+  };
   auto add = [&](const std::string& Word, const std::string& Text) {
     Lists.AddObject(Word + ": " + elName + " - " + Text, body);
   };

@@ -1,6 +1,7 @@
 #include "model/elements/ModelNumberChecks.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
@@ -28,6 +29,13 @@ bool VerifyModelNumber(TStringList& Lists, const std::string& elName, TObject* E
   Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + Format(base::LocalisedStrings(text), {Key}),
                   Element);
   return true;
+}
+
+bool VerifyModelNumberText(TStringList& Lists, const std::string& elName, TObject* Element, const std::string& Key,
+                           TIdentifierList* Idents, const std::string& Text, bool NonNegative) {
+  const double value = FiniteModelNumber(Idents, Text) ? GetExpressionValue(Idents, Text)
+                                                       : std::numeric_limits<double>::quiet_NaN();
+  return VerifyModelNumber(Lists, elName, Element, Key, value, NonNegative);
 }
 
 bool UnreadableModelNumber(TIdentifierList* Idents, int IdentifiersBefore) {

@@ -21,6 +21,13 @@ class TIdentifierList;
 bool VerifyModelNumber(TStringList& Lists, const std::string& elName, TObject* Element, const std::string& Key,
                        double Value, bool NonNegative = false);
 
+// The same for a number given as a text over the model's identifiers
+// (Idents, may be null), as a run computes it: a text that cannot be
+// evaluated or divides by 0 (which a formula takes as 0, so that the run
+// would go on with a number nobody gave) is no finite number either.
+bool VerifyModelNumberText(TStringList& Lists, const std::string& elName, TObject* Element, const std::string& Key,
+                           TIdentifierList* Idents, const std::string& Text, bool NonNegative = false);
+
 // While a model file is read: true when the text read for a number cannot
 // stand for one because it named an identifier the model does not have
 // ("xyz", and "nan" or "inf", which are names to the expressions): Idents
@@ -28,9 +35,9 @@ bool VerifyModelNumber(TStringList& Lists, const std::string& elName, TObject* E
 // made the new ones, worth nothing.
 bool UnreadableModelNumber(TIdentifierList* Idents, int IdentifiersBefore);
 
-// While a model file is read: false when Text, an expression over the
-// model's identifiers read so far, fails to evaluate (a division by 0,
-// which formulas take as 0) or evaluates to no finite number
+// False when Text, an expression over the model's identifiers (while a
+// model file is read, those read so far), fails to evaluate (a division by
+// 0, which formulas take as 0) or evaluates to no finite number
 // ("1e300*1e300"); a blank text stands for 0. Without a list of identifiers
 // only a plain number can be judged.
 bool FiniteModelNumber(TIdentifierList* Idents, const std::string& Text);

@@ -67,8 +67,8 @@ void TZQMBSObject::Verify(TStringList* Lists, const std::string& elName, TObject
   if (AutoGravity) {
     static const char* const keys[3] = {"gravityx", "gravityy", "gravityz"};
     for (int k = 0; k < 3; ++k)
-      VerifyModelNumber(L, Text(260) + " " + (elName.empty() ? Name() : elName), Element, keys[k],
-                        GetExpressionValue(IdentifierList.get(), Gravitation[size_t(k)]));
+      VerifyModelNumberText(L, Text(260) + " " + (elName.empty() ? Name() : elName), Element, keys[k],
+                            IdentifierList.get(), Gravitation[size_t(k)]);
   }
   for (int i = 0; i < VarList.Count(); ++i)
     if (TZQVariable* v = VarList[i]) v->Verify(L, ElementDescription(131, i + 1, v), v);

@@ -6,10 +6,12 @@
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
+#include "model/elements/Identifiers.h"
 #include "model/elements/InputOptions.h"
 #include "model/joints/Joint.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Format.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -227,6 +229,85 @@ TEST_F(BodyVerify, BodiesOutsideTheKinematicTreeAreReported) {
   link("j4", &base, loose);
   model.CalcTree(false);
   EXPECT_TRUE(Check(*loose).empty());
+}
+
+// A number typed into the editor is a text over the model's identifiers,
+// stored as typed. One that evaluates to no finite number (a division by 0,
+// which a formula takes as 0, an overflow) would run as 0 or as an infinity
+// or a NaN: the check refuses
+// it with one line naming the body and the key. Divisions whose divisors are
+// not 0 and numbers near the largest pass.
+TEST_F(BodyVerify, TypedNumbersThatEvaluateToNoFiniteNumberAreErrors) {
+  TZQMBSObject model;
+  TIdentifierList& idents = *model.IdentifierList;
+  idents.AddIdentifier("a", 2, true, posLast, "");
+  idents.AddIdentifierExpression("b", "a-2", "", true);
+  idents.RefreshNumeric();
+  TBody* body = model.AddBody("B");
+  body->InTree = true;
+  body->Comments = "leftrail";  // no picture needed
+  using TSet = void (TBody::*)(const std::string&);
+  struct TKey {
+    const char* Key;
+    TSet Set;
+    const char* Good;
+  };
+  const TKey keys[] = {{"m", &TBody::SetMassBody, "2"},       {"ixx", &TBody::SetIXBody, "1"},
+                       {"iyy", &TBody::SetIYBody, "1"},       {"izz", &TBody::SetIZBody, "1"},
+                       {"ixy", &TBody::SetIXYBody, ""},       {"ixz", &TBody::SetIXZBody, ""},
+                       {"iyz", &TBody::SetIYZBody, ""},       {"rcx", &TBody::SetCXBody, ""},
+                       {"rcy", &TBody::SetCYBody, ""},        {"rcz", &TBody::SetCZBody, ""}};
+  auto fill = [&] {
+    for (const TKey& k : keys) (body->*k.Set)(k.Good);
+  };
+  fill();
+  ASSERT_TRUE(Check(*body).empty());
+  const char* const bad[] = {"1/0",          "2+3/(1-1)", "a/b", "0.1*a/(a-2)", "1e300*1e300",
+                             "-1e300*1e300", "1e300*1e300-1e300*1e300", "1e308*10"};
+  for (const TKey& k : keys)
+    for (const char* text : bad) {
+      SCOPED_TRACE(std::string(k.Key) + "=" + text);
+      fill();
+      (body->*k.Set)(text);
+      EXPECT_EQ(Check(*body), std::vector<std::string>{Line(272, Format(base::LocalisedStrings(90511), {k.Key}))});
+    }
+  // m = 4 / 2, Ixx = 2 * 2 / (0 + 2), the centre at -1e-300 * 5e299 = -0.5.
+  for (const auto& [set, text] : {std::pair{&TBody::SetMassBody, "4/a"}, {&TBody::SetIXBody, "a*a/(b+2)"},
+                                  {&TBody::SetCZBody, "-1e-300*5e299"}, {&TBody::SetMassBody, "1e308"}}) {
+    SCOPED_TRACE(text);
+    fill();
+    (body->*set)(text);
+    EXPECT_TRUE(Check(*body).empty());
+  }
+  // The model's check carries the line and is not passed.
+  fill();
+  body->SetMassBody("a/b");
+  TStringList lines;
+  model.Verify(lines, "car", nullptr);
+  bool named = false;
+  for (int i = 0; i < lines.Count(); ++i)
+    named = named || (lines[i].find(" - " + Format(base::LocalisedStrings(90511), {"m"})) != std::string::npos &&
+                      lines.Objects(i) == body);
+  EXPECT_TRUE(named) << lines.Text();
+  EXPECT_FALSE(model.DataOK);
+}
+
+// The gravity of a model typed as a text is checked as a body's numbers are.
+TEST_F(BodyVerify, AGravityThatEvaluatesToNoFiniteNumberIsAnError) {
+  for (const char* text : {"1/0", "-9.81/(1-1)", "1e300*1e300"}) {
+    SCOPED_TRACE(text);
+    TZQMBSObject model;
+    model.SetName("car");
+    model.AutoGravity = true;
+    model.Gravitation[2] = text;
+    TStringList lines;
+    model.Verify(lines, "car", nullptr);
+    bool named = false;
+    for (int i = 0; i < lines.Count(); ++i)
+      named = named || lines[i].find("car - " + Format(base::LocalisedStrings(90511), {"gravityz"})) != std::string::npos;
+    EXPECT_TRUE(named) << lines.Text();
+    EXPECT_FALSE(model.DataOK);
+  }
 }
 
 }  // namespace

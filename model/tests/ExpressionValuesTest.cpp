@@ -38,6 +38,36 @@ TEST(ExpressionValues, TextsOverTheModelsIdentifiers) {
   EXPECT_FALSE(expr::GlobalParser->OnGetIdentifierReference);
 }
 
+// A formula takes 1/0 as 0; the trial tells that from a true 0. Any other
+// value, an infinity among them, is given.
+TEST(ExpressionValues, TheTrialRefusesADivisionByZero) {
+  TZQCustomObject model;
+  TIdentifierList& list = *model.IdentifierList;
+  list.AddIdentifier("m", 4, true, posLast, "");
+  list.AddIdentifierExpression("k", "m*2", "", true);
+  list.RefreshNumeric();
+  struct Case {
+    const char* text;
+    bool given;
+    double value;
+  } cases[] = {{"m*k", true, 32},    {"4/m", true, 1},          {"0/m", true, 0},
+               {"2.5", true, 2.5},   {"", true, 0},             {"1e300*1e300", true, HUGE_VAL},
+               {"1/0", false, 0},    {"m/(k-8)", false, 0},     {"2+3/(m-4)", false, 0},
+               {"0/(m-m)", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -1;
+    EXPECT_EQ(TryExpressionValue(&list, c.text, v), c.given);
+    if (c.given) EXPECT_EQ(v, c.value);
+  }
+  // The count is the thread's own and goes on: a trial after a refused one
+  // is given.
+  double v = 0;
+  EXPECT_FALSE(TryExpressionValue(&list, "k/(m-4)", v));
+  EXPECT_TRUE(TryExpressionValue(&list, "k/m", v));
+  EXPECT_EQ(v, 2);
+}
+
 TEST(ExpressionValues, SymbolicContinua) {
   TIdentifierList list;
   list.AddIdentifier("len", 2, true, posLast, "");

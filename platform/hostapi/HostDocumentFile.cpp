@@ -717,7 +717,11 @@ class TParser {
           Density = Number(V);
           if (Density < 0) Fail("a density is not negative: " + V);
         }
-        else if (K == "mass") Body->Mass.Mass = Number(V), MassGiven = true;
+        else if (K == "mass") {
+          Body->Mass.Mass = Number(V);
+          if (Body->Mass.Mass < 0) Fail("a mass is not negative: " + V);
+          MassGiven = true;
+        }
         else if (K == "centre") {
           const auto c = Numbers(V, 3);
           for (int i = 0; i < 3; ++i) Body->Mass.Centre[i] = c[size_t(i)];

@@ -97,12 +97,14 @@ TEST(HostDocumentFile, FacesWithIndicesOutsideTheirVerticesAreRefusedAtTheirLine
   EXPECT_NEAR(b->Mass.Centre[0], 0.25, 1e-12);
 }
 
-TEST(HostDocumentFile, NegativeDensitiesAndDegenerateAxesAreRefusedAtTheirLine) {
+TEST(HostDocumentFile, NegativeDensitiesOrMassesAndDegenerateAxesAreRefusedAtTheirLine) {
   const std::string component = std::string(Head) + "with component; name=\"A\";\n";
   const std::string face = component + "with body;\nwith face;\nwith edge; type=circle; radius=1;\n";
   const TRefusal cases[] = {
       {"a negative density", component + "with body;\n  density=-1; box=0,0,0,1,1,1;\n", 4,
        "a density is not negative: -1"},
+      {"a negative mass", component + "with body; box=0,0,0,1,1,1;\n\n  mass=-2.5;\n", 5,
+       "a mass is not negative: -2.5"},
       {"a component's x axis of zero length", component + "  origin=1,2,3;\n  xaxis=0, 0, 0;\n", 4,
        "an axis of zero length: 0, 0, 0"},
       {"a component's y axis of zero length", component + "  yaxis=0,-0,0;\n", 3, "an axis of zero length"},

@@ -84,6 +84,45 @@ TEST_F(ModelCheck, F7ShowsTheProtocolAndAFailedCheckStaysInInputWith210) {
   ui::testing::RenderToPng(*w, "protocol_page_failed_check");
 }
 
+// A mass typed into the editor as a text that divides by 0 (which a formula
+// takes as 0) or overflows stops Ctrl+M as error 210; the protocol names
+// the body and the key. Typed back to a number, the model passes.
+TEST_F(ModelCheck, AMassTypedAsADivisionByZeroFailsTheCheckNamingTheBodyAndTheKey) {
+  model::TZQMBSObject* m = OpenSample();
+  ASSERT_NE(m, nullptr);
+  ASSERT_GT(m->BodyList.Count(), 0);
+  model::TBody* body = m->BodyList[0];
+  const std::string good = body->MassBody();
+  TZQWizardForm* w = EditorOf(m);
+  ASSERT_NE(w, nullptr);
+  const std::string refusal = " - " + Format(Text(90511), {"m"});
+  for (const char* typed : {"1/0", "2/(1-1)", "1e300*1e300"}) {
+    SCOPED_TRACE(typed);
+    body->SetMassBody(typed);
+    Messages.Requests.clear();
+    Main->miModeling->Click();
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    EXPECT_EQ(Messages.Requests[0].Text, Format(Text(275), {m->Name()}));
+    EXPECT_FALSE(m->DataOK);
+    EXPECT_EQ(w->ObjectMode(), omInput);
+    EXPECT_EQ(w->WActiveTab(), zkProtocol);
+    auto* page = dynamic_cast<TProtocolForm*>(w->DataFormSet[zkProtocol]);
+    ASSERT_NE(page, nullptr);
+    bool named = false;
+    for (int i = 0; i < page->Errors().Count(); ++i)
+      named = named || (page->Errors()[i].find(refusal) != std::string::npos &&
+                        page->Errors()[i].find(body->Name()) != std::string::npos);
+    EXPECT_TRUE(named) << page->Errors().Text();
+  }
+  EXPECT_TRUE(Modes.empty());
+  body->SetMassBody(good);
+  Messages.Requests.clear();
+  Main->miModeling->Click();
+  for (const auto& r : Messages.Requests) ADD_FAILURE() << r.Text;
+  EXPECT_TRUE(m->DataOK);
+  EXPECT_EQ(w->ObjectMode(), omSimulation);
+}
+
 TEST_F(ModelCheck, APassingModelSwitchesToSimulationAndF2BringsItBack) {
   model::TZQMBSObject* m = OpenSample();
   ASSERT_NE(m, nullptr);
