@@ -413,6 +413,9 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
         Out << " (relative " << Number((e1 - e0) / largest) << " of the largest energy met, " << Number(largest) << ")\n";
       else
         Out << " (relative: none, no energy met)\n";
+      if (double work = 0; BatchRunHooks.CountedWork && BatchRunHooks.CountedWork(work))
+        Out << "  work of the force elements without a stored potential: " << Number(work)
+            << " (counted, not in the drift)\n";
       const std::string exchanges = BatchRunHooks.EnergyExchanges ? BatchRunHooks.EnergyExchanges() : std::string();
       if (!exchanges.empty()) Out << "  energy exchanged by: " << exchanges << " (their work is in the drift)\n";
     } else {

@@ -1,6 +1,7 @@
 #include "sim/integration/driver/ModelRun.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,21 +116,110 @@ bool DampingPower(TSimAppliedForce& F, double& Power) {
   return std::isfinite(Power);
 }
 
-// The work of the force elements whose energy is no stored potential and
-// whose power is known (dampers), summed over the accepted steps of a run
-// by the trapezoidal rule.
+// The power that one evaluation of element F delivers to the bodies at
+// their current state: every load it puts on a body (a force at the body's
+// origin in global axes, a moment in the body's axes) times the body's
+// velocity there, F.v + M.(A w). The probe takes the loads in place of the
+// bodies' tables and leaves their Jacobian blocks alone; the element
+// computes as it does at every output point. False when the element's
+// loads do not reach the bodies through the table (the element-wise
+// solver's pass) or the power is no number.
+double* ProbeSum = nullptr;
+
+bool ProbedPower(TSimAppliedForce& F, double& Power) {
+  if (ParallelForcePass() || !SimBodyLoads.AddLoad) return false;
+  double sum = 0;
+  const auto addLoad = std::move(SimBodyLoads.AddLoad);
+  const auto setBlock = std::move(SimBodyLoads.SetBodyJacobianBlock);
+  ProbeSum = &sum;
+  SimBodyLoads.AddLoad = [](TSimCustomBody& B, const numerics::TVector3& Load, const numerics::TVector3& M,
+                            bool ForcePresented, bool MomentPresented) {
+    if (ForcePresented) *ProbeSum += Load * B.GetVi0Body();
+    if (MomentPresented) *ProbeSum += M * B.GetAi0Body().mul(B.GetOmi0Body());
+  };
+  SimBodyLoads.SetBodyJacobianBlock = [](TSimCustomBody&, int, int, const TJacobiBlock&) {};
+  struct TRestore {
+    std::function<void(TSimCustomBody&, const numerics::TVector3&, const numerics::TVector3&, bool, bool)> Add;
+    std::function<void(TSimCustomBody&, int, int, const TJacobiBlock&)> Block;
+    ~TRestore() {
+      SimBodyLoads.AddLoad = std::move(Add);
+      SimBodyLoads.SetBodyJacobianBlock = std::move(Block);
+      ProbeSum = nullptr;
+    }
+  } restore{addLoad, setBlock};
+  F.Compute();
+  Power = sum;
+  return std::isfinite(Power);
+}
+
+// How the work of a force element enters the energy balance.
+enum class TWorkKind {
+  Potential,  // all it holds is the counted potential (or it does nothing)
+  Damping,    // a counted potential, and the power of its damping counted
+  Probed,     // no counted potential: the power of all its loads counted
+  Uncounted,  // damping beside a potential, but no way to take its power
+  Applied     // an applied force: its work is the model's input
+};
+
+TWorkKind WorkKindOf(TSimAppliedForce& F) {
+  if (dynamic_cast<TSimAFrc*>(&F)) return TWorkKind::Applied;
+  double stored = 0, power = 0;
+  if (!F.StoredEnergy(stored)) return TWorkKind::Probed;
+  if (!F.Dissipates()) return TWorkKind::Potential;
+  if (DampingPower(F, power)) return TWorkKind::Damping;
+  if (F.SuspendDamping(true)) {
+    F.SuspendDamping(false);
+    return TWorkKind::Damping;
+  }
+  return TWorkKind::Uncounted;
+}
+
+// The power of the forces of F whose energy is no counted potential: its
+// damping's (a linear spring-damper's D v^2, or what an evaluation without
+// the damping lacks), or all of its loads'.
+bool NonPotentialPower(TSimAppliedForce& F, TWorkKind Kind, double& Power) {
+  Power = 0;
+  if (Kind == TWorkKind::Probed) return ProbedPower(F, Power);
+  if (Kind != TWorkKind::Damping) return false;
+  if (DampingPower(F, Power)) return true;
+  double all = 0, undamped = 0;
+  if (!ProbedPower(F, all)) return false;
+  if (!F.SuspendDamping(true)) return false;
+  bool ok = false;
+  try {
+    ok = ProbedPower(F, undamped);
+  } catch (...) {
+    F.SuspendDamping(false);
+    throw;
+  }
+  F.SuspendDamping(false);
+  // The element's own results as the run left them.
+  double again = 0;
+  ProbedPower(F, again);
+  Power = all - undamped;
+  return ok && std::isfinite(Power);
+}
+
+// The work of the force elements whose energy is no stored potential,
+// summed over the accepted steps of a run by the trapezoidal rule.
 struct TWorkAccount {
   bool Started = false;
   double Time = 0, Power = 0, Work = 0;
+  int Elements = 0;  // whose work is counted
 };
 TWorkAccount WorkAccount;
 
-double CountedPower() {
+double CountedPower(int* Elements = nullptr) {
   double p = 0;
-  ForEachForceElement([&p](TSimAppliedForce& f) {
+  int n = 0;
+  ForEachForceElement([&](TSimAppliedForce& f) {
     double q = 0;
-    if (DampingPower(f, q)) p += q;
+    if (NonPotentialPower(f, WorkKindOf(f), q)) {
+      p += q;
+      ++n;
+    }
   });
+  if (Elements) *Elements = n;
   return p;
 }
 
@@ -149,7 +239,10 @@ void AccountStep() {
 // The counted energy less the counted work done so far: constant in an
 // exact run. The first call after a model is opened starts the account.
 double BalanceEnergy() {
-  if (!WorkAccount.Started) WorkAccount = {true, TreeTime(), CountedPower(), 0};
+  if (!WorkAccount.Started) {
+    WorkAccount = {true, TreeTime(), 0, 0, 0};
+    WorkAccount.Power = CountedPower(&WorkAccount.Elements);
+  }
   return ModelTotalEnergy() - WorkAccount.Work;
 }
 
@@ -181,15 +274,19 @@ TEnergyExchanges CountEnergyExchanges() {
     }
     applied += ss->SimAFrcList.Count();
   }
+  // The work of dampers and of elements without a potential is counted as
+  // the run goes, unless their loads never pass the bodies' tables.
   ForEachForceElement([&](TSimAppliedForce& f) {
-    double stored = 0;
-    if (dynamic_cast<TSimAFrc*>(&f)) return;
-    double power = 0;
-    if (DampingPower(f, power)) return;  // its work is counted
-    if (f.Dissipates())
-      ++damped;
-    else if (!f.StoredEnergy(stored))
-      ++uncounted;
+    switch (WorkKindOf(f)) {
+      case TWorkKind::Uncounted:
+        ++damped;
+        break;
+      case TWorkKind::Probed:
+        if (ParallelForcePass()) ++uncounted;
+        break;
+      default:
+        break;
+    }
   });
   return x;
 }
@@ -268,6 +365,10 @@ void InstallModelRunPasses() {
   BatchRunHooks.TotalEnergy = [] { return BalanceEnergy(); };
   BatchRunHooks.EnergyScale = [] { return ModelEnergy().Scale(); };
   BatchRunHooks.EnergyExchanges = [] { return ModelEnergyExchanges(); };
+  BatchRunHooks.CountedWork = [](double& Work) {
+    Work = WorkAccount.Work;
+    return WorkAccount.Started && WorkAccount.Elements > 0;
+  };
   BatchRunHooks.EnergyIsBounded = [] { return ModelEnergyIsBounded(); };
   BatchRunHooks.ModelSize = [] { return InputObject ? InputObject->ObjectSize() : 1.0; };
 
@@ -346,7 +447,8 @@ void InstallModelRunPasses() {
   // integration when the model asks for them.
   RunModelPasses.UseExactJM = [] { return MainObject && MainObject->UseExactJM; };
   RunModelPasses.ComputeGlobalJacobians = [](bool ShowProgress) { MainObject->ComputeGlobalJacobians(ShowProgress); };
-  // Every accepted step adds the dampers' work to the energy balance.
+  // Every accepted step adds the work of the force elements without a
+  // counted potential to the energy balance.
   static bool accounting = false;
   if (!accounting) {
     accounting = true;
