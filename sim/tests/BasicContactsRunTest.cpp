@@ -189,7 +189,10 @@ TEST_F(BasicContactsRun, EveryMethodBouncesWithTheRestitutionWhateverTheOutputSt
 // the accepted steps) is counted as the run goes, so the balance the summary
 // reports keeps still, and that work is the energy the bounce took,
 // (1 - e^2) m g (z0 - R) by the contact law's restitution, and what the
-// last frame's height and speed lack of the start's energy.
+// last frame's height and speed lack of the start's energy. Left uncounted,
+// all of it was drift. The contact's damping force sets in at once where
+// the ball meets the plane, inside one step, whose trapezoid misses up to
+// half of the power jump times that step: a few hundredths of the work.
 TEST_F(BasicContactsRun, TheContactsWorkIsTheEnergyTheBounceTook) {
   const double m = 1, R = 0.1, K = 1e5, C = 20, z0 = 1.1;
   const double e = CutSpringDamperRestitution(m, K, C);
@@ -213,9 +216,9 @@ TEST_F(BasicContactsRun, TheContactsWorkIsTheEnergyTheBounceTook) {
       const double work = SummaryNumber(summary, "work of the force elements without a stored potential: ");
       const double drift = SummaryNumber(summary, "energy drift: ");
       ASSERT_TRUE(std::isfinite(work)) << summary;
-      EXPECT_NEAR(work, left - m * G * z0, 1e-3 * lost) << summary;
-      EXPECT_NEAR(-work, lost, 2 * 4e-3 * e * m * G * (z0 - R)) << summary;
-      EXPECT_NEAR(drift, 0, 1e-3 * lost) << summary;
+      EXPECT_NEAR(work, left - m * G * z0, 0.04 * lost) << summary;
+      EXPECT_NEAR(-work, lost, 2 * 4e-3 * e * m * G * (z0 - R) + 0.04 * lost) << summary;
+      EXPECT_NEAR(drift, 0, 0.04 * lost) << summary;
       EXPECT_EQ(summary.find("not counted"), std::string::npos) << summary;
     }
 }

@@ -276,52 +276,6 @@ void TSimBushingFrc::Compute() {
   if (!ParallelForcePass()) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
 }
 
-bool TSimBushingFrc::StoredEnergy(double& Energy) {
-  Energy = 0;
-  if (!Enabled() || BushingType != model::btLinear || (!SimBody1 && !SimBody2)) return false;
-  ComputePositions(true, true);
-  TMatrix3 A1p = A10, A2p = A20;
-  if (SimBody1) SimBody1->GetBodyOrientation(LocalPoints[1], A1p, IndexPoints[1], false);
-  if (SimBody2) SimBody2->GetBodyOrientation(LocalPoints[2], A2p, IndexPoints[2], false);
-  const TMatrix3 B1 = A1P.T_mul(A1p), B2 = A2P.T_mul(A2p);
-  const TVector3 dr = B1.mul(GlobalPoints[2].sub(GlobalPoints[1])).sub(nOffsetR);
-  const TMatrix3 R = B1.mul_T(B2);
-  const TVector3 phi = TVector3((R._[3][2] - R._[2][3]) / 2, (R._[1][3] - R._[3][1]) / 2, (R._[2][1] - R._[1][2]) / 2)
-                           .sub(nOffsetA);
-  // Body 2 takes F0 - K dr and the moment M0 - K phi (Compute's M is body
-  // 1's): their work from the rest point, with the sign turned.
-  for (int i = 1; i <= 3; ++i) {
-    Energy += 0.5 * BushingStiffness[size_t(i)] * dr._[i] * dr._[i] - nForce0._[i] * dr._[i];
-    Energy += 0.5 * BushingStiffness[size_t(i + 3)] * phi._[i] * phi._[i] - nMoment0._[i] * phi._[i];
-  }
-  return std::isfinite(Energy);
-}
-
-bool TSimBushingFrc::Dissipates() const {
-  if (!Enabled() || BushingType != model::btLinear) return false;
-  for (int i = 1; i <= 6; ++i)
-    if (BushingDamping[size_t(i)] != 0) return true;
-  return DampingSuspended;
-}
-
-bool TSimBushingFrc::SuspendDamping(bool Off) {
-  if (BushingType != model::btLinear) return false;
-  if (Off) {
-    if (DampingSuspended) return true;
-    bool any = false;
-    for (int i = 1; i <= 6; ++i) any = any || BushingDamping[size_t(i)] != 0;
-    if (!any) return false;
-    SuspendedDamping = BushingDamping;
-    for (int i = 1; i <= 6; ++i) BushingDamping[size_t(i)] = 0;
-    DampingSuspended = true;
-    return true;
-  }
-  if (!DampingSuspended) return false;
-  BushingDamping = SuspendedDamping;
-  DampingSuspended = false;
-  return true;
-}
-
 void TSimBushingFrc::AddForceWithoutComputing() {
   if (ForceComputed) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
 }

@@ -42,15 +42,6 @@ class TSimBushingFrc : public TSimAppliedForce {
   void ComputeAutoDetectionEx();
   // Puts the stored loads on the bodies after a parallel force pass.
   void AddForceWithoutComputing() override;
-  // The linear type: the potential of its stiffnesses and preloads over the
-  // displacement and small rotation that Compute uses, -F0.dr + dr K dr / 2
-  // and -M0.phi + phi K phi / 2. The other types store none that is
-  // counted.
-  bool StoredEnergy(double& Energy) override;
-  // The linear type with a damping that is not zero.
-  bool Dissipates() const override;
-  // The linear type's dampings off and on again.
-  bool SuspendDamping(bool Off) override;
   // The FEM offset at close contact; nothing to do for rigid bodies.
   void ComputeFEMBodyOffset() {}
   // The start and step end of the general laws with states of their own.
@@ -73,9 +64,6 @@ class TSimBushingFrc : public TSimAppliedForce {
   // 1..6; only for components with a law (general type).
   std::array<std::unique_ptr<TSimCustomScalarFrc>, 7> simGeneralForces;
   bool RefreshPosition = true;
-  // The dampings while SuspendDamping holds them at zero.
-  bool DampingSuspended = false;
-  std::array<double, 7> SuspendedDamping{};
 
  private:
   void LoadCurves();

@@ -157,25 +157,6 @@ bool TSimLFrc::Dissipates() const {
   return Owner->GetElementType() == 1 || DrrPresented || DrpPresented || DprPresented || DppPresented;
 }
 
-bool TSimLFrc::SuspendDamping(bool Off) {
-  if (!Owner || Owner->GetElementType() != 0) return false;
-  if (Off) {
-    if (DampingSuspended) return true;
-    SuspendedDamping = {DrrPresented, DrpPresented, DprPresented, DppPresented};
-    if (!(DrrPresented || DrpPresented || DprPresented || DppPresented)) return false;
-    DampingSuspended = true;
-    DrrPresented = DrpPresented = DprPresented = DppPresented = false;
-    return true;
-  }
-  if (!DampingSuspended) return false;
-  DampingSuspended = false;
-  DrrPresented = SuspendedDamping[0];
-  DrpPresented = SuspendedDamping[1];
-  DprPresented = SuspendedDamping[2];
-  DppPresented = SuspendedDamping[3];
-  return true;
-}
-
 void TSimLFrc::Compute() {
   SetNoForce();
   ForceComputed = Enabled();

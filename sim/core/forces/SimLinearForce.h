@@ -12,7 +12,6 @@
 // the bodies through TSimAppliedForce::AddForce (global force, torques in
 // each body's axes); the Jacobian blocks go through StdAddJM2Bodies.
 
-#include <array>
 #include <string>
 
 #include "numerics/VecMat3D.h"
@@ -48,8 +47,6 @@ class TSimLFrc : public TSimAppliedForce {
   bool StoredEnergy(double& Energy) override;
   // The dissipative kind, or damping blocks of the elastic kind.
   bool Dissipates() const override;
-  // The elastic kind's damping blocks off and on again.
-  bool SuspendDamping(bool Off) override;
 
   // Puts attachment point 2 and frame 2 of the input element where the
   // element is at rest in the current position of the bodies. Point texts
@@ -68,9 +65,6 @@ class TSimLFrc : public TSimAppliedForce {
   bool CrrPresented = false, CrpPresented = false, CprPresented = false, CppPresented = false;
   bool DrrPresented = false, DrpPresented = false, DprPresented = false, DppPresented = false;
   bool BrrPresented = false, BrpPresented = false, BprPresented = false, BppPresented = false;
-  // The damping flags while SuspendDamping holds them off.
-  bool DampingSuspended = false;
-  std::array<bool, 4> SuspendedDamping{};
   numerics::TVector3 Position12{0.0};
   double dh = 0;
   double fst = 0;

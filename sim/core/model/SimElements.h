@@ -184,14 +184,6 @@ class TSimAppliedForce : public TSimForce {
   }
   // True when the element takes energy out of the model (damping).
   virtual bool Dissipates() const { return false; }
-  // For an element whose forces besides its damping hold the potential
-  // that StoredEnergy counts: switches its damping off (Off true) and back
-  // on (Off false), so that the power of its damping alone is what two
-  // evaluations differ by. False when it has no damping to switch.
-  virtual bool SuspendDamping(bool Off) {
-    (void)Off;
-    return false;
-  }
 
   // Frc (global axes) on body 2 at Point2, its negative on body 1 at
   // Point1 (points in body axes); with MomentPresented also Trq1 on body 1

@@ -55,10 +55,6 @@ struct TBatchRunHooks {
   // forces or elements whose energy is not counted): a rise of its energy
   // beyond what it held at the start is then the integration's own.
   std::function<bool()> EnergyIsBounded;
-  // The work done so far by the force elements whose energy is no stored
-  // potential (dampers, contacts, bushings ...), which the balance of
-  // TotalEnergy has taken out; false when no element's work is counted.
-  std::function<bool(double& Work)> CountedWork;
   // The size of the open model (its object size, m); empty: 1.
   std::function<double()> ModelSize;
   // Where the run's initial state came from (after UseConfiguration), for
