@@ -56,17 +56,37 @@ double CutSpringDamperRestitution(double m, double k, double c) {
   return std::exp(-g * t) * std::fabs(std::cos(w * t) - g / w * std::sin(w * t));
 }
 
-// The maxima of q by parabolic interpolation of the three frames around each.
+// The maxima of q: the top of the parabola in time through the three frames
+// around each, exact in free flight however the frames' times are spaced
+// (a multistep method's output points fall where its steps end).
 std::vector<double> Apexes(const std::vector<std::vector<double>>& F) {
   std::vector<double> e;
   for (size_t i = 1; i + 1 < F.size(); ++i) {
     const double a = F[i - 1][1], b = F[i][1], c = F[i + 1][1];
     if (!(b > a && b >= c)) continue;
-    const double den = a - 2 * b + c;
-    const double s = den != 0 ? 0.5 * (a - c) / den : 0;
-    e.push_back(b - 0.25 * (a - c) * s);
+    // Divided differences over the times t0 < t1 < t2.
+    const double t0 = F[i - 1][0], t1 = F[i][0], t2 = F[i + 1][0];
+    const double d01 = (b - a) / (t1 - t0), d12 = (c - b) / (t2 - t1), d012 = (d12 - d01) / (t2 - t0);
+    if (!(d012 < 0)) {
+      e.push_back(b);
+      continue;
+    }
+    // q(t) = b + s (t - t1) + d012 (t - t1)^2 with s the slope at t1.
+    const double s = d01 + d012 * (t1 - t0);
+    e.push_back(b - s * s / (4 * d012));
   }
   return e;
+}
+
+// The number after Label in a run's summary (NaN when it is missing).
+double SummaryNumber(const std::string& Summary, const std::string& Label) {
+  const size_t at = Summary.find(Label);
+  if (at == std::string::npos) return std::nan("");
+  try {
+    return std::stod(Summary.substr(at + Label.size()));
+  } catch (...) {
+    return std::nan("");
+  }
 }
 
 class BasicContactsRun : public fixtures::ModelRunFixture {
@@ -157,12 +177,50 @@ TEST_F(BasicContactsRun, EveryMethodBouncesWithTheRestitutionWhateverTheOutputSt
         EXPECT_LE(highest, z0 + 1e-6);
         const std::vector<double> apex = Apexes(F);
         ASSERT_GE(apex.size(), 2u) << summary;
-        // At 1e-6 Park keeps 2.5e-3 of its own; ABM there still misses by up
-        // to 1.6e-2, by an amount that varies with the output step.
-        const double bound = tol < 1e-6 ? 2e-3 : std::string(method) == "abm" ? 2e-2 : 4e-3;
+        // At 1e-6 Park keeps 2.5e-3 of its own.
+        const double bound = tol < 1e-6 ? 2e-3 : 4e-3;
         EXPECT_NEAR(std::sqrt((apex[0] - R) / (z0 - R)), expected, bound) << summary;
         EXPECT_NEAR(std::sqrt((apex[1] - R) / (apex[0] - R)), expected, bound) << summary;
       }
+}
+
+// The ball dropped 1 m onto the damped contact and caught in its flight
+// after the first bounce: the contact's work (the integral of its power over
+// the accepted steps) is counted as the run goes, so the balance the summary
+// reports keeps still, and that work is the energy the bounce took,
+// (1 - e^2) m g (z0 - R) by the contact law's restitution, and what the
+// last frame's height and speed lack of the start's energy. Left uncounted,
+// all of it was drift. The contact's damping force sets in at once where
+// the ball meets the plane, inside one step, whose trapezoid misses up to
+// half of the power jump times that step: a few hundredths of the work.
+TEST_F(BasicContactsRun, TheContactsWorkIsTheEnergyTheBounceTook) {
+  const double m = 1, R = 0.1, K = 1e5, C = 20, z0 = 1.1;
+  const double e = CutSpringDamperRestitution(m, K, C);
+  const double lost = (1 - e * e) * m * G * (z0 - R);
+  int n = 0;
+  for (const char* method : {"bdf", "park", "abm"})
+    for (double tol : {1e-6, 1e-9}) {
+      SCOPED_TRACE(std::string(method) + " tol " + std::to_string(tol));
+      const std::string name = "work" + std::to_string(n++);
+      const fs::path d = Dir / name;
+      fs::create_directories(d);
+      std::ofstream(d / "input.dat", std::ios::binary)
+          << DropText(m, z0, "plane_sphere", K, C, "sx=; sy=; sz=; sr=0.1; ");
+      std::string summary;
+      ASSERT_EQ(fixtures::RunDirectory(d, method, tol, 0.7, 0.01, summary), 0) << summary << Shown();
+      const auto F = fixtures::Frames(d / (name + ".xva"), 1);
+      ASSERT_FALSE(F.empty());
+      // In flight at the end: above the plane by more than the radius.
+      ASSERT_GT(F.back()[1], R + 0.1) << summary;
+      const double left = m * G * F.back()[1] + 0.5 * m * F.back()[2] * F.back()[2];
+      const double work = SummaryNumber(summary, "work of the force elements without a stored potential: ");
+      const double drift = SummaryNumber(summary, "energy drift: ");
+      ASSERT_TRUE(std::isfinite(work)) << summary;
+      EXPECT_NEAR(work, left - m * G * z0, 0.04 * lost) << summary;
+      EXPECT_NEAR(-work, lost, 2 * 4e-3 * e * m * G * (z0 - R) + 0.04 * lost) << summary;
+      EXPECT_NEAR(drift, 0, 0.04 * lost) << summary;
+      EXPECT_EQ(summary.find("not counted"), std::string::npos) << summary;
+    }
 }
 
 }  // namespace

@@ -95,8 +95,10 @@ TEST_F(EnergyDriftRun, ASpringsEnergyCountsAndTheDriftIsTheIntegrationsOwn) {
   }
 }
 
-// Damping and drives change the energy besides the integration; the summary
-// says which, and a model that never holds any energy has no relative drift.
+// Damping and drives change the energy besides the integration. The work
+// of a damping matrix is counted as the run goes and named apart from the
+// drift; a drive's is not, and the summary says so. A model that never
+// holds any energy has no relative drift.
 TEST_F(EnergyDriftRun, TheSummarySaysWhatElseChangesTheEnergy) {
   InstallModelRunPasses();
   const std::string damping = "dissmatrix=0.5#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0;";
@@ -106,7 +108,7 @@ TEST_F(EnergyDriftRun, TheSummarySaysWhatElseChangesTheEnergy) {
     const char* Exchange;  // "" for none
   };
   const TCase cases[] = {
-      {"damped", SpringBlock("", damping), "energy exchanged by: 1 damped force element (their work is in the drift)\n"},
+      {"damped", SpringBlock("", damping), ""},
       {"driven", fixtures::DrivenCartText, "energy exchanged by: 1 driven joint (their work is in the drift)\n"},
       {"resting", RestingBlock, ""},
   };
@@ -119,7 +121,14 @@ TEST_F(EnergyDriftRun, TheSummarySaysWhatElseChangesTheEnergy) {
       EXPECT_EQ(summary.find("energy exchanged by"), std::string::npos) << summary;
     const TDrift d = DriftOf(summary);
     ASSERT_FALSE(std::isnan(d.Drift)) << summary;
-    if (std::string(c.Name) == "damped") EXPECT_LT(d.Drift, -1e-3) << "the damper took energy out";
+    if (std::string(c.Name) == "damped") {
+      // The damper took energy out, and all of it is its counted work.
+      const std::string label = "work of the force elements without a stored potential: ";
+      const size_t at = summary.find(label);
+      ASSERT_NE(at, std::string::npos) << summary;
+      EXPECT_LT(std::stod(summary.substr(at + label.size())), -1e-3) << summary;
+      EXPECT_LT(std::fabs(d.Drift), 1e-6) << summary;
+    }
     if (std::string(c.Name) == "resting") {
       EXPECT_TRUE(d.None) << summary;
       EXPECT_EQ(d.Drift, 0) << summary;

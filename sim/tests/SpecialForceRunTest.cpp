@@ -245,6 +245,68 @@ with joint2; name="Axle"; type=rotat; bd1="Base0"; bd2="Wheel";
   }
 }
 
+// A block of mass m on a slide along x held by a linear bushing with
+// stiffness k and damping c along x, released 0.01 off its rest: the run
+// counts the bushing's work (no part of it is a stored potential) as it
+// goes, so the balance the summary reports keeps still, and that work is
+// what the damped oscillator's energy k x^2/2 + m v^2/2 has lost, in the
+// closed form of its motion as in the last frame.
+TEST_F(SpecialForceRun, ADampedBushingsWorkIsTheEnergyItTook) {
+  const double m = 2, k = 1000, c = 4, x0 = 0.01, T = 0.5;
+  model::TSpecialFrc* f = NewForce("B1", &Base0, bodies[0].get(), model::sfrcBushing);
+  auto* d = dynamic_cast<model::TBushingForce*>(f->SFrcData());
+  ASSERT_NE(d, nullptr);
+  d->SetBushingType(model::btLinear);
+  for (int i = 0; i < 6; ++i) {
+    d->BushingParameters[size_t(i)] = std::to_string(k * (i + 1));
+    d->BushingParameters[size_t(i + 6)] = i == 0 ? std::to_string(c) : "0";
+  }
+  for (int i = 1; i <= 2; ++i) {
+    d->sPosition[i]->SetMode(model::spDirect);
+    d->sPosition[i]->SetPosition(numerics::TVector3(0.0));
+    d->sPosition[i]->SetOrientation(numerics::TMatrix3(1.0));
+  }
+  for (int i = 1; i <= 3; ++i) d->Offset[i] = d->OffsetA[i] = d->F0[i] = d->M0[i] = "0";
+  const std::string text = std::string(Head) + Body(1, "Block", m, 0.1) +
+                           R"(with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Block"; 
+  with jnt1dof; 
+  e1x=1; e2x=1; 
+  x0=)" + std::to_string(x0) + "; \n" + SpecialForceText(*f) + "with end;\n";
+  // The closed form: x = x0 e^(-g t) (cos wt + g/w sin wt), and the energy
+  // lost by the time t.
+  const double g = c / (2 * m), w = std::sqrt(k / m - g * g), E0 = 0.5 * k * x0 * x0;
+  auto lostBy = [&](double t) {
+    const double x = x0 * std::exp(-g * t) * (std::cos(w * t) + g / w * std::sin(w * t));
+    const double v = -x0 * std::exp(-g * t) * (g * g / w + w) * std::sin(w * t);
+    return E0 - (0.5 * k * x * x + 0.5 * m * v * v);
+  };
+  for (const char* method : {"park", "bdf"})
+    for (double tol : {1e-6, 1e-9}) {
+      SCOPED_TRACE(std::string(method) + " tol " + std::to_string(tol));
+      const fs::path dir = Write(std::string("Damped") + method + (tol < 1e-6 ? "9" : "6"), text);
+      std::string summary;
+      ASSERT_EQ(fixtures::RunDirectory(dir, method, tol, T, 0.001, summary), 0) << summary << Shown();
+      const auto F = fixtures::Frames(dir / (dir.filename().string() + ".xva"), 1);
+      ASSERT_FALSE(F.empty());
+      ASSERT_NEAR(F.back()[0], T, 1e-3);
+      const double lost = lostBy(F.back()[0]);
+      const double left = 0.5 * k * F.back()[1] * F.back()[1] + 0.5 * m * F.back()[2] * F.back()[2];
+      auto number = [&summary](const std::string& Label) {
+        const size_t at = summary.find(Label);
+        return at == std::string::npos ? std::nan("") : std::stod(summary.substr(at + Label.size()));
+      };
+      const double work = number("work of the force elements without a stored potential: ");
+      const double drift = number("energy drift: ");
+      ASSERT_TRUE(std::isfinite(work)) << summary;
+      // Park's fixed steps at 1e-6 keep the energy to some 2e-3 of it.
+      const double bound = (tol < 1e-6 ? 1e-3 : 4e-3) * lost;
+      EXPECT_NEAR(-work, lost, bound) << summary;
+      EXPECT_NEAR(work, left - E0, bound) << summary;
+      EXPECT_NEAR(drift, 0, bound) << summary;
+      EXPECT_EQ(summary.find("not counted"), std::string::npos) << summary;
+    }
+}
+
 // A block of mass 4 on a slide along x, held 0.01 into a flat combined
 // friction contact with the base whose normal law has stiffness 1e4 (N =
 // 100), f = 0.25: pushed by P = 40 it accelerates at (P - f N)/m; pushed

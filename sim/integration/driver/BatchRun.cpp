@@ -1,4 +1,5 @@
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/CountedWork.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 
 namespace zq::sim {
 
+std::function<bool(double& Work)> CountedForceWork;
 TBatchRunHooks BatchRunHooks;
 
 int IntegrationMethodOfName(const std::string& Name) {
@@ -413,6 +415,9 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
         Out << " (relative " << Number((e1 - e0) / largest) << " of the largest energy met, " << Number(largest) << ")\n";
       else
         Out << " (relative: none, no energy met)\n";
+      if (double work = 0; CountedForceWork && CountedForceWork(work))
+        Out << "  work of the force elements without a stored potential: " << Number(work)
+            << " (counted, not in the drift)\n";
       const std::string exchanges = BatchRunHooks.EnergyExchanges ? BatchRunHooks.EnergyExchanges() : std::string();
       if (!exchanges.empty()) Out << "  energy exchanged by: " << exchanges << " (their work is in the drift)\n";
     } else {

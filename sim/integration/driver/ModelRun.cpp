@@ -1,6 +1,8 @@
 #include "sim/integration/driver/ModelRun.h"
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,11 +10,16 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "model/bodies/Body.h"
+#include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/model/SimAFrc.h"
+#include "sim/core/forces/SimBushing.h"
+#include "sim/core/forces/SimLinearForce.h"
+#include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/StringList.h"
 #include "sim/core/MainObject.h"
@@ -25,6 +32,7 @@
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/CountedWork.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelObjectHooks.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
@@ -67,6 +75,97 @@ void ForEachForceElement(F&& f) {
 
 }  // namespace
 
+namespace {
+
+// The potential of a linear bushing's stiffnesses and preloads over the
+// displacement dr and small rotation phi of frame 2 in frame 1 that its
+// evaluation uses: body 2 takes F0 - K dr and the moment M0 - K phi, so
+// the bushing holds -F0.dr + dr K dr / 2 - M0.phi + phi K phi / 2. The
+// other kinds of bushing hold none that is counted.
+bool BushingEnergy(TSimBushingFrc& B, double& Energy) {
+  Energy = 0;
+  if (!B.Enabled() || B.BushingType != model::btLinear || (!B.SimBody1 && !B.SimBody2)) return false;
+  B.ComputePositions(true, true);
+  numerics::TMatrix3 A1p = B.A10, A2p = B.A20;
+  if (B.SimBody1) B.SimBody1->GetBodyOrientation(B.LocalPoints[1], A1p, B.IndexPoints[1], false);
+  if (B.SimBody2) B.SimBody2->GetBodyOrientation(B.LocalPoints[2], A2p, B.IndexPoints[2], false);
+  const numerics::TMatrix3 B1 = B.A1P.T_mul(A1p), B2 = B.A2P.T_mul(A2p);
+  const numerics::TVector3 dr = B1.mul(B.GlobalPoints[2].sub(B.GlobalPoints[1])).sub(B.nOffsetR);
+  const numerics::TMatrix3 R = B1.mul_T(B2);
+  const numerics::TVector3 phi =
+      numerics::TVector3((R._[3][2] - R._[2][3]) / 2, (R._[1][3] - R._[3][1]) / 2, (R._[2][1] - R._[1][2]) / 2)
+          .sub(B.nOffsetA);
+  for (int i = 1; i <= 3; ++i) {
+    Energy += 0.5 * B.BushingStiffness[size_t(i)] * dr._[i] * dr._[i] - B.nForce0._[i] * dr._[i];
+    Energy += 0.5 * B.BushingStiffness[size_t(i + 3)] * phi._[i] * phi._[i] - B.nMoment0._[i] * phi._[i];
+  }
+  return std::isfinite(Energy);
+}
+
+// The energy an element stores, as far as it is counted.
+bool ElementStoredEnergy(TSimAppliedForce& F, double& Energy) {
+  if (auto* b = dynamic_cast<TSimBushingFrc*>(&F)) return BushingEnergy(*b, Energy);
+  return F.StoredEnergy(Energy);
+}
+
+// The damping of an element whose other forces hold the potential counted
+// above, switched off (Off true) and back on, so that the power of the
+// damping alone is what two evaluations differ by: the damping blocks of an
+// elastic linear force, the dampings of a linear bushing. False when the
+// element has no damping to switch.
+struct TDampingSwitch {
+  bool Off = false;
+  std::array<bool, 4> Flags{};
+  std::array<double, 7> Dampings{};
+};
+TDampingSwitch DampingSwitch;
+
+bool SwitchDamping(TSimAppliedForce& F, bool Off) {
+  TDampingSwitch& s = DampingSwitch;
+  if (Off == s.Off) return false;
+  if (auto* l = dynamic_cast<TSimLFrc*>(&F); l && l->Owner && l->Owner->GetElementType() == 0) {
+    if (Off) {
+      s.Flags = {l->DrrPresented, l->DrpPresented, l->DprPresented, l->DppPresented};
+      if (!(l->DrrPresented || l->DrpPresented || l->DprPresented || l->DppPresented)) return false;
+      l->DrrPresented = l->DrpPresented = l->DprPresented = l->DppPresented = false;
+    } else {
+      l->DrrPresented = s.Flags[0];
+      l->DrpPresented = s.Flags[1];
+      l->DprPresented = s.Flags[2];
+      l->DppPresented = s.Flags[3];
+    }
+    s.Off = Off;
+    return true;
+  }
+  if (auto* b = dynamic_cast<TSimBushingFrc*>(&F); b && b->BushingType == model::btLinear) {
+    if (Off) {
+      bool any = false;
+      for (int i = 1; i <= 6; ++i) any = any || b->BushingDamping[size_t(i)] != 0;
+      if (!any) return false;
+      s.Dampings = b->BushingDamping;
+      for (int i = 1; i <= 6; ++i) b->BushingDamping[size_t(i)] = 0;
+    } else {
+      b->BushingDamping = s.Dampings;
+    }
+    s.Off = Off;
+    return true;
+  }
+  return false;
+}
+
+// The element takes energy out (damping).
+bool ElementDissipates(TSimAppliedForce& F) {
+  if (auto* b = dynamic_cast<TSimBushingFrc*>(&F)) {
+    if (b->BushingType != model::btLinear) return false;
+    for (int i = 1; i <= 6; ++i)
+      if (b->BushingDamping[size_t(i)] != 0) return true;
+    return false;
+  }
+  return F.Dissipates();
+}
+
+}  // namespace
+
 TModelEnergy ModelEnergy() {
   TModelEnergy e;
   if (!MainObject) return e;
@@ -83,7 +182,7 @@ TModelEnergy ModelEnergy() {
       }
   ForEachForceElement([&](TSimAppliedForce& f) {
     double stored = 0;
-    if (f.StoredEnergy(stored)) e.Stored += stored;
+    if (ElementStoredEnergy(f, stored)) e.Stored += stored;
   });
   return e;
 }
@@ -115,21 +214,133 @@ bool DampingPower(TSimAppliedForce& F, double& Power) {
   return std::isfinite(Power);
 }
 
-// The work of the force elements whose energy is no stored potential and
-// whose power is known (dampers), summed over the accepted steps of a run
-// by the trapezoidal rule.
+// The power that one evaluation of element F delivers to the bodies at
+// their current state: every load it puts on a body (a force at the body's
+// origin in global axes, a moment in the body's axes) times the body's
+// velocity there, F.v + M.(A w). The probe takes the loads in place of the
+// bodies' tables and leaves their Jacobian blocks alone; the element
+// computes as it does at every output point (when the model computes its
+// forces in a parallel pass, it keeps its loads and puts them on the
+// bodies afterwards). False under the element-wise solver, whose elements
+// put no loads on these bodies, or when the power is no number.
+double* ProbeSum = nullptr;
+
+bool ElementWiseSolver() {
+  return IntegrationMethod == ElementParallelSolverMode || SolverMode == ElementParallelSolverMode;
+}
+
+bool ProbedPower(TSimAppliedForce& F, double& Power) {
+  if (ElementWiseSolver() || !SimBodyLoads.AddLoad) return false;
+  double sum = 0;
+  const auto addLoad = std::move(SimBodyLoads.AddLoad);
+  const auto setBlock = std::move(SimBodyLoads.SetBodyJacobianBlock);
+  ProbeSum = &sum;
+  SimBodyLoads.AddLoad = [](TSimCustomBody& B, const numerics::TVector3& Load, const numerics::TVector3& M,
+                            bool ForcePresented, bool MomentPresented) {
+    if (ForcePresented) *ProbeSum += Load * B.GetVi0Body();
+    if (MomentPresented) *ProbeSum += M * B.GetAi0Body().mul(B.GetOmi0Body());
+  };
+  SimBodyLoads.SetBodyJacobianBlock = [](TSimCustomBody&, int, int, const TJacobiBlock&) {};
+  struct TRestore {
+    std::function<void(TSimCustomBody&, const numerics::TVector3&, const numerics::TVector3&, bool, bool)> Add;
+    std::function<void(TSimCustomBody&, int, int, const TJacobiBlock&)> Block;
+    ~TRestore() {
+      SimBodyLoads.AddLoad = std::move(Add);
+      SimBodyLoads.SetBodyJacobianBlock = std::move(Block);
+      ProbeSum = nullptr;
+    }
+  } restore{addLoad, setBlock};
+  F.Compute();
+  if (ParallelForcePass()) F.AddForceWithoutComputing();
+  Power = sum;
+  return std::isfinite(Power);
+}
+
+// How the work of a force element enters the energy balance.
+enum class TWorkKind {
+  Potential,  // all it holds is the counted potential (or it does nothing)
+  Damping,    // a counted potential, and the power of its damping counted
+  Probed,     // no counted potential: the power of all its loads counted
+  Joint,      // a joint force: its value times its coordinate's rate
+  Uncounted,  // damping beside a potential, but no way to take its power
+  Applied     // an applied force: its work is the model's input
+};
+
+// A joint force acts on its joint's coordinate through the joint's
+// transformation, not on the bodies: its power is its value (the
+// generalized force of its last evaluation) times the coordinate's rate.
+bool JointForcePower(const TSimJointFrc& J, double& Power) {
+  TSimSubsystem* S = GetSimSubsystem(J.isubsParent);
+  if (!J.ET || J.CoordFromGlobalArray || !S || !S->xss[2] || J.CoordinateIndex < 1 || J.CoordinateIndex > S->VarCount())
+    return false;
+  Power = J.ET->ForceValue * S->xss[2][J.CoordinateIndex];
+  return std::isfinite(Power);
+}
+
+TWorkKind WorkKindOf(TSimAppliedForce& F) {
+  if (dynamic_cast<TSimAFrc*>(&F)) return TWorkKind::Applied;
+  if (auto* j = dynamic_cast<TSimJointFrc*>(&F)) {
+    double p = 0;
+    return JointForcePower(*j, p) ? TWorkKind::Joint : TWorkKind::Uncounted;
+  }
+  double stored = 0, power = 0;
+  if (!ElementStoredEnergy(F, stored)) return TWorkKind::Probed;
+  if (!ElementDissipates(F)) return TWorkKind::Potential;
+  if (DampingPower(F, power)) return TWorkKind::Damping;
+  if (SwitchDamping(F, true)) {
+    SwitchDamping(F, false);
+    return TWorkKind::Damping;
+  }
+  return TWorkKind::Uncounted;
+}
+
+// The power of the forces of F whose energy is no counted potential: its
+// damping's (a linear spring-damper's D v^2, or what an evaluation without
+// the damping lacks), or all of its loads'.
+bool NonPotentialPower(TSimAppliedForce& F, TWorkKind Kind, double& Power) {
+  Power = 0;
+  if (Kind == TWorkKind::Probed) return ProbedPower(F, Power);
+  if (Kind == TWorkKind::Joint) return JointForcePower(static_cast<TSimJointFrc&>(F), Power);
+  if (Kind != TWorkKind::Damping) return false;
+  if (DampingPower(F, Power)) return true;
+  double all = 0, undamped = 0;
+  if (!ProbedPower(F, all)) return false;
+  if (!SwitchDamping(F, true)) return false;
+  bool ok = false;
+  try {
+    ok = ProbedPower(F, undamped);
+  } catch (...) {
+    SwitchDamping(F, false);
+    throw;
+  }
+  SwitchDamping(F, false);
+  // The element's own results as the run left them.
+  double again = 0;
+  ProbedPower(F, again);
+  Power = all - undamped;
+  return ok && std::isfinite(Power);
+}
+
+// The work of the force elements whose energy is no stored potential,
+// summed over the accepted steps of a run by the trapezoidal rule.
 struct TWorkAccount {
   bool Started = false;
   double Time = 0, Power = 0, Work = 0;
+  int Elements = 0;  // whose work is counted
 };
 TWorkAccount WorkAccount;
 
-double CountedPower() {
+double CountedPower(int* Elements = nullptr) {
   double p = 0;
-  ForEachForceElement([&p](TSimAppliedForce& f) {
+  int n = 0;
+  ForEachForceElement([&](TSimAppliedForce& f) {
     double q = 0;
-    if (DampingPower(f, q)) p += q;
+    if (NonPotentialPower(f, WorkKindOf(f), q)) {
+      p += q;
+      ++n;
+    }
   });
+  if (Elements) *Elements = n;
   return p;
 }
 
@@ -146,10 +357,23 @@ void AccountStep() {
   WorkAccount.Power = p;
 }
 
+// The single-step end that adds each accepted step's work, after the one
+// it wraps.
+struct TAccountingStepEnd {
+  std::function<void()> Inner;
+  void operator()() const {
+    if (Inner) Inner();
+    AccountStep();
+  }
+};
+
 // The counted energy less the counted work done so far: constant in an
 // exact run. The first call after a model is opened starts the account.
 double BalanceEnergy() {
-  if (!WorkAccount.Started) WorkAccount = {true, TreeTime(), CountedPower(), 0};
+  if (!WorkAccount.Started) {
+    WorkAccount = {true, TreeTime(), 0, 0, 0};
+    WorkAccount.Power = CountedPower(&WorkAccount.Elements);
+  }
   return ModelTotalEnergy() - WorkAccount.Work;
 }
 
@@ -181,15 +405,19 @@ TEnergyExchanges CountEnergyExchanges() {
     }
     applied += ss->SimAFrcList.Count();
   }
+  // The work of dampers and of elements without a potential is counted as
+  // the run goes, unless their loads never pass the bodies' tables.
   ForEachForceElement([&](TSimAppliedForce& f) {
-    double stored = 0;
-    if (dynamic_cast<TSimAFrc*>(&f)) return;
-    double power = 0;
-    if (DampingPower(f, power)) return;  // its work is counted
-    if (f.Dissipates())
-      ++damped;
-    else if (!f.StoredEnergy(stored))
-      ++uncounted;
+    switch (WorkKindOf(f)) {
+      case TWorkKind::Uncounted:
+        ++damped;
+        break;
+      case TWorkKind::Probed:
+        if (ElementWiseSolver()) ++uncounted;
+        break;
+      default:
+        break;
+    }
   });
   return x;
 }
@@ -268,6 +496,10 @@ void InstallModelRunPasses() {
   BatchRunHooks.TotalEnergy = [] { return BalanceEnergy(); };
   BatchRunHooks.EnergyScale = [] { return ModelEnergy().Scale(); };
   BatchRunHooks.EnergyExchanges = [] { return ModelEnergyExchanges(); };
+  CountedForceWork = [](double& Work) {
+    Work = WorkAccount.Work;
+    return WorkAccount.Started && WorkAccount.Elements > 0;
+  };
   BatchRunHooks.EnergyIsBounded = [] { return ModelEnergyIsBounded(); };
   BatchRunHooks.ModelSize = [] { return InputObject ? InputObject->ObjectSize() : 1.0; };
 
@@ -346,16 +578,12 @@ void InstallModelRunPasses() {
   // integration when the model asks for them.
   RunModelPasses.UseExactJM = [] { return MainObject && MainObject->UseExactJM; };
   RunModelPasses.ComputeGlobalJacobians = [](bool ShowProgress) { MainObject->ComputeGlobalJacobians(ShowProgress); };
-  // Every accepted step adds the dampers' work to the energy balance.
-  static bool accounting = false;
-  if (!accounting) {
-    accounting = true;
-    auto inner = RunModelPasses.ComSingleStepEnd;
-    RunModelPasses.ComSingleStepEnd = [inner] {
-      if (inner) inner();
-      AccountStep();
-    };
-  }
+  // Every accepted step adds the work of the force elements without a
+  // counted potential to the energy balance: once, also when the hook was
+  // put back since the last install (a new program unit's passes), which a
+  // flag of its own would miss.
+  if (!RunModelPasses.ComSingleStepEnd.target<TAccountingStepEnd>())
+    RunModelPasses.ComSingleStepEnd = TAccountingStepEnd{RunModelPasses.ComSingleStepEnd};
 }
 
 }  // namespace zq::sim

@@ -676,14 +676,26 @@ void ABMTreeStep(int itree) {
     if (SimulationErrorCode != 0) return;
     // The size of the first correction, for the convergence test below.
     const double firstCorrection = LargestCorrection(t);
-    // Start control.
+    // Start control. After a raise of the order it stands in for the error
+    // test, which that step skips, so there it weighs the velocity
+    // corrections as well as the position ones: the error test judges
+    // velocities, and a position correction is smaller than the velocity
+    // correction behind it by the step's weight G*h. Judged by positions
+    // alone, a step that met a force switching on (a contact's damping)
+    // right after a raise passed with a velocity error of some thousand
+    // times the tolerance. The start steps (orders 1 and 2) keep to the
+    // positions.
     if (q < 3 || t.ord_indx) {
       double a = (k.G - k.GPrev) / k.G / ErrorTolerance;
       if (q == 1) a *= 10;
       if (q == 2) a *= 2;
+      const bool velocities = q >= 3;
       double X = 1;
       ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
-        for (int i = 1; i <= n; ++i) X = std::max(X, std::fabs(r.dx[1][i] * a));
+        for (int i = 1; i <= n; ++i) {
+          X = std::max(X, std::fabs(r.dx[1][i] * a));
+          if (velocities) X = std::max(X, std::fabs(r.dx[2][i] * a));
+        }
       });
       if (X - 1 > ErrorTolerance || std::isnan(X)) {
         ++RejectedStepCount;
