@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/rtl/Numbers.h"
+
 namespace zq::platform {
 
 EHostDocumentError::EHostDocumentError(int L, const std::string& What)
@@ -286,10 +288,11 @@ class TParser {
     return r;
   }
   double Number(const std::string& v) const {
+    // A '.' decimal mark whatever the process's locale (a window toolkit may
+    // set the user's).
     const std::string t = Trimmed(v);
-    char* end = nullptr;
-    const double d = std::strtod(t.c_str(), &end);
-    if (t.empty() || *end != 0 || !std::isfinite(d)) Fail("not a number: " + v);
+    double d = 0;
+    if (!TryTextToFloat(t, d) || !std::isfinite(d)) Fail("not a number: " + v);
     return d;
   }
   std::vector<double> Numbers(const std::string& v, size_t Count = 0, size_t Multiple = 1) const {

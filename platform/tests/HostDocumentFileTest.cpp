@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -121,6 +122,28 @@ TEST(HostDocumentFile, NegativeDensitiesOrMassesAndDegenerateAxesAreRefusedAtThe
       component + "  xaxis=1e-100,0,0; yaxis=0,3,0;\nwith body; density=0; box=0,0,0,1,1,1;\nwith componentend;\nwith end;\n",
       "t.a3d");
   EXPECT_EQ(DocumentComponents(*doc)[0]->Placement.XAxis.x, 1e-100);
+}
+
+// Numbers have a '.' decimal mark whatever the locale a window toolkit may
+// have set for the process (where the system has a locale with a ',').
+TEST(HostDocumentFile, NumbersReadTheSameWhateverTheLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  const std::string text = std::string(Head) +
+                           "with component; name=\"A\";\n  origin=1.5,+2.25,-0.125e1;\nwith componentend;\nwith end;\n";
+  for (const char* locale : {"C", "de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8"}) {
+    if (!std::setlocale(LC_NUMERIC, locale)) continue;
+    SCOPED_TRACE(locale);
+    const auto doc = ParseHostDocument(text, "t.a3d");
+    const auto& origin = DocumentComponents(*doc)[0]->Placement.Origin;
+    EXPECT_EQ(origin.x, 1.5);
+    EXPECT_EQ(origin.y, 2.25);
+    EXPECT_EQ(origin.z, -1.25);
+    ExpectRefused({"a comma as the decimal mark",
+                   std::string(Head) + "with component; name=\"A\";\nwith body; box=0,0,0,1,1,1;\n  mass=2,5;\n", 4,
+                   "not a number: 2,5"});
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 // A sphere of k segments makes k triangles at each pole and 2k in each of
