@@ -80,8 +80,11 @@ const std::vector<std::string>& AnimationWindowIcons() {
       "kinemorph/rotate-z",        // 19
       "edit-undo",                 // 20 undo the view change
       "edit-redo",                 // 21 redo it
-      "", "", "", "",
-      "kinemorph/object-element",  // 26 object or element (F4)
+      "",
+      "kinemorph/object-element",  // 23 object or element (F4), and its
+      "kinemorph/object-element",  // 24 other states
+      "kinemorph/object-element",  // 25
+      "kinemorph/object-element",  // 26
       "kinemorph/element-icons",   // 27 the elements' icons
       "kinemorph/close-loops",     // 28 close the cut joints
       "view-list-text",            // 29 the model's text description

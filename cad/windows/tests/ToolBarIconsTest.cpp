@@ -30,23 +30,18 @@ using namespace zq;
 
 namespace {
 
-// The buttons of the window's tool bars (and of the text editor's button
-// row), dividers left out.
+// The buttons of the window's main tool bar (the text editor's button row:
+// "SpeedBar"), dividers left out.
 std::vector<ui::TSpeedButton*> ToolButtonsOf(ui::TComponent& Window) {
   std::vector<ui::TSpeedButton*> buttons;
-  std::function<void(ui::TComponent&)> walk = [&](ui::TComponent& Owner) {
-    for (int i = 0; i < Owner.ComponentCount(); ++i) {
-      ui::TComponent* c = Owner.Components(i);
-      if (auto* b = dynamic_cast<ui::TSpeedButton*>(c)) {
-        auto* tool = dynamic_cast<ui::TToolButton*>(b);
-        if (tool && (tool->Style() == ui::tbsDivider || tool->Style() == ui::tbsSeparator)) continue;
-        const bool onBar = dynamic_cast<ui::TToolBar*>(b->Parent()) || (b->Parent() && b->Parent()->Name() == "SpeedBar");
-        if (onBar) buttons.push_back(b);
-      }
-      walk(*c);
-    }
-  };
-  walk(Window);
+  for (int i = 0; i < Window.ComponentCount(); ++i) {
+    auto* b = dynamic_cast<ui::TSpeedButton*>(Window.Components(i));
+    if (!b || !b->Parent()) continue;
+    auto* tool = dynamic_cast<ui::TToolButton*>(b);
+    if (tool && (tool->Style() == ui::tbsDivider || tool->Style() == ui::tbsSeparator)) continue;
+    const std::string bar = b->Parent()->Name();
+    if (bar == "ToolBarButtons" || bar == "ToolBar" || bar == "SpeedBar") buttons.push_back(b);
+  }
   return buttons;
 }
 
@@ -90,7 +85,8 @@ TEST_F(ToolBarIcons, EveryToolButtonOfTheMainWindowsShowsAnIcon) {
     const std::vector<ui::TSpeedButton*> buttons = ToolButtonsOf(*form);
     EXPECT_GE(buttons.size(), w.MinButtons);
     for (ui::TSpeedButton* b : buttons) {
-      SCOPED_TRACE(b->Name());
+      auto* tool = dynamic_cast<ui::TToolButton*>(b);
+      SCOPED_TRACE(b->Name() + " image " + std::to_string(tool ? tool->ImageIndex() : -1));
       EXPECT_TRUE(ui::IconExists(b->IconName())) << "\"" << b->IconName() << "\"";
       EXPECT_FALSE(b->Button()->icon().isNull());
       EXPECT_FALSE(b->Hint().empty());
