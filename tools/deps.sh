@@ -24,6 +24,10 @@ packages=(
   libarpack2-dev
   qt6-base-dev
   libqt6opengl6-dev
+  # SVG icons drawn by the windowing layer; the theme is the source of the
+  # standard icons copied into data/icons (not needed at run time)
+  qt6-svg-dev
+  breeze-icon-theme
   qt6-qpa-plugins
   libgl-dev
   libglu1-mesa-dev

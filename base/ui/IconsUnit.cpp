@@ -2,6 +2,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Icons.h"
 
 namespace zq::base {
 
@@ -47,6 +51,85 @@ TImageList* MakeList(TIconsDataModule* Owner, const char* Name, int Size, int Co
   }
   return list;
 }
+// What the pictures of the lists stand for, by image index, as their users
+// pick them: standard actions from the icon theme, the views' and the
+// model's own icons drawn for the program ("kinemorph/..."). An empty entry
+// keeps the tile.
+const std::vector<std::string>& AnimationWindowIcons() {
+  // The 3D views' tool bar, in button order, then the model editor's view.
+  static const std::vector<std::string> names = {
+      "edit-copy",                 // 0 copy
+      "zoom-select",               // 1 zoom to a rectangle
+      "zoom-fit-best",             // 2 show all
+      "zoom-in",                   // 3 zoom to a mouse click
+      "transform-move",            // 4 move with the mouse
+      "zoom-draw",                 // 5 zoom in and out with the mouse
+      "transform-rotate",          // 6 turn with the mouse
+      "kinemorph/view-simplified", // 7 simplified drawing while moving
+      "edit-select",               // 8 pick elements
+      "chronometer",               // 9 drawing time
+      "kinemorph/wireframe",       // 10
+      "kinemorph/hidden-lines",    // 11
+      "kinemorph/shaded-edges",    // 12
+      "kinemorph/shaded",          // 13
+      "kinemorph/perspective",     // 14
+      "kinemorph/orientation",     // 15 standard orientations
+      "zoom-out",                  // 16 zoom in and out
+      "kinemorph/rotate-x",        // 17
+      "kinemorph/rotate-y",        // 18
+      "kinemorph/rotate-z",        // 19
+      "edit-undo",                 // 20 undo the view change
+      "edit-redo",                 // 21 redo it
+      "",
+      "kinemorph/object-element",  // 23 object or element (F4), and its
+      "kinemorph/object-element",  // 24 other states
+      "kinemorph/object-element",  // 25
+      "kinemorph/object-element",  // 26
+      "kinemorph/element-icons",   // 27 the elements' icons
+      "kinemorph/close-loops",     // 28 close the cut joints
+      "view-list-text",            // 29 the model's text description
+  };
+  return names;
+}
+
+// The editors' tool bars (24 pixels).
+const std::vector<std::string>& GeneralIcons() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n(108);
+    n[1] = "document-save";
+    n[7] = "list-add";         // a new element
+    n[9] = "edit-copy";        // a copy of the element
+    n[10] = "edit-delete";     // delete the element
+    n[15] = "edit-clear-all";  // clear the results, delete all
+    n[23] = "system-run";      // compute
+    n[24] = "window-close";
+    n[34] = "view-visible";    // hide or show all
+    n[38] = "media-playback-start";
+    n[106] = "arrow-down";     // more data
+    n[107] = "arrow-up";       // less data
+    return n;
+  }();
+  return names;
+}
+// The model editor's tree and element menus (16 pixels): the element
+// groups and the bodies' and joints' own pictures.
+const std::vector<std::string>& InputMainMenuIcons() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n(176);
+    for (int i : {133, 114, 170, 173, 143, 171, 174, 142, 172, 175}) n[size_t(i)] = "kinemorph/body";
+    for (int i : {50, 56, 123, 135, 124, 60, 138}) n[size_t(i)] = "kinemorph/joint-revolute";
+    for (int i : {57, 137}) n[size_t(i)] = "kinemorph/joint-prismatic";
+    for (int i : {113, 125, 127, 116}) n[size_t(i)] = "kinemorph/joint-spherical";
+    n[51] = "kinemorph/spring";     // bipolar forces
+    n[158] = "kinemorph/torque";    // scalar torques
+    n[52] = "kinemorph/spring";     // linear forces
+    n[53] = "kinemorph/contact";    // contact forces
+    n[54] = "kinemorph/force";      // applied forces
+    n[55] = "kinemorph/force";      // special forces
+    return n;
+  }();
+  return names;
+}
 }  // namespace
 
 TIconsDataModule::TIconsDataModule(TComponent* Owner) : TDataModule(Owner) {
@@ -76,6 +159,13 @@ TIconsDataModule::TIconsDataModule(TComponent* Owner) : TDataModule(Owner) {
   ilGeneralColorfull16x16 = MakeList(this, "ilGeneralColorfull16x16", 16, 15, true, lkColourful, true);
   NewAnimationWindowColorfullList = MakeList(this, "NewAnimationWindowColorfullList", 24, 41, true, lkColourful, true);
   NewAnimationWindowColorlessList = MakeList(this, "NewAnimationWindowColorlessList", 24, 41, true, lkColourless, true);
+  SetListIcons(*ilIconsAnimationWindowColorless, AnimationWindowIcons());
+  SetListIcons(*ilIconsAnimationWindowColorfull, AnimationWindowIcons());
+  SetListIcons(*ilGeneralColorless, GeneralIcons());
+  SetListIcons(*ilGeneralColorfull, GeneralIcons());
+  SetListIcons(*InputMainMenuList, InputMainMenuIcons());
+  // Image 8: insert an elementary transformation.
+  SetListIcons(*GeneralList, {"", "", "", "", "", "", "", "", "list-add"});
   DataModuleCreate(this);
 }
 

@@ -59,12 +59,16 @@ TElemPlotForm::TElemPlotForm(ui::TComponent* Owner) : forms::TDataListForm(Owner
   sgResults->SetFixedRows(1);
   sgResults->SetDefaultColWidth(180);
   sgResults->SetDefaultRowHeight(20);
+  sgResults->OnResize = [this](TObject*) { FitColumns(); };
 
   GrWindow = new graphs::TZQDragDropGraphs(this);
   GrWindow->SetName("GrWindow");
   GrWindow->ExportGraphField(tcPlots);
   if (sim::SimulatorOptions) GrWindow->SetPanelLocked(!sim::SimulatorOptions->DropDownGraph);
   GrWindow->SetAlign(ui::alTop);
+  // The page's plot names its curves in a legend over the plot (the graph
+  // window's own list stays with the window, which the page does not show).
+  GrWindow->DisplayLegend = true;
 
   sgResults->SetCells(0, 0, base::LocalisedStrings(131));
   sgResults->SetCells(1, 0, base::LocalisedStrings(335));
@@ -113,8 +117,25 @@ void TElemPlotForm::SetCurrentData(model::TBasicElement* Value) {
       if (times && times->size() >= 2 && !values.empty()) sgResults->SetCells(1, row, GridNumber(values.back()));
     }
   }
+  FitColumns();
   tcPlots->SetTabIndex(0);
   tcPlotsChange(tcPlots);
+}
+
+void TElemPlotForm::FitColumns() {
+  // Room for the cell's margins and its grid line beside the text.
+  constexpr int margin = 16;
+  ui::TCanvas& canvas = sgResults->Canvas();
+  int names = 0, values = 0;
+  for (int r = 0; r < sgResults->RowCount(); ++r) {
+    names = std::max(names, canvas.TextWidth(sgResults->Cells(0, r)));
+    values = std::max(values, canvas.TextWidth(sgResults->Cells(1, r)));
+  }
+  names += margin;
+  values += margin;
+  const int room = sgResults->CellAreaWidth();
+  sgResults->SetColWidths(0, names);
+  sgResults->SetColWidths(1, std::max(values, room - names));
 }
 
 void TElemPlotForm::tcPlotsChange(TObject*) {
@@ -161,6 +182,7 @@ void TElemPlotForm::WriteCurrentValues() {
   if (!HasResults() || !times || times->size() < 2) return;
   for (int r = 0; r < fData->NResults() && r < int(fData->Results.size()); ++r)
     if (!fData->Results[size_t(r)].empty()) sgResults->SetCells(1, r + 1, GridNumber(fData->Results[size_t(r)].back()));
+  FitColumns();
 }
 
 void TElemPlotForm::Refresh() {

@@ -47,6 +47,10 @@ class TElemPlotForm : public forms::TDataListForm {
   int GetVarsOfset(int Tab) const;
   // The group lists of the element (each entry's object its item names).
   const TStringList* Groups() const { return fList.get(); }
+  // Sizes the grid's columns to the page: the names column as wide as the
+  // widest name, the values column the rest of the grid (at least as wide as
+  // the widest value, the grid scrolls when the page is narrower).
+  void FitColumns();
 
   int hIndex = 0;
   int hIncrement = 1;

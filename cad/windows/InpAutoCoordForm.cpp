@@ -8,6 +8,7 @@
 #include "forms/joints/FormControls.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Icons.h"
 #include "shell/editor/WizardForm.h"
 #include "sim/core/MainObject.h"
 
@@ -69,7 +70,8 @@ TInpAutoCoordForm::TInpAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
 
   ButtonImages = new ui::TImageList(this, 20, 20);
   // up, compute, down, loops, zero
-  ui::AddSignPictures(*ButtonImages, {"+", "=", "-", "O", "0"});
+  ui::AddIconPictures(*ButtonImages, {"arrow-up", "kinemorph/configuration", "arrow-down", "kinemorph/close-loops",
+                                      "kinemorph/zero-coordinates"});
   MarkImages = new ui::TImageList(this, 16, 16);
   DrawMarks(*MarkImages);
 

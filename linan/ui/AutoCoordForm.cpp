@@ -14,6 +14,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Icons.h"
 #include "sim/core/MainObject.h"
 #include "simshell/ShellRedraw.h"
 
@@ -105,7 +106,9 @@ TAutoCoordForm::TAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetClientSize(760, 420);
 
   ButtonImages = new ui::TImageList(this, 20, 20);
-  ui::AddSignPictures(*ButtonImages, {"R", "S", "=", "+", "-", "0", "V", "E"});
+  ui::AddIconPictures(*ButtonImages, {"document-open", "document-save", "kinemorph/configuration", "arrow-up",
+                                      "arrow-down", "kinemorph/zero-coordinates", "kinemorph/zero-velocities",
+                                      "kinemorph/equilibrium"});
 
   PanelParent = Make<ui::TPanel>(this, this, "PanelParent");
   PanelParent->SetAlign(ui::alClient);

@@ -8,6 +8,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ui/ControlUtils.h"
+#include "base/ui/IconsUnit.h"
 #include "forms/joints/FormControls.h"
 #include "linan/ArpackEigen.h"
 #include "linan/FirstOrderMatrix.h"
@@ -138,11 +139,17 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tbtnSaveResults =
       ToolBar->AddToolButton("tbtnSaveResults", "Сохранить результаты в текстовый файл", ui::tbsButton, 1);
   ToolButton1 = ToolBar->AddToolButton("ToolButton1", "Закрыть окно", ui::tbsButton, 24);
-  tbtnCompute->SetCaption("=");
-  tbtnAnimate->SetCaption(">");
-  tbtnRemoveResults->SetCaption("x");
-  tbtnSaveResults->SetCaption("S");
-  ToolButton1->SetCaption("Q");
+  // The editors' tool-bar pictures; without the shared image lists the
+  // buttons show signs.
+  if (base::IconsDataModule) {
+    ToolBar->SetImages(base::IconsDataModule->ilGeneralColorless);
+  } else {
+    tbtnCompute->SetCaption("=");
+    tbtnAnimate->SetCaption(">");
+    tbtnRemoveResults->SetCaption("x");
+    tbtnSaveResults->SetCaption("S");
+    ToolButton1->SetCaption("Q");
+  }
   tbtnCompute->OnClick = [this](TObject*) { btnComputeClick(); };
   tbtnRemoveResults->OnClick = [this](TObject*) { btnRemoveResultsClick(); };
   tbtnSaveResults->OnClick = [this](TObject*) { tbtnSaveResultsClick(); };

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -145,6 +146,20 @@ TStringGrid::~TStringGrid() {
 }
 
 QTableWidget* TStringGrid::Table() const { return static_cast<QTableWidget*>(Widget()); }
+
+int TStringGrid::CellAreaWidth() const {
+  QTableWidget* t = Table();
+  int w = t->width() - 2 * t->frameWidth();
+  int h = t->height() - 2 * t->frameWidth();
+  if (!t->verticalHeader()->isHidden()) w -= t->verticalHeader()->width();
+  if (!t->horizontalHeader()->isHidden()) h -= t->horizontalHeader()->height();
+  int rows = 0;
+  for (int r = 0; r < RowCount(); ++r) rows += RowHeights(r);
+  const Qt::ScrollBarPolicy policy = t->verticalScrollBarPolicy();
+  if (policy == Qt::ScrollBarAlwaysOn || (policy != Qt::ScrollBarAlwaysOff && rows > h))
+    w -= t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+  return std::max(0, w);
+}
 
 int TStringGrid::ColCount() const { return Table()->columnCount(); }
 int TStringGrid::RowCount() const { return Table()->rowCount(); }

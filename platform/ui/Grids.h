@@ -54,6 +54,10 @@ class TStringGrid : public TWinControl {
   void SetColWidths(int Index, int Value);
   int RowHeights(int Index) const;
   void SetRowHeights(int Index, int Value);
+  // The width the columns may fill without a horizontal scroll bar: the
+  // grid less its frame, its row header and the vertical scroll bar when
+  // the rows overflow.
+  int CellAreaWidth() const;
   int DefaultColWidth() const { return fDefaultColWidth; }
   void SetDefaultColWidth(int Value);
   int DefaultRowHeight() const { return fDefaultRowHeight; }

@@ -20,6 +20,7 @@ void TImageList::SetSize(int Width, int Height) {
   fWidth = Width;
   fHeight = Height;
   fImages.clear();
+  fNames.clear();
 }
 
 static QImage Fit(const QImage& Source, int W, int H) {
@@ -31,6 +32,7 @@ static QImage Fit(const QImage& Source, int W, int H) {
 int TImageList::Add(const TBitmap& Image) {
   if (Image.TransparentColor != clNone) return AddMasked(Image, Image.TransparentColor);
   fImages.push_back(Fit(Image.Image(), fWidth, fHeight));
+  fNames.emplace_back();
   return Count() - 1;
 }
 
@@ -43,20 +45,42 @@ int TImageList::AddMasked(const TBitmap& Image, TColor MaskColor) {
       if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
   }
   fImages.push_back(Fit(img, fWidth, fHeight));
+  fNames.emplace_back();
   return Count() - 1;
 }
 
 void TImageList::Replace(int Index, const TBitmap& Image) {
   if (Index < 0 || Index >= Count()) throw EListError("Image index out of bounds");
   fImages[size_t(Index)] = Fit(Image.Image(), fWidth, fHeight);
+  fNames[size_t(Index)].clear();
+}
+
+int TImageList::AddIcon(const std::string& Name, const TBitmap& Image) {
+  fImages.push_back(Fit(Image.Image(), fWidth, fHeight));
+  fNames.push_back(Name);
+  return Count() - 1;
+}
+
+void TImageList::ReplaceByIcon(int Index, const std::string& Name, const TBitmap& Image) {
+  Replace(Index, Image);
+  fNames[size_t(Index)] = Name;
+}
+
+const std::string& TImageList::IconName(int Index) const {
+  static const std::string none;
+  return Index >= 0 && Index < Count() ? fNames[size_t(Index)] : none;
 }
 
 void TImageList::Delete(int Index) {
   if (Index < 0 || Index >= Count()) throw EListError("Image index out of bounds");
   fImages.erase(fImages.begin() + Index);
+  fNames.erase(fNames.begin() + Index);
 }
 
-void TImageList::Clear() { fImages.clear(); }
+void TImageList::Clear() {
+  fImages.clear();
+  fNames.clear();
+}
 
 const QImage& TImageList::Image(int Index) const {
   if (Index < 0 || Index >= Count()) throw EListError("Image index out of bounds");

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Controls.h"
@@ -38,6 +39,11 @@ class TImageList : public TComponent {
   // Adds a picture whose MaskColor pixels are transparent.
   int AddMasked(const TBitmap& Image, TColor MaskColor);
   void Replace(int Index, const TBitmap& Image);
+  // A picture drawn from the built-in icon Name (platform/ui/Icons.h).
+  int AddIcon(const std::string& Name, const TBitmap& Image);
+  void ReplaceByIcon(int Index, const std::string& Name, const TBitmap& Image);
+  // The built-in icon a picture was drawn from; empty for other pictures.
+  const std::string& IconName(int Index) const;
   void Delete(int Index);
   void Clear();
   // The picture of Index into Bitmap (resized to the list's size).
@@ -49,6 +55,7 @@ class TImageList : public TComponent {
  private:
   int fWidth = 16, fHeight = 16;
   std::vector<QImage> fImages;
+  std::vector<std::string> fNames;
 };
 
 // Appends to List one tool-button picture per sign: the sign (a letter or

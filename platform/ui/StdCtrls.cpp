@@ -26,6 +26,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Internal.h"
@@ -408,17 +409,28 @@ TSpeedButton::TSpeedButton(TComponent* Owner) : TButtonControl(Owner, new QToolB
 }
 
 void TSpeedButton::SetGlyph(const TBitmap& Glyph) {
+  fIconName.clear();
   Button()->setIcon(QIcon(QPixmap::fromImage(Glyph.Image())));
   Button()->setIconSize(Glyph.Image().size());
 }
 
 void TSpeedButton::SetImage(TImageList* Images, int ImageIndex) {
   if (!Images || ImageIndex < 0 || ImageIndex >= Images->Count()) {
+    fIconName.clear();
     Button()->setIcon(QIcon());
     return;
   }
+  fIconName = Images->IconName(ImageIndex);
   Button()->setIcon(Images->Icon(ImageIndex));
   Button()->setIconSize(QSize(Images->Width(), Images->Height()));
+}
+
+void TSpeedButton::SetIconName(const std::string& Name, int Size) {
+  const QImage img = IconImage(Name, Size, Size);
+  if (img.isNull()) throw EListError("No built-in icon is named \"" + Name + "\"");
+  Button()->setIcon(QIcon(QPixmap::fromImage(img)));
+  Button()->setIconSize(QSize(Size, Size));
+  fIconName = Name;
 }
 
 void TSpeedButton::SetFlat(bool Value) {

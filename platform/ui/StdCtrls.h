@@ -174,6 +174,12 @@ class TSpeedButton : public TButtonControl {
   explicit TSpeedButton(TComponent* Owner);
   void SetGlyph(const TBitmap& Glyph);
   void SetImage(TImageList* Images, int ImageIndex);
+  // Shows the built-in icon Name (platform/ui/Icons.h) at Size pixels
+  // instead of the caption, which stays the button's text for the tip.
+  void SetIconName(const std::string& Name, int Size = 16);
+  // The built-in icon the button shows; empty when it shows another
+  // picture, or none.
+  const std::string& IconName() const { return fIconName; }
   bool Flat() const { return fFlat; }
   void SetFlat(bool Value);
   bool Down() const;
@@ -185,6 +191,7 @@ class TSpeedButton : public TButtonControl {
  private:
   bool fFlat = false;
   bool fDown = false;
+  std::string fIconName;
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };

@@ -197,11 +197,11 @@ void TEdit_Main::BuildSpeedBar() {
   SpeedBar->SetHeight(31);
   SpeedBar->SetCaption("");
   int left = 4;
-  auto button = [this, &left](const char* Name, const char* Caption, const std::string& Hint, ui::TNotifyEvent Click) {
+  auto button = [this, &left](const char* Name, const char* Icon, const std::string& Hint, ui::TNotifyEvent Click) {
     auto* b = new ui::TSpeedButton(this);
     b->SetName(Name);
     b->SetParent(SpeedBar);
-    b->SetCaption(Caption);
+    b->SetIconName(Icon);
     b->SetFlat(true);
     b->SetHint(Hint);
     b->ShowHint = true;
@@ -212,20 +212,20 @@ void TEdit_Main::BuildSpeedBar() {
   };
   auto gap = [&left] { left += 8; };
   // Sections "Файл", "Редактирование", "Поиск", "Выход".
-  SpeedItemNew = button("SpeedItemNew", "N", "Новый", [this](TObject*) { FileNewItemClick(); });
-  SpeedItemOpen = button("SpeedItemOpen", "O", "Открыть...", [this](TObject*) { FileOpenItemClick(); });
-  SpeedItemSave = button("SpeedItemSave", "S", "Сохранить", [this](TObject*) { FileSaveItemClick(); });
+  SpeedItemNew = button("SpeedItemNew", "document-new", "Новый", [this](TObject*) { FileNewItemClick(); });
+  SpeedItemOpen = button("SpeedItemOpen", "document-open", "Открыть...", [this](TObject*) { FileOpenItemClick(); });
+  SpeedItemSave = button("SpeedItemSave", "document-save", "Сохранить", [this](TObject*) { FileSaveItemClick(); });
   gap();
-  SpeedItemUndo = button("SpeedItemUndo", "U", "Отменить", [this](TObject*) { EditUndoClick(); });
-  SpeedItemCut = button("SpeedItemCut", "X", "Вырезать", [this](TObject*) { SpeedItemCutClick(); });
-  SpeedItemCopy = button("SpeedItemCopy", "C", "Копировать", [this](TObject*) { SpeedItemCopyClick(); });
-  SpeedItemPaste = button("SpeedItemPaste", "V", "Вставить", [this](TObject*) { SpeedItemPasteClick(); });
+  SpeedItemUndo = button("SpeedItemUndo", "edit-undo", "Отменить", [this](TObject*) { EditUndoClick(); });
+  SpeedItemCut = button("SpeedItemCut", "edit-cut", "Вырезать", [this](TObject*) { SpeedItemCutClick(); });
+  SpeedItemCopy = button("SpeedItemCopy", "edit-copy", "Копировать", [this](TObject*) { SpeedItemCopyClick(); });
+  SpeedItemPaste = button("SpeedItemPaste", "edit-paste", "Вставить", [this](TObject*) { SpeedItemPasteClick(); });
   gap();
-  SpeedItemFind = button("SpeedItemFind", "F", "Искать...", [this](TObject*) { SearchFindItemClick(); });
-  SpeedItemFindAgain = button("SpeedItemFindAgain", "L", "Искать дальше", [this](TObject*) { SearchFindAgainItemClick(); });
-  SpeedItemReplace = button("SpeedItemReplace", "R", "Заменить...", [this](TObject*) { SearchReplaseItemClick(); });
+  SpeedItemFind = button("SpeedItemFind", "edit-find", "Искать...", [this](TObject*) { SearchFindItemClick(); });
+  SpeedItemFindAgain = button("SpeedItemFindAgain", "go-down-search", "Искать дальше", [this](TObject*) { SearchFindAgainItemClick(); });
+  SpeedItemReplace = button("SpeedItemReplace", "edit-find-replace", "Заменить...", [this](TObject*) { SearchReplaseItemClick(); });
   gap();
-  SpeedItemExit = button("SpeedItemExit", "E", "Выход", [this](TObject*) { Close(); });
+  SpeedItemExit = button("SpeedItemExit", "application-exit", "Выход", [this](TObject*) { Close(); });
 }
 
 // ---------------------------------------------------------------- tabs

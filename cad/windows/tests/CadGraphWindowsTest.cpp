@@ -400,3 +400,76 @@ TEST_F(ElementPage, WithOneTimeTheValuesStayEmpty) {
   Page->Refresh();
   EXPECT_EQ(Page->sgResults->Cells(1, 1), "2.5");
 }
+
+// The plots take the page's width, whatever width the page has, and name
+// each curve in a legend drawn whole (its colour mark and its full name).
+TEST_F(ElementPage, ThePlotFillsThePageAndItsLegendNamesEveryCurve) {
+  Fill({0.0f, 0.1f, 0.2f, 0.3f});
+  for (const int width : {500, 900}) {
+    SCOPED_TRACE(width);
+    Page->SetBounds(0, 0, width, 460);
+    Page->SetCurrentData(Body);
+    ui::testing::Settle();
+    ASSERT_EQ(Page->GrWindow->Count(), 9);
+    // Drawn as shown: the layout as a person gets it.
+    EXPECT_FALSE(ui::testing::RenderToPng(*Page, "cad_element_page_legend_" + std::to_string(width)).empty());
+    const ui::TPaintBox* box = Page->GrWindow->PaintBox;
+    // The plot spans the tab control's client area but for its borders.
+    EXPECT_GE(box->Width(), Page->tcPlots->ClientWidth() - 8);
+    EXPECT_GE(box->Width(), width - 40);
+    EXPECT_GE(box->Height(), 200);
+    ASSERT_TRUE(Page->GrWindow->DisplayLegend);
+    const graphs::TZQGraphLegend& legend = *Page->GrWindow->Legend();
+    const ui::TRect r = legend.LegendRect;
+    // Inside the plot's paint box.
+    EXPECT_GE(r.Left, 0);
+    EXPECT_GE(r.Top, 0);
+    EXPECT_LE(r.Right, box->Width());
+    EXPECT_LE(r.Bottom, box->Height());
+    // Every curve a row with its whole name: the box holds the widest name
+    // beside the colour mark, and a row per curve.
+    std::unique_ptr<TStringList> groups(Body->ResultVariableList());
+    auto* names = static_cast<TStringList*>(groups->Objects(0));
+    ui::TBitmap probe(10, 10);
+    probe.Canvas().Font.Assign(legend.LabelFont);
+    int widest = 0, rows = 0;
+    for (int i = 0; i < names->Count(); ++i) {
+      EXPECT_EQ(Page->GrWindow->Vars(i)->Caption(), (*names)[i]);
+      widest = std::max(widest, probe.Canvas().TextWidth((*names)[i]));
+      rows += probe.Canvas().TextHeight((*names)[i]) + legend.HeightSpace;
+    }
+    EXPECT_GE(r.Width(), legend.LineLabelSize + widest + 3 * legend.WidthSpace);
+    EXPECT_GE(r.Height(), rows);
+    for (int g = 0; g < groups->Count(); ++g) delete groups->Objects(g);
+  }
+}
+
+// Every value of the current-values table fits its cell, and the two
+// columns take the page's width.
+TEST_F(ElementPage, EachCurrentValueFitsItsCell) {
+  Fill({0.0f, 0.1f});
+  // Values of every length the format gives: signs, exponents, six digits.
+  const float values[] = {-0.000123456f, 123456.0f, -9.87654e-12f, 1.5e+20f, -98765.4f};
+  for (size_t r = 0; r < Body->Results.size(); ++r) Body->Results[r].back() = values[r % 5];
+  for (const int width : {260, 700}) {
+    SCOPED_TRACE(width);
+    Page->SetBounds(0, 0, width, 400);
+    Page->PageControl->SelectByUser(Page->tsCurrent->PageIndex());
+    Page->SetCurrentData(Body);
+    Page->Refresh();
+    ui::testing::Settle();
+    ui::TStringGrid& grid = *Page->sgResults;
+    ui::TBitmap probe(10, 10);
+    probe.Canvas().Font.Assign(grid.Font());
+    for (int row = 1; row < grid.RowCount(); ++row) {
+      const std::string name = grid.Cells(0, row), value = grid.Cells(1, row);
+      ASSERT_FALSE(value.empty()) << row;
+      // The text with the cell's margins on both sides.
+      EXPECT_LE(probe.Canvas().TextWidth(name) + 8, grid.ColWidths(0)) << name;
+      EXPECT_LE(probe.Canvas().TextWidth(value) + 8, grid.ColWidths(1)) << value;
+    }
+    // No room left over beside the columns when the page is wide.
+    if (width == 700) EXPECT_GE(grid.ColWidths(0) + grid.ColWidths(1), grid.CellAreaWidth());
+  }
+  EXPECT_FALSE(ui::testing::RenderToPng(*Page, "cad_element_page_values_fit").empty());
+}
