@@ -20,27 +20,15 @@
 #include "sim/contact/parametric/PCForce.h"
 #include "sim/core/MainObject.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/ParametricSurfaceFixture.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
 using namespace zq::sim;
 using numerics::TVector3;
+using sim::testing::MakeParametricSurface;
 
 namespace {
-
-std::unique_ptr<graphics::TSingleParSf> MakeSurface(bool Reverse, const std::string& X, const std::string& Y,
-                                                    const std::string& Z, double P1Min, double P1Max, int N1,
-                                                    double P2Min, double P2Max, int N2) {
-  auto s = std::make_unique<graphics::TSingleParSf>(nullptr);
-  auto& r = std::get<graphics::IParRec>(s->lGE->inpelem);
-  r.r = {X, Y, Z};
-  r.p1min = P1Min, r.p1max = P1Max, r.np1 = N1;
-  r.p2min = P2Min, r.p2max = P2Max, r.np2 = N2;
-  s->ReverseNormal = Reverse;
-  s->GetSphereArray();
-  s->SimGE = s->GE();
-  return s;
-}
 
 class ParametricContact : public fixtures::ModelRunFixture {
  protected:
@@ -59,9 +47,9 @@ class ParametricContact : public fixtures::ModelRunFixture {
   // z = 0 (negative: above it); its poles on the x axis.
   void Build(double R, double Depth) {
     const std::string r = zq::sim::testing::Num(R), c = zq::sim::testing::Num(R - Depth);
-    Sphere = MakeSurface(true, r + "*cos(p2)", r + "*sin(p2)*cos(p1)", c + "+" + r + "*sin(p2)*sin(p1)",
-                         -std::numbers::pi, std::numbers::pi, 25, 0, std::numbers::pi, 13);
-    Plane = MakeSurface(false, "p1", "p2", "0", -0.3, 0.3, 13, -0.3, 0.3, 13);
+    Sphere = MakeParametricSurface(true, r + "*cos(p2)", r + "*sin(p2)*cos(p1)", c + "+" + r + "*sin(p2)*sin(p1)",
+                                   -std::numbers::pi, std::numbers::pi, 25, 0, std::numbers::pi, 13);
+    Plane = MakeParametricSurface(false, "p1", "p2", "0", -0.3, 0.3, 13, -0.3, 0.3, 13);
     Force = std::make_unique<TPCForce>(nullptr);
     Force->SimSf1 = {Sphere.get()};
     Force->SimSf2 = {Plane.get()};
@@ -325,9 +313,9 @@ TEST_F(ParametricContact, ContactCurveOfACylinderCarriesLineForcesOfItsLength) {
   // plane, both surfaces as long; the plane slides along its p2 (y).
   const double R = 0.05, L = 0.2, delta = 2e-5;
   const std::string r = zq::sim::testing::Num(R), c = zq::sim::testing::Num(R - delta);
-  Sphere = MakeSurface(true, r + "*cos(p1)", "p2", c + "+" + r + "*sin(p1)", -std::numbers::pi, std::numbers::pi, 25,
-                       -L / 2, L / 2, 5);
-  Plane = MakeSurface(false, "p1", "p2", "0", -0.2, 0.2, 9, -L / 2, L / 2, 9);
+  Sphere = MakeParametricSurface(true, r + "*cos(p1)", "p2", c + "+" + r + "*sin(p1)", -std::numbers::pi,
+                                 std::numbers::pi, 25, -L / 2, L / 2, 5);
+  Plane = MakeParametricSurface(false, "p1", "p2", "0", -0.2, 0.2, 9, -L / 2, L / 2, 9);
   Force = std::make_unique<TPCForce>(nullptr);
   Force->SimSf1 = {Sphere.get()};
   Force->SimSf2 = {Plane.get()};

@@ -32,6 +32,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/tests/PolyhedralBoxes.h"
+#include "sim/tests/ParametricSurfaceFixture.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/TrajectoryWindow.h"
 #include "simshell/ui/tests/gl/Projection.h"
@@ -41,6 +42,7 @@
 using namespace zq;
 namespace fs = std::filesystem;
 using numerics::TVector3;
+using sim::testing::MakeParametricSurface;
 
 namespace {
 
@@ -74,20 +76,6 @@ bool AnyNear(const std::vector<TPixel>& Pixels, const TPixel& P, double Radius) 
   for (const TPixel& q : Pixels)
     if (Distance(q, P) <= Radius) return true;
   return false;
-}
-
-std::unique_ptr<graphics::TSingleParSf> MakeSurface(bool Reverse, const std::string& X, const std::string& Y,
-                                                    const std::string& Z, double P1Min, double P1Max, int N1,
-                                                    double P2Min, double P2Max, int N2) {
-  auto s = std::make_unique<graphics::TSingleParSf>(nullptr);
-  auto& r = std::get<graphics::IParRec>(s->lGE->inpelem);
-  r.r = {X, Y, Z};
-  r.p1min = P1Min, r.p1max = P1Max, r.np1 = N1;
-  r.p2min = P2Min, r.p2max = P2Max, r.np2 = N2;
-  s->ReverseNormal = Reverse;
-  s->GetSphereArray();
-  s->SimGE = s->GE();
-  return s;
 }
 
 class TrajectoryLayers : public ::testing::Test {
@@ -264,9 +252,9 @@ TEST_F(TrajectoryLayers, APointContactsPatchIsALineStripOnTheIntersectionCircleA
   // radius √(2 R δ − δ²) = 0.3 about the sphere's lowest point, inside the
   // approximate outline's √(2 R δ) = 0.316.
   const double depth = 0.1;
-  auto sphere = MakeSurface(true, "0.7+0.5*cos(p2)", "0.4+0.5*sin(p2)*sin(p1)", "0.7-0.5*sin(p2)*cos(p1)",
-                            -std::numbers::pi, std::numbers::pi, 25, 0, std::numbers::pi, 13);
-  auto plane = MakeSurface(false, "0.7+p1", "0", "0.7-p2", -0.6, 0.6, 13, -0.6, 0.6, 13);
+  auto sphere = MakeParametricSurface(true, "0.7+0.5*cos(p2)", "0.4+0.5*sin(p2)*sin(p1)", "0.7-0.5*sin(p2)*cos(p1)",
+                                      -std::numbers::pi, std::numbers::pi, 25, 0, std::numbers::pi, 13);
+  auto plane = MakeParametricSurface(false, "0.7+p1", "0", "0.7-p2", -0.6, 0.6, 13, -0.6, 0.6, 13);
   auto force = std::make_unique<sim::TPCForce>(nullptr);
   force->SimSf1 = {sphere.get()};
   force->SimSf2 = {plane.get()};
