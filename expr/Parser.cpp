@@ -16,6 +16,7 @@
 namespace zq::expr {
 
 thread_local unsigned ZeroDivisorsMet = 0;
+thread_local unsigned DomainErrorsMet = 0;
 
 
 TUnknownSymbolHook UnknownSymbolHook = nullptr;
@@ -106,9 +107,14 @@ inline double StandardValue(TStandartFunctionType id, double x) {
     case sfAbs: return std::fabs(x);
     case sfSign: return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
     case sfExp: return std::exp(x);
-    case sfSqrt: return x > 0 ? std::sqrt(x) : 0.0;
+    case sfSqrt:
+      if (x < 0) ++DomainErrorsMet;
+      return x > 0 ? std::sqrt(x) : 0.0;
     case sfSqr: return x * x;
-    case sfLn: return x > 0 ? std::log(x) : 0.0;
+    case sfLn:
+      if (x > 0) return std::log(x);
+      ++DomainErrorsMet;
+      return 0.0;
     case sfHeavi: return numerics::IsPositive(x);
     case sfArctan: return std::atan(x);
     case sfArccos: return std::atan2(std::sqrt((1 + x) * (1 - x)), x);

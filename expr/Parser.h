@@ -190,6 +190,11 @@ class TMul final : public TBinaryOperator {
 // thread: 1/0 gives 0, and a check that must tell it from a true 0 reads the
 // count before and after. The compiled programs do not count.
 extern thread_local unsigned ZeroDivisorsMet;
+// How many arguments outside a standard function's domain the evaluation met
+// on this thread: the square root of a negative number and the logarithm of
+// a number not above 0 give 0, and a check that must tell that from a true 0
+// reads this count as it reads ZeroDivisorsMet.
+extern thread_local unsigned DomainErrorsMet;
 
 class TDiv final : public TBinaryOperator {
  public:

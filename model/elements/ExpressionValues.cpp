@@ -75,9 +75,9 @@ bool TryExpressionValue(TIdentifierList* IdentList, const std::string& Text, dou
     list.AddFormula(Text);
     expr::TUnit* tree = list.Tree(0);
     if (!tree) return false;
-    const unsigned before = expr::ZeroDivisorsMet;
+    const unsigned zeroDivisors = expr::ZeroDivisorsMet, domainErrors = expr::DomainErrorsMet;
     Value = tree->Calc();
-    return expr::ZeroDivisorsMet == before;
+    return expr::ZeroDivisorsMet == zeroDivisors && expr::DomainErrorsMet == domainErrors;
   } catch (const EFatalError&) {
     throw;
   } catch (...) {

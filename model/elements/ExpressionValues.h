@@ -21,7 +21,8 @@ double GetExpressionValueAt(TIdentifierList* IdentList, const std::string& Text,
 
 // The value of Text as GetExpressionValueAt(IdentList, Text, 0) gives it,
 // but false where that would stand in a number for one it cannot give: the
-// text cannot be compiled or its evaluation raises or divides by 0.
+// text cannot be compiled or its evaluation raises, divides by 0 or takes
+// the square root of a negative number or the logarithm of one not above 0.
 bool TryExpressionValue(TIdentifierList* IdentList, const std::string& Text, double& Value);
 
 // Recomputes the numbers of every text-valued node coordinate.

@@ -38,7 +38,8 @@ TEST(ExpressionValues, TextsOverTheModelsIdentifiers) {
   EXPECT_FALSE(expr::GlobalParser->OnGetIdentifierReference);
 }
 
-// A formula takes 1/0 as 0; the trial tells that from a true 0. Any other
+// A formula takes 1/0, the square root of a negative number and the logarithm
+// of one not above 0 as 0; the trial tells those from a true 0. Any other
 // value, an infinity among them, is given.
 TEST(ExpressionValues, TheTrialRefusesADivisionByZero) {
   TZQCustomObject model;
@@ -53,7 +54,8 @@ TEST(ExpressionValues, TheTrialRefusesADivisionByZero) {
   } cases[] = {{"m*k", true, 32},    {"4/m", true, 1},          {"0/m", true, 0},
                {"2.5", true, 2.5},   {"", true, 0},             {"1e300*1e300", true, HUGE_VAL},
                {"1/0", false, 0},    {"m/(k-8)", false, 0},     {"2+3/(m-4)", false, 0},
-               {"0/(m-m)", false, 0}};
+               {"0/(m-m)", false, 0},  {"sqrt(m-4)", true, 0},    {"sqrt(m-5)", false, 0},
+               {"ln(m-3)", true, 0},   {"ln(m-4)", false, 0},     {"2*ln(k-m-5)", false, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     double v = -1;
