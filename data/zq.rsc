@@ -1488,3 +1488,4 @@ $ Flexible bodies: the parameter sets of the body's record.
 2437=Psi stiffness factor
 10503=Hz
 190019=Young's modulus
+1888=Recent models

@@ -43,6 +43,9 @@ packages=(
   xdotool
   imagemagick
   x11-utils
+  # Checks of the desktop file and the recently-used list the program writes
+  desktop-file-utils
+  python3-gi
   fonts-dejavu-core
   libavformat-dev
   libavcodec-dev

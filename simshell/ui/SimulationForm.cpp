@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/Startup.h"
 #include "base/ui/WindowListForm.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/VarGraphs.h"
@@ -167,6 +169,14 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (Code == WM_USER) RunCommand(int(Param));
   });
   BodyInformation = [this](TObject* Body) { ShowBodyInfo(this, Body); };
+  JumpList = std::make_unique<ui::TJumpList>();
+  JumpList->FShowRecent = true;
+  RecentJumpList = std::make_unique<ui::TRecentModelJumpList>(JumpList.get());
+  JumpListPaths.assign(RecentModels.rbegin(), RecentModels.rend());
+  RecentJumpList->FRecentPaths = &JumpListPaths;
+  RecentJumpList->FApplicationPath = base::ProgramDirectory + "/zqopen";
+  RecentJumpList->FCategory = base::LocalisedStrings(1888);
+  RecentJumpList->FCapacity = RecentCapacity;
   SimulationForm = this;
   InstallWindowConfigurationSteps(true);
   sim::SimWindows.Simulation = this;

@@ -11,10 +11,12 @@
 // live in its area below the window list.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/JumpList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -151,6 +153,12 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // The recent models, newest first, at most RecentCapacity.
   std::vector<std::string> RecentModels;
   int RecentCapacity = 10;
+  // The recent models published to the desktop (its jump list): the paths
+  // oldest first, at most RecentCapacity of them as tasks that open a model
+  // in this window through bin/zqopen.
+  std::vector<std::string> JumpListPaths;
+  std::unique_ptr<ui::TJumpList> JumpList;
+  std::unique_ptr<ui::TRecentModelJumpList> RecentJumpList;
   // The chosen control desk (empty: none).
   std::string ActiveControlDesk;
 

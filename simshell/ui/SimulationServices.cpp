@@ -196,6 +196,10 @@ void TSimulationForm::AddRecentModel(const std::string& ModelDirectory) {
   RecentModels.insert(RecentModels.begin(), ModelDirectory);
   miReopen->Clear();
   for (const std::string& m : RecentModels) miReopen->AddItem(m);
+  if (RecentJumpList) {
+    RecentJumpList->FCapacity = RecentCapacity;
+    RecentJumpList->AddRecentPath(ModelDirectory);
+  }
 }
 
 void TSimulationForm::CloseSimulationModel() {
