@@ -1488,3 +1488,5 @@ $ Flexible bodies: the parameter sets of the body's record.
 2437=Psi stiffness factor
 10503=Hz
 190019=Young's modulus
+92417=The flexible body %s is of the kind %s, which cannot be simulated yet.
+92418=The run cannot start: %s
