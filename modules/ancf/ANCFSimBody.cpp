@@ -608,8 +608,16 @@ void TCustomANCFBody::AddFixation(int NodeIndex, sim::TSimCustomBody* Body) {
   const TANCFNode& nd = Nodes[size_t(NodeIndex)];
   TFixation f;
   f.Node = NodeIndex;
-  f.R0 = nd.Position;
-  f.A0 = nd.Orientation.GetAnglesVector(nd.AnglesType);
+  // The node's place in the undeformed body at the element's placement:
+  // what the body's default state gives, whatever state the coordinates
+  // hold when the fixation is made. Without an element, where it stands.
+  if (const TANCFBody* inp = MBSOwner()) {
+    f.R0 = inp->basePosition + inp->baseOrientation * nd.LocalPosition;
+    f.A0 = inp->baseOrientation.GetAnglesVector(nd.AnglesType);
+  } else {
+    f.R0 = nd.Position;
+    f.A0 = nd.Orientation.GetAnglesVector(nd.AnglesType);
+  }
   Fixations.push_back(f);
 }
 

@@ -164,8 +164,9 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void RelativeToAbsolute();
   void RefreshExpressions(bool ForcesOnly) override;
   virtual void RefreshFixation() {}
-  // Fixes node NodeIndex where it stands now (to the base; a given Body is
-  // not taken yet) by a stiff bushing with the locking factors of the
+  // Fixes node NodeIndex at its place in the undeformed body at the
+  // element's placement (where it stands now for a body without an
+  // element) to the base (a given Body is not taken yet) by a stiff bushing with the locking factors of the
   // plate record: stiffness KLocking and damping DLocking on the node's
   // position, KALocking and DALocking on its angle coordinates. The node
   // is recorded in FixationNodes and its place in Fixations, one entry per

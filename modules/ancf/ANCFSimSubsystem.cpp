@@ -128,28 +128,76 @@ void TSimANCFBody::CreateBodies(sim::TRigidBodyType bType) {
   fBodyCount = 1;
 }
 
-void TSimANCFBody::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::VectRPtr, int&, double, double) {
+void TSimANCFBody::DoSimbNumeric(bool predict, numerics::VectRPtr x, numerics::VectRPtr v, int&, double, double) {
   // 1.
   if (!SimANCFBody || SimANCFBody->bX.empty()) return;
   const sim::CommonDataRec* d = ssTreeInfo ? ssTreeInfo->DataSource : nullptr;
   const bool all = d == nullptr;
   // 2. Kinematics and the elements' internal forces.
   if (all || d->KinemCalculation == 1) {
-    LoadBodyCoordinates();
+    // The state the caller evaluates: the tree hands its predicted or its
+    // accepted vectors, a static search its own trial state.
+    LoadBodyCoordinates(x, v, predict);
     SimANCFBody->ComputeKinematics(predict);
+    // Edge conditions that a configuration read since the last refresh
+    // brought fix their nodes at their places in the undeformed body.
+    if (SimANCFBody->TakeRecordEdgeConditions()) SimANCFBody->RefreshFixation();
     if (!all) return;
   }
-  // 3.
-  if ((all || d->ForcesCalculation == 1) && ssBVect) SimANCFBody->GetGForces((*ssBVect)[2]);
+  // 3. The elements' forces hold the inertia of the predicted
+  // accelerations, while the tree adds the product of the iteration matrix
+  // and its corrections itself: the product of the matrix the tree will use
+  // with the predicted accelerations is taken out again, so that the
+  // residual holds the inertia once and the stiffness and damping terms of
+  // the matrix not at all.
+  const numerics::VectRPtr a = predict ? IntegrSet.accPred : numerics::VectRPtr();
+  const int n = SizeCount();
+  if ((all || d->ForcesCalculation == 1) && ssBVect) {
+    SimANCFBody->GetGForces((*ssBVect)[2]);
+    fInertiaShift.assign(size_t(std::max(n, 0)), 0.0);
+    if (a && ssMassMatrix) {
+      MultiplyIterationMatrix(a, fInertiaShift);
+      for (int i = 1; i <= n; ++i) (*ssBVect)[2][i] -= fInertiaShift[size_t(i - 1)];
+    }
+  }
   const sim::TTreeInfo* first = sim::GetTreeInfo(1);
-  if ((all || d->MassMatrixCalculation == 1) && ssMassMatrix && !(first && first->KeepDecomposition))
+  if ((all || d->MassMatrixCalculation == 1) && ssMassMatrix && !(first && first->KeepDecomposition)) {
     SimANCFBody->GetMassMatrix(ssMassMatrix);
+    // The forces of this state were shifted by the former matrix.
+    if (a && ssBVect && int(fInertiaShift.size()) == n) {
+      std::vector<double> shift(size_t(n), 0.0);
+      MultiplyIterationMatrix(a, shift);
+      for (int i = 1; i <= n; ++i) (*ssBVect)[2][i] += fInertiaShift[size_t(i - 1)] - shift[size_t(i - 1)];
+      fInertiaShift = std::move(shift);
+    }
+  }
 }
 
-void TSimANCFBody::LoadBodyCoordinates() {
+void TSimANCFBody::MultiplyIterationMatrix(numerics::VectRPtr a, std::vector<double>& Out) const {
+  const int n = SizeCount();
+  Out.assign(size_t(std::max(n, 0)), 0.0);
+  if (!ssMassMatrix || !a) return;
+  for (int j = 1; j <= n; ++j) {
+    const int first = MassIndxHor && fProfileLength >= n ? std::max(1, MassIndxHor[j]) : 1;
+    for (int l = first; l <= j; ++l) {
+      const double m = ssMassMatrix[j][l];
+      if (m == 0) continue;
+      Out[size_t(j - 1)] += m * a[l];
+      if (l < j) Out[size_t(l - 1)] += m * a[j];
+    }
+  }
+}
+
+void TSimANCFBody::LoadBodyCoordinates() { LoadBodyCoordinates(CurrentX(), CurrentV(), ssPredictorMode()); }
+
+void TSimANCFBody::LoadBodyCoordinates(numerics::VectRPtr x, numerics::VectRPtr v, bool Predicted) {
   if (!SimANCFBody) return;
   TCustomANCFBody& b = *SimANCFBody;
-  const numerics::VectRPtr x = CurrentX(), v = CurrentV(), a = IntegrSet.accPred;
+  if (!x) x = CurrentX();
+  if (!v) v = CurrentV();
+  // Outside the integrator's prediction the forces carry no inertia: the
+  // tree solves for the accelerations itself.
+  const numerics::VectRPtr a = Predicted ? IntegrSet.accPred : numerics::VectRPtr();
   const int n = std::min(VarCount(), int(b.bX.size()));
   for (int i = 1; i <= n; ++i) {
     if (x) b.bX[size_t(i - 1)] = x[i];
@@ -228,7 +276,13 @@ void TSimANCFBody::SimulationStarts(bool Start) {
 
 void TSimANCFBody::SubsInitialAllocMem() {
   sim::TSimSubsystem::SubsInitialAllocMem();
-  if (SimANCFBody && xss[1] && xss[2] && fXLength >= SimANCFBody->VarCount()) SimANCFBody->RelativeToAbsolute();
+  if (!SimANCFBody || !xss[1] || !xss[2] || fXLength < SimANCFBody->VarCount()) return;
+  SimANCFBody->RelativeToAbsolute();
+  // A first evaluation of the predicted state sees the same state.
+  const int n = std::min(fXLength, fSolverLength);
+  for (int m = 1; m <= 2; ++m)
+    if (IntegrSet.pred_[m])
+      for (int i = 1; i <= n; ++i) IntegrSet.pred_[m][i] = xss[m][i];
 }
 
 void TSimANCFBody::OnReadInitials() {

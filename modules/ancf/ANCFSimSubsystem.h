@@ -64,6 +64,10 @@ class TSimANCFBody : public sim::TSimSubsystem {
   // The subsystem's current coordinates, velocities and predicted
   // accelerations into the body's bX, bV, bA.
   void LoadBodyCoordinates();
+  // The same from the given coordinates and velocities (the current ones
+  // where null); the accelerations only for a predicted state (zeros
+  // otherwise).
+  void LoadBodyCoordinates(numerics::VectRPtr x, numerics::VectRPtr v, bool Predicted);
   void FinishThreadForces();
   // The frame body at the flexible body's frame.
   void SetFramePosition();
@@ -93,6 +97,11 @@ class TSimANCFBody : public sim::TSimSubsystem {
   static const char* const FrameComments[6];
 
  private:
+  // Out := the iteration matrix (its lower triangle within the profile,
+  // taken symmetric) times a.
+  void MultiplyIterationMatrix(numerics::VectRPtr a, std::vector<double>& Out) const;
+  // The product taken out of the forces of the current state.
+  std::vector<double> fInertiaShift;
   TANCFBodyHost fHost;
   bool fKindBuilt = true;
   bool fBodyInList = false;
