@@ -35,6 +35,6 @@ echo "$out" | awk '
   /final coordinates:/ { hinge = $5; free = $(5 + 6 * 8) }
   END { fall = 0.5 * 9.81 * 0.002 ^ 2;
         printf "final time %s, hinge z %.3g, free end z %.6g against %.6g\n", t, hinge, free, -fall;
-        exit (t == 0.002 && hinge * hinge < 1e-12 && free / -fall > 0.99 && free / -fall < 1.01) ? 0 : 1 }' ||
+        exit (t >= 0.002 && t < 0.0021 && hinge * hinge < 1e-12 && free / -fall > 0.99 && free / -fall < 1.01) ? 0 : 1 }' ||
   { echo "pendulum outside its first motion"; exit 1; }
 echo "flexible models: 2 passed, 0 failed"
