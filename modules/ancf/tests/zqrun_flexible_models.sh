@@ -5,7 +5,8 @@
 #    its first natural frequency against 1.8751^2 sqrt(E I / (rho A L^4)) / 2 pi
 #    (within 0.5 %);
 #  - the flexible pendulum runs its first steps without an error, its free
-#    end falling at g while the hinge holds.
+#    end falling at g while the hinge holds;
+#  - the strip without a fixed edge falls at g.
 # Usage: zqrun_flexible_models.sh ZQRUN MODELS WORKDIR
 set -u
 zqrun=$1
@@ -37,4 +38,18 @@ echo "$out" | awk '
         printf "final time %s, hinge z %.3g, free end z %.6g against %.6g\n", t, hinge, free, -fall;
         exit (t >= 0.002 && t < 0.0021 && hinge * hinge < 1e-12 && free / -fall > 0.99 && free / -fall < 1.01) ? 0 : 1 }' ||
   { echo "pendulum outside its first motion"; exit 1; }
-echo "flexible models: 2 passed, 0 failed"
+
+# The strip without its fixed edge, two elements long, falls freely: after
+# 0.1 s every node has fallen g t^2 / 2 (the inertia of the run's predicted
+# accelerations counted once).
+mkdir -p "$work/free" && cp -r "$models/AncfCantileverModel" "$work/free/" || exit 1
+sed -i 's/appnx=16;/appnx=2;/' "$work/free/AncfCantileverModel/input.dat"
+sed -i '/edge_conditions=/d' "$work/free/AncfCantileverModel/AncfCantileverModel.icf"
+out=$("$zqrun" /b --end=0.1 --step=0.1 "$work/free/AncfCantileverModel" 2>&1) || { echo "$out"; echo "free run failed"; exit 1; }
+echo "$out" | cut -c1-300
+echo "$out" | awk '
+  /final coordinates:/ { n = (NF - 2) / 6; ok = n > 0;
+                         for (k = 0; k < n; ++k) { z = $(5 + 6 * k); if (z / -0.04905 < 0.995 || z / -0.04905 > 1.005) ok = 0 }
+                         printf "free fall: node 0 z %.6g against %.6g\n", $5, -0.04905 }
+  END { exit ok ? 0 : 1 }' || { echo "the free strip does not fall at g"; exit 1; }
+echo "flexible models: 3 passed, 0 failed"
