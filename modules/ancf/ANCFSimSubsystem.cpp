@@ -6,6 +6,7 @@
 #include "base/Messages.h"
 #include "model/joints/Joint.h"
 #include "modules/ancf/ANCFPlate.h"
+#include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
@@ -267,8 +268,12 @@ void TSimANCFBody::SimulationStarts(bool Start) {
   sim::TSimSubsystem::SimulationStarts(Start);
   if (!SimANCFBody) return;
   if (Start) {
+    // The profile solver factors the flexible bodies' matrices on up to
+    // three workers during the run.
+    numerics::SetCholeskyThreadCount(std::max(0, std::min(3, sim::WorkerCount)));
     if (MassIndxHor && fProfileLength >= SizeCount()) SimANCFBody->SetMassIndexHorizon(MassIndxHor);
   } else {
+    numerics::SetCholeskyThreadCount(0);
     SimANCFBody->AbsoluteToRelative(true);
     SetFramePosition();
   }

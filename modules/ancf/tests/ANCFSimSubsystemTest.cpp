@@ -240,6 +240,22 @@ TEST(ANCFSimSubsystem, TheBodyListHoldsTheBaseTheFrameAndTheFlexibleBody) {
   EXPECT_LT(MaxAbsDiff(frame->Ai0, body->A0Frame.T()), 1e-15);
 }
 
+// Zero velocities leave the frame and every relative nodal rate at rest, so
+// that the next placement gives every node a zero velocity.
+TEST(ANCFSimSubsystem, ZeroVelocitiesLeaveFrameAndNodesAtRest) {
+  TStrip s(1, 0.5, 0.01, 2, 1);
+  TCustomANCFBody& b = s.Body();
+  for (double& v : b.VQRel) v = 0.3;
+  for (double& v : b.VFrame) v = 0.2;
+  for (int i = 0; i < s.N(); ++i) s.V()[i] = 0.1;
+  s.Ss->SetZeroVelocities();
+  for (double v : b.VQRel) EXPECT_EQ(v, 0.0);
+  for (double v : b.VFrame) EXPECT_EQ(v, 0.0);
+  for (int i = 0; i < s.N(); ++i) EXPECT_EQ(s.V()[i], 0.0);
+  b.RelativeToAbsolute();
+  for (const TANCFNode& nd : b.Nodes) EXPECT_LT(MaxAbsDiff(nd.Velocity, TVector3(0.0)), 1e-15) << nd.Index;
+}
+
 // Kinds without a body class in this build refuse the run's start and name
 // the kind; a plate does not.
 TEST(ANCFSimSubsystem, AKindNotBuiltRefusesTheRunNamingTheKind) {
@@ -292,7 +308,8 @@ TEST(ANCFSimSubsystem, TheEdgeConditionsKeyTakesFourConditions) {
     bool Good;
     int E1, E2, E3, E4;
   } cases[] = {{"0 0 1 0", true, 0, 0, 1, 0}, {"1 2 0 1", true, 1, 2, 0, 1}, {" 2 2 2 2 ", true, 2, 2, 2, 2},
-               {"0 0 1", false}, {"0 0 1 0 1", false}, {"0 0 3 0", false}, {"0 0 x 0", false}, {"00 0 1 0", false}};
+               {"0 0 1", false, 0, 0, 0, 0}, {"0 0 1 0 1", false, 0, 0, 0, 0}, {"0 0 3 0", false, 0, 0, 0, 0},
+               {"0 0 x 0", false, 0, 0, 0, 0}, {"00 0 1 0", false, 0, 0, 0, 0}};
   for (const auto& c : cases) {
     TPlateANCFParam r(nullptr);
     r.SetEdgeCondition(1, 2);
