@@ -1489,3 +1489,5 @@ $ Flexible bodies: the parameter sets of the body's record.
 10503=Hz
 190019=Young's modulus
 1888=Recent models
+92417=The flexible body %s is of the kind %s, which cannot be simulated yet.
+92418=The run cannot start: %s

@@ -1,4 +1,5 @@
 #include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/ANCFSimSubsystem.h"
 
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
@@ -124,6 +125,9 @@ void TANCFBody::ElAssign(model::TBasicElement* Source, bool KeepHandle) {
   fANCFBodyParam->Refresh();
 }
 
-void InitANCFBodyUnit() { model::ANCFBodyClass = TANCFBody::StaticClass(); }
+void InitANCFBodyUnit() {
+  model::ANCFBodyClass = TANCFBody::StaticClass();
+  InitANCFSimulationUnit();
+}
 
 }  // namespace zq::modules::ancf

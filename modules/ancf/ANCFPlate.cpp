@@ -99,7 +99,9 @@ void TRectangleANCFPlate::RefreshExpressions(bool ForcesOnly) {
   TCustomANCFShell::RefreshExpressions(ForcesOnly);
   // 9.
   if (meshChanged) InitNodeTopology();
-  if (GeometryModified) RefreshFixation();
+  // Edge conditions read with the configuration fix their edges too.
+  const bool edgesChanged = TakeRecordEdgeConditions();
+  if (GeometryModified || edgesChanged) RefreshFixation();
 }
 
 void TRectangleANCFPlate::Init() {

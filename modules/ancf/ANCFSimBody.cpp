@@ -244,7 +244,21 @@ TEdgeCondition TCustomANCFBody::GetEdgeCondition(int Index) const {
 void TCustomANCFBody::SetEdgeCondition(int Index, TEdgeCondition Value) {
   if (Index < 1 || Index > 4 || fEdgeCondition[size_t(Index - 1)] == Value) return;
   fEdgeCondition[size_t(Index - 1)] = Value;
+  // The record keeps the conditions for the configuration text.
+  fSimANCFParam->SetEdgeCondition(Index, int(Value));
   RefreshFixation();
+}
+
+bool TCustomANCFBody::TakeRecordEdgeConditions() {
+  bool changed = false;
+  for (int e = 1; e <= 4; ++e) {
+    const auto c = TEdgeCondition(fSimANCFParam->EdgeCondition(e));
+    if (c != fEdgeCondition[size_t(e - 1)]) {
+      fEdgeCondition[size_t(e - 1)] = c;
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 double TCustomANCFBody::GetTotalMass() const {
@@ -256,9 +270,10 @@ double TCustomANCFBody::GetTotalMass() const {
 
 void TCustomANCFBody::Init() {
   fSystemMatrixMode = -1;
+  InitError.clear();
   for (size_t i = 0; i < TemplateList.size(); ++i) {
     TemplateList[i]->NumFile = int(i);
-    TemplateList[i]->Init();
+    if (!TemplateList[i]->Init() && InitError.empty()) InitError = TemplateList[i]->LastError;
   }
 }
 
@@ -552,6 +567,29 @@ double TCustomANCFBody::KineticEnergy() {
 void TCustomANCFBody::GetGForces(numerics::VectRPtr BVect) {
   for (const TANCFNode& nd : Nodes)
     if (!nd.RigidBody) nd.AddGForces(BVect);
+  // The fixations pull their nodes back to where they were fixed.
+  if (Fixations.empty()) return;
+  double K, KA, D, DA;
+  LockingFactors(K, KA, D, DA);
+  for (const TFixation& f : Fixations) {
+    const TANCFNode& nd = Nodes[size_t(f.Node)];
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0 || !nd.X || !nd.V) continue;
+    const int c = nd.CoordIndex;
+    for (int k = 0; k < 3; ++k) {
+      BVect[c + 1 + k] += K * (nd.X[k] - f.R0._[k + 1]) + D * nd.V[k];
+      BVect[c + 4 + k] += KA * (nd.X[k + 3] - f.A0._[k + 1]) + DA * nd.V[k + 3];
+    }
+  }
+}
+
+void TCustomANCFBody::LockingFactors(double& K, double& KA, double& D, double& DA) const {
+  K = KA = D = DA = 0;
+  if (const auto* p = dynamic_cast<const TPlateANCFParam*>(fSimANCFParam.get())) {
+    K = p->KLocking();
+    KA = p->KALocking();
+    D = p->DLocking();
+    DA = p->DALocking();
+  }
 }
 
 void TCustomANCFBody::AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point,
@@ -565,7 +603,22 @@ void TCustomANCFBody::AddForce(const TVector3& Force, const TVector3& Torque, co
 
 void TCustomANCFBody::AddFixation(int NodeIndex, sim::TSimCustomBody* Body) {
   (void)Body;
-  if (NodeIndex >= 0 && NodeIndex < fNBodyNodes) FixationNodes.push_back(NodeIndex);
+  if (NodeIndex < 0 || NodeIndex >= fNBodyNodes || size_t(NodeIndex) >= Nodes.size()) return;
+  FixationNodes.push_back(NodeIndex);
+  const TANCFNode& nd = Nodes[size_t(NodeIndex)];
+  TFixation f;
+  f.Node = NodeIndex;
+  // The node's place in the undeformed body at the element's placement:
+  // what the body's default state gives, whatever state the coordinates
+  // hold when the fixation is made. Without an element, where it stands.
+  if (const TANCFBody* inp = MBSOwner()) {
+    f.R0 = inp->basePosition + inp->baseOrientation * nd.LocalPosition;
+    f.A0 = inp->baseOrientation.GetAnglesVector(nd.AnglesType);
+  } else {
+    f.R0 = nd.Position;
+    f.A0 = nd.Orientation.GetAnglesVector(nd.AnglesType);
+  }
+  Fixations.push_back(f);
 }
 
 void TCustomANCFBody::ComputeSystemMatrix() {
@@ -585,6 +638,21 @@ void TCustomANCFBody::GetMassMatrix(numerics::MatrRPtr M) {
   for (auto& e : Elements) e->ComputeSystemMatrix0();
   for (const TANCFNode& nd : Nodes)
     if (!nd.RigidBody) nd.AddMassMatrix(M);
+  // The fixations' stiffness and damping, weighted as the templates weigh
+  // theirs; not in a mass-only matrix.
+  if (Fixations.empty() || fSystemMatrixMode != 1) return;
+  double K, KA, D, DA;
+  LockingFactors(K, KA, D, DA);
+  const double a = GAlpha(), a2 = GAlpha2();
+  for (const TFixation& f : Fixations) {
+    const TANCFNode& nd = Nodes[size_t(f.Node)];
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0) continue;
+    const int c = nd.CoordIndex;
+    for (int k = 1; k <= 3; ++k) {
+      M[c + k][c + k] += a2 * K + a * D;
+      M[c + 3 + k][c + 3 + k] += a2 * KA + a * DA;
+    }
+  }
 }
 
 void TCustomANCFBody::SetMassIndexHorizon(numerics::VectIPtr Horizon) {

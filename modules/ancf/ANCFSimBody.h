@@ -122,8 +122,12 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // The model object that owns the subsystem (the input element).
   TANCFBody* MBSOwner() const;
   TEdgeCondition GetEdgeCondition(int Index) const;
-  // A changed condition is stored and the fixation refreshed.
+  // A changed condition is stored (in the parameter record too) and the
+  // fixation refreshed.
   void SetEdgeCondition(int Index, TEdgeCondition Value);
+  // Takes the edge conditions the parameter record holds (read from the
+  // configuration text); true when one of them changed.
+  bool TakeRecordEdgeConditions();
 
   // ---- the body's own virtual operations
   virtual int GetVarCount() const;
@@ -160,13 +164,33 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void RelativeToAbsolute();
   void RefreshExpressions(bool ForcesOnly) override;
   virtual void RefreshFixation() {}
-  // Fixes node NodeIndex (to Body, or to the base when null). The stiff
-  // bushing that does it is not made yet: the node is recorded in
-  // FixationNodes, one entry per fixation.
+  // Fixes node NodeIndex at its place in the undeformed body at the
+  // element's placement (where it stands now for a body without an
+  // element) to the base (a given Body is not taken yet) by a stiff bushing with the locking factors of the
+  // plate record: stiffness KLocking and damping DLocking on the node's
+  // position, KALocking and DALocking on its angle coordinates. The node
+  // is recorded in FixationNodes and its place in Fixations, one entry per
+  // fixation (a corner of two fixed edges has two).
   virtual void AddFixation(int NodeIndex, sim::TSimCustomBody* Body);
   // Releases every fixation.
-  virtual void FreeFixation() { FixationNodes.clear(); }
+  virtual void FreeFixation() {
+    FixationNodes.clear();
+    Fixations.clear();
+  }
   std::vector<int> FixationNodes;
+  struct TFixation {
+    int Node = 0;
+    // The node's position and angle coordinates when it was fixed.
+    TVector3 R0{0.0}, A0{0.0};
+  };
+  std::vector<TFixation> Fixations;
+  // The locking factors of the fixations (translation and angle
+  // stiffness, translation and angle damping); zeros without a plate
+  // record.
+  void LockingFactors(double& K, double& KA, double& D, double& DA) const;
+  // The text of the template that failed its last initialisation; empty
+  // when every template initialised.
+  std::string InitError;
   virtual void SingleStepEnd() {}
   virtual void GetCoordComments(TStringList& List) const;
   virtual void FirstInit() {}

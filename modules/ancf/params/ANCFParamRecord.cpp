@@ -24,6 +24,7 @@ void TCustomANCFParam::EventBeforeRead() {
   // Written only when set, like the two above: a record of any class that
   // read it must lose it when its text no longer has it.
   fIsVarPropertiesAlongPrf = false;
+  fEdgeConditions.fill(0);
 }
 
 bool TCustomANCFParam::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
@@ -47,6 +48,29 @@ bool TCustomANCFParam::ReadParameter(const std::string& Key, const std::string& 
   }
   if (Key == "var_properties_along_prf") {
     fIsVarPropertiesAlongPrf = Value == "true";
+    return true;
+  }
+  if (Key == "edge_conditions") {
+    std::array<int, 4> e{};
+    size_t pos = 0;
+    for (int k = 0; k < 4; ++k) {
+      while (pos < Value.size() && (Value[pos] == ' ' || Value[pos] == '\t')) ++pos;
+      if (pos >= Value.size() || Value[pos] < '0' || Value[pos] > '2') {
+        Err = base::rcBadValue;
+        return true;
+      }
+      e[size_t(k)] = Value[pos++] - '0';
+      if (pos < Value.size() && Value[pos] != ' ' && Value[pos] != '\t') {
+        Err = base::rcBadValue;
+        return true;
+      }
+    }
+    while (pos < Value.size() && (Value[pos] == ' ' || Value[pos] == '\t')) ++pos;
+    if (pos != Value.size()) {
+      Err = base::rcBadValue;
+      return true;
+    }
+    fEdgeConditions = e;
     return true;
   }
   if (Key == "fe_discret") {
@@ -75,6 +99,9 @@ void TCustomANCFParam::Save(TStringList& Lines) {
   Lines.Add(fMaterialType == mtOrthotropic ? "  material_type=orthotropic;" : "  material_type=isotropic;");
   if (fIsVarPropertiesAlongPrf) Lines.Add("  var_properties_along_prf=true;");
   Lines.Add("  fe_discret=" + std::to_string(fFEGODiscr) + ";");
+  if (fEdgeConditions != std::array<int, 4>{0, 0, 0, 0})
+    Lines.Add("  edge_conditions=" + std::to_string(fEdgeConditions[0]) + " " + std::to_string(fEdgeConditions[1]) + " " +
+              std::to_string(fEdgeConditions[2]) + " " + std::to_string(fEdgeConditions[3]) + ";");
   for (int i = 0; i < ClassList->Count(); ++i) {
     const base::TClassListEntry& section = (*ClassList)[i];
     base::TReadWriteElement* object = section.Class ? UpperClassCase(section.Class) : nullptr;
@@ -149,6 +176,7 @@ void TShellRevANCFParam::EventBeforeRead() {
   TPlateANCFParam::EventBeforeRead();
   fProfile->Clear();
   fIsVarPropertiesAlongPrf = false;
+  fEdgeConditions.fill(0);
 }
 
 base::TReadWriteElement* TShellRevANCFParam::UpperClassCase(const base::TReadWriteElementClass* ClassRef) {

@@ -16,6 +16,7 @@
 //   material_type=isotropic;          or orthotropic
 //   var_properties_along_prf=true;    only when set
 //   fe_discret=<n>;
+//   edge_conditions=<e1> <e2> <e3> <e4>;  only when an edge is not free
 //   with ancf_general;                the general options' lines
 //   with ancf_isotropic_material;     ...
 //   with ancf_orthotropic_material;
@@ -29,6 +30,7 @@
 // "true". A "with" line of a section the record does not have ends the
 // record and goes back to the reader.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,7 +63,9 @@ class TCustomANCFParam : public base::TReadWriteElement {
   // Clears the three Booleans the text writes only when set.
   void EventBeforeRead() override;
   // "material_type", "beam_forms", "use_drilling_dof",
-  // "var_properties_along_prf", "fe_discret".
+  // "var_properties_along_prf", "fe_discret", "edge_conditions" (four
+  // numbers 0 free, 1 fixed, 2 simply supported; anything else is a bad
+  // value and changes nothing).
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   // The record's own section object of that class; null for another class.
   base::TReadWriteElement* UpperClassCase(const base::TReadWriteElementClass* ClassRef) override;
@@ -69,6 +73,12 @@ class TCustomANCFParam : public base::TReadWriteElement {
   // in the order of the section table.
   void Save(TStringList& Lines) override;
 
+  // The condition of mesh edge Index (1..4): 0 free, 1 fixed, 2 simply
+  // supported; 0 outside. The setter ignores other indices and values.
+  int EdgeCondition(int Index) const { return Index >= 1 && Index <= 4 ? fEdgeConditions[size_t(Index - 1)] : 0; }
+  void SetEdgeCondition(int Index, int Value) {
+    if (Index >= 1 && Index <= 4 && Value >= 0 && Value <= 2) fEdgeConditions[size_t(Index - 1)] = Value;
+  }
   TMaterialType MaterialType() const { return fMaterialType; }
   void SetMaterialType(TMaterialType Value) { fMaterialType = Value; }
   // The subdivisions of each element in the body's picture.
@@ -118,6 +128,7 @@ class TCustomANCFParam : public base::TReadWriteElement {
   bool fUseDrillingDOF = false;
   bool fPlateBeamForms = false;
   bool fIsVarPropertiesAlongPrf = false;
+  std::array<int, 4> fEdgeConditions{0, 0, 0, 0};
   std::unique_ptr<TGeneralOptions> fGeneralOptions;
   std::unique_ptr<TIsotropicMaterial> fIsotropicMaterial;
   std::unique_ptr<TOrthotropicMaterial> fOrthotropicMaterial;

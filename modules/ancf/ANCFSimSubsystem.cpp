@@ -1,0 +1,364 @@
+#include "modules/ancf/ANCFSimSubsystem.h"
+
+#include <algorithm>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "model/joints/Joint.h"
+#include "modules/ancf/ANCFPlate.h"
+#include "numerics/DoHolets.h"
+#include "platform/rtl/Format.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "simshell/ConfigText.h"
+
+namespace zq::modules::ancf {
+
+namespace {
+
+constexpr int TextKindNotBuilt = 92417;
+constexpr int TextInitRefused = 92418;
+// The run's error code of a flexible body that cannot start.
+constexpr int StartRefusedCode = 1001;
+
+std::vector<TSimANCFBody*> TheANCFList;
+
+}  // namespace
+
+const char* const TSimANCFBody::FrameComments[6] = {"Frame X",          "Frame Y",          "Frame Z",
+                                                    "Frame aZ, OmegaX", "Frame aX, OmegaY", "Frame aY, OmegaZ"};
+
+std::string ANCFKindWord(TANCFBodyType Kind) {
+  return int(Kind) < 6 ? ANCFBodyTypeWords[int(Kind)] : std::string("?");
+}
+
+std::vector<TSimANCFBody*>& ANCFList() { return TheANCFList; }
+
+TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
+  // 1.
+  fHost.OptimalLA = true;
+  fHost.Subsystem = this;
+  fHost.InpANCFBody = AParent;
+  fHost.OnMeshChanged = [this] { MeshChanged(); };
+  InpANCFBody = AParent;
+  if (AParent) {
+    AParent->GOList.Clear();
+    AParent->SimulationElement = this;
+  }
+  // 2. The body class of the kind; the kinds without one are made as
+  // plates, which refuse the run's start.
+  const TANCFBodyType kind = AParent ? AParent->ANCFBodyType() : ancfPlate;
+  fKindBuilt = kind == ancfPlate;
+  fOwnedBody = std::make_unique<TRectangleANCFPlate>(&fHost);
+  SimANCFBody = fOwnedBody.get();
+  // 4.
+  if (AParent && AParent->JointList.Count() > 0) AParent->JointList.Get(0)->SetName("Floating frame");
+  // 5.
+  SimANCFBody->SetcbElementStyle(true);
+  SetNumericEquations(true);
+  fHost.MustSetDeault = true;
+  TheANCFList.push_back(this);
+}
+
+TSimANCFBody::~TSimANCFBody() {
+  TheANCFList.erase(std::remove(TheANCFList.begin(), TheANCFList.end(), this), TheANCFList.end());
+  // The body list owns the flexible body from CreateBodies on; before
+  // that the subsystem does.
+  fHost.OnMeshChanged = nullptr;
+  fHost.Subsystem = nullptr;
+}
+
+std::string TSimANCFBody::CheckRunStart() const {
+  const std::string name = InpANCFBody ? InpANCFBody->Name() : std::string();
+  if (!fKindBuilt) {
+    std::string text = base::LocalisedStrings(TextKindNotBuilt);
+    if (text.empty()) text = "The flexible body %s is of the kind %s, which cannot be simulated yet.";
+    return Format(text, {name, ANCFKindWord(InpANCFBody ? InpANCFBody->ANCFBodyType() : ancfPlate)});
+  }
+  if (SimANCFBody && !SimANCFBody->InitError.empty()) {
+    std::string text = base::LocalisedStrings(TextInitRefused);
+    if (text.empty()) text = "The run cannot start: %s";
+    return Format(text, {SimANCFBody->InitError});
+  }
+  return std::string();
+}
+
+sim::TSimRigidBody* TSimANCFBody::FrameBody() const {
+  return ArrayOfBody.Count() > 1 ? dynamic_cast<sim::TSimRigidBody*>(ArrayOfBody.Get(1)) : nullptr;
+}
+
+int TSimANCFBody::CoordFormCount() const {
+  const bool tire = InpANCFBody && InpANCFBody->ANCFBodyType() == ancfTire;
+  return SizeCount() + (tire ? 0 : 6);
+}
+
+void TSimANCFBody::CalcCounts() {
+  const int n = SimANCFBody ? SimANCFBody->VarCount() : 0;
+  SetTreeCounts(1, 1, n, n);
+}
+
+void TSimANCFBody::CreateBodies(sim::TRigidBodyType bType) {
+  (void)bType;
+  // The flexible body stays alive across a new list.
+  if (fBodyInList && SimANCFBody) {
+    ArrayOfBody.Extract(SimANCFBody);
+    fOwnedBody.reset(SimANCFBody);
+    fBodyInList = false;
+  }
+  ArrayOfBody.Clear();
+  ArrayOfBody.Add(new sim::TSimRigidBody());  // the base
+  model::TZQCustomObject* main = Owner ? Owner->GetMainOwner() : nullptr;
+  const int subs = main ? main->SimGlobalIndex() : ssIndex;
+  auto* frame = new sim::TSimRigidBody();
+  if (InpANCFBody && InpANCFBody->BodyList.Count() > 0) frame->ParentBody = InpANCFBody->BodyList.Get(0);
+  frame->bodyIndex = 1;
+  frame->subsIndex = subs;
+  frame->AdjustedJoint = 1;
+  frame->AdjustedDOF = 6;
+  frame->AdjustedBody = 0;
+  ArrayOfBody.Add(frame);
+  ArrayOfBody.Get(0)->OutBodySet = {frame};
+  if (SimANCFBody) {
+    SimANCFBody->bodyIndex = 1;
+    SimANCFBody->subsIndex = subs;
+    ArrayOfBody.Add(fOwnedBody.release());
+    fBodyInList = true;
+    SimANCFBody->AfterCreateBodies(true);
+  }
+  fBodyCount = 1;
+}
+
+void TSimANCFBody::DoSimbNumeric(bool predict, numerics::VectRPtr x, numerics::VectRPtr v, int&, double, double) {
+  // 1.
+  if (!SimANCFBody || SimANCFBody->bX.empty()) return;
+  const sim::CommonDataRec* d = ssTreeInfo ? ssTreeInfo->DataSource : nullptr;
+  const bool all = d == nullptr;
+  // 2. Kinematics and the elements' internal forces.
+  if (all || d->KinemCalculation == 1) {
+    // The state the caller evaluates: the tree hands its predicted or its
+    // accepted vectors, a static search its own trial state.
+    LoadBodyCoordinates(x, v, predict);
+    SimANCFBody->ComputeKinematics(predict);
+    // Edge conditions that a configuration read since the last refresh
+    // brought fix their nodes at their places in the undeformed body.
+    if (SimANCFBody->TakeRecordEdgeConditions()) SimANCFBody->RefreshFixation();
+    if (!all) return;
+  }
+  // 3. The elements' forces hold the inertia of the predicted
+  // accelerations, while the tree adds the product of the iteration matrix
+  // and its corrections itself: the product of the matrix the tree will use
+  // with the predicted accelerations is taken out again, so that the
+  // residual holds the inertia once and the stiffness and damping terms of
+  // the matrix not at all.
+  const numerics::VectRPtr a = predict ? IntegrSet.accPred : numerics::VectRPtr();
+  const int n = SizeCount();
+  if ((all || d->ForcesCalculation == 1) && ssBVect) {
+    SimANCFBody->GetGForces((*ssBVect)[2]);
+    fInertiaShift.assign(size_t(std::max(n, 0)), 0.0);
+    if (a && ssMassMatrix) {
+      MultiplyIterationMatrix(a, fInertiaShift);
+      for (int i = 1; i <= n; ++i) (*ssBVect)[2][i] -= fInertiaShift[size_t(i - 1)];
+    }
+  }
+  const sim::TTreeInfo* first = sim::GetTreeInfo(1);
+  if ((all || d->MassMatrixCalculation == 1) && ssMassMatrix && !(first && first->KeepDecomposition)) {
+    SimANCFBody->GetMassMatrix(ssMassMatrix);
+    // The forces of this state were shifted by the former matrix.
+    if (a && ssBVect && int(fInertiaShift.size()) == n) {
+      std::vector<double> shift(size_t(n), 0.0);
+      MultiplyIterationMatrix(a, shift);
+      for (int i = 1; i <= n; ++i) (*ssBVect)[2][i] += fInertiaShift[size_t(i - 1)] - shift[size_t(i - 1)];
+      fInertiaShift = std::move(shift);
+    }
+  }
+}
+
+void TSimANCFBody::MultiplyIterationMatrix(numerics::VectRPtr a, std::vector<double>& Out) const {
+  const int n = SizeCount();
+  Out.assign(size_t(std::max(n, 0)), 0.0);
+  if (!ssMassMatrix || !a) return;
+  for (int j = 1; j <= n; ++j) {
+    const int first = MassIndxHor && fProfileLength >= n ? std::max(1, MassIndxHor[j]) : 1;
+    for (int l = first; l <= j; ++l) {
+      const double m = ssMassMatrix[j][l];
+      if (m == 0) continue;
+      Out[size_t(j - 1)] += m * a[l];
+      if (l < j) Out[size_t(l - 1)] += m * a[j];
+    }
+  }
+}
+
+void TSimANCFBody::LoadBodyCoordinates() { LoadBodyCoordinates(CurrentX(), CurrentV(), ssPredictorMode()); }
+
+void TSimANCFBody::LoadBodyCoordinates(numerics::VectRPtr x, numerics::VectRPtr v, bool Predicted) {
+  if (!SimANCFBody) return;
+  TCustomANCFBody& b = *SimANCFBody;
+  if (!x) x = CurrentX();
+  if (!v) v = CurrentV();
+  // Outside the integrator's prediction the forces carry no inertia: the
+  // tree solves for the accelerations itself.
+  const numerics::VectRPtr a = Predicted ? IntegrSet.accPred : numerics::VectRPtr();
+  const int n = std::min(VarCount(), int(b.bX.size()));
+  for (int i = 1; i <= n; ++i) {
+    if (x) b.bX[size_t(i - 1)] = x[i];
+    if (v) b.bV[size_t(i - 1)] = v[i];
+    b.bA[size_t(i - 1)] = a ? a[i] : 0.0;
+  }
+  b.PrepareThreadKinematics(true);
+}
+
+void TSimANCFBody::FinishThreadForces() {
+  if (SimANCFBody) SimANCFBody->FinishThreadForces();
+}
+
+void TSimANCFBody::SetFramePosition() {
+  sim::TSimRigidBody* frame = FrameBody();
+  if (!frame || !SimANCFBody) return;
+  frame->Ai0 = SimANCFBody->A0Frame.T();
+  frame->Ri0 = SimANCFBody->R0Frame;
+  frame->Ai0Presented = true;
+  frame->Ri0Presented = true;
+}
+
+void TSimANCFBody::GetCoordComments(TStringList& List) const {
+  List.Clear();
+  static const char* const RimComments[6] = {"Rim X", "Rim Y", "Rim Z", "Rim aZ", "Rim aX", "Rim aY"};
+  const bool tire = InpANCFBody && InpANCFBody->ANCFBodyType() == ancfTire;
+  for (int k = 0; k < 6; ++k) List.Add(tire ? RimComments[k] : FrameComments[k]);
+  if (SimANCFBody) SimANCFBody->GetCoordComments(List);
+}
+
+void TSimANCFBody::FirstInit() {
+  if (SimANCFBody) SimANCFBody->FirstInit();
+}
+
+void TSimANCFBody::RefreshExpressions(bool ForcesOnly) {
+  sim::TSimSubsystem::RefreshExpressions(ForcesOnly);
+  if (SimANCFBody) SimANCFBody->RefreshExpressions(ForcesOnly);
+  fHost.MustSetDeault = false;
+}
+
+void TSimANCFBody::SetNumericEquations(bool Value) {
+  sim::TSimSubsystem::SetNumericEquations(Value);
+  if (MassIndxHor && SimANCFBody && fProfileLength >= SizeCount()) SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+}
+
+void TSimANCFBody::SetZeroCoordinates() {
+  if (SimANCFBody) SimANCFBody->SetDefaultNodePositions();
+}
+
+void TSimANCFBody::SetZeroVelocities() {
+  sim::TSimSubsystem::SetZeroVelocities();
+  if (!SimANCFBody) return;
+  std::fill(SimANCFBody->VFrame.begin(), SimANCFBody->VFrame.end(), 0.0);
+  std::fill(SimANCFBody->VQRel.begin(), SimANCFBody->VQRel.end(), 0.0);
+}
+
+void TSimANCFBody::SimulationStarts(bool Start) {
+  if (Start) {
+    const std::string refused = CheckRunStart();
+    if (!refused.empty()) {
+      base::ShowProgramMessage(refused, base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+      sim::RaiseRunError(StartRefusedCode);
+      return;
+    }
+  }
+  if (SimANCFBody) SimANCFBody->SimulationStarts(Start);
+  sim::TSimSubsystem::SimulationStarts(Start);
+  if (!SimANCFBody) return;
+  if (Start) {
+    // The profile solver factors the flexible bodies' matrices on up to
+    // three workers during the run.
+    numerics::SetCholeskyThreadCount(std::max(0, std::min(3, sim::WorkerCount)));
+    if (MassIndxHor && fProfileLength >= SizeCount()) SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+  } else {
+    numerics::SetCholeskyThreadCount(0);
+    SimANCFBody->AbsoluteToRelative(true);
+    SetFramePosition();
+  }
+}
+
+void TSimANCFBody::SubsInitialAllocMem() {
+  sim::TSimSubsystem::SubsInitialAllocMem();
+  if (!SimANCFBody || !xss[1] || !xss[2] || fXLength < SimANCFBody->VarCount()) return;
+  SimANCFBody->RelativeToAbsolute();
+  // A first evaluation of the predicted state sees the same state.
+  const int n = std::min(fXLength, fSolverLength);
+  for (int m = 1; m <= 2; ++m)
+    if (IntegrSet.pred_[m])
+      for (int i = 1; i <= n; ++i) IntegrSet.pred_[m][i] = xss[m][i];
+}
+
+void TSimANCFBody::OnReadInitials() {
+  if (!SimANCFBody) return;
+  SimANCFBody->AbsoluteToRelative(true);
+  SetFramePosition();
+}
+
+void TSimANCFBody::AnimStepEnd() {
+  if (!SimANCFBody) return;
+  SimANCFBody->AbsoluteToRelative(false);
+  SetFramePosition();
+  SimANCFBody->ComputeGO();
+}
+
+void TSimANCFBody::SingleStepEnd() {
+  sim::TSimSubsystem::SingleStepEnd();
+  if (SimANCFBody) SimANCFBody->SingleStepEnd();
+}
+
+void TSimANCFBody::StartDeleting() {
+  if (SimANCFBody) SimANCFBody->FreeFixation();
+}
+
+void TSimANCFBody::SubsDoLAEvent(sim::TLAEvent ALAEvent) {
+  if (SimANCFBody) SimANCFBody->ANCFLAEvent(int(ALAEvent));
+}
+
+void TSimANCFBody::MeshChanged() {
+  if (!SimANCFBody) return;
+  const int n = SimANCFBody->VarCount();
+  if (n == VarCount()) return;
+  // Before the vectors exist the counts alone change.
+  if (!xss[1]) {
+    CalcCounts();
+    return;
+  }
+  SubsInitialFreeMem();
+  if (sim::TreeList)
+    for (sim::TTreeInfo* tree : *sim::TreeList) tree->TreeFreeMem();
+  CalcCounts();
+  if (sim::TreeList)
+    for (sim::TTreeInfo* tree : *sim::TreeList) tree->NewSizes();
+  SubsInitialAllocMem();
+}
+
+void InitANCFSimulationUnit() {
+  sim::SimSubsystemClasses[int(model::ssANCFBody)] = [](model::TZQMBSObject* Input) -> sim::TSimSubsystem* {
+    auto* body = dynamic_cast<TANCFBody*>(Input);
+    if (!body) return sim::NewModelSubsystem(Input);
+    auto ss = std::make_unique<TSimANCFBody>(body);
+    // The mesh is built by the first refresh; the counts follow it.
+    ss->SimANCFBody->RefreshExpressions(false);
+    ss->CalcCounts();
+    return ss.release();
+  };
+  // The configuration text's "ancf_p" records: one per flexible body of
+  // the run, in the model's order.
+  simshell::IcfFlexibleBodies = [] {
+    std::vector<simshell::TIcfFlexibleBody> list;
+    for (TSimANCFBody* ss : TheANCFList) {
+      TCustomANCFBody* body = ss->SimANCFBody;
+      if (!body || !ss->InpANCFBody) continue;
+      simshell::TIcfFlexibleBody b;
+      b.Name = ss->InpANCFBody->FullName();
+      b.Save = [body](TStringList& L) { body->Save(L); };
+      b.Parameters = body->SimANCFParameters();
+      list.push_back(std::move(b));
+    }
+    return list;
+  };
+}
+
+}  // namespace zq::modules::ancf

@@ -1,0 +1,123 @@
+#pragma once
+// The simulation subsystem of a flexible body: one TSimANCFBody per input
+// element TANCFBody (an "ancfbody" sub-model). It makes the flexible body of
+// the element's kind, gives the tree the body's coordinates (six per free
+// node, node by node) and answers the tree's evaluation stages
+// (kinematics, generalised forces, iteration matrix) with the body's own
+// work. A rigid frame body, joined to the base by the element's joint (named
+// "Floating frame"), is kept at the flexible body's mean frame so that the
+// sub-model's pictures and sensors follow it.
+//
+// Body list: 0 the base, 1 the frame body (the input body "ANCFBody"), 2 the
+// flexible body, which the list owns from CreateBodies on.
+//
+// Kinds without a body class (triangular plate, annulus, torus, shell of
+// revolution, tire) are made as plates that refuse the run's start
+// (CheckRunStart names the kind).
+
+#include <string>
+#include <vector>
+
+#include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/ANCFSimBody.h"
+#include "platform/rtl/StringList.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+
+namespace zq::modules::ancf {
+
+class TSimANCFBody : public sim::TSimSubsystem {
+  ZQ_CLASS(TSimANCFBody, sim::TSimSubsystem)
+ public:
+  // Create: OptimalLA true, the element's pictures cleared and the
+  // subsystem entered as its simulation element, the body of the kind made,
+  // the element's first joint named "Floating frame", numeric equations, and
+  // the subsystem appended to the simulation model's ANCFList.
+  explicit TSimANCFBody(TANCFBody* AParent);
+  ~TSimANCFBody() override;
+
+  TANCFBody* InpANCFBody = nullptr;
+  // The flexible body (owned by the body list from CreateBodies on).
+  TCustomANCFBody* SimANCFBody = nullptr;
+  bool OptimalLA() const { return fHost.OptimalLA; }
+  void SetOptimalLA(bool Value) { fHost.OptimalLA = Value; }
+  bool MustSetDeault() const { return fHost.MustSetDeault; }
+  // The body kind has a body class in this build.
+  bool KindBuilt() const { return fKindBuilt; }
+  // The text that refuses the run's start: the kind not built, or the
+  // template that failed its initialisation; empty when the body can run.
+  std::string CheckRunStart() const;
+  // The rigid frame body (body 1 of the list); null before CreateBodies.
+  sim::TSimRigidBody* FrameBody() const;
+  // The coordinates listed with comments: SizeCount plus the six frame
+  // comments (a tire has its six rim coordinates among its own).
+  int CoordFormCount() const;
+
+  // The counts: the body's VarCount, coordinates and sizes alike.
+  void CalcCounts();
+  void CreateBodies(sim::TRigidBodyType bType) override;
+  // The evaluation stage the tree's data record selects (all of them
+  // without one): kinematics alone; or the generalised forces into ssBVect
+  // and the iteration matrix into ssMassMatrix (not while the first tree
+  // keeps its decomposition).
+  void DoSimbNumeric(bool predict, numerics::VectRPtr x, numerics::VectRPtr v, int& Isubs, double alpha,
+                     double alpha2) override;
+  // The subsystem's current coordinates, velocities and predicted
+  // accelerations into the body's bX, bV, bA.
+  void LoadBodyCoordinates();
+  // The same from the given coordinates and velocities (the current ones
+  // where null); the accelerations only for a predicted state (zeros
+  // otherwise).
+  void LoadBodyCoordinates(numerics::VectRPtr x, numerics::VectRPtr v, bool Predicted);
+  void FinishThreadForces();
+  // The frame body at the flexible body's frame.
+  void SetFramePosition();
+  // "Frame X" ... "Frame aY, OmegaZ", then the body's node comments.
+  void GetCoordComments(TStringList& List) const;
+  void FirstInit();
+  void RefreshExpressions(bool ForcesOnly) override;
+  void RefreshData() override {}
+  void SetNumericEquations(bool Value) override;
+  void SetZeroCoordinates() override;
+  void SetZeroVelocities() override;
+  void SimulationStarts(bool Start) override;
+  void OnReadInitials() override;
+  // The vectors, then the body's state (its relative state about its
+  // frame) written into them.
+  void SubsInitialAllocMem() override;
+  void AnimStepEnd() override;
+  void SingleStepEnd() override;
+  // Jacobians of forces on the nodes are the body's own.
+  void AddJacobianMatrixOfBody(numerics::MatrRPtr) {}
+  void StartDeleting();
+  void SubsDoLAEvent(sim::TLAEvent ALAEvent) override;
+  // The subsystem's vectors follow the body's new coordinate count.
+  void MeshChanged();
+
+  // The six frame comments, in order.
+  static const char* const FrameComments[6];
+
+ private:
+  // Out := the iteration matrix (its lower triangle within the profile,
+  // taken symmetric) times a.
+  void MultiplyIterationMatrix(numerics::VectRPtr a, std::vector<double>& Out) const;
+  // The product taken out of the forces of the current state.
+  std::vector<double> fInertiaShift;
+  TANCFBodyHost fHost;
+  bool fKindBuilt = true;
+  bool fBodyInList = false;
+  std::unique_ptr<TCustomANCFBody> fOwnedBody;
+};
+
+// The kind's word for messages ("plate", "tri_plate", ...).
+std::string ANCFKindWord(TANCFBodyType Kind);
+
+// The simulation model's flexible subsystems, in the model's order (the
+// ANCFList of the simulation model).
+std::vector<TSimANCFBody*>& ANCFList();
+
+// Sets the simulation subsystem class of "ancfbody" sub-models
+// (SimSubsystemClasses[ssANCFBody]) to TSimANCFBody. Called with
+// InitANCFBodyUnit.
+void InitANCFSimulationUnit();
+
+}  // namespace zq::modules::ancf
