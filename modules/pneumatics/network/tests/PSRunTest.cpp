@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "modules/pneumatics/network/tests/PneumaticsTestSupport.h"
+#include "base/LocalisedStrings.h"
+#include "modules/pneumatics/network/PneumaticsText.h"
 #include "numerics/Gauss.h"
 #include "sim/core/MainObject.h"
 
@@ -284,11 +286,14 @@ TEST_F(PneumaticRun, TheCheckNamesEveryProblem) {
   std::vector<std::string> problems;
   EXPECT_FALSE(t.S.Verify(problems));
   ASSERT_EQ(problems.size(), 4u);
-  // No texts loaded: each message is the name it is about.
-  EXPECT_EQ(problems[0], "\"PS 1.Rigid chamber2\"");
-  EXPECT_EQ(problems[1], "\"PS 1.Rigid chamber3\"");
-  EXPECT_EQ(problems[2], "\"PS 1.Orifice1\"");
-  EXPECT_EQ(problems[3], "\"PS 1.Orifice2\"");
+  // Each message names what it is about: the chambers without air, the
+  // orifice without its second end (2282), the one on a single node (2283).
+  const std::string texts[] = {base::LocalisedStrings(92641), base::LocalisedStrings(92641),
+                               base::LocalisedStrings(2282), base::LocalisedStrings(2283)};
+  const char* names[] = {"\"PS 1.Rigid chamber2\"", "\"PS 1.Rigid chamber3\"", "\"PS 1.Orifice1\"",
+                         "\"PS 1.Orifice2\""};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(problems[size_t(i)], TextWithArgument(i < 2 ? 92641 : i == 2 ? 2282 : 2283, names[i]));
+  for (int i = 0; i < 4; ++i) EXPECT_NE(problems[size_t(i)].find(names[i]), std::string::npos) << texts[i];
   // A connection with a diameter of exactly 1e-4 m is not enabled.
   t.S.OrificeList[0]->Diameter = 1e-4;
   EXPECT_FALSE(t.S.OrificeList[0]->Enabled());
