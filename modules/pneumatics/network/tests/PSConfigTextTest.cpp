@@ -134,3 +134,31 @@ TEST_F(PneumaticConfigText, ARecordOfTwoSystemsRoundTripsByteForByte) {
 
 }  // namespace
 }  // namespace zq::modules::pneumatics::testing
+
+namespace zq::modules::pneumatics::testing {
+namespace {
+
+// The rigid chambers hand their pressure and air to the equations
+// libraries as user values 1 and 2, only when the model gave them the block.
+TEST_F(PneumaticConfigText, RigidChambersWriteUserValuesOnlyIntoAGivenBlock) {
+  Read(ReadAll(ModelDir / "TwoChamberModel.icf"));
+  ASSERT_EQ(PSList().size(), 2u);
+  TPneumaticSystem& s = *PSList()[0];
+  s.TreeTimes = [] { return TPSStepTimes{}; };
+  s.SimulationStart(true);
+  void* const given = sim::DllConnection.UVarsPtr;
+  sim::DllConnection.UVarsPtr = nullptr;
+  s.Compute();
+  sim::TMainObject::TUserVariables block;
+  block.Values[1] = block.Values[2] = -1;
+  sim::DllConnection.UVarsPtr = &block;
+  s.RigidChamberList[0]->ComputeMass();
+  sim::DllConnection.UVarsPtr = given;
+  EXPECT_EQ(block.Values[1], s.RigidChamberList[0]->GetPressure());
+  EXPECT_EQ(block.Values[2], s.RigidChamberList[0]->AirMass);
+  EXPECT_EQ(block.Values[3], 0);
+  s.SimulationStart(false);
+}
+
+}  // namespace
+}  // namespace zq::modules::pneumatics::testing
