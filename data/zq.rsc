@@ -1500,3 +1500,5 @@ $ Pneumatic systems.
 2398=Take the state the air springs reached as the new start state?
 92641=%s: a rigid chamber needs a positive volume and a positive absolute start pressure.
 92642=%s: this kind of pneumatic element is not computed in a run.
+2297=%s: the force table needs at least two heights and two pressures.
+2298=%s: the volume table needs at least two heights and one pressure.
