@@ -1491,3 +1491,17 @@ $ Flexible bodies: the parameter sets of the body's record.
 1888=Recent models
 92417=The flexible body %s is of the kind %s, which cannot be simulated yet.
 92418=The run cannot start: %s
+$ Pneumatic systems.
+416=Error tolerance of the pneumatic equations
+2273=Environment temperature, deg C
+2282=The connection %s lacks an end node.
+2283=The connection %s has the same node at both ends.
+2286=The air spring %s is connected in more than one enabled pneumatic system.
+2327=Rounded
+2396=Iteration limit of the pneumatic lines
+2397=Valve time constant, ms
+2398=Take the state the air springs reached as the new start state?
+92641=%s: a rigid chamber needs a positive volume and a positive absolute start pressure.
+92642=%s: this kind of pneumatic element is not computed in a run.
+2297=%s: the force table needs at least two heights and two pressures.
+2298=%s: the volume table needs at least two heights and one pressure.

@@ -46,6 +46,7 @@ using base::TReadUtil;
 
 IIcfContacts* IcfContacts = nullptr;
 IIcfWindows* IcfWindows = nullptr;
+IIcfPneumatics* IcfPneumatics = nullptr;
 std::function<std::vector<TIcfFlexibleBody>()> IcfFlexibleBodies;
 std::string IcfConfigurationFolder;
 
@@ -827,6 +828,7 @@ int ReadAncfRecord(TReadUtil& R, std::string& S) {
 void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
   const TKeywords& k = Kw();
   std::string S;
+  bool pneumaticsBegun = false;
   int header = base::ReadSectionHeader(R, S);
   while (!R.FlagEnd) {
     if (header == 0) {
@@ -880,6 +882,10 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
       header = ReadKeptRecord(R, S, KeptSectionRecords().Ast);
     } else if (header == k.AncfP) {
       header = ReadAncfRecord(R, S);
+    } else if ((header == k.Pneumatics || header == k.PneumaticSystem) && IcfPneumatics) {
+      if (!pneumaticsBegun) IcfPneumatics->BeginReading();
+      pneumaticsBegun = true;
+      header = header == k.Pneumatics ? IcfPneumatics->ReadPneumatics(R, S) : IcfPneumatics->ReadPneumaticSystem(R, S);
     } else if (header == k.Pneumatics || header == k.PneumaticSystem) {
       header = ReadKeptRecord(R, S, KeptSectionRecords().Pneumatics);
     } else {
@@ -1115,7 +1121,10 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
   if (window && IcfWindows) IcfWindows->WriteBallastWindow(L);
   if (run) WriteContact3D(L);
   // The pneumatic systems' text: an empty line while there are none.
-  if (KeptSectionRecords().Pneumatics.empty()) Add(L, "");
+  TStringList pneumatics;
+  if (IcfPneumatics) IcfPneumatics->WritePneumatics(pneumatics);
+  if (KeptSectionRecords().Pneumatics.empty() && pneumatics.Count() == 0) Add(L, "");
+  for (int i = 0; i < pneumatics.Count(); ++i) Add(L, pneumatics[i]);
   WriteKeptRecords(L, KeptSectionRecords().Pneumatics);
   Add(L, "with end;");
   std::string text;

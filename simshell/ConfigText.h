@@ -26,10 +26,13 @@
 // made are kept as their lines, nested records included, and written back
 // at their places, so that a configuration loses none of them; so is a
 // ballast window record while the ballast layer has no window. "ctrlpanel"
-// is read and ignored. The sections of parts not built yet ("ast",
-// "pneumatics", "pneumatic_system") are kept as their lines too and written
-// back at their places: the air-spring tables after the cut joints, the
-// pneumatic records where the empty line stands when there are none.
+// is read and ignored. The sections of parts not built yet ("ast", and
+// "pneumatics" and "pneumatic_system" while no IcfPneumatics reads them)
+// are kept as their lines too and written back at their places: the
+// air-spring tables after the cut joints, the pneumatic records where the
+// empty line stands when there are none. With IcfPneumatics the pneumatic
+// systems read their records (the first one of a reading empties the
+// model's systems) and the manager's record stands in that place.
 //
 // The flexible bodies' parameter records follow the air-spring tables: one
 // "with ancf_p;" record per flexible subsystem (IcfFlexibleBodies), always.
@@ -136,6 +139,26 @@ class IIcfWindows {
   virtual int ReadHistogramWindow(base::TReadUtil&, std::string&) { return -1; }
 };
 extern IIcfWindows* IcfWindows;
+
+// ---- the pneumatic systems
+
+// The pneumatic systems of the open simulation model as the configuration
+// text sees them. Null IcfPneumatics: their records are kept as text.
+class IIcfPneumatics {
+ public:
+  virtual ~IIcfPneumatics() = default;
+  // Before the first pneumatic record of a reading: the systems read before
+  // go, so that a text read again does not add its systems twice.
+  virtual void BeginReading() = 0;
+  // Readers of "with pneumatics;" (the options and their nested systems)
+  // and of a top-level "with pneumatic_system;" (one more system), in the
+  // section readers' calling form.
+  virtual int ReadPneumatics(base::TReadUtil& Reader, std::string& S) = 0;
+  virtual int ReadPneumaticSystem(base::TReadUtil& Reader, std::string& S) = 0;
+  // The "with pneumatics;" record; nothing while there are no systems.
+  virtual void WritePneumatics(TStringList& Lines) = 0;
+};
+extern IIcfPneumatics* IcfPneumatics;
 
 // ---- the flexible bodies
 

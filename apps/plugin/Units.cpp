@@ -55,6 +55,7 @@
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/model/SimulatorOptions.h"
@@ -253,6 +254,9 @@ void StartupUnits() {
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
   // ANCF bodies: "ancfbody" sub-models are read into their class.
   Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
+  // Pneumatic systems: the manager, their records in the configuration text
+  // and their computation in a run.
+  Step("pneumatics", [] { modules::pneumatics::InitPneumaticsUnit(); });
   // Plotted variables: the descriptor classes by their type words; the
   // initial constraints read their records into the descriptor.
   Step("plotted variables", [] {
@@ -333,6 +337,7 @@ void ShutdownUnits() {
   Step("simulator options", [] { sim::FreeSimulatorOptionsUnit(); });
   Step("3D contact", [] { sim::polyhedral::Free3DContactUnit(); });
   Step("Hertz tables", [] { sim::FreeHertzSplineTables(); });
+  Step("pneumatics", [] { modules::pneumatics::FreePneumaticsUnit(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   Step("built-in functions", [] { expr::FreeZQFunctions(); });
   Step("continuum identifiers", [] { expr::DoneContinuumIdentifiers(); });

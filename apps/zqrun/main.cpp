@@ -55,6 +55,12 @@
 // file FILE; its Accept button writes the curves back, Cancel leaves the file
 // as it was. With --shot=PNG the editor's picture is written and it closes.
 //
+// --pneumatics prints, after each run's final coordinates, the state of
+// its pneumatic systems: per system every chamber's name, absolute
+// pressure, air mass, temperature, volume and exponent, every line node's
+// pressure, the system's air and its change since the first step end;
+// --pneumatics=each prints it at every output point as well.
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -92,6 +98,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
 #include "extlib/CallbackTable.h"
 #include "base/Startup.h"
 #include "platform/rtl/Strings.h"
@@ -109,9 +116,12 @@
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/tree/TreeInfo.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/BatchRunReport.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -163,6 +173,8 @@ const char* const ShowUsage =
     "                   with --frames=DIR also animate the first mode in the model's animation\n"
     "                   window and write its first 8 frames to DIR/frame00000.png ...); without\n"
     "                   =PNG the model's animation window opens beside it for the mode animations\n"
+    "  --pneumatics[=each]  print the state of the pneumatic systems after each run's final\n"
+    "                   coordinates (=each: at every output point as well)\n"
     "  --linform[=PNG]  open the first model in the linear-analysis window of equilibria (=PNG:\n"
     "                   compute the equilibrium, write the window's picture, close)\n";
 
@@ -335,6 +347,8 @@ int Main(int argc, char** argv) {
   int parContact = -1, parModel = -1;
   bool parPatch = false;
   bool frequencies = false;
+  // --pneumatics (1) or --pneumatics=each (2).
+  int pneumatics = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
       curveFile;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
@@ -457,6 +471,14 @@ int Main(int argc, char** argv) {
       parPatch = true;
       continue;
     }
+    if (a == "--pneumatics" || a == "--pneumatics=each") {
+      pneumatics = a.size() > 12 ? 2 : 1;
+      continue;
+    }
+    if (a.rfind("--pneumatics=", 0) == 0) {
+      std::cerr << "zqrun: bad " << a << " (--pneumatics or --pneumatics=each)\n";
+      return 2;
+    }
     if (a == "--frequencies") {
       frequencies = true;
       continue;
@@ -512,6 +534,20 @@ int Main(int argc, char** argv) {
   zq::cad::InstallCadRecordClasses();
   // "ancfbody" sub-models read into the ANCF body class.
   zq::modules::ancf::InitANCFBodyUnit();
+  // Pneumatic systems of the configuration text, computed in the runs.
+  zq::modules::pneumatics::InitPneumaticsUnit();
+  if (pneumatics > 0)
+    zq::sim::BatchRunEndReport = [] {
+      const std::string report = zq::modules::pneumatics::PneumaticsReport("    ");
+      return report.empty() ? report : "  pneumatics at the end:\n" + report;
+    };
+  if (pneumatics == 2)
+    zq::sim::IntegrationFunctions.StoreStepResults = [] {
+      const std::string report = zq::modules::pneumatics::PneumaticsReport("    ");
+      const zq::sim::TTreeInfo* tree = zq::sim::GetTreeInfo(1);
+      if (!report.empty())
+        std::cout << "  pneumatics at t = " << zq::FloatToStrGeneral(tree ? tree->Time() : 0.0, 15) << ":\n" << report;
+    };
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();

@@ -26,6 +26,7 @@
 #include "platform/rtl/Strings.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/PneumaticHooks.h"
 #include "sim/core/model/FilterParam.h"
 #include "sim/core/model/ModelFreeing.h"
 #include "sim/core/RunSettings.h"
@@ -666,6 +667,7 @@ void TMainObject::FreeObject() {
   if (SimulExternalLibraries && SimulExternalLibraries->Count() > 0) SimulExternalLibraries->Clear();
   if (MainObjectHooks.ClearRunControlLists) MainObjectHooks.ClearRunControlLists();
   if (MainObjectHooks.Close3DContacts) MainObjectHooks.Close3DContacts();
+  if (PneumaticHooks.Free) PneumaticHooks.Free();
   if (FreeLinearMatricesWithModel) FreeLinearMatricesWithModel();
   // The trees first: they refer to the subsystems' vectors.
   if (TreeList) TreeList->Clear();

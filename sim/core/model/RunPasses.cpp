@@ -22,6 +22,7 @@
 #include "platform/rtl/Format.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/PneumaticHooks.h"
 #include "sim/core/model/ResultHistory.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
@@ -37,6 +38,8 @@
 #include "sim/parallel/PZQObject.h"
 
 namespace zq::sim {
+
+TPneumaticHooks PneumaticHooks;
 
 using numerics::TMatrix3;
 using numerics::TVector3;
@@ -179,6 +182,7 @@ void TMainObject::SimulationStarts(bool Start) {
   if (Start)
     for (int i = 1; TreeList && i <= TreeList->Count(); ++i) ComputeCloseContact(i, true);
   if (MainObjectHooks.Contacts3DSimulationStarts) MainObjectHooks.Contacts3DSimulationStarts(Start);
+  if (PneumaticHooks.SimulationStarts) PneumaticHooks.SimulationStarts(Start);
   if (!Start) TimeArray.clear();
   if (Start) {
     // The exact Jacobian matrices are allocated by ComputeGlobalJacobians

@@ -5,6 +5,7 @@
 
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/PneumaticHooks.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -124,6 +125,8 @@ void TTreeInfo::SingleStepEnd() {
   // The element-parallel model, which computes forces of the whole model,
   // ends its step with the first tree too.
   if (TreePassHooks.ParallelStepEnd && GetTreeInfo(1) == this) TreePassHooks.ParallelStepEnd();
+  // The pneumatic systems integrate their air over the first tree's steps.
+  if (PneumaticHooks.StepEnd && GetTreeInfo(1) == this) PneumaticHooks.StepEnd();
 }
 
 void TTreeInfo::ReInit() {
@@ -286,6 +289,7 @@ void TTreeInfo::TreeComputeForces(int aItree, int aIndex) {
     for (int s = 1; s <= NSubsTree; ++s)
       if (TSimSubsystem* ss = Subsystem(s); ss && h.SubsystemForces) h.SubsystemForces(*ss, aItree, aIndex);
   }
+  if (aItree == 1 && PneumaticHooks.Compute) PneumaticHooks.Compute();
   if (h.AppliedLoads)
     for (int s = 1; s <= NSubsTree; ++s)
       if (TSimSubsystem* ss = Subsystem(s)) h.AppliedLoads(*ss);

@@ -1,4 +1,5 @@
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/BatchRunReport.h"
 #include "sim/integration/driver/CountedWork.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include "sim/parallel/ParallelSettings.h"
 
 namespace zq::sim {
+
+std::function<std::string()> BatchRunEndReport;
 
 std::function<bool(double& Work)> CountedForceWork;
 TBatchRunHooks BatchRunHooks;
@@ -381,9 +384,11 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       watch();
     };
     TRunOutcome out;
+    std::string endReport;
     try {
       out = RunSimulation(0, [&] {
         x = ModelCoordinates();
+        if (BatchRunEndReport) endReport = BatchRunEndReport();
         if (energy) {
           e1 = BatchRunHooks.TotalEnergy();
           largest = std::max(largest, scale());
@@ -407,6 +412,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     Out << "  final coordinates:";
     for (double v : x) Out << " " << Number(v);
     Out << "\n";
+    Out << endReport;
     if (energy && !(std::isfinite(e0) && std::isfinite(e1))) {
       Out << "  energy drift: not available (the energy is no finite number)\n";
     } else if (energy) {

@@ -1,0 +1,390 @@
+#include "modules/pneumatics/network/PSElements.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "base/TextUtils.h"
+#include "modules/pneumatics/network/PSManager.h"
+#include "modules/pneumatics/network/PneumaticSystem.h"
+#include "modules/pneumatics/network/PneumaticsText.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
+
+namespace zq::modules::pneumatics {
+
+double AirViscosity(double T) { return 0.006581718 / (T + 110.4) * std::pow(T / 273.15, 1.5); }
+
+namespace {
+
+template <class List, class T>
+int PositionIn(const List& L, const T* Item) {
+  for (size_t i = 0; i < L.size(); ++i)
+    if (L[i].get() == Item) return int(i) + 1;
+  return 0;
+}
+
+std::string NumberedName(const char* Base, int Position) { return std::string(Base) + std::to_string(Position); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- elements
+
+std::string TPSCustomElement::FullName(bool InBrackets) const {
+  std::string s = GetName();
+  if (fPS) s = fPS->Name + "." + s;
+  return InBrackets ? "\"" + s + "\"" : s;
+}
+
+// ---------------------------------------------------------------- line node
+
+void TPSNode::ComputeEquation(numerics::MatrRPtr M, numerics::VectRPtr R, bool Jacobian) {
+  const int k = IndexInEq;
+  R[k] = 0;
+  bool contributed = false;
+  const bool dynamic = Manager().PneumaticLineModel == plmDynamic;
+  for (TPSConnection* c : LocalLineList) {
+    if (!c->StaticModel) continue;
+    if (dynamic && dynamic_cast<TPSKeptConnection*>(c) && !static_cast<TPSKeptConnection*>(c)->IsCompressor()) continue;
+    if (c->GetNode(1) == this) {
+      R[k] -= c->mdot;
+      if (Jacobian) {
+        M[k][k] -= c->Jacobians[0];
+        if (TPSCustomNode* o = c->GetNode(2); o && o->IndexInEq > 0) M[k][o->IndexInEq] -= c->Jacobians[1];
+      }
+      contributed = true;
+    } else if (c->GetNode(2) == this) {
+      R[k] += c->mdot;
+      if (Jacobian) {
+        M[k][k] += c->Jacobians[1];
+        if (TPSCustomNode* o = c->GetNode(1); o && o->IndexInEq > 0) M[k][o->IndexInEq] += c->Jacobians[0];
+      }
+      contributed = true;
+    }
+  }
+  if (Jacobian && !contributed) M[k][k] = 1;
+}
+
+// ---------------------------------------------------------------- chambers
+
+void TPSChamber::ComputeMass() {
+  AirMass = MassPrev;
+  const TPSStepTimes t = fPS ? fPS->Times() : TPSStepTimes{};
+  if (Manager().AdvancedPSComp) {
+    const double h = t.IntegrationStep;
+    for (TPSConnection* c : LocalLineList) {
+      if (c->GetNode(1) == this)
+        AirMass -= (c->GetMDotNode(1) + c->mdotprev1) * 0.5 * h;
+      else if (c->GetNode(2) == this)
+        AirMass += (c->GetMDotNode(2) + c->mdotprev2) * 0.5 * h;
+    }
+  } else {
+    const double dt = t.Time - t.TimePrevious;
+    for (TPSConnection* c : LocalLineList) {
+      if (c->GetNode(1) == this)
+        AirMass -= c->mdot * dt;
+      else if (c->GetNode(2) == this)
+        AirMass += c->mdot * dt;
+    }
+  }
+}
+
+void TPSChamber::ComputeEquation(numerics::MatrRPtr M, numerics::VectRPtr R, bool Jacobian) {
+  const int k = IndexInEq;
+  const double p = GetPressure(), V = GetVolume();
+  R[k] = p - pvConst * std::pow(AirMass / V, n);
+  if (!Jacobian) return;
+  const TPSStepTimes t = fPS ? fPS->Times() : TPSStepTimes{};
+  const double h = t.Time - t.TimePrevious;
+  const double e = -0.5 * h * n * p / AirMass;
+  M[k][k] = n * GetVolumeDerivative() * p / V + 1;
+  for (TPSConnection* c : LocalLineList) {
+    if (!c->StaticModel) continue;
+    if (c->GetNode(1) == this) {
+      M[k][k] -= c->Jacobians[0] * e;
+      if (TPSCustomNode* o = c->GetNode(2); o && o->IndexInEq > 0) M[k][o->IndexInEq] -= c->Jacobians[1] * e;
+    } else {
+      M[k][k] += c->Jacobians[1] * e;
+      if (TPSCustomNode* o = c->GetNode(1); o && o->IndexInEq > 0) M[k][o->IndexInEq] += c->Jacobians[0] * e;
+    }
+  }
+}
+
+TPSRigidChamber::TPSRigidChamber(TPneumaticSystem* Owner) : TPSChamber(Owner) {
+  n = 1.4;
+  Pressure0 = AtmosphericPressure;
+}
+
+std::string TPSRigidChamber::GetName() const {
+  return NumberedName("Rigid chamber", fPS ? PositionIn(fPS->RigidChamberList, this) : 0);
+}
+
+double TPSRigidChamber::AbsoluteStartPressure() const {
+  return Manager().GetPressureType() == ptGauge ? Pressure0 + AtmosphericPressure : Pressure0;
+}
+
+void TPSRigidChamber::SimulationStart() {
+  TPSChamber::SimulationStart();
+  const double p = AbsoluteStartPressure();
+  SetPressure(p);
+  AirMass = GetVolume() * p / Manager().T_EnvirK() / GasConstant;
+  pvConst = p * std::pow(GetVolume() / AirMass, n);
+}
+
+std::function<void(double Pressure, double Mass)> RigidChamberUserValues;
+
+void TPSRigidChamber::ComputeMass() {
+  TPSChamber::ComputeMass();
+  if (!Manager().AdvancedPSComp) SetPressure(pvConst / std::pow(GetVolume() / AirMass, n));
+  if (RigidChamberUserValues) RigidChamberUserValues(GetPressure(), AirMass);
+}
+
+bool TPSRigidChamber::Verify(std::vector<std::string>& Messages) {
+  // Without a positive volume and pressure the chamber holds no air: its
+  // polytropic constant would be no number.
+  if (GetVolume() > 0 && AbsoluteStartPressure() > 0) return true;
+  Messages.push_back(TextWithArgument(TextRigidChamberWithoutAir, FullName(true)));
+  return false;
+}
+
+std::string TPSRigidChamber::AsStringForSave() const {
+  return "rigid_chamber_data=" + FloatToStr(fVolume) + "," + FloatToStr(Pressure0) + "," + FloatToStr(n) + ";";
+}
+
+// ---------------------------------------------------------------- connections
+
+void TPSConnection::ComputeJacobians() {
+  if (!StaticModel) return;
+  const double remembered = mdot;
+  for (int i = 0; i < 2; ++i) {
+    TPSCustomNode* node = nodes[i];
+    if (!node) {
+      Jacobians[i] = 0;
+      continue;
+    }
+    // The pressure is put back exactly as it was.
+    const double p = node->GetPressure();
+    node->SetPressure(p + 10);
+    ComputeFlowRate();
+    Jacobians[i] = (mdot - remembered) / 10;
+    node->SetPressure(p);
+  }
+  mdot = remembered;
+}
+
+double TPSConnection::PressureDrop() const {
+  if (!nodes[0] || !nodes[1]) return 0;
+  return nodes[0]->GetPressure() - nodes[1]->GetPressure();
+}
+
+std::string TPSConnection::DataText() const {
+  std::string s;
+  for (size_t i = 0; i < fData.size(); ++i) s += (i ? "," : "") + FloatToStr(fData[i]);
+  return s;
+}
+
+void TPSConnection::SingleStepEnd() {
+  mdotprev = mdot;
+  mdotprev1 = GetMDotNode(1);
+  mdotprev2 = GetMDotNode(2);
+}
+
+bool TPSConnection::Verify(std::vector<std::string>& Messages) {
+  if (!nodes[0] || (!nodes[1] && ShouldDoubleNodes)) {
+    Messages.push_back(TextWithArgument(2282, FullName(true)));
+    return false;
+  }
+  if (nodes[0] == nodes[1]) {
+    Messages.push_back(TextWithArgument(2283, FullName(true)));
+    return false;
+  }
+  return true;
+}
+
+double TPSConnection::ReynoldsNumber(double v) {
+  Re = ro1 * std::fabs(v) * Diameter / AirViscosity(T1);
+  return Re;
+}
+
+bool TPSConnection::SetUpstreamState() {
+  PositiveFlow = nodes[0]->GetPressure() > nodes[1]->GetPressure();
+  if (PositiveFlow) {
+    p1 = nodes[0]->GetPressure();
+    p2 = nodes[1]->GetPressure();
+    ro1 = nodes[0]->GetDensity();
+  } else {
+    p2 = nodes[0]->GetPressure();
+    p1 = nodes[1]->GetPressure();
+    ro1 = nodes[1]->GetDensity();
+  }
+  T1 = ReferenceTemperature;
+  return PositiveFlow;
+}
+
+// ---------------------------------------------------------------- orifice
+
+TPSOrifice::TPSOrifice(TPneumaticSystem* Owner) : TPSConnection(Owner) {
+  SetNParams(3);
+  fData = {10, 1, 0.528};
+  SaveIdent = "orifice_data";
+  fPSOrificeModel = Manager().PSOrificeModel();
+}
+
+std::string TPSOrifice::GetName() const {
+  return NumberedName("Orifice", fPS ? PositionIn(fPS->OrificeList, this) : 0);
+}
+
+void TPSOrifice::DeriveCoefficients() {
+  K = Area * Cd * std::sqrt(TwoByRT0);
+  // A closed orifice (no diameter) has no laminar region: 0/0 otherwise.
+  RStar = Diameter * K > 0 ? Area * LaminarConstant / (Diameter * K * AtmosphericPressure) : 0;
+}
+
+void TPSOrifice::SimulationStart() {
+  fPSOrificeModel = Manager().PSOrificeModel();
+  Diameter = fData[0] / 1000;
+  Area = std::numbers::pi * Diameter * Diameter / 4;
+  b = fData[2];
+  DeriveCoefficients();
+}
+
+double TPSOrifice::ComputeFlowRate() {
+  mdot = 0;
+  if (!nodes[0] || !nodes[1] || C <= 0) return mdot;
+  SetUpstreamState();
+  // No air flows out of a vacuum (and x would be no number).
+  if (!(p1 > 0)) return mdot;
+  const double x = p2 / p1;
+  double h = 1 - std::pow(RStar * AtmosphericPressure / p1, 2);
+  // The laminar boundary stays between the critical ratio and 1, where the
+  // flow laws are defined.
+  if (h < b) h = b;
+  if (!(h < 1)) h = std::nextafter(1.0, 0.0);
+  const bool smoothed = Manager().SmoothedPsi;
+  double flow = 0;
+  if (fPSOrificeModel == pomRounded) {
+    constexpr double k = Kappa;
+    auto psi = [](double r) {
+      const double v = k / (k - 1) * (std::pow(r, 2 / k) - std::pow(r, (k + 1) / k));
+      return v > 0 ? std::sqrt(v) : 0.0;
+    };
+    if (x <= b) {
+      flow = K * p1 * std::pow(2 / (k + 1), 1 / (k - 1)) * std::sqrt(k / (k + 1));
+    } else {
+      if (Area > 0 && ro1 > 0) ReynoldsNumber(K * p1 * psi(h) / (Area * ro1));
+      if (x > h && smoothed)
+        flow = K * p1 * psi(h) * (1 - x) / (1 - h);
+      else
+        flow = K * p1 * psi(x);
+    }
+  } else {
+    const double Ceff = fPSOrificeModel == pomISO6358 ? C : Cdivd2 * std::pow(1000 * Diameter, 2);
+    const double G = Ceff * p1 * ReferenceDensity;
+    if (x <= b) {
+      flow = G;
+    } else if (x > h && smoothed) {
+      const double r = (h - b) / (1 - b);
+      flow = G * std::sqrt(1 - r * r) * (1 - x) / (1 - h);
+    } else {
+      const double r = (x - b) / (1 - b);
+      flow = G * std::sqrt(std::max(0.0, 1 - r * r));
+    }
+  }
+  flow *= std::sqrt(ReferenceTemperature / T1);
+  mdot = PositiveFlow ? flow : -flow;
+  return mdot;
+}
+
+double TPSOrifice::Velocity() {
+  if (Area <= 0) return 0;
+  if (nodes[0] && nodes[1]) SetUpstreamState();
+  return ro1 > 0 ? mdot / (ro1 * Area) : 0;
+}
+
+std::string TPSOrifice::ModelTypeName() const {
+  switch (fPSOrificeModel) {
+    case pomISO6358: return "\"ISO 6358\"";
+    case pomISO6358C_d2: return "\"ISO 6358 - C/d\xC2\xB2\"";
+    default: return "\"" + base::LocalisedStrings(2327) + "\"";
+  }
+}
+
+double TPSOrifice::GetData(int i) {
+  if (i != 1) return TPSConnection::GetData(i);
+  double v = Cd;
+  switch (Manager().PSOrificeModel()) {
+    case pomISO6358: v = C; break;
+    case pomISO6358C_d2: v = Cdivd2; break;
+    default: break;
+  }
+  fData[1] = v;
+  return v;
+}
+
+void TPSOrifice::SetData(int i, double Value) {
+  if (i == 1) {
+    switch (Manager().PSOrificeModel()) {
+      case pomISO6358: C = Value; break;
+      case pomISO6358C_d2: Cdivd2 = Value; break;
+      default: Cd = Value; break;
+    }
+  }
+  TPSConnection::SetData(i, Value);
+}
+
+// ---------------------------------------------------------------- line
+
+TPSLine::TPSLine(TPneumaticSystem* Owner) : TPSConnection(Owner) {
+  SetNParams(5);
+  fData = {3, 10, 0.01, 1, 10};
+  SaveIdent = "line_data";
+}
+
+std::string TPSLine::GetName() const { return NumberedName("Line", fPS ? PositionIn(fPS->LineList, this) : 0); }
+
+void TPSLine::SimulationStart() {
+  Diameter = fData[1] / 1000;
+  Area = std::numbers::pi * Diameter * Diameter / 4;
+}
+
+bool TPSLine::Verify(std::vector<std::string>& Messages) {
+  bool ok = TPSConnection::Verify(Messages);
+  // The flow laws of lines are not computed: a run with an enabled line
+  // would pass no air through it and still look sound.
+  if (fData.size() > 1 && fData[1] / 1000 > 1e-4) {
+    Messages.push_back(TextWithArgument(TextElementNotComputed, FullName(true)));
+    ok = false;
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------- kept valves and compressors
+
+TPSKeptConnection::TPSKeptConnection(TPneumaticSystem* Owner, const std::string& Key, const std::string& Value)
+    : TPSConnection(Owner), fValue(Value) {
+  SaveIdent = Key;
+}
+
+std::string TPSKeptConnection::GetName() const {
+  if (!fPS) return IsCompressor() ? "Compressor0" : "Valve0";
+  return IsCompressor() ? NumberedName("Compressor", PositionIn(fPS->CompressorList, this))
+                        : NumberedName("Valve", PositionIn(fPS->HCVList, this));
+}
+
+bool TPSKeptConnection::ReadExtraParameter(const std::string& Key, const std::string& Value, int&) {
+  // Everything up to the next connection's key belongs to it, its end nodes
+  // included (which may be air springs or the exhaust).
+  if (Key == "line_data" || Key == "orifice_data" || Key == "hcv_data" || Key == "compressor_data" || Key == "name" ||
+      Key == "enabled" || Key == "nnodes" || Key == "node_pressure" || Key == "rigid_chamber_data")
+    return false;
+  Extra.push_back("  " + Key + "=" + Value + ";");
+  return true;
+}
+
+bool TPSKeptConnection::Verify(std::vector<std::string>& Messages) {
+  Messages.push_back(TextWithArgument(TextElementNotComputed, FullName(true)));
+  return false;
+}
+
+}  // namespace zq::modules::pneumatics

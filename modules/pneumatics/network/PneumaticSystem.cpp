@@ -1,0 +1,615 @@
+#include "modules/pneumatics/network/PneumaticSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ReadUtil.h"
+#include "base/TextUtils.h"
+#include "modules/pneumatics/network/PSManager.h"
+#include "modules/pneumatics/network/PSRun.h"
+#include "numerics/Gauss.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::modules::pneumatics {
+
+namespace {
+
+bool IsHeaderStatement(const std::string& S) { return S.size() >= 5 && S.compare(0, 5, "with ") == 0; }
+
+// The reals of a ','-separated value; items that are not numbers are left out.
+std::vector<double> Reals(const std::string& Value) {
+  numerics::TDoubleArray list;
+  base::ParseRealList(Value, list, ',');
+  return list;
+}
+
+// The integer after a name's prefix, or 0 when there is none.
+int NumberAfter(const std::string& Name, size_t Prefix) {
+  int32_t err = 0;
+  const std::string rest = LowerCase(Trim(Name.substr(Prefix)));
+  if (rest.empty()) return 0;
+  const int32_t k = base::ReadIntegerValue(rest, err);
+  return err ? 0 : k;
+}
+
+template <class List>
+void EmptyLocalLists(const List& L) {
+  for (const auto& n : L) n->LocalLineList.clear();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- groups
+
+void TSubPS::GetElements(TPSCustomNode* Node) {
+  if (!Node || Node->Marked) return;
+  Node->Marked = true;
+  Elements.push_back(Node);
+  for (TPSConnection* c : Node->LocalLineList) {
+    if (auto* line = dynamic_cast<TPSLine*>(c)) {
+      if (!line->Enabled()) continue;
+      if (std::find(Elements.begin(), Elements.end(), line) == Elements.end()) Elements.push_back(line);
+    }
+    GetElements(c->GetNode(1) == Node ? c->GetNode(2) : c->GetNode(1));
+  }
+}
+
+void TSubPS::ComputeMass() {
+  ChamberMass = LineMass = 0;
+  for (TPSCustomElement* e : Elements) {
+    if (auto* ch = dynamic_cast<TPSChamber*>(e))
+      ChamberMass += ch->AirMass;
+    else if (auto* line = dynamic_cast<TPSLine*>(e))
+      LineMass += line->AirMass;
+  }
+}
+
+void TSubPS::CorrectMass() {
+  ComputeMass();
+  // A group whose chambers hold no air (a pressure clamped at 0 after a
+  // failed iteration) cannot be scaled.
+  if (!(ChamberMass > 0)) return;
+  const double x = (LineMass0 + ChamberMass0 - LineMass) / ChamberMass;
+  for (TPSCustomElement* e : Elements)
+    if (auto* ch = dynamic_cast<TPSChamber*>(e)) ch->SetAirMass(ch->AirMass * x);
+}
+
+// ---------------------------------------------------------------- system
+
+TPneumaticSystem::TPneumaticSystem(int Count) : Name("PS " + std::to_string(Count + 1)) {
+  Exhaust = std::make_unique<TPSCustomNode>(nullptr);
+  Exhaust->SetPressure(AtmosphericPressure);
+}
+
+TPneumaticSystem::~TPneumaticSystem() = default;
+
+TPSStepTimes TPneumaticSystem::Times() const {
+  if (TreeTimes) return TreeTimes();
+  return RunServices().TreeTimes ? RunServices().TreeTimes() : TPSStepTimes{};
+}
+
+template <class F>
+void TPneumaticSystem::ForEachConnection(F&& f) const {
+  for (const auto& c : LineList) f(static_cast<TPSConnection*>(c.get()));
+  for (const auto& c : OrificeList) f(static_cast<TPSConnection*>(c.get()));
+  for (const auto& c : HCVList) f(static_cast<TPSConnection*>(c.get()));
+  for (const auto& c : CompressorList) f(static_cast<TPSConnection*>(c.get()));
+}
+
+int TPneumaticSystem::ConnectionCount() const {
+  return int(LineList.size() + OrificeList.size() + HCVList.size() + CompressorList.size());
+}
+
+TPSConnection* TPneumaticSystem::GetConnection(int Index) const {
+  if (Index < 0) return nullptr;
+  size_t i = size_t(Index);
+  if (i < LineList.size()) return LineList[i].get();
+  i -= LineList.size();
+  if (i < OrificeList.size()) return OrificeList[i].get();
+  i -= OrificeList.size();
+  if (i < HCVList.size()) return HCVList[i].get();
+  i -= HCVList.size();
+  if (i < CompressorList.size()) return CompressorList[i].get();
+  return nullptr;
+}
+
+TPSCustomNode* TPneumaticSystem::GetPSNode(int Index) const {
+  if (size_t(Index) < ChamberList.size()) return ChamberList[size_t(Index)];
+  return NodeList[size_t(Index) - ChamberList.size()].get();
+}
+
+TPSCustomNode* TPneumaticSystem::GetLocalNodeElement(int Index) const {
+  if (size_t(Index) < RigidChamberList.size()) return RigidChamberList[size_t(Index)].get();
+  return NodeList[size_t(Index) - RigidChamberList.size()].get();
+}
+
+TPSRigidChamber* TPneumaticSystem::GetRigidChamber(int Index) const {
+  return Index >= 0 && size_t(Index) < RigidChamberList.size() ? RigidChamberList[size_t(Index)].get() : nullptr;
+}
+
+TPSLine* TPneumaticSystem::GetLine(int Index) const {
+  return Index >= 0 && size_t(Index) < LineList.size() ? LineList[size_t(Index)].get() : nullptr;
+}
+
+double TPneumaticSystem::TotalAirMass() const {
+  double m = 0;
+  for (const TPSChamber* c : ChamberList) m += c->AirMass;
+  return m;
+}
+
+double TPneumaticSystem::GetLineAirMass() const {
+  double m = 0;
+  for (const auto& l : LineList) m += l->AirMass;
+  return m;
+}
+
+// ---------------------------------------------------------------- structure
+
+void TPneumaticSystem::SetNNodes(int N) {
+  if (N < 0) N = 0;
+  while (int(NodeList.size()) < N) NodeList.push_back(std::make_unique<TPSNode>(this));
+  while (int(NodeList.size()) > N) {
+    RemoveNode(NodeList.back().get());
+    NodeList.pop_back();
+  }
+  for (size_t i = 0; i < NodeList.size(); ++i) NodeList[i]->NodeIndex = int(i);
+}
+
+void TPneumaticSystem::RemoveNode(TPSCustomNode* Node) {
+  // Every connection kind lets go of the node, so that none keeps a freed one.
+  ForEachConnection([Node](TPSConnection* c) {
+    for (int i = 1; i <= 2; ++i)
+      if (c->GetNode(i) == Node) c->SetNode(i, nullptr);
+  });
+}
+
+void TPneumaticSystem::DeleteRigidChamber(int Index) {
+  if (Index < 0 || size_t(Index) >= RigidChamberList.size()) return;
+  RemoveNode(RigidChamberList[size_t(Index)].get());
+  RigidChamberList.erase(RigidChamberList.begin() + Index);
+}
+
+TPSCustomNode* TPneumaticSystem::NameToNode(const std::string& NodeName) const {
+  const std::string name = LowerCase(Trim(NodeName));
+  if (StartsStr("node", name)) {
+    const int k = NumberAfter(name, 4);
+    return k >= 1 && k <= NNodes() ? NodeList[size_t(k - 1)].get() : nullptr;
+  }
+  if (StartsStr("rigid chamber", name)) {
+    const int k = NumberAfter(name, 13);
+    return k >= 1 && size_t(k) <= RigidChamberList.size() ? RigidChamberList[size_t(k - 1)].get() : nullptr;
+  }
+  // The chambers of the model's air springs are not part of this program.
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- record
+
+std::string TPneumaticSystem::RigidChamberData() const {
+  std::string s;
+  for (size_t i = 0; i < RigidChamberList.size(); ++i)
+    s += (i ? "\r\n" : "") + std::string("  ") + RigidChamberList[i]->AsStringForSave();
+  return s;
+}
+
+void TPneumaticSystem::Save(std::vector<std::string>& Lines) const {
+  Lines.push_back("with pneumatic_system;");
+  Lines.push_back("  name=\"" + Name + "\";");
+  Lines.push_back(std::string("  enabled=") + (Enabled ? "true" : "false") + ";");
+  Lines.push_back("  nnodes=" + std::to_string(NNodes()) + ";");
+  if (NNodes() > 0) {
+    std::string s = "  node_pressure=";
+    for (size_t i = 0; i < NodeList.size(); ++i) s += (i ? "," : "") + FloatToStr(NodeList[i]->Pressure0);
+    Lines.push_back(s + ";");
+  }
+  Lines.push_back(RigidChamberData());
+  ForEachConnection([&Lines](TPSConnection* c) {
+    Lines.push_back("  " + c->SaveIdent + "=" + c->DataText() + ";");
+    for (int i = 1; i <= 2; ++i)
+      if (TPSCustomNode* n = c->GetNode(i))
+        Lines.push_back("  node" + std::to_string(i) + "=\"" + n->GetName() + "\";");
+    c->SaveExtraData(Lines);
+  });
+  Lines.push_back("with localend;");
+}
+
+int TPneumaticSystem::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  LineList.clear();
+  OrificeList.clear();
+  HCVList.clear();
+  CompressorList.clear();
+  RigidChamberList.clear();
+  // A connection of an earlier read is gone with the lists.
+  LastConnection = nullptr;
+  const int localEnd = base::SectionKeywordIndex("localend"), grvar = base::SectionKeywordIndex("grvar");
+  for (;;) {
+    const int k = base::ReadSectionHeader(Reader, S);
+    if (IsHeaderStatement(S)) {
+      if (k == localEnd && k != 0) continue;
+      if (k == grvar && k != 0) {
+        // A valve's control variable: kept with the valve's record.
+        if (auto* kept = dynamic_cast<TPSKeptConnection*>(LastConnection)) kept->Extra.push_back("  " + S + ";");
+        continue;
+      }
+      return k;
+    }
+    if (Reader.FlagEnd) return 0;
+    std::string key, value;
+    base::SplitKeyValue(S, key, value);
+    int err = 0;
+    if (key.empty() || !ReadParameter(key, value, err)) {
+      // Reported and skipped: what was read stays.
+      base::ShowProgramMessage(base::LocalisedStrings(347) + S, base::mtError, {base::mbOK}, 0, false);
+      Reader.Err_Code = 0;
+    }
+  }
+}
+
+bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& Value, int& Err) {
+  if (LastConnection && LastConnection->ReadExtraParameter(Key, Value, Err)) return true;
+  if (Key == "name") {
+    Name = base::UnquoteValue(Value);
+  } else if (Key == "enabled") {
+    Enabled = Value == "true";
+  } else if (Key == "nnodes") {
+    int32_t e = 0;
+    const int32_t n = base::ReadIntegerValue(Value, e);
+    if (e)
+      Err = 1;
+    else
+      SetNNodes(n);
+  } else if (Key == "node_pressure") {
+    const std::vector<double> list = Reals(Value);
+    if (int(list.size()) == NNodes())
+      for (size_t i = 0; i < list.size(); ++i) NodeList[i]->Pressure0 = list[i];
+  } else if (Key == "rigid_chamber_data") {
+    auto chamber = std::make_unique<TPSRigidChamber>(this);
+    const std::vector<double> list = Reals(Value);
+    if (list.size() > 0) chamber->SetVolume(list[0]);
+    if (list.size() > 1) chamber->Pressure0 = list[1];
+    if (list.size() > 2) chamber->n = list[2];
+    RigidChamberList.push_back(std::move(chamber));
+  } else if (Key == "line_data" || Key == "orifice_data") {
+    std::unique_ptr<TPSConnection> c;
+    if (Key == "line_data")
+      c = std::make_unique<TPSLine>(this);
+    else
+      c = std::make_unique<TPSOrifice>(this);
+    const std::vector<double> list = Reals(Value);
+    for (size_t i = 0; i < list.size() && int(i) < c->NParams(); ++i) c->fData[i] = list[i];
+    LastConnection = c.get();
+    if (Key == "line_data") {
+      LineList.emplace_back(static_cast<TPSLine*>(c.release()));
+    } else {
+      auto* o = static_cast<TPSOrifice*>(c.release());
+      OrificeList.emplace_back(o);
+      // The coefficient goes into the field of the present model.
+      o->SetData(1, o->fData[1]);
+    }
+  } else if (Key == "hcv_data" || Key == "compressor_data") {
+    auto c = std::make_unique<TPSKeptConnection>(this, Key, Value);
+    if (Key == "compressor_data") c->ShouldDoubleNodes = false;
+    LastConnection = c.get();
+    (Key == "hcv_data" ? HCVList : CompressorList).push_back(std::move(c));
+  } else if (Key == "node1" || Key == "node2") {
+    if (LastConnection) LastConnection->SetNode(Key == "node1" ? 1 : 2, NameToNode(base::UnquoteValue(Value)));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TPneumaticSystem::Assign(const TPneumaticSystem& Source) {
+  std::vector<std::string> lines;
+  Source.Save(lines);
+  std::string text;
+  for (size_t i = 1; i < lines.size(); ++i) text += lines[i] + "\r\n";
+  auto reader = base::TReadUtil::CreateFromString(text);
+  std::string s;
+  ReadClassParameters(*reader, s);
+}
+
+// ---------------------------------------------------------------- start values
+
+std::string TPneumaticSystem::GetInitialName(int Index) const {
+  if (Index < 0 || Index >= LocalNodeCount()) return "???";
+  return GetLocalNodeElement(Index)->FullName(false);
+}
+
+double TPneumaticSystem::GetInitialValue(int Index) const {
+  if (Index < 0 || Index >= LocalNodeCount()) return 0;
+  return GetLocalNodeElement(Index)->Pressure0 / 1000000;
+}
+
+void TPneumaticSystem::SetInitialValue(int Index, double Value) {
+  if (Index < 0 || Index >= LocalNodeCount()) return;
+  GetLocalNodeElement(Index)->Pressure0 = Value * 1000000;
+}
+
+// ---------------------------------------------------------------- run
+
+void TPneumaticSystem::FreeStaticSystem() {
+  fRows.clear();
+  fRowPtrs.clear();
+  fVect.clear();
+  fHVect.clear();
+  QMatr = numerics::MatrRPtr();
+  QVect = hQVect = numerics::VectRPtr();
+}
+
+void TPneumaticSystem::ClearConnections() {
+  EmptyLocalLists(NodeList);
+  EmptyLocalLists(RigidChamberList);
+  for (TPSChamber* c : ChamberList) c->LocalLineList.clear();
+  Exhaust->LocalLineList.clear();
+}
+
+void TPneumaticSystem::SimulationStart(bool Start) {
+  if (!Enabled || RunServices().InAnalysis()) return;
+  if (!Start) {
+    ClearConnections();
+    ForEachConnection([](TPSConnection* c) { c->SimulationEnd(); });
+    FreeStaticSystem();
+    return;
+  }
+  // 1.
+  ConstantMass = HCVList.empty() && CompressorList.empty();
+  ShouldStartPressure = true;
+  ClearConnections();
+  ChamberList.clear();
+  SubPSList.clear();
+  // 2.
+  for (const auto& n : NodeList) n->SimulationStart();
+  for (const auto& c : RigidChamberList) {
+    c->SetPS(this);
+    c->SimulationStart();
+  }
+  // 3. and 4.
+  ForEachConnection([](TPSConnection* c) { c->SimulationStart(); });
+  ForEachConnection([this](TPSConnection* c) {
+    c->mdot = c->mdotprev1 = c->mdotprev2 = c->mdotprev = 0;
+    for (int i = 1; i <= 2; ++i) {
+      TPSCustomNode* node = c->GetNode(i);
+      if (!node) continue;
+      node->LocalLineList.push_back(c);
+      const bool lineNode = std::any_of(NodeList.begin(), NodeList.end(), [node](const auto& n) { return n.get() == node; });
+      auto* chamber = dynamic_cast<TPSChamber*>(node);
+      if (lineNode || node == Exhaust.get() || !chamber ||
+          std::find(ChamberList.begin(), ChamberList.end(), chamber) != ChamberList.end())
+        continue;
+      ChamberList.push_back(chamber);
+      chamber->MassPrev = chamber->AirMass;
+      chamber->SetPS(this);
+      chamber->IndexInEq = int(ChamberList.size());
+      chamber->SimulationStart();
+    }
+  });
+  // 5.
+  RunServices().RunStartFlag = false;
+  // 6.
+  for (size_t k = 0; k < NodeList.size(); ++k) NodeList[k]->IndexInEq = int(ChamberList.size() + k + 1);
+  // 7.
+  NEquations = Manager().AdvancedPSComp ? NNodes() + int(ChamberList.size()) : NNodes();
+  FreeStaticSystem();
+  if (NEquations > 0) {
+    const size_t n = size_t(NEquations);
+    fRows.assign(n, std::vector<double>(n, 0.0));
+    fRowPtrs.resize(n);
+    for (size_t i = 0; i < n; ++i) fRowPtrs[i] = numerics::VectRPtr(fRows[i].data());
+    fVect.assign(n, 0.0);
+    fHVect.assign(n, 0.0);
+    QMatr = numerics::MatrRPtr(fRowPtrs.data());
+    QVect = numerics::VectRPtr(fVect.data());
+    hQVect = numerics::VectRPtr(fHVect.data());
+  }
+  // 8.
+  TotalMass0 = 0;
+  Compute();
+  ComputeStartPressures();
+}
+
+void TPneumaticSystem::ComputeStartPressures() {
+  if (ChamberList.empty()) return;
+  double pm = 0;
+  for (const TPSChamber* c : ChamberList) pm += c->GetPressure();
+  pm /= double(ChamberList.size());
+  for (const auto& node : NodeList) {
+    double sum = 0;
+    int count = 0;
+    for (TPSConnection* c : node->LocalLineList)
+      for (int i = 1; i <= 2; ++i)
+        if (auto* ch = dynamic_cast<TPSChamber*>(c->GetNode(i))) {
+          sum += ch->GetPressure();
+          ++count;
+        }
+    node->SetPressure(count > 0 ? sum / count : pm);
+    node->Pressure0 = node->GetPressure() - AtmosphericPressure;
+  }
+}
+
+void TPneumaticSystem::CorrectMasses() {
+  if (!ConstantMass) return;
+  for (const auto& g : SubPSList) g->CorrectMass();
+}
+
+void TPneumaticSystem::Compute() {
+  if (!Enabled || RunServices().InAnalysis()) return;
+  if (!Manager().AdvancedPSComp) {
+    for (TPSChamber* c : ChamberList) c->ComputeMass();
+    CorrectMasses();
+    return;
+  }
+  if (RunServices().RunStartFlag) return;
+  if (ShouldStartPressure) {
+    ComputeStartPressures();
+    ShouldStartPressure = false;
+  }
+  for (size_t i = 0; i < ChamberList.size(); ++i) ChamberList[i]->RefreshGeometry(int(i));
+  Newton();
+}
+
+void TPneumaticSystem::Newton() {
+  const int N = PSNodeCount();
+  LastIterations = 0;
+  if (N == 0 || N > NEquations) return;
+  int i = 0, stage = 0;
+  double a = 1;
+  for (;;) {
+    for (int r = 1; r <= N; ++r)
+      for (int c = 1; c <= N; ++c) QMatr[r][c] = 0;
+    for (size_t k = 0; k < ChamberList.size(); ++k) ChamberList[k]->RefreshVolume(int(k));
+    ForEachConnection([](TPSConnection* c) {
+      c->ComputeFlowRate();
+      c->ComputeJacobians();
+    });
+    for (TPSChamber* c : ChamberList) c->ComputeMass();
+    if (TotalMass0 > 0) CorrectMasses();
+    double s = 0;
+    for (int k = 0; k < N; ++k) {
+      TPSCustomNode* node = GetPSNode(k);
+      node->ComputeEquation(QMatr, QVect, true);
+      s += std::fabs(QVect[node->IndexInEq]);
+    }
+    if (s < 1e-5 && i > 0) break;
+    ++i;
+    ++LastIterations;
+    int ok = 1;
+    RunServices().Solve(QMatr, QVect, N, ok);
+    if (!ok) {
+      RunServices().SetError(584);
+      break;
+    }
+    if (std::fabs(a - 1) < 0.01)
+      for (size_t k = 0; k < NodeList.size(); ++k) {
+        const TPSNode* node = NodeList[k].get();
+        if (std::fabs(QVect[node->IndexInEq] / node->GetPressure()) > 0.2) a = 0.75;
+      }
+    bool negative = false;
+    for (int k = 0; k < N; ++k) {
+      TPSCustomNode* node = GetPSNode(k);
+      const double p = node->GetPressure() - a * QVect[node->IndexInEq];
+      if (p < 0) {
+        // The remaining nodes keep their pressures; the run stops.
+        node->SetPressure(0);
+        RunServices().SetError(581);
+        negative = true;
+        break;
+      }
+      node->SetPressure(p);
+    }
+    if (negative || s < 1e-5) break;
+    if ((stage == 0 && i > 10) || (stage == 1 && i > 20) || (stage >= 2 && i > 40)) {
+      i = 0;
+      ++stage;
+      a *= 0.75;
+      if (a < 0.24) {
+        if (s > 10) RunServices().SetError(580);
+        break;
+      }
+    }
+  }
+}
+
+void TPneumaticSystem::NodeBalances(numerics::VectRPtr Into) {
+  ForEachConnection([](TPSConnection* c) { c->ComputeFlowRate(); });
+  for (size_t k = 0; k < NodeList.size(); ++k) {
+    const TPSNode* node = NodeList[k].get();
+    double sum = 0;
+    // What flows in (at end 2) less what flows out (at end 1).
+    for (TPSConnection* c : node->LocalLineList) {
+      if (c->GetNode(2) == node) sum += c->mdot;
+      if (c->GetNode(1) == node) sum -= c->mdot;
+    }
+    Into[int(k) + 1] = sum;
+  }
+}
+
+void TPneumaticSystem::StepEndNodes() {
+  const int N = NNodes();
+  LastIterations = 0;
+  if (N == 0) {
+    ForEachConnection([](TPSConnection* c) { c->ComputeFlowRate(); });
+    return;
+  }
+  if (!QMatr || NEquations < N) return;
+  double relative = 1;
+  for (int pass = 1;; ++pass) {
+    NodeBalances(QVect);
+    double s = 0;
+    for (int k = 1; k <= N; ++k) s += std::fabs(QVect[k]);
+    if (s < 1e-10 || (pass >= 3 && relative < 1e-5)) break;
+    // Balances that cannot vanish would be chased for ever: after 100
+    // passes the last pressures stay and the run stops.
+    if (pass > 100) {
+      RunServices().SetError(580);
+      break;
+    }
+    ++LastIterations;
+    for (int j = 1; j <= N; ++j) {
+      TPSNode* node = NodeList[size_t(j - 1)].get();
+      const double p = node->GetPressure();
+      node->SetPressure(p + 0.01);
+      NodeBalances(hQVect);
+      for (int k = 1; k <= N; ++k) QMatr[k][j] = (hQVect[k] - QVect[k]) / 0.01;
+      node->SetPressure(p);
+    }
+    int ok = 1;
+    RunServices().Solve(QMatr, QVect, N, ok);
+    double dx = 0, ps = 0;
+    for (int k = 1; k <= N; ++k) {
+      TPSNode* node = NodeList[size_t(k - 1)].get();
+      dx += std::fabs(QVect[k]);
+      ps += std::fabs(node->GetPressure());
+      node->SetPressure(node->GetPressure() - QVect[k]);
+    }
+    relative = ps > 0 ? dx / ps : 0;
+  }
+  // The flows at the pressures found.
+  ForEachConnection([](TPSConnection* c) { c->ComputeFlowRate(); });
+}
+
+void TPneumaticSystem::SingleStepEnd() {
+  if (!Enabled || RunServices().InAnalysis()) return;
+  // 1.
+  if (TotalMass0 == 0) {
+    TotalMass0 = TotalAirMass() + GetLineAirMass();
+    SubPSList.clear();
+    for (TPSChamber* c : ChamberList) c->Marked = false;
+    for (const auto& n : NodeList) n->Marked = false;
+    for (TPSChamber* c : ChamberList) {
+      if (c->Marked) continue;
+      auto g = std::make_unique<TSubPS>();
+      g->GetElements(c);
+      g->ComputeMass();
+      g->ChamberMass0 = g->ChamberMass;
+      g->LineMass0 = g->LineMass;
+      SubPSList.push_back(std::move(g));
+    }
+  } else if (!ConstantMass) {
+    TotalMass0 = TotalAirMass() + GetLineAirMass();
+  }
+  for (TPSChamber* c : ChamberList) c->SingleStepEnd();
+  if (Manager().AdvancedPSComp) {
+    ForEachConnection([](TPSConnection* c) { c->SingleStepEnd(); });
+    return;
+  }
+  if (ShouldStartPressure) ComputeStartPressures();
+  StepEndNodes();
+}
+
+bool TPneumaticSystem::Verify(std::vector<std::string>& Messages) {
+  bool ok = true;
+  for (const auto& c : RigidChamberList) ok = c->Verify(Messages) && ok;
+  ForEachConnection([&](TPSConnection* c) { ok = c->Verify(Messages) && ok; });
+  return ok;
+}
+
+void TPneumaticSystem::AcceptActualState() {
+  // Rigid chambers take the state of the air springs they serve; air springs
+  // are not part of this program, so there is nothing to take.
+}
+
+}  // namespace zq::modules::pneumatics

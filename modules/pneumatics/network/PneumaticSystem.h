@@ -1,0 +1,160 @@
+#pragma once
+// One network of air: rigid chambers, line nodes and the connections between
+// them, plus the exhaust node (the atmosphere). It reads and writes itself
+// as the "with pneumatic_system;" record, and in a run computes at every
+// force evaluation the masses and pressures of its chambers and the
+// pressures of its line nodes, closes every accepted step, and keeps the air
+// mass of each closed group of chambers constant.
+//
+// The record:
+//   with pneumatic_system;
+//     name="PS 1";
+//     enabled=true;
+//     nnodes=<N>;
+//     node_pressure=<p1>,...,<pN>;           (gauge Pa; only with line nodes)
+//     rigid_chamber_data=<V>,<p0>,<n>;       (one line each; an empty line
+//                                             when there is none)
+//     orifice_data=<d mm>,<coefficient>,<b>; (one block per connection:
+//     node1="Rigid chamber1";                 lines, orifices, valves,
+//     node2="Node 1";                         compressors)
+//   with localend;
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/pneumatics/network/PSElements.h"
+#include "numerics/DyxSt.h"
+
+namespace zq {
+class TStringList;
+}
+namespace zq::base {
+class TReadUtil;
+}
+
+namespace zq::modules::pneumatics {
+
+// The times of the tree whose steps a system's masses are integrated over.
+struct TPSStepTimes {
+  double Time = 0;             // the tree's time
+  double TimePrevious = 0;     // the time of its previous accepted step
+  double IntegrationStep = 0;  // the step being made
+};
+
+// A group of chambers and lines joined by connections.
+class TSubPS {
+ public:
+  // Collects the group from Node on, depth first (marks the nodes).
+  void GetElements(TPSCustomNode* Node);
+  void ComputeMass();
+  // Scales the group's chambers to the reference mass; a group without
+  // chamber air (a pressure clamped to 0) is left as it is.
+  void CorrectMass();
+
+  double LineMass0 = 0, ChamberMass0 = 0, LineMass = 0, ChamberMass = 0;
+  std::vector<TPSCustomElement*> Elements;
+};
+
+class TPneumaticSystem {
+ public:
+  // Name "PS <n>" with n = Count + 1 (Count: the systems already listed).
+  explicit TPneumaticSystem(int Count = 0);
+  ~TPneumaticSystem();
+  TPneumaticSystem(const TPneumaticSystem&) = delete;
+  TPneumaticSystem& operator=(const TPneumaticSystem&) = delete;
+
+  // ---- the record
+  void Save(std::vector<std::string>& Lines) const;
+  // Reads the statements after the header; returns the keyword number of
+  // the header that ends the record (its statement in S), 0 at the end of
+  // the text. "with localend;" does not end it. A key that is not the
+  // record's is reported (text 347) and skipped.
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S);
+  // False for a key the record does not take.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int& Err);
+  // Copies Source through its record text.
+  void Assign(const TPneumaticSystem& Source);
+  // The node a name of the record stands for ("Node k", "Rigid chamber k"),
+  // or null.
+  TPSCustomNode* NameToNode(const std::string& Name) const;
+  // The rigid-chamber lines of the record as one text (CR LF between).
+  std::string RigidChamberData() const;
+
+  // ---- structure
+  int NNodes() const { return int(NodeList.size()); }
+  // Appends line nodes, or detaches and frees the last ones.
+  void SetNNodes(int N);
+  // Clears every end of every connection that is Node.
+  void RemoveNode(TPSCustomNode* Node);
+  // Frees the rigid chamber at Index after detaching it.
+  void DeleteRigidChamber(int Index);
+  int ConnectionCount() const;
+  TPSConnection* GetConnection(int Index) const;  // null out of range
+  int PSNodeCount() const { return int(ChamberList.size() + NodeList.size()); }
+  TPSCustomNode* GetPSNode(int Index) const;
+  int LocalNodeCount() const { return int(RigidChamberList.size() + NodeList.size()); }
+  TPSCustomNode* GetLocalNodeElement(int Index) const;
+  TPSRigidChamber* GetRigidChamber(int Index) const;  // null out of range
+  TPSLine* GetLine(int Index) const;                  // null out of range
+  double TotalAirMass() const;
+  double GetLineAirMass() const;
+
+  // ---- start values
+  int InitialCount() const { return LocalNodeCount(); }
+  std::string GetInitialName(int Index) const;
+  double GetInitialValue(int Index) const;  // MPa
+  void SetInitialValue(int Index, double Value);
+
+  // ---- run
+  void SimulationStart(bool Start);
+  void ComputeStartPressures();
+  // One force evaluation.
+  void Compute();
+  void SingleStepEnd();
+  void CorrectMasses();
+  // Every connection's check; false when one failed.
+  bool Verify(std::vector<std::string>& Messages);
+  void AcceptActualState();
+
+  std::string Name;
+  bool Enabled = true;
+  bool ShouldStartPressure = false;
+  double TotalMass0 = 0;
+  TPSConnection* LastConnection = nullptr;
+  int NEquations = 0;
+  bool ConstantMass = true;
+  std::unique_ptr<TPSCustomNode> Exhaust;
+  std::vector<std::unique_ptr<TPSLine>> LineList;
+  std::vector<std::unique_ptr<TPSOrifice>> OrificeList;
+  std::vector<std::unique_ptr<TPSRigidChamber>> RigidChamberList;
+  std::vector<std::unique_ptr<TPSNode>> NodeList;
+  std::vector<std::unique_ptr<TPSKeptConnection>> HCVList;
+  std::vector<std::unique_ptr<TPSKeptConnection>> CompressorList;
+  std::vector<TPSChamber*> ChamberList;  // not owned, collected at run start
+  std::vector<std::unique_ptr<TSubPS>> SubPSList;
+  // The tree's times (the first tree's while unset).
+  std::function<TPSStepTimes()> TreeTimes;
+  TPSStepTimes Times() const;
+  // Passes of the last Newton iteration of Compute and of the step end.
+  int LastIterations = 0;
+
+  // Static system, allocated at run start (1-based).
+  numerics::MatrRPtr QMatr;
+  numerics::VectRPtr QVect, hQVect;
+
+ private:
+  void FreeStaticSystem();
+  void Newton();
+  void StepEndNodes();
+  void NodeBalances(numerics::VectRPtr Into);
+  void ClearConnections();
+  template <class F>
+  void ForEachConnection(F&& f) const;
+  std::vector<std::vector<double>> fRows;
+  std::vector<double> fVect, fHVect;
+  std::vector<numerics::VectRPtr> fRowPtrs;
+};
+
+}  // namespace zq::modules::pneumatics

@@ -1,0 +1,18 @@
+#pragma once
+// The numbered texts of the pneumatics and their formatting.
+
+#include <string>
+
+namespace zq::modules::pneumatics {
+
+// "%s: a rigid chamber needs a positive volume and a positive absolute start
+// pressure."
+inline constexpr int TextRigidChamberWithoutAir = 92641;
+// "%s: this kind of pneumatic element is not computed in a run."
+inline constexpr int TextElementNotComputed = 92642;
+
+// Text N with its one argument (the text and the argument when the text
+// takes none or is missing).
+std::string TextWithArgument(int N, const std::string& Argument);
+
+}  // namespace zq::modules::pneumatics

@@ -1,0 +1,148 @@
+#include "modules/pneumatics/network/PneumaticsUnit.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "modules/pneumatics/network/PSManager.h"
+#include "modules/pneumatics/network/PSRun.h"
+#include "modules/pneumatics/network/PneumaticSystem.h"
+#include "platform/rtl/StringList.h"
+#include "sim/core/LinearAnalysisFlags.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/PneumaticHooks.h"
+#include "sim/core/RunFailure.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ConfigText.h"
+
+namespace zq::modules::pneumatics {
+
+namespace {
+
+class TIcfPneumatics : public simshell::IIcfPneumatics {
+ public:
+  void BeginReading() override { PSList().clear(); }
+  int ReadPneumatics(base::TReadUtil& Reader, std::string& S) override {
+    return Manager().ReadClassParameters(Reader, S);
+  }
+  int ReadPneumaticSystem(base::TReadUtil& Reader, std::string& S) override {
+    PSList().push_back(std::make_unique<TPneumaticSystem>(int(PSList().size())));
+    return PSList().back()->ReadClassParameters(Reader, S);
+  }
+  void WritePneumatics(TStringList& Lines) override { Manager().Save(Lines); }
+};
+
+TIcfPneumatics IcfReader;
+
+TPSStepTimes FirstTreeTimes() {
+  TPSStepTimes t;
+  sim::TTreeInfo* tree = sim::GetTreeInfo(1);
+  if (!tree) return t;
+  t.Time = tree->Time();
+  t.TimePrevious = tree->TimePrevious;
+  // The initial computation makes no step: its evaluations move no air.
+  t.IntegrationStep = sim::InitialComputationRunning ? 0 : tree->CurrentIntegrationStep;
+  if (sim::InitialComputationRunning) t.TimePrevious = t.Time;
+  return t;
+}
+
+bool Verified() {
+  std::vector<std::string> problems;
+  if (Manager().Verify(problems, true) && problems.empty()) return true;
+  std::string text = base::LocalisedStrings(2284);
+  for (const std::string& p : problems) text += "\n" + p;
+  base::ShowProgramMessage(text, base::mtError, {base::mbOK}, 0, false);
+  return false;
+}
+
+void SimulationStarts(bool Start) {
+  if (PSList().empty()) return;
+  if (Start) {
+    if (PSPresented() && !Verified()) {
+      // The run does not start with systems it cannot compute.
+      sim::RaiseRunError(2284, 2284);
+      return;
+    }
+    RunServices().RunStartFlag = true;
+  } else if (PSPresented()) {
+    Manager().EarlyFinish();
+  }
+  for (const auto& s : PSList()) s->SimulationStart(Start);
+  Manager().SimulationStart(Start);
+}
+
+}  // namespace
+
+void InitPneumaticsUnit() {
+  if (!PSManager) PSManager = new TPSManager(nullptr);
+  simshell::IcfPneumatics = &IcfReader;
+  TPSRunServices& r = RunServices();
+  r.TreeTimes = FirstTreeTimes;
+  r.AnalysisMode = [] { return sim::StaticAnalysis || sim::LAComputing; };
+  r.KeepReachedState = [] {
+    if (sim::MainObject) sim::MainObject->SetZeroSpeed();
+    sim::StoreStateSnapshot(1);
+    sim::StoreStateSnapshot(2);
+  };
+  r.RestoreAcceptedState = [] { sim::RestoreStateSnapshot(2, false); };
+  RigidChamberUserValues = [](double Pressure, double Mass) {
+    // Only into a block the equations libraries were given.
+    if (!sim::DllConnection.UVarsPtr) return;
+    auto* block = static_cast<sim::TMainObject::TUserVariables*>(sim::DllConnection.UVarsPtr);
+    block->Values[1] = Pressure;
+    block->Values[2] = Mass;
+  };
+  sim::MainObjectHooks.VerifyPneumatics = [](std::vector<std::string>& Problems) {
+    return Manager().Verify(Problems, true);
+  };
+  sim::TPneumaticHooks& h = sim::PneumaticHooks;
+  h.SimulationStarts = SimulationStarts;
+  h.Presented = [] { return PSPresented(); };
+  h.Free = [] {
+    if (PSManager) PSManager->AcceptASState = false;
+    PSList().clear();
+  };
+  h.Compute = [] {
+    for (const auto& s : PSList()) s->Compute();
+  };
+  h.StepEnd = [] {
+    for (const auto& s : PSList()) s->SingleStepEnd();
+  };
+}
+
+void FreePneumaticsUnit() {
+  if (simshell::IcfPneumatics == &IcfReader) simshell::IcfPneumatics = nullptr;
+  sim::MainObjectHooks.VerifyPneumatics = nullptr;
+  sim::PneumaticHooks = {};
+  RigidChamberUserValues = nullptr;
+  PSList().clear();
+  delete PSManager;
+  PSManager = nullptr;
+}
+
+std::string PneumaticsReport(const std::string& Indent) {
+  std::string out;
+  char buf[512];
+  auto number = [&buf](double v) {
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return std::string(buf);
+  };
+  for (const auto& s : PSList()) {
+    out += Indent + "system \"" + s->Name + "\"" + (s->Enabled ? "" : " (disabled)") + "\n";
+    for (const TPSChamber* c : s->ChamberList)
+      out += Indent + "  chamber \"" + c->GetName() + "\": pressure " + number(c->GetPressure()) + " Pa, air " +
+             number(c->AirMass) + " kg, temperature " + number(c->AirMass > 0 ? c->GetTemperature() : 0) +
+             " K, volume " + number(c->GetVolume()) + " m3, exponent " + number(c->n) + "\n";
+    for (const auto& n : s->NodeList)
+      out += Indent + "  node \"" + n->GetName() + "\": pressure " + number(n->GetPressure()) + " Pa\n";
+    const double total = s->TotalAirMass() + s->GetLineAirMass();
+    out += Indent + "  air " + number(total) + " kg, change since the first step end " +
+           number(s->TotalMass0 > 0 ? total - s->TotalMass0 : 0) + " kg\n";
+  }
+  return out;
+}
+
+}  // namespace zq::modules::pneumatics

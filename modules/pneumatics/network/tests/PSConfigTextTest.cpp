@@ -1,0 +1,164 @@
+// The pneumatic records in the configuration text of a run: read by the
+// configuration reader into the model's systems and written back by its
+// writer where the empty line stands.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "base/LocalisedStrings.h"
+#include "graphics/GraphicObject.h"
+#include "modules/pneumatics/network/PneumaticsUnit.h"
+#include "results/VariableInfo.h"
+#include "modules/pneumatics/network/tests/PneumaticsTestSupport.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "simshell/ConfigText.h"
+
+namespace zq::modules::pneumatics::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& Text) {
+  std::ofstream f(p, std::ios::binary);
+  f << Text;
+}
+
+class PneumaticConfigText : public PneumaticsTest {
+ protected:
+  static void SetUpTestSuite() {
+    base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+    graphics::InstallModelGraphicObjects();
+    results::InitVariableInfoUnit();
+    sim::InstallModelRunPasses();
+  }
+  void SetUp() override {
+    PneumaticsTest::SetUp();
+    InitPneumaticsUnit();
+    Root = fs::temp_directory_path() / ("zq-pneumatic-icf-" + std::to_string(::getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root);
+    fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "TwoChamberModel", Root / "TwoChamberModel");
+    ModelDir = Root / "TwoChamberModel";
+    if (!sim::MainObject) sim::InstallModelRunPasses();
+    std::string error;
+    const bool opened = sim::BatchRunHooks.OpenModel(ModelDir.string(), error);
+    for (const std::string& m : Messages) ADD_FAILURE() << m;
+    ASSERT_TRUE(opened) << error;
+    sim::ModelFolder = ModelDir.string();
+    sim::ModelName = "TwoChamberModel";
+    Opened = true;
+  }
+  void TearDown() override {
+    if (Opened && sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+    FreePneumaticsUnit();
+    fs::remove_all(Root);
+    PneumaticsTest::TearDown();
+  }
+  void Read(const std::string& Text) {
+    const fs::path p = ModelDir / "read.icf";
+    WriteAll(p, Text);
+    simshell::ReadIcfFile(p.string(), false, false, simshell::icfAll);
+  }
+  std::string Written() { return simshell::IcfText((ModelDir / "w.icf").string(), simshell::icfAll); }
+
+  fs::path Root, ModelDir;
+  bool Opened = false;
+};
+
+TEST_F(PneumaticConfigText, TheSamplesSystemsAreReadAndWrittenInPlaceOfTheEmptyLine) {
+  Read(ReadAll(ModelDir / "TwoChamberModel.icf"));
+  ASSERT_EQ(PSList().size(), 2u);
+  EXPECT_EQ(PSList()[0]->Name, "Isothermal");
+  EXPECT_EQ(PSList()[1]->RigidChamberList[0]->n, 1.4);
+  const std::string text = Written();
+  const size_t at = text.find("with pneumatics;");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(text.substr(at), ManagerText() + "with end;\r\n");
+  // No empty line beside the record.
+  EXPECT_EQ(text.find("\r\n\r\nwith pneumatics;"), std::string::npos);
+  // Read again into the open model: the same text, the systems not doubled.
+  Read(text);
+  EXPECT_EQ(PSList().size(), 2u);
+  EXPECT_EQ(Written(), text);
+}
+
+TEST_F(PneumaticConfigText, ARecordOfTwoSystemsRoundTripsByteForByte) {
+  // The writer's own text without systems, with the record where its empty
+  // line stands.
+  Read("icf\r\nwith end;\r\n");
+  EXPECT_TRUE(PSList().empty());
+  const std::string base = Written();
+  const size_t blank = base.rfind("\r\n\r\nwith end;");
+  ASSERT_NE(blank, std::string::npos);
+  const std::string record =
+      "with pneumatics;\r\n  pneumatic_line_model=atlas;\r\n  npk_equation=false;\r\n"
+      "  pneumatic_orifice_model=rounded;\r\npressure = gauge;\r\n  smooth_ast=false;\r\n"
+      "with pneumatic_system;\r\n  name=\"Brakes\";\r\n  enabled=true;\r\n  nnodes=1;\r\n  node_pressure=20000;\r\n"
+      "  rigid_chamber_data=0.002,800000,1.2;\r\n  rigid_chamber_data=0.004,0,1.2;\r\n"
+      "  orifice_data=2,0.8,0.4;\r\n  node1=\"Rigid chamber1\";\r\n  node2=\"Node 1\";\r\n"
+      "  orifice_data=2,0.8,0.4;\r\n  node1=\"Node 1\";\r\n  node2=\"Rigid chamber2\";\r\n"
+      "with localend;\r\n"
+      "with pneumatic_system;\r\n  name=\"Doors\";\r\n  enabled=false;\r\n  nnodes=2;\r\n  node_pressure=0,0;\r\n"
+      "\r\n  line_data=4,6,0.01,1,10;\r\n  node1=\"Node 1\";\r\n  node2=\"Node 2\";\r\n"
+      "with localend;\r\n";
+  std::string text = base;
+  text.replace(blank + 2, 2, record);
+  Read(text);
+  ASSERT_EQ(PSList().size(), 2u);
+  EXPECT_EQ(Written(), text);
+  // A top-level system record adds to the systems of the same reading.
+  std::string more = text;
+  more.insert(more.rfind("with end;"), "with pneumatic_system;\r\n  name=\"Extra\";\r\n  nnodes=0;\r\n");
+  Read(more);
+  ASSERT_EQ(PSList().size(), 3u);
+  EXPECT_EQ(PSList()[2]->Name, "Extra");
+  // A text without pneumatic records leaves the systems it found.
+  Read(base);
+  EXPECT_EQ(PSList().size(), 3u);
+}
+
+}  // namespace
+}  // namespace zq::modules::pneumatics::testing
+
+namespace zq::modules::pneumatics::testing {
+namespace {
+
+// The rigid chambers hand their pressure and air to the equations
+// libraries as user values 1 and 2, only when the model gave them the block.
+TEST_F(PneumaticConfigText, RigidChambersWriteUserValuesOnlyIntoAGivenBlock) {
+  Read(ReadAll(ModelDir / "TwoChamberModel.icf"));
+  ASSERT_EQ(PSList().size(), 2u);
+  TPneumaticSystem& s = *PSList()[0];
+  s.TreeTimes = [] { return TPSStepTimes{}; };
+  s.SimulationStart(true);
+  void* const given = sim::DllConnection.UVarsPtr;
+  sim::DllConnection.UVarsPtr = nullptr;
+  s.Compute();
+  sim::TMainObject::TUserVariables block;
+  block.Values[1] = block.Values[2] = -1;
+  sim::DllConnection.UVarsPtr = &block;
+  s.RigidChamberList[0]->ComputeMass();
+  sim::DllConnection.UVarsPtr = given;
+  EXPECT_EQ(block.Values[1], s.RigidChamberList[0]->GetPressure());
+  EXPECT_EQ(block.Values[2], s.RigidChamberList[0]->AirMass);
+  EXPECT_EQ(block.Values[3], 0);
+  s.SimulationStart(false);
+}
+
+}  // namespace
+}  // namespace zq::modules::pneumatics::testing
