@@ -1,0 +1,91 @@
+#pragma once
+// Conversion of an Adams/Solver dataset into a model of the program: parts
+// become bodies with their mass, centre of mass and inertia, markers
+// oriented points on the parts they name, ACCGRAV the model's gravity,
+// JOINT and JPRIM statements joints attached at their markers. The driver
+// runs the passes, places the bodies, sets the joints' twist constants and
+// writes the model folder.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "modules/adams/AdamsConversion.h"
+#include "numerics/VecMat3D.h"
+
+namespace zq::model {
+class TBody;
+class TJoint;
+class TZQ3dOrientedPoint;
+class TZQMBSObject;
+}  // namespace zq::model
+
+namespace zq::modules::adams {
+
+class TAdamsModelConversion : public TAdamsConversion {
+ public:
+  TAdamsModelConversion();
+  ~TAdamsModelConversion() override;
+
+  // ---- The model being built
+  std::unique_ptr<model::TZQMBSObject> ZQObject;
+  model::TBody* Ground = nullptr;
+  bool ComputedPosition = false;
+
+  // Starts a new conversion: an empty model, the state reset.
+  void NewModel();
+
+  // ---- Look-ups
+  model::TBody* CurrentBody() const;
+  model::TJoint* CurrentJoint() const;
+  model::TZQ3dOrientedPoint* Marker(int Id) const;
+  model::TBody* PartById(int Id) const;
+
+  // ---- Handlers of pass 1
+  void ReadPartStatement(const std::string& Statement);
+  void ReadMarkerStatement(const std::string& Statement);
+  void ReadAccGravStatement(const std::string& Statement);
+  void ReadJointStatement(const std::string& Statement);
+  void ReadJPrimStatement(const std::string& Statement);
+
+  // The placements of the bodies as the passes left them, then the placed
+  // system, the twist constants of the one-axis joints and zero weights.
+  void CompleteModel();
+
+  // The whole conversion of a dataset (the command file may be empty): the
+  // lines, the passes and the completion. Throws EAdamsConversionError with
+  // the message of the failure; the model is then freed.
+  void Convert(const std::string& DatasetPath, const std::string& CommandPath);
+  // Writes the converted model as the model folder Folder (its name the
+  // folder's name); false when it cannot be written.
+  bool WriteModelFolder(const std::string& Folder);
+
+ private:
+  struct TPendingInertia {
+    bool Set = false;
+    std::array<double, 6> I{};  // Ixx, Iyy, Izz, Ixy, Ixz, Iyz in SI units
+  };
+  int fCMMarker = 0;         // the CM id of the last PART
+  model::TBody* fCMPart = nullptr;
+  std::unordered_map<int, model::TZQ3dOrientedPoint*> fMarkers;
+  std::unordered_map<int, model::TBody*> fParts;
+  std::unordered_map<model::TBody*, TPendingInertia> fInertia;
+  // Body placements after the passes (step of the driver), index for index
+  // with the model's body list.
+  std::vector<numerics::TMatrix3> fStoredOrientations;
+
+  void WriteInertia(model::TBody* Body, const TPendingInertia& I, const numerics::TMatrix3& R);
+  void InstallHandlers();
+};
+
+// The inertia tensor given in a frame turned by R (its axes the columns of
+// R) expressed in the unturned frame: R I R^T, as Ixx, Iyy, Izz, Ixy, Ixz, Iyz.
+std::array<double, 6> TurnInertia(const std::array<double, 6>& I, const numerics::TMatrix3& R);
+
+// The angle (degrees) by which R turns about the unit axis Axis, signed;
+// R a rotation about that axis.
+double TwistAngleDegrees(const numerics::TMatrix3& R, const numerics::TVector3& Axis);
+
+}  // namespace zq::modules::adams
