@@ -1488,3 +1488,5 @@ $ Flexible bodies: the parameter sets of the body's record.
 2437=Psi stiffness factor
 10503=Hz
 190019=Young's modulus
+1836=The Adams dataset %s does not exist.
+1837=The Adams/View command file %s does not exist.

@@ -55,6 +55,12 @@
 // file FILE; its Accept button writes the curves back, Cancel leaves the file
 // as it was. With --shot=PNG the editor's picture is written and it closes.
 //
+// --adams=DATASET.adm --out=DIR converts an Adams/Solver dataset into the
+// model folder DIR (--adams-cmd=FILE.cmd names its command file, which may be
+// left out; --adams-novars leaves its variables out). The conversion log goes
+// to stderr; a dataset that cannot be converted gives exit code 1 and no
+// folder. With /b the folder is then run as any model folder.
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -76,6 +82,7 @@
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
 #include "apps/zqrun/CurveEditor.h"
+#include "modules/adams/AdamsModel.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/GraphRun.h"
@@ -323,6 +330,36 @@ void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, co
 
 }  // namespace
 
+// Converts an Adams dataset into the model folder Out; the log on stderr.
+// 0 when the folder was written, 1 otherwise.
+int ConvertAdamsDataset(const std::string& Dataset, const std::string& Commands, bool Variables,
+                        const std::string& Out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(Dataset, ec)) {
+    std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(1836), {Dataset}) << "\n";
+    return 1;
+  }
+  if (!Commands.empty() && !std::filesystem::is_regular_file(Commands, ec)) {
+    std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(1837), {Commands}) << "\n";
+    return 1;
+  }
+  zq::modules::adams::TAdamsModelConversion conversion;
+  conversion.ConvertVariables = Variables;
+  conversion.Log = [](const std::string& Line) { std::cerr << Line << "\n"; };
+  try {
+    conversion.Convert(Dataset, Commands);
+  } catch (const std::exception& e) {
+    std::cerr << "zqrun: " << e.what() << "\n";
+    return 1;
+  }
+  if (!conversion.WriteModelFolder(Out)) {
+    std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(284), {Out}) << "\n";
+    return 1;
+  }
+  std::cerr << "zqrun: " << Dataset << " converted into " << Out << "\n";
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false, gradient = false, inspect = false, equilibrium = false;
@@ -341,8 +378,25 @@ int Main(int argc, char** argv) {
   int width = 640, height = 480;
   // Start-up requests of the configuration sets (--set, --par, --xv, --results).
   zq::simshell::TConfigurationRequests startUp;
+  // An Adams dataset to convert into the model folder adamsOut.
+  std::string adamsFile, adamsCmd, adamsOut;
+  bool adamsVariables = true, adamsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a.rfind("--adams=", 0) == 0 || a.rfind("--adams-cmd=", 0) == 0 || a.rfind("--out=", 0) == 0) {
+      const std::string value = a.substr(a.find('=') + 1);
+      if (value.empty()) {
+        std::cerr << "zqrun: " << a.substr(0, a.find('=')) << " needs a file name\n";
+        return 2;
+      }
+      (a[2] == 'o' ? adamsOut : a.size() > 8 && a[7] == '-' ? adamsCmd : adamsFile) = value;
+      adamsGiven = adamsGiven || a[2] != 'o';
+      continue;
+    }
+    if (a == "--adams-novars") {
+      adamsVariables = false;
+      continue;
+    }
     if (a.rfind("--edit-fin=", 0) == 0) {
       if (a.size() == 11) {
         std::cerr << "zqrun: --edit-fin needs a file name\n";
@@ -486,10 +540,19 @@ int Main(int argc, char** argv) {
     if (a != "--show" && a != "--replay" && a.rfind("--show=", 0) != 0 && a.rfind("--replay=", 0) != 0)
       args.push_back(a);
   }
+  if (adamsGiven) {
+    if (adamsFile.empty() || adamsOut.empty()) {
+      std::cerr << "zqrun: --adams needs a dataset (--adams=FILE.adm) and a model folder (--out=DIR)\n";
+      return 2;
+    }
+    // The converted folder is the model the batch runs.
+    args.push_back(adamsOut);
+  }
   zq::sim::TBatchOptions options;
   std::string error;
+  const bool runAdams = adamsGiven && std::find(args.begin(), args.end(), "/b") != args.end();
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty()) {
+      curveFile.empty() && !(adamsGiven && !runAdams)) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -548,6 +611,10 @@ int Main(int argc, char** argv) {
   // Every model read starts with the default options of linear analysis.
   zq::linan::InitLinearAnalysisUnit();
   zq::linan::StartLinearMatricesModule();
+  if (adamsGiven) {
+    const int converted = ConvertAdamsDataset(adamsFile, adamsCmd, adamsVariables, adamsOut);
+    if (converted != 0 || !runAdams) return converted;
+  }
   int code = 0;
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
