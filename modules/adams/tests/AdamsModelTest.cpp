@@ -207,7 +207,9 @@ TEST_F(AdamsModel, Joints) {
        "JOINT/4, FIXED, I = 3, J = 4\n"
        "JOINT/5, CONVEL, I = 9, J = 10\n"
        "JOINT/6, SCREW, I = 3, J = 4\n"
-       "JOINT/7, TRANSLATIONAL, I = 3, J = 4\n");
+       "JOINT/7, TRANSLATIONAL, I = 3, J = 4\n"
+       "JOINT/8, SPHERICAL, I = 3, J = 4\n"
+       "JOINT/9, UNIVERSAL, I = 3, J = 10\n");
   TBody* ground = C.ZQObject->BodyList[0];
   TBody* part = C.ZQObject->BodyList[1];
   TJoint* pin = JointByTag(1);
@@ -265,6 +267,30 @@ TEST_F(AdamsModel, Joints) {
   TJoint* slide = JointByTag(7);
   ASSERT_NE(slide, nullptr);
   EXPECT_EQ(slide->ElementType(), 1);
+
+  // A ball: variable rotations about x, y and z.
+  TJoint* ball = JointByTag(8);
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(ball->ElementType(), 3);
+  k = kinds(ball);
+  ASSERT_EQ(k.size(), 3u);
+  for (size_t i = 0; i < k.size(); ++i) {
+    TVector3 e(0.0);
+    e[int(i) + 1] = 1;
+    EXPECT_EQ(k[i].first, model::etRV);
+    EXPECT_NEAR((k[i].second - e).abs(), 0, 1e-12) << i;
+  }
+  // A universal joint: two perpendicular variable rotations, the first
+  // about the I marker's z axis.
+  TJoint* cross = JointByTag(9);
+  ASSERT_NE(cross, nullptr);
+  EXPECT_EQ(cross->ElementType(), 3);
+  k = kinds(cross);
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(k[0].first, model::etRV);
+  EXPECT_EQ(k[1].first, model::etRV);
+  EXPECT_NEAR((k[0].second - TVector3(0, 0, 1)).abs(), 0, 1e-12);
+  EXPECT_NEAR(k[0].second * k[1].second, 0, 1e-12);
 }
 
 }  // namespace

@@ -155,6 +155,22 @@ TEST_F(AdamsRun, PrismaticBodyFalls) {
   for (const auto& f : frames) EXPECT_NEAR(std::fabs(f[1]), kG * f[0] * f[0] / 2, 1e-6) << f[0];
 }
 
+TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(Chrono(""))) {
+    if (e.path().extension() != ".adm") continue;
+    const std::string name = e.path().stem().string();
+    EXPECT_EQ(Convert(e.path().filename().string(), name, "/b --end=2"), 0) << name << "\n" << Output;
+    EXPECT_NE(Output.find("final time: 2"), std::string::npos) << name << "\n" << Output;
+    // The rack-and-pinion joint is not converted and says so; the others
+    // convert without a word.
+    const bool rack = name == "test_RackPinion_Case01";
+    EXPECT_EQ(Output.find("'rackpin' is not converted") != std::string::npos, rack) << name << "\n" << Output;
+    ++n;
+  }
+  EXPECT_EQ(n, 19);
+}
+
 TEST_F(AdamsRun, BadInputs) {
   // A missing dataset: message 1836, exit 1, no folder.
   EXPECT_EQ(Run("--adams='" + (Root / "none.adm").string() + "' --out='" + (Root / "X").string() + "'"), 1);
