@@ -393,8 +393,10 @@ void TAdamsModelConversion::CompleteModel() {
     if (R.is_equal(A12)) continue;
     auto* data = dynamic_cast<model::T1dofJoint*>(j->JointData());
     if (!data) continue;
-    const double phi = TwistAngleDegrees(R * A12.T(), data->JointVectors[0]);
-    data->ConstA = kind == 0 ? phi : -phi;
+    // The same twist for both kinds: the chain turns by ConstA about e1
+    // whatever the coordinate is (a negated twist would start a sliding
+    // part turned the wrong way).
+    data->ConstA = TwistAngleDegrees(R * A12.T(), data->JointVectors[0]);
     data->JointModification();
   }
   ZQObject->CalcSystemPosition(false, nullptr);

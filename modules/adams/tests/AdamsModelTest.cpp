@@ -10,6 +10,7 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/OneDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
 #include "modules/adams/AdamsModel.h"
@@ -291,6 +292,45 @@ TEST_F(AdamsModel, Joints) {
   EXPECT_EQ(k[1].first, model::etRV);
   EXPECT_NEAR((k[0].second - TVector3(0, 0, 1)).abs(), 0, 1e-12);
   EXPECT_NEAR(k[0].second * k[1].second, 0, 1e-12);
+}
+
+}  // namespace
+}  // namespace zq::modules::adams
+
+namespace zq::modules::adams {
+namespace {
+
+// The twist about a one-axis joint's axis that the parts' placement gives
+// and the joint's own alignment does not is kept in ConstA, so the model
+// starts where the dataset put its parts.
+TEST_F(AdamsModel, OneAxisJointsKeepTheDatasetTwist) {
+  for (const char* type : {"REVOLUTE", "TRANSLATIONAL"}) {
+    Read(std::string("PART/1, GROUND\nMARKER/3, PART = 1\n"
+                     "PART/2, MASS = 1, QG = 0, 0, 0, REULER = 30D, 0D, 0D\nMARKER/4, PART = 2\n"
+                     "JOINT/1, ") +
+         type + ", I = 3, J = 4\n");
+    C.CompleteModel();
+    TJoint* j = JointByTag(1);
+    ASSERT_NE(j, nullptr);
+    auto* data = dynamic_cast<model::T1dofJoint*>(j->JointData());
+    ASSERT_NE(data, nullptr) << type;
+    EXPECT_NEAR(data->ConstA, 30, 1e-9) << type;
+    // The ground's joint to the base gets none.
+    EXPECT_EQ(C.ZQObject->JointList[0]->Name(), "jGround");
+    // The part stands turned by 30 degrees about z, as the dataset put it.
+    TBody* part = C.ZQObject->BodyList[1];
+    numerics::TMatrix3 expected(1.0);
+    expected.is_rot3(0, 30 * M_PI / 180, 0, 0);
+    EXPECT_TRUE(part->Orientation.is_equal(expected)) << type << " " << part->Orientation[1][1] << " "
+                                                      << part->Orientation[1][2];
+  }
+}
+
+TEST_F(AdamsModel, TwistAngleIsSigned) {
+  numerics::TMatrix3 r(1.0);
+  r.is_rot3(0, 0.5, 0, 0);
+  EXPECT_NEAR(TwistAngleDegrees(r, TVector3(0, 0, 1)), 0.5 * 180 / M_PI, 1e-12);
+  EXPECT_NEAR(TwistAngleDegrees(r, TVector3(0, 0, -1)), -0.5 * 180 / M_PI, 1e-12);
 }
 
 }  // namespace
