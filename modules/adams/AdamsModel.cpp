@@ -9,6 +9,8 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/MateJoint.h"
+#include "model/joints/SixDofJoint.h"
 #include "model/joints/OneDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/adams/AdamsText.h"
@@ -362,8 +364,75 @@ void TAdamsModelConversion::ReadJointStatement(const std::string& Statement) {
 
 void TAdamsModelConversion::ReadJPrimStatement(const std::string& Statement) {
   int id = 0;
-  ReadId(Statement, "jprim/", id);
-  Message(Where() + "joint primitives are not converted yet; no joint is made");
+  const std::string rest = ReadId(Statement, "jprim/", id);
+  TJoint* j = ZQObject->AddJoint(ElementName.empty() ? ZQObject->GetStdName(numerics::etJoint, "Joint", -1)
+                                                     : ElementName);
+  ZQObject->OnBodyListChanged();
+  j->ZQTag = id;
+  j->SetElementType(model::jtMate);
+  // Entity codes of the sides (1 point-like, 2 axis-like, 3 plane).
+  int side1 = 0, side2 = 0;
+  TZQ3dOrientedPoint *mi = nullptr, *mj = nullptr;
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+    if (Key.empty()) {
+      struct TPrimitive {
+        const char* Name;
+        int Side1, Side2, Mate;
+      };
+      static const TPrimitive kPrimitives[] = {{"atpoint", 1, 1, 0},       {"inline", 1, 2, 0},
+                                               {"inplane", 1, 3, 0},       {"parallel_axes", 2, 2, 3},
+                                               {"perpendicular", 2, 2, 2}};
+      for (const TPrimitive& p : kPrimitives)
+        if (Value == p.Name) {
+          j->SetElementType(model::jtMate);
+          if (auto* mate = dynamic_cast<model::TMateJoint*>(j->JointData())) {
+            mate->SetManifoldType(1, p.Side1);
+            mate->SetManifoldType(2, p.Side2);
+            mate->SetMateType(p.Mate);
+          }
+          side1 = p.Side1;
+          side2 = p.Side2;
+        }
+      if (Value == "orientation") {
+        // Six freedoms with the rotations locked: the translations stay free.
+        j->SetElementType(2);
+        if (auto* g = j->GeneralizedData())
+          for (int k = 3; k <= 5; ++k) g->SetEnabledDOF(k, false);
+      }
+    } else if (Key == "i" || Key == "j") {
+      TZQ3dOrientedPoint* m = Marker(AdamsInteger(Value));
+      if (!m) return;
+      (Key == "i" ? mi : mj) = m;
+      if (Key == "i") j->SetBody1(static_cast<TBody*>(m->Parent()));
+      else j->SetBody2(static_cast<TBody*>(m->Parent()));
+    }
+  });
+  auto* six = dynamic_cast<model::T6DofJoint*>(j->JointData());
+  auto* mate = dynamic_cast<model::TMateJoint*>(j->JointData());
+  if (mi) {
+    if (six) {
+      six->Position(1)->SetPosition(mi->Value());
+      six->Position(1)->SetOrientation(mi->Orientation);
+    } else {
+      j->DragEvent(mi->Value(), mi, mi, std::string());
+    }
+  } else {
+    j->EventsCount = 1;  // the J marker attaches side 2
+  }
+  if (mj) {
+    if (six) {
+      six->Position(2)->SetPosition(mj->Value());
+      six->Position(2)->SetOrientation(mj->Orientation);
+    } else {
+      j->DragEvent(mj->Value(), mj, mj, std::string());
+    }
+  }
+  // The drops may have changed the sides' kinds: the primitive's stand.
+  if (mate) {
+    if (side1 && mi) mate->SetManifoldType(1, side1);
+    if (side2 && mj) mate->SetManifoldType(2, side2);
+  }
+  if (!ElementName.empty()) j->SetName(ElementName);
 }
 
 // ---------------------------------------------------------------- driver

@@ -10,7 +10,9 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/MateJoint.h"
 #include "model/joints/OneDofJoint.h"
+#include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
 #include "modules/adams/AdamsModel.h"
@@ -331,6 +333,55 @@ TEST_F(AdamsModel, TwistAngleIsSigned) {
   r.is_rot3(0, 0.5, 0, 0);
   EXPECT_NEAR(TwistAngleDegrees(r, TVector3(0, 0, 1)), 0.5 * 180 / M_PI, 1e-12);
   EXPECT_NEAR(TwistAngleDegrees(r, TVector3(0, 0, -1)), -0.5 * 180 / M_PI, 1e-12);
+}
+
+}  // namespace
+}  // namespace zq::modules::adams
+
+namespace zq::modules::adams {
+namespace {
+
+TEST_F(AdamsModel, JointPrimitives) {
+  Read(std::string(kTwoParts) +
+       "MARKER/11, PART = 1, QP = 1, 2, 3, REULER = 90D, 90D, 0D\n"
+       "MARKER/12, PART = 2, QP = 0, 0, 1\n"
+       "MARKER/15, PART = 2, QP = 0, 0, 2\n"
+       "!  adams_view_name='line'\n"
+       "JPRIM/6, INLINE, I = 11, J = 12\n"
+       "JPRIM/7, ORIENTATION, I = 11, J = 12\n"
+       "JPRIM/8, ATPOINT, J = 15\n"
+       "JPRIM/9, PERPENDICULAR, I = 3, J = 10\n");
+  TJoint* line = JointByTag(6);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Name(), "line");
+  EXPECT_EQ(line->ElementType(), 6);
+  auto* mate = dynamic_cast<model::TMateJoint*>(line->JointData());
+  ASSERT_NE(mate, nullptr);
+  EXPECT_EQ(mate->GetManifoldType(1), model::mkPoint);
+  EXPECT_EQ(mate->GetManifoldType(2), model::mkAxis);
+  EXPECT_EQ(mate->MateType(), model::mtCoincident);
+  EXPECT_EQ(line->Body1(), C.ZQObject->BodyList[0]);
+  EXPECT_EQ(line->Body2(), C.ZQObject->BodyList[1]);
+
+  TJoint* orient = JointByTag(7);
+  ASSERT_NE(orient, nullptr);
+  EXPECT_EQ(orient->ElementType(), 2);
+  auto* six = dynamic_cast<model::T6DofJoint*>(orient->JointData());
+  ASSERT_NE(six, nullptr);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(six->GetEnabledDOF(k), k < 3) << k;
+
+  TJoint* point = JointByTag(8);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->Body1(), nullptr);
+  EXPECT_EQ(point->Body2(), C.ZQObject->BodyList[1]);
+
+  TJoint* perp = JointByTag(9);
+  ASSERT_NE(perp, nullptr);
+  auto* pm = dynamic_cast<model::TMateJoint*>(perp->JointData());
+  ASSERT_NE(pm, nullptr);
+  EXPECT_EQ(pm->GetManifoldType(1), model::mkAxis);
+  EXPECT_EQ(pm->GetManifoldType(2), model::mkAxis);
+  EXPECT_EQ(pm->MateType(), model::mtPerpendicular);
 }
 
 }  // namespace
