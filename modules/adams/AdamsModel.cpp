@@ -49,6 +49,8 @@ std::array<double, 6> TurnInertia(const std::array<double, 6>& I, const TMatrix3
   return {r[1][1], r[2][2], r[3][3], r[1][2], r[1][3], r[2][3]};
 }
 
+double GridStepOf(double Size) { return StrToFloat(FloatToStrF(Size, ffGeneral, 1, 0)); }
+
 double TwistAngleDegrees(const TMatrix3& R, const TVector3& Axis) {
   // For a rotation about a: trace = 1 + 2 cos(phi), (R - R^T) holds 2 sin(phi) a.
   const double c = (R[1][1] + R[2][2] + R[3][3] - 1) / 2;
@@ -443,6 +445,11 @@ void TAdamsModelConversion::CompleteModel() {
   for (int i = 0; i < ZQObject->BodyList.Count(); ++i) fStoredOrientations.push_back(ZQObject->BodyList[i]->Orientation);
   for (int i = 0; i < ZQObject->JointList.Count(); ++i) ZQObject->JointList[i]->UserWeight = 0;
   ZQObject->SetModified(true);
+  // Size, increment and grid from the extent of the pictures.
+  const double size = ZQObject->GetGabaritSize() * 0.5;
+  ZQObject->SetObjectSize(size);
+  ZQObject->LinearIncrement = size / 20;
+  ZQObject->SetGridStep(GridStepOf(size));
   ZQObject->OnBodyListChanged();
   ZQObject->CalcSystemPosition(false, nullptr);
   // The twist about the axis of a one-axis joint that the dataset's markers

@@ -84,6 +84,9 @@ class TAdamsModelConversion : public TAdamsConversion {
 // R) expressed in the unturned frame: R I R^T, as Ixx, Iyy, Izz, Ixy, Ixz, Iyz.
 std::array<double, 6> TurnInertia(const std::array<double, 6>& I, const numerics::TMatrix3& R);
 
+// The grid step of a model of the size: the size to one significant digit.
+double GridStepOf(double Size);
+
 // The angle (degrees) by which R turns about the unit axis Axis, signed;
 // R a rotation about that axis.
 double TwistAngleDegrees(const numerics::TMatrix3& R, const numerics::TVector3& Axis);

@@ -328,6 +328,19 @@ TEST_F(AdamsModel, OneAxisJointsKeepTheDatasetTwist) {
   }
 }
 
+TEST_F(AdamsModel, SizeIncrementAndGrid) {
+  // Half the diagonal of the pictures' box, a twentieth of it, one digit.
+  EXPECT_EQ(GridStepOf(1.7), 2);
+  EXPECT_EQ(GridStepOf(0.5), 0.5);
+  EXPECT_EQ(GridStepOf(0.034), 0.03);
+  EXPECT_EQ(GridStepOf(260), 300);
+  Read("PART/1, GROUND\n");
+  C.CompleteModel();
+  // Without pictures the box counts as 1.
+  EXPECT_DOUBLE_EQ(C.ZQObject->ObjectSize(), 0.5);
+  EXPECT_DOUBLE_EQ(C.ZQObject->LinearIncrement, 0.025);
+}
+
 TEST_F(AdamsModel, TwistAngleIsSigned) {
   numerics::TMatrix3 r(1.0);
   r.is_rot3(0, 0.5, 0, 0);
