@@ -9,6 +9,8 @@
 #include <string>
 
 #include "bench/BenchGlobalBodies.h"
+#include "model/bodies/Body.h"
+#include "model/object/ZQMBSObject.h"
 #include "modules/adams/AdamsModel.h"
 
 using namespace zq;
@@ -67,8 +69,31 @@ void BM_CutChainStatements(benchmark::State& state) {
                                                                  benchmark::Counter::kInvert);
 }
 
+// The model's own cost of the same bodies, each with its own joint and four
+// points, built directly: the floor of any conversion.
+void BM_BuildChainBodies(benchmark::State& state) {
+  bench::Globals();
+  const int N = int(state.range(0));
+  for (auto _ : state) {
+    model::TZQMBSObject m;
+    for (int i = 0; i < N; ++i) {
+      model::TBody* b = m.AddBody("link_" + std::to_string(i));
+      b->CreateBodyJoint();
+      for (int k = 0; k < 3; ++k) {
+        auto* p = new model::TZQ3dOrientedPoint(&m);
+        p->SetParent(b);
+        b->OrientedPoints.Add(p);
+      }
+    }
+    benchmark::DoNotOptimize(m.BodyList.Count());
+  }
+  state.counters["per_part"] = benchmark::Counter(double(N), benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BuildChainBodies)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertChain)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutChainStatements)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
