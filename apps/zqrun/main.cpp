@@ -553,7 +553,8 @@ int Main(int argc, char** argv) {
   }
   zq::sim::TBatchOptions options;
   std::string error;
-  const bool runAdams = adamsGiven && std::find(args.begin(), args.end(), "/b") != args.end();
+  const bool runAdams = adamsGiven && (std::find(args.begin(), args.end(), "/b") != args.end() ||
+                                       std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
       curveFile.empty() && !(adamsGiven && !runAdams)) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
