@@ -16,6 +16,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
 #include "modules/adams/AdamsModel.h"
+#include "modules/adams/AdamsTranslate.h"
 
 namespace zq::modules::adams {
 namespace {
@@ -395,6 +396,34 @@ TEST_F(AdamsModel, JointPrimitives) {
   EXPECT_EQ(pm->GetManifoldType(1), model::mkAxis);
   EXPECT_EQ(pm->GetManifoldType(2), model::mkAxis);
   EXPECT_EQ(pm->MateType(), model::mtPerpendicular);
+}
+
+}  // namespace
+}  // namespace zq::modules::adams
+
+namespace zq::modules::adams {
+namespace {
+
+// The spring of the public dataset: its ends are markers of the ground part
+// (listed after the last part) and of the pendulum, and its force function
+// names them by body and marker.
+TEST_F(AdamsModel, SpringFunctionNamesTheMarkersOfBothParts) {
+  TAdamsFunctionGuard guard;
+  C.Start();
+  C.NewModel();
+  ASSERT_TRUE(C.LoadDataset(std::string(ZQ_TEST_DATA_DIR) + "/chrono/test_TransSpring_Case01.adm"));
+  std::string function;
+  C.ForceHandlers = {{"sforce/", [&](TAdamsConversion&, const std::string& S) {
+                        function = S.substr(S.find("function=") + 9);
+                      }}};
+  C.ReadDataset();
+  ASSERT_NE(C.Marker(204), nullptr);
+  EXPECT_EQ(C.Marker(204)->Parent()->Name(), "part_1");
+  EXPECT_EQ(C.Marker(205)->Parent()->Name(), "part_2");
+  TranslateExpression(function, C.Lookups);
+  EXPECT_EQ(function,
+            "-100.0*(dm(\"part_1.marker_204\",\"part_2.marker_205\")-2.0)-1.0*vr(\"part_1.marker_204\","
+            "\"part_2.marker_205\")+0.0");
 }
 
 }  // namespace
