@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "expr/ExpressionText.h"
 
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
@@ -424,6 +429,29 @@ TEST_F(AdamsModel, SpringFunctionNamesTheMarkersOfBothParts) {
   EXPECT_EQ(function,
             "-100.0*(dm(\"part_1.marker_204\",\"part_2.marker_205\")-2.0)-1.0*vr(\"part_1.marker_204\","
             "\"part_2.marker_205\")+0.0");
+}
+
+}  // namespace
+}  // namespace zq::modules::adams
+
+namespace zq::modules::adams {
+namespace {
+
+TEST_F(AdamsModel, AFailedConversionLeavesNoPartialModel) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / ("adams_partial_" + std::to_string(::getpid()) + ".adm");
+  std::ofstream(file) << "PART/1, GROUND\nPART/2, MASS = 1\nMARKER/x, PART = 2\n";
+  std::vector<int> progress;
+  C.Progress = [&](int P) { progress.push_back(P); };
+  EXPECT_THROW(C.Convert(file.string(), ""), EAdamsConversionError);
+  EXPECT_EQ(C.ZQObject->BodyList.Count(), 0);
+  EXPECT_EQ(C.ZQObject->JointList.Count(), 0);
+  // The progress of the first pass rose with the lines read until the error.
+  EXPECT_EQ(progress, (std::vector<int>{0, 33}));  // the last line read of three, in per cent
+  // The two functions of the conversion are gone again.
+  EXPECT_FALSE(zq::expr::AdamsSyntaxMode);
+  fs::remove(file);
+  EXPECT_THROW(C.Convert(file.string(), ""), EAdamsConversionError);
 }
 
 }  // namespace
