@@ -76,8 +76,14 @@ void TAdamsModelConversion::InstallHandlers() {
       {"joint/", bind(&TAdamsModelConversion::ReadJointStatement)},
       {"accgrav/", bind(&TAdamsModelConversion::ReadAccGravStatement)},
       {"jprim/", bind(&TAdamsModelConversion::ReadJPrimStatement)},
+      {"springdamper/", bind(&TAdamsModelConversion::ReadSpringDamperStatement)},
+      {"bushing/", bind(&TAdamsModelConversion::ReadBushingStatement)},
+      {"field/", bind(&TAdamsModelConversion::ReadFieldStatement)},
       // Flexible bodies are not converted.
       {"flex_body/", nullptr},
+  };
+  ForceHandlers = {
+      {"sforce/", bind(&TAdamsModelConversion::ReadSForceStatement)},
   };
   Lookups.MarkerName = [this](int Id) -> std::string {
     TZQ3dOrientedPoint* m = Marker(Id);

@@ -49,6 +49,12 @@ class TAdamsModelConversion : public TAdamsConversion {
   void ReadAccGravStatement(const std::string& Statement);
   void ReadJointStatement(const std::string& Statement);
   void ReadJPrimStatement(const std::string& Statement);
+  void ReadSpringDamperStatement(const std::string& Statement);
+  void ReadBushingStatement(const std::string& Statement);
+  void ReadFieldStatement(const std::string& Statement);
+
+  // ---- Handlers of pass 3
+  void ReadSForceStatement(const std::string& Statement);
 
   // The placements of the bodies as the passes left them, then the placed
   // system, the twist constants of the one-axis joints and zero weights.

@@ -155,6 +155,64 @@ TEST_F(AdamsRun, PrismaticBodyFalls) {
   for (const auto& f : frames) EXPECT_NEAR(std::fabs(f[1]), kG * f[0] * f[0] / 2, 1e-6) << f[0];
 }
 
+// A dataset of a part hanging on a vertical translational joint under a
+// spring-damper from the ground: the units, the spring's statement and the
+// gravity given; the part starts with the spring at Start.
+std::string HangingSpringDataset(const std::string& Units, const std::string& Spring, const std::string& Start,
+                                 const std::string& Gravity) {
+  return "ADAMS/View model name: hanging\nUNITS/\n" + Units +
+         "\nPART/1, GROUND\nMARKER/101, PART = 1\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+         "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+         "MARKER/201, PART = 2, QP = 0, 0, -" + Start + "\n"
+         "MARKER/202, PART = 2, QP = 0, 0, -" + Start + "\n"
+         "JOINT/1, TRANSLATIONAL, I = 102, J = 202\n" + Spring + "\nACCGRAV/, KGRAV = " + Gravity + "\nEND\n";
+}
+
+TEST_F(AdamsRun, SpringDamperInMillimetresSettlesAtTheStaticStretch) {
+  const fs::path file = Root / "hang.adm";
+  std::ofstream(file) << HangingSpringDataset(
+      ", FORCE = NEWTON, MASS = KILOGRAM, LENGTH = MILLIMETER, TIME = SECOND",
+      "SPRINGDAMPER/1, TRANSLATIONAL, I = 201, J = 102, K = 10, C = 0.5, LENGTH = 300", "300", "-9806.65");
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Hang").string() + "' /b --end=3 --double --tol=1e-10"),
+            0)
+      << Output;
+  const auto frames = Frames("Hang", 1);
+  ASSERT_FALSE(frames.empty()) << Output;
+  // k = 10 N/mm = 10000 N/m, c = 500 N s/m, m = 1 kg: overdamped (zeta 2.5),
+  // the slow root -100 (2.5 - sqrt(5.25)) = -20.9 1/s has died out by 3 s.
+  // The part hangs lower by m g / k = 0.980665 mm.
+  EXPECT_NEAR(std::fabs(CoordinateAt(frames, 3.0)), 9.80665 / 10000, 1e-9) << Output;
+}
+
+TEST_F(AdamsRun, MassOnSpringDamperSwingsWithItsPeriodAndDecay) {
+  // m = 1 kg, k = 100 N/m, c = 0.4 N s/m: omega 10 1/s, zeta 0.02; no
+  // gravity; released 0.1 m beyond the free length.
+  const double m = 1, k = 100, c = 0.4;
+  const double w = std::sqrt(k / m), zeta = c / (2 * std::sqrt(k * m));
+  const double wd = w * std::sqrt(1 - zeta * zeta);
+  const fs::path file = Root / "osc.adm";
+  std::ofstream(file) << HangingSpringDataset(
+      ", FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND",
+      "SPRINGDAMPER/1, TRANSLATIONAL, I = 201, J = 102, K = 100, C = 0.4, LENGTH = 0.9", "1", "0");
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Osc").string() +
+                "' /b --end=7 --double --tol=1e-11 --step=0.001"),
+            0)
+      << Output;
+  const auto frames = Frames("Osc", 1);
+  const std::vector<double> turns = TurningTimes(frames);
+  ASSERT_GE(turns.size(), 21u) << Output;
+  // The rate of x'' + 2 zeta w x' + w^2 x = 0 vanishes every pi / wd.
+  const double period = (turns[20] - turns[0]) / 10;
+  EXPECT_NEAR(period, 2 * M_PI / wd, 1e-6);
+  // The swing about the free length, 0.1 from the start along the joint's
+  // axis (the part rises as the spring shortens), shrinks by exp(-zeta w Td)
+  // a period.
+  const double rest = frames.back()[1] > 0 ? 0.1 : -0.1;
+  const double a0 = CoordinateAt(frames, turns[0]), a10 = CoordinateAt(frames, turns[20]);
+  const double amplitude0 = std::fabs(a0 - rest), amplitude10 = std::fabs(a10 - rest);
+  EXPECT_NEAR(amplitude10 / amplitude0, std::exp(-zeta * w * 10 * 2 * M_PI / wd), 1e-5);
+}
+
 TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
   int n = 0;
   for (const auto& e : fs::directory_iterator(Chrono(""))) {
