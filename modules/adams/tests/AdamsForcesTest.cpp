@@ -1,0 +1,210 @@
+// Spring-dampers, bushings, fields and single-component forces of a dataset
+// as force elements of the model.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "model/bodies/Body.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/ForceLaws.h"
+#include "model/forces/SpecialForce.h"
+#include "model/object/ZQMBSObject.h"
+#include "model/tests/GlobalBodiesFixture.h"
+#include "modules/adams/AdamsModel.h"
+#include "modules/adams/AdamsTranslate.h"
+#include "platform/rtl/Numbers.h"
+
+namespace zq::modules::adams {
+namespace {
+
+class AdamsForces : public ::testing::Test, protected TGlobalBodies {
+ protected:
+  void SetUp() override { base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"); }
+  // Two parts (1 the ground) with markers 2, 4, 6, 8, 10 on part 1 and 3, 5,
+  // 7, 9, 11 on part 2, then Statements, in the units Units.
+  void Read(const std::string& Units, const std::string& Statements) {
+    TAdamsFunctionGuard guard;
+    C.Start();
+    C.NewModel();
+    std::string text = "ADAMS/View model name: forces\nUNITS/" + Units + "\nPART/1, GROUND\n";
+    for (int m = 2; m <= 10; m += 2) text += "MARKER/" + std::to_string(m) + ", PART = 1, QP = 0, 0, 0.5\n";
+    text += "PART/2, MASS = 1, CM = 3, IP = 1, 1, 1\n";
+    for (int m = 3; m <= 11; m += 2) text += "MARKER/" + std::to_string(m) + ", PART = 2, QP = 1, 0, 0\n";
+    C.SetLines(text + Statements + "\nEND\n");
+    C.Log = [this](const std::string& L) { Log.push_back(L); };
+    C.ReadDataset();
+  }
+  static double Num(const std::string& S) { return StrToFloat(S); }
+  model::TBFrcLinear* Linear(int Index) {
+    return dynamic_cast<model::TBFrcLinear*>(C.ZQObject->BFrcList[Index]->BFrcData());
+  }
+  model::TBushingForce* Bushing(int Index) {
+    return dynamic_cast<model::TBushingForce*>(C.ZQObject->SFrcList[Index]->SFrcData());
+  }
+  TAdamsModelConversion C;
+  std::vector<std::string> Log;
+};
+
+constexpr const char* kNmmS = ",FORCE=NEWTON,MASS=KILOGRAM,LENGTH=MILLIMETER,TIME=SECOND";
+constexpr const char* kSI = ",FORCE=NEWTON,MASS=KILOGRAM,LENGTH=METER,TIME=SECOND";
+
+TEST_F(AdamsForces, TranslationalSpringDamperScalesItsParameters) {
+  struct TCase {
+    const char* Arguments;
+    const char* K;  // the cStiff text
+    double C, X0, F0;
+  };
+  // newton, millimetre, second: force 1, length 0.001, time 1.
+  const TCase cases[] = {
+      {"K = 10, C = 0.1, LENGTH = 300, FORCE = 5", "10000", 100, 0.3, 5},
+      {"K = K_SPRING, C = 0.1, LENGTH = 300, FORCE = 5", "k_spring*1000", 100, 0.3, 5},
+  };
+  for (const TCase& c : cases) {
+    Read(kNmmS, std::string("SPRINGDAMPER/1, TRANSLATIONAL, I = 2, J = 3, ") + c.Arguments);
+    ASSERT_EQ(C.ZQObject->BFrcList.Count(), 1) << c.Arguments;
+    EXPECT_EQ(C.ZQObject->SFrcList.Count(), 0);
+    model::TBFrc* f = C.ZQObject->BFrcList[0];
+    EXPECT_EQ(f->BipolarForce->ForceType(), model::sftLinear);
+    model::TBFrcLinear* l = Linear(0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->cStiff, c.K);
+    EXPECT_NEAR(Num(l->cDiss), c.C, 1e-12);
+    EXPECT_NEAR(Num(l->x0), c.X0, 1e-15);
+    EXPECT_NEAR(Num(l->F0), c.F0, 1e-15);
+    // I = 2 on the ground is side 1, J = 3 on part 2 side 2, at the markers.
+    ASSERT_NE(f->Body1(), nullptr);
+    ASSERT_NE(f->Body2(), nullptr);
+    EXPECT_EQ(f->Body1()->Name(), C.Marker(2)->Parent()->Name());
+    EXPECT_EQ(f->Body2()->Name(), C.Marker(3)->Parent()->Name());
+  }
+}
+
+TEST_F(AdamsForces, RotationalSpringDamperIsALinearBushingAboutZ) {
+  // Degrees as the angle unit: the factor pi/180 divides the torsional
+  // stiffness; newton and metre make the torque factor 1.
+  const double deg = M_PI / 180;
+  struct TCase {
+    const char* Angle;
+    double Offset;
+  };
+  const TCase cases[] = {{"10", 10 * deg}, {"10D", 10 * deg}};
+  for (const TCase& c : cases) {
+    Read(std::string(kSI) + ",ANGLE=DEGREES",
+         std::string("SPRINGDAMPER/2, ROTATIONAL, I = 4, J = 5, KT = 2, CT = 0.5, TORQUE = 3, ANGLE = ") + c.Angle);
+    EXPECT_EQ(C.ZQObject->BFrcList.Count(), 0);
+    ASSERT_EQ(C.ZQObject->SFrcList.Count(), 1);
+    EXPECT_EQ(C.ZQObject->SFrcList[0]->SFrcType(), model::sfrcBushing);
+    model::TBushingForce* b = Bushing(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->BushingType(), model::btLinear);
+    EXPECT_NEAR(Num(b->BushingParameters[5]), 2 / deg, 1e-9);
+    EXPECT_NEAR(Num(b->BushingParameters[11]), 0.5 / deg, 1e-9);
+    EXPECT_NEAR(Num(b->M0[3]), 3, 1e-15);
+    EXPECT_NEAR(Num(b->OffsetA[3]), c.Offset, 1e-14) << c.Angle;
+    EXPECT_EQ(b->OffsetA[3], "0.174532925199433") << c.Angle;
+  }
+  // In a dataset in radians "10D" is still ten degrees.
+  Read(kSI, "SPRINGDAMPER/2, ROTATIONAL, I = 4, J = 5, KT = 2, ANGLE = 10D");
+  EXPECT_NEAR(Num(Bushing(0)->OffsetA[3]), 10 * deg, 1e-14);
+  EXPECT_NEAR(Num(Bushing(0)->BushingParameters[5]), 2, 1e-15);
+}
+
+TEST_F(AdamsForces, BushingTakesListsOfThreeOnly) {
+  Read(kNmmS, "BUSHING/3, I = 6, J = 7, K = 1, 2, 3, KT = 4, 5, 6, C = 7, 8, 9, FORCE = 1, 2");
+  ASSERT_EQ(C.ZQObject->SFrcList.Count(), 1);
+  model::TSpecialFrc* s = C.ZQObject->SFrcList[0];
+  EXPECT_EQ(s->ZQTag, 3);
+  model::TBushingForce* b = Bushing(0);
+  ASSERT_NE(b, nullptr);
+  // N/mm to N/m: 1000; N mm/rad to N m/rad: 0.001; N s/mm: 1000.
+  const double expected[9] = {1000, 2000, 3000, 0.004, 0.005, 0.006, 7000, 8000, 9000};
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(Num(b->BushingParameters[size_t(k)]), expected[k], 1e-12) << k;
+  // FORCE = 1, 2 holds two numbers: the preloads stay as they were.
+  model::TBushingForce fresh(nullptr);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(b->F0[k], fresh.F0[k]);
+  EXPECT_EQ(s->Body1()->Name(), C.Marker(6)->Parent()->Name());
+  EXPECT_EQ(s->Body2()->Name(), C.Marker(7)->Parent()->Name());
+  // The frames at the markers: 0.5 mm up on the ground, 1 mm along x on part 2.
+  EXPECT_NEAR(b->sPosition[1]->Position()[3], 0.0005, 1e-15);
+  EXPECT_NEAR(b->sPosition[2]->Position()[1], 0.001, 1e-15);
+}
+
+TEST_F(AdamsForces, FieldNamesLoseTheirTrailingField) {
+  Read(kSI,
+       "!  adams_view_name='front_field'\nFIELD/1, I = 2, J = 3, KMATRIX = 1, 2\n"
+       "!  adams_view_name='rear_field_2'\nFIELD/2, I = 4, J = 5\n");
+  ASSERT_EQ(C.ZQObject->SFrcList.Count(), 2);
+  EXPECT_EQ(C.ZQObject->SFrcList[0]->Name(), "front");
+  EXPECT_EQ(C.ZQObject->SFrcList[1]->Name(), "rear_field_2");
+  EXPECT_EQ(C.ZQObject->SFrcList[0]->ZQTag, 1);
+  EXPECT_EQ(C.ZQObject->SFrcList[1]->ZQTag, 2);
+  EXPECT_EQ(C.ZQObject->SFrcList[0]->Body2()->Name(), C.Marker(3)->Parent()->Name());
+}
+
+TEST_F(AdamsForces, SForceFunctionIsTheWholeTranslatedExpression) {
+  Read(kSI, "!  adams_view_name='spring_force'\nSFORCE/4, TRANSLATIONAL, I = 8, J = 9, FUNCTION = -100*DM(8,9)\n");
+  ASSERT_EQ(C.ZQObject->BFrcList.Count(), 1);
+  model::TBFrc* f = C.ZQObject->BFrcList[0];
+  EXPECT_EQ(f->Name(), "spring");
+  EXPECT_EQ(f->ZQTag, 4);
+  EXPECT_EQ(f->BipolarForce->ForceType(), model::sftExpression);
+  auto* law = dynamic_cast<model::TBFrcExpression*>(f->BFrcData());
+  ASSERT_NE(law, nullptr);
+  const std::string m8 = "\"" + C.Marker(8)->Parent()->Name() + ".marker_8\"";
+  const std::string m9 = "\"" + C.Marker(9)->Parent()->Name() + ".marker_9\"";
+  EXPECT_EQ(law->Expression, "(-100*dm(" + m8 + "," + m9 + "))*1");
+  // I on side 2, J on side 1.
+  EXPECT_EQ(f->Body2()->Name(), C.Marker(8)->Parent()->Name());
+  EXPECT_EQ(f->Body1()->Name(), C.Marker(9)->Parent()->Name());
+  EXPECT_NEAR(Num(f->GetAttachmentPoint(2, 3)), 0.5, 1e-15);
+  EXPECT_NEAR(Num(f->GetAttachmentPoint(1, 1)), 1, 1e-15);
+}
+
+TEST_F(AdamsForces, SForceKindsAndFactors) {
+  struct TCase {
+    const char* Units;
+    const char* Statement;
+    int Forces, Torques;
+    const char* Expression;  // of the one element, empty for none
+  };
+  // A torque is scaled by force times length, whatever the angle unit.
+  const TCase cases[] = {
+      {kNmmS, "SFORCE/1, TRANSLATIONAL, I = 2, J = 3, FUNCTION = 5", 1, 0, "(5)*1"},
+      {",FORCE=KNEWTON,LENGTH=MILLIMETER,ANGLE=DEGREES", "SFORCE/1, ROTATIONAL, I = 2, J = 3, FUNCTION = 5", 0, 1,
+       "(5)*1"},
+      {",FORCE=NEWTON,LENGTH=MILLIMETER", "SFORCE/1, ROTATIONAL, I = 2, J = 3, FUNCTION = 5", 0, 1, "(5)*0.001"},
+      {kSI, "SFORCE/1, ROTATIONAL, I = 2, J = 3, FUNCTION = MAX(1,2)", 0, 1, "(max(1,2))*1"},
+      {kSI, "SFORCE/5, ROTATIONAL, ACTIONONLY, I = 10, J = 11, FUNCTION = 1", 0, 0, ""},
+      {kSI, "SFORCE/5, TRANSLATIONAL, ACTIONONLY, I = 10, J = 11", 0, 0, ""},
+      // Without a kind there is nothing to write to.
+      {kSI, "SFORCE/6, I = 10, J = 11, FUNCTION = 1", 0, 0, ""},
+  };
+  for (const TCase& c : cases) {
+    Read(c.Units, c.Statement);
+    EXPECT_EQ(C.ZQObject->BFrcList.Count(), c.Forces) << c.Statement;
+    EXPECT_EQ(C.ZQObject->STrqList.Count(), c.Torques) << c.Statement;
+    model::TBFrc* e = c.Forces ? static_cast<model::TBFrc*>(C.ZQObject->BFrcList[0])
+                               : c.Torques ? C.ZQObject->STrqList[0] : nullptr;
+    if (!e) continue;
+    auto* law = dynamic_cast<model::TBFrcExpression*>(e->BFrcData());
+    ASSERT_NE(law, nullptr) << c.Statement;
+    EXPECT_EQ(law->Expression, c.Expression) << c.Statement;
+  }
+}
+
+TEST_F(AdamsForces, SForceTorqueTakesTheMarkerFrames) {
+  Read(kSI, "SFORCE/1, ROTATIONAL, I = 2, J = 3, FUNCTION = 1");
+  ASSERT_EQ(C.ZQObject->STrqList.Count(), 1);
+  model::TSTrq* t = C.ZQObject->STrqList[0];
+  EXPECT_EQ(t->Body2()->Name(), C.Marker(2)->Parent()->Name());
+  EXPECT_EQ(t->Body1()->Name(), C.Marker(3)->Parent()->Name());
+  EXPECT_EQ(t->Position[2]->ro1[3], "0.5");
+  EXPECT_EQ(t->Position[1]->ro1[1], "1");
+}
+
+}  // namespace
+}  // namespace zq::modules::adams
