@@ -116,6 +116,8 @@
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
 #include "modules/ancf/ANCFBody.h"
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -585,6 +587,10 @@ int Main(int argc, char** argv) {
   // The Hertz coefficient tables of surface contact.
   zq::sim::InitHertzSplineTables();
   if (!zq::sim::MainObject) zq::sim::InitMainObjectUnit();
+  // Expressions that measure points and frames (dm, vr, az, wz...) find them
+  // in the model by name and read their bodies from the run.
+  zq::sim::InitKinematicFunctions();
+  zq::model::InstallFunctionServices();
   if (parContact >= 0) zq::sim::MainObject->fParContactType = zq::sim::TParContactType(parContact);
   if (parModel >= 0) zq::sim::DefaultParContactModelType = zq::sim::TParContactModelType(parModel);
   zq::sim::ApproxPointPatch = parPatch;

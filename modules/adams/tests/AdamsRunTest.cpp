@@ -213,6 +213,52 @@ TEST_F(AdamsRun, MassOnSpringDamperSwingsWithItsPeriodAndDecay) {
   EXPECT_NEAR(amplitude10 / amplitude0, std::exp(-zeta * w * 10 * 2 * M_PI / wd), 1e-5);
 }
 
+TEST_F(AdamsRun, TorsionSpringHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
+  // The torque function -1 RTOD (az - 0) - 0.05 RTOD wz: 57.29578 N m per
+  // radian; at rest 57.29578 theta = m g d cos(theta) with m = 1, d = 2.
+  ASSERT_EQ(Run("--adams='" + Chrono("test_RotSpring_Case01.adm") + "' --adams-novars --out='" + (Root / "Rot").string() +
+                "' /b --end=60 --double --tol=1e-10"),
+            0)
+      << Output;
+  const double k = 180 / M_PI, mgd = kG * 2;
+  double theta = 0.3;
+  for (int i = 0; i < 50; ++i)
+    theta -= (k * theta - mgd * std::cos(theta)) / (k + mgd * std::sin(theta));
+  EXPECT_NEAR(theta, 0.3244560, 5e-8);
+  const auto frames = Frames("Rot", 1);
+  ASSERT_FALSE(frames.empty()) << Output;
+  const double q = CoordinateAt(frames, 60.0);
+  EXPECT_NEAR(q, theta, 1e-6) << Output;
+  // The centre of mass, 2 from the pin along x turned about y by the angle.
+  EXPECT_NEAR(2 * std::cos(q), 1.895649, 1e-6);
+  EXPECT_NEAR(-2 * std::sin(q), -0.637587, 1e-6);
+}
+
+TEST_F(AdamsRun, TranslationalSpringDamperOnlyTakesEnergyOut) {
+  ASSERT_EQ(Run("--adams='" + Chrono("test_TransSpring_Case01.adm") + "' --adams-novars --out='" +
+                (Root / "Trs").string() + "' /b --end=10 --double --tol=1e-10"),
+            0)
+      << Output;
+  // The free part's centre of mass starts at (0, 2, 0), the spring's ground
+  // end at the origin; k = 100, free length 2, c = 1, m = 1.
+  const auto frames = Frames("Trs", 6);
+  ASSERT_GT(frames.size(), 900u) << Output;
+  auto energy = [](const std::vector<double>& f) {
+    const double x = f[1], y = 2 + f[2], z = f[3];
+    const double v2 = f[7] * f[7] + f[8] * f[8] + f[9] * f[9];
+    const double stretch = std::sqrt(x * x + y * y + z * z) - 2;
+    return 0.5 * v2 + kG * z + 0.5 * 100 * stretch * stretch;
+  };
+  const double tolerance = 1e-6 * kG * 2;
+  double lowest = energy(frames[0]);
+  for (const auto& f : frames) {
+    const double e = energy(f);
+    EXPECT_LE(e, lowest + tolerance) << f[0];
+    lowest = std::min(lowest, e);
+  }
+  EXPECT_LT(energy(frames.back()), energy(frames[0]) - 1) << Output;
+}
+
 TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
   int n = 0;
   for (const auto& e : fs::directory_iterator(Chrono(""))) {
