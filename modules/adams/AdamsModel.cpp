@@ -6,6 +6,7 @@
 
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/ModelVariables.h"
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
@@ -84,6 +85,21 @@ void TAdamsModelConversion::InstallHandlers() {
   };
   ForceHandlers = {
       {"sforce/", bind(&TAdamsModelConversion::ReadSForceStatement)},
+      {"motion/", bind(&TAdamsModelConversion::ReadMotionStatement)},
+  };
+  VariableHandlers = {
+      {"diff/", [](TAdamsConversion& C, const std::string& S) {
+         static_cast<TAdamsModelConversion&>(C).ReadVariableStatement(S, true);
+       }},
+      {"variable/", [](TAdamsConversion& C, const std::string& S) {
+         static_cast<TAdamsModelConversion&>(C).ReadVariableStatement(S, false);
+       }},
+  };
+  AfterVariables = [](TAdamsConversion& C) { static_cast<TAdamsModelConversion&>(C).TranslateVariables(); };
+  Lookups.VariableName = [this](int Tag) -> std::string {
+    for (int i = 0; i < ZQObject->VarList.Count(); ++i)
+      if (ZQObject->VarList[i]->ZQTag == Tag) return ZQObject->VarList[i]->Name();
+    return std::string();
   };
   Lookups.MarkerName = [this](int Id) -> std::string {
     TZQ3dOrientedPoint* m = Marker(Id);
@@ -482,6 +498,23 @@ void TAdamsModelConversion::CompleteModel() {
     data->JointModification();
   }
   ZQObject->CalcSystemPosition(false, nullptr);
+  ReportRefusedVariables();
+}
+
+void TAdamsModelConversion::ReportRefusedVariables() {
+  // A translated function the model's expression check refuses (a function
+  // the program lacks) stays as it is; the log names it with its statement.
+  ZQObject->VarList.ResetKinds();
+  for (int i = 0; i < ZQObject->VarList.Count(); ++i) {
+    model::TZQVariable* v = ZQObject->VarList[i];
+    TStringList lines;
+    const std::string statement = v->ZQTag < 0 ? "DIFF/" + std::to_string(-v->ZQTag)
+                                               : "VARIABLE/" + std::to_string(v->ZQTag);
+    v->Verify(lines, statement + " '" + v->Name() + "'", v);
+    for (int k = 0; k < lines.Count(); ++k)
+      Message((DatasetName.empty() ? std::string("dataset") : DatasetName) + ": " + lines.Strings(k) + " (" +
+              v->GetExpression() + ")");
+  }
 }
 
 void TAdamsModelConversion::Convert(const std::string& DatasetPath, const std::string& CommandPath) {

@@ -53,8 +53,17 @@ class TAdamsModelConversion : public TAdamsConversion {
   void ReadBushingStatement(const std::string& Statement);
   void ReadFieldStatement(const std::string& Statement);
 
+  // ---- Handlers of pass 2
+  // A VARIABLE (Differential false) or DIFF statement as a model variable.
+  void ReadVariableStatement(const std::string& Statement, bool Differential);
+  // Every variable's expression translated again once all exist.
+  void TranslateVariables();
+  // Logs every variable whose expression the model's check refuses.
+  void ReportRefusedVariables();
+
   // ---- Handlers of pass 3
   void ReadSForceStatement(const std::string& Statement);
+  void ReadMotionStatement(const std::string& Statement);
 
   // The placements of the bodies as the passes left them, then the placed
   // system, the twist constants of the one-axis joints and zero weights.

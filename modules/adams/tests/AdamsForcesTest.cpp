@@ -9,6 +9,10 @@
 
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/ModelVariables.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/Joint.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
 #include "model/forces/SpecialForce.h"
@@ -204,6 +208,82 @@ TEST_F(AdamsForces, SForceTorqueTakesTheMarkerFrames) {
   EXPECT_EQ(t->Body1()->Name(), C.Marker(3)->Parent()->Name());
   EXPECT_EQ(t->Position[2]->ro1[3], "0.5");
   EXPECT_EQ(t->Position[1]->ro1[1], "1");
+}
+
+// The time-dependent transformations of the joint with the tag: their kinds
+// and expressions.
+std::vector<std::pair<int, std::string>> Driven(TAdamsModelConversion& C, int Tag) {
+  std::vector<std::pair<int, std::string>> r;
+  for (int i = 0; i < C.ZQObject->JointList.Count(); ++i) {
+    model::TJoint* j = C.ZQObject->JointList[i];
+    if (j->ZQTag != Tag || !j->GeneralizedData()) continue;
+    for (int k = 0; k < j->GeneralizedData()->ETList.Count(); ++k) {
+      model::TET* et = j->GeneralizedData()->ETList[k];
+      if (et->ETType() == model::etTT || et->ETType() == model::etRT)
+        r.emplace_back(et->ETType(), et->TtRt()->TimeFunction->sExpression);
+    }
+  }
+  return r;
+}
+
+TEST_F(AdamsForces, MotionDrivesTheJointCoordinatesOfItsKind) {
+  struct TCase {
+    const char* Units;
+    const char* Joint;
+    const char* Motion;
+    std::vector<std::pair<int, std::string>> Expected;
+  };
+  const TCase cases[] = {
+      // 30 degrees a second: 0.5235988 rad at t = 1 s.
+      {kSI, "REVOLUTE", "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME", {{model::etRT, "(0.523598775598299*t)*1"}}},
+      // A dataset in degrees: the angle factor converts the function's value.
+      {",ANGLE=DEGREES", "REVOLUTE", "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 60*TIME",
+       {{model::etRT, "(60*t)*0.0174532925199433"}}},
+      {kNmmS, "TRANSLATIONAL", "MOTION/1, JOINT = 1, FUNCTION = 5*TIME", {{model::etTT, "(5*t)*0.001"}}},
+      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, FUNCTION = 2*TIME+1", {{model::etTT, "(2*t+1)*1"}}},
+      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, ROTATIONAL, FUNCTION = TIME", {{model::etRT, "(t)*1"}}},
+      // Not converted: velocity, the flag after the function, an unknown joint.
+      {kSI, "REVOLUTE", "MOTION/2, JOINT = 1, VELOCITY, ROTATION, FUNCTION = 5", {}},
+      {kSI, "REVOLUTE", "MOTION/2, JOINT = 1, FUNCTION = 5, ROTATION", {}},
+      {kSI, "REVOLUTE", "MOTION/2, JOINT = 7, ROTATION, FUNCTION = 5", {}},
+  };
+  for (const TCase& c : cases) {
+    Read(c.Units, std::string("JOINT/1, ") + c.Joint + ", I = 2, J = 3\n" + c.Motion);
+    EXPECT_EQ(Driven(C, 1), c.Expected) << c.Motion;
+  }
+  EXPECT_NEAR(0.523598775598299, M_PI / 6, 1e-15);
+}
+
+TEST_F(AdamsForces, VariablesAndDifferentialEquations) {
+  Read(kSI,
+       "!  adams_view_name='v_dx'\nVARIABLE/3, FUNCTION = DX(2,3)\n"
+       "!  adams_view_name='dq'\nDIFF/4, IC = 1, FUNCTION = -VARVAL(3)\n"
+       "!  adams_view_name='dx'\nVARIABLE/5, FUNCTION = DIF(4) + 1\n"
+       "!  adams_view_name='v_user'\nVARIABLE/6, FUNCTION = USER(1,2)\n");
+  ASSERT_EQ(C.ZQObject->VarList.Count(), 3);
+  model::TZQVariable* vdx = C.ZQObject->VarList[0];
+  model::TZQVariable* dq = C.ZQObject->VarList[1];
+  model::TZQVariable* dx = C.ZQObject->VarList[2];
+  EXPECT_EQ(vdx->Name(), "v_dx");
+  EXPECT_EQ(vdx->ZQTag, 3);
+  const std::string m2 = "\"" + C.Marker(2)->Parent()->Name() + ".marker_2\"";
+  const std::string m3 = "\"" + C.Marker(3)->Parent()->Name() + ".marker_3\"";
+  EXPECT_EQ(vdx->GetExpression(), "dx(" + m2 + "," + m3 + ")");
+  EXPECT_EQ(dq->Name(), "dq");
+  EXPECT_EQ(dq->ZQTag, -4);
+  // References by id became the variables' names once all existed.
+  EXPECT_EQ(dq->GetExpression(), "integral(-\"v_dx\")");
+  EXPECT_EQ(dx->Name(), "dx_var");
+  EXPECT_EQ(dx->ZQTag, 5);
+  EXPECT_EQ(dx->GetExpression(), "\"dq\"+1");
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_EQ(Log[0], "User functions are not supported: Diff(v_user) \"user(1\"");
+  // Without "convert variables" nothing is made and nothing said.
+  C.ConvertVariables = false;
+  Log.clear();
+  Read(kSI, "VARIABLE/3, FUNCTION = 1\nVARIABLE/6, FUNCTION = USER(1,2)\n");
+  EXPECT_EQ(C.ZQObject->VarList.Count(), 0);
+  EXPECT_TRUE(Log.empty());
 }
 
 }  // namespace

@@ -264,7 +264,19 @@ TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
   for (const auto& e : fs::directory_iterator(Chrono(""))) {
     if (e.path().extension() != ".adm") continue;
     const std::string name = e.path().stem().string();
-    EXPECT_EQ(Convert(e.path().filename().string(), name, "/b --end=2"), 0) << name << "\n" << Output;
+    // The spring datasets' VARIABLE/3 calls functions the program lacks
+    // (FX, SFORCE): the log names it and the model does not run; without
+    // the variables both run.
+    const bool refused = name == "test_TransSpring_Case01" || name == "test_RotSpring_Case01";
+    const int code = Convert(e.path().filename().string(), name, "/b --end=2");
+    EXPECT_EQ(Output.find("VARIABLE/3 '") != std::string::npos, refused) << name << "\n" << Output;
+    if (refused) {
+      EXPECT_NE(code, 0) << name << "\n" << Output;
+      EXPECT_EQ(Convert(e.path().filename().string(), name + "_nv", "--adams-novars /b --end=2"), 0)
+          << name << "\n" << Output;
+    } else {
+      EXPECT_EQ(code, 0) << name << "\n" << Output;
+    }
     EXPECT_NE(Output.find("final time: 2"), std::string::npos) << name << "\n" << Output;
     // The rack-and-pinion joint is not converted and says so; the others
     // convert without a word.
