@@ -80,6 +80,9 @@ void TAdamsModelConversion::InstallHandlers() {
       {"springdamper/", bind(&TAdamsModelConversion::ReadSpringDamperStatement)},
       {"bushing/", bind(&TAdamsModelConversion::ReadBushingStatement)},
       {"field/", bind(&TAdamsModelConversion::ReadFieldStatement)},
+      {"matrix/", bind(&TAdamsModelConversion::ReadMatrixStatement)},
+      {"curve/", bind(&TAdamsModelConversion::ReadCurveStatement)},
+      {"ptcv/", bind(&TAdamsModelConversion::ReadPtcvStatement)},
       // Flexible bodies are not converted.
       {"flex_body/", nullptr},
   };
@@ -119,6 +122,8 @@ void TAdamsModelConversion::NewModel() {
   fParts.clear();
   fInertia.clear();
   fStoredOrientations.clear();
+  MatrixIndexArray.clear();
+  MatrixArray.clear();
 }
 
 TBody* TAdamsModelConversion::CurrentBody() const {

@@ -52,6 +52,16 @@ class TAdamsModelConversion : public TAdamsConversion {
   void ReadSpringDamperStatement(const std::string& Statement);
   void ReadBushingStatement(const std::string& Statement);
   void ReadFieldStatement(const std::string& Statement);
+  void ReadMatrixStatement(const std::string& Statement);
+  void ReadCurveStatement(const std::string& Statement);
+  void ReadPtcvStatement(const std::string& Statement);
+
+  // The matrices of the dataset's MATRIX statements, entry for entry with
+  // their ids; they live for one conversion.
+  std::vector<int> MatrixIndexArray;
+  std::vector<std::vector<std::vector<double>>> MatrixArray;
+  // The matrix with the id, or null.
+  const std::vector<std::vector<double>>* FindMatrix(int Id) const;
 
   // ---- Handlers of pass 2
   // A VARIABLE (Differential false) or DIFF statement as a model variable.

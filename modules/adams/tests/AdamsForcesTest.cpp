@@ -10,7 +10,10 @@
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/CurveData.h"
 #include "model/elements/ModelVariables.h"
+#include "model/elements/SpaceCurve.h"
+#include "model/forces/ContactOther.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/forces/ForceElements.h"
@@ -284,6 +287,108 @@ TEST_F(AdamsForces, VariablesAndDifferentialEquations) {
   Read(kSI, "VARIABLE/3, FUNCTION = 1\nVARIABLE/6, FUNCTION = USER(1,2)\n");
   EXPECT_EQ(C.ZQObject->VarList.Count(), 0);
   EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(AdamsForces, MatricesInRowAndColumnOrder) {
+  using TRows = std::vector<std::vector<double>>;
+  struct TCase {
+    const char* Statement;
+    bool Added;
+    TRows Rows;
+  };
+  const TCase cases[] = {
+      {"MATRIX/1, FULL = RORDER, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3, 4, 5, 6", true, {{1, 2, 3}, {4, 5, 6}}},
+      {"MATRIX/1, FULL = CORDER, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3, 4, 5, 6", true, {{1, 3, 5}, {2, 4, 6}}},
+      // Without FULL: column order.
+      {"MATRIX/1, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3, 4, 5, 6", true, {{1, 3, 5}, {2, 4, 6}}},
+      // A count other than rows x columns, or values before the counts.
+      {"MATRIX/2, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3", false, {}},
+      {"MATRIX/2, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3, 4, 5, 6, 7", false, {}},
+      {"MATRIX/2, VALUES = 1, 2, ROWS = 1, COLUMNS = 2", false, {}},
+      {"MATRIX/2, ROWS = 1, COLUMNS = 2, VALUES = 1, x", false, {}},
+  };
+  for (const TCase& c : cases) {
+    Read(kSI, c.Statement);
+    ASSERT_EQ(C.MatrixArray.size(), c.Added ? 1u : 0u) << c.Statement;
+    if (!c.Added) continue;
+    EXPECT_EQ(C.MatrixIndexArray[0], 1);
+    EXPECT_EQ(C.MatrixArray[0], c.Rows) << c.Statement;
+    EXPECT_EQ(C.FindMatrix(1), &C.MatrixArray[0]);
+    EXPECT_EQ(C.FindMatrix(2), nullptr);
+  }
+}
+
+// A square of side 1 whose last row repeats its first, in millimetres.
+constexpr const char* kSquare =
+    "MATRIX/3, FULL = RORDER, ROWS = 5, COLUMNS = 3, VALUES = 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0\n";
+
+TEST_F(AdamsForces, CurvesFromMatrices) {
+  struct TCase {
+    const char* Curve;
+    int Points;  // -1: no point data
+    bool Periodic;
+    int Order;
+  };
+  const TCase cases[] = {
+      {"CURVE/1, CLOSED, ORDER = 3, MATRIX = 3", 4, true, 3},
+      {"CURVE/1, ORDER = 3, MATRIX = 3", 5, false, 3},
+      {"CURVE/1, MATRIX = 3", 5, false, 4},
+      // The flags after the matrix come too late.
+      {"CURVE/1, MATRIX = 3, CLOSED, ORDER = 3", 5, false, 4},
+      {"CURVE/2, MATRIX = 9", -1, false, 0},
+      {"CURVE/2, CURVE_POINTS, FUNCTION = USER(1)", -1, false, 0},
+  };
+  for (const TCase& c : cases) {
+    Read(kNmmS, std::string(kSquare) + c.Curve);
+    ASSERT_EQ(C.ZQObject->CurveList.Count(), 1) << c.Curve;
+    model::TZQCurve* curve = C.ZQObject->CurveList[0];
+    auto* data = dynamic_cast<model::TZQCurve3DPoints*>(curve->CurveData.get());
+    if (c.Points < 0) {
+      EXPECT_NE(curve->CurveType(), model::ct3DPoints) << c.Curve;
+      continue;
+    }
+    ASSERT_NE(data, nullptr) << c.Curve;
+    EXPECT_EQ(data->Points.Count(), c.Points) << c.Curve;
+    EXPECT_EQ(data->Periodic, c.Periodic) << c.Curve;
+    EXPECT_EQ(data->Order(), c.Order) << c.Curve;
+    // Millimetres to metres.
+    EXPECT_NEAR(data->Points[2]->NumericValue[1], 0.001, 1e-15);
+    EXPECT_NEAR(data->Points[2]->NumericValue[2], 0.001, 1e-15);
+  }
+}
+
+TEST_F(AdamsForces, PointCurveContactFindsItsCurveByTag) {
+  // Curve 7 is the second of the list: by position "7" would name none and
+  // "2" would name it.
+  Read(kSI, std::string(kSquare) +
+                "!  adams_view_name='first'\nCURVE/2, MATRIX = 3\n"
+                "!  adams_view_name='seventh'\nCURVE/7, CLOSED, MATRIX = 3\n"
+                "!  adams_view_name='ptcv_1'\nPTCV/1, I = 3, JFLOAT = 5, CURVE = 7, RM = 2\n"
+                "!  adams_view_name='ptcv_2'\nPTCV/2, I = 3, CURVE = 1, RM = 2\n"
+                "!  adams_view_name='ptcv_3'\nPTCV/3, I = 3, CURVE = 12, RM = 2\n");
+  ASSERT_EQ(C.ZQObject->CFrcList.Count(), 3);
+  ASSERT_EQ(C.ZQObject->CurveList.Count(), 4);
+  auto contact = [&](int k) { return dynamic_cast<model::TContPointCurve*>(C.ZQObject->CFrcList[k]->CFrcData()); };
+  ASSERT_NE(contact(0), nullptr);
+  model::TZQCurve* copy = contact(0)->Curve;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Name(), "seventh_ptcv_1");
+  auto* data = dynamic_cast<model::TZQCurve3DPoints*>(copy->CurveData.get());
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->Periodic);
+  EXPECT_EQ(data->Points.Count(), 4);
+  // Placed at the reference marker 2 (0.5 above the ground's origin).
+  EXPECT_NEAR(copy->sPosition->Position()[3], 0.5, 1e-15);
+  // The source curve stays unplaced.
+  EXPECT_NEAR(C.ZQObject->CurveList[1]->sPosition->Position()[3], 0, 1e-15);
+  // The point of marker 3 on its part, the reference marker's part as body 2.
+  EXPECT_EQ(contact(0)->GetPoint(1), "1");
+  EXPECT_EQ(C.ZQObject->CFrcList[0]->Body1()->Name(), C.Marker(3)->Parent()->Name());
+  EXPECT_EQ(C.ZQObject->CFrcList[0]->Body2()->Name(), C.Marker(2)->Parent()->Name());
+  // No curve has the tag 1: the first of the list; none for 12.
+  ASSERT_NE(contact(1)->Curve, nullptr);
+  EXPECT_EQ(contact(1)->Curve->Name(), "first_ptcv_2");
+  EXPECT_EQ(contact(2)->Curve, nullptr);
 }
 
 }  // namespace
