@@ -9,6 +9,7 @@
 #include "model/bodies/Body.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
+#include "model/forces/LinearForce.h"
 #include "model/forces/SpecialForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/adams/AdamsModel.h"
@@ -116,7 +117,22 @@ void TAdamsModelConversion::ReadSpringDamperStatement(const std::string& Stateme
     if (mj) E->DragEvent(mj->Value(), mj, mj, std::string());
   };
   if (bushing) attach(bushing);
-  if (force) attach(force);
+  if (force) {
+    // The spring's picture: a three-dimensional spring sized by the free
+    // length (a tenth of the model's size when there is none).
+    auto& pictures = model::SpringPictureServices;
+    if (pictures.CreateSpringPicture) {
+      const int32_t index = pictures.CreateSpringPicture(ZQObject.get());
+      double lf = 0;
+      auto* l = dynamic_cast<model::TBFrcLinear*>(force->BFrcData());
+      if (!l || !TryTextToFloat(l->x0, lf) || lf == 0) lf = ZQObject->ObjectSize() / 10;
+      if (index >= 0) {
+        if (pictures.SetSpringPicture) pictures.SetSpringPicture(ZQObject.get(), index, lf / 3, lf / 15, 7);
+        force->SetGOIndex(index);
+      }
+    }
+    attach(force);
+  }
 }
 
 // ---------------------------------------------------------------- BUSHING, FIELD

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "graphics/SpringPictures.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/CurveData.h"
@@ -389,6 +392,32 @@ TEST_F(AdamsForces, PointCurveContactFindsItsCurveByTag) {
   ASSERT_NE(contact(1)->Curve, nullptr);
   EXPECT_EQ(contact(1)->Curve->Name(), "first_ptcv_2");
   EXPECT_EQ(contact(2)->Curve, nullptr);
+}
+
+TEST_F(AdamsForces, TranslationalSpringDamperIsDrawnAsASpring) {
+  graphics::InstallSpringPictures();
+  struct TCase {
+    const char* Arguments;
+    bool Sized;  // by LENGTH (else by the model's size)
+  };
+  const TCase cases[] = {{"K = 10, LENGTH = 300", true}, {"K = 10", false}, {"K = 10, LENGTH = 0", false}};
+  for (const TCase& c : cases) {
+    Read(kNmmS, std::string("SPRINGDAMPER/1, TRANSLATIONAL, I = 2, J = 3, ") + c.Arguments);
+    ASSERT_EQ(C.ZQObject->BFrcList.Count(), 1);
+    ASSERT_EQ(C.ZQObject->GOList.Count(), 1) << c.Arguments;
+    EXPECT_EQ(C.ZQObject->BFrcList[0]->GOIndex(), 0);
+    auto* go = dynamic_cast<graphics::TGraphicObject*>(C.ZQObject->GOList.GetItem(0));
+    ASSERT_NE(go, nullptr);
+    ASSERT_EQ(go->GEList.Count(), 1);
+    auto* spring = std::get_if<graphics::ISpr3DRec>(&go->GEList[0]->inpelem);
+    ASSERT_NE(spring, nullptr);
+    // LENGTH 300 mm: r 0.1, d 0.02; without: a thirtieth and a 150th of the size.
+    const double lf = c.Sized ? 0.3 : C.ZQObject->ObjectSize() / 10;
+    EXPECT_NEAR(Num(spring->r), lf / 3, 1e-12 * lf) << c.Arguments;
+    EXPECT_NEAR(Num(spring->d), lf / 15, 1e-12 * lf) << c.Arguments;
+    EXPECT_EQ(spring->ncoil, 7);
+  }
+  model::SpringPictureServices = {};
 }
 
 }  // namespace
