@@ -16,6 +16,7 @@
 #include "model/elements/CurveData.h"
 #include "model/elements/ModelVariables.h"
 #include "model/elements/SpaceCurve.h"
+#include "model/elements/TimeFunctions.h"
 #include "model/forces/ContactOther.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
@@ -257,7 +258,16 @@ TEST_F(AdamsForces, MotionDrivesTheJointCoordinatesOfItsKind) {
     Read(c.Units, std::string("JOINT/1, ") + c.Joint + ", I = 2, J = 3\n" + c.Motion);
     EXPECT_EQ(Driven(C, 1), c.Expected) << c.Motion;
   }
-  EXPECT_NEAR(0.523598775598299, M_PI / 6, 1e-15);
+  // The driven angle of the first case at t = 1 s: 30 degrees in radians.
+  Read(kSI, "JOINT/1, REVOLUTE, I = 2, J = 3\nMOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME");
+  model::TET* driven = nullptr;
+  for (int i = 0; i < C.ZQObject->JointList.Count(); ++i)
+    if (auto* g = C.ZQObject->JointList[i]->GeneralizedData())
+      for (int k = 0; k < g->ETList.Count(); ++k)
+        if (g->ETList[k]->ETType() == model::etRT) driven = g->ETList[k];
+  ASSERT_NE(driven, nullptr);
+  EXPECT_NEAR(driven->TtRt()->TimeFunction->Value(1.0, 0), 0.5235988, 5e-8);
+  EXPECT_NEAR(driven->TtRt()->TimeFunction->Value(2.0, 0), M_PI / 3, 1e-14);
 }
 
 TEST_F(AdamsForces, VariablesAndDifferentialEquations) {
