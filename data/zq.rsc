@@ -1505,3 +1505,5 @@ $ Pneumatic systems.
 92642=%s: this kind of pneumatic element is not computed in a run.
 2297=%s: the force table needs at least two heights and two pressures.
 2298=%s: the volume table needs at least two heights and one pressure.
+1836=The Adams dataset %s does not exist.
+1837=The Adams/View command file %s does not exist.

@@ -327,6 +327,10 @@ void ProcessIdentifiers(std::string& Text, const TIdentProc& IdentProc, const TF
                         bool ExtraChars) {
   if (!IdentProc) return;
   if (AdamsSyntaxMode) SimplifySigns(Text);
+  // In the Adams notation a comma between the arguments of a call that is no
+  // registered function stays (its arguments are scanned as text): one bracket
+  // per level, true when it opens such a call.
+  std::vector<bool> callBrackets;
   size_t i = 0;
   while (i < Text.size()) {
     char c = Text[i];
@@ -334,10 +338,12 @@ void ProcessIdentifiers(std::string& Text, const TIdentProc& IdentProc, const TF
       i = SkipQuoted(Text, i);
       continue;
     }
-    if (AdamsSyntaxMode && c == ',') {
+    if (AdamsSyntaxMode && c == ',' && (callBrackets.empty() || !callBrackets.back())) {
       Text.erase(i, 1);
       continue;
     }
+    if (c == '(') callBrackets.push_back(false);
+    if (c == ')' && !callBrackets.empty()) callBrackets.pop_back();
     if (!IsNameChar(c, ExtraChars)) {
       ++i;
       continue;
@@ -363,6 +369,7 @@ void ProcessIdentifiers(std::string& Text, const TIdentProc& IdentProc, const TF
           i = start + call.size();
         } else {
           i = after + 1;  // the arguments are scanned like the rest
+          callBrackets.push_back(true);
         }
         handled = true;
         break;

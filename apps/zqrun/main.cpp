@@ -60,6 +60,11 @@
 // pressure, air mass, temperature, volume and exponent, every line node's
 // pressure, the system's air and its change since the first step end;
 // --pneumatics=each prints it at every output point as well.
+// --adams=DATASET.adm --out=DIR converts an Adams/Solver dataset into the
+// model folder DIR (--adams-cmd=FILE.cmd names its command file, which may be
+// left out; --adams-novars leaves its variables out). The conversion log goes
+// to stderr; a dataset that cannot be converted gives exit code 1 and no
+// folder. With /b the folder is then run as any model folder.
 //
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
@@ -82,6 +87,7 @@
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
 #include "apps/zqrun/CurveEditor.h"
+#include "modules/adams/AdamsModel.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/GraphRun.h"
@@ -117,6 +123,8 @@
 #include "sim/contact/parametric/PCForce.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
@@ -136,6 +144,9 @@ const char* const ShowUsage =
     "  --par=FILE       the identifier values from FILE (in the model directory) in place of last.par\n"
     "  --xv=FILE        the initial conditions from FILE (in the model directory) in place of last.xv\n"
     "  --results=FILE   with --set: a result file opened after the set is loaded (may repeat)\n"
+    "  --adams=FILE.adm --out=DIR  convert the Adams/Solver dataset FILE.adm into the model folder DIR\n"
+    "                   (--adams-cmd=FILE.cmd its command file, --adams-novars without its variables);\n"
+    "                   with /b then run DIR\n"
     "  --show[=FILE]    after the runs, play the first model's run in the animation window\n"
     "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
     "  --inspect        open the first model in the simulation window with its inspector\n"
@@ -335,6 +346,36 @@ void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, co
 
 }  // namespace
 
+// Converts an Adams dataset into the model folder Out; the log on stderr.
+// 0 when the folder was written, 1 otherwise.
+int ConvertAdamsDataset(const std::string& Dataset, const std::string& Commands, bool Variables,
+                        const std::string& Out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(Dataset, ec)) {
+    std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(1836), {Dataset}) << "\n";
+    return 1;
+  }
+  if (!Commands.empty() && !std::filesystem::is_regular_file(Commands, ec)) {
+    std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(1837), {Commands}) << "\n";
+    return 1;
+  }
+  zq::modules::adams::TAdamsModelConversion conversion;
+  conversion.ConvertVariables = Variables;
+  conversion.Log = [](const std::string& Line) { std::cerr << Line << "\n"; };
+  try {
+    conversion.Convert(Dataset, Commands);
+  } catch (const std::exception& e) {
+    std::cerr << "zqrun: " << e.what() << "\n";
+    return 1;
+  }
+  if (!conversion.WriteModelFolder(Out)) {
+    std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(284), {Out}) << "\n";
+    return 1;
+  }
+  std::cerr << "zqrun: " << Dataset << " converted into " << Out << "\n";
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false, gradient = false, inspect = false, equilibrium = false;
@@ -355,8 +396,25 @@ int Main(int argc, char** argv) {
   int width = 640, height = 480;
   // Start-up requests of the configuration sets (--set, --par, --xv, --results).
   zq::simshell::TConfigurationRequests startUp;
+  // An Adams dataset to convert into the model folder adamsOut.
+  std::string adamsFile, adamsCmd, adamsOut;
+  bool adamsVariables = true, adamsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a.rfind("--adams=", 0) == 0 || a.rfind("--adams-cmd=", 0) == 0 || a.rfind("--out=", 0) == 0) {
+      const std::string value = a.substr(a.find('=') + 1);
+      if (value.empty()) {
+        std::cerr << "zqrun: " << a.substr(0, a.find('=')) << " needs a file name\n";
+        return 2;
+      }
+      (a[2] == 'o' ? adamsOut : a.size() > 8 && a[7] == '-' ? adamsCmd : adamsFile) = value;
+      adamsGiven = adamsGiven || a[2] != 'o';
+      continue;
+    }
+    if (a == "--adams-novars") {
+      adamsVariables = false;
+      continue;
+    }
     if (a.rfind("--edit-fin=", 0) == 0) {
       if (a.size() == 11) {
         std::cerr << "zqrun: --edit-fin needs a file name\n";
@@ -508,10 +566,20 @@ int Main(int argc, char** argv) {
     if (a != "--show" && a != "--replay" && a.rfind("--show=", 0) != 0 && a.rfind("--replay=", 0) != 0)
       args.push_back(a);
   }
+  if (adamsGiven) {
+    if (adamsFile.empty() || adamsOut.empty()) {
+      std::cerr << "zqrun: --adams needs a dataset (--adams=FILE.adm) and a model folder (--out=DIR)\n";
+      return 2;
+    }
+    // The converted folder is the model the batch runs.
+    args.push_back(adamsOut);
+  }
   zq::sim::TBatchOptions options;
   std::string error;
+  const bool runAdams = adamsGiven && (std::find(args.begin(), args.end(), "/b") != args.end() ||
+                                       std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty()) {
+      curveFile.empty() && !(adamsGiven && !runAdams)) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -554,6 +622,10 @@ int Main(int argc, char** argv) {
   // The Hertz coefficient tables of surface contact.
   zq::sim::InitHertzSplineTables();
   if (!zq::sim::MainObject) zq::sim::InitMainObjectUnit();
+  // Expressions that measure points and frames (dm, vr, az, wz...) find them
+  // in the model by name and read their bodies from the run.
+  zq::sim::InitKinematicFunctions();
+  zq::model::InstallFunctionServices();
   if (parContact >= 0) zq::sim::MainObject->fParContactType = zq::sim::TParContactType(parContact);
   if (parModel >= 0) zq::sim::DefaultParContactModelType = zq::sim::TParContactModelType(parModel);
   zq::sim::ApproxPointPatch = parPatch;
@@ -584,6 +656,10 @@ int Main(int argc, char** argv) {
   // Every model read starts with the default options of linear analysis.
   zq::linan::InitLinearAnalysisUnit();
   zq::linan::StartLinearMatricesModule();
+  if (adamsGiven) {
+    const int converted = ConvertAdamsDataset(adamsFile, adamsCmd, adamsVariables, adamsOut);
+    if (converted != 0 || !runAdams) return converted;
+  }
   int code = 0;
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);

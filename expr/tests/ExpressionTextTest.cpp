@@ -79,13 +79,27 @@ TEST(ProcessIdentifiers, RegisteredFunctionCallsGoToTheFunctionHandler) {
   EXPECT_EQ(text, "_dx(1,2)*k + sin(k)");
   EXPECT_EQ(names, (std::vector<std::string>{"k", "k"}));
 
-  // The Adams notation drops commas and rebuilds calls without the '_'.
+  // The Adams notation drops the commas that continue an expression over
+  // items and rebuilds calls without the '_'; the commas between the
+  // arguments of a function the program lacks stay.
   AdamsSyntaxMode = true;
   text = "dx(a,b)**2+g(c,d)";
   ProcessIdentifiers(
       text, [](std::string&) {}, [](std::string& Args, std::string& Name) { Name.clear(); });
+  EXPECT_EQ(text, "a,b^ 2+g(c,d)");
+  const std::pair<std::string, std::string> adamsCases[] = {
+      {"-1.0*fx(204,205),+0.0", "-1.0*fx(204,205)+0.0"},
+      {"(a,b)+c", "(ab)+c"},
+      {"g((a,b),c)", "g((ab),c)"},
+      {"g(h(a,b),c),d", "g(h(a,b),c)d"},
+      {"\"x,y\",z", "\"x,y\"z"},
+  };
+  for (const auto& [in, out] : adamsCases) {
+    text = in;
+    ProcessIdentifiers(text, [](std::string&) {});
+    EXPECT_EQ(text, out) << in;
+  }
   AdamsSyntaxMode = false;
-  EXPECT_EQ(text, "a,b^ 2+g(cd)");
   BuiltinFunctionList.reset();
   EXPECT_FALSE(IsBuiltinFunctionName("dx"));
 }

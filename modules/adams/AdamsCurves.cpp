@@ -1,0 +1,147 @@
+// Curves given by points: MATRIX statements as tables of the conversion,
+// CURVE statements as 3D point splines of the model, PTCV statements as
+// point-curve contacts, each with its own copy of the curve placed at the
+// reference marker.
+
+#include <cmath>
+#include <vector>
+
+#include "base/TextUtils.h"
+#include "model/bodies/Body.h"
+#include "model/elements/CurveData.h"
+#include "model/elements/SpaceCurve.h"
+#include "model/forces/ContactForce.h"
+#include "model/forces/ContactOther.h"
+#include "model/object/ZQMBSObject.h"
+#include "modules/adams/AdamsModel.h"
+#include "modules/adams/AdamsText.h"
+
+namespace zq::modules::adams {
+
+using model::TBody;
+using model::TZQ3dOrientedPoint;
+
+const std::vector<std::vector<double>>* TAdamsModelConversion::FindMatrix(int Id) const {
+  for (size_t k = 0; k < MatrixIndexArray.size(); ++k)
+    if (MatrixIndexArray[k] == Id) return &MatrixArray[k];
+  return nullptr;
+}
+
+void TAdamsModelConversion::ReadMatrixStatement(const std::string& Statement) {
+  int id = 0;
+  const std::string rest = ReadId(Statement, "matrix/", id);
+  // Without FULL the values are in column order.
+  bool rowOrder = false;
+  int rows = 0, columns = 0;
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+    if (Key == "full") {
+      rowOrder = Value == "rorder";
+    } else if (Key == "rows") {
+      rows = AdamsInteger(Value);
+    } else if (Key == "columns") {
+      columns = AdamsInteger(Value);
+    } else if (Key == "values" && rows > 0 && columns > 0) {
+      std::string text = Value;
+      if (!Rest.empty()) text += Rest[0] == ',' ? Rest : "," + Rest;
+      std::vector<double> v;
+      if (!base::ParseRealList(text, v, ',') || v.size() != size_t(rows) * size_t(columns)) return;
+      auto m = std::vector<std::vector<double>>(size_t(rows), std::vector<double>(size_t(columns), 0.0));
+      for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j)
+          m[size_t(i)][size_t(j)] = rowOrder ? v[size_t(i * columns + j)] : v[size_t(j * rows + i)];
+      MatrixIndexArray.push_back(id);
+      MatrixArray.push_back(std::move(m));
+    }
+  });
+}
+
+void TAdamsModelConversion::ReadCurveStatement(const std::string& Statement) {
+  int id = 0;
+  const std::string rest = ReadId(Statement, "curve/", id);
+  auto* curve = new model::TZQCurve(ZQObject.get());
+  ZQObject->CurveList.Add(curve);
+  curve->SetName(ElementName.empty() ? "curve_" + std::to_string(id) : ElementName);
+  // The id finds the curve for PTCV statements.
+  curve->ZQTag = id;
+  int order = 4;
+  bool closed = false;
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+    if (Key.empty() && Value == "closed") {
+      closed = true;
+    } else if (Key == "order") {
+      order = AdamsInteger(Value);
+    } else if (Key == "matrix") {
+      const auto* m = FindMatrix(AdamsInteger(Value));
+      if (!m || m->size() < 2 || (*m)[0].size() < 3) return;
+      curve->SetCurveType(model::ct3DPoints);
+      auto* data = dynamic_cast<model::TZQCurve3DPoints*>(curve->CurveData.get());
+      if (!data) return;
+      data->SetOrder(order);
+      for (const auto& row : *m)
+        data->AddNumericPoint(numerics::TVector3(row[0], row[1], row[2]) * GUnit.LengthFactor);
+      curve->Init();
+      if (closed) {
+        const int n = data->Points.Count();
+        if (n > 1 && (data->Points[n - 1]->NumericValue - data->Points[0]->NumericValue).abs() < 1e-8)
+          data->Points.Delete(n - 1);
+        data->Periodic = true;
+        curve->Init();
+      }
+    }
+  });
+}
+
+void TAdamsModelConversion::ReadPtcvStatement(const std::string& Statement) {
+  int id = 0;
+  const std::string rest = ReadId(Statement, "ptcv/", id);
+  auto* contact = new model::TContFrc(ZQObject.get());
+  ZQObject->CFrcList.Add(contact);
+  contact->SetName(ElementName.empty() ? ZQObject->GetStdName(numerics::etCFrc, "CFrc", -1) : ElementName);
+  contact->SetElementType(7);
+  auto* data = dynamic_cast<model::TContPointCurve*>(contact->CFrcData());
+  if (auto* c = contact->ContactData()) {
+    c->f.clear();
+    c->F0.clear();
+  }
+  TZQ3dOrientedPoint *mi = nullptr, *rm = nullptr;
+  model::TZQCurve* copy = nullptr;
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+    if (Key == "i") {
+      mi = Marker(AdamsInteger(Value));
+    } else if (Key == "rm") {
+      rm = Marker(AdamsInteger(Value));
+    } else if (Key == "curve" && data) {
+      // The curve with the id; by its place in the list only when no curve
+      // carries the id.
+      const int n = AdamsInteger(Value);
+      model::TZQCurve* source = nullptr;
+      for (int k = 0; k < ZQObject->CurveList.Count() && !source; ++k)
+        if (ZQObject->CurveList[k]->ZQTag == n) source = ZQObject->CurveList[k];
+      if (!source && n - 1 >= 0 && n - 1 < ZQObject->CurveList.Count()) source = ZQObject->CurveList[n - 1];
+      if (!source) return;
+      copy = new model::TZQCurve(ZQObject.get());
+      copy->ElAssign(source, false);
+      copy->ZQTag = 0;
+      copy->SetName(source->Name() + "_" + contact->Name());
+      ZQObject->CurveList.Add(copy);
+      data->Curve = copy;
+    }
+  });
+  if (mi) {
+    if (data)
+      for (int c = 1; c <= 3; ++c) {
+        const std::string t = mi->GetPoint(c);
+        data->SetPoint(c, t.empty() ? std::string("0") : t);
+      }
+    contact->SetBody1(static_cast<TBody*>(mi->Parent()));
+  }
+  if (rm) {
+    if (copy && copy->sPosition) {
+      copy->sPosition->SetPosition(rm->Value());
+      copy->sPosition->SetOrientation(rm->Orientation);
+    }
+    contact->SetBody2(static_cast<TBody*>(rm->Parent()));
+  }
+}
+
+}  // namespace zq::modules::adams

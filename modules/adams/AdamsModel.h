@@ -1,0 +1,119 @@
+#pragma once
+// Conversion of an Adams/Solver dataset into a model of the program: parts
+// become bodies with their mass, centre of mass and inertia, markers
+// oriented points on the parts they name, ACCGRAV the model's gravity,
+// JOINT and JPRIM statements joints attached at their markers. The driver
+// runs the passes, places the bodies, sets the joints' twist constants and
+// writes the model folder.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "modules/adams/AdamsConversion.h"
+#include "numerics/VecMat3D.h"
+
+namespace zq::model {
+class TBody;
+class TJoint;
+class TZQ3dOrientedPoint;
+class TZQMBSObject;
+}  // namespace zq::model
+
+namespace zq::modules::adams {
+
+class TAdamsModelConversion : public TAdamsConversion {
+ public:
+  TAdamsModelConversion();
+  ~TAdamsModelConversion() override;
+
+  // ---- The model being built
+  std::unique_ptr<model::TZQMBSObject> ZQObject;
+  model::TBody* Ground = nullptr;
+  bool ComputedPosition = false;
+
+  // Starts a new conversion: an empty model, the state reset.
+  void NewModel();
+
+  // ---- Look-ups
+  model::TBody* CurrentBody() const;
+  model::TJoint* CurrentJoint() const;
+  model::TZQ3dOrientedPoint* Marker(int Id) const;
+  model::TBody* PartById(int Id) const;
+
+  // ---- Handlers of pass 1
+  void ReadPartStatement(const std::string& Statement);
+  void ReadMarkerStatement(const std::string& Statement);
+  void ReadAccGravStatement(const std::string& Statement);
+  void ReadJointStatement(const std::string& Statement);
+  void ReadJPrimStatement(const std::string& Statement);
+  void ReadSpringDamperStatement(const std::string& Statement);
+  void ReadBushingStatement(const std::string& Statement);
+  void ReadFieldStatement(const std::string& Statement);
+  void ReadMatrixStatement(const std::string& Statement);
+  void ReadCurveStatement(const std::string& Statement);
+  void ReadPtcvStatement(const std::string& Statement);
+
+  // The matrices of the dataset's MATRIX statements, entry for entry with
+  // their ids; they live for one conversion.
+  std::vector<int> MatrixIndexArray;
+  std::vector<std::vector<std::vector<double>>> MatrixArray;
+  // The matrix with the id, or null.
+  const std::vector<std::vector<double>>* FindMatrix(int Id) const;
+
+  // ---- Handlers of pass 2
+  // A VARIABLE (Differential false) or DIFF statement as a model variable.
+  void ReadVariableStatement(const std::string& Statement, bool Differential);
+  // Every variable's expression translated again once all exist.
+  void TranslateVariables();
+  // Logs every variable whose expression the model's check refuses.
+  void ReportRefusedVariables();
+
+  // ---- Handlers of pass 3
+  void ReadSForceStatement(const std::string& Statement);
+  void ReadMotionStatement(const std::string& Statement);
+
+  // The placements of the bodies as the passes left them, then the placed
+  // system, the twist constants of the one-axis joints and zero weights.
+  void CompleteModel();
+
+  // The whole conversion of a dataset (the command file may be empty): the
+  // lines, the passes and the completion. Throws EAdamsConversionError with
+  // the message of the failure; the model is then freed.
+  void Convert(const std::string& DatasetPath, const std::string& CommandPath);
+  // Writes the converted model as the model folder Folder (its name the
+  // folder's name); false when it cannot be written.
+  bool WriteModelFolder(const std::string& Folder);
+
+ private:
+  struct TPendingInertia {
+    bool Set = false;
+    std::array<double, 6> I{};  // Ixx, Iyy, Izz, Ixy, Ixz, Iyz in SI units
+  };
+  int fCMMarker = 0;         // the CM id of the last PART
+  model::TBody* fCMPart = nullptr;
+  std::unordered_map<int, model::TZQ3dOrientedPoint*> fMarkers;
+  std::unordered_map<int, model::TBody*> fParts;
+  std::unordered_map<model::TBody*, TPendingInertia> fInertia;
+  // Body placements after the passes (step of the driver), index for index
+  // with the model's body list.
+  std::vector<numerics::TMatrix3> fStoredOrientations;
+
+  void WriteInertia(model::TBody* Body, const TPendingInertia& I, const numerics::TMatrix3& R);
+  void InstallHandlers();
+};
+
+// The inertia tensor given in a frame turned by R (its axes the columns of
+// R) expressed in the unturned frame: R I R^T, as Ixx, Iyy, Izz, Ixy, Ixz, Iyz.
+std::array<double, 6> TurnInertia(const std::array<double, 6>& I, const numerics::TMatrix3& R);
+
+// The grid step of a model of the size: the size to one significant digit.
+double GridStepOf(double Size);
+
+// The angle (degrees) by which R turns about the unit axis Axis, signed;
+// R a rotation about that axis.
+double TwistAngleDegrees(const numerics::TMatrix3& R, const numerics::TVector3& Axis);
+
+}  // namespace zq::modules::adams

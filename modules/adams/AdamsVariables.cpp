@@ -1,0 +1,112 @@
+// Variables, differential equations and motions of a dataset: VARIABLE and
+// DIFF statements become model variables (a DIFF the integral of its
+// function), MOTION statements drive the coordinates of their joint by the
+// translated function of time.
+
+#include <string>
+
+#include "expr/ZQFunctions.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/ModelVariables.h"
+#include "model/joints/Joint.h"
+#include "model/joints/OneDofJoint.h"
+#include "model/object/ZQMBSObject.h"
+#include "modules/adams/AdamsModel.h"
+#include "modules/adams/AdamsText.h"
+
+namespace zq::modules::adams {
+
+namespace {
+
+// The expression of a FUNCTION argument: the value, and when the statement
+// has arguments left, "," and all of them (the commas cut the expression).
+std::string FunctionText(const std::string& Value, std::string& Rest) {
+  std::string e = Value;
+  if (!Rest.empty()) {
+    e += Rest[0] == ',' ? Rest : "," + Rest;
+    Rest.clear();
+  }
+  return e;
+}
+
+bool StartsWith(const std::string& S, const char* Head) { return S.rfind(Head, 0) == 0; }
+
+}  // namespace
+
+void TAdamsModelConversion::ReadVariableStatement(const std::string& Statement, bool Differential) {
+  int id = 0;
+  const std::string rest = ReadId(Statement, Differential ? "diff/" : "variable/", id);
+  bool done = false;
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+    if (done || Key != "function") return;
+    done = true;
+    if (StartsWith(Value, "user(")) {
+      Message("User functions are not supported: Diff(" + ElementName + ") \"" + Value + "\"");
+      Rest.clear();
+      return;
+    }
+    // A name that is the keyword of a built-in function would read as a call.
+    std::string keyword = ElementName;
+    if (!keyword.empty() && keyword.back() == '_') keyword.pop_back();
+    if (!keyword.empty() && expr::FindBuiltinFunction(keyword)) ElementName += "_var";
+    auto* v = new model::TZQVariable(ZQObject.get());
+    v->SetName(ElementName.empty() ? (Differential ? "diff_" : "variable_") + std::to_string(id) : ElementName);
+    ZQObject->VarList.Add(v);
+    std::string e = FunctionText(Value, Rest);
+    TranslateExpression(e, Lookups);
+    if (Differential) {
+      v->SetExpression("integral(" + e + ")");
+      v->ZQTag = -id;
+    } else {
+      v->SetExpression(e);
+      v->ZQTag = id;
+    }
+  });
+}
+
+void TAdamsModelConversion::TranslateVariables() {
+  for (int i = 0; i < ZQObject->VarList.Count(); ++i) {
+    model::TZQVariable* v = ZQObject->VarList[i];
+    std::string e = v->GetExpression();
+    TranslateExpression(e, Lookups);
+    v->SetExpression(e);
+  }
+}
+
+void TAdamsModelConversion::ReadMotionStatement(const std::string& Statement) {
+  int id = 0;
+  const std::string rest = ReadId(Statement, "motion/", id);
+  model::TJoint* joint = nullptr;
+  bool displacement = true, translational = true;
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+    if (Key == "joint") {
+      joint = nullptr;
+      const int tag = AdamsInteger(Value);
+      for (int i = 0; i < ZQObject->JointList.Count() && !joint; ++i)
+        if (ZQObject->JointList[i]->ZQTag == tag) joint = ZQObject->JointList[i];
+    } else if (Key.empty() && (Value == "velocity" || Value == "acceleration")) {
+      // Motions given as velocity or acceleration are not converted.
+      displacement = false;
+    } else if (Key.empty() && (Value == "rotation" || Value == "rotational")) {
+      translational = false;
+    } else if (Key == "function" && joint && displacement) {
+      std::string e = FunctionText(Value, Rest);
+      TranslateExpression(e, Lookups);
+      const int wanted = translational ? model::etTV : model::etRV;
+      const double factor = translational ? GUnit.LengthFactor : GUnit.AngleFactor;
+      bool driven = false;
+      // Converting changes the enabled variables: collect them first.
+      std::vector<model::TET*> targets;
+      for (int i = 0; i < joint->ETEnabledVariableCount(); ++i)
+        if (model::TET* et = joint->GetETEnabledVariable(i); et && et->ETType() == wanted) targets.push_back(et);
+      for (model::TET* et : targets) {
+        et->ConvertToTimeFunction("(" + e + ")*" + AdamsNumberText(factor));
+        driven = true;
+      }
+      if (driven)
+        if (auto* one = dynamic_cast<model::T1dofJoint*>(joint->JointData())) one->SetTimeDependent(true);
+    }
+  });
+}
+
+}  // namespace zq::modules::adams
