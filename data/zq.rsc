@@ -1488,3 +1488,13 @@ $ Flexible bodies: the parameter sets of the body's record.
 2437=Psi stiffness factor
 10503=Hz
 190019=Young's modulus
+10005=Z_left
+10006=Z_right
+10007=Y_left
+10008=Y_right
+10143=The finish of the bump must be greater than its start.
+10506=Synthesising the irregularity profile from its spectrum...
+115100=The spectral density is negative somewhere in the band: the spectrum curve is left empty.
+115101=1/m
+115102=rad/m
+115103=The number of harmonics must be at least 2: %s.
