@@ -109,6 +109,7 @@
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/irregularities/IrregularityCommand.h"
 #include "sim/core/MainObject.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -151,6 +152,11 @@ const char* const ShowUsage =
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
     "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
     "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
+    "  --irregularity=FILE  write a random track or road profile synthesised from a spectrum to\n"
+    "                   FILE (.way railway, .irr road, .txt excitation; .tig: the four railway\n"
+    "                   irregularities); --irr=KEY=VALUE, repeated, sets kind, spectrum (fra, erri,\n"
+    "                   formula), class, type, condition, level, formula, lmin, lmax, harmonics,\n"
+    "                   length, factor, a, m and seed (nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -337,6 +343,9 @@ int Main(int argc, char** argv) {
   bool frequencies = false;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
       curveFile;
+  // --irregularity=FILE and its --irr=KEY=VALUE items.
+  std::string irregularityFile;
+  std::vector<std::string> irregularityItems;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   // Start-up requests of the configuration sets (--set, --par, --xv, --results).
@@ -375,6 +384,13 @@ int Main(int argc, char** argv) {
         taken = true;
       }
       if (taken) continue;
+    }
+    if (a.rfind("--irregularity=", 0) == 0 || a.rfind("--irr=", 0) == 0) {
+      if (a[5] == '=')
+        irregularityItems.push_back(a.substr(6));
+      else
+        irregularityFile = a.substr(15);
+      continue;
     }
     if (a == "--curve" || a.rfind("--curve=", 0) == 0) {
       curveFile = a.size() > 8 ? a.substr(8) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
@@ -489,7 +505,7 @@ int Main(int argc, char** argv) {
   zq::sim::TBatchOptions options;
   std::string error;
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty()) {
+      curveFile.empty() && irregularityFile.empty()) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -504,6 +520,22 @@ int Main(int argc, char** argv) {
     // The graph windows' own texts beside it.
     const auto graphTexts = rsc.parent_path() / "GraphRes.rsc";
     if (std::filesystem::exists(graphTexts, ec)) zq::graphs::LoadGraphResFile(graphTexts.string());
+  }
+  if (!irregularityFile.empty()) {
+    if (!ec) zq::base::LibraryDirectory = (exe.parent_path().parent_path() / "libs" / "zq").string();
+    zq::modules::irregularities::TIrregularityRequest request;
+    std::string summary, failure;
+    if (!zq::modules::irregularities::ParseIrregularityOptions(irregularityItems, request, failure)) {
+      std::cerr << "zqrun: " << failure << "\n";
+      return 2;
+    }
+    const int result =
+        zq::modules::irregularities::GenerateIrregularityFile(irregularityFile, request, summary, failure);
+    if (result == 0)
+      std::cout << summary << "\n";
+    else
+      std::cerr << "zqrun: " << failure << "\n";
+    return result;
   }
   // Models read their pictures and CAD gear sketches into their own classes.
   zq::graphics::InstallModelGraphicObjects();
