@@ -199,6 +199,25 @@ bool TTrackGenerator::SavePageProfile(int Page, const std::string& Path) const {
   return r.SaveToFile(Path);
 }
 
+bool TTrackGenerator::RunSaveCommand(int Tag, int ActivePage, const std::string& Path) {
+  switch (Tag) {
+    case 1:
+      return !ResultProfile.empty() && SaveResultProfile(Path);
+    case 2:
+      return SavePageProfile(ActivePage, Path);
+    case 3:
+      return SelectedCount() == 1 && SaveSelectedRealization(Path);
+    case 4:
+      if (ResultProfile.size() != 4) {
+        PlainMessage("TIG should include 4 irregularities");
+        return false;
+      }
+      return SaveTIG(Path);
+    default:
+      return false;
+  }
+}
+
 TTrackGenerator::TSaveDefaults TTrackGenerator::SaveDefaults(int Tag) const {
   TSaveDefaults d;
   d.Folder = KindFolder();

@@ -129,6 +129,13 @@ class TTrackGenerator {
   };
   TSaveDefaults SaveDefaults(int Tag) const;
 
+  // The save command after its dialog, by its tag: 1 the resultant profile
+  // (when the list has rows), 2 the active page's profile (when it has
+  // samples), 3 the selected row (when exactly one is selected), 4 the group
+  // (when the list holds exactly four rows, else the message "TIG should
+  // include 4 irregularities"). False when nothing was written.
+  bool RunSaveCommand(int Tag, int ActivePage, const std::string& Path);
+
   // Writes the realization the save command's tag 2 takes (page Page, on the
   // track pages the rail of OutputRail); false when it has no samples.
   bool SavePageProfile(int Page, const std::string& Path) const;

@@ -28,7 +28,11 @@ void FillSamples(const THarmonics& H, int M, double Start, double Step, TSingleA
 }
 }  // namespace
 
-int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
+int RoundHalfEven(double v) {
+  // Beyond the int range (a zero step, say) the count is 0.
+  if (!(std::fabs(v) < 2e9)) return 0;
+  return int(std::nearbyint(v));
+}
 
 // ---- TTrackRealization
 

@@ -351,3 +351,41 @@ TEST_F(IrregularityFilesTest, LibraryFoldersExist) {
   for (TVehicleTypeIrr k : {vtiLoco, vtiCar, vtiMonorail, vtiTrackedVehicle, vtiNone})
     EXPECT_TRUE(fs::is_directory(std::string(ZQ_LIBRARY_DIR) + "/" + KindSubfolder(k))) << KindSubfolder(k);
 }
+
+TEST_F(IrregularityFilesTest, SaveCommandByTag) {
+  TTrackGenerator g(vtiCar);
+  // Nothing to save yet: nothing is written.
+  for (int tag : {1, 2, 3}) EXPECT_FALSE(g.RunSaveCommand(tag, tpFormula, Path("t.irr"))) << tag;
+  EXPECT_FALSE(fs::exists(Path("t.irr")));
+  EXPECT_TRUE(Messages.Requests.empty());
+  EXPECT_FALSE(g.RunSaveCommand(4, tpFormula, Path("t.tig")));
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "TIG should include 4 irregularities");
+  EXPECT_FALSE(fs::exists(Path("t")));
+
+  ASSERT_TRUE(g.ComputeFromFormula(tpFormula, "1"));
+  EXPECT_TRUE(g.RunSaveCommand(2, tpFormula, Path("page.irr")));
+  g.AddToResult(tpFormula, "one", true);
+  EXPECT_TRUE(g.RunSaveCommand(1, tpFormula, Path("all.irr")));
+  EXPECT_FALSE(g.RunSaveCommand(3, tpFormula, Path("sel.irr")));  // none selected
+  g.AddToResult(tpFormula, "two", true);
+  g.ResultProfile[0]->Selected = g.ResultProfile[1]->Selected = true;
+  EXPECT_FALSE(g.RunSaveCommand(3, tpFormula, Path("sel.irr")));  // two selected
+  g.ResultProfile[0]->Selected = false;
+  EXPECT_TRUE(g.RunSaveCommand(3, tpFormula, Path("sel.irr")));
+  EXPECT_FALSE(fs::exists(Path("t.irr")));
+  // The track page saves the rail of the output choice.
+  g.Pages[tpTrack].Track = {1, 1};
+  g.Pages[tpTrack2].Track = {2, 2};
+  g.OutputRail = 1;
+  ASSERT_TRUE(g.RunSaveCommand(2, tpTrack, Path("rail.irr")));
+  EXPECT_EQ(Read(Path("rail.irr")), "0  2\r\n0.1  2\r\n");
+}
+
+TEST_F(IrregularityFilesTest, ZeroStepGivesNoSamples) {
+  TTrackGenerator g;
+  g.Pages[tpFormula].Step = 0;
+  ASSERT_TRUE(g.ComputeFromFormula(tpFormula, "1"));
+  EXPECT_TRUE(g.Pages[tpFormula].Track.empty());
+  EXPECT_FALSE(g.AddEnabled);
+}
