@@ -140,6 +140,17 @@ bool TTrackGenerator::ComputeSpectrumPage(TWaitIndicator* Wait) {
   return done;
 }
 
+TSpectrumExprResult TTrackGenerator::ApplySpectrumExpression(const std::string& Text, const std::string& LminText,
+                                                             const std::string& LmaxText, TWaitIndicator* Wait) {
+  const TSpectrumExprResult r =
+      ComputeSpectrumFromExpression(Text, LminText, LmaxText, Settings.CircularFrequencyExpr, SpectrumExprProfile);
+  if (r == serFormulaError || r == serNegativeDensity) AddEnabled = false;
+  if (r != serDone) return r;
+  SpectrumExpression = Text;
+  ComputeSpectrumPage(Wait);
+  return r;
+}
+
 bool TTrackGenerator::BuildZYIrregularities(TWaitIndicator* Wait) {
   const bool fra = Settings.SpectrumType == scFRA;
   if (!fra && Settings.SpectrumType != scERRI) return false;

@@ -88,6 +88,13 @@ class TTrackGenerator {
   bool ComputeFromPlusMinusSpectrum(TWaitIndicator* Wait = nullptr);
   // Generates the spectrum page (page 4) from Settings.
   bool ComputeSpectrumPage(TWaitIndicator* Wait = nullptr);
+  // The formula density of the spectrum page: tabulates Text into
+  // SpectrumExprProfile between the limits of the edits; when all nodes are
+  // in, SpectrumExpression takes Text and the page is generated again.
+  TSpectrumExprResult ApplySpectrumExpression(const std::string& Text, const std::string& LminText,
+                                              const std::string& LmaxText, TWaitIndicator* Wait = nullptr);
+  std::string SpectrumExpression;
+
   // The four railway irregularities from the FRA or ERRI spectrum, added to
   // the resultant list unchecked in the order Z_Left, Z_Right, Y_Left,
   // Y_Right. False, with nothing added, for another spectrum choice or when

@@ -290,3 +290,23 @@ TEST_F(TrackGeneratorTest, ResultComponents) {
   g.AddToResult(tpFormula, "long", true);
   EXPECT_EQ(g.ProfileLength, 650);
 }
+
+TEST_F(TrackGeneratorTest, FormulaSpectrumRegeneratesThePage) {
+  TTrackGenerator g(vtiCar);
+  g.Settings.SpectrumType = scFormula;
+  g.Settings.NHarmonics = 200;
+  g.Pages[tpSpectrum].Finish = 50;
+  TSeeds seeds({1, 2});
+  ASSERT_EQ(g.ApplySpectrumExpression("2e-6/(0.1+W^2)", "1", "300"), serDone);
+  EXPECT_EQ(g.SpectrumExpression, "2e-6/(0.1+W^2)");
+  EXPECT_EQ(g.SpectrumExprProfile.Count(), 1001);
+  EXPECT_EQ(g.Pages[tpSpectrum].Track.size(), 501u);
+  EXPECT_TRUE(g.AddEnabled);
+  // A negative density: the curve emptied, the text and the page kept.
+  const TSingleArray before = g.Pages[tpSpectrum].Track;
+  EXPECT_EQ(g.ApplySpectrumExpression("w-1", "1", "300"), serNegativeDensity);
+  EXPECT_EQ(g.SpectrumExprProfile.Count(), 0);
+  EXPECT_EQ(g.SpectrumExpression, "2e-6/(0.1+W^2)");
+  EXPECT_EQ(g.Pages[tpSpectrum].Track, before);
+  EXPECT_FALSE(g.AddEnabled);
+}
