@@ -1498,3 +1498,23 @@ $ Flexible bodies: the parameter sets of the body's record.
 115101=1/m
 115102=rad/m
 115103=The number of harmonics must be at least 2: %s.
+$ The irregularity generator window.
+895=The step must be a number from 0.001 to 0.2.
+1124=m
+1893=Semi-sum spectrum
+1894=Semi-difference spectrum
+1900=Spectrum
+2049=Irregularity generator
+2050=Railway vehicle
+2051=Road vehicle
+2052=Monorail or maglev
+2053=Tracked vehicle
+2117=Time history generator
+2118=Time histories
+2119=Example:  0.5*(1-cos(t/12))
+2120=Examples of time histories:
+2122=Components of the excitation
+2124=Duration
+10141=Delete the selected components of the resultant profile?
+10142=Remove every component of the resultant profile?
+10428=rad/m

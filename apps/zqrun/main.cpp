@@ -110,6 +110,8 @@
 #include "sim/contact/parametric/PCForce.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/irregularities/IrregularityCommand.h"
+#include "modules/irregularities/ui/TrackForm.h"
+#include "apps/zqrun/IrregularityWindow.h"
 #include "sim/core/MainObject.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -152,6 +154,8 @@ const char* const ShowUsage =
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
     "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
     "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
+    "  --irregularities[=loco|car|monorail|tracked|none]  open the irregularity generator window\n"
+    "                   (default none: the time-history generator; --shot=PNG: write its picture and close)\n"
     "  --irregularity=FILE  write a random track or road profile synthesised from a spectrum to\n"
     "                   FILE (.way railway, .irr road, .txt excitation; .tig: the four railway\n"
     "                   irregularities); --irr=KEY=VALUE, repeated, sets kind, spectrum (fra, erri,\n"
@@ -345,6 +349,9 @@ int Main(int argc, char** argv) {
       curveFile;
   // --irregularity=FILE and its --irr=KEY=VALUE items.
   std::string irregularityFile;
+  // --irregularities[=KIND]: the generator window alone.
+  bool irregularityWindow = false;
+  std::string irregularityKind;
   std::vector<std::string> irregularityItems;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
@@ -384,6 +391,11 @@ int Main(int argc, char** argv) {
         taken = true;
       }
       if (taken) continue;
+    }
+    if (a == "--irregularities" || a.rfind("--irregularities=", 0) == 0) {
+      irregularityWindow = true;
+      irregularityKind = a.size() > 17 ? a.substr(17) : std::string();
+      continue;
     }
     if (a.rfind("--irregularity=", 0) == 0 || a.rfind("--irr=", 0) == 0) {
       if (a[5] == '=')
@@ -505,7 +517,7 @@ int Main(int argc, char** argv) {
   zq::sim::TBatchOptions options;
   std::string error;
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty() && irregularityFile.empty()) {
+      curveFile.empty() && irregularityFile.empty() && !irregularityWindow) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -559,6 +571,8 @@ int Main(int argc, char** argv) {
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
+  // The "G" button of the excitation frame opens the generator window.
+  zq::modules::irregularities::InstallTrackGeneratorWindow();
   // The variable-list windows get the group-parameter panel.
   zq::simshell::InstallVarListToolWindows();
   // User libraries call the program back through the callback table.
@@ -584,6 +598,7 @@ int Main(int argc, char** argv) {
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
+  if (irregularityWindow) return zq::apps::ShowIrregularityWindow(irregularityKind, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
