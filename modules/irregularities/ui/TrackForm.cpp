@@ -861,7 +861,9 @@ bool TTrackForm::CommitMultiplier() {
     if (edMultiplier->CanFocus()) edMultiplier->SetFocus();
     return false;
   }
-  PageRealization(ActivePage()).Multiplier = float(v);
+  TTrackRealization& r = PageRealization(ActivePage());
+  if (r.Multiplier == float(v)) return true;
+  r.Multiplier = float(v);
   PageChanged();
   RefreshResultGraph(false);
   return true;
@@ -1067,7 +1069,11 @@ bool TTrackForm::CommitProfileLength() {
     if (edProfileLength->CanFocus()) edProfileLength->SetFocus();
     return false;
   }
-  Generator.ProfileLength = v <= 0 ? 500 : v;
+  // Redrawn only for a new length: leaving the edit by a click elsewhere
+  // must not hold up that click.
+  const double length = v <= 0 ? 500 : v;
+  if (length == Generator.ProfileLength) return true;
+  Generator.ProfileLength = length;
   RefreshResultGraph(false);
   return true;
 }
