@@ -217,11 +217,24 @@ void TTrackForm::BuildControls() {
   gbResult = Make<ui::TGroupBox>(this, this, "gbResult");
   gbResult->SetCaption("Результирующий профиль");
   gbResult->SetAlign(ui::alTop);
-  gbResult->SetHeight(270);
+  gbResult->SetHeight(286);
+  // The aligned controls would cover the group boxes' titles: each group
+  // shows its title in a strip of its own at the top.
+  auto titleRoom = [this](ui::TGroupBox* Group, const std::string& Name) {
+    auto* p = Make<ui::TPanel>(this, Group, Name);
+    p->SetBevelOuter(ui::bvNone);
+    p->SetCaption("");
+    p->SetAlign(ui::alTop);
+    p->SetHeight(18);
+    auto* l = Label(this, p, Group->Caption(), 6, -2, 400);
+    l->SetName(Name + "Caption");
+  };
+  titleRoom(gbResult, "pResultTitle");
   auto* pResultTop = Make<ui::TPanel>(this, gbResult, "pResultTop");
   pResultTop->SetBevelOuter(ui::bvNone);
   pResultTop->SetCaption("");
   pResultTop->SetAlign(ui::alTop);
+  pResultTop->SetTop(20);
   pResultTop->SetHeight(30);
   lbProfileLength = Label(this, pResultTop, "Длина", 6, 4, 110);
   edProfileLength = Edit(this, pResultTop, "edProfileLength", 120, 4, 70);
@@ -259,10 +272,12 @@ void TTrackForm::BuildControls() {
   gbSeparate = Make<ui::TGroupBox>(this, this, "gbSeparate");
   gbSeparate->SetCaption("Отдельный профиль");
   gbSeparate->SetAlign(ui::alClient);
+  titleRoom(gbSeparate, "pSeparateTitle");
   pSeparateTop = Make<ui::TPanel>(this, gbSeparate, "pSeparateTop");
   pSeparateTop->SetBevelOuter(ui::bvNone);
   pSeparateTop->SetCaption("");
   pSeparateTop->SetAlign(ui::alTop);
+  pSeparateTop->SetTop(20);
   pSeparateTop->SetHeight(30);
   lbMultiplier = Label(this, pSeparateTop, "Множитель", 6, 4, 80);
   edMultiplier = Edit(this, pSeparateTop, "edMultiplier", 90, 4, 60);
@@ -597,7 +612,7 @@ void TTrackForm::BuildSpectrumPage() {
   edFRAFactor->SetHint("Умножить функцию спектральной плотности мощности FRA на данное число");
   edFRAFactor->ShowHint = true;
 
-  auto* pHarm = panel("pHarmonics", 52, 62);
+  auto* pHarm = pHarmonics = panel("pHarmonics", 52, 62);
   Label(this, pHarm, "Число гармоник", 0, 4, 130);
   seHarmonics1 = Make<ui::TRxSpinEdit>(this, pHarm, "seHarmonics1");
   seHarmonics1->SetBounds(134, 4, 90, 22);
@@ -698,6 +713,10 @@ void TTrackForm::SetVehicleType(TVehicleTypeIrr Value) {
     lbExamples->SetCaption(Str(2120));
     rgSpectrum->SetItemIndex(scPoints);
     SetSpectrumType(scPoints);
+    // Without the choice group the points spectrum moves up.
+    pHarmonics->SetTop(4);
+    pHarmonics->SetHeight(32);
+    pPointsSpectrum->SetTop(40);
     SetHeight(600);
   }
   if (Value == vtiMonorail) {

@@ -140,7 +140,7 @@ class TTrackForm : public ui::TForm {
   ui::TButton* btnSingleCos;
   // spectrum page
   ui::TRadioGroup *rgSpectrum, *rgFRAClass, *rgFRAType, *rgERRICondition, *rgERRIType;
-  ui::TPanel *pPointsSpectrum, *pFRA, *pERRI, *pLimits, *pFormulaSpectrum, *pFRAFactor, *pMaglev;
+  ui::TPanel *pHarmonics, *pPointsSpectrum, *pFRA, *pERRI, *pLimits, *pFormulaSpectrum, *pFRAFactor, *pMaglev;
   ui::TComboEdit *ceSpectrum, *ceSpectrumExpr;
   ui::TCheckBox *cbCircular1, *cbCircularExpr, *cbCircular2;
   ui::TEdit *edLmin, *edLmax, *edCaption, *edFRAFactor, *edMaglevA, *edMaglevM;
