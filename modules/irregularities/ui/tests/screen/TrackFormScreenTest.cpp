@@ -90,6 +90,17 @@ TEST(TrackFormScreen, GenerateAndAddWithRealInput) {
   EXPECT_GT(BluePixels(after), BluePixels(before) + 500);
   EXPECT_GT(uit::DifferentPixels(before, after, 40), 0.01);
 
+  // A second row, Z- at multiplier 2: both rows summed in the graph.
+  f->rgFRAType->Buttons(1)->Click();
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*f->btnGenerate->Widget()).center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return clicks == 2; }, 20000));
+  f->edMultiplier->SetText("2");
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*f->btnAdd->Widget()).center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->Generator.ResultProfile.size() == 2; }));
+  EXPECT_EQ(f->lvProfiles->Items(1)->Caption(), "2*Спектр");
+  uit::Settle();
+  uit::SaveShot(gDisplay->Grab(), "irregularity_generator_loco_two_rows");
+
   // Every text of every page fits on the real screen.
   const auto offences = uit::AuditEveryPage(*f);
   EXPECT_TRUE(offences.empty()) << uit::DescribeOffences(offences);
