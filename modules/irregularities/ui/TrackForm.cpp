@@ -1,5 +1,8 @@
 #include "modules/irregularities/ui/TrackForm.h"
 
+#include <QToolTip>
+#include <QTreeWidget>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -454,14 +457,19 @@ void TTrackForm::BuildControls() {
   lvProfiles->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) {
     if (Key == KeyDelete) DeleteSelected();
   };
-  lvProfiles->OnMouseMove = [this](TObject*, ui::TShiftState, int, int Y) {
+  lvProfiles->OnMouseMove = [this](TObject*, ui::TShiftState, int X, int Y) {
+    // The row under the pointer (none over free space).
+    QTreeWidget* tree = lvProfiles->Tree();
+    const QPoint at = tree->viewport()->mapFrom(tree, QPoint(X, Y));
     int row = -1;
-    for (int i = 0; i < lvProfiles->ItemCount(); ++i) {
-      // Rows are about 20 pixels high below the column header.
-      const int top = 24 + i * 20;
-      if (Y >= top && Y < top + 20) row = i;
+    if (QTreeWidgetItem* item = tree->itemAt(at))
+      for (int i = 0; i < lvProfiles->ItemCount(); ++i)
+        if (lvProfiles->Items(i)->QtItem() == item) row = i;
+    // A hint on screen goes when the pointer moves to another row.
+    if (row != fHintRow) {
+      fHintRow = row;
+      QToolTip::hideText();
     }
-    if (row != fHintRow) fHintRow = row;
     lvProfiles->SetHint(row >= 0 && row < int(Generator.ResultProfile.size())
                             ? Generator.ResultProfile[size_t(row)]->Caption
                             : std::string());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
+
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -321,6 +323,15 @@ TEST_F(TrackForm, ResultantSumsTheCheckedRowsInMillimetres) {
   y = ResultY();
   EXPECT_FLOAT_EQ(y[150], 3.0f);                  // 15 m
   EXPECT_NEAR(y[300], 3.0f + 1.0f, 1e-4);         // the middle of 20 … 40 m: the 1 mm peak
+  // The list's hint is the caption of the row under the pointer.
+  f.Show();
+  ui::testing::Settle();
+  QTreeWidget* tree = f.lvProfiles->Tree();
+  const QPoint second = tree->viewport()->mapTo(tree, tree->visualItemRect(f.lvProfiles->Items(1)->QtItem()).center());
+  f.lvProfiles->OnMouseMove(f.lvProfiles, {}, second.x(), second.y());
+  EXPECT_EQ(f.lvProfiles->Hint(), "2*1");
+  f.lvProfiles->OnMouseMove(f.lvProfiles, {}, 5, tree->height() - 5);
+  EXPECT_EQ(f.lvProfiles->Hint(), "");
   // Unchecking a row takes it out of the sum.
   f.lvProfiles->Items(1)->SetChecked(false);
   f.ListChanged();
