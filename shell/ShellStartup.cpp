@@ -21,6 +21,7 @@
 #include "shell/tools/CurveEditors.h"
 #include "shell/tools/ShellTools.h"
 #include "shell/tools/StaticPlots.h"
+#include "modules/irregularities/ui/TrackForm.h"
 
 namespace zq::shell {
 
@@ -58,6 +59,7 @@ void InstallShell() {
   InstallSimulationMode();
   InstallShellTools();
   InstallCurveEditors();
+  modules::irregularities::InstallTrackGeneratorWindow();
   InstallStaticPlots();
   graphs::InstallVarsListOfficeExport();
   InstallEditorFormHooks();
@@ -67,6 +69,7 @@ void InstallShell() {
 void RemoveShell() {
   RemoveSimulationMode();
   RemoveCurveEditors();
+  modules::irregularities::RemoveTrackGeneratorWindow();
   RemoveStaticPlots();
   graphs::RemoveVarsListOfficeExport();
   RemoveEditorFormHooks();

@@ -125,6 +125,9 @@
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/KinematicFunctions.h"
+#include "modules/irregularities/IrregularityCommand.h"
+#include "modules/irregularities/ui/TrackForm.h"
+#include "apps/zqrun/IrregularityWindow.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
@@ -172,6 +175,13 @@ const char* const ShowUsage =
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
     "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
     "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
+    "  --irregularities[=loco|car|monorail|tracked|none]  open the irregularity generator window\n"
+    "                   (default none: the time-history generator; --shot=PNG: write its picture and close)\n"
+    "  --irregularity=FILE  write a random track or road profile synthesised from a spectrum to\n"
+    "                   FILE (.way railway, .irr road, .txt excitation; .tig: the four railway\n"
+    "                   irregularities); --irr=KEY=VALUE, repeated, sets kind, spectrum (fra, erri,\n"
+    "                   formula), class, type, condition, level, formula, lmin, lmax, harmonics,\n"
+    "                   length, factor, a, m and seed (nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -392,6 +402,12 @@ int Main(int argc, char** argv) {
   int pneumatics = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
       curveFile;
+  // --irregularity=FILE and its --irr=KEY=VALUE items.
+  std::string irregularityFile;
+  // --irregularities[=KIND]: the generator window alone.
+  bool irregularityWindow = false;
+  std::string irregularityKind;
+  std::vector<std::string> irregularityItems;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   // Start-up requests of the configuration sets (--set, --par, --xv, --results).
@@ -447,6 +463,18 @@ int Main(int argc, char** argv) {
         taken = true;
       }
       if (taken) continue;
+    }
+    if (a == "--irregularities" || a.rfind("--irregularities=", 0) == 0) {
+      irregularityWindow = true;
+      irregularityKind = a.size() > 17 ? a.substr(17) : std::string();
+      continue;
+    }
+    if (a.rfind("--irregularity=", 0) == 0 || a.rfind("--irr=", 0) == 0) {
+      if (a[5] == '=')
+        irregularityItems.push_back(a.substr(6));
+      else
+        irregularityFile = a.substr(15);
+      continue;
     }
     if (a == "--curve" || a.rfind("--curve=", 0) == 0) {
       curveFile = a.size() > 8 ? a.substr(8) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
@@ -580,6 +608,7 @@ int Main(int argc, char** argv) {
                                        std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
       curveFile.empty() && !(adamsGiven && !runAdams)) {
+      curveFile.empty() && irregularityFile.empty() && !irregularityWindow) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -594,6 +623,22 @@ int Main(int argc, char** argv) {
     // The graph windows' own texts beside it.
     const auto graphTexts = rsc.parent_path() / "GraphRes.rsc";
     if (std::filesystem::exists(graphTexts, ec)) zq::graphs::LoadGraphResFile(graphTexts.string());
+  }
+  if (!irregularityFile.empty()) {
+    if (!ec) zq::base::LibraryDirectory = (exe.parent_path().parent_path() / "libs" / "zq").string();
+    zq::modules::irregularities::TIrregularityRequest request;
+    std::string summary, failure;
+    if (!zq::modules::irregularities::ParseIrregularityOptions(irregularityItems, request, failure)) {
+      std::cerr << "zqrun: " << failure << "\n";
+      return 2;
+    }
+    const int result =
+        zq::modules::irregularities::GenerateIrregularityFile(irregularityFile, request, summary, failure);
+    if (result == 0)
+      std::cout << summary << "\n";
+    else
+      std::cerr << "zqrun: " << failure << "\n";
+    return result;
   }
   // Models read their pictures and CAD gear sketches into their own classes.
   zq::graphics::InstallModelGraphicObjects();
@@ -635,6 +680,8 @@ int Main(int argc, char** argv) {
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
+  // The "G" button of the excitation frame opens the generator window.
+  zq::modules::irregularities::InstallTrackGeneratorWindow();
   // The variable-list windows get the group-parameter panel.
   zq::simshell::InstallVarListToolWindows();
   // User libraries call the program back through the callback table.
@@ -664,6 +711,7 @@ int Main(int argc, char** argv) {
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
+  if (irregularityWindow) return zq::apps::ShowIrregularityWindow(irregularityKind, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);

@@ -42,6 +42,8 @@ std::string Str(int N) { return base::LocalisedStrings(N); }
 
 }  // namespace
 
+std::function<void(ui::TComponent* Owner)> OpenTimeHistoryGenerator;
+
 void HarmonicPreview(double FrequencyFactor, double Amplitude, double Phase, std::vector<float>& T,
                      std::vector<float>& Y) {
   T.clear();
@@ -234,8 +236,10 @@ TExcitationFrcFrame::TExcitationFrcFrame(ui::TComponent* Owner) : ui::TPanel(Own
   feFileName->OnChange = [this](TObject*) { feFileNameChange(); };
   btnGenerator = MakeCaptioned<ui::TSpeedButton>(this, pParameters_File, "btnGenerator", "G",
                                                  "Time History Generator", 294, 2, 24, 22);
-  // The time-history generator has no window yet.
-  btnGenerator->Hide();
+  // The time-history generator: a window of its own in the shell's list.
+  btnGenerator->OnClick = [](TObject*) {
+    if (OpenTimeHistoryGenerator) OpenTimeHistoryGenerator(nullptr);
+  };
   btnDisplayPlot = MakeCaptioned<ui::TSpeedButton>(this, pParameters_File, "btnDisplayPlot", "~", "", 320, 2, 24, 22);
   btnDisplayPlot->GroupIndex = 1;
   btnDisplayPlot->AllowAllUp = true;

@@ -44,6 +44,10 @@ using TProcCorrectInputedVectorValue =
 // - 1), so that as many points still span the second. Nothing for a factor
 // not above 0.
 constexpr int MaxPreviewPoints = 10000;
+// Opens the time-history generator (its window is the shell's, which sets
+// this when it is there; the "G" button does nothing without it).
+extern std::function<void(ui::TComponent* Owner)> OpenTimeHistoryGenerator;
+
 void HarmonicPreview(double FrequencyFactor, double Amplitude, double Phase, std::vector<float>& T,
                      std::vector<float>& Y);
 

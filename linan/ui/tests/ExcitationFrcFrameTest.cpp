@@ -318,6 +318,14 @@ TEST_F(ExcitationFrame, BodyNameStateAndTheTableFunction) {
   Frame->feFileName->SetText((Dir / "steps.txt").string());
   EXPECT_EQ(e.Filename(), (Dir / "steps.txt").string());
   EXPECT_EQ(e.File_XValues.size(), 3u);
+  // "G" opens the time-history generator through the shell's hook.
+  EXPECT_TRUE(Frame->btnGenerator->Visible());
+  int opened = 0;
+  OpenTimeHistoryGenerator = [&opened](ui::TComponent*) { ++opened; };
+  Frame->btnGenerator->Click();
+  OpenTimeHistoryGenerator = nullptr;
+  Frame->btnGenerator->Click();
+  EXPECT_EQ(opened, 1);
   Frame->edFile_ScaleFactor->SetValue(0.5);
   EXPECT_EQ(e.File_ScaleFactor, 0.5);
   std::vector<float> x, y;
