@@ -607,8 +607,7 @@ int Main(int argc, char** argv) {
   const bool runAdams = adamsGiven && (std::find(args.begin(), args.end(), "/b") != args.end() ||
                                        std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty() && !(adamsGiven && !runAdams)) {
-      curveFile.empty() && irregularityFile.empty() && !irregularityWindow) {
+      curveFile.empty() && irregularityFile.empty() && !irregularityWindow && !(adamsGiven && !runAdams)) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
