@@ -184,51 +184,10 @@ bool TGraphicElement::FacesAreNeighbour(int aFace1, int aFace2, TVector3& aV1, T
 
 namespace {
 
-// Dense numbers for keys of N integers, given in the order the keys first
-// come: an open-addressing table of a fixed size (a power of two at least
-// twice the most keys it may get), so that no key is allocated on its own.
-template <size_t N>
-class TKeyNumbers {
- public:
-  using TKey = std::array<int64_t, N>;
-  explicit TKeyNumbers(size_t MostKeys) {
-    size_t size = 16;
-    while (size < 2 * MostKeys) size <<= 1;
-    fTable.assign(size, -1);
-    fMask = size - 1;
-    fKeys.reserve(MostKeys);
-  }
-  // The key's number; Added tells whether it is new.
-  int Number(const TKey& Key, bool& Added) {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int64_t v : Key) {
-      h = (h ^ uint64_t(v)) * 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 31;
-    }
-    h *= 0x94D049BB133111EBull;
-    h ^= h >> 32;
-    for (size_t i = size_t(h) & fMask;; i = (i + 1) & fMask) {
-      const int n = fTable[i];
-      if (n < 0) {
-        fTable[i] = int(fKeys.size());
-        fKeys.push_back(Key);
-        Added = true;
-        return fTable[i];
-      }
-      if (fKeys[size_t(n)] == Key) {
-        Added = false;
-        return n;
-      }
-    }
-  }
-
- private:
-  std::vector<int> fTable;
-  std::vector<TKey> fKeys;
-  size_t fMask = 0;
-};
-
 using TRoundedPoint = std::array<int64_t, 3>;
+
+// How many faces or vertices ahead of a walk their memory is asked for.
+constexpr int kAhead = 16;
 
 // The point rounded to 1e-7; false for a point too far out for that.
 bool Rounded(const TVector3& V, TRoundedPoint& R) {
@@ -240,77 +199,253 @@ bool Rounded(const TVector3& V, TRoundedPoint& R) {
   return true;
 }
 
+// Spreads an integer's bits over all 64 (the splitmix64 finaliser), for
+// hashing.
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return h * 0x94D049BB133111EBull;
+}
+
+// Edges between two vertex numbers, packed into one integer (the smaller
+// number high), each with the first face it came in and whether another face
+// has it too: an open-addressing table that doubles when half full.
+class TEdgeFaces {
+ public:
+  explicit TEdgeFaces(size_t MostEdges) {
+    size_t size = 16;
+    while (size < 2 * MostEdges) size <<= 1;
+    fSlots.assign(size, TSlot{});
+  }
+  static uint64_t Key(int Lo, int Hi) { return uint64_t(uint32_t(Lo)) << 32 | uint32_t(Hi); }
+  // Records that Face has the edge.
+  void Add(uint64_t Key, int Face) {
+    TSlot& s = Find(Key);
+    if (s.Key == kEmpty) {
+      s = {Key, Face, 0};
+      if (2 * ++fCount > fSlots.size()) Grow();
+    } else if (s.Face != Face) {
+      s.Paired = 1;
+    }
+  }
+  bool Paired(uint64_t Key) {
+    const TSlot& s = Find(Key);
+    return s.Key == Key && s.Paired;
+  }
+  // Whether every edge recorded was met in two faces at least.
+  bool AllPaired() const {
+    for (const TSlot& s : fSlots)
+      if (s.Key != kEmpty && !s.Paired) return false;
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t(0);
+  struct TSlot {
+    uint64_t Key = kEmpty;
+    int Face = 0, Paired = 0;
+  };
+  TSlot& Find(uint64_t Key) {
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = size_t(Mix(Key) >> 20) & mask;; i = (i + 1) & mask)
+      if (fSlots[i].Key == Key || fSlots[i].Key == kEmpty) return fSlots[i];
+  }
+  void Grow() {
+    std::vector<TSlot> old(2 * fSlots.size());
+    old.swap(fSlots);
+    for (const TSlot& s : old)
+      if (s.Key != kEmpty) Find(s.Key) = s;
+  }
+  std::vector<TSlot> fSlots;
+  size_t fCount = 0;
+};
+
+// The rounded point's hash.
+uint64_t Hash(const TRoundedPoint& P) { return Mix(uint64_t(P[0]) ^ Mix(uint64_t(P[1]) ^ Mix(uint64_t(P[2])))); }
+
+// The first vertex at each rounded position: an open-addressing table of a
+// fixed size (a power of two at least twice the vertex count) whose slots
+// keep a fingerprint of the position and the vertex, so that a look-up reads
+// one small place and rounds vertices again only when the fingerprints agree.
+class TFirstVertices {
+ public:
+  explicit TFirstVertices(const DsplRec& M) : fM(M) {
+    size_t size = 16;
+    while (size < 2 * M.apnt.size()) size <<= 1;
+    fSlots.assign(size, TSlot{});
+    fMask = size - 1;
+  }
+  // Asks for the place a look-up of a point of this hash starts at.
+  void Prefetch(uint64_t H) const { __builtin_prefetch(&fSlots[size_t(H >> 32) & fMask]); }
+  // The first vertex at the rounded position of Vertex (of hash H), or Vertex
+  // itself when it is the first.
+  int First(int Vertex, uint64_t H) {
+    const uint32_t print = uint32_t(H);
+    for (size_t i = size_t(H >> 32) & fMask;; i = (i + 1) & fMask) {
+      TSlot& s = fSlots[i];
+      if (s.Vertex < 0) {
+        s = {print, Vertex};
+        return Vertex;
+      }
+      TRoundedPoint p, q;
+      if (s.Print == print && Rounded(fM.apnt[size_t(s.Vertex)], q) && Rounded(fM.apnt[size_t(Vertex)], p) && p == q)
+        return s.Vertex;
+    }
+  }
+
+ private:
+  struct TSlot {
+    uint32_t Print = 0;
+    int Vertex = -1;
+  };
+  const DsplRec& fM;
+  std::vector<TSlot> fSlots;
+  size_t fMask = 0;
+};
+
+// The edges between the mesh's vertices (numbered by TFirstVertices), each
+// with the first face it came in and whether another face has it too. An
+// edge is kept beside its lower vertex, in a few places per vertex: faces use
+// nearby vertices, so the walk over the faces reads this table more or less
+// in order. Edges of a vertex with more of them go to a hash table.
+class TEdgeTable {
+ public:
+  explicit TEdgeTable(size_t Vertices) : fNear(Vertices), fFar(Vertices / 16 + 1) {}
+  void Add(int Lo, int Hi, int Face) {
+    TNear& n = fNear[size_t(Lo)];
+    for (int k = 0; k < kNear; ++k) {
+      if (n.Hi[k] == Hi) {
+        if (n.Face[k] != Face) n.Paired |= uint8_t(1 << k);
+        return;
+      }
+      if (n.Hi[k] < 0) {
+        n.Hi[k] = Hi;
+        n.Face[k] = Face;
+        return;
+      }
+    }
+    fFar.Add(TEdgeFaces::Key(Lo, Hi), Face);
+  }
+  bool Paired(int Lo, int Hi) {
+    const TNear& n = fNear[size_t(Lo)];
+    for (int k = 0; k < kNear; ++k)
+      if (n.Hi[k] == Hi) return n.Paired & (1 << k);
+    return fFar.Paired(TEdgeFaces::Key(Lo, Hi));
+  }
+  bool AllPaired() const {
+    for (const TNear& n : fNear)
+      for (int k = 0; k < kNear; ++k)
+        if (n.Hi[k] >= 0 && !(n.Paired & (1 << k))) return false;
+    return fFar.AllPaired();
+  }
+
+ private:
+  static constexpr int kNear = 3;
+  struct TNear {
+    int Hi[kNear] = {-1, -1, -1};
+    int Face[kNear] = {};
+    uint8_t Paired = 0;
+  };
+  std::vector<TNear> fNear;
+  TEdgeFaces fFar;
+};
+
+// Calls Edge(face, edge, a, b) for the mesh's edges, face after face, with the
+// face numbered from 1, the edge as EdgesBrother numbers it and a, b the
+// edge's vertices (0-based); a false from Edge stops the walk and is
+// returned.
+template <class F>
+bool ForEdges(const DsplRec& M, F Edge) {
+  std::vector<std::pair<size_t, size_t>> E;
+  const int nf = M.FaceCount();
+  for (int f = 1; f <= nf; ++f) {
+    // Each face's entries lie on the heap on their own: reading them is most
+    // of the walk's time on a large mesh, unless asked for some faces ahead.
+    if (f + kAhead <= nf) __builtin_prefetch(M.apoly[size_t(f + kAhead - 1)].d_apntp.data());
+    const DpolyRec& P = M.apoly[size_t(f - 1)];
+    if (P.PolyOptions.Contains(poTesselator)) {
+      EdgeVertices(M, P, E);
+      for (size_t e = 0; e < E.size(); ++e)
+        if (!Edge(f, int(e) + 1, E[e].first, E[e].second)) return false;
+      continue;
+    }
+    // A face's corners are its entries that name a vertex (as EdgeVertices).
+    const int n = std::clamp(P.d_npntp, 0, int(P.d_apntp.size()));
+    size_t V[8];
+    int c = 0;
+    bool small = true;
+    for (int k = 0; k < n; ++k) {
+      const int64_t a = std::llabs(int64_t(P.d_apntp[size_t(k)]));
+      if (a < 1 || a > M.VertexCount()) continue;
+      if (c == 8) {
+        small = false;
+        break;
+      }
+      V[c++] = size_t(a - 1);
+    }
+    if (!small) {
+      EdgeVertices(M, P, E);
+      for (size_t e = 0; e < E.size(); ++e)
+        if (!Edge(f, int(e) + 1, E[e].first, E[e].second)) return false;
+      continue;
+    }
+    if (c <= 2) continue;
+    for (int k = 0; k < c; ++k)
+      if (!Edge(f, k + 1, V[k], V[(k + 1) % c])) return false;
+  }
+  return true;
+}
+
 // Goes through the mesh's edges longer than 1e-6 that share their rounded
 // end points with no edge of another face, as (face, edge) numbered from 1
 // as EdgesBrother numbers them, while Unpaired returns true; false when it
-// returned false. Edges are paired through a hash map of their keys, so the
-// cost grows with the mesh's size.
+// returned false. The edges are met in one walk over the faces, through a
+// table of them beside their lower vertex, so the cost grows with the mesh's
+// size; the faces are walked again only when an edge is left unpaired.
 template <class F>
 bool ForUnpairedEdges(const DsplRec& M, F Unpaired) {
-  // The vertices numbered by their rounded position: vertices that share a
-  // number lie within 2e-7 of each other, so edges between the same
-  // numbers coincide. -1 for a vertex too far out to be rounded.
+  // Each vertex is numbered by the first vertex at its position rounded to
+  // 1e-7: vertices that share a number lie within 2e-7 of each other, so
+  // edges between the same numbers coincide. -1 for a vertex too far out to
+  // be rounded: its edges are never paired here.
   const size_t nv = M.apnt.size();
   std::vector<int> number(nv, -1);
   {
-    TKeyNumbers<3> points(nv);
+    // The hashes first, so that each look-up's place is asked for ahead.
+    constexpr uint64_t kNone = ~uint64_t(0);  // no hash comes out all ones
+    std::vector<uint64_t> hash(nv, kNone);
     TRoundedPoint p;
-    bool added;
     for (size_t i = 0; i < nv; ++i)
-      if (Rounded(M.apnt[i], p)) number[i] = points.Number(p, added);
-  }
-  // The edges longer than 1e-6, bucketed by the smaller of their two
-  // numbers (a counting sort: faces use nearby vertices, so the buckets
-  // are reached in order more or less).
-  struct TEdge {
-    int Face, Index, Lo, Hi;  // Lo -1: no numbers
-  };
-  std::vector<TEdge> edges;
-  size_t corners = 0;
-  for (const DpolyRec& f : M.apoly) corners += size_t(std::max(f.d_npntp, 0));
-  edges.reserve(corners);
-  std::vector<std::pair<size_t, size_t>> E;
-  for (int f = 1; f <= M.FaceCount(); ++f) {
-    EdgeVertices(M, M.apoly[size_t(f - 1)], E);
-    for (size_t e = 0; e < E.size(); ++e) {
-      const auto [a, b] = E[e];
-      if ((M.apnt[a] - M.apnt[b]).abs() <= 1e-6) continue;
-      int lo = number[a], hi = number[b];
-      if (hi < lo) std::swap(lo, hi);
-      if (lo < 0) hi = -1;
-      edges.push_back({f, int(e) + 1, lo, hi});
+      if (Rounded(M.apnt[i], p)) hash[i] = Hash(p) & ~uint64_t(1);
+    TFirstVertices first(M);
+    for (size_t i = 0; i < nv; ++i) {
+      if (i + kAhead < nv) first.Prefetch(hash[i + kAhead]);
+      if (hash[i] != kNone) number[i] = first.First(int(i), hash[i]);
     }
   }
-  std::vector<int> start(nv + 2, 0);
-  for (const TEdge& e : edges) ++start[size_t(e.Lo + 2)];
-  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<int> order(edges.size());
-  {
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (size_t k = 0; k < edges.size(); ++k) order[size_t(fill[size_t(edges[k].Lo + 1)]++)] = int(k);
-  }
-  // Within a bucket, the edges with the same other number: each has an
-  // edge of another face when two faces are among them.
-  std::vector<char> paired(edges.size(), 0);
-  const auto byHiFace = [&edges](int x, int y) {
-    const TEdge &a = edges[size_t(x)], &b = edges[size_t(y)];
-    return a.Hi != b.Hi ? a.Hi < b.Hi : a.Face < b.Face;
+  TEdgeTable edges(nv);
+  bool unroundable = false;
+  // The edge's numbers, lower first; false for an edge of 1e-6 or less (not
+  // asked about).
+  const auto ends = [&M, &number, &unroundable](size_t a, size_t b, int& Lo, int& Hi) {
+    if ((M.apnt[a] - M.apnt[b]).abs() <= 1e-6) return false;
+    Lo = std::min(number[a], number[b]);
+    Hi = std::max(number[a], number[b]);
+    if (Lo < 0) unroundable = true;
+    return true;
   };
-  for (size_t v = 1; v + 1 < start.size(); ++v) {
-    const auto from = order.begin() + start[v], to = order.begin() + start[v + 1];
-    if (to - from < 2) continue;
-    std::sort(from, to, byHiFace);
-    for (auto g = from; g != to;) {
-      auto h = g;
-      while (h != to && edges[size_t(*h)].Hi == edges[size_t(*g)].Hi) ++h;
-      if (edges[size_t(*g)].Face != edges[size_t(*(h - 1))].Face)
-        for (auto k = g; k != h; ++k) paired[size_t(*k)] = 1;
-      g = h;
-    }
-  }
-  for (size_t k = 0; k < edges.size(); ++k)
-    if (!paired[k] && !Unpaired(edges[k].Face, edges[k].Index)) return false;
-  return true;
+  ForEdges(M, [&](int f, int, size_t a, size_t b) {
+    int lo, hi;
+    if (ends(a, b, lo, hi) && lo >= 0) edges.Add(lo, hi, f);
+    return true;
+  });
+  if (!unroundable && edges.AllPaired()) return true;
+  return ForEdges(M, [&](int f, int e, size_t a, size_t b) {
+    int lo, hi;
+    if (!ends(a, b, lo, hi) || (lo >= 0 && edges.Paired(lo, hi))) return true;
+    return Unpaired(f, e);
+  });
 }
 
 }  // namespace

@@ -144,6 +144,45 @@ TEST_F(MeshQueries, ClosednessTakesEndPointsWithinAMillionth) {
   EXPECT_TRUE(E.IsClosed());
 }
 
+// A pyramid over a regular polygon of n corners, its apex the first vertex:
+// every side runs from the apex, and the base is one face of n corners. It
+// is closed for any n; without one side face, or with the base's corners
+// given twice (a ring of duplicates a side face does not use), it is open.
+// With a second copy of the apex (as far apart as rounding allows) used by
+// every other side face it is still closed.
+TEST_F(MeshQueries, ClosednessOfPyramidsWithManySides) {
+  for (const int n : {3, 4, 8, 9, 40, 300}) {
+    const auto pyramid = [n](bool DropSide, bool SecondApex) {
+      std::vector<TVector3> v = {TVector3(0, 0, 1)};
+      for (int k = 0; k < n; ++k) {
+        const double a = 2 * std::numbers::pi * k / n;
+        v.push_back(TVector3(std::cos(a), std::sin(a), 0));
+      }
+      v.push_back(TVector3(0, 0, 1 + 0.4e-6));
+      std::vector<std::vector<int>> f;
+      std::vector<int> base;
+      for (int k = n; k >= 1; --k) base.push_back(k + 1);
+      f.push_back(base);
+      for (int k = 0; k < n; ++k) {
+        if (DropSide && k == n / 2) continue;
+        const int apex = SecondApex && k % 2 ? n + 2 : 1;
+        f.push_back({apex, k + 2, (k + 1) % n + 2});
+      }
+      return testing::MakeMeshOf(v, f);
+    };
+    struct TCase {
+      bool DropSide, SecondApex, Closed;
+    };
+    for (const TCase c : {TCase{false, false, true}, TCase{true, false, false}, TCase{false, true, true},
+                          TCase{true, true, false}}) {
+      TGraphicElement E;
+      SetMesh(E, TGrElementKind::POLYGON, pyramid(c.DropSide, c.SecondApex));
+      EXPECT_EQ(E.IsClosed(), c.Closed) << n << " sides, dropped " << c.DropSide << ", second apex " << c.SecondApex;
+      EXPECT_EQ(EdgesPairUp(E), c.Closed && !c.SecondApex) << n << " sides";
+    }
+  }
+}
+
 TEST_F(MeshQueries, ClosedAndConvexFixtures) {
   TGraphicElement T;
   SetMesh(T, TGrElementKind::POLYGON, Tetrahedron());

@@ -380,8 +380,7 @@ TEST_F(AppliedLoadsRun, ResultsInTheReferenceAxesAndComponentsInTheSubsystemAxes
 // constant force, its translations follow x = x0 + F t^2 / (2 m).
 // Translations named in "fixed=" are no coordinates and stay where the text
 // puts them. The element-wise method (9) gives the joint's coordinates back
-// as Park's method (5) does, and both end their output intervals at the same
-// times.
+// as Park's method (5) does.
 namespace {
 
 constexpr double kFictG = 9.81;
@@ -459,19 +458,31 @@ TEST_F(FictJointRun, FixedTranslationsStayAndTheOthersFollowTheirForce) {
 }
 
 // The element-wise method moves the free body by its own equations and
-// gives the joint's coordinates back at every output time, at the same
-// times as Park's method. Off until the element-wise model writes a free
-// joint's coordinates back: its output keeps the start values.
-TEST_F(FictJointRun, DISABLED_TheElementWiseMethodGivesTheCoordinatesBackAtParksOutputTimes) {
+// gives the joint's coordinates back at every output time. An output point
+// is the end of the first step that reaches the grid time k * 0.05 (within
+// 1e-5 of the output step); steps are never cut short to land on it, so it
+// lies at most one step (the largest Park step, 0.002) past. With no
+// translation fixed both methods integrate the same six freedoms and take
+// the same steps. With z fixed the tree has no z coordinate, while the
+// element-wise body keeps its own z, held by the joint's penalty spring, so
+// the two start phases halve their steps differently and the output times
+// differ within that one step.
+TEST_F(FictJointRun, TheElementWiseMethodGivesTheCoordinatesBackAtEveryOutputTime) {
+  constexpr double kLargestStep = 0.002;
   for (const std::string fixed : {"", "z"}) {
     SCOPED_TRACE("fixed=" + fixed);
     const int n = fixed.empty() ? 7 : 6;
     const auto park = Run(PushedFreeBoxText(fixed), "park", n);
     const auto parallel = Run(PushedFreeBoxText(fixed), "pp", n);
-    ASSERT_GE(park.size(), 20u);
+    ASSERT_EQ(park.size(), 21u);
     ASSERT_EQ(parallel.size(), park.size());
     for (size_t i = 0; i < park.size(); ++i) {
-      EXPECT_NEAR(parallel[i][0], park[i][0], 1e-12) << i;
+      const double grid = 0.05 * double(i);
+      for (const auto* run : {&park, &parallel}) {
+        EXPECT_GE((*run)[i][0], grid - 0.05 * 1e-5) << i;
+        EXPECT_LT((*run)[i][0], grid + kLargestStep) << i;
+      }
+      if (fixed.empty()) EXPECT_NEAR(parallel[i][0], park[i][0], 1e-12) << i;
     }
     for (const auto& f : parallel) {
       const double t = f[0];
@@ -479,8 +490,13 @@ TEST_F(FictJointRun, DISABLED_TheElementWiseMethodGivesTheCoordinatesBackAtParks
       for (const TFreeAxis& a : kFreeAxes) {
         if (fixed.find(a.Name) != std::string::npos) continue;
         EXPECT_NEAR(f[size_t(1 + k)], a.Start + a.Acceleration * t * t / 2, 1e-5) << a.Name << " t=" << t;
+        EXPECT_NEAR(f[size_t(1 + n + k)], a.Acceleration * t, 1e-5) << a.Name << "' t=" << t;
         ++k;
       }
+      // The orientation stays the unit set, at rest.
+      EXPECT_NEAR(f[size_t(1 + k)], 1.0, 1e-9) << t;
+      for (int i = 1; i <= 3; ++i) EXPECT_NEAR(f[size_t(1 + k + i)], 0.0, 1e-9) << t;
+      for (int i = 0; i <= 3; ++i) EXPECT_NEAR(f[size_t(1 + n + k + i)], 0.0, 1e-9) << t;
     }
   }
 }

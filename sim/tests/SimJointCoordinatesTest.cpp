@@ -1,13 +1,15 @@
-// A six-degree-of-freedom joint reads its coordinates and velocities back
-// from its bodies' motion: against poses composed in Eigen for every
+// A six-degree-of-freedom joint or a free joint reads its coordinates and
+// velocities back from its bodies' motion: against poses composed in Eigen for every
 // rotation sequence, velocities against central differences of those poses.
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
 
+#include "model/joints/FictJoint.h"
 #include "model/joints/SixDofJoint.h"
 #include "sim/core/tree/SimJointCoordinates.h"
 #include "sim/tests/InputModelFixtures.h"
@@ -211,6 +213,83 @@ TEST_F(JointCoordinates, CorrectAnglesKeepTheTurn) {
   coords[3] = 181 * d;
   sj.ComputeJointCoordinates(false, 6);
   EXPECT_NEAR(coords[3], -179 * d, 1e-12);
+}
+
+// A free joint between two moving bodies: the free translations of
+// p1 + c - A p2 = r in body 1's axes, then the Euler parameters of A (an
+// Eigen quaternion) and their rates, with the translations named in
+// "fixed=" left out of the layout.
+TEST_F(JointCoordinates, FreeJointTranslationsAndEulerParameters) {
+  Make(false, 1);
+  joint->SetElementType(model::jtFictitious);
+  auto* fict = dynamic_cast<model::TFictJoint*>(joint->JointData());
+  ASSERT_NE(fict, nullptr);
+  sj.sJointType = model::jtFictitious;
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const Vector3d p1(u(rng), u(rng), u(rng)), p2(u(rng), u(rng), u(rng));
+  fict->nAttachmentPoints = {ToT(p1), ToT(p2)};
+  for (const std::array<bool, 3> enabled :
+       {std::array<bool, 3>{true, true, true}, std::array<bool, 3>{true, true, false},
+        std::array<bool, 3>{false, true, false}}) {
+    fict->TranslationsEnabled = enabled;
+    const int n = 4 + int(enabled[0]) + int(enabled[1]) + int(enabled[2]);
+    SCOPED_TRACE(n);
+    sj.fsNDOF = n;
+    coords.assign(size_t(n), 0.0);
+    veloc.assign(size_t(n), 0.0);
+    joint->SLocalCoordArray = coords.data();
+    joint->SLocalVelocArray = veloc.data();
+    const Eigen::Quaterniond e0(Eigen::AngleAxisd(1 + u(rng), Vector3d(u(rng), u(rng), 1).normalized()));
+    const Vector3d w(u(rng), u(rng), u(rng)), c0(u(rng), u(rng), u(rng)), cd(u(rng), u(rng), u(rng));
+    const Vector3d RP0(u(rng), u(rng), u(rng)), VP(u(rng), u(rng), u(rng)), OmP(u(rng), u(rng), u(rng));
+    const Matrix3d QP0 = Eigen::AngleAxisd(2 * u(rng), Vector3d(u(rng), 1, u(rng)).normalized()).toRotationMatrix();
+    auto parent = [&](double t) {
+      return TPose{Eigen::AngleAxisd(OmP.norm() * t, OmP.normalized()).toRotationMatrix() * QP0, RP0 + VP * t};
+    };
+    // The relative rotation turns at w (body 1's axes); e(t) runs on
+    // continuously from e0.
+    auto e = [&](double t) { return Eigen::Quaterniond(Eigen::AngleAxisd(w.norm() * t, w.normalized())) * e0; };
+    auto child = [&](double t) {
+      const TPose P = parent(t);
+      const Matrix3d A = e(t).toRotationMatrix();
+      return TPose{P.Q * A, P.R + P.Q * (p1 + c0 + cd * t - A * p2)};
+    };
+    Place(parent, VP, OmP, child, true);
+    sj.ComputeJointCoordinates(false, 1);
+    int k = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (!enabled[size_t(i)]) continue;
+      EXPECT_NEAR(coords[size_t(k)], c0(i), 1e-12) << i;
+      EXPECT_NEAR(veloc[size_t(k)], cd(i), 1e-7) << i;
+      ++k;
+    }
+    ASSERT_EQ(k, n - 4);
+    const double h = 1e-5;
+    const Eigen::Quaterniond ep = e(h), em = e(-h);
+    const Eigen::Vector4d E(e0.w(), e0.x(), e0.y(), e0.z());
+    const Eigen::Vector4d Ed = (Eigen::Vector4d(ep.w(), ep.x(), ep.y(), ep.z()) -
+                                Eigen::Vector4d(em.w(), em.x(), em.y(), em.z())) / (2 * h);
+    // Without a stored sign the parameters come with q0 >= 0.
+    const double s = E(0) < 0 ? -1 : 1;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(coords[size_t(k + i)], s * E(i), 1e-12) << i;
+      EXPECT_NEAR(veloc[size_t(k + i)], s * Ed(i), 1e-7) << i;
+    }
+    // -e is the same orientation: with CorrectAngles the stored sign stays,
+    // the rates turn with it.
+    for (int i = 0; i < 4; ++i) coords[size_t(k + i)] = -s * E(i);
+    sj.ComputeJointCoordinates(true, 1);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(coords[size_t(k + i)], -s * E(i), 1e-12) << i;
+      EXPECT_NEAR(veloc[size_t(k + i)], -s * Ed(i), 1e-7) << i;
+    }
+  }
+  // Cut: no coordinates, nothing written.
+  fict->SetCut(true);
+  coords.assign(coords.size(), 7.0);
+  sj.ComputeJointCoordinates(false, 1);
+  EXPECT_EQ(coords[0], 7.0);
 }
 
 // The rates' closed form: sequence 1-2-3 at phi2 = 90 degrees (gimbal lock)

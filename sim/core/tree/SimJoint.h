@@ -13,6 +13,7 @@ class TZQMBSObject;
 
 namespace zq::sim {
 
+class TSimCustomBody;
 class TSimRigidBody;
 class TSimCutJoint;
 class TSimQuaternion;
@@ -87,10 +88,11 @@ class TSimJoint : public TSimBasicElement {
   // Penalty values from a stiffness type (0 the larger body, 1 the smaller,
   // 2 keep the values), a frequency in Hz and a damping ratio.
   void UpdatePPStiffness(int StiffnessType, double Frequency, double DampingRatio);
-  // A six-degree-of-freedom joint's coordinates and velocities from the
-  // bodies' motion, written to the input joint's coordinate arrays; angles
-  // are kept within half a turn of the stored ones with CorrectAngles.
-  // Nothing for fewer than NDOFMax freedoms or another joint kind.
+  // A six-degree-of-freedom joint's or a free joint's coordinates and
+  // velocities from the bodies' motion, written to the input joint's
+  // coordinate arrays; angles are kept within half a turn of the stored
+  // ones, and Euler parameters keep their sign, with CorrectAngles.
+  // Nothing for fewer than NDOFMax coordinates or another joint kind.
   void ComputeJointCoordinates(bool CorrectAngles, int NDOFMax);
   // The joint point in global coordinates: the input joint's attachment
   // point on body ActsOnBody (1 or 2) for rod and mate joints, the joint
@@ -111,6 +113,13 @@ class TSimJoint : public TSimBasicElement {
   // six freedoms the joint force and moment with their lengths, then the
   // joint's own forces.
   void ComputeResults() override;
+
+ private:
+  // The free joint's part of ComputeJointCoordinates: r and A are body 2's
+  // place and orientation relative to body 1 (P, base when null) in body
+  // 1's axes MP.
+  void FreeJointCoordinates(const numerics::TVector3& r, const numerics::TMatrix3& A, const numerics::TMatrix3& MP,
+                            const TSimCustomBody* P, const TSimCustomBody* C, bool KeepSign);
 };
 
 // The joints of a subsystem, joint i at position i - 1 (owning).

@@ -1,17 +1,19 @@
 // What a simulation joint reads back from its bodies: the two bodies, their
 // extreme masses and inertias with the penalty parameters they give, the
 // joint point, and the coordinates and velocities of a six-degree-of-freedom
-// joint from the bodies' motion.
+// joint or a free joint from the bodies' motion.
 
 #include <algorithm>
 #include <cmath>
 
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/SymbolicPosition.h"
+#include "model/joints/FictJoint.h"
 #include "model/joints/Joint.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxSt.h"
+#include "numerics/Orientation.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
@@ -193,6 +195,10 @@ void TSimJoint::ComputeJointCoordinates(bool CorrectAngles, int NDOFMax) {
   }
   const TVector3 r = MP.mul(C->GetRi0Body().sub(RP));
   const TMatrix3 A = MP.mul(C->GetAi0Body().T());
+  if (jdata->ElementType() == model::jtFictitious) {
+    FreeJointCoordinates(r, A, MP, P, C, CorrectAngles);
+    return;
+  }
   if (jdata->ElementType() != model::jtSixDof) return;
   auto* six = dynamic_cast<model::T6DofJoint*>(jdata->GeneralizedData());
   double* coords = jdata->SLocalCoordArray;
@@ -252,6 +258,50 @@ void TSimJoint::ComputeJointCoordinates(bool CorrectAngles, int NDOFMax) {
     veloc[i - 1] = rates[i];
     coords[i + 2] = x[4 - i];
     veloc[i + 2] = v[4 - i];
+  }
+}
+
+void TSimJoint::FreeJointCoordinates(const TVector3& r, const TMatrix3& A, const TMatrix3& MP, const TSimCustomBody* P,
+                                     const TSimCustomBody* C, bool KeepSign) {
+  // A free joint always runs from body 1 to body 2; a cut one has no
+  // coordinates.
+  auto* f = dynamic_cast<model::TFictJoint*>(jdata->JointData());
+  double* coords = jdata->SLocalCoordArray;
+  double* veloc = jdata->SLocalVelocArray;
+  if (!f || f->CutJoint() || jDirection <= 0 || !coords || !veloc) return;
+  // The joint's own kinematics: r = p1 + c - A p2 with A the rotation of the
+  // Euler parameters e, v = c' + om x (-A p2) and om = 2 E(e) e', all in
+  // body 1's axes. Read backwards from the bodies' motion.
+  const TVector3 p1 = f->nAttachmentPoints[0], p2 = f->nAttachmentPoints[1];
+  const TVector3 Ap2 = A.mul(p2);
+  const TVector3 POm = P ? P->GetOmi0Body() : TVector3(0.0);
+  const TVector3 PV = P ? P->GetVi0Body() : TVector3(0.0);
+  const TVector3 Om = MP.mul(C->GetOmi0Body().sub(POm));
+  const TVector3 Vrel = MP.mul(C->GetVi0Body().sub(PV));
+  const TVector3 OmP = MP.mul(POm);
+  const TVector3 c = r.sub(p1).add(Ap2);
+  const TVector3 cd = Om.x(Ap2).add(Vrel).sub(OmP.x(r));
+  int k = 0;
+  for (int comp = 1; comp <= 3; ++comp) {
+    if (!f->TranslationsEnabled[size_t(comp - 1)]) continue;
+    coords[k] = c[comp];
+    veloc[k] = cd[comp];
+    ++k;
+  }
+  double e[4];
+  numerics::MatrixToEulerParams(A, e[0], e[1], e[2], e[3]);
+  // e and -e are one orientation: keep the sign the parameters had, so
+  // that they run on continuously.
+  if (KeepSign && e[0] * coords[k] + e[1] * coords[k + 1] + e[2] * coords[k + 2] + e[3] * coords[k + 3] < 0)
+    for (double& x : e) x = -x;
+  // e' = E(e)^T om / 2, the inverse of om = 2 E(e) e' for unit e.
+  const double ed[4] = {(-e[1] * Om[1] - e[2] * Om[2] - e[3] * Om[3]) / 2,
+                        (e[0] * Om[1] + e[3] * Om[2] - e[2] * Om[3]) / 2,
+                        (-e[3] * Om[1] + e[0] * Om[2] + e[1] * Om[3]) / 2,
+                        (e[2] * Om[1] - e[1] * Om[2] + e[0] * Om[3]) / 2};
+  for (int i = 0; i < 4; ++i) {
+    coords[k + i] = e[i];
+    veloc[k + i] = ed[i];
   }
 }
 
