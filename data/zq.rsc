@@ -1488,3 +1488,6 @@ $ Flexible bodies: the parameter sets of the body's record.
 2437=Psi stiffness factor
 10503=Hz
 190019=Young's modulus
+1922=Curve files (*.plt;*.crv)|*.plt;*.crv|All files (*.*)|*.*
+1930=Close
+2093="All segments of the curve will become B-splines. Continue?"

@@ -55,6 +55,11 @@
 // file FILE; its Accept button writes the curves back, Cancel leaves the file
 // as it was. With --shot=PNG the editor's picture is written and it closes.
 //
+// --curve-editor=FILE (or --curve-editor FILE) opens the curve editor form
+// on the curves of FILE; "Применить" writes them back in the continuum-list
+// text; a file that cannot be read is refused (exit code 1) and nothing
+// opens. --shot=PNG writes the form's picture and closes it.
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -76,6 +81,7 @@
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
 #include "apps/zqrun/CurveEditor.h"
+#include "apps/zqrun/CurveEditorForm.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/GraphRun.h"
@@ -149,6 +155,8 @@ const char* const ShowUsage =
     "                   parameter file FILE.txt into it first; --gradient: a gradient window;\n"
     "                   --histogram: a histogram window of the same variables as well)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
+    "  --curve-editor=FILE  open the curve editor form on the curves of FILE (.crv); \"Применить\"\n"
+    "                   writes them back (--shot=PNG: write the form's picture and close)\n"
     "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
     "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
@@ -336,7 +344,7 @@ int Main(int argc, char** argv) {
   bool parPatch = false;
   bool frequencies = false;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
-      curveFile;
+      curveFile, curveEditorFile;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   // Start-up requests of the configuration sets (--set, --par, --xv, --results).
@@ -375,6 +383,14 @@ int Main(int argc, char** argv) {
         taken = true;
       }
       if (taken) continue;
+    }
+    if (a == "--curve-editor" || a.rfind("--curve-editor=", 0) == 0) {
+      curveEditorFile = a.size() > 15 ? a.substr(15) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
+      if (curveEditorFile.empty()) {
+        std::cerr << "zqrun: --curve-editor needs a file name\n";
+        return 2;
+      }
+      continue;
     }
     if (a == "--curve" || a.rfind("--curve=", 0) == 0) {
       curveFile = a.size() > 8 ? a.substr(8) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
@@ -489,7 +505,7 @@ int Main(int argc, char** argv) {
   zq::sim::TBatchOptions options;
   std::string error;
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty()) {
+      curveFile.empty() && curveEditorFile.empty()) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -552,6 +568,7 @@ int Main(int argc, char** argv) {
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
+  if (!curveEditorFile.empty()) return zq::apps::EditCurvesInCurveEditor(curveEditorFile, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
