@@ -325,7 +325,9 @@ void TCurveEditorFrm::TimerUpdateSelectTimer(TObject*) {
 void TCurveEditorFrm::CellEdited(TTreeGridNode* Row, int Column, const std::string& Text) {
   const TPointRow r = RowOf(Row);
   if (!r.Curve) return;
-  TTreeGridNode* parent = Row->Parent();
+  // The rows may be built again below: keep what names the next one.
+  const bool nodeRow = Row->Parent() != nullptr;
+  TCustomContinuum* curve = r.Curve;
   const int at = Row->Index();
   const curvedata::TCellEdit result = fTable->SetCellText(r, Column, Text);
   if (Column == curvedata::pcKind && result == curvedata::TCellEdit::Changed) {
@@ -342,8 +344,8 @@ void TCurveEditorFrm::CellEdited(TTreeGridNode* Row, int Column, const std::stri
   // The focus moves on to the next row of the same level.
   const int next = at + 1;
   TTreeGridNode* target = nullptr;
-  if (parent) {
-    TTreeGridNode* p = FindRow(static_cast<TCustomContinuum*>(parent->Data), nullptr);
+  if (nodeRow) {
+    TTreeGridNode* p = FindRow(curve, nullptr);
     if (p && next < p->Count()) target = p->Child(next);
   } else if (next < vsTree->Count()) {
     target = vsTree->Root(next);

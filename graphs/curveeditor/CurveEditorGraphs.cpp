@@ -261,12 +261,13 @@ void TCurveEditorGraphs::DrawCurves(TCanvas* Canvas) {
 
 void TCurveEditorGraphs::FillParamForm(TGeneralGrParamFrm* F) {
   F->SetOwnerWindow(this);
+  // The drilling mode first: the dialog shows its abscissa panel by it.
+  F->SetDrillingMode(DrillingMode());
   F->ToolBar->SetVisible(false);
   F->pCaption->SetVisible(false);
   F->pAbscissa->SetVisible(false);
   F->chShowOrdinateValue->SetVisible(false);
   F->chbMarkSelectedVars->SetVisible(false);
-  F->SetDrillingMode(DrillingMode());
   F->EditCaption->SetCaption(GraphCaption());
   F->XMin->SetValue(XAxis->Min());
   F->XMax->SetValue(XAxis->Max());

@@ -21,6 +21,7 @@
 #include "graphs/curveeditor/CurveEditorFrm.h"
 #include "graphs/curveeditor/CurveEditorGraphs.h"
 #include "graphs/tests/TestWindow.h"
+#include "graphs/variables/GeneralGrParamFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -312,6 +313,53 @@ TEST_F(CurveEditorTest, DrawingAChangedCurveMarksTheWindowModified) {
   c->GetItem(1)->SetX(2);
   CurvesOnly(*g, W, H);
   EXPECT_TRUE(g->Modified());
+}
+
+// ---- the graph window: settings -------------------------------------------------------
+
+TEST_F(CurveEditorTest, SettingsDialogTransfersItsFieldsOnOkOnly) {
+  auto g = Graph();
+  AddCurve(*g->Continuums, {{0, 0}, {2, 1}});
+  g->SetFullView();
+  const double x1 = g->XAxis->Min();
+  // Cancel changes nothing.
+  g->ShowParamForm = [](TGeneralGrParamFrm* F) {
+    F->XMin->SetValue(-100);
+    return int(mrCancel);
+  };
+  g->tbParametersClick(nullptr);
+  EXPECT_EQ(g->XAxis->Min(), x1);
+  EXPECT_EQ(g->ScaleCount(), 0);
+  bool hidden = false;
+  g->ShowParamForm = [&hidden](TGeneralGrParamFrm* F) {
+    hidden = !F->ToolBar->Visible() && !F->pCaption->Visible() && !F->pAbscissa->Visible() &&
+             !F->chShowOrdinateValue->Visible();
+    EXPECT_EQ(F->seGraphsWidth->Value(), 2);
+    EXPECT_EQ(F->seSelectedWidth->Value(), 3);
+    F->XMin->SetValue(-1);
+    F->XMax->SetValue(3);
+    F->seGraphsWidth->SetValue(4);
+    F->seSelectedWidth->SetValue(5);
+    F->cbAutoStepX->SetChecked(false);
+    F->ceStepX->SetValue(0.001);  // 4000 grid steps: automatic again
+    F->cbAutoStepY->SetChecked(false);
+    F->ceStepY->SetValue(0.5);
+    F->EditCaption->SetCaption("Profile");
+    return int(mrOk);
+  };
+  g->tbParametersClick(nullptr);
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(g->XAxis->Min(), -1);
+  EXPECT_EQ(g->XAxis->Max(), 3);
+  EXPECT_EQ(g->CurveWidth, 4);
+  EXPECT_EQ(g->SelCurveWidth, 5);
+  EXPECT_TRUE(g->AutoStepX);
+  EXPECT_FALSE(g->AutoStepY);
+  EXPECT_EQ(g->ManualStepY, 0.5);
+  EXPECT_EQ(g->GraphCaption(), "Profile");
+  // The view before the change went into the empty zoom history.
+  ASSERT_EQ(g->ScaleCount(), 1);
+  EXPECT_EQ(g->Scales(0).XMin, x1);
 }
 
 // ---- the form -----------------------------------------------------------------------
