@@ -1491,3 +1491,4 @@ $ Flexible bodies: the parameter sets of the body's record.
 1922=Curve files (*.plt;*.crv)|*.plt;*.crv|All files (*.*)|*.*
 1930=Close
 2093="All segments of the curve will become B-splines. Continue?"
+1202=Replace the first curve by the curve from the clipboard?

@@ -1,12 +1,12 @@
 #include "graphs/curveeditor/CurveEditorFrm.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "curves/Continuum.h"
 #include "curves/CurveKinds.h"
-#include "platform/FileDialogs.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/ImgList.h"
@@ -68,7 +68,7 @@ TCurveEditorFrm::TCurveEditorFrm(TComponent* Owner) : TForm(Owner) {
   ToolBar1->SetAlign(alTop);
   auto* icons = new TImageList(this, 16, 16);
   // Add a node at the end, insert one above the focused row, delete.
-  AddIconPictures(*icons, {"list-add", "arrow-up", "edit-delete"});
+  AddIconPictures(*icons, {"list-add", "arrow-up", "edit-delete", "document-open", "document-save", "edit-paste"});
   ToolBar1->SetImages(icons);
   tbAddPoint = ToolButton(ToolBar1, "tbAddPoint", "Добавить новую точку", 0, [this](TObject* s) { AddPointClick(s); });
   tbInsertPoint =
@@ -81,6 +81,9 @@ TCurveEditorFrm::TCurveEditorFrm(TComponent* Owner) : TForm(Owner) {
   CurveTypeComboBox->SetWidth(130);
   CurveTypeComboBox->OnSelect = [this](TObject* s) { CurveTypeComboBoxClick(s); };
   ToolBar1->AddControl(CurveTypeComboBox);
+  tbOpenCurve = ToolButton(ToolBar1, "tbOpenCurve", "Прочитать из файла", 3, [this](TObject* s) { tbOpenCurveClick(s); });
+  tbSaveCurve = ToolButton(ToolBar1, "tbSaveCurve", "Записать в файл", 4, [this](TObject* s) { tbSaveCurveClick(s); });
+  tbPaste = ToolButton(ToolBar1, "tbPaste", "Вставить из буфера", 5, [this](TObject* s) { tbPasteClick(s); });
 
   PanelButtons = new TPanel(this);
   PanelButtons->SetName("PanelButtons");
@@ -141,6 +144,10 @@ TCurveEditorFrm::TCurveEditorFrm(TComponent* Owner) : TForm(Owner) {
       MenuItem(this, items, "miInsertPoint", "Вставить новую точку", [this](TObject* s) { InsertPointClick(s); });
   miDeletePoint = MenuItem(this, items, "miDeletePoint", "Удалить выделенные точки",
                            [this](TObject* s) { DeletePointClick(s); }, "Shift+Del");
+  miOpenFile = MenuItem(this, items, "miOpenFile", "Прочитать из файла", [this](TObject* s) { tbOpenCurveClick(s); });
+  miSaveFile = MenuItem(this, items, "miSaveFile", "Записать в файл", [this](TObject* s) { tbSaveCurveClick(s); });
+  miPaste = MenuItem(this, items, "miPaste", "Вставить из буфера", [this](TObject* s) { tbPasteClick(s); });
+  miCopy = MenuItem(this, items, "miCopy", "Копировать в буфер", [this](TObject* s) { miCopyClick(s); });
   miAddCurve = MenuItem(this, items, "miAddCurve", "Добавить новую кривую", [this](TObject* s) { AddCurveClick(s); });
   miAddCurve->SetVisible(false);
   miCopyCurve = MenuItem(this, items, "miCopyCurve", "Создать копию кривой", [this](TObject* s) { CopyCurveClick(s); });
@@ -235,6 +242,7 @@ bool TCurveEditorFrm::SaveCurveFile(const std::string& FileName) {
   if (fGrWin->Continuums->WriteToFile(FileName)) {
     PlotName = FileName;
     NewPlot = false;
+    SetCaption(std::filesystem::path(FileName).filename().string() + " - " + base::LocalisedStrings(751));
     for (TCustomContinuum* c : *fGrWin->Continuums) c->SetModified(false);
     fGrWin->SetModified(false);
     return true;
@@ -477,7 +485,10 @@ void TCurveEditorFrm::TreeKeyDown(uint16_t& Key, TShiftState Shift) {
   if (Key == VK_RETURN && focused) {
     vsTree->EditCell(focused, column);
     Key = 0;
-  } else if (Key == VK_INSERT && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) {
+  } else if (Key == VK_INSERT && Shift.Contains(ssShift)) {
+    tbPasteClick(this);
+    Key = 0;
+  } else if (Key == VK_INSERT && !Shift.Contains(ssCtrl)) {
     AddPointClick(this);
     Key = 0;
   } else if (Key == VK_DELETE && Shift.Contains(ssCtrl)) {
@@ -524,17 +535,10 @@ void TCurveEditorFrm::FormClose(TObject*, TCloseAction& Action) {
     const int a = base::ProgramMessageDlg(text, platform::mtConfirmation,
                                           {platform::mbYes, platform::mbNo, platform::mbCancel}, 0);
     if (a == mrYes) {
-      if (NewPlot) {
-        platform::TFileDialogRequest req;
-        req.Mode = platform::TFileDialogMode::Save;
-        req.Filter = base::LocalisedStrings(1922);
-        req.DefaultExt = "plt";
-        req.OverwritePrompt = true;
-        const platform::TFileDialogAnswer ans = platform::ShowFileDialogRequest(req);
-        if (ans.Accepted) SaveCurveFile(ans.FileName);
-      } else {
+      if (NewPlot)
+        SaveStep(false);
+      else
         SaveCurveFile(PlotName);
-      }
       SetModalResult(mrOk);
     } else if (a == mrNo) {
       fGrWin->SetModified(false);

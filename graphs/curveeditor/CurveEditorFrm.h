@@ -41,6 +41,9 @@ class TCurveEditorFrm : public ui::TForm {
   ui::TToolButton* tbAddPoint;
   ui::TToolButton* tbInsertPoint;
   ui::TToolButton* tbDeletePoint;
+  ui::TToolButton* tbOpenCurve;
+  ui::TToolButton* tbSaveCurve;
+  ui::TToolButton* tbPaste;
   ui::TComboBox* CurveTypeComboBox;
   ui::TTreeGrid* vsTree;
   ui::TPanel* PanelButtons;
@@ -50,6 +53,10 @@ class TCurveEditorFrm : public ui::TForm {
   ui::TMenuItem* miAddPoint;
   ui::TMenuItem* miInsertPoint;
   ui::TMenuItem* miDeletePoint;
+  ui::TMenuItem* miOpenFile;
+  ui::TMenuItem* miSaveFile;
+  ui::TMenuItem* miPaste;
+  ui::TMenuItem* miCopy;
   ui::TMenuItem* miAddCurve;
   ui::TMenuItem* miCopyCurve;
   ui::TMenuItem* miSelectAll;
@@ -82,9 +89,22 @@ class TCurveEditorFrm : public ui::TForm {
   // ---- the callers' protocol
   virtual void EditContinuum(const curves::TCustomContinuum& aContinuum);
   virtual void EditContinuumList(const curves::TContinuumList& aContinuumList);
-  // Writes the curves to the file (the continuum-list text); false, with a
-  // message, when it cannot be written.
+  // Writes the curves to the file (the continuum-list text) and makes it
+  // the editor's file; false, with a message, when it cannot be written.
   bool SaveCurveFile(const std::string& FileName);
+
+  // ---- files and the clipboard (CurveEditorFiles.cpp)
+  // Reads a curve file in place of the curves (asking 756 first when they
+  // changed). A file that cannot be read gives 754 with its line and leaves
+  // the curves, their name and the modified flag as they were.
+  bool LoadFile(const std::string& aFileName);
+  void tbOpenCurveClick(TObject* Sender);
+  // The save dialog; FromButton: the chosen file is written, else (the save
+  // step of a question) a file the curves already have is written.
+  bool SaveStep(bool FromButton);
+  void tbSaveCurveClick(TObject* Sender) { SaveStep(true); }
+  void miCopyClick(TObject* Sender);
+  void tbPasteClick(TObject* Sender);
 
   // ---- the tree
   virtual void RefreshTree();

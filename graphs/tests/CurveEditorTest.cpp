@@ -24,6 +24,8 @@
 #include "graphs/variables/GeneralGrParamFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
+#include "platform/rtl/Stream.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
@@ -685,6 +687,187 @@ TEST_F(CurveEditorTest, PictureOfTheFormWithTwoCurvesAnExampleAndASelection) {
   EXPECT_GT(gray, 20);  // the selection box and its handles
   EXPECT_TRUE(f->fGrWin->SelectionBar);
   EXPECT_TRUE(f->vsTree->Selected(f->vsTree->Root(0)->Child(2)));
+}
+
+// ---- files and the clipboard ---------------------------------------------------------
+
+// Answers the file dialogs with the queued names ("" cancels).
+class TScriptedFiles {
+ public:
+  TScriptedFiles() {
+    fOld = platform::SetFileDialogHandler([this](const platform::TFileDialogRequest& r) {
+      Requests.push_back(r);
+      platform::TFileDialogAnswer a;
+      if (!Names.empty()) {
+        a.FileName = Names.front();
+        a.Accepted = !a.FileName.empty();
+        Names.pop_front();
+      }
+      return a;
+    });
+  }
+  ~TScriptedFiles() { platform::SetFileDialogHandler(fOld); }
+  std::deque<std::string> Names;
+  std::vector<platform::TFileDialogRequest> Requests;
+
+ private:
+  platform::TFileDialogHandler fOld;
+};
+
+std::string TempFile(const std::string& Name) {
+  return (std::filesystem::temp_directory_path() / ("zq_curve_editor_" + std::to_string(getpid()) + "_" + Name)).string();
+}
+
+TEST_F(CurveEditorTest, SavingANewListWritesTheChosenFileAndNamesTheEditor) {
+  TCurveEditorFrm* f = NewForm();
+  curves::TContinuumList src;
+  AddCurve(src, {{0, 0}, {1, 2, ctSpline}, {2, 1, ctSpline}});
+  AddCurve(src, {{0, 5}, {3, 5}, {4, 6, ctCircle}});
+  f->EditContinuumList(src);
+  const std::string file = TempFile("saved.crv");
+  TScriptedFiles files;
+  files.Names = {file};
+  f->tbSaveCurve->Click();
+  ASSERT_EQ(files.Requests.size(), 1u);
+  EXPECT_EQ(files.Requests[0].DefaultExt, "plt");
+  EXPECT_TRUE(files.Requests[0].OverwritePrompt);
+  EXPECT_EQ(f->Caption(), std::filesystem::path(file).filename().string() + " - " + base::LocalisedStrings(751));
+  EXPECT_FALSE(f->NewPlot);
+  EXPECT_FALSE(f->fGrWin->Modified());
+  // Opened, saved and opened again: the same curves.
+  TCurveEditorFrm g(nullptr);
+  ASSERT_TRUE(g.LoadFile(file));
+  const std::string second = TempFile("saved2.crv");
+  ASSERT_TRUE(g.SaveCurveFile(second));
+  curves::TContinuumList a, b;
+  ASSERT_TRUE(a.ReadFromFile(file));
+  ASSERT_TRUE(b.ReadFromFile(second));
+  EXPECT_EQ(a.WriteToString(0), b.WriteToString(0));
+  EXPECT_EQ(a.WriteToString(0), src.WriteToString(0));
+  EXPECT_EQ(g.ContinuumList()->Count(), 2);
+  EXPECT_EQ(g.Continuum(), g.ContinuumList()->GetItem(1));  // the last curve is current
+  EXPECT_EQ(g.fGrWin->UndoList.Count(), 1);
+  std::filesystem::remove(file);
+  std::filesystem::remove(second);
+}
+
+TEST_F(CurveEditorTest, LoadingWhileModifiedAsks756) {
+  const std::string file = TempFile("load.crv");
+  {
+    curves::TContinuumList l;
+    AddCurve(l, {{9, 9}, {10, 10}});
+    ASSERT_TRUE(l.WriteToFile(file));
+  }
+  struct {
+    const char* Name;
+    int Answer;
+    std::string SaveAs;  // the save dialog's answer ("" cancels)
+    bool Loaded;
+  } cases[] = {
+      {"Cancel", platform::mrCancel, "", false},
+      {"Yes, save dialog cancelled", platform::mrYes, "", false},
+      {"No", platform::mrNo, "", true},
+      {"Yes, saved", platform::mrYes, TempFile("before.crv"), true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TCurveEditorFrm* f = NewForm();
+    curves::TContinuumList src;
+    f->EditContinuum(*AddCurve(src, {{0, 0}, {1, 2}}));
+    f->vsTree->CommitText(f->vsTree->Root(0)->Child(1), curvedata::pcX, "3");
+    ASSERT_TRUE(f->fGrWin->Modified());
+    TScriptedMessages msgs;
+    msgs.Answers = {k.Answer};
+    TScriptedFiles files;
+    files.Names = {k.SaveAs};
+    EXPECT_EQ(f->LoadFile(file), k.Loaded);
+    ASSERT_EQ(msgs.Texts.size(), 1u);
+    EXPECT_EQ(f->Continuum()->GetItem(0)->X(), k.Loaded ? 9 : 0);
+    EXPECT_EQ(f->fGrWin->Modified(), !k.Loaded);
+    if (!k.SaveAs.empty()) {
+      curves::TContinuumList back;
+      ASSERT_TRUE(back.ReadFromFile(k.SaveAs));
+      EXPECT_EQ(back.GetItem(0)->GetItem(1)->X(), 3);
+      std::filesystem::remove(k.SaveAs);
+    }
+    TearDown();
+  }
+  std::filesystem::remove(file);
+}
+
+// The mended read: a file that cannot be read leaves the curves as they were.
+TEST_F(CurveEditorTest, AnUnreadableFileGives754AndChangesNothing) {
+  const std::string file = TempFile("bad.crv");
+  {
+    TFileStream s(file, fmCreate);
+    const std::string t = "\r\n  this is no curve\r\n";
+    s.Write(t.data(), int64_t(t.size()));
+  }
+  TCurveEditorFrm* f = NewForm();
+  curves::TContinuumList src;
+  f->EditContinuum(*AddCurve(src, {{0, 0}, {1, 2}}));
+  f->PlotName = "mine.crv";
+  f->vsTree->CommitText(f->vsTree->Root(0)->Child(1), curvedata::pcX, "3");
+  const std::string caption = f->Caption();
+  TScriptedMessages msgs;
+  msgs.Answers = {platform::mrNo, platform::mrOk};
+  EXPECT_FALSE(f->LoadFile(file));
+  ASSERT_EQ(msgs.Texts.size(), 2u);
+  EXPECT_NE(msgs.Texts[1].find(file), std::string::npos) << msgs.Texts[1];
+  EXPECT_NE(msgs.Texts[1].find("this is no curve"), std::string::npos) << msgs.Texts[1];
+  ASSERT_EQ(f->ContinuumList()->Count(), 1);
+  EXPECT_EQ(f->Continuum(), f->ContinuumList()->GetItem(0));
+  EXPECT_EQ(f->Continuum()->GetItem(1)->X(), 3);
+  EXPECT_EQ(f->PlotName, "mine.crv");
+  EXPECT_EQ(f->Caption(), caption);
+  // A missing file: an information naming it.
+  msgs.Texts.clear();
+  EXPECT_FALSE(f->LoadFile(file + ".missing"));
+  ASSERT_EQ(msgs.Texts.size(), 1u);
+  EXPECT_NE(msgs.Texts[0].find(file + ".missing"), std::string::npos);
+  std::filesystem::remove(file);
+}
+
+TEST_F(CurveEditorTest, CopyAndPasteThroughTheClipboard) {
+  TCurveEditorFrm* f = NewForm();
+  f->SetMultiCurves(true);
+  curves::TContinuumList src;
+  AddCurve(src, {{0, 0}, {1, 2, ctSpline}, {2, 1, ctSpline}});
+  AddCurve(src, {{0, 5}, {1, 6}});
+  f->EditContinuumList(src);
+  f->vsTree->SetSelected(f->vsTree->Root(0), true);
+  f->vsTree->SetSelected(f->vsTree->Root(1), true);
+  f->miCopy->Click();
+  const std::string text = Clipboard().AsText();
+  ASSERT_NE(text.find("continuum"), std::string::npos);
+  f->tbPaste->Click();
+  ASSERT_EQ(f->ContinuumList()->Count(), 4);
+  ASSERT_EQ(f->vsTree->Count(), 4);
+  f->vsTree->ClearSelection();
+  f->vsTree->SetSelected(f->vsTree->Root(2), true);
+  f->vsTree->SetSelected(f->vsTree->Root(3), true);
+  f->miCopy->Click();
+  EXPECT_EQ(Clipboard().AsText(), text);  // byte for byte
+  EXPECT_EQ(f->fGrWin->UndoList.Count(), 2);
+  // Node rows paste after the focused node.
+  f->vsTree->ClearSelection();
+  f->vsTree->SetSelected(f->vsTree->Root(1)->Child(1), true);
+  f->miCopy->Click();
+  f->vsTree->SetFocusedCell(f->vsTree->Root(0)->Child(0), 0);
+  f->fGrWin->SetContinuum(f->ContinuumList()->GetItem(0));
+  f->tbPaste->Click();
+  ASSERT_EQ(f->ContinuumList()->GetItem(0)->Count(), 4);
+  EXPECT_EQ(f->ContinuumList()->GetItem(0)->GetItem(1)->Y(), 6);
+  // Text that holds no curves: 755; an empty clipboard: 742.
+  TScriptedMessages msgs;
+  Clipboard().SetAsText("no curves");
+  f->tbPaste->Click();
+  Clipboard().Clear();
+  f->tbPaste->Click();
+  ASSERT_EQ(msgs.Texts.size(), 2u);
+  EXPECT_EQ(msgs.Texts[0], base::LocalisedStrings(755));
+  EXPECT_EQ(msgs.Texts[1], base::LocalisedStrings(742));
+  EXPECT_EQ(f->ContinuumList()->Count(), 4);
 }
 
 }  // namespace

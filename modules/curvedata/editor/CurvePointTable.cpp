@@ -301,4 +301,62 @@ TCustomContinuum* TCurvePointTable::CopyCurve() {
   return c;
 }
 
+// ---- the clipboard's text ------------------------------------------------------------
+
+std::string TCurvePointTable::CopyText(const std::vector<TPointRow>& Selected) {
+  if (Selected.empty()) return {};
+  std::string text;
+  if (Selected.front().IsCurveRow()) {
+    curves::TContinuumList copies;
+    for (const TPointRow& r : Selected)
+      if (r.IsCurveRow()) copies.AddNew()->Assign(*r.Curve);
+    return copies.WriteToString(0);
+  }
+  TCustomContinuum copy;
+  for (const TPointRow& r : Selected)
+    if (!r.IsCurveRow()) copy.Add(r.Node->CurveClass()->CreateCopy(*r.Node));
+  copy.WriteToString(text, 0);
+  return text;
+}
+
+TCurvePointTable::TPaste TCurvePointTable::PasteText(const std::string& Text, const TPointRow& Focused,
+                                                     bool MultiCurves) {
+  const std::string t = LowerCase(Trim(Text));
+  bool added = false;
+  if (t.find("continuum") == std::string::npos) {
+    TCustomContinuum read;
+    if (!read.ReadFromString(t) || read.Count() == 0) return TPaste::NotCurves;
+    if (Focused.Curve && Current && Current->Count() > 0 && Focused.Curve == Current) {
+      int at = Focused.IsCurveRow() ? 0 : Current->IndexOf(Focused.Node) + 1;
+      const bool bspline = KindOf(Current->Last()) == curves::ctBSpline;
+      for (int i = 0; i < read.Count(); ++i) {
+        TCurve* n = read.GetItem(i);
+        Current->Insert(at++, (bspline ? ClassOf(curves::ctBSpline) : n->CurveClass())->CreateCopy(*n));
+      }
+    } else {
+      if (!Current) Current = fCurves.AddNew();
+      for (int i = 0; i < read.Count(); ++i) Current->Add(read.GetItem(i)->CurveClass()->CreateCopy(*read.GetItem(i)));
+    }
+    added = true;
+  } else {
+    curves::TContinuumList read;
+    if (!read.ReadFromString(t)) return TPaste::NotCurves;
+    if (MultiCurves) {
+      for (TCustomContinuum* c : read) fCurves.AddNew()->Assign(*c);
+      added = read.Count() > 0;
+    } else if (read.Count() > 0) {
+      if (fCurves.Count() == 0) {
+        fCurves.AddNew()->Assign(*read.GetItem(0));
+        added = true;
+      } else if (Ask(texts::ReplaceCurveQuestion)) {
+        fCurves.GetItem(0)->Assign(*read.GetItem(0));
+        added = true;
+      }
+      Current = fCurves.GetItem(0);
+    }
+  }
+  if (added && OnChanged) OnChanged();
+  return added ? TPaste::Added : TPaste::Nothing;
+}
+
 }  // namespace zq::curvedata

@@ -37,7 +37,8 @@ enum class TCellEdit { Unchanged, Changed, Refused };
 
 // Texts of the string file the table uses.
 namespace texts {
-constexpr int Smooth = 109, Corner = 110, NotANumber = 682, CurveName = 750, BSplineQuestion = 2093;
+constexpr int Smooth = 109, Corner = 110, NotANumber = 682, CurveName = 750, BSplineQuestion = 2093,
+              ReplaceCurveQuestion = 1202;
 }  // namespace texts
 
 class TCurvePointTable {
@@ -107,6 +108,21 @@ class TCurvePointTable {
   curves::TCustomContinuum* NewCurve();
   // A copy of the current curve appended (null without one).
   curves::TCustomContinuum* CopyCurve();
+
+  // ---- the clipboard's text
+  // The text of selected rows (of one level): node rows give the one-curve
+  // text of copies of their nodes, curve rows the curve-list text of
+  // copies of their curves. Empty for no rows.
+  static std::string CopyText(const std::vector<TPointRow>& Selected);
+  enum class TPaste { Added, Nothing, NotCurves };
+  // Pasted text, trimmed and lower-cased: without the word "continuum" the
+  // nodes of one curve, inserted after the focused node of the current
+  // curve (at its start for its curve row; B-splines in a B-spline curve)
+  // or appended; with it a curve list, appended with MultiCurves, else
+  // taken by an empty list or, after the OK of question 1202, put in place
+  // of curve 0 (which becomes current). NotCurves: the text holds no
+  // curves (the caller shows 755). Added fires OnChanged.
+  TPaste PasteText(const std::string& Text, const TPointRow& Focused, bool MultiCurves);
 
  private:
   bool Ask(int Text) const;
