@@ -35,6 +35,9 @@ TCurveEditorGraphs::TCurveEditorGraphs(TComponent* Owner) : TZQCustomGraphs(Owne
   Continuums = new TContinuumListView;
   ExampleContinuums = new curves::TContinuumList;
   OnContinuumsChanged = [this](TObject* s) { PushUndo(s); };
+  // The plain mode with all three handlers (the base binds no release of
+  // its own until a mode is set).
+  SetMode(gaMouseMove);
   LastXdown = PaintBox->Width() / 2;
   LastYdown = PaintBox->Height() / 2;
   UpdateUndoButtons();

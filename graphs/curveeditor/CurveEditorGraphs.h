@@ -68,6 +68,19 @@ class TCurveEditorGraphs : public TZQCustomGraphs {
   // Answers the settings dialog in place of a person (tests); unset: modal.
   std::function<int(TGeneralGrParamFrm* F)> ShowParamForm;
 
+  // ---- the mouse (CurveEditorMouse.cpp)
+  // The first node (curves and nodes in order) within 2 pixels in x and y.
+  curves::TCurve* PointAt(int X, int Y);
+  // The segment nearest to the mouse in axis units whose projection lies
+  // within 3.0 pixels (the projection goes to LastXprj, LastYprj).
+  curves::TCurve* CurveAt(int X, int Y);
+  bool InSelectionBox(int X, int Y) const;
+  void MouseMoveMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) override;
+  void MouseMoveMDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+  void MouseMoveMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+  // The hint the last hover showed ("[x; y]").
+  std::string HoverHint;
+
   // ---- state shared with the form and the mouse
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }

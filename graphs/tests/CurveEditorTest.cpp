@@ -26,7 +26,10 @@
 #include "platform/FileDialogs.h"
 #include "platform/rtl/Stream.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/testing/MouseInput.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "platform/rtl/Numbers.h"
+#include "modules/curvedata/editor/CurveView.h"
 
 using namespace zq;
 using namespace zq::graphs;
@@ -868,6 +871,152 @@ TEST_F(CurveEditorTest, CopyAndPasteThroughTheClipboard) {
   EXPECT_EQ(msgs.Texts[0], base::LocalisedStrings(755));
   EXPECT_EQ(msgs.Texts[1], base::LocalisedStrings(742));
   EXPECT_EQ(f->ContinuumList()->Count(), 4);
+}
+
+// ---- the mouse -------------------------------------------------------------------------
+
+TEST_F(CurveEditorTest, HitTests) {
+  auto g = Graph();
+  g->XAxis->SetRanges(-1, 3, false);
+  g->YAxis->SetRanges(-1, 1, false);
+  const double sy = g->ScaleY();
+  // Two nodes 1 pixel apart: the first in curve and node order is taken.
+  auto* a = AddCurve(*g->Continuums, {{0, 0}, {1, 0}});
+  auto* b = AddCurve(*g->Continuums, {{1 + 1.2 / g->ScaleX(), 0}, {2, 0.5}});  // one pixel right
+  int x, y;
+  g->RealToScreen(1, 0, x, y);
+  EXPECT_EQ(g->PointAt(x + 1, y + 2), a->GetItem(1));
+  EXPECT_EQ(g->PointAt(x + 3, y), b->GetItem(0));
+  EXPECT_EQ(g->PointAt(x - 3, y), nullptr);
+  // A horizontal segment at a height 3.0 and 3.01 pixels from the mouse.
+  for (double d : {3.0, 3.01}) {
+    SCOPED_TRACE(d);
+    auto h = Graph();
+    h->XAxis->SetRanges(-1, 3, false);
+    h->YAxis->SetRanges(-1, 1, false);
+    const int my = h->OfsTop() + h->GetPlotHeight() / 2;
+    // The pixel row my is y = 1 - (my - top) / sy; the line lies d pixels above.
+    const double yl = h->YAxis->Max() - (my - d - h->OfsTop()) / sy;
+    auto* c = AddCurve(*h->Continuums, {{0, yl}, {2, yl}});
+    int mx, unused;
+    h->RealToScreen(1, 0, mx, unused);
+    EXPECT_EQ(h->CurveAt(mx, my), d == 3.0 ? c->GetItem(1) : nullptr);
+    EXPECT_NEAR(h->LastYprj, yl, 1e-6);
+  }
+}
+
+TEST_F(CurveEditorTest, TheFunctionRuleOfDragging) {
+  curves::TContinuumList l;
+  auto* c = AddCurve(l, {{0, 0}, {1, 1}, {2, 0}, {3, 1}});
+  struct {
+    int Node;
+    double X;
+    bool Allowed;
+  } cases[] = {
+      {0, 1, false},   {0, 0.99, true},  {0, -5, true},   // the first node stays left of node 1
+      {1, 0, true},    {1, 2, false},    {1, 1.5, true},  // onto the left neighbour: yes; the right: no
+      {1, -0.1, false}, {3, 2, false},   {3, 2.01, true}, {3, 9, true},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(curvedata::FunctionDragAllowed(*c, k.Node, k.X), k.Allowed) << k.Node << " " << k.X;
+}
+
+TEST_F(CurveEditorTest, DraggingANodeWithTheMouse) {
+  TCurveEditorFrm* f = NewForm();
+  curves::TContinuumList src;
+  f->EditContinuum(*AddCurve(src, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}));
+  f->Show();
+  ui::testing::Settle();
+  TCurveEditorGraphs* g = f->fGrWin;
+  g->XAxis->SetRanges(-1, 4, false);
+  g->YAxis->SetRanges(-1, 2, false);
+  auto px = [g](double X, double Y) {
+    int x, y;
+    g->RealToScreen(X, Y, x, y);
+    return std::pair{x, y};
+  };
+  TControl& pb = *g->PaintBox;
+  // Node 1 dragged up: free in Y.
+  auto [x1, y1] = px(1, 1);
+  auto [tx, ty] = px(1.5, 1.8);
+  ui::testing::MousePress(pb, mbLeft, {}, x1, y1);
+  ui::testing::MouseMoveTo(pb, TShiftState{ssLeft}, tx, ty);
+  ui::testing::MouseRelease(pb, mbLeft, {}, tx, ty);
+  double rx, ry;
+  g->CoordFromClientToReal(tx, ty, rx, ry);
+  EXPECT_NEAR(f->Continuum()->GetItem(1)->X(), rx, 1e-12);
+  EXPECT_NEAR(f->Continuum()->GetItem(1)->Y(), ry, 1e-12);
+  EXPECT_EQ(f->fGrWin->UndoList.Count(), 2);
+  EXPECT_EQ(f->vsTree->Text(f->vsTree->Root(0)->Child(1), curvedata::pcX), FloatToStr(rx));
+  // Past its right neighbour: refused, the node stays.
+  auto [x2, y2] = px(f->Continuum()->GetItem(1)->X(), f->Continuum()->GetItem(1)->Y());
+  auto [fx, fy] = px(2.5, 1);
+  ui::testing::MousePress(pb, mbLeft, {}, x2, y2);
+  ui::testing::MouseMoveTo(pb, TShiftState{ssLeft}, fx, fy);
+  ui::testing::MouseRelease(pb, mbLeft, {}, fx, fy);
+  EXPECT_NEAR(f->Continuum()->GetItem(1)->X(), rx, 1e-12);
+}
+
+TEST_F(CurveEditorTest, JoiningTheEndsOfAnOpenCurveAsks739) {
+  for (int nodes : {4, 3}) {
+    SCOPED_TRACE(nodes);
+    TCurveEditorFrm* f = NewForm();
+    f->fGrWin->SetFunctionOnly(false);
+    curves::TContinuumList src;
+    std::vector<TNode> n{{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    n.resize(size_t(nodes));
+    f->EditContinuum(*AddCurve(src, n));
+    f->Show();
+    ui::testing::Settle();
+    TCurveEditorGraphs* g = f->fGrWin;
+    g->XAxis->SetRanges(-1, 3, false);
+    g->YAxis->SetRanges(-1, 3, false);
+    int lx, ly, fx, fy;
+    g->RealToScreen(n.back().X, n.back().Y, lx, ly);
+    g->RealToScreen(0, 0, fx, fy);
+    TScriptedMessages msgs;
+    msgs.Answers = {platform::mrYes};
+    ui::testing::MousePress(*g->PaintBox, mbLeft, {}, lx, ly);
+    ui::testing::MouseMoveTo(*g->PaintBox, TShiftState{ssLeft}, fx + 4, fy - 4);
+    ui::testing::MouseRelease(*g->PaintBox, mbLeft, {}, fx + 4, fy - 4);
+    EXPECT_EQ(msgs.Texts.size(), nodes == 4 ? 1u : 0u);
+    EXPECT_EQ(f->Continuum()->Closed(), nodes == 4);
+    TearDown();
+  }
+}
+
+TEST_F(CurveEditorTest, ClickAndCtrlClickSelectSegments) {
+  TCurveEditorFrm* f = NewForm();
+  curves::TContinuumList src;
+  f->EditContinuum(*AddCurve(src, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+  f->Show();
+  ui::testing::Settle();
+  TCurveEditorGraphs* g = f->fGrWin;
+  g->XAxis->SetRanges(-1, 4, false);
+  g->YAxis->SetRanges(-1, 1, false);
+  auto mid = [g](double X) {
+    int x, y;
+    g->RealToScreen(X, 0, x, y);
+    return std::pair{x, y};
+  };
+  auto click = [g](std::pair<int, int> p, TShiftState s) {
+    ui::testing::MousePress(*g->PaintBox, mbLeft, s, p.first, p.second);
+    ui::testing::MouseRelease(*g->PaintBox, mbLeft, s, p.first, p.second);
+  };
+  curves::TCustomContinuum* c = f->Continuum();
+  click(mid(0.5), {});
+  click(mid(2.5), TShiftState{ssCtrl});
+  EXPECT_TRUE(c->GetItem(1)->Selected());
+  EXPECT_TRUE(c->GetItem(3)->Selected());
+  EXPECT_TRUE(f->vsTree->Selected(f->vsTree->Root(0)->Child(3)));
+  // Ctrl-click on a selected segment deselects it and keeps the others.
+  click(mid(2.5), TShiftState{ssCtrl});
+  EXPECT_FALSE(c->GetItem(3)->Selected());
+  EXPECT_TRUE(c->GetItem(1)->Selected());
+  // A plain click selects only that segment.
+  click(mid(1.5), {});
+  EXPECT_FALSE(c->GetItem(1)->Selected());
+  EXPECT_TRUE(c->GetItem(2)->Selected());
 }
 
 }  // namespace

@@ -77,4 +77,12 @@ double SamplingUnitsPerPixel(double SpanX, double ScaleX, double SpanY, double S
   return u / 100000;
 }
 
+bool FunctionDragAllowed(const curves::TCustomContinuum& Curve, int Index, double X) {
+  const int n = Curve.Count();
+  if (n <= 1 || Index < 0 || Index >= n) return true;
+  if (Index == 0) return X < Curve.GetItem(1)->X();
+  if (Index == n - 1) return X > Curve.GetItem(n - 2)->X();
+  return (X >= Curve.GetItem(Index - 1)->X()) != (X >= Curve.GetItem(Index + 1)->X());
+}
+
 }  // namespace zq::curvedata

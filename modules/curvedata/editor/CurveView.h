@@ -37,4 +37,11 @@ TViewBox PlainFullViewRanges(const TViewBox& Bounds);
 // 1 / UnitsPerPixel.
 double SamplingUnitsPerPixel(double SpanX, double ScaleX, double SpanY, double ScaleY);
 
+// The rule that keeps a function curve y(x) single-valued while node Index
+// is dragged to abscissa X: the first node stays left of node 1, the last
+// right of the node before it, an inner node at or right of its left
+// neighbour and left of its right one (mirrored for falling abscissae).
+// Curves of one node allow every X.
+bool FunctionDragAllowed(const curves::TCustomContinuum& Curve, int Index, double X);
+
 }  // namespace zq::curvedata

@@ -1,0 +1,161 @@
+// Editing with the mouse in the curve editor's graph window: hit tests,
+// hover, dragging nodes (function curves stay single-valued), selecting
+// segments by click and Ctrl-click, closing a curve by joining its ends.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "curves/Continuum.h"
+#include "graphs/curveeditor/CurveEditorFrm.h"
+#include "graphs/curveeditor/CurveEditorGraphs.h"
+#include "modules/curvedata/editor/CurveView.h"
+#include "platform/rtl/Numbers.h"
+
+namespace zq::graphs {
+
+using namespace ui;
+using curves::TCurve;
+using curves::TCustomContinuum;
+
+TCurve* TCurveEditorGraphs::PointAt(int X, int Y) {
+  for (TCustomContinuum* c : *Continuums)
+    for (int i = 0; i < c->Count(); ++i) {
+      int x, y;
+      RealToScreen(c->GetItem(i)->X(), c->GetItem(i)->Y(), x, y);
+      if (std::abs(X - x) <= 2 && std::abs(Y - y) <= 2) return c->GetItem(i);
+    }
+  return nullptr;
+}
+
+TCurve* TCurveEditorGraphs::CurveAt(int X, int Y) {
+  // The exact inverse of the mapping (the base's conversion rounds to a
+  // tenth of a pixel's units, too coarse for a 3-pixel reach).
+  const double xr = XAxis->Min() + (X - OfsLeft()) * XAxis->Delta() / std::max(1, GetPlotWidth());
+  const double yr = YAxis->Max() - (Y - OfsTop()) * YAxis->Delta() / std::max(1, GetPlotHeight());
+  TCurve* best = nullptr;
+  double bestD = std::numeric_limits<double>::infinity(), bx = 0, by = 0;
+  for (TCustomContinuum* c : *Continuums)
+    for (int i = 1; i < c->Count(); ++i) {
+      double px, py, sp;
+      if (!c->GetItem(i)->ProjectPoint(xr, yr, px, py, sp)) continue;
+      const double d = std::hypot(px - xr, py - yr);
+      if (d <= bestD) bestD = d, best = c->GetItem(i), bx = px, by = py;
+    }
+  if (!best) return nullptr;
+  LastXprj = bx, LastYprj = by;
+  // The distance in pixels, without rounding the projection to a pixel.
+  const double dx = (bx - xr) * ScaleX(), dy = (by - yr) * ScaleY();
+  // 3.0 pixels hit (the margin only absorbs rounding of the mapping).
+  return std::hypot(dx, dy) > 3.0 + 1e-6 ? nullptr : best;
+}
+
+bool TCurveEditorGraphs::InSelectionBox(int X, int Y) const {
+  const TRect& r = SelectionRect;
+  return X > std::min(r.Left, r.Right) && X <= std::max(r.Left, r.Right) && Y > std::min(r.Top, r.Bottom) &&
+         Y <= std::max(r.Top, r.Bottom);
+}
+
+void TCurveEditorGraphs::MouseMoveMMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+  TZQCustomGraphs::MouseMoveMMove(Sender, Shift, X, Y);
+  if (SelectionBar && InSelectionBox(X, Y)) {
+    PaintBox->SetCursor(crSizeAll);
+    return;
+  }
+  if (DraggedPoint && !DraggedPoint->SymbolicValue()) {
+    double x, y;
+    CoordFromClientToReal(X, Y, x, y);
+    TCustomContinuum* c = DraggedPoint->Continuum();
+    if (FFunctionOnly && c && !curvedata::FunctionDragAllowed(*c, c->IndexOf(DraggedPoint), x)) return;
+    DraggedPoint->MoveTo(x, y);
+    Refresh();
+    return;
+  }
+  if (TCurve* p = PointAt(X, Y)) {
+    if (p != LastPoint) {
+      LastPoint = p;
+      LastCurve = nullptr;
+      PaintBox->SetCursor(crCross);
+      HoverHint = "[" + FloatToStrGeneral(p->X(), 7) + "; " + FloatToStrGeneral(p->Y(), 7) + "]";
+      PaintBox->SetHint(HoverHint);
+      Refresh();
+    }
+    return;
+  }
+  if (LastPoint) {
+    LastPoint = nullptr;
+    PaintBox->SetCursor(crDefault);
+    PaintBox->SetHint("");
+    Refresh();
+    return;
+  }
+  TCurve* s = CurveAt(X, Y);
+  if (s && s != LastCurve) {
+    LastCurve = s;
+    PaintBox->SetCursor(crHandPoint);
+    Refresh();
+  } else if (!s && LastCurve) {
+    LastCurve = nullptr;
+    PaintBox->SetCursor(crDefault);
+    Refresh();
+  }
+}
+
+void TCurveEditorGraphs::MouseMoveMDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  PaintBox->SetHint("");
+  LastXdown = X, LastYdown = Y;
+  DraggedPoint = PointAt(X, Y);
+  if (DraggedPoint) {
+    if (Button == mbRight) {
+      DraggedPoint = nullptr;
+      return;
+    }
+    if (!DraggedPoint->Selected()) {
+      LastPoint = DraggedPoint;
+      PaintBox->SetCursor(crCross);
+      Refresh();
+      return;
+    }
+  }
+  LastPoint = nullptr;
+  LastCurve = CurveAt(X, Y);
+  if (Button == mbLeft && !Shift.Contains(ssCtrl))
+    for (TCustomContinuum* c : *Continuums)
+      for (int i = 0; i < c->Count(); ++i) c->GetItem(i)->SetSelected(false);
+  if (LastCurve) {
+    LastCurve->SetSelected(Button == mbLeft && Shift.Contains(ssCtrl) ? !LastCurve->Selected() : true);
+    Refresh();
+    if (HostForm) HostForm->UpdateSelection();
+    return;
+  }
+  TZQCustomGraphs::MouseMoveMDown(Sender, Button, Shift, X, Y);
+  Refresh();
+  if (HostForm) HostForm->UpdateSelection();
+}
+
+void TCurveEditorGraphs::MouseMoveMUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  PaintBox->SetHint("");
+  PaintBox->SetCursor(DraggedPoint ? crCross : crDefault);
+  if (DraggedPoint) {
+    TCustomContinuum* c = DraggedPoint->Continuum();
+    if (c && !c->Closed() && c->Count() > 3 && (DraggedPoint == c->First() || DraggedPoint == c->Last())) {
+      int x1, y1, x2, y2;
+      RealToScreen(c->First()->X(), c->First()->Y(), x1, y1);
+      RealToScreen(c->Last()->X(), c->Last()->Y(), x2, y2);
+      if (std::abs(x1 - x2) < 5 && std::abs(y1 - y2) < 5 &&
+          base::ProgramMessageDlg(base::LocalisedStrings(739), platform::mtConfirmation,
+                                  {platform::mbYes, platform::mbNo}, 0) == mrYes) {
+        c->SetClosed(true);
+        Refresh();
+      }
+    }
+    DraggedPoint = nullptr;
+    ContinuumsChanged(nullptr);
+    if (HostForm) HostForm->RepaintTree();
+    return;
+  }
+  TZQCustomGraphs::MouseMoveMUp(Sender, Button, Shift, X, Y);
+}
+
+}  // namespace zq::graphs
