@@ -25,6 +25,7 @@ TCurveEditorGraphs::TCurveEditorGraphs(TComponent* Owner) : TZQCustomGraphs(Owne
   tbRedo->OnClick = [this](TObject* s) { tbRedoClick(s); };
   tbPanel->AddToolButton("tbSep2", "", tbsSeparator);
   tbSelectMode = tbPanel->AddToolButton("tbSelectMode", "Выделение участков кривой рамкой", tbsCheck, 5);
+  tbSelectMode->OnClick = [this](TObject* s) { tbSelectModeClick(s); };
   tbSetFullView = tbPanel->AddToolButton("tbSetFullView", "Показать все", tbsButton, 6);
   tbSetFullView->OnClick = [this](TObject*) { SetFullView(); };
   tbParameters = tbPanel->AddToolButton("tbParameters", "Настройки", tbsButton, 8);
@@ -256,6 +257,13 @@ void TCurveEditorGraphs::DrawCurves(TCanvas* Canvas) {
     for (int a = 0; a < 3; ++a)
       for (int b = 0; b < 3; ++b)
         if (a != 1 || b != 1) Canvas->Rectangle(xs[a] - 3, ys[b] - 3, xs[a] + 4, ys[b] + 4);
+  }
+  // The band of a band selection under way, dotted.
+  if (SelectingMode) {
+    Canvas->Pen = {clGray, 1, psDot, pmCopy};
+    Canvas->Brush.Style = bsClear;
+    Canvas->Rectangle(std::min(LastXdown, LastXmove), std::min(LastYdown, LastYmove),
+                      std::max(LastXdown, LastXmove) + 1, std::max(LastYdown, LastYmove) + 1);
   }
   Canvas->Brush.Style = bsSolid;
 }

@@ -78,6 +78,13 @@ class TCurveEditorGraphs : public TZQCustomGraphs {
   void MouseMoveMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) override;
   void MouseMoveMDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
   void MouseMoveMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+  // The band selection: a segment is selected exactly when both its end
+  // nodes lie inside the band.
+  void ObjectsSelectMDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+  void ObjectsSelectMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) override;
+  void ObjectsSelectMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+  // "Выделение участков кривой рамкой": the band mode on and off.
+  void tbSelectModeClick(TObject* Sender);
   // The hint the last hover showed ("[x; y]").
   std::string HoverHint;
 

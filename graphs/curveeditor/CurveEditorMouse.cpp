@@ -158,4 +158,55 @@ void TCurveEditorGraphs::MouseMoveMUp(TObject* Sender, TMouseButton Button, TShi
   TZQCustomGraphs::MouseMoveMUp(Sender, Button, Shift, X, Y);
 }
 
+// ---- the band selection ---------------------------------------------------------------
+
+void TCurveEditorGraphs::ObjectsSelectMDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+  LastXdown = LastXmove = X;
+  LastYdown = LastYmove = Y;
+  SelectingMode = true;
+  PaintBox->SetCursor(crCross);
+  Refresh();
+}
+
+void TCurveEditorGraphs::ObjectsSelectMMove(TObject*, TShiftState, int X, int Y) {
+  if (!SelectingMode) return;
+  LastXmove = X, LastYmove = Y;
+  double x1, y1, x2, y2;
+  CoordFromClientToReal(LastXdown, LastYdown, x1, y1);
+  CoordFromClientToReal(X, Y, x2, y2);
+  auto inside = [](double v, double a, double b) { return v > std::min(a, b) && v <= std::max(a, b); };
+  bool changed = false;
+  for (TCustomContinuum* c : *Continuums)
+    for (int i = 1; i < c->Count(); ++i) {
+      TCurve* p = c->GetItem(i);
+      TCurve* q = c->GetItem(i - 1);
+      const bool in = inside(p->X(), x1, x2) && inside(p->Y(), y1, y2) && inside(q->X(), x1, x2) &&
+                      inside(q->Y(), y1, y2);
+      if (p->Selected() != in) {
+        p->SetSelected(in);
+        changed = true;
+      }
+    }
+  Refresh();
+  if (changed && HostForm) HostForm->UpdateSelection();
+}
+
+void TCurveEditorGraphs::ObjectsSelectMUp(TObject*, TMouseButton, TShiftState, int, int) {
+  SelectingMode = false;
+  SetMode(gaMouseMove);
+  tbSelectMode->SetDown(false);
+  PaintBox->SetCursor(crDefault);
+  Refresh();
+}
+
+void TCurveEditorGraphs::tbSelectModeClick(TObject*) {
+  if (fMode != gaObjectsSelect) {
+    SetMode(gaObjectsSelect);
+    tbSelectMode->SetDown(true);
+  } else {
+    SetMode(gaMouseMove);
+    tbSelectMode->SetDown(false);
+  }
+}
+
 }  // namespace zq::graphs

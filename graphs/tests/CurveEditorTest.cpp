@@ -1019,4 +1019,37 @@ TEST_F(CurveEditorTest, ClickAndCtrlClickSelectSegments) {
   EXPECT_TRUE(c->GetItem(2)->Selected());
 }
 
+TEST_F(CurveEditorTest, ABandSelectsTheSegmentsWithBothEndsInside) {
+  TCurveEditorFrm* f = NewForm();
+  curves::TContinuumList src;
+  f->EditContinuum(*AddCurve(src, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+  f->Show();
+  ui::testing::Settle();
+  TCurveEditorGraphs* g = f->fGrWin;
+  g->XAxis->SetRanges(-1, 4, false);
+  g->YAxis->SetRanges(-1, 1, false);
+  f->Continuum()->GetItem(3)->SetSelected(true);  // outside the band: deselected
+  int x1, y1, x2, y2;
+  g->RealToScreen(-0.5, 0.5, x1, y1);
+  g->RealToScreen(2.5, -0.5, x2, y2);  // nodes 0..2 inside, node 3 outside
+  TControl& pb = *g->PaintBox;
+  // Ctrl with the left button on empty space starts the band.
+  ui::testing::MousePress(pb, mbLeft, TShiftState{ssCtrl}, x1, y1);
+  EXPECT_TRUE(g->SelectingMode);
+  ui::testing::MouseMoveTo(pb, TShiftState{ssLeft, ssCtrl}, x2, y2);
+  ui::testing::MouseRelease(pb, mbLeft, TShiftState{ssCtrl}, x2, y2);
+  curves::TCustomContinuum* c = f->Continuum();
+  EXPECT_TRUE(c->GetItem(1)->Selected());
+  EXPECT_TRUE(c->GetItem(2)->Selected());
+  EXPECT_FALSE(c->GetItem(3)->Selected());  // half inside
+  EXPECT_FALSE(g->SelectingMode);
+  EXPECT_TRUE(f->vsTree->Selected(f->vsTree->Root(0)->Child(2)));
+  EXPECT_FALSE(f->vsTree->Selected(f->vsTree->Root(0)->Child(3)));
+  // The band button switches the mode on and off.
+  g->tbSelectMode->Click();
+  EXPECT_TRUE(g->tbSelectMode->Down());
+  g->tbSelectMode->Click();
+  EXPECT_FALSE(g->tbSelectMode->Down());
+}
+
 }  // namespace
