@@ -39,6 +39,7 @@ TCurveEditorGraphs::TCurveEditorGraphs(TComponent* Owner) : TZQCustomGraphs(Owne
   // The plain mode with all three handlers (the base binds no release of
   // its own until a mode is set).
   SetMode(gaMouseMove);
+  PaintBox->OnDblClick = [this](TObject* s) { PaintBoxDblClick(s); };
   LastXdown = PaintBox->Width() / 2;
   LastYdown = PaintBox->Height() / 2;
   UpdateUndoButtons();

@@ -83,6 +83,10 @@ class TCurveEditorGraphs : public TZQCustomGraphs {
   void ObjectsSelectMDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
   void ObjectsSelectMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) override;
   void ObjectsSelectMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+  // A double click at the last press: a node on the hovered segment (free
+  // curves), else a new node of the form's combo-box kind at an end of the
+  // nearest curve (function curves: where its abscissa belongs).
+  void PaintBoxDblClick(TObject* Sender);
   // "Выделение участков кривой рамкой": the band mode on and off.
   void tbSelectModeClick(TObject* Sender);
   // The hint the last hover showed ("[x; y]").

@@ -8,6 +8,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "curves/Continuum.h"
+#include "curves/CurveKinds.h"
 #include "graphs/curveeditor/CurveEditorFrm.h"
 #include "graphs/curveeditor/CurveEditorGraphs.h"
 #include "modules/curvedata/editor/CurveView.h"
@@ -207,6 +208,84 @@ void TCurveEditorGraphs::tbSelectModeClick(TObject*) {
     SetMode(gaMouseMove);
     tbSelectMode->SetDown(false);
   }
+}
+
+// ---- creating nodes by double click ----------------------------------------------------
+
+void TCurveEditorGraphs::PaintBoxDblClick(TObject*) {
+  // Node 0 may be replaced below.
+  LastPoint = DraggedPoint = nullptr;
+  double x, y;
+  CoordFromClientToReal(LastXdown, LastYdown, x, y);
+  if (LastCurve && !FFunctionOnly) {
+    LastCurve->Split(LastXprj, LastYprj);
+    LastCurve = nullptr;
+    if (HostForm) HostForm->RefreshTree();
+    Refresh();
+    return;
+  }
+  if (!HostForm) return;
+  const int i = HostForm->CurveTypeComboBox->ItemIndex();
+  const int kind = i >= 0 ? curvedata::TCurvePointTable::KindOfName(HostForm->CurveTypeComboBox->Items()[i]) : -1;
+  if (kind < 0) return;
+  const curves::RTCurve cls = curves::CurveClassOf(curves::TCurveType(kind));
+  // The nearest first or last node of the open curves with nodes (first
+  // nodes before last ones, the later on equal distance).
+  TCustomContinuum* target = nullptr;
+  bool atStart = false;
+  double best = std::numeric_limits<double>::infinity();
+  for (TCustomContinuum* c : *Continuums) {
+    if (c->Closed() || c->Count() == 0) continue;
+    for (bool start : {true, false}) {
+      TCurve* e = start ? c->First() : c->Last();
+      const double d = std::hypot(e->X() - x, e->Y() - y);
+      if (d <= best) best = d, target = c, atStart = start;
+    }
+  }
+  if (FFunctionOnly) {
+    if (Continuums->Count() == 0) {
+      FContinuum = Continuums->AddNew();
+      FContinuum->Add(cls->CreateXY(x, y));
+    } else {
+      TCustomContinuum* c = target ? target : Continuums->GetItem(0);
+      if (c->Count() == 0 || x > c->Last()->X()) {
+        c->Add(cls->CreateXY(x, y));
+      } else if (x < c->First()->X()) {
+        TCurve* first = c->First();
+        c->SetItem(0, cls->CreateXY(first->X(), first->Y()));
+        c->Insert(0, cls->CreateXY(x, y));
+      } else {
+        for (int k = 1; k < c->Count(); ++k) {
+          const double a = c->GetItem(k - 1)->X(), b = c->GetItem(k)->X();
+          if ((x > a && x <= b) || (x < a && x >= b)) {
+            c->Insert(k, c->GetItem(k)->CurveClass()->CreateXY(x, y));
+            break;
+          }
+        }
+      }
+    }
+    LastCurve = nullptr;
+    HostForm->RefreshTree();
+    Refresh();
+    return;
+  }
+  if (target) {
+    if (!atStart || target->Count() == 1) {
+      target->Add(cls->CreateXY(x, y));
+    } else {
+      TCurve* first = target->First();
+      // Expression coordinates keep their texts; numbers keep every digit.
+      target->SetItem(0, first->SymbolicValue() ? cls->CreateText(first->SymbolicX(), first->SymbolicY())
+                                                : cls->CreateXY(first->X(), first->Y()));
+      target->Insert(0, cls->CreateXY(x, y));
+    }
+  } else {
+    if (Continuums->Count() == 0) FContinuum = Continuums->AddNew();
+    Continuums->Last()->Add(cls->CreateXY(x, y));
+  }
+  HostForm->RefreshTree();
+  HostForm->UpdateSelection();
+  Refresh();
 }
 
 }  // namespace zq::graphs

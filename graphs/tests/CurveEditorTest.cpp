@@ -1052,4 +1052,52 @@ TEST_F(CurveEditorTest, ABandSelectsTheSegmentsWithBothEndsInside) {
   EXPECT_FALSE(g->tbSelectMode->Down());
 }
 
+TEST_F(CurveEditorTest, DoubleClickCreatesNodes) {
+  struct {
+    const char* Name;
+    bool FunctionOnly;
+    double X, Y;          // where the double click is
+    int Combo;            // the combo box item (-1: no kind)
+    std::vector<double> Xs;  // the node abscissae afterwards
+    std::vector<int> Kinds;
+  } cases[] = {
+      {"function, left of the first node", true, -1, 0.5, 1, {-1, 0, 1, 2}, {ctSpline, ctSpline, ctLine, ctLine}},
+      {"function, right of the last node", true, 3, 0.5, 1, {0, 1, 2, 3}, {ctLine, ctLine, ctLine, ctSpline}},
+      {"function, between: the split segment keeps its kind", true, 1.5, 0.5, 1, {0, 1, 1.5, 2},
+       {ctLine, ctLine, ctLine, ctLine}},
+      {"no kind chosen: nothing", true, 3, 0.5, -1, {0, 1, 2}, {ctLine, ctLine, ctLine}},
+      {"free curve, near the last node", false, 2.5, 1, 1, {0, 1, 2, 2.5}, {ctLine, ctLine, ctLine, ctSpline}},
+      {"free curve, near the first node", false, -0.5, 1, 1, {-0.5, 0, 1, 2}, {ctSpline, ctSpline, ctLine, ctLine}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TCurveEditorFrm* f = NewForm();
+    f->fGrWin->SetFunctionOnly(k.FunctionOnly);
+    curves::TContinuumList src;
+    f->EditContinuum(*AddCurve(src, {{0, 0}, {1, 1}, {2, 0}}));
+    f->Show();
+    ui::testing::Settle();
+    TCurveEditorGraphs* g = f->fGrWin;
+    g->XAxis->SetRanges(-2, 4, false);
+    g->YAxis->SetRanges(-2, 4, false);
+    f->CurveTypeComboBox->SetItemIndex(k.Combo);
+    int px, py;
+    g->RealToScreen(k.X, k.Y, px, py);
+    ui::testing::MousePress(*g->PaintBox, mbLeft, {}, px, py);
+    ui::testing::MouseRelease(*g->PaintBox, mbLeft, {}, px, py);
+    g->PaintBox->OnDblClick(g->PaintBox);
+    curves::TCustomContinuum* c = f->ContinuumList()->GetItem(0);
+    ASSERT_EQ(c->Count(), int(k.Xs.size()));
+    double rx, ry;
+    g->CoordFromClientToReal(px, py, rx, ry);
+    for (int i = 0; i < c->Count(); ++i) {
+      const double want = k.Xs[size_t(i)] == k.X ? rx : k.Xs[size_t(i)];
+      EXPECT_NEAR(c->GetItem(i)->X(), want, 1e-12) << i;
+      EXPECT_EQ(KindAt(c, i), k.Kinds[size_t(i)]) << i;
+    }
+    EXPECT_EQ(f->vsTree->Root(0)->Count(), c->Count());
+    TearDown();
+  }
+}
+
 }  // namespace
