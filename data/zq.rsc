@@ -1537,3 +1537,7 @@ $ The irregularity generator window.
 10141=Delete the selected components of the resultant profile?
 10142=Remove every component of the resultant profile?
 10428=rad/m
+1922=Curve files (*.plt;*.crv)|*.plt;*.crv|All files (*.*)|*.*
+1930=Close
+2093="All segments of the curve will become B-splines. Continue?"
+1202=Replace the first curve by the curve from the clipboard?

@@ -65,6 +65,10 @@
 // left out; --adams-novars leaves its variables out). The conversion log goes
 // to stderr; a dataset that cannot be converted gives exit code 1 and no
 // folder. With /b the folder is then run as any model folder.
+// --curve-editor=FILE (or --curve-editor FILE) opens the curve editor form
+// on the curves of FILE; "Применить" writes them back in the continuum-list
+// text; a file that cannot be read is refused (exit code 1) and nothing
+// opens. --shot=PNG writes the form's picture and closes it.
 //
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
@@ -88,6 +92,7 @@
 #include "views/AnimationWindow.h"
 #include "apps/zqrun/CurveEditor.h"
 #include "modules/adams/AdamsModel.h"
+#include "apps/zqrun/CurveEditorForm.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/GraphRun.h"
@@ -173,6 +178,8 @@ const char* const ShowUsage =
     "                   parameter file FILE.txt into it first; --gradient: a gradient window;\n"
     "                   --histogram: a histogram window of the same variables as well)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
+    "  --curve-editor=FILE  open the curve editor form on the curves of FILE (.crv); \"Применить\"\n"
+    "                   writes them back (--shot=PNG: write the form's picture and close)\n"
     "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
     "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
     "  --irregularities[=loco|car|monorail|tracked|none]  open the irregularity generator window\n"
@@ -401,7 +408,7 @@ int Main(int argc, char** argv) {
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
-      curveFile;
+      curveFile, curveEditorFile;
   // --irregularity=FILE and its --irr=KEY=VALUE items.
   std::string irregularityFile;
   // --irregularities[=KIND]: the generator window alone.
@@ -474,6 +481,14 @@ int Main(int argc, char** argv) {
         irregularityItems.push_back(a.substr(6));
       else
         irregularityFile = a.substr(15);
+      continue;
+    }
+    if (a == "--curve-editor" || a.rfind("--curve-editor=", 0) == 0) {
+      curveEditorFile = a.size() > 15 ? a.substr(15) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
+      if (curveEditorFile.empty()) {
+        std::cerr << "zqrun: --curve-editor needs a file name\n";
+        return 2;
+      }
       continue;
     }
     if (a == "--curve" || a.rfind("--curve=", 0) == 0) {
@@ -607,7 +622,8 @@ int Main(int argc, char** argv) {
   const bool runAdams = adamsGiven && (std::find(args.begin(), args.end(), "/b") != args.end() ||
                                        std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty() && irregularityFile.empty() && !irregularityWindow && !(adamsGiven && !runAdams)) {
+      curveFile.empty() && curveEditorFile.empty() && irregularityFile.empty() && !irregularityWindow &&
+      !(adamsGiven && !runAdams)) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -711,6 +727,7 @@ int Main(int argc, char** argv) {
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
   if (irregularityWindow) return zq::apps::ShowIrregularityWindow(irregularityKind, graphShot);
+  if (!curveEditorFile.empty()) return zq::apps::EditCurvesInCurveEditor(curveEditorFile, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
