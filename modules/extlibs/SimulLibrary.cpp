@@ -6,8 +6,11 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "platform/rtl/Encoding.h"
+#include "modules/extlibs/SimFile.h"
 #include "platform/rtl/Format.h"
+#include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/RunPasses.h"
 
 namespace zq::modules::extlibs {
 
@@ -31,29 +34,11 @@ TSimulExternalLibrary::TSimulExternalLibrary() { fSimInTechInfo.Init(); }
 
 TSimulExternalLibrary::~TSimulExternalLibrary() { fLib.Unload(); }
 
-template <class F>
-TSimulExternalLibrary::TCallResult TSimulExternalLibrary::Guarded(F&& Call) {
-  fStatus = 0;
-  try {
-    Call();
-  } catch (...) {
-    return crException;
-  }
-  return fStatus != 0 ? crStatus : crDone;
-}
-
 void TSimulExternalLibrary::Report(const std::string& aProcedure, TCallResult Result, int aStatus) {
   if (Result == crStatus)
     OnNonZeroStatus(aProcedure, aStatus);
   else if (Result == crException)
     OnException(aProcedure);
-}
-
-template <class F>
-bool TSimulExternalLibrary::Call(const char* aProcedure, F&& Fn) {
-  const TCallResult r = Guarded(std::forward<F>(Fn));
-  Report(aProcedure, r, fStatus);
-  return r == crDone;
 }
 
 static std::string FullExportName(sim::TZQExtLibraryStyle Style, const std::string& aProcedure) {
@@ -346,6 +331,8 @@ void TSimulExternalLibrary::ReadInputCount() {
     fInputCount = fSimInTechInfo.GetInputCount();
   }
   if (fInputCount < 0) fInputCount = 0;
+  fVariables.clear();
+  fVariables.resize(size_t(fInputCount));
   fInputArray.assign(size_t(fInputCount), 0.0);
   InputMultipliers.assign(size_t(fInputCount), 1.0);
 }
@@ -491,6 +478,16 @@ void TSimulExternalLibrary::BindSimInTechBuffers() {
 
 void InstallExternalLibraryClass() {
   sim::NewLibraryClass = []() -> sim::TSimulExternalLibrary* { return new TSimulExternalLibrary; };
+}
+
+void InstallExternalLibraries() {
+  InstallExternalLibraryClass();
+  sim::FullCfgReaders.ExternalLibraries = [](const std::string& FileName) {
+    if (sim::SimulExternalLibraries) ReadSimFile(*sim::SimulExternalLibraries, FileName);
+  };
+  sim::FullCfgWriters.ExternalLibraries = [](const std::string& FileName) {
+    if (sim::SimulExternalLibraries) SaveSimFile(*sim::SimulExternalLibraries, FileName);
+  };
 }
 
 }  // namespace zq::modules::extlibs

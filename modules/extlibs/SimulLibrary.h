@@ -15,9 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "model/data/DataItems.h"
 #include "modules/extlibs/SimInTech.h"
 #include "platform/DynLib.h"
+#include "platform/rtl/StringList.h"
 #include "sim/core/model/ExternalLibraries.h"
+
+namespace zq::model {
+class TIdentifier;
+}
+namespace zq::results {
+class TVariableInfo;
+}
 
 namespace zq::modules::extlibs {
 
@@ -152,17 +161,67 @@ class TSimulExternalLibrary : public sim::TSimulExternalLibrary {
   // variables at the input and output arrays; nothing for other styles.
   void BindSimInTechBuffers();
 
+  // ---- the run
+  // The variable that feeds input Index (owned), or null.
+  results::TVariableInfo* GetVariable(int Index) const;
+  void SetVariable(int Index, results::TVariableInfo* Value);
+  bool GetOutputActive(int Index) const;
+  void SetOutputActive(int Index, bool Value);
+  // An input after its multiplier, an output before it; 0 outside.
+  double GetVariableValue(sim::TInputOutput aInputOutput, int aInputOutputIndex) const override;
+  // The inputs from their variables (times the multipliers; the stored
+  // value for inputs fed by accelerations; 0 when a variable fails).
+  void GatherInputs();
+  // Parameters assigned with identifiers take the identifiers' values.
+  void LoadParameterValues();
+  void SetParameters() override;
+  void StartIntegration() override;
+  void Calculate() override;
+  void PutOutputsToIdentifiers() override;
+  // The identifiers of every output's names, fixed for the run.
+  void BuildOutputIdentifiers();
+  void StepConfirmed() override;
+  void UpdateDelayedInputs();
+  void StopIntegration() override;
+  int NumStoredVars() const { return fNumStoredVars; }
+  const std::vector<double>& StoredVars() const { return fStoredVars; }
+  const std::vector<double>& DX() const { return fDX; }
+
+  // ---- the ".sim" records
+  std::string GetOutputParametersText(int Index) const;
+  // The names of AString become output Index's; names of no identifier are
+  // reported (text 1488) and dropped.
+  void SetOutputParameters(int Index, const std::string& AString);
+  void Save(TStringList& Lines);
+  // The records of a library whose file did not load, kept as read.
+  void KeepRecord(std::vector<std::string> Lines) { fKeptRecord = std::move(Lines); }
+  const std::vector<std::string>& KeptRecord() const { return fKeptRecord; }
+  void StoreCaptionFromFile(const std::string& Value) { StoreCaption(Value); }
+  void StoreActiveFromFile(bool Value) { StoreActive(Value); }
+
  protected:
   // The result of a guarded call: done, a nonzero status, an exception.
   enum TCallResult { crDone, crStatus, crException };
   // Runs Call with fStatus set to 0 before; exceptions do not pass.
   template <class F>
-  TCallResult Guarded(F&& Call);
+  TCallResult Guarded(F&& Call) {
+    fStatus = 0;
+    try {
+      Call();
+    } catch (...) {
+      return crException;
+    }
+    return fStatus != 0 ? crStatus : crDone;
+  }
   // Reports a result that is not crDone for aProcedure.
   void Report(const std::string& aProcedure, TCallResult Result, int aStatus);
   // Guarded and reported; true when done.
   template <class F>
-  bool Call(const char* aProcedure, F&& Fn);
+  bool Call(const char* aProcedure, F&& Fn) {
+    const TCallResult r = Guarded(std::forward<F>(Fn));
+    Report(aProcedure, r, fStatus);
+    return r == crDone;
+  }
   // Unloads the shared object; the file name is forgotten.
   void UnloadAfterFailure();
 
@@ -172,6 +231,12 @@ class TSimulExternalLibrary : public sim::TSimulExternalLibrary {
   int fExtLibParameterCount = 0;
   TSimInTechInfo fSimInTechInfo;
   platform::TDynLib fLib;
+  std::vector<std::unique_ptr<results::TVariableInfo>> fVariables;
+  int fNumStoredVars = 0;
+  std::vector<double> fStoredVars;
+  model::TIdentifierListData fOutputIdentifiers;
+  std::vector<std::vector<model::TIdentifier*>> fOutputTargets;
+  std::vector<std::string> fKeptRecord;
 
  private:
   void ReadModelName();
@@ -183,6 +248,8 @@ class TSimulExternalLibrary : public sim::TSimulExternalLibrary {
   void ReadParameterCount();
   void ReadParameterNames();
   void ReadDefaultParameters();
+  void CopyDerivatives();
+  int32_t RunSimInTech(int32_t Action, bool WithStates);
   // A name from the shared ANSI buffer, which is cleared after.
   std::string TakeAnsiName();
   // A name read up to the first NUL of a UTF-16 buffer.
