@@ -1541,3 +1541,26 @@ $ The irregularity generator window.
 1930=Close
 2093="All segments of the curve will become B-splines. Continue?"
 1202=Replace the first curve by the curve from the clipboard?
+
+$ External libraries of a run: loading, names and the library file.
+905=Library
+906=The library file %s cannot be loaded; the library is left out.
+907=Input
+908=Output
+918=The library file %s is not found.
+1485=input
+1486=output
+1487=Library %s, %s %s
+1488=Library %s: the identifier %s for the output %s does not exist and is removed.
+1490=The library %s (%s) raised an exception in %s.
+1756=The file %s does not exist.
+1767=Library %s in %s: an output item of %s has an index out of range and is skipped.
+1768=The library file %s is newer than %s.
+1769=Library %s in %s: an input item of %s has an index out of range and is skipped.
+2042=The model variable %s is of a kind that cannot be served.
+2043=The model variable %s is an array; arrays are not supported.
+2044=The model constant %s is an array; arrays are not supported.
+2046=The model has %s algebraic variables; they are not supported.
+2048=The library %s cannot be loaded: %s
+2134=More than one block-editor model is in the list of external libraries.
+2168=Loading the library %s raised an exception.

@@ -23,6 +23,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/model/SimBasicElement.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
@@ -182,8 +183,9 @@ int GetNElementsLocal(int elType, int index, int isubs) {
 int FindElementIndexByName(int elType, const std::string& Name, int& index, int& isubs) {
   index = isubs = -1;
   if (elType == numerics::etInterface) {
-    // The external libraries of the model: none listed yet.
-    return -1;
+    // The run's external libraries, by caption; index and isubs stay -1.
+    sim::TSimulExternalLibraryList* libraries = sim::SimulExternalLibraries;
+    return libraries && libraries->Count() > 0 ? libraries->GetLibraryIndexByCaption(Name) : -1;
   }
   model::TZQMBSObject* top = sim::InputObject;
   if (!top) return -1;

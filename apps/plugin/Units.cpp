@@ -59,6 +59,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/model/SimulatorOptions.h"
+#include "modules/extlibs/SimFile.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "views/AnimationWindow.h"
@@ -268,7 +269,10 @@ void StartupUnits() {
   Step("callback table", [] { extlib::InitCallbackTable(); });
   // The run's user libraries: one list, whose change of the state count
   // the simulation data module follows.
-  Step("external libraries", [] { simshell::InstallExternalLibraryList(); });
+  Step("external libraries", [] {
+    simshell::InstallExternalLibraryList();
+    modules::extlibs::InstallExternalLibraries();
+  });
   // Functionals: the libraries of "functionals" in the library folder.
   Step("functionals", [] { results::InitFunctionalsUnit(); });
   // Initial conditions, parameter and fixation files in runs.

@@ -133,6 +133,7 @@
 #include "modules/irregularities/IrregularityCommand.h"
 #include "modules/irregularities/ui/TrackForm.h"
 #include "apps/zqrun/IrregularityWindow.h"
+#include "modules/extlibs/SimFile.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
@@ -342,10 +343,11 @@ void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, co
       UsedInitialState = "last.xv";
     else
       UsedInitialState = "the model's own (no last.xv)";
-    // A folder without a last set and without requests runs as read.
+    // A folder without a last set (initial conditions, identifiers or user
+    // libraries) and without requests runs as read.
     const bool anyRequest = !named.empty() || !Requests.ParFileName.empty() || !Requests.XvFileName.empty() ||
                             !Icf.empty() || !Fin.empty();
-    if (anyRequest || exists("last.xv") || exists("last.par")) {
+    if (anyRequest || exists("last.xv") || exists("last.par") || exists("last.sim")) {
       zq::sim::ModelFolder = ModelDir;
       zq::sim::ModelName = ModelName;
       zq::simshell::TConfigurationRequests r = Requests;
@@ -704,6 +706,9 @@ int Main(int argc, char** argv) {
   // The run's user libraries, whose change of the state count the
   // simulation data module follows.
   zq::simshell::InstallExternalLibraryList();
+  // They load their shared objects, and a configuration set's ".sim" file
+  // (and "last.sim") holds them.
+  zq::modules::extlibs::InstallExternalLibraries();
   zq::results::InitFunctionalsUnit();
   // Without the library folder of an installation: the functionals of the
   // folder "functionals" beside the string file.

@@ -40,6 +40,7 @@ std::string ObjectName(const TObject* Element) {
   if (!Element) return {};
   if (auto* e = dynamic_cast<const TBasicElement*>(Element)) return e->Name();
   if (auto* i = dynamic_cast<const TIdentifier*>(Element)) return i->Name();
+  if (ExternalInterfaceCaption) return ExternalInterfaceCaption(Element);
   return {};
 }
 

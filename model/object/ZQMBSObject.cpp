@@ -16,6 +16,7 @@
 namespace zq::model {
 
 std::function<TObjectList*()> ExternalInterfaceList;
+std::function<std::string(const TObject*)> ExternalInterfaceCaption;
 bool ModelReadInProgress = false;
 
 namespace {

@@ -88,6 +88,8 @@ extern int32_t ModelFileVersion;
 // The handler that gives the interface list of the external libraries
 // (null when there is none); set by the external-library unit.
 extern std::function<TObjectList*()> ExternalInterfaceList;
+// The name of an entry of that list (a library's caption); set with it.
+extern std::function<std::string(const TObject*)> ExternalInterfaceCaption;
 
 class TZQMBSObject : public TZQCustomObject {
   ZQ_RW_CLASS(TZQMBSObject, TZQCustomObject)

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Format.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/parallel/PSymbolic.h"
 
 namespace zq::sim {
 
 TSimulExternalLibraryList* SimulExternalLibraries = nullptr;
+std::function<TSimulExternalLibrary*()> NewLibraryClass;
 
 // ---------------------------------------------------------------- library
 
@@ -27,6 +32,28 @@ void TSimulExternalLibrary::SetChanged(bool Value) {
   fChanged = Value;
   if (fOwner && fChanged) fOwner->SetChanged(true);
 }
+
+static std::string NameOrDefault(const std::vector<std::string>& Names, int Index, int DefaultText) {
+  if (Index >= 0 && Index < int(Names.size()) && !Names[size_t(Index)].empty()) return Names[size_t(Index)];
+  return base::LocalisedStrings(DefaultText) + std::to_string(Index + 1);
+}
+
+std::string TSimulExternalLibrary::GetInputNames(int Index) const { return NameOrDefault(fInputNames, Index, 907); }
+
+std::string TSimulExternalLibrary::GetOutputNames(int Index) const { return NameOrDefault(fOutputNames, Index, 908); }
+
+std::string TSimulExternalLibrary::GetStandardVariableName(TInputOutput aInputOutput, int aIndex) const {
+  const std::string name = aInputOutput == ioInput ? "In:" + GetInputNames(aIndex) : "Out:" + GetOutputNames(aIndex);
+  return name + "(" + fCaption + ")";
+}
+
+std::string TSimulExternalLibrary::GetStandardVariableComment(TInputOutput aInputOutput, int aIndex) const {
+  const bool input = aInputOutput == ioInput;
+  return Format(base::LocalisedStrings(1487), {fCaption, base::LocalisedStrings(input ? 1485 : 1486),
+                                               input ? GetInputNames(aIndex) : GetOutputNames(aIndex)});
+}
+
+double TSimulExternalLibrary::GetVariableValue(TInputOutput, int) const { return 0.0; }
 
 void TSimulExternalLibrary::GetStateVariables() {
   const int n = StateVarCountTotal();
@@ -48,11 +75,41 @@ void TSimulExternalLibrary::SetDerivative(int i, double Value) {
 TSimulExternalLibraryList::~TSimulExternalLibraryList() {
   // The libraries go without telling a list that is being destroyed.
   for (auto& library : fLibraries) library->fOwner = nullptr;
+  fInterfaceList.Clear();
   fLibraries.clear();
 }
 
 TSimulExternalLibrary* TSimulExternalLibraryList::GetLibrary(int Index) const {
   return Index >= 0 && Index < Count() ? fLibraries[size_t(Index)].get() : nullptr;
+}
+
+TSimulExternalLibrary* TSimulExternalLibraryList::GetLibraryByCaption(const std::string& aCaption) const {
+  return GetLibrary(GetLibraryIndexByCaption(aCaption));
+}
+
+int TSimulExternalLibraryList::GetLibraryIndexByCaption(const std::string& aCaption) const {
+  for (int i = 0; i < Count(); ++i)
+    if (fLibraries[size_t(i)]->Caption() == aCaption) return i;
+  return -1;
+}
+
+double TSimulExternalLibraryList::GetVariableValue(const std::string& aLibraryName, TInputOutput aInputOutput,
+                                                   int aInputOutputIndex) const {
+  const TSimulExternalLibrary* library = GetLibraryByCaption(aLibraryName);
+  return library ? library->GetVariableValue(aInputOutput, aInputOutputIndex) : 0.0;
+}
+
+TSimulExternalLibrary* TSimulExternalLibraryList::NewLibrary(const std::string& aCaption) {
+  TSimulExternalLibrary* library = NewLibraryClass ? NewLibraryClass() : new TSimulExternalLibrary;
+  library->StoreCaption(aCaption.empty() ? base::LocalisedStrings(905) + " " + std::to_string(Count() + 1) : aCaption);
+  Add(library);
+  return library;
+}
+
+void TSimulExternalLibraryList::OnAddingNewLibraryCheck() {
+  const auto editors = std::count_if(fLibraries.begin(), fLibraries.end(),
+                                     [](const auto& l) { return l->LibraryStyle() == lsBlockEditor; });
+  if (editors > 1) base::ShowProgramMessage(base::LocalisedStrings(2134), base::mtWarning, {base::mbOK});
 }
 
 bool TSimulExternalLibraryList::GetActive() const {
@@ -62,6 +119,7 @@ bool TSimulExternalLibraryList::GetActive() const {
 void TSimulExternalLibraryList::Add(TSimulExternalLibrary* Library) {
   if (!Library) return;
   fLibraries.emplace_back(Library);
+  fInterfaceList.Add(Library);
   Library->fOwner = this;
   SetChanged(true);
 }
@@ -70,12 +128,14 @@ void TSimulExternalLibraryList::Remove(TSimulExternalLibrary* Library) {
   auto at = std::find_if(fLibraries.begin(), fLibraries.end(), [&](const auto& l) { return l.get() == Library; });
   if (at == fLibraries.end()) return;
   (*at)->fOwner = nullptr;
+  fInterfaceList.Remove(Library);
   fLibraries.erase(at);
   SetChanged(true);
 }
 
 void TSimulExternalLibraryList::Clear() {
   for (auto& library : fLibraries) library->fOwner = nullptr;
+  fInterfaceList.Clear();
   fLibraries.clear();
   SetChanged(true);
 }
@@ -144,6 +204,13 @@ void TSimulExternalLibraryList::SetChanged(bool Value) {
 void CreateSimulExternalLibraries(TLibraryListEvent OnChangeEquationSet) {
   if (!SimulExternalLibraries) SimulExternalLibraries = new TSimulExternalLibraryList;
   SimulExternalLibraries->OnChangeEquationSet = std::move(OnChangeEquationSet);
+  model::ExternalInterfaceList = []() -> TListOf<TObject>* {
+    return SimulExternalLibraries ? SimulExternalLibraries->GetInterfaceList() : nullptr;
+  };
+  model::ExternalInterfaceCaption = [](const TObject* Element) -> std::string {
+    auto* library = dynamic_cast<const TSimulExternalLibrary*>(Element);
+    return library ? library->Caption() : std::string();
+  };
   ExternalLibraryDerivatives.GetActive = [] { return SimulExternalLibraries && SimulExternalLibraries->GetActive(); };
   ExternalLibraryDerivatives.GetFirstDerivPointer = []() -> const double* {
     return SimulExternalLibraries ? SimulExternalLibraries->GetFirstDerivPointer() : nullptr;
@@ -152,6 +219,8 @@ void CreateSimulExternalLibraries(TLibraryListEvent OnChangeEquationSet) {
 
 void FreeSimulExternalLibraries() {
   ExternalLibraryDerivatives = {};
+  model::ExternalInterfaceList = nullptr;
+  model::ExternalInterfaceCaption = nullptr;
   delete SimulExternalLibraries;
   SimulExternalLibraries = nullptr;
 }

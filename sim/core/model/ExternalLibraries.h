@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "numerics/DyxSt.h"
+#include "platform/rtl/List.h"
 #include "platform/rtl/Object.h"
 
 namespace zq::sim {
@@ -35,6 +36,15 @@ class TSimulExternalLibraryList;
 
 // Sender: the list (or the library) whose state changed.
 using TLibraryListEvent = std::function<void(TObject* Sender)>;
+
+// The interface a library's shared object follows: none recognised yet, the
+// "SIM_" export set, the "EXT_" set, a block-editor model run through the
+// block-editor runtime (the "EXT_" set with EXT_LoadModel), a SimInTech model
+// ("INFO_FUNC", "RUN_FUNC", "INIT_FUNC").
+enum TZQExtLibraryStyle { lsNone, lsSimulink, lsExtLibrary, lsBlockEditor, lsSimInTech };
+
+// Selects a library's inputs or its outputs.
+enum TInputOutput { ioInput, ioOutput };
 
 class TSimulExternalLibrary : public TObject {
   ZQ_CLASS(TSimulExternalLibrary, TObject)
@@ -57,6 +67,26 @@ class TSimulExternalLibrary : public TObject {
 
   // The library's shared object is loaded.
   virtual bool DllLoaded() const { return false; }
+
+  // The file the library was loaded from (a shared object or a block-editor
+  // model); empty while none is bound.
+  const std::string& Filename() const { return fFileName; }
+  int InputCount() const { return fInputCount; }
+  int OutputCount() const { return fOutputCount; }
+  TZQExtLibraryStyle LibraryStyle() const { return fLibraryStyle; }
+
+  // The name the library gave input (output) Index, from 0; a name it did
+  // not give, or gave empty, is text 907 (908) followed by Index + 1.
+  std::string GetInputNames(int Index) const;
+  std::string GetOutputNames(int Index) const;
+  // An input or output as a model variable: "In:" or "Out:", its name and
+  // the caption in parentheses.
+  std::string GetStandardVariableName(TInputOutput aInputOutput, int aIndex) const;
+  // Text 1487 with the caption, text 1485 (input) or 1486 (output) and the
+  // name.
+  std::string GetStandardVariableComment(TInputOutput aInputOutput, int aIndex) const;
+  // The current value of an input or output; 0 at this level.
+  virtual double GetVariableValue(TInputOutput aInputOutput, int aInputOutputIndex) const;
   // Hands the current parameter values to the library.
   virtual void SetParameters() {}
 
@@ -90,6 +120,17 @@ class TSimulExternalLibrary : public TObject {
   int fStateVarCountDisc = 0;
   std::vector<double> fX;
 
+  std::string fFileName;
+  int fInputCount = 0;
+  std::vector<std::string> fInputNames;
+  TZQExtLibraryStyle fLibraryStyle = lsNone;
+  int fOutputCount = 0;
+  std::vector<std::string> fOutputNames;
+  // The switch and the caption as a file gives them: stored without
+  // marking the library changed.
+  void StoreActive(bool Value) { fActive = Value; }
+  void StoreCaption(const std::string& Value) { fCaption = Value; }
+
  private:
   friend class TSimulExternalLibraryList;
   bool fActive = true;
@@ -108,6 +149,23 @@ class TSimulExternalLibraryList : public TObject {
   int Count() const { return int(fLibraries.size()); }
   // The library at Index (from 0); null outside.
   TSimulExternalLibrary* GetLibrary(int Index) const;
+  // The libraries as the model's element list of external interfaces (kind
+  // 24): the list's own order, owned by the list.
+  TListOf<TObject>* GetInterfaceList() { return &fInterfaceList; }
+  // The first library whose caption equals aCaption exactly (letter case
+  // counts), or null; its index, or -1.
+  TSimulExternalLibrary* GetLibraryByCaption(const std::string& aCaption) const;
+  int GetLibraryIndexByCaption(const std::string& aCaption) const;
+  // GetVariableValue of the library of that caption; 0 when there is none.
+  double GetVariableValue(const std::string& aLibraryName, TInputOutput aInputOutput, int aInputOutputIndex) const;
+  // A new library of the kind NewLibraryClass makes, captioned aCaption, or
+  // when that is empty text 905, a blank and Count + 1; appended.
+  TSimulExternalLibrary* NewLibrary(const std::string& aCaption);
+  // More than one block-editor library: text 2134 as a warning, once.
+  void OnAddingNewLibraryCheck();
+  // The list read from, or saved to, a model's library file; nothing here.
+  virtual void ReadFromFile(const std::string& aFileName) { (void)aFileName; }
+  virtual void SaveToFile(const std::string& aFileName) { (void)aFileName; }
   // At least one library is active.
   bool GetActive() const;
 
@@ -157,12 +215,19 @@ class TSimulExternalLibraryList : public TObject {
   TLibraryListEvent OnChange;
   // The number of the libraries' state variables may have changed.
   TLibraryListEvent OnChangeEquationSet;
+  // Kept for the library wizard; nothing here fires it.
+  TLibraryListEvent OnShowWizardVariables;
 
  private:
   std::vector<std::unique_ptr<TSimulExternalLibrary>> fLibraries;
+  TListOf<TObject> fInterfaceList;
   std::vector<double> fGlobalDX;
   bool fChanged = false;
 };
+
+// The kind of library NewLibrary makes: the module that loads the shared
+// objects installs its own; without one, the common part alone.
+extern std::function<TSimulExternalLibrary*()> NewLibraryClass;
 
 // The program's list; null before CreateSimulExternalLibraries and after
 // FreeSimulExternalLibraries.
