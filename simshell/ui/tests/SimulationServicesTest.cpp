@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -18,6 +20,7 @@
 #include <QString>
 
 #include "base/LocalisedStrings.h"
+#include "base/Startup.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -173,6 +176,17 @@ TEST_F(SimulationServices, ControlDesksAndRecentModels) {
   Form->AddRecentModel("/m/2");
   EXPECT_EQ(Form->RecentModels, (std::vector<std::string>{"/m/2", "/m/4", "/m/3"}));
   EXPECT_EQ(Form->miReopen->Count(), 3);
+  // The desktop's jump list keeps the paths as they came and shows the
+  // newest RecentCapacity of them as actions that open them through zqopen.
+  EXPECT_EQ(Form->JumpListPaths, (std::vector<std::string>{"/m/1", "/m/2", "/m/3", "/m/4"}));
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_TRUE(data);
+  std::ifstream desktop(std::string(data) + "/applications/zqrun.desktop");
+  const std::string text((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Actions=model1;model2;model3;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Desktop Action model1]\nName=2\nExec=\"" + base::ProgramDirectory + "/zqopen\" \"/m/2\"\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(SimulationServices, ClosingSavesTheLastSetClosesTheInspectorAndFreesTheModel) {
