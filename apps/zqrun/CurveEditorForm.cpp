@@ -15,27 +15,11 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextLines.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 
 namespace zq::apps {
-
-namespace {
-// The line of Text at byte Offset, or the next one that is not blank.
-std::string LineAt(const std::string& Text, size_t Offset) {
-  size_t p = std::min(Offset, Text.size());
-  const size_t start = p == 0 ? std::string::npos : Text.find_last_of("\r\n", p - 1);
-  p = start == std::string::npos ? 0 : start + 1;
-  while (p < Text.size()) {
-    size_t e = Text.find_first_of("\r\n", p);
-    if (e == std::string::npos) e = Text.size();
-    const std::string line = Trim(Text.substr(p, e - p));
-    if (!line.empty()) return line;
-    p = e + 1;
-  }
-  return {};
-}
-}  // namespace
 
 bool ReadCurveFile(const std::string& FileName, curves::TContinuumList& Curves, std::string& Error) {
   bool ok = false;
@@ -55,7 +39,7 @@ bool ReadCurveFile(const std::string& FileName, curves::TContinuumList& Curves, 
   Curves.Clear();
   const std::string t = base::LocalisedStrings(754);
   try {
-    Error = Format(t, {FileName, LineAt(text, stop)});
+    Error = Format(t, {FileName, LineAtOffset(text, stop)});
   } catch (const std::exception&) {
     Error = t.empty() ? "The curve file " + FileName + " cannot be read" : t;
   }

@@ -12,6 +12,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextLines.h"
 #include "platform/ui/CommonDialogs.h"
 
 namespace zq::graphs {
@@ -31,20 +32,6 @@ std::string TextWith(int N, std::initializer_list<TVarRec> Args) {
 
 void ShowError(const std::string& Text) { base::ProgramMessageDlg(Text, platform::mtError, {platform::mbOK}, 0); }
 
-// The line of Text at byte Offset, or the next one that is not blank.
-std::string LineAt(const std::string& Text, size_t Offset) {
-  size_t p = std::min(Offset, Text.size());
-  const size_t start = p == 0 ? std::string::npos : Text.find_last_of("\r\n", p - 1);
-  p = start == std::string::npos ? 0 : start + 1;
-  while (p < Text.size()) {
-    size_t e = Text.find_first_of("\r\n", p);
-    if (e == std::string::npos) e = Text.size();
-    const std::string line = Trim(Text.substr(p, e - p));
-    if (!line.empty()) return line;
-    p = e + 1;
-  }
-  return {};
-}
 }  // namespace
 
 bool TCurveEditorFrm::LoadFile(const std::string& aFileName) {
@@ -82,7 +69,7 @@ bool TCurveEditorFrm::LoadFile(const std::string& aFileName) {
     ok = false;
   }
   if (!ok) {
-    ShowError(TextWith(754, {aFileName, LineAt(text, stop)}));
+    ShowError(TextWith(754, {aFileName, LineAtOffset(text, stop)}));
     return false;
   }
   fGrWin->Continuums->Assign(read);

@@ -19,6 +19,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextLines.h"
 
 namespace zq::graphs {
 
@@ -44,21 +45,6 @@ std::string FolderOf(const std::string& Path) {
   return std::filesystem::path(Path).parent_path().string();
 }
 
-// The line of Text in which byte Offset lies, or, when it is blank, the
-// next line that is not.
-std::string NextNonEmptyLine(const std::string& Text, size_t Offset) {
-  size_t p = std::min(Offset, Text.size());
-  const size_t lineStart = p == 0 ? std::string::npos : Text.find_last_of("\r\n", p - 1);
-  p = lineStart == std::string::npos ? 0 : lineStart + 1;
-  while (p < Text.size()) {
-    size_t e = Text.find_first_of("\r\n", p);
-    if (e == std::string::npos) e = Text.size();
-    const std::string line = Trim(Text.substr(p, e - p));
-    if (!line.empty()) return line;
-    p = e + 1;
-  }
-  return {};
-}
 
 // A scratch list whose members are editable continua.
 std::unique_ptr<curves::TContinuumList> ScratchList() {
@@ -140,7 +126,7 @@ void TPlotWindow::Open1Click(TObject*) {
       text = ReadFileBytes(file);
     } catch (const std::exception&) {
     }
-    ShowError(TextWith(754, {file, NextNonEmptyLine(text, stop)}));
+    ShowError(TextWith(754, {file, LineAtOffset(text, stop)}));
     return;
   }
   LastCurve = LastPoint = DraggedPoint = nullptr;
