@@ -1,5 +1,6 @@
 #include "simshell/ui/SimulationForm.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "base/LocalisedStrings.h"
@@ -174,7 +175,15 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   RecentJumpList = std::make_unique<ui::TRecentModelJumpList>(JumpList.get());
   JumpListPaths.assign(RecentModels.rbegin(), RecentModels.rend());
   RecentJumpList->FRecentPaths = &JumpListPaths;
-  RecentJumpList->FApplicationPath = base::ProgramDirectory + "/zqopen";
+  // The launcher stands beside the program (a batch runner does not set the
+  // host's program folder: its own executable's folder is that folder).
+  std::string programFolder = base::ProgramDirectory;
+  if (programFolder.empty()) {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) programFolder = exe.parent_path().string();
+  }
+  RecentJumpList->FApplicationPath = programFolder + "/zqopen";
   RecentJumpList->FCategory = base::LocalisedStrings(1888);
   RecentJumpList->FCapacity = RecentCapacity;
   SimulationForm = this;

@@ -184,7 +184,12 @@ TEST_F(SimulationServices, ControlDesksAndRecentModels) {
   std::ifstream desktop(std::string(data) + "/applications/zqrun.desktop");
   const std::string text((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Actions=model1;model2;model3;\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("[Desktop Action model1]\nName=2\nExec=\"" + base::ProgramDirectory + "/zqopen\" \"/m/2\"\n"),
+  // The launcher stands beside the program: the host's folder, or this
+  // program's own when no host set one.
+  const std::string folder = base::ProgramDirectory.empty()
+                                 ? std::filesystem::canonical("/proc/self/exe").parent_path().string()
+                                 : base::ProgramDirectory;
+  EXPECT_NE(text.find("[Desktop Action model1]\nName=2\nExec=\"" + folder + "/zqopen\" \"/m/2\"\n"),
             std::string::npos)
       << text;
 }
