@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Menus.h"
@@ -385,10 +387,43 @@ TPoint TControl::ScreenToClient(TPoint P) const {
   return {l.x(), l.y()};
 }
 
+namespace {
+
+// One pass from the control down: the control hears its size again as
+// from the window system (its alignment, its own layout and OnResize
+// follow), then each visible child.
+void RelayoutPass(TWinControl& C) {
+  QWidget* w = C.Widget();
+  QResizeEvent e(w->size(), w->size());
+  C.WidgetEvent(w, &e);
+  if (QWidget* client = C.ClientWidget(); client && client != w) {
+    QResizeEvent ce(client->size(), client->size());
+    C.WidgetEvent(client, &ce);
+  }
+  for (int i = 0; i < C.ControlCount(); ++i)
+    if (auto* child = dynamic_cast<TWinControl*>(C.Controls(i)); child && child->Visible()) RelayoutPass(*child);
+}
+
+// The window system tells a hidden widget its new size only when it shows,
+// parents first: a handler that placed children by the sizes of their own
+// children saw the old ones. Once a form, a page or a control shows, the
+// layout is gone through again from it down, twice, so that every handler
+// sees the sizes that the first pass settled.
+void SettleShownLayout(TWinControl& C) {
+  if (C.EventsStopped() || !C.Widget()->isVisible()) return;
+  RelayoutPass(C);
+  RelayoutPass(C);
+}
+
+}  // namespace
+
 void TControl::SetVisible(bool Value) {
+  const bool wasShowing = Widget()->isVisible();
   fVisible = Value;
   Widget()->setVisible(Value);
   if (fParent && fAlign != alNone) fParent->Realign();
+  if (Value && !wasShowing)
+    if (auto* w = dynamic_cast<TWinControl*>(this)) SettleShownLayout(*w);
 }
 
 bool TControl::Showing() const { return Widget()->isVisible(); }
@@ -849,6 +884,11 @@ bool TWinControl::WidgetEvent(QObject* Watched, QEvent* Event) {
         Realign();
         return false;
       }
+      break;
+    case QEvent::Show:
+      // A form or a page of a page control shows: its layout settles.
+      if (Watched == Widget() && (dynamic_cast<TCustomForm*>(this) || dynamic_cast<TTabSheet*>(this)))
+        SettleShownLayout(*this);
       break;
     default:
       break;
