@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 #include <algorithm>
+#include <cmath>
 
 #include "base/ErrorMessages.h"
 #include "forms/TwoBodyForm.h"
@@ -236,8 +237,20 @@ void TWizardForm::ReplaceAllData() {
 }
 
 namespace {
-// The inspector's dock widens to the page's least width as far as half the
-// window; the inspector scrolls the rest sideways.
+
+// The width left to the 3D view between the window's side panels.
+int ViewAreaWidth(const TWizardForm& W) {
+  int sides = 0;
+  for (int i = 0; i < W.ControlCount(); ++i) {
+    const ui::TControl* c = W.Controls(i);
+    if (c->Visible() && (c->Align() == ui::alLeft || c->Align() == ui::alRight)) sides += c->Width();
+  }
+  return W.ClientWidth() - sides;
+}
+
+// The inspector's dock widens to the page's least width as far as the 3D
+// view keeps its share of the window (InspectorViewShare); the inspector
+// scrolls the rest sideways.
 void FitInspectorToPage(TWizardForm& W, forms::TDataForm* Page) {
   TInspectorForm* inspector = W.InspectorForm;
   if (!inspector) return;
@@ -245,7 +258,9 @@ void FitInspectorToPage(TWizardForm& W, forms::TDataForm* Page) {
   const int shown = static_cast<QScrollArea*>(inspector->ScrollBox->Widget())->viewport()->width();
   if (needed > shown && !inspector->Floating() && inspector->Parent() == W.DockPanelR) {
     const int dock = W.DockPanelR->Width();
-    const int width = std::min(dock + needed - shown, std::max(dock, W.ClientWidth() / 2));
+    const int viewLeast = int(std::ceil(W.ClientWidth() * InspectorViewShare));
+    const int spare = std::max(0, ViewAreaWidth(W) - viewLeast);
+    const int width = std::min(dock + needed - shown, dock + spare);
     if (width > dock) {
       W.DockPanelR->SetWidth(width);
       W.FormResize();
