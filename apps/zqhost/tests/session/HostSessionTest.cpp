@@ -331,10 +331,9 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   Shot(Grab(probe->WaitRect("rect", {"InspectorForm"})), "session_05_body_form");
   if (std::getenv("ZQ_SESSION_DUMP"))
     for (const QString& t : texts) std::printf("%s\n", t.toUtf8().constData());
-  // The body form in a narrow inspector still runs three controls past the
-  // dock's edge; any other cut text fails, and a known one that has become
-  // whole is told so that it can leave the list (which may only shrink).
-  const QStringList knownCut = {"lbAdjustedJoint", "comboGO", "cbAutoCalcInertia"};
+  // Any cut text fails; a known one that has become whole is told so that
+  // it can leave the list (which may only shrink, and is empty now).
+  const QStringList knownCut = {};
   QStringList stillCut;
   for (const QString& t : texts) {
     if (!t.startsWith("CUT ")) continue;
@@ -370,19 +369,22 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   ASSERT_TRUE(DoubleClick(probe->WaitRect("row", {"lbVarElement", angle})));
   Shot(Grab(graph), "session_06_graph_wizard");
 
-  // The graph window came up over the editor's tool bar and its run and
-  // stop buttons: the person drags it down by its title bar.
+  // The graph window came up over the editor's tool bar and the buttons
+  // the person uses next (run, stop, linear analysis): the person drags it
+  // down by its title bar.
   const QRect run = probe->WaitRect("rect", {"tbtnRun"});
-  if (graph.intersects(run.adjusted(-2, -2, 2, 2))) {
+  const QRect buttons =
+      run.united(probe->WaitRect("rect", {"tbtnStop"})).united(probe->WaitRect("rect", {"tbtnLinearAnalysis"}));
+  if (graph.intersects(buttons.adjusted(-2, -2, 2, 2))) {
     const int x = graph.center().x(), y = std::max(2, graph.top() - 10);
-    const int down = std::min(run.bottom() + 30 - graph.top() + 30, 1024 - graph.bottom() - 5);
+    const int down = std::min(buttons.bottom() + 30 - graph.top() + 30, 1024 - graph.bottom() - 5);
     const std::string sx = std::to_string(x);
     ASSERT_TRUE(gDisplay->XDoTool({"mousemove", "--sync", sx, std::to_string(y), "sleep", "0.2", "mousedown", "1",
                                    "sleep", "0.2", "mousemove", "--sync", sx, std::to_string(y + 15), "sleep", "0.1",
                                    "mousemove", "--sync", sx, std::to_string(y + down / 2), "sleep", "0.1",
                                    "mousemove", "--sync", sx, std::to_string(y + down), "sleep", "0.2", "mouseup", "1"}));
     ASSERT_TRUE(uit::TRealDisplay::WaitFor(
-        [&] { return !probe->WaitRect("window", {"Graph window"}, 1000).intersects(run.adjusted(-2, -2, 2, 2)); }))
+        [&] { return !probe->WaitRect("window", {"Graph window"}, 1000).intersects(buttons.adjusted(-2, -2, 2, 2)); }))
         << "the graph window cannot be moved away";
   }
   const QRect graphPlaced = probe->WaitRect("window", {"Graph window"});
