@@ -329,6 +329,16 @@ bool TControl::CheckNewSize(int& AWidth, int& AHeight) {
   return true;
 }
 
+namespace {
+
+// The controls whose parents place them now (TControl::PlaceWidget).
+std::vector<const TControl*>& BeingPlaced() {
+  static std::vector<const TControl*> list;
+  return list;
+}
+
+}  // namespace
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   QSize old = Widget()->size();
   if (fAlign == alNone) {
@@ -345,7 +355,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
   if (Widget()->size() != old)
     if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
-  if (fInRealign) return;
+  if (fInRealign || std::find(BeingPlaced().begin(), BeingPlaced().end(), this) != BeingPlaced().end()) return;
   RememberAnchorDistances();
   if (fParent && fAlign != alNone) fParent->Realign();
 }
@@ -363,12 +373,25 @@ void TControl::PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight) {
     AWidth = old.width();
     AHeight = old.height();
   }
-  fInRealign = true;
-  Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
-  fInRealign = false;
+  auto* win = dynamic_cast<TWinControl*>(this);
+  {
+    // A control that holds others hears its new size as from the window
+    // system: its children are aligned to it before its OnResize runs (a
+    // handler that sizes children by their own children sees their new
+    // sizes); meanwhile its bounds are not taken as set by hand. A control
+    // without children is marked as in its alignment (no sizing of its own).
+    if (win)
+      BeingPlaced().push_back(this);
+    else
+      fInRealign = true;
+    Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
+    if (win)
+      BeingPlaced().pop_back();
+    else
+      fInRealign = false;
+  }
   // Hidden widgets get no resize events: arrange the children here.
-  if (Widget()->size() != old)
-    if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
+  if (Widget()->size() != old && win) win->Realign();
 }
 
 void TControl::RememberAnchorDistances() {
@@ -711,7 +734,7 @@ void TWinControl::Realign() {
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;
     for (TControl* c : fControls)
-      if (c->fAlign == a && c->fVisible) list.push_back(c);
+      if (c->fAlign == a) list.push_back(c);
     std::stable_sort(list.begin(), list.end(), [a](TControl* x, TControl* y) {
       switch (a) {
         case alTop: return x->Top() < y->Top();
@@ -722,6 +745,25 @@ void TWinControl::Realign() {
       }
     });
     for (TControl* c : list) {
+      if (!c->fVisible) {
+        // Hidden: it takes no room, but keeps the size of the place it
+        // shows in, so that whoever sizes its children by it meanwhile
+        // sizes them for where they will show.
+        switch (a) {
+          case alTop:
+          case alBottom:
+            place(c, c->Left(), c->Top(), r.Width(), c->Height());
+            break;
+          case alLeft:
+          case alRight:
+            place(c, c->Left(), c->Top(), c->Width(), r.Height());
+            break;
+          default:
+            place(c, c->Left(), c->Top(), r.Width(), r.Height());
+            break;
+        }
+        continue;
+      }
       switch (a) {
         case alTop:
           place(c, r.Left, r.Top, r.Width(), c->Height());
