@@ -1,4 +1,11 @@
 #include "forms/ElemListFrm.h"
+#include "forms/ElemListWidth.h"
+
+#include <QAbstractItemDelegate>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/Application.h"
 #include "platform/ui/Graphics.h"
@@ -150,9 +157,44 @@ void TElemListFrm::SetPosition(int X, int Y) {
 
 void TElemListFrm::SetComboOwner(ui::TCustomComboEdit* Combo) {
   if (!Combo) return;
+  FitElemListWidth(*this, Combo->Width());
   const ui::TPoint p = Combo->ClientToScreen({-2, Combo->Height() - 2});
   SetPosition(p.X, p.Y);
-  if (Width() < Combo->Width()) SetClientWidth(Combo->Width());
+}
+
+namespace {
+// The widest item below Parent: its indentation, picture and caption.
+int WidestItem(const QTreeWidget* Tree, const QStyleOptionViewItem& Option, const QModelIndex& Parent, int Depth) {
+  const QAbstractItemModel* m = Tree->model();
+  int widest = 0;
+  for (int row = 0; row < m->rowCount(Parent); ++row) {
+    const QModelIndex i = m->index(row, 0, Parent);
+    widest = std::max(widest, Depth * Tree->indentation() + Tree->itemDelegate()->sizeHint(Option, i).width());
+    widest = std::max(widest, WidestItem(Tree, Option, i, Depth + 1));
+  }
+  return widest;
+}
+}  // namespace
+
+int ElemListContentWidth(const TElemListFrm& List) {
+  const QTreeWidget* t = List.TreeView1->Tree();
+  QStyleOptionViewItem option;
+  option.initFrom(t);
+  option.font = t->font();
+  option.decorationSize = t->iconSize().isValid() ? t->iconSize() : QSize(16, 16);
+  option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+  const int items = WidestItem(t, option, QModelIndex(), t->rootIsDecorated() ? 1 : 0);
+  // Around the items: the tree's frame, a scroll bar and what lies between
+  // the window's client edge and the tree.
+  const int frame = 2 * t->frameWidth();
+  const int bar = t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+  const int around = List.ClientWidth() - List.TreeView1->Width();
+  return items + frame + bar + around + 4;
+}
+
+void FitElemListWidth(TElemListFrm& List, int Least) {
+  const int width = std::min(std::max(Least, ElemListContentWidth(List)), std::max(Least, ui::Screen().Width()));
+  if (width != List.ClientWidth()) List.SetClientWidth(width);
 }
 
 namespace {

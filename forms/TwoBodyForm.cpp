@@ -4,6 +4,8 @@
 
 #include "forms/TwoBodyForm.h"
 
+#include "forms/ElemListWidth.h"
+
 #include <QComboBox>
 #include <QCursor>
 
@@ -376,6 +378,8 @@ void TTwoBodyForm::ceBody1ButtonClick(TObject* Sender) {
     case 5: BodyList->ShowList(BodyRefNameList2.get(), e ? e->AutoDetectionRefBody2() : nullptr); break;
     default: BodyList->ShowList(nullptr, nullptr); break;
   }
+  // The names show whole, however narrow the edit.
+  FitElemListWidth(*BodyList, edit->Width());
   const ui::TPoint at = edit->ClientToScreen({0, 0});
   BodyList->SetLeft(at.X - 2);
   BodyList->SetTop(at.Y + edit->Height() - 2);

@@ -43,6 +43,9 @@ TbiBdbiPtForm::TbiBdbiPtForm(ui::TComponent* Owner, numerics::TElementType Type)
   for (const char* caption : {"Выбрать узел в окне", "Выбрать интерфейсный узел...", "Выбрать из ближайших...",
                               "Найти узел..."})
     puSelectNodes->Items()->AddItem(caption);
+  // The rows follow the box they stand in, also when it is laid out while
+  // hidden and shown later at another width.
+  gbAttachmentPoints->OnResize = [this](TObject* s) { PanelForPointsResize(s); };
   apHeight = PanelForPoints->Height();
   gbAttachmentPoints->SetVisible(false);
 }

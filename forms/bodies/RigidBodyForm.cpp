@@ -131,6 +131,9 @@ void TRigidBodyForm::Panel3Resize(TObject*) {
     const int top = cell.row < 4 ? 102 + 26 * cell.row : 210;
     cell.c->SetBounds(lefts[cell.col], top, widths[cell.col], 22);
   }
+  // The added masses' state is a phrase: the row under Iz is free from the
+  // second column on.
+  ceAddedMass->SetBounds(lefts[1], ceAddedMass->Top(), lefts[2] + widths[2] - lefts[1], 22);
   comboGO->SetWidth(std::max(40, w - comboGO->Left() - 3 - btnGO->Width() - 3));
   btnGO->SetLeft(w - btnGO->Width() - 3);
   edMass->SetWidth(std::max(40, w - edMass->Left() - 3));

@@ -40,6 +40,9 @@ TBFrcParamForm::TBFrcParamForm(ui::TComponent* Owner, const std::string& FormNam
                                bool StoreAll)
     : TDataForm(Owner), fParams(std::move(Params)), fStoreAll(StoreAll) {
   SetName(FormName);
+  // Laid out for its fields; the fields keep their distance to the right
+  // edge wherever the form is shown.
+  SetClientSize(EditLeft + EditWidth + 8, ClientHeight());
   int top = 4;
   int tag = 0;
   for (const TParam& p : fParams) {
@@ -47,6 +50,7 @@ TBFrcParamForm::TBFrcParamForm(ui::TComponent* Owner, const std::string& FormNam
     WireLabel(label);
     auto* edit = Make<base::TZqEdit>(this, PanelData, p.Name);
     edit->SetBounds(EditLeft, top, EditWidth, 22);
+    edit->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
     edit->Tag = tag++;
     WireExprEdit(edit, p.Kind);
     label->SetVisible(p.Visible);

@@ -2,6 +2,7 @@
 // menu, the graphic-object combo, the pick menu of the 3D view, and the
 // attachment points typed or picked.
 
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "forms/TwoBodyForm.h"
@@ -100,6 +101,32 @@ TEST_F(TwoBodyFormTest, TheBodyDropDownsListBase0FirstAndExternalOnlyForBody2) {
   EXPECT_EQ(TopNodes(form->BodyList), (std::vector<std::string>{"Base0", "External", "A", "B", "C"}));
   EXPECT_EQ(form->BodyList->Tree->Selected()->Text(), "A");
   EXPECT_EQ(form->sBodyIndex, 1);
+}
+
+TEST_F(TwoBodyFormTest, TheBodyDropDownShowsLongNamesWholeUnderANarrowEdit) {
+  Model.AddBody("Crank shaft of the second cylinder");
+  TTwoBodyForm* form = MakeForm();
+  form->ceBody1->SetWidth(60);
+  form->ceBody1ButtonClick(form->ceBody1);
+  ASSERT_NE(form->BodyList, nullptr);
+  form->BodyList->Show();
+  ui::testing::Settle();
+  QTreeWidget* tree = form->BodyList->Tree->Tree();
+  tree->expandAll();
+  ui::testing::Settle();
+  // Every caption fits the tree's item area, as the tree itself measures
+  // its column.
+  struct TColumnHint : QTreeWidget {
+    using QTreeView::sizeHintForColumn;
+  };
+  int (QTreeView::*hint)(int) const = &TColumnHint::sizeHintForColumn;
+  EXPECT_LE((tree->*hint)(0), tree->viewport()->width());
+  EXPECT_GE(form->BodyList->Width(), 60);
+  // Short names keep the edit's width.
+  auto* narrow = MakeForm();
+  narrow->ceBody1->SetWidth(400);
+  narrow->ceBody1ButtonClick(narrow->ceBody1);
+  EXPECT_EQ(narrow->BodyList->ClientWidth(), 400);
 }
 
 TEST_F(TwoBodyFormTest, ChoosingABodyInTheDropDownSetsItWithOneUndoStep) {

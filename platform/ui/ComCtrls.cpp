@@ -159,24 +159,32 @@ TTabControl::TTabControl(TComponent* Owner) : TWinControl(Owner, new QWidget) {
   fBar->setExpanding(false);
   fArea = new QWidget(Widget());
   WatchWidget(fArea);
+  // The bar takes the height its tabs need whenever they change (a bar laid
+  // out without tabs would have none and hide the tabs added later).
   fTabs.OnInserted = [this](int i) {
     fByCode = true;
     fBar->insertTab(i, Q(fTabs[i]));
     fByCode = false;
     UpdateTabImages();
+    LayoutArea();
   };
   fTabs.OnDeleted = [this](int i) {
     fByCode = true;
     fBar->removeTab(i);
     fByCode = false;
+    LayoutArea();
   };
-  fTabs.OnChanged = [this](int i) { fBar->setTabText(i, Q(fTabs[i])); };
+  fTabs.OnChanged = [this](int i) {
+    fBar->setTabText(i, Q(fTabs[i]));
+    LayoutArea();
+  };
   fTabs.OnReset = [this] {
     fByCode = true;
     while (fBar->count() > 0) fBar->removeTab(0);
     for (int i = 0; i < fTabs.Count(); ++i) fBar->addTab(Q(fTabs[i]));
     fByCode = false;
     UpdateTabImages();
+    LayoutArea();
   };
   ConnectEvent(this, fBar, &QTabBar::currentChanged, [this](int) {
     if (!fByCode && OnChange) OnChange(this);
@@ -217,9 +225,15 @@ void TTabControl::UpdateTabImages() {
 }
 
 void TTabControl::LayoutArea() {
-  int h = fBar->sizeHint().height();
+  if (!fBar || !fArea) return;
+  const int h = fBar->sizeHint().height();
+  const QRect area(0, h, Width(), std::max(0, Height() - h));
   fBar->setGeometry(0, 0, Width(), h);
-  fArea->setGeometry(0, h, Width(), std::max(0, Height() - h));
+  if (fArea->geometry() == area) return;
+  fArea->setGeometry(area);
+  // A hidden area hears of its size only when it shows: its children are
+  // placed now.
+  if (!fArea->isVisible()) Realign();
 }
 
 bool TTabControl::WidgetEvent(QObject* Watched, QEvent* Event) {

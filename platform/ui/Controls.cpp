@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Menus.h"
@@ -327,6 +329,16 @@ bool TControl::CheckNewSize(int& AWidth, int& AHeight) {
   return true;
 }
 
+namespace {
+
+// The controls whose parents place them now (TControl::PlaceWidget).
+std::vector<const TControl*>& BeingPlaced() {
+  static std::vector<const TControl*> list;
+  return list;
+}
+
+}  // namespace
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   QSize old = Widget()->size();
   if (fAlign == alNone) {
@@ -343,7 +355,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
   if (Widget()->size() != old)
     if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
-  if (fInRealign) return;
+  if (fInRealign || std::find(BeingPlaced().begin(), BeingPlaced().end(), this) != BeingPlaced().end()) return;
   RememberAnchorDistances();
   if (fParent && fAlign != alNone) fParent->Realign();
 }
@@ -361,12 +373,25 @@ void TControl::PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight) {
     AWidth = old.width();
     AHeight = old.height();
   }
-  fInRealign = true;
-  Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
-  fInRealign = false;
+  auto* win = dynamic_cast<TWinControl*>(this);
+  {
+    // A control that holds others hears its new size as from the window
+    // system: its children are aligned to it before its OnResize runs (a
+    // handler that sizes children by their own children sees their new
+    // sizes); meanwhile its bounds are not taken as set by hand. A control
+    // without children is marked as in its alignment (no sizing of its own).
+    if (win)
+      BeingPlaced().push_back(this);
+    else
+      fInRealign = true;
+    Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
+    if (win)
+      BeingPlaced().pop_back();
+    else
+      fInRealign = false;
+  }
   // Hidden widgets get no resize events: arrange the children here.
-  if (Widget()->size() != old)
-    if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
+  if (Widget()->size() != old && win) win->Realign();
 }
 
 void TControl::RememberAnchorDistances() {
@@ -385,10 +410,43 @@ TPoint TControl::ScreenToClient(TPoint P) const {
   return {l.x(), l.y()};
 }
 
+namespace {
+
+// One pass from the control down: the control hears its size again as
+// from the window system (its alignment, its own layout and OnResize
+// follow), then each visible child.
+void RelayoutPass(TWinControl& C) {
+  QWidget* w = C.Widget();
+  QResizeEvent e(w->size(), w->size());
+  C.WidgetEvent(w, &e);
+  if (QWidget* client = C.ClientWidget(); client && client != w) {
+    QResizeEvent ce(client->size(), client->size());
+    C.WidgetEvent(client, &ce);
+  }
+  for (int i = 0; i < C.ControlCount(); ++i)
+    if (auto* child = dynamic_cast<TWinControl*>(C.Controls(i)); child && child->Visible()) RelayoutPass(*child);
+}
+
+// The window system tells a hidden widget its new size only when it shows,
+// parents first: a handler that placed children by the sizes of their own
+// children saw the old ones. Once a form, a page or a control shows, the
+// layout is gone through again from it down, twice, so that every handler
+// sees the sizes that the first pass settled.
+void SettleShownLayout(TWinControl& C) {
+  if (C.EventsStopped() || !C.Widget()->isVisible()) return;
+  RelayoutPass(C);
+  RelayoutPass(C);
+}
+
+}  // namespace
+
 void TControl::SetVisible(bool Value) {
+  const bool wasShowing = Widget()->isVisible();
   fVisible = Value;
   Widget()->setVisible(Value);
   if (fParent && fAlign != alNone) fParent->Realign();
+  if (Value && !wasShowing)
+    if (auto* w = dynamic_cast<TWinControl*>(this)) SettleShownLayout(*w);
 }
 
 bool TControl::Showing() const { return Widget()->isVisible(); }
@@ -676,7 +734,7 @@ void TWinControl::Realign() {
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;
     for (TControl* c : fControls)
-      if (c->fAlign == a && c->fVisible) list.push_back(c);
+      if (c->fAlign == a) list.push_back(c);
     std::stable_sort(list.begin(), list.end(), [a](TControl* x, TControl* y) {
       switch (a) {
         case alTop: return x->Top() < y->Top();
@@ -687,6 +745,25 @@ void TWinControl::Realign() {
       }
     });
     for (TControl* c : list) {
+      if (!c->fVisible) {
+        // Hidden: it takes no room, but keeps the size of the place it
+        // shows in, so that whoever sizes its children by it meanwhile
+        // sizes them for where they will show.
+        switch (a) {
+          case alTop:
+          case alBottom:
+            place(c, c->Left(), c->Top(), r.Width(), c->Height());
+            break;
+          case alLeft:
+          case alRight:
+            place(c, c->Left(), c->Top(), c->Width(), r.Height());
+            break;
+          default:
+            place(c, c->Left(), c->Top(), r.Width(), r.Height());
+            break;
+        }
+        continue;
+      }
       switch (a) {
         case alTop:
           place(c, r.Left, r.Top, r.Width(), c->Height());
@@ -849,6 +926,11 @@ bool TWinControl::WidgetEvent(QObject* Watched, QEvent* Event) {
         Realign();
         return false;
       }
+      break;
+    case QEvent::Show:
+      // A form or a page of a page control shows: its layout settles.
+      if (Watched == Widget() && (dynamic_cast<TCustomForm*>(this) || dynamic_cast<TTabSheet*>(this)))
+        SettleShownLayout(*this);
       break;
     default:
       break;

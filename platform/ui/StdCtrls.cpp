@@ -258,6 +258,9 @@ TEdit::TEdit(TComponent* Owner, QWidget* Widget, QLineEdit* Edit)
 void TEdit::ConnectEdit() {
   ConnectEvent(this, fEdit, &QLineEdit::textEdited, [this](const QString&) { Modified = true; });
   ConnectEvent(this, fEdit, &QLineEdit::textChanged, [this](const QString&) {
+    // A text given by the program shows its start, as a person reads it
+    // (the line edit would scroll to its end).
+    if (!fEdit->hasFocus()) fEdit->setCursorPosition(0);
     if (OnChange) OnChange(this);
   });
 }
@@ -265,7 +268,10 @@ void TEdit::ConnectEdit() {
 QLineEdit* TEdit::LineEdit() const { return fEdit; }
 std::string TEdit::Caption() const { return S(fEdit->text()); }
 void TEdit::SetCaption(const std::string& Value) {
-  if (Caption() != Value) fEdit->setText(Q(Value));
+  if (Caption() == Value) return;
+  fEdit->setText(Q(Value));
+  // The program's text shows its start, focused or not.
+  fEdit->setCursorPosition(0);
 }
 bool TEdit::ReadOnly() const { return fEdit->isReadOnly(); }
 void TEdit::SetReadOnly(bool Value) { fEdit->setReadOnly(Value); }
@@ -565,6 +571,8 @@ void TComboBox::Init() {
     if (!fByCode && !Combo()->isEditable() && OnChange) OnChange(this);
   });
   ConnectEvent(this, c, &QComboBox::editTextChanged, [this](const QString&) {
+    // The text of an item or of the program shows its start.
+    if (QLineEdit* e = Combo()->lineEdit(); e && !e->hasFocus()) e->setCursorPosition(0);
     if (!fByCode && OnChange) OnChange(this);
   });
   SetBounds(0, 0, 145, 21);
@@ -578,6 +586,7 @@ void TComboBox::SetItemIndex(int Value) {
   fByCode = true;
   Combo()->setCurrentIndex(Value < fItems.Count() ? Value : -1);
   if (Value < 0 && Combo()->isEditable()) Combo()->setEditText(QString());
+  if (QLineEdit* e = Combo()->lineEdit()) e->setCursorPosition(0);
   fByCode = false;
 }
 
@@ -589,6 +598,7 @@ void TComboBox::SetCaption(const std::string& Value) {
     int i = fItems.IndexOf(Value);
     Combo()->setCurrentIndex(i);
     Combo()->setEditText(Q(Value));
+    if (QLineEdit* e = Combo()->lineEdit()) e->setCursorPosition(0);
   } else {
     Combo()->setCurrentIndex(fItems.IndexOf(Value));
   }
@@ -954,6 +964,11 @@ void TScrollBox::UpdateScrollRange() {
     const TAlign a = c->Align();
     if (a == alNone || a == alLeft || a == alRight) w = std::max(w, c->Left() + c->Width());
     if (a == alNone || a == alTop || a == alBottom) h = std::max(h, c->Top() + c->Height());
+    // No narrower than an aligned child's least size: the area scrolls to it.
+    if (c->Visible()) {
+      w = std::max(w, c->Widget()->minimumWidth());
+      h = std::max(h, c->Widget()->minimumHeight());
+    }
   }
   if (fContent->size() != QSize(w, h)) fContent->resize(w, h);
 }
@@ -961,7 +976,12 @@ void TScrollBox::UpdateScrollRange() {
 bool TScrollBox::WidgetEvent(QObject* Watched, QEvent* Event) {
   auto* area = static_cast<QScrollArea*>(Widget());
   if (Watched == area->viewport()) {
-    if (Event->type() == QEvent::Resize) UpdateScrollRange();
+    if (Event->type() == QEvent::Resize) {
+      UpdateScrollRange();
+      // The visible area changed size (the area lays it out after its own
+      // resize): the box's handler hears it.
+      if (OnResize && !EventsStopped()) OnResize(this);
+    }
     return false;
   }
   return TWinControl::WidgetEvent(Watched, Event);

@@ -1,5 +1,7 @@
 #include "shell/editor/ToolWindows.h"
 
+#include "platform/ui/Constraints.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -286,7 +288,9 @@ TInspectorForm::TInspectorForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   ScrollBox->SetName("ScrollBox");
   ScrollBox->SetParent(this);
   ScrollBox->SetAlign(ui::alClient);
-  static_cast<QScrollArea*>(ScrollBox->Widget())->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The page takes the inspector's width; a page that needs more than the
+  // dock gives keeps its least width and scrolls sideways.
+  static_cast<QScrollArea*>(ScrollBox->Widget())->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   PanelForData = new ui::TPanel(this);
   PanelForData->SetName("PanelForData");
   PanelForData->SetParent(ScrollBox);
@@ -303,6 +307,8 @@ TInspectorForm::TInspectorForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   };
   OnClose = [this](TObject*, ui::TCloseAction& Action) { FormClose(Action); };
   OnResize = [this](TObject*) { SetScrollData(); };
+  // The scroll area lays out its visible part after its own resize.
+  ScrollBox->OnResize = [this](TObject*) { SetScrollData(); };
   SetScrollClient();
 }
 
@@ -336,13 +342,26 @@ int LowestBottom(const ui::TWinControl* Parent, int Top) {
 
 int TInspectorForm::NeededHeight() const { return LowestBottom(PanelForData, 0) + 10; }
 
+namespace {
+// The width the page needs: the largest least width (constraints) among the
+// data panel's visible children; 0 when any width will do.
+int NeededWidth(const ui::TPanel* PanelForData) {
+  int least = 0;
+  for (int i = 0; i < PanelForData->ControlCount(); ++i) {
+    const ui::TControl* c = PanelForData->Controls(i);
+    if (c->Visible()) least = std::max(least, ui::Constraints(*c).MinWidth);
+  }
+  return least;
+}
+}  // namespace
+
 int TInspectorForm::ScrollRange() const { return ScrollBox->ClientWidget()->height(); }
 int TInspectorForm::ScrollPosition() const { return VBar(ScrollBox)->value(); }
 void TInspectorForm::SetScrollPosition(int Value) { VBar(ScrollBox)->setValue(Value); }
 
 void TInspectorForm::SetScrollClient() {
   const int h = ScrollBox->ClientHeight();
-  const int w = static_cast<QScrollArea*>(ScrollBox->Widget())->viewport()->width();
+  const int w = std::max(NeededWidth(PanelForData), static_cast<QScrollArea*>(ScrollBox->Widget())->viewport()->width());
   PanelForData->SetBounds(0, 0, w, h);
   if (ScrollRange() != h) {
     ScrollBox->ClientWidget()->resize(w, h);
@@ -354,10 +373,10 @@ void TInspectorForm::SetScrollClient() {
 void TInspectorForm::SetScrollData() {
   const int needed = NeededHeight();
   auto* area = static_cast<QScrollArea*>(ScrollBox->Widget());
-  const int w = area->viewport()->width();
+  const int w = std::max(NeededWidth(PanelForData), area->viewport()->width());
   const int height = std::max(needed, area->viewport()->height());
   if (PanelForData->Width() != w) PanelForData->SetWidth(w);
-  if (ScrollRange() == height && PanelForData->Height() == height) return;
+  if (ScrollRange() == height && PanelForData->Height() == height && ScrollBox->ClientWidget()->width() == w) return;
   if (VBar(ScrollBox)->maximum() == 0) {
     VBar(ScrollBox)->setSingleStep(10);
     SetScrollPosition(0);

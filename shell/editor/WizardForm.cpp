@@ -1,6 +1,8 @@
 #include "shell/editor/WizardForm.h"
 
+#include <QScrollArea>
 #include <algorithm>
+#include <cmath>
 
 #include "base/ErrorMessages.h"
 #include "forms/TwoBodyForm.h"
@@ -10,6 +12,7 @@
 #include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
+#include "platform/ui/Constraints.h"
 #include "shell/editor/EditorView.h"
 #include "shell/editor/IdentifierDock.h"
 
@@ -233,6 +236,40 @@ void TWizardForm::ReplaceAllData() {
   AllAnimationWindow->Call("Repaint");
 }
 
+namespace {
+
+// The width left to the 3D view between the window's side panels.
+int ViewAreaWidth(const TWizardForm& W) {
+  int sides = 0;
+  for (int i = 0; i < W.ControlCount(); ++i) {
+    const ui::TControl* c = W.Controls(i);
+    if (c->Visible() && (c->Align() == ui::alLeft || c->Align() == ui::alRight)) sides += c->Width();
+  }
+  return W.ClientWidth() - sides;
+}
+
+// The inspector's dock widens to the page's least width as far as the 3D
+// view keeps its share of the window (InspectorViewShare); the inspector
+// scrolls the rest sideways.
+void FitInspectorToPage(TWizardForm& W, forms::TDataForm* Page) {
+  TInspectorForm* inspector = W.InspectorForm;
+  if (!inspector) return;
+  const int needed = ui::Constraints(*Page->PanelData).MinWidth;
+  const int shown = static_cast<QScrollArea*>(inspector->ScrollBox->Widget())->viewport()->width();
+  if (needed > shown && !inspector->Floating() && inspector->Parent() == W.DockPanelR) {
+    const int dock = W.DockPanelR->Width();
+    const int viewLeast = int(std::ceil(W.ClientWidth() * InspectorViewShare));
+    const int spare = std::max(0, ViewAreaWidth(W) - viewLeast);
+    const int width = std::min(dock + needed - shown, dock + spare);
+    if (width > dock) {
+      W.DockPanelR->SetWidth(width);
+      W.FormResize();
+    }
+  }
+  inspector->SetScrollData();
+}
+}  // namespace
+
 void TWizardForm::SetWActiveTab(int Value) {
   if (!Created) return;
   if (Value < 0 || Value >= TabCount()) Value = 0;
@@ -263,7 +300,11 @@ void TWizardForm::SetWActiveTab(int Value) {
   }
   if (!form) return;  // a kind without its editor form: the page stays empty
   form->NewDataInit = true;
+  // The page is never narrower than the form was laid out for: the dock
+  // widens to it where the window has room, else the inspector scrolls.
+  if (ui::Constraints(*form->PanelData).MinWidth == 0) ui::SetConstraints(*form->PanelData, {form->ClientWidth(), 0});
   form->PanelData->SetParent(PanelForData);
+  FitInspectorToPage(*this, form);
   if (auto* list = dynamic_cast<forms::TDataListForm*>(form)) {
     list->HaveExplorerNodes = true;
     list->IdentData = fWActiveTab;
@@ -291,6 +332,9 @@ void TWizardForm::SetWActiveTab(int Value) {
     form->ReplaceCurrentData(nullptr);
   }
   form->NewDataInit = false;
+  // The data may have brought parts of their own (a law's form): the
+  // inspector's range follows the page as it now stands.
+  FitInspectorToPage(*this, form);
 }
 
 void TWizardForm::SetShiftState(bool Value) {
@@ -466,8 +510,11 @@ void TWizardForm::ShowNodeChoice(ui::TTreeNode* Node) {
       const int element = Node->Level() == 2 ? Node->Index() : Node->Parent()->Index();
       if (numerics::TOOList* list = ElementLists[size_t(group->Index())]) list->Tag = element;
       SetWActiveTab(group->Index());
-      if (auto* form = dynamic_cast<forms::TDataListForm*>(DataFormSet[size_t(fWActiveTab)]))
+      if (auto* form = dynamic_cast<forms::TDataListForm*>(DataFormSet[size_t(fWActiveTab)])) {
         form->SetActiveData(element);
+        // Another element may bring parts of its own (another law's form).
+        FitInspectorToPage(*this, form);
+      }
       break;
     }
   }

@@ -33,6 +33,9 @@ namespace zq::shell {
 
 // The standard width of the editor's dock panels and of the inspector.
 extern int StdDockPanelWidth;
+// The least share of the window's width that the 3D view keeps when the
+// inspector's dock widens to a wide page.
+inline constexpr double InspectorViewShare = 0.5;
 
 // The panel of the editor's 3D view: in the model's background colour, it
 // holds the input-time view (EditorView.h) and hands on to it what the

@@ -1,4 +1,9 @@
 #include "shell/main/MainForm.h"
+
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
 #include "shell/files/InpOptionsForm.h"
 
 #include "model/ui/IdentifierForm.h"
@@ -167,6 +172,9 @@ TdmInputForm::~TdmInputForm() {
   if (OpenForm && OpenForm->Owner() == this) OpenForm = nullptr;
 }
 
+// The window combo box's design width.
+constexpr int WindowListWidth = 180;
+
 int RestoredToolBarTop(int StoredTop, int BarHeight) { return StoredTop > 2 * BarHeight ? BarHeight : StoredTop; }
 
 // ---------------------------------------------------------------- creation
@@ -319,7 +327,7 @@ void TMainForm::BuildToolBars() {
   tbtnSaveAs->OnClick = [this](TObject*) { SaveAs(); };
   cbWindowList = new ui::TComboBox(this);
   cbWindowList->SetName("cbWindowList");
-  cbWindowList->SetWidth(180);
+  cbWindowList->SetWidth(WindowListWidth);
   cbWindowList->OnChange = [this](TObject*) { cbWindowListChange(); };
   ToolBarWindows->AddControl(cbWindowList);
   tbtnVerify = ToolBarTools->AddButton("tbtnVerify", "Check", "Check the model");
@@ -587,12 +595,53 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
 
 // ---------------------------------------------------------------- window list
 
+namespace {
+
+// The width at which the combo box shows Text whole beside its button.
+int ComboWidthToShow(ui::TComboBox& Combo, const QString& Text) {
+  QComboBox* c = Combo.Combo();
+  QStyleOptionComboBox opt;
+  opt.initFrom(c);
+  opt.editable = c->isEditable();
+  opt.rect = c->rect();
+  const int field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+  // The line edit keeps 2 pixels on each side of its text.
+  return c->width() - field + 4 + c->fontMetrics().horizontalAdvance(Text);
+}
+
+// The window combo box shows its longest caption whole ("Model editor ..."
+// names its model at the end), at least at its design width and at most a
+// third of the screen; the bars after it in its row move right.
+void FitWindowList(TMainForm& Main) {
+  ui::TComboBox* combo = Main.cbWindowList;
+  int width = WindowListWidth;
+  for (int i = 0; i < combo->Items().Count(); ++i)
+    width = std::max(width, ComboWidthToShow(*combo, QString::fromStdString(combo->Items()[i])));
+  width = std::min(width, std::max(WindowListWidth, ui::Screen().Width() / 3));
+  if (width == combo->Width()) return;
+  combo->SetWidth(width);
+  ui::TToolBar* bar = Main.ToolBarWindows;
+  bar->ChildWidened(combo);
+  int right = bar->Left() + bar->Width();
+  std::vector<ui::TToolBar*> row;
+  for (ui::TToolBar* b : Main.tbList)
+    if (b != bar && b->Top() == bar->Top() && b->Left() > bar->Left()) row.push_back(b);
+  std::stable_sort(row.begin(), row.end(), [](ui::TToolBar* a, ui::TToolBar* b) { return a->Left() < b->Left(); });
+  for (ui::TToolBar* b : row) {
+    if (b->Left() < right + 2) b->SetLeft(right + 2);
+    right = b->Left() + b->Width();
+  }
+}
+
+}  // namespace
+
 void TMainForm::SetWindowList(const std::vector<ui::TCustomForm*>& List) {
   for (ui::TCustomForm* w : List) {
     if (std::find(fWindowItems.begin(), fWindowItems.end(), w) != fWindowItems.end()) continue;
     fWindowItems.push_back(w);
     cbWindowList->Items().Add(w->Caption());
     cbWindowList->SetItemIndex(cbWindowList->Items().Count() - 1);
+    FitWindowList(*this);
     return;
   }
   for (int i = int(fWindowItems.size()) - 1; i >= 0; --i) {
@@ -605,6 +654,7 @@ void TMainForm::SetWindowList(const std::vector<ui::TCustomForm*>& List) {
     fWindowItems.erase(fWindowItems.begin() + i);
     cbWindowList->Items().Delete(i);
   }
+  FitWindowList(*this);
 }
 
 void TMainForm::miWindowListClick() {

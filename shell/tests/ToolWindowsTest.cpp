@@ -3,6 +3,8 @@
 // the docking of explorer and inspector in the editor window with the
 // panels' widths, the large-tree rule, F11, F12 and Alt+I, and the wheel.
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -487,6 +489,98 @@ class TCountedBody : public model::TBody {
   int* fFreed;
 };
 
+// A page laid out for 400 pixels: an edit held by both sides.
+class WidePage : public Docking {
+ protected:
+  void SetUp() override {
+    forms::EditorFormClasses()[zkBodies] = [](ui::TComponent* Owner) {
+      auto* page = new forms::TDataForm(Owner);
+      page->SetName("WidePage");
+      page->SetClientSize(PageWidth, 300);
+      auto* edit = new ui::TEdit(page);
+      edit->SetName("edValue");
+      edit->SetParent(page->PanelData);
+      edit->SetBounds(8, 8, PageWidth - 16, 22);
+      edit->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
+      return page;
+    };
+    Docking::SetUp();
+    if (HasFatalFailure()) return;
+    W->InitTabForms();
+  }
+  void TearDown() override {
+    Docking::TearDown();
+    forms::EditorFormClasses().erase(zkBodies);
+  }
+  int Viewport() const { return static_cast<QScrollArea*>(W->InspectorForm->ScrollBox->Widget())->viewport()->width(); }
+  // The 3D view's width: what the side panels and splitters leave.
+  int ViewWidth() const { return W->AllAnimationWindow->Width(); }
+  static constexpr int PageWidth = 400;
+};
+
+TEST_F(WidePage, TheDockWidensNoFurtherThanTheViewKeepsHalfTheWindow) {
+  // Table: window widths; the view keeps at least half of each, the dock
+  // takes what is over as far as the page needs, and the page keeps its
+  // width in the inspector, which scrolls the rest.
+  const int other = zkBodies == 0 ? 1 : 0;
+  for (const int width : {900, 1000, 1100}) {
+    W->SetWActiveTab(other);
+    W->DockPanelR->SetWidth(StdDockPanelWidth + 1);
+    W->SetBounds(0, 0, width, 640);
+    W->FormResize();
+    ui::testing::Settle();
+    const int dockBefore = W->DockPanelR->Width();
+    const int viewBefore = ViewWidth();
+    ASSERT_GT(viewBefore, 0);
+    W->SetWActiveTab(zkBodies);
+    ui::testing::Settle();
+    forms::TDataForm* page = W->DataFormSet[zkBodies];
+    ASSERT_NE(page, nullptr);
+    const int least = int(std::ceil(0.5 * W->ClientWidth()));
+    // The dock takes exactly the view's width above its least share.
+    EXPECT_EQ(W->DockPanelR->Width(), dockBefore + std::max(0, viewBefore - least)) << width;
+    EXPECT_EQ(ViewWidth(), std::min(viewBefore, least)) << width;
+    EXPECT_EQ(page->PanelData->Width(), PageWidth) << width;
+    EXPECT_LT(Viewport(), PageWidth) << width;
+    EXPECT_TRUE(static_cast<QScrollArea*>(W->InspectorForm->ScrollBox->Widget())->horizontalScrollBar()->isVisible())
+        << width;
+  }
+}
+
+TEST_F(WidePage, TheDockWidensToThePageAndThePageGrowsWithTheDock) {
+  ASSERT_LT(W->DockPanelR->Width(), PageWidth);
+  // A window wide enough that the view keeps half of it beside the page.
+  W->SetBounds(0, 0, 1700, 640);
+  ui::testing::Settle();
+  W->ObjectView->SetSelected(W->GroupNode(zkBodies));
+  ui::testing::Settle();
+  forms::TDataForm* page = W->DataFormSet[zkBodies];
+  ASSERT_NE(page, nullptr);
+  auto* edit = dynamic_cast<ui::TEdit*>(page->FindComponent("edValue"));
+  ASSERT_NE(edit, nullptr);
+  // The window has room: the page shows whole, unscrolled.
+  EXPECT_EQ(page->PanelData->Width(), Viewport());
+  EXPECT_GE(page->PanelData->Width(), PageWidth);
+  EXPECT_GE(ViewWidth(), 0.5 * W->ClientWidth());
+  EXPECT_GE(edit->Width(), PageWidth - 16);
+  ui::testing::RenderToPng(*W, "editor_inspector_widened_to_its_page");
+  // A wider dock gives the page and its edit the difference.
+  const int pageBefore = page->PanelData->Width(), editBefore = edit->Width();
+  W->DockPanelR->SetWidth(W->DockPanelR->Width() + 120);
+  W->FormResize();
+  ui::testing::Settle();
+  EXPECT_EQ(page->PanelData->Width(), pageBefore + 120);
+  EXPECT_EQ(edit->Width(), editBefore + 120);
+  // A narrower dock than the page needs keeps the page's width: the
+  // inspector scrolls sideways instead of cutting it.
+  W->DockPanelR->SetWidth(StdDockPanelWidth + 1);
+  W->FormResize();
+  ui::testing::Settle();
+  EXPECT_LT(Viewport(), PageWidth);
+  EXPECT_EQ(page->PanelData->Width(), PageWidth);
+  EXPECT_TRUE(static_cast<QScrollArea*>(W->InspectorForm->ScrollBox->Widget())->horizontalScrollBar()->isVisible());
+}
+
 class EditorTree : public Docking {
  protected:
   void SetUp() override {
@@ -608,3 +702,4 @@ TEST_F(EditorTree, CtrlClicksChooseSeveralElementsThatGoInOneStepAndAreFreedWith
 }
 
 }  // namespace
+

@@ -51,7 +51,20 @@ QString Shown(const QString& Text) {
   return s;
 }
 
-std::string Str(const QString& S) { return S.toStdString(); }
+// A text as one line of the list: a line break shows as "\n".
+std::string Str(const QString& S) {
+  QString one = S;
+  one.remove(u'\r');
+  one.replace(u'\n', QStringLiteral("\\n"));
+  return one.toStdString();
+}
+
+// The width of the widest line of a text.
+int TextWidth(const QFontMetrics& Metrics, const QString& Text) {
+  int widest = 0;
+  for (QString line : Text.split(u'\n')) widest = std::max(widest, Metrics.horizontalAdvance(line.remove(u'\r')));
+  return widest;
+}
 
 // True when the widget is the scrolled content of a scroll area (it may be
 // larger than the area's viewport).
@@ -79,6 +92,8 @@ class TAuditor {
   void Check(TControl& C) {
     QWidget* w = C.Widget();
     if (!w || w->isWindow()) return;
+    // A control of no size at all shows nothing (a focus holder).
+    if (w->width() == 0 && w->height() == 0) return;
     QWidget* p = w->parentWidget();
     if (p && !IsScrolledContent(w)) {
       const QRect g = w->geometry();
@@ -94,6 +109,7 @@ class TAuditor {
     else if (auto* e = qobject_cast<QLineEdit*>(w)) CheckEdit(C, e);
     else if (auto* cb = qobject_cast<QComboBox*>(w)) CheckCombo(C, cb);
     else if (auto* t = qobject_cast<QTabWidget*>(w)) CheckTabs(C, t->tabBar());
+    else if (auto* tc = dynamic_cast<TTabControl*>(&C)) CheckTabs(C, tc->Bar());
     // The edit inside a composite control (a spin or button edit); an edit
     // that is a control of its own is audited as such.
     if (auto* e = w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
@@ -104,7 +120,7 @@ class TAuditor {
   void CheckLabel(const TControl& C, QLabel* L) {
     const QString text = L->text();
     if (text.isEmpty() || L->wordWrap() || Qt::mightBeRichText(text)) return;
-    const int needed = L->fontMetrics().horizontalAdvance(Shown(text));
+    const int needed = TextWidth(L->fontMetrics(), Shown(text));
     const int room = L->contentsRect().width() - 2 * L->margin();
     if (needed > room) Cut(C, text, needed, room);
   }
@@ -113,7 +129,7 @@ class TAuditor {
     const QString text = Shown(B->text());
     if (text.isEmpty()) return;
     QStyle* st = B->style();
-    const int needed = B->fontMetrics().horizontalAdvance(text);
+    const int needed = TextWidth(B->fontMetrics(), text);
     int room = 0;
     if (qobject_cast<QCheckBox*>(B) || qobject_cast<QRadioButton*>(B)) {
       QStyleOptionButton opt;
@@ -167,16 +183,30 @@ class TAuditor {
     const int room =
         B->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, B).width() - 4;
     const QFontMetrics fm = B->fontMetrics();
-    if (room < 4 * fm.averageCharWidth()) {
+    // Room for a value: four characters, or the widest item of a list of
+    // short ones.
+    int widest = 0;
+    QString widestItem;
+    for (int i = 0; i < B->count(); ++i)
+      if (const int w = fm.horizontalAdvance(B->itemText(i)); w > widest) {
+        widest = w;
+        widestItem = B->itemText(i);
+      }
+    const int least = B->count() > 0 && !B->isEditable() ? std::min(widest, 4 * fm.averageCharWidth())
+                                                          : 4 * fm.averageCharWidth();
+    if (room < least) {
       std::ostringstream s;
       s << "too narrow to show a value: " << std::max(room, 0) << " px";
       Add(C, s.str());
       return;
     }
     const QString text = B->currentText();
-    if (text.isEmpty()) return;
-    const int needed = fm.horizontalAdvance(text);
-    if (needed > room) Cut(C, text, needed, room);
+    if (!text.isEmpty() && fm.horizontalAdvance(text) > room) {
+      Cut(C, text, fm.horizontalAdvance(text), room);
+      return;
+    }
+    // Every item shows whole when chosen.
+    if (widest > room) Cut(C, "item " + widestItem, widest, room);
   }
 
   void CheckTabs(const TControl& C, QTabBar* Bar) {
@@ -187,7 +217,13 @@ class TAuditor {
       const QRect r = Bar->tabRect(i);
       const QString text = Shown(Bar->tabText(i));
       if (!Bar->rect().contains(r)) {
-        Add(C, "tab \"" + Str(text) + "\" lies outside its tab bar");
+        // A row of tabs wider than its bar scrolls: the bar's buttons bring
+        // every tab into view. Without them the tab cannot be reached.
+        // A tab wider than the room beside the buttons never shows whole.
+        const int buttons = 2 * Bar->style()->pixelMetric(QStyle::PM_TabBarScrollButtonWidth, nullptr, Bar);
+        const bool scrolls = Bar->usesScrollButtons() && r.height() > 0 && Bar->rect().height() >= r.height() &&
+                             r.width() <= Bar->width() - buttons;
+        if (!scrolls) Add(C, "tab \"" + Str(text) + "\" lies outside its tab bar");
         continue;
       }
       const int needed = Bar->fontMetrics().horizontalAdvance(text);
@@ -203,10 +239,45 @@ class TAuditor {
   }
 };
 
+// The page controls below C that no other page control below C holds.
 void CollectPageControls(TControl& C, std::vector<TPageControl*>& Out) {
-  if (auto* p = dynamic_cast<TPageControl*>(&C)) Out.push_back(p);
+  if (auto* p = dynamic_cast<TPageControl*>(&C)) {
+    Out.push_back(p);
+    return;
+  }
   if (auto* w = dynamic_cast<TWinControl*>(&C))
     for (int i = 0; i < w->ControlCount(); ++i) CollectPageControls(*w->Controls(i), Out);
+}
+
+void AddNew(std::vector<TLayoutOffence>& All, const std::vector<TLayoutOffence>& More) {
+  for (const TLayoutOffence& o : More) {
+    const bool seen = std::any_of(All.begin(), All.end(), [&o](const TLayoutOffence& x) {
+      return x.Window == o.Window && x.Control == o.Control && x.Problem == o.Problem;
+    });
+    if (!seen) All.push_back(o);
+  }
+}
+
+// Shows each page of every page control below Under in turn (and the pages
+// of the page controls on them) and audits it; the active pages are
+// restored.
+void VisitPages(TControl& Under, std::vector<TLayoutOffence>& All) {
+  std::vector<TPageControl*> pages;
+  if (auto* w = dynamic_cast<TWinControl*>(&Under))
+    for (int i = 0; i < w->ControlCount(); ++i) CollectPageControls(*w->Controls(i), pages);
+  for (TPageControl* pc : pages) {
+    if (!pc->Showing()) continue;
+    const int active = pc->ActivePageIndex();
+    for (int i = 0; i < pc->PageCount(); ++i) {
+      if (!pc->Pages(i)->TabVisible() && i != active) continue;
+      if (i != active) {
+        pc->SetActivePageIndex(i);
+        AddNew(All, AuditLayout(*pc->Pages(i)));
+      }
+      VisitPages(*pc->Pages(i), All);
+    }
+    if (active >= 0) pc->SetActivePageIndex(active);
+  }
 }
 
 }  // namespace
@@ -219,24 +290,7 @@ std::vector<TLayoutOffence> AuditLayout(TControl& Root) {
 
 std::vector<TLayoutOffence> AuditEveryPage(TControl& Root) {
   std::vector<TLayoutOffence> all = AuditLayout(Root);
-  auto seen = [&all](const TLayoutOffence& o) {
-    return std::any_of(all.begin(), all.end(), [&o](const TLayoutOffence& x) {
-      return x.Window == o.Window && x.Control == o.Control && x.Problem == o.Problem;
-    });
-  };
-  std::vector<TPageControl*> pages;
-  CollectPageControls(Root, pages);
-  for (TPageControl* pc : pages) {
-    if (!pc->Showing()) continue;
-    const int active = pc->ActivePageIndex();
-    for (int i = 0; i < pc->PageCount(); ++i) {
-      if (i == active || !pc->Pages(i)->TabVisible()) continue;
-      pc->SetActivePageIndex(i);
-      for (const TLayoutOffence& o : AuditLayout(*pc->Pages(i)))
-        if (!seen(o)) all.push_back(o);
-    }
-    if (active >= 0) pc->SetActivePageIndex(active);
-  }
+  VisitPages(Root, all);
   return all;
 }
 

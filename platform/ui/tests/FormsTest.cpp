@@ -125,6 +125,60 @@ TEST(Controls, AlignAndAnchorsFollowTheParent) {
   EXPECT_EQ(stretch->Width(), 380);
 }
 
+// A hidden aligned control takes no room, but keeps the size of the place it
+// shows in: a handler of its parent's parent that sizes the control's
+// children by it while it is hidden sizes them for where they will show.
+TEST(Controls, AHiddenAlignedControlFollowsItsParentsSize) {
+  TForm f(nullptr);
+  f.SetClientSize(400, 300);
+  auto* outer = new TPanel(&f);
+  outer->SetParent(&f);
+  outer->SetAlign(alClient);
+  auto* strip = new TPanel(&f);
+  strip->SetParent(outer);
+  strip->SetHeight(48);
+  strip->SetAlign(alTop);
+  auto* rest = new TPanel(&f);
+  rest->SetParent(outer);
+  rest->SetAlign(alClient);
+  auto* side = new TPanel(&f);
+  side->SetParent(outer);
+  side->SetWidth(50);
+  side->SetAlign(alLeft);
+  auto* group = new TGroupBox(&f);
+  group->SetParent(strip);
+  group->SetAlign(alClient);
+  auto* edit = new TEdit(&f);
+  edit->SetParent(group);
+  edit->SetBounds(4, 18, 100, 21);
+  outer->OnResize = [&](TObject*) { edit->SetWidth(group->Width() - 12); };
+  f.Show();
+  t::Settle();
+  ASSERT_EQ(group->Width(), 400);
+  ASSERT_EQ(edit->Width(), 388);
+
+  struct TCase {
+    int Width;
+    bool HiddenBefore;
+  };
+  for (const TCase c : {TCase{300, true}, TCase{520, true}, TCase{260, false}}) {
+    SCOPED_TRACE(c.Width);
+    if (c.HiddenBefore) group->SetVisible(false);
+    side->SetVisible(false);
+    f.SetClientSize(c.Width, 300);
+    t::Settle();
+    EXPECT_EQ(group->Width(), c.Width) << "a hidden control keeps a stale width";
+    EXPECT_EQ(side->Height(), 300 - 48) << "the hidden left panel keeps a stale height";
+    EXPECT_EQ(rest->BoundsRect(), Rect(0, 48, c.Width, 300)) << "a hidden control took room";
+    group->SetVisible(true);
+    side->SetVisible(true);
+    t::Settle();
+    EXPECT_EQ(group->Width(), c.Width);
+    EXPECT_EQ(edit->Left() + edit->Width(), c.Width - 8) << "the edit runs past its group box";
+    EXPECT_EQ(rest->BoundsRect(), Rect(50, 48, c.Width, 300));
+  }
+}
+
 TEST(Forms, ModalResultFromTheScriptedClick) {
   TScriptedResponder r;
   TSampleForm f(nullptr);

@@ -116,3 +116,30 @@ TEST(LayoutAudit, ListsEveryControlThatIsCutOrOutsideItsParent) {
   const auto after = AuditEveryPage(form);
   EXPECT_TRUE(after.empty()) << DescribeOffences(after);
 }
+
+TEST(LayoutAudit, VisitsThePagesOfNestedPageControlsAndTheTabsOfTabControls) {
+  TForm form(nullptr);
+  form.SetName("NestedForm");
+  form.SetClientSize(500, 300);
+  auto* outer = Put<TPageControl>(form, &form, "PagesOuter", 8, 8, 300, 240);
+  outer->AddPage("First");
+  TTabSheet* second = outer->AddPage("Second");
+  auto* inner = Put<TPageControl>(form, second, "PagesInner", 4, 4, 260, 180);
+  inner->AddPage("Upper");
+  TTabSheet* lower = inner->AddPage("Lower");
+  // Only on the inner control's second page, itself on the outer one's
+  // second page.
+  Put<TEdit>(form, lower, "edHidden", 4, 4, 0, 22);
+  // Tabs that do not fit their tab control.
+  auto* tabs = Put<TTabControl>(form, &form, "TabsNarrow", 320, 8, 90, 80);
+  for (const char* caption : {"Translation x", "Translation y", "Rotation"}) tabs->Tabs().Add(caption);
+  form.Show();
+  ui::testing::Settle();
+
+  EXPECT_EQ(Offenders(AuditLayout(form)), (std::set<std::string>{"TabsNarrow"}));
+  const auto list = AuditEveryPage(form);
+  EXPECT_EQ(Offenders(list), (std::set<std::string>{"edHidden", "TabsNarrow"})) << DescribeOffences(list);
+  // The pages shown before the audit are shown again.
+  EXPECT_EQ(outer->ActivePageIndex(), 0);
+  EXPECT_EQ(inner->ActivePageIndex(), 0);
+}

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QScrollArea>
+#include <algorithm>
 
+#include "platform/ui/Constraints.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -49,4 +51,43 @@ TEST(ScrollBox, AlignedChildrenFollowTheVisibleWidth) {
   box->UpdateScrollRange();
   EXPECT_GE(box->ClientWidth(), 680);
   EXPECT_EQ(strip->Width(), box->ClientWidth());
+}
+
+// A control's least size holds whoever sizes it: its own bounds, its
+// parent's alignment and anchors; in a scroll box an aligned child that
+// needs more than the visible width makes the area scroll to it, and
+// follows the visible width beyond that.
+TEST(ScrollBox, AnAlignedChildKeepsItsLeastWidthAndTheAreaScrollsToIt) {
+  TForm form(nullptr);
+  form.SetClientSize(180, 300);
+  auto* box = new TScrollBox(&form);
+  box->SetParent(&form);
+  box->SetAlign(alClient);
+  auto* page = new TPanel(&form);
+  page->SetParent(box);
+  page->SetAlign(alClient);
+  ui::SetConstraints(*page, {320, 0});
+  auto* anchored = new TEdit(&form);
+  anchored->SetParent(&form);
+  anchored->SetBounds(4, 4, 100, 22);
+  ui::SetConstraints(*anchored, {60, 0});
+  form.Show();
+  ui::testing::Settle();
+  auto* viewport = static_cast<QScrollArea*>(box->Widget())->viewport();
+
+  ASSERT_LT(viewport->width(), 320);
+  EXPECT_EQ(page->Width(), 320);
+  EXPECT_GE(box->ClientWidth(), 320);
+  for (int width : {700, 260}) {
+    SCOPED_TRACE(width);
+    form.SetClientSize(width, 300);
+    ui::testing::Settle();
+    EXPECT_EQ(page->Width(), std::max(320, viewport->width()));
+  }
+  // Its own bounds cannot go below it either.
+  anchored->SetWidth(10);
+  EXPECT_EQ(anchored->Width(), 60);
+  ui::SetConstraints(*anchored, {});
+  anchored->SetWidth(10);
+  EXPECT_EQ(anchored->Width(), 10);
 }

@@ -331,10 +331,9 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   Shot(Grab(probe->WaitRect("rect", {"InspectorForm"})), "session_05_body_form");
   if (std::getenv("ZQ_SESSION_DUMP"))
     for (const QString& t : texts) std::printf("%s\n", t.toUtf8().constData());
-  // The body form in a narrow inspector still runs three controls past the
-  // dock's edge; any other cut text fails, and a known one that has become
-  // whole is told so that it can leave the list (which may only shrink).
-  const QStringList knownCut = {"lbAdjustedJoint", "comboGO", "cbAutoCalcInertia"};
+  // Any cut text fails; a known one that has become whole is told so that
+  // it can leave the list (which may only shrink, and is empty now).
+  const QStringList knownCut = {};
   QStringList stillCut;
   for (const QString& t : texts) {
     if (!t.startsWith("CUT ")) continue;
@@ -370,19 +369,22 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   ASSERT_TRUE(DoubleClick(probe->WaitRect("row", {"lbVarElement", angle})));
   Shot(Grab(graph), "session_06_graph_wizard");
 
-  // The graph window came up over the editor's tool bar and its run and
-  // stop buttons: the person drags it down by its title bar.
+  // The graph window came up over the editor's tool bar and the buttons
+  // the person uses next (run, stop, linear analysis): the person drags it
+  // down by its title bar.
   const QRect run = probe->WaitRect("rect", {"tbtnRun"});
-  if (graph.intersects(run.adjusted(-2, -2, 2, 2))) {
+  const QRect buttons =
+      run.united(probe->WaitRect("rect", {"tbtnStop"})).united(probe->WaitRect("rect", {"tbtnLinearAnalysis"}));
+  if (graph.intersects(buttons.adjusted(-2, -2, 2, 2))) {
     const int x = graph.center().x(), y = std::max(2, graph.top() - 10);
-    const int down = std::min(run.bottom() + 30 - graph.top() + 30, 1024 - graph.bottom() - 5);
+    const int down = std::min(buttons.bottom() + 30 - graph.top() + 30, 1024 - graph.bottom() - 5);
     const std::string sx = std::to_string(x);
     ASSERT_TRUE(gDisplay->XDoTool({"mousemove", "--sync", sx, std::to_string(y), "sleep", "0.2", "mousedown", "1",
                                    "sleep", "0.2", "mousemove", "--sync", sx, std::to_string(y + 15), "sleep", "0.1",
                                    "mousemove", "--sync", sx, std::to_string(y + down / 2), "sleep", "0.1",
                                    "mousemove", "--sync", sx, std::to_string(y + down), "sleep", "0.2", "mouseup", "1"}));
     ASSERT_TRUE(uit::TRealDisplay::WaitFor(
-        [&] { return !probe->WaitRect("window", {"Graph window"}, 1000).intersects(run.adjusted(-2, -2, 2, 2)); }))
+        [&] { return !probe->WaitRect("window", {"Graph window"}, 1000).intersects(buttons.adjusted(-2, -2, 2, 2)); }))
         << "the graph window cannot be moved away";
   }
   const QRect graphPlaced = probe->WaitRect("window", {"Graph window"});
@@ -391,13 +393,18 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   // Run.
   ASSERT_TRUE(Click(run));
   // The run animates the model: in an animation window of its own when it
-  // opened one, else in the editor's view.
+  // opened one, else in the editor's view. The pendulum's run takes a couple
+  // of seconds: the view is looked for only until the run is seen to go.
+  const auto gauge = [&] {
+    const QStringList g = probe->Ask("text", {"Gauge"});
+    return g.size() == 1 ? g.front().toInt() : -1;
+  };
   QRect animation;
   uit::TRealDisplay::WaitFor(
       [&] {
         for (const QString& l : probe->Ask("rects", {"PaintBox"}))
           if (!l.contains("Model editor")) animation = RectOf(l);
-        return !animation.isEmpty();
+        return !animation.isEmpty() || gauge() > 0;
       },
       3000);
   if (std::getenv("ZQ_SESSION_DUMP"))
@@ -406,15 +413,27 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   // Only what the graph window leaves of it is seen.
   if (animation.intersects(graphPlaced)) animation.setTop(std::max(animation.top(), graphPlaced.bottom() + 12));
   ASSERT_GT(animation.height(), 100);
+  // Grabs a quarter of a second apart (about a fifth of the swing's period)
+  // while the run goes: the first against the one that differs most. A grab
+  // counts only when the run still went after it (an ended run may show the
+  // model as it stood before).
   const QImage swing1 = Grab(animation);
-  Sleep(700);
-  const QImage swing2 = Grab(animation);
+  ASSERT_LT(gauge(), 100) << "the run ended before the animation could be grabbed";
+  QImage swing2;
+  double moved = 0;
+  for (int i = 0; i < 40; ++i) {
+    Sleep(250);
+    const QImage later = Grab(animation);
+    if (gauge() == 100) break;
+    const double d = uit::DifferentPixels(swing1, later, 8);
+    if (swing2.isNull() || d > moved) swing2 = later, moved = d;
+  }
+  ASSERT_FALSE(swing2.isNull()) << "the run ended before the animation could be grabbed twice";
   Shot(swing1, "session_07_animation_1");
   Shot(swing2, "session_08_animation_2");
   EXPECT_GT(NotBackground(swing1), 0.01) << "the animation window shows nothing";
-  const double moved = uit::DifferentPixels(swing1, swing2, 8);
   EXPECT_GT(moved, 0.002) << "the pendulum does not move on the screen";
-  std::printf("session: two grabs of the animation 0.7 s apart: %.4f of the pixels differ\n", moved);
+  std::printf("session: grabs of the animation while the run goes: at most %.4f of the pixels differ\n", moved);
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return probe->Ask("text", {"Gauge"}) == QStringList{"100"}; }, 60000))
       << "the run did not reach its end";
   Sleep(500);

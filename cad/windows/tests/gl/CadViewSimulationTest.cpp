@@ -92,6 +92,12 @@ TEST_F(CadViewSimulation, AHiddenBodyLeavesItsRegionEmptyAndABodyOutsideTheKeyIs
 }
 
 TEST_F(CadViewSimulation, AWiredBodyDrawsOnlyLines) {
+  // The bob drawn large (the camera on it, the orthographic field halved):
+  // at a radius of some ten pixels the wire's share of the disc hangs on
+  // where the pixel grid falls, here the lines are told from a fill.
+  View->CameraBodyIndex = 1;
+  View->CameraSubsIndex = 1;
+  View->GLView->clipLeft *= 0.5;
   int checked = 0;
   Run([&](double) {
     if (checked > 0) return;

@@ -1,0 +1,108 @@
+// The model editor's pages on a screen of the test's own (Xvfb, openbox):
+// the pages in the inspector dock are audited as the X server shows them,
+// and the screen is grabbed (build/apps/formaudit/ui_shots/screen_*.png)
+// for a person to look at. Without Xvfb, openbox or ImageMagick the tests
+// skip.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/ui/BaseWindows.h"
+#include "cad/windows/CadWizardForm.h"
+#include "cad/windows/tests/CadWindowsTestSupport.h"
+#include "forms/DataForm.h"
+#include "forms/TwoBodyForm.h"
+#include "graphics/GraphicObject.h"
+#include "platform/ui/testing/LayoutAudit.h"
+#include "platform/ui/testing/RealDisplay.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "shell/editor/ToolWindows.h"
+#include "shell/editor/ZQWizardForm.h"
+#include "shell/main/MainForm.h"
+#include "shell/tests/ShellTestSupport.h"
+
+using namespace zq;
+namespace uit = zq::ui::testing;
+
+namespace {
+
+uit::TRealDisplay* gDisplay = nullptr;
+std::string gWhy;
+
+class FormsOnScreen : public zq::testing::ShellTest {
+ protected:
+  void SetUp() override {
+    if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+    ShellTest::SetUp();
+    base::InstallBaseWindows();
+    graphics::InstallModelGraphicObjects();
+    Main = std::make_unique<shell::TMainForm>(nullptr);
+  }
+  void Open(const std::string& Sample) {
+    Model = cad::cadtest::ReadSampleCadModel(Home.Dir, Sample, Sample);
+    ASSERT_NE(Model, nullptr);
+    Wizard = new cad::TCadWizardForm(Main.get());
+    Wizard->HostMainWindow(*Main->MainMenu, Main->ControlBarMain);
+    Wizard->SetWizardProject(Model.get());
+    Wizard->SetBounds(20, 20, 1100, 760);
+    Wizard->Show();
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return Wizard->Widget()->isVisible(); }, 3000));
+    uit::TRealDisplay::WaitFor([] { return false; }, 300);
+  }
+  void TearDown() override {
+    if (!gDisplay) return;
+    if (Main) Main->ControlBarMain->SetParent(Main.get());
+    if (Wizard) {
+      Wizard->SetWizardProject(nullptr);
+      delete Wizard;
+    }
+    Main.reset();
+    Model.reset();
+    ShellTest::TearDown();
+  }
+  // Chooses the group's first element, lets the screen settle, grabs it
+  // and audits the inspector.
+  std::vector<uit::TLayoutOffence> ShowFirst(int Group, const std::string& Shot) {
+    Wizard->ObjectView->SetSelected(Wizard->GroupNode(Group)->Item(0));
+    uit::TRealDisplay::WaitFor([] { return false; }, 300);
+    uit::SaveShot(gDisplay->Grab(), Shot);
+    return uit::AuditEveryPage(*Wizard->InspectorForm);
+  }
+  std::unique_ptr<shell::TMainForm> Main;
+  std::unique_ptr<cad::TZQCADObject> Model;
+  cad::TCadWizardForm* Wizard = nullptr;
+};
+
+TEST_F(FormsOnScreen, TheBodyAndJointPagesShowWholeInTheInspector) {
+  Open("PendulumModel");
+  const auto body = ShowFirst(shell::zkBodies, "screen_editor_body");
+  EXPECT_TRUE(body.empty()) << uit::DescribeOffences(body);
+  const auto joint = ShowFirst(shell::zkJoints, "screen_editor_joint");
+  EXPECT_TRUE(joint.empty()) << uit::DescribeOffences(joint);
+}
+
+TEST_F(FormsOnScreen, TheSpringsAttachmentPointsAndBodyPickerShowWhole) {
+  Open("CrankSliderSpringModel");
+  const auto spring = ShowFirst(shell::zkBipolarForces, "screen_editor_spring");
+  EXPECT_TRUE(spring.empty()) << uit::DescribeOffences(spring);
+  auto* page = dynamic_cast<forms::TTwoBodyForm*>(Wizard->DataFormSet[shell::zkBipolarForces]);
+  ASSERT_NE(page, nullptr);
+  page->ceBody1ButtonClick(page->ceBody1);
+  ASSERT_NE(page->BodyList, nullptr);
+  uit::TRealDisplay::WaitFor([&] { return page->BodyList->Showing(); }, 2000);
+  uit::TRealDisplay::WaitFor([] { return false; }, 300);
+  uit::SaveShot(gDisplay->Grab(), "screen_editor_body_picker");
+  EXPECT_GE(page->BodyList->Width(), page->ceBody1->Width());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  static uit::TRealDisplay display;
+  if (display.Start(gWhy)) gDisplay = &display;
+  ui::InitWindowingLayer();
+  return RUN_ALL_TESTS();
+}
