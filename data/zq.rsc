@@ -1564,3 +1564,16 @@ $ External libraries of a run: loading, names and the library file.
 2048=The library %s cannot be loaded: %s
 2134=More than one block-editor model is in the list of external libraries.
 2168=Loading the library %s raised an exception.
+
+$ Well trajectories: survey checks, tortuosity and build-and-turn-rate designs.
+181012=%s: the start depth of the interval lies below its end depth.
+181013=%s: the period must be greater than 0.
+181014=%s: the amplitude is not greater than 0.
+181015=The survey needs at least two stations.
+181016=The end depth of interval %d must be greater than that of interval %d.
+181017=Station %s]: the inclination must lie between 0 and 180 degrees.
+181025=The measured depth of station %d must be greater than that of station %d.
+181081=The end depth of interval %d must be less than that of interval %d.
+181111=Inclination
+181112=Azimuth
+181115="Interval "
