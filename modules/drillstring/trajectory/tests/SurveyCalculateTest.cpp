@@ -87,7 +87,7 @@ TEST_F(SurveyCalculate, ConstantRatesIntegrateTheDirectionExactly) {
   Fill(list, st);
   list.Calculate(0, wctCubicSpline);
   double n = 0, e = 0, v = 0;
-  const double tol = 1e-10 * st.back().MD;
+  const double tol = 1e-10;  // m, over 213 m of hole
   for (size_t k = 1; k < st.size(); ++k) {
     const auto d = ConstantRateDisplacement(st[k - 1].Inc * Deg, st[k - 1].Azi * Deg, 2 * Deg, 3 * Deg,
                                             st[k].MD - st[k - 1].MD);
@@ -108,7 +108,7 @@ TEST_F(SurveyCalculate, AgreesWithTheModelsSurveyCurves) {
   const auto circles = ModelStations<model::TZQCurveMinimalCurvatureMethod>(st);
   ASSERT_EQ(arcs.size(), st.size());
   ASSERT_EQ(circles.size(), st.size());
-  const double tol = 1e-9 * st.back().MD;
+  const double tol = 1e-9;  // m
   for (auto type : BothTypes) {
     TSurveyPointList list;
     Fill(list, st);
