@@ -40,7 +40,7 @@ double CheckAzimuth(double Value) {
       if (v == 0) v = 360;
     }
   }
-  return v;
+  return v + 0.0;  // no negative zero
 }
 
 namespace {
