@@ -122,6 +122,38 @@ TEST_F(SurveyCalculate, AgreesWithTheModelsSurveyCurves) {
   }
 }
 
+// Constant inclination 50 with the azimuth turning 2 degrees per 10 m
+// from 300 through north (the stored azimuths wrap to 0): a helix,
+//   N = rho (sin A - sin A0), E = rho (cos A0 - cos A), TVD = s cos I,
+// rho = sin I / (dA/ds). The constant-rate stations lie on it.
+TEST_F(SurveyCalculate, ConstantTurnFollowsTheHelix) {
+  const double I = 50 * Deg, rate = 0.2 * Deg, A0 = 300 * Deg, rho = std::sin(I) / rate;
+  std::vector<TStation> st;
+  for (int k = 0; k <= 60; ++k) st.push_back({10.0 * k, 50, std::fmod(300 + 2.0 * k, 360)});
+  TSurveyPointList list;
+  Fill(list, st);
+  list.Calculate(0, wctCubicSpline);
+  for (int k = 0; k <= 60; ++k) {
+    const double s = 10.0 * k, A = A0 + rate * s;
+    EXPECT_NEAR(list[k]->NS, rho * (std::sin(A) - std::sin(A0)), 1e-9 * rho) << k;
+    EXPECT_NEAR(list[k]->EW, rho * (std::cos(A0) - std::cos(A)), 1e-9 * rho) << k;
+    EXPECT_NEAR(list[k]->TVD, s * std::cos(I), 1e-9 * s) << k;
+    if (k > 0) {
+      EXPECT_NEAR(list[k]->Dogleg, 2 * std::sin(I) * 30.48 / 10, 1e-9) << k;
+    }
+  }
+  // Between stations the constant-rate query stays on the helix.
+  int start = -1;
+  for (double s = 0.25; s < 600; s += 3.5) {
+    double inc, azi, tvd, ns, ew, hor, dl, vsec;
+    ASSERT_TRUE(list.GetSurveyPointByMD(s, start, inc, azi, tvd, ns, ew, hor, dl, vsec, 5));
+    const double A = A0 + rate * s;
+    EXPECT_NEAR(ns, rho * (std::sin(A) - std::sin(A0)), 1e-9 * rho) << s;
+    EXPECT_NEAR(ew, rho * (std::cos(A0) - std::cos(A)), 1e-9 * rho) << s;
+    EXPECT_NEAR(tvd, s * std::cos(I), 1e-9 * s) << s;
+  }
+}
+
 // A well heading due north that turns to 20 degrees turns from north: the
 // start azimuth 0 is a direction, not "no azimuth".
 TEST_F(SurveyCalculate, ConstantRatesTurnFromDueNorth) {
