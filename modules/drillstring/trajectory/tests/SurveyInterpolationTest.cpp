@@ -137,6 +137,55 @@ TEST_F(SurveyInterpolation, PlaneArc) {
   }
 }
 
+// Type 1 scales the whole interval's displacement: it runs along the
+// chord between the stations.
+TEST_F(SurveyInterpolation, TypeOneRunsAlongTheChord) {
+  int start = -1;
+  for (double md = 2; md < 900; md += 13) {
+    const auto a = Query(list, md, 1, start);
+    start = a.start;
+    const int k = a.start;
+    const double f = (md - list.GetMD(k)) / (list.GetMD(k + 1) - list.GetMD(k));
+    EXPECT_NEAR(a.tvd, list.GetTVD(k) + f * (list.GetTVD(k + 1) - list.GetTVD(k)), 1e-9) << md;
+    EXPECT_NEAR(a.ns, list.GetNS(k) + f * (list.GetNS(k + 1) - list.GetNS(k)), 1e-9) << md;
+    EXPECT_NEAR(a.ew, list.GetEW(k) + f * (list.GetEW(k + 1) - list.GetEW(k)), 1e-9) << md;
+    EXPECT_NEAR(a.dl * (md - list.GetMD(k)), list.GetDogleg(k + 1) * (list.GetMD(k + 1) - list.GetMD(k)), 1e-9)
+        << md;
+  }
+}
+
+// Types 3 and 4 bend along the circular arc from the lower station to the
+// interpolated direction: the point lies on the chord of length
+// 2 (s / beta) sin(beta / 2) along the bisector of the two directions. Type
+// 3 interpolates the azimuths as stored, type 4 across north.
+TEST_F(SurveyInterpolation, ArcToTheInterpolatedDirection) {
+  TSurveyPointList h;
+  Fill(h, {{0, 90, 350}, {100, 90, 10}, {200, 90, 10}});
+  h.Calculate(0, wctMinCurvature);
+  struct TCase {
+    int type;
+    double endAzi;  // interpolated direction at the midpoint, degrees
+  } cases[] = {{3, 180}, {4, 0}, {7, 0}};
+  for (const auto& c : cases) {
+    const auto a = Query(h, 50, c.type);
+    const double n1 = std::cos(350 * Deg) + std::cos(c.endAzi * Deg);
+    const double e1 = std::sin(350 * Deg) + std::sin(c.endAzi * Deg);
+    const double beta = std::fabs(350 - (c.endAzi == 0 ? 360 : c.endAzi)) * Deg;
+    const double chord = 2 * (50 / beta) * std::sin(beta / 2), norm = std::hypot(n1, e1);
+    EXPECT_NEAR(a.ns, chord * n1 / norm, 1e-9) << c.type;
+    EXPECT_NEAR(a.ew, chord * e1 / norm, 1e-9) << c.type;
+    EXPECT_NEAR(a.tvd, 0, 1e-9) << c.type;
+    EXPECT_NEAR(a.dl, beta / Deg * 30.48 / 50, 1e-9) << c.type;
+  }
+  // Where no azimuth pair lies more than 180 apart, types 3 and 4 agree.
+  for (double md = 3; md < 250; md += 7) {
+    const auto a = Query(list, md, 3), b = Query(list, md, 4);
+    EXPECT_NEAR(a.tvd, b.tvd, 1e-12) << md;
+    EXPECT_NEAR(a.ns, b.ns, 1e-12) << md;
+    EXPECT_NEAR(a.ew, b.ew, 1e-12) << md;
+  }
+}
+
 TEST_F(SurveyInterpolation, TypesFourAndSevenAgree) {
   for (double md = 3; md < 900; md += 17) {
     const auto a = Query(list, md, 4), b = Query(list, md, 7);
