@@ -1577,3 +1577,6 @@ $ Well trajectories: survey checks, tortuosity and build-and-turn-rate designs.
 181111=Inclination
 181112=Azimuth
 181115="Interval "
+183601=Converting %s with the command file %s ...
+183602=The model %s is converted: %d bodies, %d joints.
+183603=The converted model is not opened: the model in the editor was kept.
