@@ -58,6 +58,8 @@ packages=(
   python3-numpy
   python3-scipy
   libxml2-utils
+  # The drill-string module's XML documents
+  libxml2-dev
   libxlsxwriter-dev
   libzip-dev
   python3-openpyxl
