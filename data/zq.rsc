@@ -1564,6 +1564,11 @@ $ External libraries of a run: loading, names and the library file.
 2048=The library %s cannot be loaded: %s
 2134=More than one block-editor model is in the list of external libraries.
 2168=Loading the library %s raised an exception.
+$ Drill-string module: the user modes and their access.
+181502=advanced user
+181503=developer
+181523=Switch to the %s mode?
+180063=The access code is wrong.
 $ Drill-string module: the names of the dimensions and the captions of the units of measure.
 183010=Length
 183011=Small length
