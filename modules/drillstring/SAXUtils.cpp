@@ -134,7 +134,12 @@ bool TSAXReader::ParseText(std::string_view Bytes) {
   xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   xmlExternalEntityLoader oldLoader = xmlGetExternalEntityLoader();
   xmlSetExternalEntityLoader(RefuseExternal);
+  // Encoding errors go to libxml2's generic channel: silenced for the parse.
+  xmlGenericErrorFunc oldGeneric = xmlGenericError;
+  void* oldGenericContext = xmlGenericErrorContext;
+  xmlSetGenericErrorFunc(nullptr, SilentError);
   xmlParseDocument(ctxt);
+  xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
   xmlSetExternalEntityLoader(oldLoader);
   bool ok = ctxt->wellFormed != 0;
   if (!ok && ctxt->lastError.message) fLastError = Trim(ctxt->lastError.message);

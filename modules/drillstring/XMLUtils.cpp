@@ -256,8 +256,13 @@ bool TXMLDocument::LoadFromText(std::string_view Bytes) {
   xmlDocPtr doc = nullptr;
   if (Bytes.size() < size_t(INT32_MAX)) {
     xmlSetExternalEntityLoader(RefuseExternal);
+    // Encoding errors go to libxml2's generic channel: silenced for the parse.
+    xmlGenericErrorFunc oldGeneric = xmlGenericError;
+    void* oldGenericContext = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, SilentError);
     doc = xmlCtxtReadMemory(ctxt, Bytes.data(), int(Bytes.size()), nullptr, nullptr,
                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+    xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
     xmlSetExternalEntityLoader(oldLoader);
   }
   bool wellFormed = ctxt->wellFormed != 0;

@@ -145,6 +145,11 @@ TEST_F(Units, SelectedUnitCaptionsAndDefaults) {
   EXPECT_EQ(GetUnitCaption(4, 11, 51, 1011, nullptr), "");
   EXPECT_EQ(GetUnitCaptionByCode(1032), "ppg");
   EXPECT_EQ(GetUnitCaptionByCode(1396), "ppg/F");
+  // The string file's own code page carries the signs.
+  EXPECT_EQ(GetUnitCaptionByCode(1151), "°F");
+  EXPECT_EQ(GetUnitCaptionByCode(162), "kN·m");
+  EXPECT_EQ(GetUnitCaptionByCode(417), "ед.");
+  EXPECT_EQ(GetUnitCaptionByCode(416), "s/");
   EXPECT_EQ(GetUnitCaptionByCode(1426), "");
   EXPECT_EQ(GetUnitCaptionByCode(50), "");
   EXPECT_EQ(GetUnitCaptionByCode(1000), "");
