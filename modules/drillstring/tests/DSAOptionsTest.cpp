@@ -11,6 +11,7 @@
 #include "modules/drillstring/IniText.h"
 #include "modules/drillstring/UserModeAccess.h"
 #include "modules/drillstring/tests/DrillstringTestSupport.h"
+#include "modules/drillstring/units/Units.h"
 #include "platform/Registry.h"
 
 namespace zq::modules::drillstring {
@@ -433,6 +434,41 @@ TEST_F(Options, ModeSwitchWithoutACodeAsksAConfirmation) {
   EXPECT_FALSE(UserModeCodeSet(3));
   EXPECT_FALSE(CheckUserModeCode(3, "garbage"));
   SetPasswordPrompt(old);
+}
+
+}  // namespace
+}  // namespace zq::modules::drillstring
+
+namespace zq::modules::drillstring {
+namespace {
+
+using namespace testing;
+using ModuleLifecycle = TScratchTest;
+
+TEST_F(ModuleLifecycle, TheOptionsGiveTheGlobalUnitsAndAreSavedAtTheEnd) {
+  TUnitSettings* old = GlobalUnitSettings;
+  std::string oldFolder = ModuleFolder;
+  ModuleFolder = (Root / "module").string();
+  fs::create_directories(ModuleFolder);
+  InitDrillstringOptions();
+  ASSERT_NE(ModuleOptions, nullptr);
+  EXPECT_EQ(GlobalUnitSettings, ModuleOptions->UnitSettings.get());
+  ModuleOptions->UnitSettings->CategoryByIndex(11)->ActiveUnit = 1011;
+  EXPECT_EQ(GetUnitCaption(usCustom, 11, 51, 1011, nullptr), "ft");
+  ModuleOptions->UnitSystem = 2;
+  DoneDrillstringOptions();
+  EXPECT_EQ(ModuleOptions, nullptr);
+  EXPECT_EQ(GlobalUnitSettings, nullptr);
+  TIniText ini;
+  ini.LoadFromFile((Root / "module" / "Options.ini").string());
+  EXPECT_EQ(ini.ReadString("General", "UnitSystem", ""), "Imperial");
+  // Without a module folder nothing is written.
+  ModuleFolder.clear();
+  InitDrillstringOptions();
+  DoneDrillstringOptions();
+  EXPECT_FALSE(fs::exists(fs::path("Options.ini")));
+  ModuleFolder = oldFolder;
+  GlobalUnitSettings = old;
 }
 
 }  // namespace
