@@ -209,7 +209,7 @@ TEST_F(XmlFile, MarkupCyrillicGreekAndCjkRoundTripThroughAFile) {
   ASSERT_TRUE(SaveXMLToFile(file.string(), root));
   EXPECT_TRUE(XmllintAccepts(file));
   std::string bytes = ReadAll(file);
-  // The spec's ampersand bytes, and the letters windows-1251 lacks as
+  // The ampersand as "&#38;", and the letters windows-1251 lacks as
   // numeric references (β is U+03B2, 钻 U+94BB).
   EXPECT_NE(bytes.find("Bit &lt;12 1/4\"&gt; &#38; \"PDC\""), std::string::npos);
   EXPECT_NE(bytes.find("&#946;"), std::string::npos);
