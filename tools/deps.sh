@@ -58,6 +58,10 @@ packages=(
   python3-numpy
   python3-scipy
   libxml2-utils
+  # The drill-string module's XML documents
+  libxml2-dev
+  # Salted hashes of the access codes of the drill-string user modes
+  libcrypt-dev
   libxlsxwriter-dev
   libzip-dev
   python3-openpyxl

@@ -95,6 +95,7 @@
 #include "apps/zqrun/CurveEditorForm.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
+#include "apps/zqrun/ModeCode.h"
 #include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/VarWindows.h"
 #include "apps/zqrun/ViewModel.h"
@@ -190,6 +191,8 @@ const char* const ShowUsage =
     "                   irregularities); --irr=KEY=VALUE, repeated, sets kind, spectrum (fra, erri,\n"
     "                   formula), class, type, condition, level, formula, lmin, lmax, harmonics,\n"
     "                   length, factor, a, m and seed (nothing runs)\n"
+    "  --set-mode-code=N  set the access code of drill-string user mode N (2 or 3), typed twice\n"
+    "                   without echo (an empty code removes it; nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -440,6 +443,7 @@ int Main(int argc, char** argv) {
       adamsVariables = false;
       continue;
     }
+    if (a.rfind("--set-mode-code", 0) == 0) return zq::apps::SetModeCodeCommand(a.size() > 16 ? a.substr(16) : "");
     if (a.rfind("--edit-fin=", 0) == 0) {
       if (a.size() == 11) {
         std::cerr << "zqrun: --edit-fin needs a file name\n";

@@ -1,0 +1,574 @@
+#include "modules/drillstring/XMLUtils.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::modules::drillstring {
+
+namespace {
+
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+std::string FromXml(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+
+std::string TakeXml(xmlChar* s) {
+  std::string r = FromXml(s);
+  xmlFree(s);
+  return r;
+}
+
+std::string TrimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+xmlAttrPtr AttributeAt(xmlNodePtr n, int Index) {
+  if (!n || n->type != XML_ELEMENT_NODE || Index < 0) return nullptr;
+  xmlAttrPtr a = n->properties;
+  for (int i = 0; a && i < Index; ++i) a = a->next;
+  return a;
+}
+
+void CheckName(std::string_view Name) {
+  std::string s(Name);
+  if (s.empty() || s.find('\0') != std::string::npos || xmlValidateName(X(s), 0) != 0)
+    throw EXMLError(Format("\"%s\" is no XML name", {s}));
+}
+
+// Entity declarations stop the parse: the module's files never declare
+// entities, and expanding them (or loading external ones) is refused.
+struct TLoadGuard {
+  bool EntityDeclared = false;
+};
+
+void RefuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  if (ctxt && ctxt->_private) static_cast<TLoadGuard*>(ctxt->_private)->EntityDeclared = true;
+  xmlStopParser(ctxt);
+}
+
+xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr ctxt) {
+  if (ctxt && ctxt->_private) static_cast<TLoadGuard*>(ctxt->_private)->EntityDeclared = true;
+  return nullptr;
+}
+
+void SilentError(void*, const char*, ...) {}
+void SilentStructuredError(void*, xmlErrorPtr) {}
+
+TColorIdentResolver gColorResolver = nullptr;
+
+// UTF-8 code point at s[i]; advances i. Invalid bytes give U+FFFD.
+uint32_t NextCodePoint(std::string_view s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+  for (int k = 1; k < len; ++k) {
+    unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+}  // namespace
+
+// --- Nodes -------------------------------------------------------------------
+
+std::string TXMLNode::NodeName() const { return fNode ? FromXml(fNode->name) : std::string(); }
+
+int TXMLNode::NodeType() const {
+  if (!fNode) return ntOther;
+  switch (fNode->type) {
+    case XML_ELEMENT_NODE: return ntElement;
+    case XML_TEXT_NODE: return ntText;
+    case XML_CDATA_SECTION_NODE: return ntCData;
+    case XML_COMMENT_NODE: return ntComment;
+    default: return ntOther;
+  }
+}
+
+int TXMLNode::ChildCount() const {
+  int n = 0;
+  if (fNode && fNode->type == XML_ELEMENT_NODE)
+    for (xmlNodePtr c = fNode->children; c; c = c->next) ++n;
+  return n;
+}
+
+TXMLNode TXMLNode::Child(int Index) const {
+  if (!fNode || fNode->type != XML_ELEMENT_NODE || Index < 0) return {};
+  xmlNodePtr c = fNode->children;
+  for (int i = 0; c && i < Index; ++i) c = c->next;
+  return TXMLNode(c);
+}
+
+TXMLNode TXMLNode::FirstChild() const {
+  return TXMLNode(fNode && fNode->type == XML_ELEMENT_NODE ? fNode->children : nullptr);
+}
+
+TXMLNode TXMLNode::NextSibling() const { return TXMLNode(fNode ? fNode->next : nullptr); }
+
+int TXMLNode::AttributeCount() const {
+  int n = 0;
+  if (fNode && fNode->type == XML_ELEMENT_NODE)
+    for (xmlAttrPtr a = fNode->properties; a; a = a->next) ++n;
+  return n;
+}
+
+std::string TXMLNode::AttributeName(int Index) const {
+  xmlAttrPtr a = AttributeAt(fNode, Index);
+  return a ? FromXml(a->name) : std::string();
+}
+
+std::string TXMLNode::AttributeText(int Index) const {
+  xmlAttrPtr a = AttributeAt(fNode, Index);
+  return a ? TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a))) : std::string();
+}
+
+std::string TXMLNode::Attribute(std::string_view Name) const {
+  if (!fNode || fNode->type != XML_ELEMENT_NODE) return {};
+  std::string n(Name);
+  return TakeXml(xmlGetProp(fNode, X(n)));
+}
+
+bool TXMLNode::HasAttribute(std::string_view Name) const {
+  if (!fNode || fNode->type != XML_ELEMENT_NODE) return false;
+  std::string n(Name);
+  return xmlHasProp(fNode, X(n)) != nullptr;
+}
+
+void TXMLNode::SetAttribute(std::string_view Name, std::string_view Text) {
+  if (!fNode || fNode->type != XML_ELEMENT_NODE) throw EXMLError("An attribute needs an element");
+  CheckName(Name);
+  std::string n(Name), t(Text);
+  // xmlSetProp takes the text as it is (no references are parsed).
+  if (!xmlSetProp(fNode, X(n), X(t))) throw EXMLError(Format("Cannot set the attribute \"%s\"", {n}));
+}
+
+std::string TXMLNode::TextContent() const { return fNode ? TakeXml(xmlNodeGetContent(fNode)) : std::string(); }
+
+std::string TXMLNode::Markup() const {
+  if (!fNode) return {};
+  xmlBufferPtr buf = xmlBufferCreate();
+  xmlNodeDump(buf, fNode->doc, fNode, 0, 0);
+  std::string r(reinterpret_cast<const char*>(xmlBufferContent(buf)), size_t(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
+  return r;
+}
+
+TXMLNode TXMLNode::SelectNode(std::string_view Name) const {
+  if (!fNode) return {};
+  for (xmlNodePtr c = fNode->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && c->name && Name == reinterpret_cast<const char*>(c->name)) return TXMLNode(c);
+  return {};
+}
+
+TXMLNode TXMLNode::AppendChild(TXMLNode Child) {
+  if (!fNode || !Child.fNode) throw EXMLError("Cannot append a node: no node");
+  if (fNode->type != XML_ELEMENT_NODE) throw EXMLError("Only an element takes child nodes");
+  if (Child.fNode->doc != fNode->doc) throw EXMLError("The node belongs to another document");
+  if (Child.fNode->parent) throw EXMLError("The node is already in the tree");
+  // xmlAddChild merges adjacent text nodes and frees the appended one; the
+  // tree keeps each text node as it was made.
+  xmlNodePtr c = Child.fNode;
+  c->parent = fNode;
+  c->prev = fNode->last;
+  c->next = nullptr;
+  if (fNode->last)
+    fNode->last->next = c;
+  else
+    fNode->children = c;
+  fNode->last = c;
+  if (fNode->doc && fNode->doc->_private) {
+    auto* loose = static_cast<std::vector<xmlNodePtr>*>(fNode->doc->_private);
+    loose->erase(std::remove(loose->begin(), loose->end(), c), loose->end());
+  }
+  return Child;
+}
+
+// --- Documents -----------------------------------------------------------------
+
+TXMLDocument::TXMLDocument() { Reset(); }
+
+TXMLDocument::~TXMLDocument() {
+  for (xmlNodePtr n : fLoose) xmlFreeNode(n);
+  if (fDoc) xmlFreeDoc(fDoc);
+}
+
+void TXMLDocument::Reset() {
+  for (xmlNodePtr n : fLoose) xmlFreeNode(n);
+  fLoose.clear();
+  if (fDoc) xmlFreeDoc(fDoc);
+  fDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  if (!fDoc) throw EXMLError("Cannot create an XML document");
+  fDoc->_private = &fLoose;
+}
+
+bool TXMLDocument::LoadFromFile(const std::string& FileName) {
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(FileName);
+  } catch (const Exception& e) {
+    Reset();
+    fLastError = e.Message();
+    return false;
+  }
+  return LoadFromText(bytes);
+}
+
+bool TXMLDocument::LoadFromText(std::string_view Bytes) {
+  Reset();
+  fLastError.clear();
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) {
+    fLastError = "Cannot create an XML parser";
+    return false;
+  }
+  TLoadGuard guard;
+  ctxt->_private = &guard;
+  ctxt->sax->entityDecl = RefuseEntityDecl;
+  ctxt->sax->error = SilentError;
+  ctxt->sax->warning = SilentError;
+  ctxt->sax->serror = SilentStructuredError;
+  xmlExternalEntityLoader oldLoader = xmlGetExternalEntityLoader();
+  xmlDocPtr doc = nullptr;
+  if (Bytes.size() < size_t(INT32_MAX)) {
+    xmlSetExternalEntityLoader(RefuseExternal);
+    // Encoding errors go to libxml2's generic channel: silenced for the parse.
+    xmlGenericErrorFunc oldGeneric = xmlGenericError;
+    void* oldGenericContext = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, SilentError);
+    doc = xmlCtxtReadMemory(ctxt, Bytes.data(), int(Bytes.size()), nullptr, nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+    xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
+    xmlSetExternalEntityLoader(oldLoader);
+  }
+  bool wellFormed = ctxt->wellFormed != 0;
+  if (!wellFormed && ctxt->lastError.message) fLastError = TrimBlanks(ctxt->lastError.message);
+  xmlFreeParserCtxt(ctxt);
+  if (guard.EntityDeclared) {
+    if (doc) xmlFreeDoc(doc);
+    fLastError = "the document declares entities";
+    return false;
+  }
+  if (!doc || !wellFormed || !xmlDocGetRootElement(doc)) {
+    if (doc) xmlFreeDoc(doc);
+    if (fLastError.empty()) fLastError = "no well-formed XML document";
+    return false;
+  }
+  xmlFreeDoc(fDoc);
+  fDoc = doc;
+  fDoc->_private = &fLoose;
+  return true;
+}
+
+TXMLNode TXMLDocument::DocumentElement() const { return TXMLNode(fDoc ? xmlDocGetRootElement(fDoc) : nullptr); }
+
+void TXMLDocument::SetDocumentElement(TXMLNode Root) {
+  if (!Root || Root.Handle()->doc != fDoc || Root.NodeType() != ntElement) throw EXMLError("No element of this document");
+  fLoose.erase(std::remove(fLoose.begin(), fLoose.end(), Root.Handle()), fLoose.end());
+  xmlNodePtr old = xmlDocSetRootElement(fDoc, Root.Handle());
+  if (old) {
+    xmlUnlinkNode(old);
+    xmlFreeNode(old);
+  }
+}
+
+TXMLNode TXMLDocument::CreateElement(std::string_view Name) {
+  CheckName(Name);
+  std::string n(Name);
+  xmlNodePtr e = xmlNewDocNode(fDoc, nullptr, X(n), nullptr);
+  if (!e) throw EXMLError(Format("Cannot create the element \"%s\"", {n}));
+  fLoose.push_back(e);
+  return TXMLNode(e);
+}
+
+TXMLNode TXMLDocument::CreateTextNode(std::string_view Text) {
+  xmlNodePtr t = xmlNewDocTextLen(fDoc, reinterpret_cast<const xmlChar*>(Text.data()), int(Text.size()));
+  if (!t) throw EXMLError("Cannot create a text node");
+  fLoose.push_back(t);
+  return TXMLNode(t);
+}
+
+// --- Texts and numbers ---------------------------------------------------------
+
+std::string XMLFloatText(double Value) { return FloatToStrGeneral(Value, 15); }
+
+const char* XMLBoolText(bool Value) { return Value ? "true" : "false"; }
+
+double XMLTextToFloat(std::string_view Text) {
+  if (Text == XMLNullNumber || Text == XMLNullText) return 0;
+  double v = 0;
+  if (!TryTextToFloat(TrimBlanks(Text), v)) return 0;
+  return v;
+}
+
+std::string XMLUnescape(std::string_view Text) {
+  std::string r;
+  r.reserve(Text.size());
+  for (size_t i = 0; i < Text.size();) {
+    if (Text.compare(i, 5, "&#38;") == 0) {
+      r += '&';
+      i += 5;
+    } else {
+      r += Text[i++];
+    }
+  }
+  return r;
+}
+
+int32_t XMLTextToInteger(std::string_view Text) {
+  int32_t v = 0;
+  if (!TryStrToInt(TrimBlanks(Text), v))
+    throw EConvertError(Format("'%s' is not a valid integer value", {std::string(Text)}));
+  return v;
+}
+
+bool XMLTextToBoolean(std::string_view Text) {
+  std::string t = TrimBlanks(Text);
+  std::string lower = LowerCase(t);
+  if (lower == "true") return true;
+  if (lower == "false") return false;
+  double v = 0;
+  if (TryTextToFloat(t, v)) return v != 0;
+  int32_t i = 0;
+  if (TryStrToInt(t, i)) return i != 0;
+  throw EConvertError(Format("'%s' is not a valid boolean value", {std::string(Text)}));
+}
+
+TColorIdentResolver SetColorIdentResolver(TColorIdentResolver Resolver) {
+  TColorIdentResolver old = gColorResolver;
+  gColorResolver = Resolver;
+  return old;
+}
+
+uint32_t XMLTextToColor(std::string_view Text) {
+  std::string t = TrimBlanks(Text);
+  int64_t v = 0;
+  if (TryStrToInt64(t, v) && v >= INT32_MIN && v <= int64_t(UINT32_MAX)) return uint32_t(v);
+  uint32_t c = 0;
+  if (gColorResolver && gColorResolver(t, c)) return c;
+  throw EConvertError(Format("'%s' is not a valid colour", {std::string(Text)}));
+}
+
+std::string XMLEscapeForFile(std::string_view Utf8, bool InAttribute) {
+  std::string r;
+  r.reserve(Utf8.size() + 8);
+  for (size_t i = 0; i < Utf8.size();) {
+    char c = Utf8[i];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      ++i;
+      switch (c) {
+        case '&': r += "&#38;"; break;
+        case '<': r += "&lt;"; break;
+        case '>': r += "&gt;"; break;
+        case '"':
+          if (InAttribute) r += "&quot;";
+          else r += c;
+          break;
+        case '\r': r += "&#13;"; break;
+        case '\n':
+          if (InAttribute) r += "&#10;";
+          else r += c;
+          break;
+        case '\t':
+          if (InAttribute) r += "&#9;";
+          else r += c;
+          break;
+        default: r += c;
+      }
+      continue;
+    }
+    size_t start = i;
+    uint32_t cp = NextCodePoint(Utf8, i);
+    std::string_view ch = Utf8.substr(start, i - start);
+    std::string bytes;
+    if (cp != 0xFFFD && TryUtf8ToAnsi(ch, bytes, 1251))
+      r.append(ch);
+    else
+      r += "&#" + std::to_string(cp) + ";";
+  }
+  return r;
+}
+
+// --- Readers ---------------------------------------------------------------------
+
+bool ReadXMLFloat(double& Value, TXMLNode Node, std::string_view Name) {
+  TXMLNode n = Node.SelectNode(Name);
+  if (!n) return false;
+  Value = XMLTextToFloat(n.TextContent());
+  return true;
+}
+
+bool ReadXMLSingle(float& Value, TXMLNode Node, std::string_view Name) {
+  double v = 0;
+  if (!ReadXMLFloat(v, Node, Name)) return false;
+  Value = static_cast<float>(v);
+  return true;
+}
+
+bool ReadXMLInteger(int32_t& Value, TXMLNode Node, std::string_view Name) {
+  TXMLNode n = Node.SelectNode(Name);
+  if (!n) return false;
+  std::string t = n.TextContent();
+  if (t == XMLNullText) return false;
+  Value = XMLTextToInteger(t);
+  return true;
+}
+
+bool ReadXMLString(std::string& Value, TXMLNode Node, std::string_view Name) {
+  TXMLNode n = Node.SelectNode(Name);
+  if (!n) return false;
+  Value = XMLUnescape(n.TextContent());
+  return true;
+}
+
+bool ReadXMLBoolean(bool& Value, TXMLNode Node, std::string_view Name) {
+  TXMLNode n = Node.SelectNode(Name);
+  if (!n) return false;
+  Value = XMLTextToBoolean(n.TextContent());
+  return true;
+}
+
+bool ReadXMLColor(uint32_t& Value, TXMLNode Node, std::string_view Name) {
+  TXMLNode n = Node.SelectNode(Name);
+  if (!n) return false;
+  Value = XMLTextToColor(n.TextContent());
+  return true;
+}
+
+// --- Writers ---------------------------------------------------------------------
+
+TXMLNode AddXMLElement(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, std::string_view Text) {
+  TXMLNode e = Doc.CreateElement(Name);
+  e.AppendChild(Doc.CreateTextNode(Text));
+  return Parent.AppendChild(e);
+}
+
+TXMLNode AddXMLInteger(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, int32_t Value) {
+  return AddXMLElement(Doc, Parent, Name, IntToStr(Value));
+}
+
+TXMLNode AddXMLSingle(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, float Value) {
+  return AddXMLElement(Doc, Parent, Name, XMLFloatText(static_cast<double>(Value)));
+}
+
+TXMLNode AddXMLFloat(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, double Value) {
+  return AddXMLElement(Doc, Parent, Name, XMLFloatText(Value));
+}
+
+TXMLNode AddXMLBoolean(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, bool Value) {
+  return AddXMLElement(Doc, Parent, Name, XMLBoolText(Value));
+}
+
+// --- The line writer ---------------------------------------------------------------
+
+std::string RepeatString(std::string_view S, int N) {
+  std::string r;
+  for (int i = 0; i < N; ++i) r += S;
+  return r;
+}
+
+std::string XMLStartTag(TXMLNode Element) {
+  std::string r = "<" + Element.NodeName();
+  for (int i = 0, n = Element.AttributeCount(); i < n; ++i)
+    r += " " + Element.AttributeName(i) + "=\"" + XMLEscapeForFile(Element.AttributeText(i), true) + "\"";
+  return r + ">";
+}
+
+void TXMLLineWriter::WriteXMLNodeLines(std::vector<std::string>& Lines, TXMLNode Node) {
+  ++fDepth;
+  for (TXMLNode n = Node; n; n = n.NextSibling()) {
+    if (n.NodeType() != ntElement) {
+      if (n.NodeType() == ntText || n.NodeType() == ntCData)
+        Lines.push_back(XMLEscapeForFile(n.TextContent(), false));
+      else
+        Lines.push_back(n.Markup());
+      continue;
+    }
+    std::string indent = RepeatString(" ", fDepth);
+    std::string line = indent + XMLStartTag(n);
+    TXMLNode first = n.FirstChild();
+    std::string name = n.NodeName();
+    if (first && first.NodeType() != ntText && first.NodeType() != ntCData) {
+      Lines.push_back(line);
+      WriteXMLNodeLines(Lines, first);
+      Lines.push_back(indent + "</" + name + ">");
+    } else if (first) {
+      Lines.push_back(line + XMLEscapeForFile(n.TextContent(), false) + "</" + name + ">");
+    } else {
+      line.insert(line.size() - 1, "/");
+      Lines.push_back(line);
+    }
+  }
+  --fDepth;
+}
+
+std::string XMLFileBytes(TXMLNode Root) {
+  std::vector<std::string> lines{std::string(XMLFileHeader)};
+  if (Root) {
+    TXMLLineWriter w;
+    w.WriteXMLNodeLines(lines, Root);
+  }
+  std::string utf8;
+  for (const std::string& l : lines) {
+    utf8 += l;
+    utf8 += "\r\n";
+  }
+  return Utf8ToAnsi(utf8, 1251);
+}
+
+bool SaveXMLToFile(const std::string& FileName, TXMLNode Root) {
+  std::string bytes = XMLFileBytes(Root);
+  std::string dir = ExtractFileDir(FileName);
+  if (!dir.empty() && !ForceDirectories(dir)) {
+    base::ShowProgramMessage(Format(base::LocalisedStrings(274), {FileName}), base::mtError, {base::mbOK}, 0, false);
+    return false;
+  }
+  try {
+    WriteFileAtomic(FileName, bytes);
+  } catch (const EInOutError&) {
+    base::ShowProgramMessage(Format(base::LocalisedStrings(398), {FileName}), base::mtError, {base::mbOK}, 0, false);
+    return false;
+  }
+  return true;
+}
+
+std::string CannotLoadText(const std::string& FileName) {
+  return "Cannot load " + FileName +
+         "! Likely reasons are as follows:\r\n - file corrupted;\r\n - file not found;\r\n - no necessary rights granted.";
+}
+
+void ShowCannotLoadMessage(const std::string& FileName) {
+  base::ShowProgramMessage(CannotLoadText(FileName), base::mtError, {base::mbOK}, 0, false);
+}
+
+bool LoadXMLDocument(TXMLDocument& Doc, const std::string& FileName) {
+  if (Doc.LoadFromFile(FileName)) return true;
+  ShowCannotLoadMessage(FileName);
+  return false;
+}
+
+}  // namespace zq::modules::drillstring
