@@ -1564,3 +1564,5 @@ $ External libraries of a run: loading, names and the library file.
 2048=The library %s cannot be loaded: %s
 2134=More than one block-editor model is in the list of external libraries.
 2168=Loading the library %s raised an exception.
+2285=The air spring %s has no table file.
+2289=The air spring %s: its nominal force is not reached at its nominal height in the force table, or the table gives too few points.

@@ -8,6 +8,7 @@
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
 #include "model/data/DataItems.h"
+#include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSRun.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
@@ -96,7 +97,7 @@ double TPSManager::ValveTimeConstant() { return std::fabs(GetRealValues(2)) / 10
 TPressureType TPSManager::GetPressureType() const {
   // The first air spring's table decides; a model without air springs is
   // gauge.
-  return ptGauge;
+  return ASTList().empty() ? ptGauge : ASTList().front()->PressureType();
 }
 
 void TPSManager::SetPSOrificeModel(TPSOrificeModel Value) {
@@ -186,7 +187,18 @@ void TPSManager::SimulationStart(bool Start) {
 }
 
 bool TPSManager::Verify(std::vector<std::string>& Messages, bool EnabledOnly) {
+  for (TPSSimAirSpring* a : ASTList()) a->Verify(&Messages);
+  for (TPSSimAirSpring* a : DiffAirSprings()) a->Verify(&Messages);
   bool result = Messages.empty();
+  if (!PSList().empty() && EnabledOnly)
+    for (TPSSimAirSpring* a : ASTList()) {
+      const auto users = std::count_if(PSList().begin(), PSList().end(),
+                                       [a](const auto& s) { return s->Enabled && s->ASTIncluded(*a); });
+      if (users > 1) {
+        Messages.push_back(TextWithArgument(TextAirSpringInTwoSystems, a->FullName()));
+        result = false;
+      }
+    }
   bool anyEnabled = false;
   for (const auto& s : PSList()) {
     anyEnabled = anyEnabled || s->Enabled;
@@ -209,6 +221,7 @@ void TPSManager::EarlyFinish() {
     return;
   }
   if (RunServices().KeepReachedState) RunServices().KeepReachedState();
+  for (TPSSimAirSpring* a : ASTList()) a->AcceptActualState();
   for (const auto& s : PSList()) s->AcceptActualState();
 }
 

@@ -1,0 +1,242 @@
+#include "modules/pneumatics/airspring/SimAirSpring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "model/forces/SpecialForce.h"
+#include "modules/pneumatics/network/PSRun.h"
+#include "results/FrcTrqVarInfo.h"
+#include "modules/pneumatics/network/PneumaticsText.h"
+#include "platform/rtl/Files.h"
+#include "sim/core/subsystem/SimSubsystemFactory.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "base/Startup.h"
+
+namespace zq::modules::pneumatics {
+
+using numerics::TVector3;
+
+namespace {
+
+constexpr int TextNoTableFile = 2285;
+constexpr int TextNoStartData = 2289;
+
+model::TAirSpringFrc* AirSpringOf(model::TBasicElement* AParent) {
+  if (auto* sf = dynamic_cast<model::TSpecialFrc*>(AParent)) return dynamic_cast<model::TAirSpringFrc*>(sf->SFrcData());
+  return dynamic_cast<model::TAirSpringFrc*>(AParent);
+}
+
+std::string Number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+void Remove(std::vector<TPSSimAirSpring*>& List, TPSSimAirSpring* Item) {
+  List.erase(std::remove(List.begin(), List.end(), Item), List.end());
+}
+
+}  // namespace
+
+TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AParent) {
+  InpAirSpring = AirSpringOf(AParent);
+  fFullName = ForceName();
+  if (!InpAirSpring) return;
+  fAirSpringModel = InpAirSpring->AirSpringModel();
+  if (fAirSpringModel != model::asmTable) {
+    DiffAirSprings().push_back(this);
+    return;
+  }
+  AirSpringSimTable = std::make_unique<TAirSpringSimTable>();
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  t.fName = fFullName;
+  if (!base::DataDirectory.empty() && !sim::SimulationModelName.empty())
+    t.ModelDir = IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName;
+  AirSpringModelDirectory() = t.ModelDir;
+  // n, Ks, Cl, Cs: numbers at once, expressions at every refresh.
+  if (model::TParameterList* p = InpAirSpring->AirSpringData ? InpAirSpring->AirSpringData->ParameterList : nullptr) {
+    double* target[4] = {&t.n, &t.LateralStiffness, &t.LongitudinalDamping, &t.LateralDamping};
+    for (int i = 0; i < 4 && i < p->NParameter(); ++i) AddToRefreshStringList(p->GetParameter(i), target[i]);
+  }
+  fPSAirSpring = std::make_unique<TPSAirSpring>(t, [this] { return CurrentHeight(); }, fFullName);
+  ASTList().push_back(this);
+}
+
+TSimAirSpring::~TSimAirSpring() {
+  Remove(ASTList(), this);
+  Remove(DiffAirSprings(), this);
+}
+
+std::string TSimAirSpring::FullName() const { return fFullName; }
+
+double TSimAirSpring::CurrentHeight() {
+  if (!InpAirSpring || !SimBody1 || !SimBody2) return 0;
+  ComputePositions(true, true);
+  const TVector3 d = A10.mul(GlobalPoints[2].sub(GlobalPoints[1]));
+  const int axis = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5);
+  double h = d._[axis / 2 + 1];
+  if (axis % 2 != 0) h = -h;
+  if (AirSpringSimTable && !AirSpringSimTable->SI) h *= airspring_units::MetresToInches;
+  return h;
+}
+
+TVector3 TSimAirSpring::RelativeVelocity() {
+  if (!SimBody1 || !SimBody2) return TVector3(0.0);
+  ComputePositions(true, true);
+  TVector3 v1(0.0), v2(0.0);
+  // Body 1's point that coincides with attachment point 2.
+  SimBody1->GetBodyVeloc(GlobalPoints[2].sub(SimBody1->GetRi0Body()), v1, 0, true);
+  int index = IndexPoints[2];
+  SimBody2->GetBodyVeloc(LocalPoints[2], v2, index, false);
+  return A10.mul(v1.sub(v2));
+}
+
+double TSimAirSpring::DeformationVelocity() {
+  if (!InpAirSpring) return 0;
+  const int axis = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5);
+  return RelativeVelocity()._[axis / 2 + 1];
+}
+
+void TSimAirSpring::ComputeSpringForce() {
+  Moments[2] = TVector3(0.0);
+  Force = TVector3(0.0);
+  if (!InpAirSpring || !AirSpringSimTable) return;
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  const TVector3 v = RelativeVelocity();
+  const int axis = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5);
+  const int k = axis / 2 + 1;
+  const double s = axis % 2 == 0 ? 1.0 : -1.0;
+  double f = t.ForceValue(CurrentHeight());
+  // A height the tables cannot answer leaves the last force; nothing that
+  // is not a number reaches the bodies.
+  if (!std::isfinite(f)) f = 0;
+  const double q[4] = {0, x, y, z};
+  for (int i = 1; i <= 3; ++i)
+    Force._[i] = i == k ? s * f + t.LongitudinalDamping * v._[i] : t.LateralStiffness * q[i] + t.LateralDamping * v._[i];
+}
+
+double TSimAirSpring::ForceValue() const { return AirSpringSimTable ? AirSpringSimTable->cF : 0; }
+double TSimAirSpring::Pressure() const { return AirSpringSimTable ? AirSpringSimTable->AbsolutePressure() : 0; }
+double TSimAirSpring::Volume() const { return AirSpringSimTable ? AirSpringSimTable->cV : 0; }
+double TSimAirSpring::Mass() const { return AirSpringSimTable ? AirSpringSimTable->cM : 0; }
+double TSimAirSpring::Temperature() const {
+  return fPSAirSpring && fPSAirSpring->AirMass > 0 ? fPSAirSpring->GetTemperature() : 293.15;
+}
+
+std::string TSimAirSpring::TableFileName() const {
+  return AirSpringSimTable ? AirSpringSimTable->TableFileName() : std::string();
+}
+
+void TSimAirSpring::SetTableFileName(const std::string& Value) {
+  if (!AirSpringSimTable) return;
+  AirSpringSimTable->SetTableFileName(Value);
+  if (!AirSpringSimTable->SI) AirSpringSimTable->ConvertUnits();
+}
+
+TPressureType TSimAirSpring::PressureType() const {
+  return AirSpringSimTable ? AirSpringSimTable->PressureType : ptGauge;
+}
+
+double TSimAirSpring::Nominal(int Index) const {
+  if (!AirSpringSimTable) return 0;
+  const TAirSpringSimTable& t = *AirSpringSimTable;
+  switch (Index) {
+    case 0: return t.Force0;
+    case 1: return t.Height0;
+    case 2: return t.HBumpStop;
+    default: return t.KBumpStop;
+  }
+}
+
+void TSimAirSpring::SetNominal(int Index, double Value) {
+  if (!AirSpringSimTable) return;
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  switch (Index) {
+    case 0: t.Force0 = Value; break;
+    case 1: t.Height0 = Value; break;
+    case 2: t.HBumpStop = Value; break;
+    default: t.KBumpStop = Value; break;
+  }
+}
+
+void TSimAirSpring::SetPSEnabled(bool Value) {
+  if (AirSpringSimTable) AirSpringSimTable->PSEnabled = Value;
+}
+
+bool TSimAirSpring::Verify(std::vector<std::string>* Messages) {
+  if (fAirSpringModel != model::asmTable || !AirSpringSimTable) {
+    if (Messages) Messages->push_back(TextWithArgument(TextElementNotComputed, fFullName));
+    return false;
+  }
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  if (t.TableFileName().empty()) {
+    if (Messages) Messages->push_back(TextWithArgument(TextNoTableFile, fFullName));
+    return false;
+  }
+  const bool ok = t.SetStartData();
+  if (!ok && Messages) Messages->push_back(TextWithArgument(TextNoStartData, fFullName));
+  fPSAirSpring->AirMass = fPSAirSpring->MassPrev = t.cM;
+  return ok;
+}
+
+void TSimAirSpring::AcceptActualState() {
+  if (!AirSpringSimTable) return;
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  t.Force0 = t.cF / 1000;
+  t.Height0 = CurrentHeight();
+  t.SetStartData();
+}
+
+void TSimAirSpring::Assign(TSimAirSpring& Other) {
+  if (!AirSpringSimTable || !Other.AirSpringSimTable) return;
+  SetTableFileName(Other.TableFileName());
+  for (int i = 0; i < 4; ++i) SetNominal(i, Other.Nominal(i));
+  RefreshExpressions(false);
+  Verify(nullptr);
+}
+
+void TSimAirSpring::SimulationStart() {
+  if (!fPSAirSpring || !AirSpringSimTable) return;
+  if (RunServices().InAnalysis()) AirSpringSimTable->SetStartData();
+  if (AutoDetection) AutoComputeGeometry();
+  if (AirSpringSimTable->VolumeTable().DataColCount() > 1)
+    AirSpringSimTable->PVolume = AirSpringSimTable->VolumeTable().Table[0][1];
+  fPSAirSpring->SimulationStart();
+}
+
+std::string TSimAirSpring::Report() const {
+  const double h = AirSpringSimTable ? AirSpringSimTable->cH : 0;
+  return "air spring \"" + fFullName + "\": height " + Number(h) + " m, pressure " +
+         Number(Pressure()) + " Pa, volume " + Number(Volume()) + " m3, air " + Number(Mass()) + " kg, force " +
+         Number(ForceValue()) + " N";
+}
+
+TSimAirSpring* FindSimAirSpringOf(const model::TBasicElement* Element) {
+  for (auto* list : {&ASTList(), &DiffAirSprings()})
+    for (TPSSimAirSpring* a : *list) {
+      auto* s = dynamic_cast<TSimAirSpring*>(a);
+      if (s && Element && (s->Parent == Element || s->InpAirSpring == Element)) return s;
+    }
+  return nullptr;
+}
+
+void InitAirSpringUnit() {
+  sim::SimElementClasses().SpecialForce[model::sfrcAirSpring] = [](model::TSpecialFrc& e) -> sim::TSimBasicElement* {
+    return new TSimAirSpring(&e);
+  };
+  results::GetAirSpringState = [](model::TBasicElement* Element, results::TAirSpringState& State) {
+    TSimAirSpring* s = FindSimAirSpringOf(Element);
+    if (!s) return false;
+    State.CurrentHeight = s->Table() ? s->Table()->cH : 0;
+    State.Pressure = s->Pressure();
+    State.Volume = s->Volume();
+    State.Mass = s->Mass();
+    State.Temperature = s->Temperature();
+    return true;
+  };
+  results::PressureIsGauge = [] { return Manager().GetPressureType() == ptGauge; };
+}
+
+}  // namespace zq::modules::pneumatics
