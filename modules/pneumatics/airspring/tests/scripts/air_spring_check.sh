@@ -9,8 +9,10 @@
 #     the amplitude it was released at (1 mm);
 #   - its period is 2 pi sqrt(m / k), k = n p A^2 / V at rest (0.5 %).
 # A fourth argument sets the bump-stop height through the section "with
-# ast;" of the run configuration.
-# Usage: air_spring_check.sh ZQRUN SAMPLE_DIR WORK_DIR [HMIN]
+# ast;" of the run configuration. A fifth, "reversed", turns the spring
+# round: from the block down to the base along its -z axis, which measures
+# the same height and pushes the same way.
+# Usage: air_spring_check.sh ZQRUN SAMPLE_DIR WORK_DIR [HMIN [reversed]]
 set -e
 zqrun=$1
 sample=$2
@@ -22,6 +24,12 @@ cp -r "$sample" "$work/"
 icf="$work/AirSpringModel/AirSpringModel.icf"
 sed -i "s/ast_hmin=0.150;/ast_hmin=$hmin;/" "$icf"
 grep -q "ast_hmin=$hmin;" "$icf"
+if [ "$5" = reversed ]; then
+  dat="$work/AirSpringModel/input.dat"
+  sed -i 's/type=airspring; bd1="Base0"; bd2="Block";/type=airspring; bd1="Block"; bd2="Base0";/; s/iaxis=4; ro2x1=; ro2y1=; ro2z1=+(0.25);/iaxis=5; ro2x1=; ro2y1=; ro2z1=-(0.25);/' "$dat"
+  grep -q 'bd1="Block"; bd2="Base0";' "$dat"
+  grep -q 'iaxis=5;' "$dat"
+fi
 "$zqrun" /b --pneumatics=each "$work/AirSpringModel" > "$work/out.txt" 2>&1 || { cat "$work/out.txt"; exit 1; }
 awk -v hmin="$hmin" '
 function abs(x) { return x < 0 ? -x : x }
