@@ -222,4 +222,33 @@ TEST_F(AirSpringSection, EarlyFinishAcceptsTheSpringsStateOnlyOnYes) {
   EXPECT_EQ(kept, 1);
 }
 
+TEST_F(AirSpringSection, StartValuesListTheSpringsBeforeTheSystems) {
+  TFakeSpring a("Front"), b("Rear");
+  a.Values = {20, 0.25, 0.15, 1e7};
+  b.Values = {18, 0.24, 0.15, 1e7};
+  PSList().push_back(std::make_unique<TPneumaticSystem>(0));
+  int err = 0;
+  ASSERT_TRUE(PSList()[0]->ReadParameter("rigid_chamber_data", "0.01,300000,1.4", err));
+  EXPECT_EQ(Manager().InitialCount(), 5);
+  const struct {
+    int Index;
+    std::string Name;
+    double Value;
+  } cases[] = {{0, "Front Force0", 20}, {1, "Front Height0", 0.25}, {2, "Rear Force0", 18},
+               {3, "Rear Height0", 0.24}, {4, PSList()[0]->GetInitialName(0), PSList()[0]->GetInitialValue(0)},
+               {5, "", 0}, {-1, "", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Manager().GetInitialName(c.Index), c.Name) << c.Index;
+    EXPECT_EQ(Manager().GetInitialValue(c.Index), c.Value) << c.Index;
+  }
+  Manager().SetInitialValue(2, 19.5);
+  Manager().SetInitialValue(3, 0.26);
+  EXPECT_EQ(b.Values, (std::array<double, 4>{19.5, 0.26, 0.15, 1e7}));
+  Manager().SetInitialValue(4, 0.5);
+  EXPECT_EQ(PSList()[0]->GetInitialValue(0), 0.5);
+  // Beyond the list nothing changes.
+  Manager().SetInitialValue(5, 7);
+  EXPECT_EQ(a.Values, (std::array<double, 4>{20, 0.25, 0.15, 1e7}));
+}
+
 }  // namespace zq::modules::pneumatics::testing
