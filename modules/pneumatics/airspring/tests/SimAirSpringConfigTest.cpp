@@ -145,6 +145,26 @@ TEST_F(SimAirSpringConfig, TheWrittenSectionReadsBackToTheSameText) {
   EXPECT_EQ(ASTFileList().size(), 1u);
 }
 
+TEST_F(SimAirSpringConfig, TheReachedStateBecomesTheNominalOne) {
+  Read(ModelDir / "AirSpringTankModel.icf");
+  TSimAirSpring& s = Spring();
+  s.RefreshExpressions(false);
+  ASSERT_TRUE(s.Verify(nullptr));
+  // The block stands at 0.251 m: the sealed air of the nominal state gives
+  // p0 (V0 / V)^n there.
+  const double h = s.CurrentHeight();
+  EXPECT_NEAR(h, 0.251, 1e-12);
+  const double A = 0.05, p = 501325 * std::pow(0.25 / h, 1.4);
+  EXPECT_NEAR(s.Table()->ForceValue(h), A * (p - 101325), 1e-5 * A * p);
+  const double F = s.ForceValue();
+  s.AcceptActualState();
+  EXPECT_EQ(s.Table()->Height0, h);
+  EXPECT_EQ(s.Table()->Force0, F / 1000);
+  // The new nominal state holds the air of that pressure in A h.
+  EXPECT_NEAR(s.Table()->P0, F / A, 1e-6);
+  EXPECT_NEAR(s.Table()->M0, A * h * (F / A + 101325) / (287.058 * 293.15), 1e-12);
+}
+
 TEST_F(SimAirSpringConfig, WithoutItsTableTheSpringRefusesTheRun) {
   // The configuration names no table: the check says so, by name.
   std::vector<std::string> problems;
