@@ -1566,3 +1566,4 @@ $ External libraries of a run: loading, names and the library file.
 2168=Loading the library %s raised an exception.
 2285=The air spring %s has no table file.
 2289=The air spring %s: its nominal force is not reached at its nominal height in the force table, or the table gives too few points.
+92643=%s must be positive.

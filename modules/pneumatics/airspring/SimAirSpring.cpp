@@ -9,7 +9,11 @@
 #include "results/FrcTrqVarInfo.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
 #include "platform/rtl/Files.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "base/Startup.h"
@@ -22,6 +26,8 @@ namespace {
 
 constexpr int TextNoTableFile = 2285;
 constexpr int TextNoStartData = 2289;
+// "%s must be positive."
+constexpr int TextNonPositiveParameter = 92643;
 
 model::TAirSpringFrc* AirSpringOf(model::TBasicElement* AParent) {
   if (auto* sf = dynamic_cast<model::TSpecialFrc*>(AParent)) return dynamic_cast<model::TAirSpringFrc*>(sf->SFrcData());
@@ -38,7 +44,56 @@ void Remove(std::vector<TPSSimAirSpring*>& List, TPSSimAirSpring* Item) {
   List.erase(std::remove(List.begin(), List.end(), Item), List.end());
 }
 
+constexpr double RT0 = 84151.0527;
+
 }  // namespace
+
+// The Nishimura model: its state y is the subsystem's coordinate at
+// CoordIndex (velocity level), its rate written by GetRightHandODE.
+class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
+ public:
+  explicit TNishimura(TSimAirSpring& Owner) : sim::TDiffScalarFrc(nullptr), fOwner(Owner) {
+    nEquations = 1;
+    isubsParent = Owner.isubsParent;
+  }
+  void compute(double, double, double, double& Value, double& dValueX, double& dValueV) override {
+    Value = dValueX = dValueV = 0;
+  }
+  std::string GetVarName(int) override { return fOwner.FullName() + " y"; }
+  void ComputeModelParameters() {
+    const double a = n * Ae * Ae * P0;
+    C1 = Vb0 > 0 ? a / Vb0 : 0;
+    C2 = (P0 - 101325) * dAe;
+    C3 = Vt > 0 ? a / Vt : 0;
+    d = D > 0 ? 0.126 * 9.81 * Ae * Ae * P0 / (RT0 * D * D * D) : 0;
+  }
+  double ForceValue() {
+    const double dh = fOwner.CurrentHeight() - H0;
+    return (P0 - 101325) * Ae - C2 * dh - C1 * (dh - lCoordinate());
+  }
+  int GetRightHandODE(numerics::VectRPtr r) override {
+    const double dh = fOwner.CurrentHeight() - H0;
+    r[1] = d > 0 ? (C1 * dh - (C1 + C3) * lCoordinate()) / d : 0;
+    return 1;
+  }
+  void AddJacobian(numerics::MatrRPtr M) override {
+    sim::TSimSubsystem* s = sim::GetSimSubsystem(isubsParent);
+    if (!M || !s || !s->ssTreeInfo || CoordIndex < 1 || !(d > 0)) return;
+    const int k = CoordIndex + s->SizeShift;
+    M[k][k] = M[k][k] + s->ssTreeInfo->_GAlpha() * (C1 + C3) / d;
+  }
+  // Parameters by position: n, Ae, dAe, P0, Vb0, Vt, D, H0, Ks, Cl, Cs.
+  double* Parameter(int i) {
+    double* p[11] = {&n, &Ae, &dAe, &P0, &Vb0, &Vt, &D, &H0, &Ks, &Cl, &Cs};
+    return i >= 0 && i < 11 ? p[i] : nullptr;
+  }
+
+  double n = 1.4, Ae = 0, dAe = 0, P0 = 0, Vb0 = 0, Vt = 0, D = 0, H0 = 0, Ks = 0, Cl = 0, Cs = 0;
+  double C1 = 0, C2 = 0, C3 = 0, d = 0;
+
+ private:
+  TSimAirSpring& fOwner;
+};
 
 TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AParent) {
   InpAirSpring = AirSpringOf(AParent);
@@ -47,6 +102,14 @@ TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AP
   fAirSpringModel = InpAirSpring->AirSpringModel();
   if (fAirSpringModel != model::asmTable) {
     DiffAirSprings().push_back(this);
+    model::TParameterList* p = InpAirSpring->AirSpringData ? InpAirSpring->AirSpringData->ParameterList : nullptr;
+    if (fAirSpringModel == model::asmNishimura && p) {
+      fNishimura = std::make_unique<TNishimura>(*this);
+      for (int i = 0; i < 11 && i < p->NParameter(); ++i) AddToRefreshStringList(p->GetParameter(i), fNishimura->Parameter(i));
+      fNishimura->ComputeModelParameters();
+      // Its state follows the subsystem's equations.
+      if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) ss->DiffFrcList.push_back(fNishimura.get());
+    }
     return;
   }
   AirSpringSimTable = std::make_unique<TAirSpringSimTable>();
@@ -67,6 +130,16 @@ TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AP
 TSimAirSpring::~TSimAirSpring() {
   Remove(ASTList(), this);
   Remove(DiffAirSprings(), this);
+  if (fNishimura)
+    if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) {
+      auto& list = ss->DiffFrcList;
+      list.erase(std::remove(list.begin(), list.end(), static_cast<TObject*>(fNishimura.get())), list.end());
+    }
+}
+
+void TSimAirSpring::RefreshExpressions(bool ForcesOnly) {
+  sim::TSimSpring::RefreshExpressions(ForcesOnly);
+  if (fNishimura) fNishimura->ComputeModelParameters();
 }
 
 std::string TSimAirSpring::FullName() const { return fFullName; }
@@ -102,19 +175,26 @@ double TSimAirSpring::DeformationVelocity() {
 void TSimAirSpring::ComputeSpringForce() {
   Moments[2] = TVector3(0.0);
   Force = TVector3(0.0);
-  if (!InpAirSpring || !AirSpringSimTable) return;
-  TAirSpringSimTable& t = *AirSpringSimTable;
+  if (!InpAirSpring || (!AirSpringSimTable && !fNishimura)) return;
   const TVector3 v = RelativeVelocity();
   const int axis = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5);
   const int k = axis / 2 + 1;
   const double s = axis % 2 == 0 ? 1.0 : -1.0;
-  double f = t.ForceValue(CurrentHeight());
+  double f = 0, Ks = 0, Cl = 0, Cs = 0;
+  if (AirSpringSimTable) {
+    TAirSpringSimTable& t = *AirSpringSimTable;
+    f = t.ForceValue(CurrentHeight());
+    Ks = t.LateralStiffness, Cl = t.LongitudinalDamping, Cs = t.LateralDamping;
+  } else {
+    f = fNishimura->ForceValue();
+    Ks = fNishimura->Ks, Cl = fNishimura->Cl, Cs = fNishimura->Cs;
+  }
+  fLastForce = f;
   // A height the tables cannot answer leaves the last force; nothing that
   // is not a number reaches the bodies.
   if (!std::isfinite(f)) f = 0;
   const double q[4] = {0, x, y, z};
-  for (int i = 1; i <= 3; ++i)
-    Force._[i] = i == k ? s * f + t.LongitudinalDamping * v._[i] : t.LateralStiffness * q[i] + t.LateralDamping * v._[i];
+  for (int i = 1; i <= 3; ++i) Force._[i] = i == k ? s * f + Cl * v._[i] : Ks * q[i] + Cs * v._[i];
 }
 
 double TSimAirSpring::ForceValue() const { return AirSpringSimTable ? AirSpringSimTable->cF : 0; }
@@ -166,6 +246,22 @@ void TSimAirSpring::SetPSEnabled(bool Value) {
 }
 
 bool TSimAirSpring::Verify(std::vector<std::string>* Messages) {
+  if (fNishimura) {
+    RefreshExpressions(false);
+    // The model divides by these: each must be positive.
+    const struct {
+      const char* Symbol;
+      double Value;
+    } checked[] = {{"Ae", fNishimura->Ae},   {"P0", fNishimura->P0}, {"Vb0", fNishimura->Vb0},
+                   {"Vt", fNishimura->Vt},   {"D", fNishimura->D}};
+    bool ok = true;
+    for (const auto& c : checked)
+      if (!(c.Value > 0)) {
+        ok = false;
+        if (Messages) Messages->push_back(TextWithArgument(TextNonPositiveParameter, fFullName + ": " + c.Symbol));
+      }
+    return ok;
+  }
   if (fAirSpringModel != model::asmTable || !AirSpringSimTable) {
     if (Messages) Messages->push_back(TextWithArgument(TextElementNotComputed, fFullName));
     return false;
@@ -207,6 +303,11 @@ void TSimAirSpring::SimulationStart() {
 }
 
 std::string TSimAirSpring::Report() const {
+  if (!AirSpringSimTable) {
+    auto* self = const_cast<TSimAirSpring*>(this);
+    return "air spring \"" + fFullName + "\": height " + Number(self->CurrentHeight()) + " m, force " +
+           Number(fLastForce) + " N";
+  }
   const double h = AirSpringSimTable ? AirSpringSimTable->cH : 0;
   return "air spring \"" + fFullName + "\": height " + Number(h) + " m, pressure " +
          Number(Pressure()) + " Pa, volume " + Number(Volume()) + " m3, air " + Number(Mass()) + " kg, force " +

@@ -8,7 +8,12 @@
 // spring's full name; in an enabled system the force follows the chamber's
 // air, otherwise the table's constant air.
 //
-// The other air-spring models (Nishimura, Berg, thermodynamic) are not
+// The Nishimura model gives the axial force from one state y of its
+// subsystem (the air's lag behind the bellow through the orifice):
+//   F = (P0 - p0) Ae - C2 dh - C1 (dh - y),  d y' = C1 dh - (C1 + C3) y,
+// dh = h - H0, C1 = n Ae^2 P0 / Vb0, C2 = (P0 - p0) dAe, C3 = n Ae^2 P0 / Vt,
+// d = 0.126 g Ae^2 P0 / (R T0 D^3): stiffness C2 + C1 C3 / (C1 + C3) when
+// slow, C2 + C1 when fast. The Berg and thermodynamic models are not
 // computed: such a spring refuses the run in its check.
 
 #include <memory>
@@ -73,11 +78,18 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
 
   model::TAirSpringFrc* InpAirSpring = nullptr;  // not owned
 
+  // The parameters, refreshed, and the Nishimura model's coefficients.
+  void RefreshExpressions(bool ForcesOnly) override;
+  class TNishimura;
+  TNishimura* Nishimura() const { return fNishimura.get(); }
+
  private:
+  std::unique_ptr<TNishimura> fNishimura;
   model::TAirSpringModel fAirSpringModel = model::asmTable;
   std::unique_ptr<TAirSpringSimTable> AirSpringSimTable;
   std::unique_ptr<TPSAirSpring> fPSAirSpring;
   std::string fFullName;
+  double fLastForce = 0;
 };
 
 // The run's air spring of a special force (or of its air-spring data).

@@ -155,6 +155,7 @@ void FreePneumaticsUnit() {
 std::string PneumaticsReport(const std::string& Indent) {
   std::string out;
   for (const TPSSimAirSpring* a : ASTList()) out += Indent + a->Report() + "\n";
+  for (const TPSSimAirSpring* a : DiffAirSprings()) out += Indent + a->Report() + "\n";
   char buf[512];
   auto number = [&buf](double v) {
     std::snprintf(buf, sizeof buf, "%.17g", v);
