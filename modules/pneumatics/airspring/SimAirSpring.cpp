@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "model/forces/SpecialForce.h"
 #include "modules/pneumatics/network/PSRun.h"
@@ -48,19 +49,30 @@ constexpr double RT0 = 84151.0527;
 
 }  // namespace
 
-// The Nishimura model: its state y is the subsystem's coordinate at
-// CoordIndex (velocity level), its rate written by GetRightHandODE.
+// The Nishimura and Berg models. Nishimura: one state y, the subsystem's
+// coordinate at CoordIndex (velocity level). Berg: the state is the rate of
+// z, the pipe air's displacement (z its time integral), with sign(0) = 0.
 class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
  public:
-  explicit TNishimura(TSimAirSpring& Owner) : sim::TDiffScalarFrc(nullptr), fOwner(Owner) {
+  TNishimura(TSimAirSpring& Owner, bool Berg) : sim::TDiffScalarFrc(nullptr), IsBerg(Berg), fOwner(Owner) {
     nEquations = 1;
     isubsParent = Owner.isubsParent;
   }
   void compute(double, double, double, double& Value, double& dValueX, double& dValueV) override {
     Value = dValueX = dValueV = 0;
   }
-  std::string GetVarName(int) override { return fOwner.FullName() + " y"; }
+  std::string GetVarName(int) override { return fOwner.FullName() + (IsBerg ? " z'" : " y"); }
   void ComputeModelParameters() {
+    if (IsBerg) {
+      C1 = Vb0 + Vt > 0 ? n * Ae * Ae * P0 / (Vb0 + Vt) : 0;
+      C2 = Vb0 > 0 ? C1 * Vt / Vb0 : 0;
+      Ap = std::numbers::pi / 4 * Dp * Dp;
+      r = Ap > 0 && Vb0 + Vt > 0 ? Ae * Vt / (Ap * (Vb0 + Vt)) : 0;
+      const double rho = P0 / RT0;
+      d = 0.5 * Ap * rho * Kt * r * r * r;
+      M = Lp * Ap * rho * r * r;
+      return;
+    }
     const double a = n * Ae * Ae * P0;
     C1 = Vb0 > 0 ? a / Vb0 : 0;
     C2 = (P0 - 101325) * dAe;
@@ -69,27 +81,47 @@ class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
   }
   double ForceValue() {
     const double dh = fOwner.CurrentHeight() - H0;
+    if (IsBerg) return (P0 - 101325) * Ae - C1 * dh - C2 * (dh - lCoordinate0());
     return (P0 - 101325) * Ae - C2 * dh - C1 * (dh - lCoordinate());
   }
-  int GetRightHandODE(numerics::VectRPtr r) override {
+  int GetRightHandODE(numerics::VectRPtr rv) override {
     const double dh = fOwner.CurrentHeight() - H0;
-    r[1] = d > 0 ? (C1 * dh - (C1 + C3) * lCoordinate()) / d : 0;
+    if (IsBerg) {
+      const double v = lCoordinate(), sign = v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
+      rv[1] = M > 0 ? (C2 * (dh - lCoordinate0()) - d * v * v * sign) / M : 0;
+    } else {
+      rv[1] = d > 0 ? (C1 * dh - (C1 + C3) * lCoordinate()) / d : 0;
+    }
     return 1;
   }
-  void AddJacobian(numerics::MatrRPtr M) override {
+  // The rate's derivatives by the state (velocity level) and, for Berg, by
+  // its integral, weighted as the tree's step weights them.
+  void AddJacobian(numerics::MatrRPtr Mx) override {
     sim::TSimSubsystem* s = sim::GetSimSubsystem(isubsParent);
-    if (!M || !s || !s->ssTreeInfo || CoordIndex < 1 || !(d > 0)) return;
+    if (!Mx || !s || !s->ssTreeInfo || CoordIndex < 1) return;
     const int k = CoordIndex + s->SizeShift;
-    M[k][k] = M[k][k] + s->ssTreeInfo->_GAlpha() * (C1 + C3) / d;
+    if (IsBerg) {
+      if (!(M > 0)) return;
+      Mx[k][k] = Mx[k][k] + s->ssTreeInfo->_GAlpha() * 2 * d * std::fabs(lCoordinate()) / M +
+                 s->ssTreeInfo->_GAlpha2() * C2 / M;
+    } else if (d > 0) {
+      Mx[k][k] = Mx[k][k] + s->ssTreeInfo->_GAlpha() * (C1 + C3) / d;
+    }
   }
-  // Parameters by position: n, Ae, dAe, P0, Vb0, Vt, D, H0, Ks, Cl, Cs.
+  // Parameters by position. Nishimura: n, Ae, dAe, P0, Vb0, Vt, D, H0, Ks,
+  // Cl, Cs; Berg: n, Ae, P0, Vb0, Vt, Lp, Dp, Kt, H0, Ks, Cl, Cs.
+  int ParameterCount() const { return IsBerg ? 12 : 11; }
   double* Parameter(int i) {
-    double* p[11] = {&n, &Ae, &dAe, &P0, &Vb0, &Vt, &D, &H0, &Ks, &Cl, &Cs};
-    return i >= 0 && i < 11 ? p[i] : nullptr;
+    double* pn[11] = {&n, &Ae, &dAe, &P0, &Vb0, &Vt, &D, &H0, &Ks, &Cl, &Cs};
+    double* pb[12] = {&n, &Ae, &P0, &Vb0, &Vt, &Lp, &Dp, &Kt, &H0, &Ks, &Cl, &Cs};
+    if (i < 0 || i >= ParameterCount()) return nullptr;
+    return IsBerg ? pb[i] : pn[i];
   }
 
+  bool IsBerg = false;
   double n = 1.4, Ae = 0, dAe = 0, P0 = 0, Vb0 = 0, Vt = 0, D = 0, H0 = 0, Ks = 0, Cl = 0, Cs = 0;
-  double C1 = 0, C2 = 0, C3 = 0, d = 0;
+  double Lp = 0, Dp = 0, Kt = 0;
+  double C1 = 0, C2 = 0, C3 = 0, d = 0, Ap = 0, r = 0, M = 0;
 
  private:
   TSimAirSpring& fOwner;
@@ -103,9 +135,10 @@ TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AP
   if (fAirSpringModel != model::asmTable) {
     DiffAirSprings().push_back(this);
     model::TParameterList* p = InpAirSpring->AirSpringData ? InpAirSpring->AirSpringData->ParameterList : nullptr;
-    if (fAirSpringModel == model::asmNishimura && p) {
-      fNishimura = std::make_unique<TNishimura>(*this);
-      for (int i = 0; i < 11 && i < p->NParameter(); ++i) AddToRefreshStringList(p->GetParameter(i), fNishimura->Parameter(i));
+    if ((fAirSpringModel == model::asmNishimura || fAirSpringModel == model::asmBerg) && p) {
+      fNishimura = std::make_unique<TNishimura>(*this, fAirSpringModel == model::asmBerg);
+      for (int i = 0; i < fNishimura->ParameterCount() && i < p->NParameter(); ++i)
+        AddToRefreshStringList(p->GetParameter(i), fNishimura->Parameter(i));
       fNishimura->ComputeModelParameters();
       // Its state follows the subsystem's equations.
       if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) ss->DiffFrcList.push_back(fNishimura.get());
@@ -249,11 +282,15 @@ bool TSimAirSpring::Verify(std::vector<std::string>* Messages) {
   if (fNishimura) {
     RefreshExpressions(false);
     // The model divides by these: each must be positive.
-    const struct {
+    struct TChecked {
       const char* Symbol;
       double Value;
-    } checked[] = {{"Ae", fNishimura->Ae},   {"P0", fNishimura->P0}, {"Vb0", fNishimura->Vb0},
-                   {"Vt", fNishimura->Vt},   {"D", fNishimura->D}};
+    };
+    const TNishimura& m = *fNishimura;
+    const std::vector<TChecked> checked =
+        m.IsBerg ? std::vector<TChecked>{{"Ae", m.Ae}, {"P0", m.P0}, {"Vb0", m.Vb0}, {"Vt", m.Vt},
+                                         {"Lp", m.Lp}, {"Dp", m.Dp}}
+                 : std::vector<TChecked>{{"Ae", m.Ae}, {"P0", m.P0}, {"Vb0", m.Vb0}, {"Vt", m.Vt}, {"D", m.D}};
     bool ok = true;
     for (const auto& c : checked)
       if (!(c.Value > 0)) {

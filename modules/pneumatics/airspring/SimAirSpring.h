@@ -13,8 +13,12 @@
 //   F = (P0 - p0) Ae - C2 dh - C1 (dh - y),  d y' = C1 dh - (C1 + C3) y,
 // dh = h - H0, C1 = n Ae^2 P0 / Vb0, C2 = (P0 - p0) dAe, C3 = n Ae^2 P0 / Vt,
 // d = 0.126 g Ae^2 P0 / (R T0 D^3): stiffness C2 + C1 C3 / (C1 + C3) when
-// slow, C2 + C1 when fast. The Berg and thermodynamic models are not
-// computed: such a spring refuses the run in its check.
+// slow, C2 + C1 when fast. The Berg model moves the pipe's air as a mass M
+// by z (its state is z'):
+//   F = (P0 - p0) Ae - C1 dh - C2 (dh - z),  M z'' = C2 (dh - z) - d z'|z'|,
+// C1 = n Ae^2 P0 / (Vb0 + Vt), C2 = C1 Vt / Vb0: stiffness C1 when slow,
+// C1 + C2 when fast. The thermodynamic model is not computed: such a spring
+// refuses the run in its check.
 
 #include <memory>
 #include <string>
