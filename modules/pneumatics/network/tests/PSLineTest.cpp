@@ -184,6 +184,21 @@ TEST_F(Line, OnlyTheDynamicModelIsRefusedAndAThinLinePassesNothing) {
   L->SimulationStart();
   EXPECT_EQ(L->fNSegments, 1);
   EXPECT_EQ(L->fData[4], 1);
+  // A reference pressure 0 is the atmosphere's; an exponent below 0.1 is 1.
+  L->PStat = 0;
+  L->fData[3] = 0.05;
+  L->SimulationStart();
+  EXPECT_EQ(L->PStat, 101325);
+  EXPECT_EQ(L->dlN, 1);
+  // The record's names of the static models.
+  const struct {
+    TPneumaticLineModel Model;
+    std::string Name;
+  } names[] = {{plmAtlas, "\"Altas\""}, {plmDynamic, ""}};
+  for (const auto& c : names) {
+    Make(c.Model, 2, 4, 0.01);
+    EXPECT_EQ(L->ModelTypeName(), c.Name);
+  }
 }
 
 }  // namespace zq::modules::pneumatics::testing
