@@ -1748,3 +1748,6 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 182463=N
 182464=m/N
 10502=rev/s
+2285=The air spring %s has no table file.
+2289=The air spring %s: its nominal force is not reached at its nominal height in the force table, or the table gives too few points.
+92643=%s must be positive.

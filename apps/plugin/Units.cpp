@@ -56,6 +56,7 @@
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
@@ -258,7 +259,10 @@ void StartupUnits() {
   Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
   // Pneumatic systems: the manager, their records in the configuration text
   // and their computation in a run.
-  Step("pneumatics", [] { modules::pneumatics::InitPneumaticsUnit(); });
+  Step("pneumatics", [] {
+    modules::pneumatics::InitPneumaticsUnit();
+    modules::pneumatics::InitAirSpringUnit();
+  });
   // Plotted variables: the descriptor classes by their type words; the
   // initial constraints read their records into the descriptor.
   Step("plotted variables", [] {
