@@ -109,6 +109,11 @@ void BM_DetectionPass(benchmark::State& state) {
   for (auto _ : state) bed.H->Refresh();
   state.counters["MB"] = double(gLiveBytes >= 0 ? bed.Bytes : 0) / (1024.0 * 1024.0);
   state.counters["pairs"] = bed.H->CollisionHeap.Count();
+  long candidates = 0;
+  bed.H->OnCandidate = [&candidates](int, int) { ++candidates; };
+  bed.H->Refresh();
+  bed.H->OnCandidate = nullptr;
+  state.counters["candidates"] = double(candidates);
 }
 
 // The reference: every pair of grains tested on both intervals.

@@ -1,6 +1,7 @@
 #include "modules/ballast/Collision.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,17 +31,6 @@ TBodyBounds::TBodyBounds(int32_t Body) {
 
 namespace {
 
-// Whether the second-axis intervals of the two ends' bodies overlap, judged
-// by positions in the sorted second list. (Checking only whether an end of
-// one lies inside the other would miss a body whose interval holds the
-// other's whole interval on that axis while the other holds it on the first
-// axis.)
-bool IsNeighbor(const TBoundData& b, const TBoundData& e) {
-  const int32_t a0 = b.alterb->index, a1 = b.altere->index;
-  const int32_t b0 = e.alterb->index, b1 = e.altere->index;
-  return a0 <= b1 && b0 <= a1;
-}
-
 double Cross(const TVector3& a, const TVector3& b, const TPlaneAxes& ax) { return a[ax.x] * b[ax.y] - a[ax.y] * b[ax.x]; }
 double Dot(const TVector3& a, const TVector3& b, const TPlaneAxes& ax) { return a[ax.x] * b[ax.x] + a[ax.y] * b[ax.y]; }
 
@@ -48,10 +38,7 @@ double Dot(const TVector3& a, const TVector3& b, const TPlaneAxes& ax) { return 
 
 // ---- TCollisionHeap
 
-TCollisionHeap::TCollisionHeap(const TBallastParameters& Ballast, int32_t M) : fBallast(Ballast), fM(M) {
-  const uint64_t cells = M > 1 ? uint64_t(M) * uint64_t(M - 1) / 2 : 0;
-  fTested.assign(size_t((cells + 63) / 64), 0);
-}
+TCollisionHeap::TCollisionHeap(const TBallastParameters& Ballast, int32_t M) : fBallast(Ballast), fM(M) {}
 
 TCollisionHeap::~TCollisionHeap() { Clear(); }
 
@@ -68,19 +55,6 @@ bool TCollisionHeap::Allowed(int32_t A, int32_t B) const {
 TCollisionPairList* TCollisionHeap::PairList(int32_t A, int32_t B) const {
   auto it = fLists.find(Key(A, B));
   return it == fLists.end() ? nullptr : it->second;
-}
-
-bool TCollisionHeap::Tested(int32_t A, int32_t B) const {
-  const uint64_t k = Key(A, B);
-  return (fTested[size_t(k >> 6)] >> (k & 63)) & 1u;
-}
-
-void TCollisionHeap::SetTested(int32_t A, int32_t B, bool Value) {
-  const uint64_t k = Key(A, B);
-  if (Value)
-    fTested[size_t(k >> 6)] |= uint64_t(1) << (k & 63);
-  else
-    fTested[size_t(k >> 6)] &= ~(uint64_t(1) << (k & 63));
 }
 
 void TCollisionHeap::Clear() {
@@ -132,6 +106,33 @@ void TCollisionHeap::RemoveNonUpdatedPair() {
 
 // ---- TCollisionHandler
 
+namespace {
+
+// Sorts the ends by coordinate. The bodies move little between passes, so
+// the list is mostly in order: insertion sort while the moves stay few,
+// a full sort otherwise.
+void SortBounds(std::vector<TBoundData*>& List) {
+  const size_t n = List.size();
+  size_t moves = 0;
+  const size_t budget = 8 * n + 64;
+  for (size_t i = 1; i < n; ++i) {
+    TBoundData* v = List[i];
+    size_t j = i;
+    while (j > 0 && List[j - 1]->coord > v->coord) {
+      List[j] = List[j - 1];
+      --j;
+      if (++moves > budget) break;
+    }
+    List[j] = v;
+    if (moves > budget) {
+      std::sort(List.begin(), List.end(), [](const TBoundData* a, const TBoundData* b) { return a->coord < b->coord; });
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 TCollisionHandler::TCollisionHandler(const TBallastParameters& Ballast, int32_t CollisionBodyCount)
     : CollisionHeap(Ballast, CollisionBodyCount), fBallast(Ballast) {}
 
@@ -160,23 +161,25 @@ void TCollisionHandler::Refresh() {
     g->Update();
   }
   const TPlaneAxes& ax = fBallast.Axes;
-  auto setCoord = [&](TBoundData& b) {
-    const TGrain& g = *fGrains[size_t(b.BodyIndex - 1)];
-    const int axis = b.OnX ? ax.x : ax.y;
+  for (size_t i = 0; i < fGrains.size(); ++i) {
+    const TGrain& g = *fGrains[i];
+    TBodyBounds& b = *fBounds[i];
     if (g.gType() == gtPolygon) {
-      double c = b.IsBegin ? 1e10 : -1e10;
-      for (const TBallastOriVertex& r : static_cast<const TPolygon&>(g).OriVertices)
-        c = b.IsBegin ? std::min(c, r.rg[axis]) : std::max(c, r.rg[axis]);
-      b.coord = c;
+      double x0 = 1e10, x1 = -1e10, y0 = 1e10, y1 = -1e10;
+      for (const TBallastOriVertex& r : static_cast<const TPolygon&>(g).OriVertices) {
+        x0 = std::min(x0, r.rg[ax.x]);
+        x1 = std::max(x1, r.rg[ax.x]);
+        y0 = std::min(y0, r.rg[ax.y]);
+        y1 = std::max(y1, r.rg[ax.y]);
+      }
+      b.xb.coord = x0, b.xe.coord = x1, b.yb.coord = y0, b.ye.coord = y1;
     } else if (g.gType() == gtCircle) {
-      b.coord = b.IsBegin ? g.C[axis] - g.max_rad : g.C[axis] + g.max_rad;
+      b.xb.coord = g.C[ax.x] - g.max_rad, b.xe.coord = g.C[ax.x] + g.max_rad;
+      b.yb.coord = g.C[ax.y] - g.max_rad, b.ye.coord = g.C[ax.y] + g.max_rad;
     }
-  };
-  for (TBoundData* b : fxbe) setCoord(*b);
-  for (TBoundData* b : fybe) setCoord(*b);
-  auto less = [](const TBoundData* a, const TBoundData* b) { return a->coord < b->coord; };
-  std::sort(fxbe.begin(), fxbe.end(), less);
-  std::sort(fybe.begin(), fybe.end(), less);
+  }
+  SortBounds(fxbe);
+  SortBounds(fybe);
   for (size_t i = 0; i < fxbe.size(); ++i) fxbe[i]->index = int32_t(i);
   for (size_t i = 0; i < fybe.size(); ++i) fybe[i]->index = int32_t(i);
   RefreshCollisionHeap();
@@ -187,30 +190,64 @@ void TCollisionHandler::RefreshCollisionHeap() {
   // The global geometry of this pass stands; only the contact marks start
   // afresh.
   for (auto& g : fGrains) g->InFarContact = false;
-  Sweep(true);
-  Sweep(false);
+  Sweep();
   CollisionHeap.RemoveNonUpdatedPair();
 }
 
-void TCollisionHandler::Sweep(bool Test) {
-  const int32_t n = int32_t(fxbe.size());
-  for (int32_t i = 0; i < n; ++i) {
-    const TBoundData& b = *fxbe[size_t(i)];
-    if (!b.IsBegin) continue;
-    const int32_t last = b.antialter->index;
-    for (int32_t k = i + 1; k < last; ++k) {
-      const TBoundData& e = *fxbe[size_t(k)];
-      const int32_t A = b.BodyIndex, B = e.BodyIndex;
-      if (A == B) continue;
-      if (!Test) {
-        CollisionHeap.SetTested(A, B, false);
-        continue;
-      }
-      if (CollisionHeap.Tested(A, B) || !IsNeighbor(b, e)) continue;
-      CheckGrainsIntersection(std::min(A, B) - 1, std::max(A, B) - 1);
-      CollisionHeap.SetTested(A, B, true);
-    }
+// The sweep along the first list. Two bodies are candidates when their
+// intervals overlap on both axes, judged by positions in the sorted lists:
+// on the first axis, one body's lower end comes while the other's interval
+// is open; on the second, a0 <= b1 and b0 <= a1. The open intervals are kept
+// ordered by their lower end's position on the second axis, so that a body
+// meets only those near it there; the few bodies of long second-axis
+// intervals (walls) are kept apart and met by every body. A body whose upper
+// end sorts before its lower end (no geometry) is never a candidate. Every
+// pair is met once, at the later of the two lower ends.
+void TCollisionHandler::Sweep() {
+  const int32_t m = int32_t(fBounds.size());
+  fSpans.clear();
+  for (const auto& b : fBounds) fSpans.push_back(b->ye.index - b->yb.index);
+  fSpansSorted = fSpans;
+  int32_t limit = 0;
+  if (m > 0) {
+    const size_t k = size_t(m) * 9 / 10;
+    std::nth_element(fSpansSorted.begin(), fSpansSorted.begin() + long(k), fSpansSorted.end());
+    limit = 2 * std::max(fSpansSorted[k], 0) + 2;
   }
+  fActive.clear();
+  fActiveLong.clear();
+  fCandidates.clear();
+  for (const TBoundData* end : fxbe) {
+    const int32_t A = end->BodyIndex;
+    const TBodyBounds& a = *fBounds[size_t(A - 1)];
+    if (a.xe.index < a.xb.index || a.ye.index < a.yb.index) continue;
+    const bool isLong = fSpans[size_t(A - 1)] > limit;
+    const int32_t y0 = a.yb.index, y1 = a.ye.index;
+    if (!end->IsBegin) {
+      if (isLong) {
+        fActiveLong.erase(std::find(fActiveLong.begin(), fActiveLong.end(), A));
+      } else {
+        auto it = std::lower_bound(fActive.begin(), fActive.end(), std::pair{y0, A});
+        fActive.erase(it);
+      }
+      continue;
+    }
+    for (auto it = std::lower_bound(fActive.begin(), fActive.end(), std::pair{y0 - limit, INT32_MIN});
+         it != fActive.end() && it->first <= y1; ++it) {
+      const int32_t B = it->second;
+      if (fBounds[size_t(B - 1)]->ye.index >= y0) fCandidates.push_back({std::min(A, B), std::max(A, B)});
+    }
+    for (int32_t B : fActiveLong) {
+      const TBodyBounds& b = *fBounds[size_t(B - 1)];
+      if (b.yb.index <= y1 && b.ye.index >= y0) fCandidates.push_back({std::min(A, B), std::max(A, B)});
+    }
+    if (isLong)
+      fActiveLong.push_back(A);
+    else
+      fActive.insert(std::upper_bound(fActive.begin(), fActive.end(), std::pair{y0, A}), std::pair{y0, A});
+  }
+  std::sort(fCandidates.begin(), fCandidates.end());
+  for (auto [a, b] : fCandidates) CheckGrainsIntersection(a - 1, b - 1);
 }
 
 void TCollisionHandler::CheckGrainsIntersection(int ip, int jp) {
@@ -252,7 +289,7 @@ void TCollisionHandler::CheckPolygonAndCircle(int iPolygon, int iCircle) {
   p.InFarContact = c.InFarContact = true;
   for (TBallastOriVertex& V : p.OriVertices) {
     const TVector3 d = c.C.sub(V.rg);
-    const double penV = c.Rad - std::hypot(d[ax.x], d[ax.y]);
+    const double penV = c.Rad - std::sqrt(d[ax.x] * d[ax.x] + d[ax.y] * d[ax.y]);
     if (0 < penV && penV < V.Depth) CollisionHeap.AddVertexCirclePair(&V, &c);
     const double s = d[ax.x] * V.t[ax.y] - d[ax.y] * V.t[ax.x];
     const double penE = c.Rad - s;

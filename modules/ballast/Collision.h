@@ -35,10 +35,11 @@ struct TBodyBounds {
   explicit TBodyBounds(int32_t Body);
 };
 
-// The pairs of touching bodies. A pair of bodies p < q has one cell, found
-// in constant time: whether they may touch follows from the body numbers (a
-// particle must be one of them), the pass's "tested" mark is one bit, and
-// the pair list, while there is one, sits in a hash map.
+// The pairs of touching bodies. A pair of bodies has one cell, found in
+// constant time and kept compact: whether they may touch follows from the
+// body numbers (a particle must be one of them), and the pair list, while
+// there is one, sits in a hash map. (The sweep meets every pair of bodies at
+// most once per pass, so no "tested" mark is kept.)
 class TCollisionHeap {
  public:
   TCollisionHeap(const TBallastParameters& Ballast, int32_t M);
@@ -54,8 +55,6 @@ class TCollisionHeap {
   bool Allowed(int32_t A, int32_t B) const;
   bool Exists(int32_t A, int32_t B) const { return fLists.count(Key(A, B)) != 0; }
   TCollisionPairList* PairList(int32_t A, int32_t B) const;
-  bool Tested(int32_t A, int32_t B) const;
-  void SetTested(int32_t A, int32_t B, bool Value);
 
   // Frees every pair list (and its pairs).
   void Clear();
@@ -73,7 +72,6 @@ class TCollisionHeap {
   uint64_t Key(int32_t A, int32_t B) const;
   const TBallastParameters& fBallast;
   int32_t fM;
-  std::vector<uint64_t> fTested;
   std::vector<std::unique_ptr<TCollisionPairList>> fItems;
   std::unordered_map<uint64_t, TCollisionPairList*> fLists;
 };
@@ -112,7 +110,7 @@ class TCollisionHandler {
 
  private:
   void RefreshCollisionHeap();
-  void Sweep(bool Test);
+  void Sweep();
   bool OutsideSubsystem(const TGrain& G) const { return G.iBody > fBallast.SubsystemBodyCount(); }
   const TBallastParameters& fBallast;
   std::vector<std::unique_ptr<TGrain>> fGrains;
@@ -121,6 +119,15 @@ class TCollisionHandler {
   // Scratch of the polygon-polygon test.
   std::vector<PBallastOriVertex> VList, EList;
   std::vector<double> fDistances;
+  // Scratch of the sweep: the bodies whose first-axis interval is open,
+  // ordered by the position of their lower end in the second list (those
+  // of long second-axis intervals apart).
+  std::vector<std::pair<int32_t, int32_t>> fActive;
+  std::vector<int32_t> fActiveLong;
+  std::vector<int32_t> fSpans, fSpansSorted;
+  // The candidate pairs of the pass (smaller body first), checked in body
+  // order so that the narrow phase walks the grains' memory in order.
+  std::vector<std::pair<int32_t, int32_t>> fCandidates;
 };
 
 // Whether a vertex of one polygon penetrates an edge of another (the edge
