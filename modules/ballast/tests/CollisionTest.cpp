@@ -164,7 +164,10 @@ std::set<std::pair<int, int>> BruteForce(TLayer& L) {
 TEST(SweepAndPrune, NarrowPhaseSeesExactlyTheOverlappingPairsOnceEach) {
   for (uint64_t seed : {1u, 2u, 3u}) {
     for (TBallastPlane plane : {bpYZ, bpXY}) {
+      TElementCounter sink;  // outlives the layer's pairs
       TLayer L(200, 2, seed, plane);
+      L.B.Elements = &sink;
+      int removedBefore = 0, createdBefore = 0;
       std::map<std::pair<int, int>, int> seen;
       L.H->OnCandidate = [&](int i, int j) { ++seen[{i, j}]; };
       for (int pass = 0; pass < 4; ++pass) {
@@ -179,6 +182,27 @@ TEST(SweepAndPrune, NarrowPhaseSeesExactlyTheOverlappingPairsOnceEach) {
         }
         EXPECT_EQ(got, expected) << "seed " << seed << " pass " << pass;
         EXPECT_GT(expected.size(), 50u);
+        // The heap holds the pairs of this pass only, and only of bodies
+        // that may touch; every pair has its element.
+        int pairs = 0;
+        for (int k = 0; k < L.H->CollisionHeap.Count(); ++k) {
+          const TCollisionPairList& l = L.H->CollisionHeap.Items(k);
+          EXPECT_TRUE(L.B.IsParticle(l.iBody1) || L.B.IsParticle(l.iBody2));
+          EXPECT_GT(l.Count(), 0);
+          EXPECT_TRUE(L.H->CollisionHeap.Exists(l.iBody1, l.iBody2));
+          for (int q = 0; q < l.Count(); ++q) {
+            EXPECT_TRUE(l.Items(q).cpUpdated);
+            EXPECT_NE(l.Items(q).Element, nullptr);
+            ++pairs;
+          }
+        }
+        EXPECT_EQ(int(sink.Live.size()), pairs);
+        if (pass > 0) {
+          EXPECT_GT(sink.Removed, removedBefore);  // pairs went
+          EXPECT_GT(sink.Created, createdBefore);  // and came
+        }
+        removedBefore = sink.Removed;
+        createdBefore = sink.Created;
         L.Scatter();
       }
     }
@@ -288,6 +312,27 @@ TEST(CollisionPairs, AVertexDippingIntoAnEdgeMakesOneVertexEdgePair) {
   EXPECT_EQ(p.ibd1, 1);
   EXPECT_EQ(p.ibd2, 2);
   EXPECT_EQ(sink.Created, 1);
+}
+
+TEST(CollisionPairs, AVertexUnderTwoEdgesPairsWithTheShallowerOne) {
+  // A "C" open to the right: the top edge of its lower arm at 1 and that of
+  // its upper arm at 1.05. The tip of a triangle sits 0.01 under the first
+  // and 0.06 under the second; both are within the contact depth.
+  TBallastParameters B;
+  B.BallastBodyCount = 2;
+  TCollisionHandler H(B, 2);
+  H.AddBody(Poly(B.Axes, {{0, 0}, {2, 0}, {2, 1}, {0.5, 1}, {0.5, 1.02}, {2, 1.02}, {2, 1.05}, {0, 1.05}}));
+  H.AddBody(Poly(B.Axes, {{1.2, 0.99}, {1.6, 1.5}, {0.8, 1.5}}));
+  auto& c = static_cast<TPolygon&>(H.Grains(0));
+  for (TBallastOriVertex& r : c.OriVertices) r.Depth = 0.5;
+  H.Refresh();
+  ASSERT_EQ(H.CollisionHeap.Count(), 1);
+  const TCollisionPairList& l = H.CollisionHeap.Items(0);
+  ASSERT_EQ(l.Count(), 1);
+  EXPECT_EQ(l.Items(0).ce, &c.OriVertices[2]);
+  // Both edges are penetrated on their own.
+  EXPECT_TRUE(VertexPenetratesEdge(c.OriVertices[2], static_cast<TPolygon&>(H.Grains(1)).OriVertices[0], B.Axes));
+  EXPECT_TRUE(VertexPenetratesEdge(c.OriVertices[6], static_cast<TPolygon&>(H.Grains(1)).OriVertices[0], B.Axes));
 }
 
 TEST(CollisionPairs, TooDeepOrReflexVerticesMakeNoContact) {
