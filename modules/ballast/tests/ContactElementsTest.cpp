@@ -4,6 +4,7 @@
 
 #include "modules/ballast/Collision.h"
 #include "modules/ballast/ContactElements.h"
+#include "modules/ballast/SimRigidGranule.h"
 #include "sim/core/tree/SimBody.h"
 
 using namespace zq;
@@ -140,4 +141,17 @@ TEST(BallastContactElements, SphereModeMakesNoPlanePointElements) {
   s.H->Refresh();
   EXPECT_TRUE(s.Elements.PointsPlaneList().empty());
   EXPECT_EQ(s.Elements.SpherePlaneList().size(), 2u);
+}
+
+TEST(SimRigidGranule, StartsWhiteUnselectedWithoutFigures) {
+  sim::TSimRigidBody* body = new TSimRigidGranule();
+  auto* g = dynamic_cast<TSimRigidGranule*>(body);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->pColor, (std::array<float, 4>{1, 1, 1, 1}));
+  EXPECT_FALSE(g->Selected);
+  EXPECT_EQ(g->ForceFactor, 0);
+  EXPECT_EQ(g->ContForceVert, 0);
+  EXPECT_EQ(g->xb, nullptr);
+  EXPECT_EQ(ColorFractions(0x00FF8000), (std::array<float, 4>{0, 128 / 255.0f, 1, 1}));
+  delete body;
 }
