@@ -102,6 +102,13 @@ void TPolygon::InitDataStructure(const std::vector<TVector3>& Points, const std:
     r.Prev = &OriVertices[size_t((k + n - 1) % n)];
     r.Next = &OriVertices[size_t((k + 1) % n)];
   }
+  fItems.clear();
+  for (int i = 1; i <= n; ++i)
+    fItems.push_back(std::make_unique<TEdge>(this, p[size_t(i - 1)], p[size_t(i % n)], x, y));
+  for (int i = 0; i < n; ++i)
+    fItems.push_back(std::make_unique<TVertex>(this, static_cast<TEdge*>(fItems[size_t(i)].get()),
+                                               static_cast<TEdge*>(fItems[size_t((i + 1) % n)].get())));
+  CurrentFeature = fItems[0].get();
   for (TBallastOriVertex& r : OriVertices) {
     const TVector3 d = r.Next->rl.sub(r.rl);
     r.Len = d.abs();
@@ -146,6 +153,27 @@ void TPolygon::Update() {
     r.Bis[y] = d[y];
   }
   Updated = true;
+}
+
+void TPolygon::UpdateFeatures() {
+  TVector3 R;
+  TMatrix3 A;
+  GetPose(R, A);
+  for (int i = 0; i < N(); ++i) {
+    TEdge& e = Edges(i);
+    e.VBottom->Update(R, A);
+    e.VLeft->Update(R, A);
+    e.VRight->Update(R, A);
+  }
+}
+
+bool TPolygon::CheckCollision(TPolygon& p) {
+  UpdateFeatures();
+  p.UpdateFeatures();
+  for (int j = 0; j < p.FeatureCount(); ++j)
+    for (int i = 0; i < FeatureCount(); ++i)
+      if (Items(i).CheckCollision(p.Items(j), false)) return true;
+  return false;
 }
 
 void TPolygon::CalcSquare() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "modules/ballast/Features.h"
 #include "numerics/VecMat3D.h"
 
 namespace zq::sim {
@@ -127,6 +128,27 @@ class TPolygon : public TGrain {
   double GetSquare(TCutType CutType, double v, double h) override;
 
   std::vector<TBallastOriVertex> OriVertices;
+
+  // The features: N edges, then N vertices (vertex i between edges i and
+  // i + 1); the closest-feature test starts from CurrentFeature.
+  int FeatureCount() const { return int(fItems.size()); }
+  TFeature& Items(int i) const { return *fItems.at(size_t(i)); }
+  TEdge& Edges(int i) const { return static_cast<TEdge&>(*fItems.at(size_t(i))); }
+  TVertex& Vertexes(int i) const { return static_cast<TVertex&>(*fItems.at(size_t(N() + i))); }
+  // The global start point and the stored direction of edge i's start
+  // region.
+  const TVector3& Points(int i) const { return Edges(i).VLeft->r1; }
+  const TVector3& Normals(int i) const { return Edges(i).VLeft->fA; }
+  // Places every region by the body's pose.
+  void UpdateFeatures();
+  // The closest pair of features of the two polygons, found by mutual
+  // Voronoi regions (both polygons' CurrentFeature get it); false when no
+  // pair qualifies. Refreshes the features of both.
+  bool CheckCollision(TPolygon& p);
+  TFeature* CurrentFeature = nullptr;
+
+ private:
+  std::vector<std::unique_ptr<TFeature>> fItems;
 };
 
 }  // namespace zq::modules::ballast

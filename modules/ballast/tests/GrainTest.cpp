@@ -311,3 +311,64 @@ TEST(PolygonGrain, WindowAreaMatchesShapely) {
   }
   std::filesystem::remove_all(dir);
 }
+
+TEST(PolygonFeatures, EdgesAndVerticesAreLinkedInOrder) {
+  auto g = MakePolygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  ASSERT_EQ(g->FeatureCount(), 8);
+  EXPECT_EQ(g->CurrentFeature, &g->Items(0));
+  // Vertex i sits between edges i and i + 1: the end of edge i.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(g->Items(i).IsEdge());
+    EXPECT_FALSE(g->Items(4 + i).IsEdge());
+    EXPECT_EQ(g->Vertexes(i).prev, &g->Edges(i));
+    EXPECT_EQ(g->Vertexes(i).next, &g->Edges((i + 1) % 4));
+    EXPECT_EQ(g->Edges(i).next, &g->Vertexes(i));
+    EXPECT_EQ(g->Items(i).S, -12345);
+  }
+}
+
+// The closest pair of a square [0,1]^2 and a diamond whose left corner
+// (1.8, 0.5) points at the square's right edge: that edge and that corner,
+// 0.8 apart.
+TEST(PolygonFeatures, ClosestFeaturesOfTwoConvexPolygons) {
+  const TPlaneAxes a = PlaneAxes(bpYZ);
+  auto sq = MakePolygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  auto dia = MakePolygon({{-0.7, 0}, {0, -0.7}, {0.7, 0}, {0, 0.7}});
+  dia->Position = P(a, 2.5, 0.5);
+  dia->Orientation = TMatrix3(1.0);
+  ASSERT_TRUE(sq->CheckCollision(*dia));
+  ASSERT_EQ(sq->CurrentFeature, &sq->Edges(1));     // from (1, 0) to (1, 1)
+  ASSERT_EQ(dia->CurrentFeature, &dia->Vertexes(3));  // the end of edge 3: (-0.7, 0)
+  TVertex& v = dia->Vertexes(3);
+  EXPECT_NEAR(v.r()[a.x], 1.8, 1e-15);
+  EXPECT_NEAR(v.r()[a.y], 0.5, 1e-15);
+  TEdge& e = sq->Edges(1);
+  EXPECT_NEAR(e.Normal()[a.x], 1, 1e-15);
+  EXPECT_NEAR(e.distance, 0.8, 1e-15);
+  EXPECT_NEAR(e.r1[a.x], 1, 1e-15);  // the foot on the edge
+  EXPECT_NEAR(e.r1[a.y], 0.5, 1e-15);
+  const TVector3 foot = v.NearestPoint(e);
+  EXPECT_NEAR(foot[a.x], 1, 1e-15);
+  EXPECT_NEAR(v.distance, 0.8, 1e-15);
+  // The bisector of a corner is the sum of its two edges' directions along
+  // them: here it points into the diamond (+x).
+  const TVector3 b = v.Bisector();
+  EXPECT_NEAR(b[a.y], 0, 1e-15);
+  EXPECT_GT(b[a.x], 0);
+  // Turned by 90 degrees the diamond is the same shape: the same pair.
+  dia->Orientation = Turn(a, pi / 2);
+  ASSERT_TRUE(sq->CheckCollision(*dia));
+  EXPECT_EQ(sq->CurrentFeature, &sq->Edges(1));
+  EXPECT_FALSE(sq->CurrentFeature == nullptr);
+}
+
+TEST(PolygonFeatures, EdgesCrossOnlyInsideBoth) {
+  const TPlaneAxes a = PlaneAxes(bpYZ);
+  auto sq = MakePolygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  auto other = MakePolygon({{0.5, -0.5}, {0.6, 0.5}, {0.4, 0.5}});
+  sq->UpdateFeatures();
+  other->UpdateFeatures();
+  EXPECT_TRUE(sq->Edges(0).isCross(other->Edges(0), a.x, a.y));   // the bottom and the rising side
+  EXPECT_FALSE(sq->Edges(2).isCross(other->Edges(0), a.x, a.y));  // the top is out of its reach
+  EXPECT_FALSE(sq->Edges(0).isCross(sq->Edges(2), a.x, a.y));     // parallel
+}
