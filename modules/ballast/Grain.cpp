@@ -103,12 +103,7 @@ void TPolygon::InitDataStructure(const std::vector<TVector3>& Points, const std:
     r.Next = &OriVertices[size_t((k + 1) % n)];
   }
   fItems.clear();
-  for (int i = 1; i <= n; ++i)
-    fItems.push_back(std::make_unique<TEdge>(this, p[size_t(i - 1)], p[size_t(i % n)], x, y));
-  for (int i = 0; i < n; ++i)
-    fItems.push_back(std::make_unique<TVertex>(this, static_cast<TEdge*>(fItems[size_t(i)].get()),
-                                               static_cast<TEdge*>(fItems[size_t((i + 1) % n)].get())));
-  CurrentFeature = fItems[0].get();
+  CurrentFeature = nullptr;
   for (TBallastOriVertex& r : OriVertices) {
     const TVector3 d = r.Next->rl.sub(r.rl);
     r.Len = d.abs();
@@ -153,6 +148,21 @@ void TPolygon::Update() {
     r.Bis[y] = d[y];
   }
   Updated = true;
+}
+
+std::vector<std::unique_ptr<TFeature>>& TPolygon::Features() {
+  const int n = N();
+  if (int(fItems.size()) != 2 * n) {
+    fItems.clear();
+    for (int i = 0; i < n; ++i)
+      fItems.push_back(std::make_unique<TEdge>(this, OriVertices[size_t(i)].rl, OriVertices[size_t(i)].Next->rl,
+                                               Axes.x, Axes.y));
+    for (int i = 0; i < n; ++i)
+      fItems.push_back(std::make_unique<TVertex>(this, static_cast<TEdge*>(fItems[size_t(i)].get()),
+                                                 static_cast<TEdge*>(fItems[size_t((i + 1) % n)].get())));
+    CurrentFeature = n > 0 ? fItems[0].get() : nullptr;
+  }
+  return fItems;
 }
 
 void TPolygon::UpdateFeatures() {

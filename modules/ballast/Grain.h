@@ -130,15 +130,17 @@ class TPolygon : public TGrain {
   std::vector<TBallastOriVertex> OriVertices;
 
   // The features: N edges, then N vertices (vertex i between edges i and
-  // i + 1); the closest-feature test starts from CurrentFeature.
-  int FeatureCount() const { return int(fItems.size()); }
-  TFeature& Items(int i) const { return *fItems.at(size_t(i)); }
-  TEdge& Edges(int i) const { return static_cast<TEdge&>(*fItems.at(size_t(i))); }
-  TVertex& Vertexes(int i) const { return static_cast<TVertex&>(*fItems.at(size_t(N() + i))); }
+  // i + 1); the closest-feature test starts from CurrentFeature. They are
+  // made from the outline at first use, so that detection, which never
+  // needs them, keeps its grains small.
+  int FeatureCount() { return int(Features().size()); }
+  TFeature& Items(int i) { return *Features().at(size_t(i)); }
+  TEdge& Edges(int i) { return static_cast<TEdge&>(*Features().at(size_t(i))); }
+  TVertex& Vertexes(int i) { return static_cast<TVertex&>(*Features().at(size_t(N() + i))); }
   // The global start point and the stored direction of edge i's start
   // region.
-  const TVector3& Points(int i) const { return Edges(i).VLeft->r1; }
-  const TVector3& Normals(int i) const { return Edges(i).VLeft->fA; }
+  const TVector3& Points(int i) { return Edges(i).VLeft->r1; }
+  const TVector3& Normals(int i) { return Edges(i).VLeft->fA; }
   // Places every region by the body's pose.
   void UpdateFeatures();
   // The closest pair of features of the two polygons, found by mutual
@@ -148,6 +150,7 @@ class TPolygon : public TGrain {
   TFeature* CurrentFeature = nullptr;
 
  private:
+  std::vector<std::unique_ptr<TFeature>>& Features();
   std::vector<std::unique_ptr<TFeature>> fItems;
 };
 
