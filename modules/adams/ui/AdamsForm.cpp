@@ -289,9 +289,14 @@ bool TAdamsForm::OpenConvertedModel() {
   if (!main->SimpleOpen(text, "", true)) return false;
   model::TZQCustomObject* active = main->ActiveProject();
   if (!active) return true;
-  // Never saved: closing the editor asks before the model is lost.
+  // Named as the conversion named it; never saved, so closing the editor
+  // asks before the model is lost.
+  active->SetName(Conversion.ZQObject->Name());
   active->SetModified(true);
   if (auto* editor = dynamic_cast<shell::TWizardForm*>(active->GetWizardForm())) {
+    // The editor's caption and the window list follow the name.
+    editor->SetObjectName(active->Name());
+    if (main->dmInputForm) main->dmInputForm->OnRenameWindow(editor);
     if (shell::TInputViewStandIn* view = editor->AllAnimationWindow) {
       if (view->View) view->View->SetMouseRotationStyle(views::TMouseRotationStyle(int(active->MouseRotationStyle())));
       view->Call("FullView");

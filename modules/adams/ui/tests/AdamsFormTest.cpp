@@ -315,7 +315,10 @@ TEST_F(AdamsImportTest, AConvertedPendulumOpensInTheEditor) {
   ASSERT_NE(w, nullptr);
   ASSERT_FALSE(w->AllAnimationWindow->Calls.empty());
   EXPECT_EQ(w->AllAnimationWindow->Calls.back(), "FullView");
-  // Never saved: the model asks before it is closed.
+  // Named as the conversion named it; never saved: the model asks before
+  // it is closed.
+  EXPECT_EQ(m->Name(), f->Conversion.ZQObject->Name());
+  EXPECT_EQ(w->Caption(), "Model editor Lumen - " + m->Name());
   EXPECT_TRUE(m->Modified());
   // The log tells the conversion; the progress is back at 0 and the
   // cursor normal.
