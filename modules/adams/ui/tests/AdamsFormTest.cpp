@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -281,8 +282,18 @@ TEST_F(AdamsImportTest, AConvertedPendulumOpensInTheEditor) {
   ASSERT_NE(f, nullptr);
   f->feADM->SetText(Dataset("test_Revolute_Case01.adm"));
   f->feCMD->SetText(EmptyCmd);
+  // The bar follows the passes through the dataset.
+  int highest = 0;
+  const auto bar = f->Conversion.Progress;
+  f->Conversion.Progress = [&](int Percent) {
+    highest = std::max(highest, Percent);
+    bar(Percent);
+    EXPECT_EQ(f->ProgressBar->Position(), Percent);
+    EXPECT_EQ(platform::ScreenCursor(), platform::crHourGlass);
+  };
   TScriptedMessages messages;
   ASSERT_TRUE(f->Button1Click());
+  EXPECT_GT(highest, 50);
   EXPECT_TRUE(messages.Requests.empty());
   model::TZQMBSObject* m = Active();
   ASSERT_NE(m, nullptr);
