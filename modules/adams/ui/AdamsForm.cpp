@@ -14,6 +14,7 @@
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Icons.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -56,6 +57,13 @@ std::string PairedName(const std::string& Name, const char* Extension) {
   return (Name.size() > 4 ? Name.substr(0, Name.size() - 4) : std::string()) + Extension;
 }
 
+// The open-file picture of the browse buttons.
+ui::TBitmap BrowseGlyph() {
+  ui::TBitmap b(16, 16);
+  b.Image() = ui::IconImage("document-open", 16, 16);
+  return b;
+}
+
 // The hourglass for the life of a conversion.
 struct TWaitCursor {
   platform::TCursor Old = platform::ScreenCursor();
@@ -80,10 +88,12 @@ TAdamsForm::TAdamsForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   lbADM->SetCaption("Файл *.adm");
   feADM = NewControl<ui::TComboEdit>(this, this, "feADM", 100, 6, 412, 22);
   feADM->OnButtonClick = [this](TObject*) { feADMButtonClick(); };
+  feADM->Button()->SetGlyph(BrowseGlyph());
   lbCMD = NewControl<ui::TLabel>(this, this, "lbCMD", 8, 38, 90, 16);
   lbCMD->SetCaption("Файл *.cmd");
   feCMD = NewControl<ui::TComboEdit>(this, this, "feCMD", 100, 34, 412, 22);
   feCMD->OnButtonClick = [this](TObject*) { feCMDButtonClick(); };
+  feCMD->Button()->SetGlyph(BrowseGlyph());
 
   chkAdditionalLinkRotation = NewControl<ui::TCheckBox>(this, this, "chkAdditionalLinkRotation", 8, 64, 300, 20);
   chkAdditionalLinkRotation->SetCaption("Дополнительный поворот для звена");
@@ -289,9 +299,14 @@ bool TAdamsForm::OpenConvertedModel() {
   if (!main->SimpleOpen(text, "", true)) return false;
   model::TZQCustomObject* active = main->ActiveProject();
   if (!active) return true;
-  // Never saved: closing the editor asks before the model is lost.
+  // Named as the conversion named it; never saved, so closing the editor
+  // asks before the model is lost.
+  active->SetName(Conversion.ZQObject->Name());
   active->SetModified(true);
   if (auto* editor = dynamic_cast<shell::TWizardForm*>(active->GetWizardForm())) {
+    // The editor's caption and the window list follow the name.
+    editor->SetObjectName(active->Name());
+    if (main->dmInputForm) main->dmInputForm->OnRenameWindow(editor);
     if (shell::TInputViewStandIn* view = editor->AllAnimationWindow) {
       if (view->View) view->View->SetMouseRotationStyle(views::TMouseRotationStyle(int(active->MouseRotationStyle())));
       view->Call("FullView");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -281,8 +282,18 @@ TEST_F(AdamsImportTest, AConvertedPendulumOpensInTheEditor) {
   ASSERT_NE(f, nullptr);
   f->feADM->SetText(Dataset("test_Revolute_Case01.adm"));
   f->feCMD->SetText(EmptyCmd);
+  // The bar follows the passes through the dataset.
+  int highest = 0;
+  const auto bar = f->Conversion.Progress;
+  f->Conversion.Progress = [&](int Percent) {
+    highest = std::max(highest, Percent);
+    bar(Percent);
+    EXPECT_EQ(f->ProgressBar->Position(), Percent);
+    EXPECT_EQ(platform::ScreenCursor(), platform::crHourGlass);
+  };
   TScriptedMessages messages;
   ASSERT_TRUE(f->Button1Click());
+  EXPECT_GT(highest, 50);
   EXPECT_TRUE(messages.Requests.empty());
   model::TZQMBSObject* m = Active();
   ASSERT_NE(m, nullptr);
@@ -315,7 +326,10 @@ TEST_F(AdamsImportTest, AConvertedPendulumOpensInTheEditor) {
   ASSERT_NE(w, nullptr);
   ASSERT_FALSE(w->AllAnimationWindow->Calls.empty());
   EXPECT_EQ(w->AllAnimationWindow->Calls.back(), "FullView");
-  // Never saved: the model asks before it is closed.
+  // Named as the conversion named it; never saved: the model asks before
+  // it is closed.
+  EXPECT_EQ(m->Name(), f->Conversion.ZQObject->Name());
+  EXPECT_EQ(w->Caption(), "Model editor Lumen - " + m->Name());
   EXPECT_TRUE(m->Modified());
   // The log tells the conversion; the progress is back at 0 and the
   // cursor normal.
