@@ -214,7 +214,7 @@ $ File kinds, file dialogs and expression messages
 1562=MATLAB files
 1952=Finish conditions
 1929=Reading %s
-1470=Only time histories of RPC III files can be read.
+1470=This kind of RPC III file cannot be read.
 10144=Road irregularity, mm
 115106=Irregularity
 1513=The list of numbers is not valid.
@@ -1564,3 +1564,12 @@ $ External libraries of a run: loading, names and the library file.
 2048=The library %s cannot be loaded: %s
 2134=More than one block-editor model is in the list of external libraries.
 2168=Loading the library %s raised an exception.
+1471=Channel
+1472=Conversion
+1473=Multiplier
+1474=No conversion
+1475=User conversion
+1476=Pound-force to newton
+1477=Inch to metre
+1478=Inch-pound to newton-metre
+1479=Degree to radian
