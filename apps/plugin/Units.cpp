@@ -55,6 +55,7 @@
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/irregularities/RPCData.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
@@ -264,6 +265,8 @@ void StartupUnits() {
     results::InitVariableInfoUnit();
     results::InitVariableListUnit();
   });
+  // RPC III time histories: the variable list's reader of ".rsp" files.
+  Step("RPC III reader", [] { modules::irregularities::InstallRPCReader(); });
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
