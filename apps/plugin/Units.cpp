@@ -56,6 +56,7 @@
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/irregularities/RPCData.h"
+#include "results/ValuesImport.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
@@ -337,6 +338,7 @@ void ShutdownUnits() {
   Step("functionals", [] { results::FreeFunctionalsUnit(); });
   Step("external libraries", [] { sim::FreeSimulExternalLibraries(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
+  Step("RPC III reader", [] { results::RPCReaderFactory = nullptr; });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
     results::FreeVariableInfoUnit();
