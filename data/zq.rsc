@@ -214,7 +214,7 @@ $ File kinds, file dialogs and expression messages
 1562=MATLAB files
 1952=Finish conditions
 1929=Reading %s
-1470=Only time histories of RPC III files can be read.
+1470=This kind of RPC III file cannot be read.
 10144=Road irregularity, mm
 115106=Irregularity
 1513=The list of numbers is not valid.
@@ -1751,3 +1751,12 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 2285=The air spring %s has no table file.
 2289=The air spring %s: its nominal force is not reached at its nominal height in the force table, or the table gives too few points.
 92643=%s must be positive.
+1471=Channel
+1472=Conversion
+1473=Multiplier
+1474=No conversion
+1475=User conversion
+1476=Pound-force to newton
+1477=Inch to metre
+1478=Inch-pound to newton-metre
+1479=Degree to radian

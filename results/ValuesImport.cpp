@@ -576,6 +576,9 @@ bool DoReadRPCFile(TValuesSink& Sink, const std::string& FileName, const TRPCCon
     if (!reader) return false;
     reader->SetSIConversion(false);
     reader->ParseHeader();
+    // Real-valued histories come without samples: refused before the
+    // question rather than loaded as empty channels.
+    if (reader->DataType() == FLOATING_POINT) throw TRPCRefusal("real-valued samples");
     const int answer = Ask ? Ask(*reader) : platform::mrNo;
     if (answer == platform::mrCancel) return false;
     reader->SetSIConversion(answer == platform::mrOk);
@@ -583,12 +586,7 @@ bool DoReadRPCFile(TValuesSink& Sink, const std::string& FileName, const TRPCCon
     base::ShowWaitFormPosition(0, progress.get());
     reader->ParseAll();
     base::ShowWaitFormPosition(50, progress.get());
-    if (reader->DataType() == FLOATING_POINT && reader->FileType() != Time_History) {
-      progress.reset();
-      base::ShowProgramMessage(Text(1470, "This kind of RPC III file cannot be read."), base::mtError,
-                               base::TMsgDlgButtons{base::mbOK}, 0, false);
-      return false;
-    }
+    if (reader->DataType() == FLOATING_POINT) throw TRPCRefusal("real-valued samples");
     const auto& channels = reader->Channels();
     const bool si = reader->SIConversion();
     for (size_t c = 0; c < channels.size(); ++c) {
@@ -613,6 +611,11 @@ bool DoReadRPCFile(TValuesSink& Sink, const std::string& FileName, const TRPCCon
                                  progress.get());
     }
     return true;
+  } catch (const TRPCRefusal&) {
+    progress.reset();
+    base::ShowProgramMessage(Text(1470, "This kind of RPC III file cannot be read."), base::mtError,
+                             base::TMsgDlgButtons{base::mbOK}, 0, false);
+    return false;
   } catch (const std::exception&) {
     progress.reset();
     ShowReadError(FileName);

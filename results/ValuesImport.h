@@ -22,6 +22,7 @@
 // what was finished. Long files show a progress window.
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,14 @@ struct TRPCChannel {
   int FConvSIType = NoConv;
   double FScale = 1, FSIMultiplier = 1, FDelta_t = 0;
   std::vector<double> SIYArray;  // the raw values
+};
+
+// A reader's refusal of a file whose kind or layout it cannot read (the
+// import's message 1470); other exceptions of a reader are read errors (its
+// message 462 with the file name).
+class TRPCRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // What the import needs of an RPC III reader.

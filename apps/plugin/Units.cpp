@@ -57,6 +57,8 @@
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
+#include "modules/irregularities/RPCData.h"
+#include "results/ValuesImport.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
@@ -269,6 +271,8 @@ void StartupUnits() {
     results::InitVariableInfoUnit();
     results::InitVariableListUnit();
   });
+  // RPC III time histories: the variable list's reader of ".rsp" files.
+  Step("RPC III reader", [] { modules::irregularities::InstallRPCReader(); });
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
@@ -344,6 +348,7 @@ void ShutdownUnits() {
   Step("functionals", [] { results::FreeFunctionalsUnit(); });
   Step("external libraries", [] { sim::FreeSimulExternalLibraries(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
+  Step("RPC III reader", [] { results::RPCReaderFactory = nullptr; });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
     results::FreeVariableInfoUnit();

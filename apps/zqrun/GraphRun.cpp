@@ -19,6 +19,11 @@
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/ModelGraphVars.h"
 #include "graphs/variables/VarGraphs.h"
+#include "graphs/variables/GraphVar.h"
+#include "modules/irregularities/RPCData.h"
+#include "base/Startup.h"
+#include "platform/rtl/Strings.h"
+#include "results/ValuesImport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "sim/core/model/SimulatorOptions.h"
@@ -48,6 +53,37 @@ graphs::THistogramForm* HistogramOf(graphs::TZQVarGraphs& Window, int Width, int
   return h;
 }
 
+// The curves of a file read by the variable lists' readers, as static
+// variables of the window.
+class TWindowSink : public results::TValuesSink {
+ public:
+  explicit TWindowSink(graphs::TZQVarGraphs& Window) : fWindow(Window) {}
+  void AddVariable(results::TStaticGraphVar V) override {
+    fWindow.CreateGraphVar(V.X, V.Y, V.Name, ui::clBlack, true, false, 0)->SetStatic(true);
+  }
+  void BeginUpdate() override { fWindow.BeginUpdate(); }
+  void EndUpdate() override { fWindow.EndUpDate(); }
+
+ private:
+  graphs::TZQVarGraphs& fWindow;
+};
+
+// The question of the variable list: every channel takes the conversion
+// its unit text names, and the samples are converted (the conversion
+// window's defaults).
+bool ReadRPCChannels(graphs::TZQVarGraphs& Window, const std::string& FileName) {
+  TWindowSink sink(Window);
+  sink.BeginUpdate();
+  const bool read = results::DoReadRPCFile(sink, FileName, [](results::TRPCReader& Reader) {
+    if (auto* d = dynamic_cast<modules::irregularities::TRPCData*>(&Reader))
+      for (modules::irregularities::TRPCChannel& c : d->ChannelList()) c.SetSIType();
+    return int(ui::mrOk);
+  });
+  sink.EndUpdate();
+  if (!read) std::cerr << "zqrun: the file " << FileName << " was not read\n";
+  return read;
+}
+
 bool WritePicture(graphs::TZQVarGraphs& Window, const std::string& File) {
   Window.RefreshGraphs();
   ui::Application().ProcessMessages();
@@ -63,7 +99,7 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
   if (!DisplayOrOffscreen(PictureFile, "graph window")) return 1;
   const bool stored = Options.ModelDirs.empty() && !ListFile.empty();
   if (Options.ModelDirs.empty() && !stored) {
-    std::cerr << "zqrun: --graph needs a model directory or a .tgr file\n";
+    std::cerr << "zqrun: --graph needs a model directory or a .tgr or .rsp file\n";
     return 2;
   }
   std::error_code ec;
@@ -99,7 +135,17 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
   int code = 0;
   std::string error;
   graphs::THistogramForm* histogram = nullptr;
-  if (stored) {
+  if (stored && LowerCase(std::filesystem::path(ListFile).extension().string()) == ".rsp") {
+    // The channels of an RPC III file, one static variable each, in SI
+    // units where the channel's unit text names a conversion.
+    // Unattended (/b or a picture to write): the messages are logged.
+    const bool oldBatch = base::BatchMode;
+    if (Options.Batch || !PictureFile.empty()) base::BatchMode = true;
+    if (!ReadRPCChannels(*window, ListFile)) code = 1;
+    base::BatchMode = oldBatch;
+    window->Show();
+    window->SetFullView(false);
+  } else if (stored) {
     if (!graphs::AddVariablesFromFile(*window, ListFile, error)) {
       std::cerr << "zqrun: " << error << "\n";
       code = 1;

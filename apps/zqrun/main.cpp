@@ -132,6 +132,7 @@
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/KinematicFunctions.h"
+#include "modules/irregularities/RPCData.h"
 #include "modules/irregularities/IrregularityCommand.h"
 #include "modules/irregularities/ui/TrackForm.h"
 #include "apps/zqrun/IrregularityWindow.h"
@@ -176,7 +177,8 @@ const char* const ShowUsage =
     "                   PNG file FILE and close)\n"
     "  --graph[=LIST]   run the first model plotting the variables of the list file LIST (default:\n"
     "                   every subsystem's coordinates) live in a graph window; --graph FILE.tgr\n"
-    "                   shows stored variables (--shot=PNG: write the window's picture and close;\n"
+    "                   shows stored variables, --graph FILE.rsp the channels of an RPC III file\n"
+    "                   (--shot=PNG: write the window's picture and close;\n"
     "                   --size=WxH: the plot's size; --graph-params=FILE.txt: read the window's\n"
     "                   parameter file FILE.txt into it first; --gradient: a gradient window;\n"
     "                   --histogram: a histogram window of the same variables as well)\n"
@@ -556,7 +558,8 @@ int Main(int argc, char** argv) {
       graphShot = a.substr(7);
       continue;
     }
-    if (graph && a.size() > 4 && a.rfind("--", 0) != 0 && zq::LowerCase(a.substr(a.size() - 4)) == ".tgr") {
+    if (graph && a.size() > 4 && a.rfind("--", 0) != 0 &&
+        (zq::LowerCase(a.substr(a.size() - 4)) == ".tgr" || zq::LowerCase(a.substr(a.size() - 4)) == ".rsp")) {
       graphList = a;
       continue;
     }
@@ -630,7 +633,7 @@ int Main(int argc, char** argv) {
                                        std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
       curveFile.empty() && curveEditorFile.empty() && irregularityFile.empty() && !irregularityWindow &&
-      !(adamsGiven && !runAdams)) {
+      !(adamsGiven && !runAdams) && !(graph && !graphList.empty())) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -701,6 +704,8 @@ int Main(int argc, char** argv) {
   zq::sim::polyhedral::Init3DContactUnit();
   zq::sim::polyhedral::Install3DContactInRuns();
   zq::results::InitVariableListUnit();
+  // The variable lists read ".rsp" files through the RPC III reader.
+  zq::modules::irregularities::InstallRPCReader();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
   // The "G" button of the excitation frame opens the generator window.

@@ -397,15 +397,25 @@ void TZQCustomGraphs::FormDestroy(TObject*) {
   TimerPullUp->SetEnabled(false);
   TimerSlide->SetEnabled(false);
   // The controls outlive this call (the form frees them after it): their
-  // events must not reach the freed drawing objects.
-  PanelDraw->OnResize = nullptr;
-  PanelParent->OnResize = nullptr;
-  PanelSencetive->OnMouseMove = nullptr;
-  PaintBox->OnPaint = nullptr;
-  PaintBox->OnMouseMove = nullptr;
-  PaintBox->OnMouseDown = nullptr;
-  PaintBox->OnMouseUp = nullptr;
-  PaintBox->OnMouseWheel = nullptr;
+  // events must not reach the freed drawing objects. A field shown in a
+  // control of another window (ExportGraphField) is freed with that control
+  // when it goes first; a freed control has left the components this
+  // window owns, and is not touched.
+  const auto owned = [this](const TComponent* c) {
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (Components(i) == c) return true;
+    return false;
+  };
+  if (owned(PanelDraw)) PanelDraw->OnResize = nullptr;
+  if (owned(PanelParent)) PanelParent->OnResize = nullptr;
+  if (owned(PanelSencetive)) PanelSencetive->OnMouseMove = nullptr;
+  if (owned(PaintBox)) {
+    PaintBox->OnPaint = nullptr;
+    PaintBox->OnMouseMove = nullptr;
+    PaintBox->OnMouseDown = nullptr;
+    PaintBox->OnMouseUp = nullptr;
+    PaintBox->OnMouseWheel = nullptr;
+  }
   TimerHideCursor->SetEnabled(false);
   TimerHideCursor->OnTimer = nullptr;
   AnimationWriter.reset();

@@ -25,8 +25,20 @@ void* operator new(std::size_t Size) {
   if (void* p = std::malloc(Size ? Size : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t Size) { return operator new(Size); }
 void operator delete(void* P) noexcept { std::free(P); }
 void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+// The forms that do not throw (std::stable_sort's buffer takes one) come
+// from the same heap, so that any delete of the program may free them.
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+  AllocatedBytes.fetch_add(Size, std::memory_order_relaxed);
+  return std::malloc(Size ? Size : 1);
+}
+void* operator new[](std::size_t Size, const std::nothrow_t& T) noexcept { return operator new(Size, T); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 
 namespace {
 

@@ -108,6 +108,10 @@ struct TAviFileWriter::TImpl {
   AVCodecContext* Codec = nullptr;
   AVStream* Video = nullptr;
   SwsContext* Scaler = nullptr;
+  // The picture handed to the scaler: its vector loads read up to a few
+  // bytes past the last pixel, so the rows are copied into a buffer with
+  // the codecs' input padding behind them.
+  std::vector<uint8_t> ScalerInput;
   AVFrame* Frame = nullptr;
   AVPacket* Packet = nullptr;
   // The sound.
@@ -337,7 +341,11 @@ void TAviFileWriter::AddFrame(const TRgbImage& Image) {
                                   AV_PIX_FMT_YUVJ420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (!m.Scaler) throw EVideoError("Invalid bitmap");
   if (av_frame_make_writable(m.Frame) < 0) throw EVideoError(txtAddFrame + Hex8(AVERROR(ENOMEM)));
-  const uint8_t* planes[1] = {src->Rgb.data()};
+  const size_t bytes = size_t(src->Width) * size_t(src->Height) * 3;
+  m.ScalerInput.resize(bytes + AV_INPUT_BUFFER_PADDING_SIZE);
+  std::memcpy(m.ScalerInput.data(), src->Rgb.data(), bytes);
+  std::fill(m.ScalerInput.begin() + std::ptrdiff_t(bytes), m.ScalerInput.end(), uint8_t(0));
+  const uint8_t* planes[1] = {m.ScalerInput.data()};
   const int strides[1] = {src->Width * 3};
   sws_scale(m.Scaler, planes, strides, 0, src->Height, m.Frame->data, m.Frame->linesize);
   m.Frame->pts = m.Frames;

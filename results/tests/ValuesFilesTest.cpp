@@ -354,6 +354,50 @@ TEST_F(ValuesFilesTest, RPCChannelsEachWhole) {
   EXPECT_FALSE(DoReadRPCFile(refused, f, [](TRPCReader&) { return platform::mrNo; }));
   EXPECT_TRUE(refused.Vars.empty());
   EXPECT_EQ(Messages.Requests.size(), 1u);
+  // So are floating-point time histories, whose channels come without
+  // samples: before the question and before the samples are read.
+  install(FLOATING_POINT, Time_History);
+  Messages.Requests.clear();
+  int asked = 0;
+  EXPECT_FALSE(DoReadRPCFile(refused, f, [&](TRPCReader&) { return ++asked, platform::mrOk; }));
+  EXPECT_TRUE(refused.Vars.empty());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(made.Reads, 0);
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "This kind of RPC III file cannot be read.");
+}
+
+// A reader's refusal of a layout gives message 1470 once; any other failure
+// of the reader is a read error naming the file; neither loads anything.
+TEST_F(ValuesFilesTest, RPCRefusalsAndReadErrors) {
+  const std::string f = Write("drive.rsp", "rpc");
+  struct TFailing : TRPCDouble {
+    bool Refuse = false;
+    void ParseAll() override {
+      if (Refuse) throw TRPCRefusal("PTS_PER_FRAME 100");
+      throw std::runtime_error("the file ends inside a group");
+    }
+  };
+  for (const bool refuse : {true, false}) {
+    SCOPED_TRACE(refuse ? "refusal" : "read error");
+    RPCReaderFactory = [refuse](const std::string&) {
+      auto r = std::make_unique<TFailing>();
+      r->Refuse = refuse;
+      static TRPCDouble::TCounts counts;
+      r->Counts = &counts;
+      r->List.resize(1);
+      return r;
+    };
+    TWindow w;
+    Messages.Requests.clear();
+    EXPECT_FALSE(DoReadRPCFile(w, f, [](TRPCReader&) { return platform::mrOk; }));
+    EXPECT_TRUE(w.Vars.empty());
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    if (refuse)
+      EXPECT_EQ(Messages.Requests[0].Text, "This kind of RPC III file cannot be read.");
+    else
+      EXPECT_NE(Messages.Requests[0].Text.find("drive.rsp"), std::string::npos) << Messages.Requests[0].Text;
+  }
 }
 
 TEST_F(ValuesFilesTest, ValuesAsText) {

@@ -33,6 +33,8 @@
 #include "model/elements/VectorPictures.h"
 #include "model/forces/ContactPlane.h"
 #include "model/elements/DyxInp.h"
+#include "modules/irregularities/RPCData.h"
+#include "results/ValuesImport.h"
 #include "model/object/EquationsProject.h"
 #include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
@@ -286,6 +288,16 @@ TEST_F(LibraryUnits, AnEditInTheJointFormsRepaintsTheAnimationWindows) {
   // No window is open: the repaint has nothing to do.
   forms::RepaintAllAnimationWindows();
   EXPECT_TRUE(views::AnimationWindowList().empty());
+}
+
+TEST_F(LibraryUnits, TheRPCReaderIsInstalledFromLoadToUnload) {
+  ASSERT_TRUE(results::RPCReaderFactory);
+  const auto reader = results::RPCReaderFactory("drive.rsp");
+  EXPECT_NE(dynamic_cast<modules::irregularities::TRPCData*>(reader.get()), nullptr);
+  apps::ShutdownUnits();
+  EXPECT_FALSE(results::RPCReaderFactory);
+  apps::StartupUnits();
+  EXPECT_TRUE(results::RPCReaderFactory);
 }
 
 TEST_F(LibraryUnits, TheArrowPicturesLiveFromLoadToUnload) {
