@@ -1732,3 +1732,5 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 182463=N
 182464=m/N
 10502=rev/s
+1392=copy
+183050=The %s database file %s does not exist.
