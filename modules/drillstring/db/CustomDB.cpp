@@ -771,6 +771,52 @@ void TCustomDB::AssignCategoriesAndParameters(const TCustomDB& aSource) {
   Assign(aSource);
 }
 
+std::string TCustomDB::MergeQuestionText(const std::string& aCaption) {
+  return Format(base::LocalisedStrings(183507), {aCaption}) + "\n" + base::LocalisedStrings(183508) + "\n" +
+         Format(base::LocalisedStrings(183509), {aCaption + "_new"}) + "\n" + base::LocalisedStrings(183510) +
+         base::LocalisedStrings(183511);
+}
+
+void TCustomDB::MergeDataBase(const TCustomDB& aSource, bool& aCancelMerge, std::vector<std::string>& aMergedItems) {
+  aCancelMerge = false;
+  aMergedItems.clear();
+  bool refineAll = false, addAll = false;
+  for (int i = 0; i < aSource.Count(); ++i) {
+    const TCustomDBItem& source = *aSource.GetItem(i);
+    TCustomDBItem* existing = GetItemByCaption(source.Caption());
+    if (!existing) {
+      NewItem()->Assign(source);
+      aMergedItems.push_back("New item: " + source.Caption());
+      continue;
+    }
+    if (existing->EqualTo(source)) continue;
+    bool refine = refineAll, add = addAll && !refineAll;
+    if (!refine && !add) {
+      int answer = base::ShowProgramMessage(
+          MergeQuestionText(existing->Caption()), base::mtConfirmation,
+          {base::mbYes, base::mbNo, base::mbCancel, base::mbIgnore, base::mbNoToAll, base::mbYesToAll}, 0, false);
+      switch (answer) {
+        case platform::mrYesToAll: refineAll = true; [[fallthrough]];
+        case platform::mrYes: refine = true; break;
+        case platform::mrNoToAll: addAll = true; [[fallthrough]];
+        case platform::mrNo: add = true; break;
+        case platform::mrIgnore: continue;
+        default: aCancelMerge = true; return;
+      }
+    }
+    if (refine) {
+      existing->Assign(source);
+      aMergedItems.push_back("Refined: " + existing->Caption());
+    } else {
+      const std::string existingCaption = existing->Caption();
+      TCustomDBItem* added = NewItem();
+      added->Assign(source);
+      added->SetCaption(source.Caption() + "_new");
+      aMergedItems.push_back("Added with new name: " + existingCaption);
+    }
+  }
+}
+
 void TCustomDB::LoadFromFile(const std::string& aFileName, bool aShowWarningIfFileNotExists) {
   const std::string& name = aFileName.empty() ? fFileName : aFileName;
   if (!FileExists(name) && aShowWarningIfFileNotExists)

@@ -353,6 +353,15 @@ class TCustomDB {
   std::vector<TCustomDBItem*> SearchItems(const TDBSearchCriterionList& aCriterions, int aUnitSystem) const;
   std::vector<std::string> GetParameterValueList(int aIndex, int aUnitSystem,
                                                  const TDBSearchCriterionList* aCriterions) const;
+  // Merges the items of aSource by caption (any case): a new caption is
+  // added, an equal item left alone, a differing one settled by the user
+  // (Yes refines, No adds it as caption + "_new", Ignore skips, Cancel
+  // stops; the "to All" answers hold for the rest). One line per change in
+  // aMergedItems. Not saved.
+  void MergeDataBase(const TCustomDB& aSource, bool& aCancelMerge, std::vector<std::string>& aMergedItems);
+  // The question's text for the existing item's caption.
+  static std::string MergeQuestionText(const std::string& aCaption);
+
   // Own copies of the source's parameters and categories (the categories
   // refer to the copies), then Assign.
   void AssignCategoriesAndParameters(const TCustomDB& aSource);
