@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/LocalisedStrings.h"
+#include "modules/drillstring/db/DBLists.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Format.h"
 
@@ -76,5 +77,7 @@ int AskItemDataMerge(const std::string& aItemName, const std::string& aNewItemNa
   form->Init(aItemName, aNewItemName, aProjectName);
   return form->ShowModal();
 }
+
+void InstallItemDataMergeForm() { SetItemDataMergeAsker(AskItemDataMerge); }
 
 }  // namespace zq::modules::drillstring

@@ -33,4 +33,7 @@ class TDBItemDataMergeRequestForm : public ui::TForm {
 // mrNo or mrCancel).
 int AskItemDataMerge(const std::string& aItemName, const std::string& aNewItemName, const std::string& aProjectName);
 
+// Makes the form the merge request of a project's database items.
+void InstallItemDataMergeForm();
+
 }  // namespace zq::modules::drillstring

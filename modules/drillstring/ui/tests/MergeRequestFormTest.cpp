@@ -5,8 +5,13 @@
 
 #include <QImage>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "base/LocalisedStrings.h"
 #include "cmake/TestPaths.h"
+#include "modules/drillstring/db/DBLists.h"
 #include "modules/drillstring/ui/MergeRequestForm.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -79,6 +84,41 @@ TEST_F(MergeRequestForm, ButtonsAnswerYesCancelNoAndTheFrameCancels) {
     });
     EXPECT_EQ(form.ShowModal(), c.Result);
   }
+}
+
+// A project whose Steel differs from the database's: the form asks, and Add
+// gives the database a second steel under the project's name.
+TEST_F(MergeRequestForm, AProjectMaterialThatDiffersIsAddedThroughTheForm) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("zq-merge-form-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  LoadGlobalDatabases(folder.string());
+  struct TProject : TDBMergeProject {
+    std::vector<TDBItemToRename> Renames;
+    std::string ProjectFileName() const override { return "/wells/well7.dsp"; }
+    void AddItemToRename(const TDBItemToRename& r) override { Renames.push_back(r); }
+  } project;
+  TMaterialList used;
+  TMaterial* steel = used.NewMaterial();
+  steel->Density = 7800;
+  InstallItemDataMergeForm();
+  ui::TScriptedResponder r;
+  std::string header;
+  r.OnModalForm([&](ui::TCustomForm& f) {
+    auto& m = dynamic_cast<TDBItemDataMergeRequestForm&>(f);
+    header = m.lHeader->Caption();
+    t::MouseClick(*m.btnAddNewItemFromProjectData);
+  });
+  EXPECT_TRUE(used.MergeIntoDatabase(&project));
+  SetItemDataMergeAsker({});
+  EXPECT_NE(header.find("Steel"), std::string::npos);
+  EXPECT_NE(header.find("well7.dsp"), std::string::npos);
+  ASSERT_EQ(MaterialDB()->Count(), 2);
+  EXPECT_EQ(MaterialDB()->Items(1)->Caption(), "Steel_well7.dsp");
+  ASSERT_EQ(project.Renames.size(), 1u);
+  EXPECT_EQ(project.Renames[0].NewCaption, "Steel_well7.dsp");
+  FreeGlobalDatabases();
+  fs::remove_all(folder);
 }
 
 }  // namespace
