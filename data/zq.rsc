@@ -1564,6 +1564,22 @@ $ External libraries of a run: loading, names and the library file.
 2048=The library %s cannot be loaded: %s
 2134=More than one block-editor model is in the list of external libraries.
 2168=Loading the library %s raised an exception.
+
+$ Well trajectories: survey checks, tortuosity and build-and-turn-rate designs.
+181012=%s: the start depth of the interval lies below its end depth.
+181013=%s: the period must be greater than 0.
+181014=%s: the amplitude is not greater than 0.
+181015=The survey needs at least two stations.
+181016=The end depth of interval %d must be greater than that of interval %d.
+181017=Station %s]: the inclination must lie between 0 and 180 degrees.
+181025=The measured depth of station %d must be greater than that of station %d.
+181081=The end depth of interval %d must be less than that of interval %d.
+181111=Inclination
+181112=Azimuth
+181115="Interval "
+183601=Converting %s with the command file %s ...
+183602=The model %s is converted: %d bodies, %d joints.
+183603=The converted model is not opened: the model in the editor was kept.
 $ Drill-string module: the user modes and their access.
 181502=advanced user
 181503=developer
@@ -1752,3 +1768,6 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 180070=Add the project's item to the database as %s
 180071=Use the item of the current database
 180072=%s is not in the database. It is added.
+2285=The air spring %s has no table file.
+2289=The air spring %s: its nominal force is not reached at its nominal height in the force table, or the table gives too few points.
+92643=%s must be positive.

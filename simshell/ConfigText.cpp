@@ -879,7 +879,8 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
       // No window to take it: the record is kept as text.
       header = next >= 0 ? next : ReadKeptRecord(R, S, KeptWindowRecords().Ballast);
     } else if (header == k.Ast) {
-      header = ReadKeptRecord(R, S, KeptSectionRecords().Ast);
+      const int next = IcfPneumatics ? IcfPneumatics->ReadAst(R, S) : -1;
+      header = next >= 0 ? next : ReadKeptRecord(R, S, KeptSectionRecords().Ast);
     } else if (header == k.AncfP) {
       header = ReadAncfRecord(R, S);
     } else if ((header == k.Pneumatics || header == k.PneumaticSystem) && IcfPneumatics) {
@@ -1103,6 +1104,7 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
     WriteCutJoints(L);
   }
   WriteKeptRecords(L, KeptSectionRecords().Ast);
+  if (IcfPneumatics && KeptSectionRecords().Ast.empty()) IcfPneumatics->WriteAst(L);
   WriteFlexibleBodies(L);
   WriteKeptRecords(L, KeptSectionRecords().Ancf);
   if (window) {

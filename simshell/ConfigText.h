@@ -157,6 +157,15 @@ class IIcfPneumatics {
   virtual int ReadPneumaticSystem(base::TReadUtil& Reader, std::string& S) = 0;
   // The "with pneumatics;" record; nothing while there are no systems.
   virtual void WritePneumatics(TStringList& Lines) = 0;
+  // The air-spring tables' section "with ast;" in the calling form of the
+  // section readers; -1 when it is not taken here (it is kept as text).
+  virtual int ReadAst(base::TReadUtil& Reader, std::string& S) {
+    (void)Reader;
+    (void)S;
+    return -1;
+  }
+  // The section's lines; nothing while the run has no air springs.
+  virtual void WriteAst(TStringList& Lines) { (void)Lines; }
 };
 extern IIcfPneumatics* IcfPneumatics;
 

@@ -68,6 +68,8 @@ packages=(
   python3-docx
   python3-odf
   python3-ezdxf
+  # polygon clipping areas, the peer of the ballast grains' window areas
+  python3-shapely
   # GCC's ThreadSanitizer runtime (tools/sanitize.sh thread)
   libtsan2
   # 3DS sample files and their reader, the peer of the graphic converter's

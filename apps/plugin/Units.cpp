@@ -37,6 +37,7 @@
 #include "linan/ui/AutoCoordForm.h"
 #include "linan/ui/LinForm.h"
 #include "model/elements/DyxInp.h"
+#include "modules/adams/ui/AdamsForm.h"
 #include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
@@ -55,6 +56,7 @@
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
@@ -257,7 +259,10 @@ void StartupUnits() {
   Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
   // Pneumatic systems: the manager, their records in the configuration text
   // and their computation in a run.
-  Step("pneumatics", [] { modules::pneumatics::InitPneumaticsUnit(); });
+  Step("pneumatics", [] {
+    modules::pneumatics::InitPneumaticsUnit();
+    modules::pneumatics::InitAirSpringUnit();
+  });
   // Plotted variables: the descriptor classes by their type words; the
   // initial constraints read their records into the descriptor.
   Step("plotted variables", [] {
@@ -291,6 +296,10 @@ void StartupUnits() {
   // The input program: its windows are the environment of host commands 2
   // and 3.
   Step("input program", [] { shell::InstallShell(); });
+  // The main window's Tools command opens the Adams import window.
+  Step("Adams import window", [] {
+    if (gWindowsInstalled) modules::adams::InstallAdamsImportWindow();
+  });
   // The CAD wizard is the editor of the models the host's commands open;
   // the run services' object lives from here to the unload.
   Step("CAD windows", [] { cad::InstallCadWindows(); });
@@ -316,6 +325,7 @@ void ShutdownUnits() {
     linan::LinFormHooks() = {};
   });
   Step("CAD windows", [] { cad::RemoveCadWindows(); });
+  Step("Adams import window", [] { modules::adams::RemoveAdamsImportWindow(); });
   Step("input program", [] { shell::RemoveShell(); });
   // The host commands' state goes with the library: the folder and file
   // command 3 chose last, and the document of the last export.

@@ -129,6 +129,7 @@
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/KinematicFunctions.h"
@@ -673,6 +674,7 @@ int Main(int argc, char** argv) {
   zq::modules::ancf::InitANCFBodyUnit();
   // Pneumatic systems of the configuration text, computed in the runs.
   zq::modules::pneumatics::InitPneumaticsUnit();
+  zq::modules::pneumatics::InitAirSpringUnit();
   if (pneumatics > 0)
     zq::sim::BatchRunEndReport = [] {
       const std::string report = zq::modules::pneumatics::PneumaticsReport("    ");

@@ -42,6 +42,10 @@ class TAdamsConversion {
   std::string ModelName;
   bool ConvertVariables = true;
   bool VariablesRead = false;
+  // Options the window sets: the checked folders searched for the side
+  // files of the command file, and the extra turn of LINK shapes.
+  std::vector<std::string> SearchFolders;
+  bool AdditionalLinkRotation = false;
 
   // ---- State of one statement
   std::string ElementName;    // from the statement's name comment, else empty

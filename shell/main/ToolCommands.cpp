@@ -258,7 +258,8 @@ void TMainForm::BuildToolAndHelpCommands() {
                   [this](TObject*) { OpenGraphicConverter(*this); });
   miImpotMSCAdams = item(miTools, "miImpotMSCAdams", "Import of an &Adams model", "",
                          [this](TObject*) { OpenModelImportConverter(*this); });
-  miImpotMSCAdams->SetVisible(false);
+  // Shown when the import window is installed: nothing else opens it.
+  miImpotMSCAdams->SetVisible(bool(ToolWindowFactories().ModelImportConverter));
   miRunCADToZQConverter = item(miTools, "miRunCADToZQConverter", "STEP/IGES converter", "",
                                [](TObject*) { StartCadConverter(); });
   miRunCADToZQConverter->SetEnabled(FileExists(base::ProgramDirectory + "/CADToZQConverter/cadtozqconverter"));

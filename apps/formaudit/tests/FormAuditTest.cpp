@@ -27,6 +27,7 @@
 #include "cad/windows/ElemPlotForm.h"
 #include "cad/windows/GraphConverterForm.h"
 #include "cad/windows/InpAutoCoordForm.h"
+#include "modules/adams/ui/AdamsForm.h"
 #include "forms/BodyDropDown.h"
 #include "forms/ConnectionForm.h"
 #include "forms/CoordForm.h"
@@ -157,6 +158,7 @@ const std::vector<TFormCase>& FormCases() {
     {"TAFrcForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TAFrcForm(O); }},
     {"TANCFSSForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TANCFSSForm(O); }},
     {"TASCForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TASCForm(O); }},
+    {"TAdamsForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::modules::adams::TAdamsForm(O); }},
     {"TAddedMassForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TAddedMassForm(O); }},
     {"TAirSpringForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TAirSpringForm(O); }},
     {"TAminWindParForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::views::TAminWindParForm(O); }},

@@ -31,9 +31,15 @@
 // stiffness of its linear law typed and left, and with $ZQ_SHOT_LAW_FORMS
 // (another force's name) that force's law is switched through every kind,
 // each law form pictured, then the pages of the elements named in
-// $ZQ_SHOT_ELEMENTS (parted by ';'); the editor closes.
+// $ZQ_SHOT_ELEMENTS (parted by ';'); the editor closes. With
+// $ZQ_SHOT_ADAMS (a dataset) and $ZQ_SHOT_ADAMS_CMD (its command file) the
+// editor's Tools item "Import of an Adams model" opens the import window,
+// the two files are typed into its edits, "Конвертировать" is pressed, the
+// log and the editor's caption are told and both windows pictured; the
+// editor closes.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -54,6 +60,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -509,6 +516,47 @@ void RunBodyScript(QWidget* Editor) {
   });
 }
 
+// The Adams import from the editor's Tools menu (see the top).
+void RunAdamsScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(300, [w] {
+    if (!w) return;
+    QAction* item = nullptr;
+    // The main window's menu, shown in the editor.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(top))
+        for (QAction* a : menu->actions())
+          if (a->text().remove('&') == "Import of an Adams model" && a->isVisible()) item = a;
+    std::printf("zqshots: Tools item \"Import of an Adams model\" %s\n", item ? "chosen" : "not found");
+    std::fflush(stdout);
+    if (!item) return CloseSoon(w);
+    item->trigger();
+    QTimer::singleShot(300, [w] {
+      QWidget* form = Named("AdamsForm");
+      std::printf("zqshots: import window %s\n", form && form->isVisible() ? "open" : "missing");
+      std::fflush(stdout);
+      QLineEdit* adm = form ? LineEditNamed(form, "feADM") : nullptr;
+      QLineEdit* cmd = form ? LineEditNamed(form, "feCMD") : nullptr;
+      auto* convert = form ? form->findChild<QAbstractButton*>("Button1") : nullptr;
+      if (!adm || !cmd || !convert) return CloseSoon(w);
+      adm->setText(QString::fromUtf8(Env("ZQ_SHOT_ADAMS").c_str()));
+      cmd->setText(QString::fromUtf8(Env("ZQ_SHOT_ADAMS_CMD").c_str()));
+      convert->click();
+      QPointer<QWidget> f = form;
+      QTimer::singleShot(500, [w, f] {
+        if (!w || !f) return;
+        auto* memo = f->findChild<QPlainTextEdit*>();
+        std::printf("zqshots: import log:\n%s\n", memo ? memo->toPlainText().toUtf8().constData() : "(none)");
+        std::printf("zqshots: import window pictured in %s\n", Picture(f).c_str());
+        std::printf("zqshots: editor \"%s\" pictured in %s\n", w->windowTitle().toUtf8().constData(),
+                    Picture(w).c_str());
+        std::fflush(stdout);
+        CloseSoon(w);
+      });
+    });
+  });
+}
+
 // The visible law combo of the bipolar force page (its 18 kinds).
 QComboBox* LawCombo(QWidget* Editor) {
   for (QComboBox* c : Editor->findChildren<QComboBox*>("cbForceType"))
@@ -891,6 +939,10 @@ void Sweep() {
     }
     if (!Env("ZQ_SHOT_CONTACT").empty() && w->windowTitle().startsWith("Model editor")) {
       RunContactScript(w);
+      continue;
+    }
+    if (!Env("ZQ_SHOT_ADAMS").empty() && w->windowTitle().startsWith("Model editor")) {
+      RunAdamsScript(w);
       continue;
     }
     if (!Env("ZQ_SHOT_BODY").empty() && w->windowTitle().startsWith("Model editor")) {

@@ -31,22 +31,6 @@ void ShowError(int Text, const std::string& Argument) {
 
 }  // namespace
 
-std::string FindAirSpringTableFile(const std::string& Name, const std::string& ModelDir) {
-  if (Name.empty()) return std::string();
-  if (FileExists(Name)) return Name;
-  const std::string bare = ExtractFileName(Name);
-  if (bare.empty()) return std::string();
-  const std::string candidates[] = {
-      ModelDir.empty() ? std::string() : IncludeTrailingPathDelimiter(ModelDir) + bare,
-      base::DataDirectory.empty()
-          ? std::string()
-          : IncludeTrailingPathDelimiter(base::DataDirectory) + "AirSpring" + PathDelim + bare,
-  };
-  for (const std::string& c : candidates)
-    if (!c.empty() && FileExists(c)) return c;
-  return std::string();
-}
-
 TAirSpringSimTable::TAirSpringSimTable(TObject* Owner) : model::TCustomDataSet(Owner) {
   SetNTableData(2);
   ClearTables(1);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/data/DataSets.h"
+#include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "numerics/DyxOArr.h"
 
@@ -34,10 +35,6 @@ constexpr double PAtm = 101325;                      // Pa
 constexpr double GasConstant = 287.058;              // J/(kg K)
 }  // namespace airspring_units
 
-// An existing file named Name is taken as it stands; otherwise the bare file
-// name in ModelDir, then in "<working data folder>/AirSpring/"; the first that
-// exists, else "".
-std::string FindAirSpringTableFile(const std::string& Name, const std::string& ModelDir);
 
 class TAirSpringSimTable : public model::TCustomDataSet {
   ZQ_RW_CLASS(TAirSpringSimTable, model::TCustomDataSet)

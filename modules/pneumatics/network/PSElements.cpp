@@ -1,5 +1,6 @@
 #include "modules/pneumatics/network/PSElements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -11,6 +12,7 @@
 #include "modules/pneumatics/network/PneumaticsText.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 namespace zq::modules::pneumatics {
 
@@ -345,14 +347,137 @@ std::string TPSLine::GetName() const { return NumberedName("Line", fPS ? Positio
 
 void TPSLine::SimulationStart() {
   Diameter = fData[1] / 1000;
+  Leng = fData[0];
   Area = std::numbers::pi * Diameter * Diameter / 4;
+  AirMass = 0;
+  E2D = fData[2];
+  dlN = fData[3];
+  if (fData[4] < 1) fData[4] = 1;
+  fNSegments = int(std::lround(fData[4]));
+  FirstComputation = true;
+  NikuradseModel = Manager().NPKEquation;
+  fPneumaticLineModel = Manager().PneumaticLineModel;
+  if (Diameter > 0) {
+    C = 0.029 * Diameter * Diameter / std::sqrt(Leng / std::pow(Diameter, 1.25) + 510);
+    b = 474 * C / (Diameter * Diameter);
+  } else {
+    C = 0;
+    b = 1;
+  }
+  ReStar = C > 0 ? Area * LaminarConstant / (Diameter * C * AtmosphericPressure * ReferenceDensity) : 0;
+  vPrev = 0;
+  StaticModel = fPneumaticLineModel != plmDynamic;
+  if (PStat == 0) PStat = AtmosphericPressure;
+  if (dlN < 0.1) dlN = 1;
+}
+
+double TPSLine::FDarcy(double Re) const {
+  if (Re <= 2000) return Re > 0.01 ? 64 / Re : 6400;
+  if (Re < 4000) {
+    const double f0 = FDarcy(1999.9999999999), f1 = FDarcy(4000.0000000001);
+    return f0 + (f1 - f0) * (Re - 2000) / 2000;
+  }
+  double f = 0.3164 / std::pow(Re, 0.25);
+  // The refinements are bounded; the last value is kept when a bound is met.
+  if (fPneumaticLineModel == plmAtlas || fPneumaticLineModel == plmFM) {
+    if (NikuradseModel)
+      for (int k = 0; k < 50; ++k) {
+        const double r = 2 * std::log10(Re * std::sqrt(f)) - 0.8;
+        const double next = 1 / (r * r);
+        const bool done = std::fabs(next - f) <= 1e-4 * f;
+        f = next;
+        if (done) break;
+      }
+    return f;
+  }
+  if (E2D > 0) {
+    for (int k = 0; k < 50; ++k) {
+      const double r = 1.14 - 2 * std::log10(E2D + 9.35 / (Re * std::sqrt(f)));
+      const double next = 1 / (r * r);
+      const bool done = std::fabs(next - f) <= 1e-6 * f;
+      f = next;
+      if (done) break;
+    }
+    if (Re > 200 / (std::sqrt(f) * E2D)) {
+      const double r = 1.14 - 2 * std::log10(E2D);
+      f = 1 / (r * r);
+    }
+  }
+  return f;
+}
+
+double TPSLine::ComputeFlowRate() {
+  if (!StaticModel || !Enabled() || !nodes[0] || !nodes[1] || !(C > 0)) return mdot = 0;
+  SetUpstreamState();
+  // No air flows out of a vacuum (and x would be no number).
+  if (!(p1 > 0)) return mdot = 0;
+  const double x = p2 / p1;
+  auto G = [&](double r) {
+    const double g = C * p1 * ReferenceDensity;
+    if (r <= b) return g;
+    const double q = (r - b) / (1 - b);
+    return g * std::sqrt(std::fabs(1 - q * q));
+  };
+  double flow = 0;
+  if (fPneumaticLineModel == plmAtlas) {
+    // The laminar limit stays between the critical ratio and 1.
+    const double beta = std::clamp(ReStar * AtmosphericPressure / p1, 0.0, 1.0);
+    const double d = b + (1 - b) * std::sqrt(1 - beta * beta);
+    flow = x > d ? (d < 1 ? G(d) * (1 - x) / (1 - d) : 0.0) : G(x);
+    flow *= std::sqrt(ReferenceTemperature / T1);
+    Re = ro1 > 0 ? ReynoldsNumber(flow / (ro1 * Area)) : 0;
+  } else {
+    // The iteration starts from the last flow, or from the sonic law.
+    double q = std::fabs(mdot);
+    if (FirstComputation || mdot < 1e-9) {
+      q = G(x);
+      FirstComputation = false;
+    }
+    if (q < 1e-15) return mdot = q;
+    double w = ro1 > 0 ? q / (ro1 * Area) : 0;
+    const double mu = AirViscosity(T1);
+    for (int pass = 0; pass < 100; ++pass) {
+      Re = ro1 * std::fabs(w) * Diameter / mu;
+      if (!sim::DiagnosticValues.empty() && sim::DiagnosticValues.size() > 300) sim::DiagnosticValues[300] = Re;
+      const double f = FDarcy(Re);
+      double next;
+      if (fPneumaticLineModel == plmFM)
+        next = std::sqrt(std::max(0.0, (p1 * p1 - p2 * p2) / p1 / ro1 / (f * Leng / Diameter + 2 * std::log(p1 / p2))));
+      else
+        next = std::sqrt(std::max(0.0, (p1 - p2) / (f * ro1 * Leng / (2 * Diameter))));
+      const bool done = pass >= 1 && std::fabs(next - w) <= 1e-4;
+      w = next;
+      if (done) break;
+    }
+    vPrev = w;
+    flow = w * ro1 * Area;
+  }
+  if (fPneumaticLineModel == plmAtlas && sim::DiagnosticValues.size() > 300) sim::DiagnosticValues[300] = Re;
+  if (!PositiveFlow) flow = -flow;
+  mdot = flow;
+  return mdot;
+}
+
+double TPSLine::Velocity() {
+  if (!(Diameter > 0)) return 0;
+  if (nodes[0] && nodes[1]) SetUpstreamState();
+  return ro1 > 0 ? mdot / (ro1 * std::numbers::pi * Diameter * Diameter / 4) : 0;
+}
+
+std::string TPSLine::ModelTypeName() const {
+  switch (fPneumaticLineModel) {
+    case plmAtlas: return "\"Altas\"";
+    case plmFM: return "\"" + base::LocalisedStrings(2322) + "\"";
+    case plmDarcyWeisbach: return "\"" + base::LocalisedStrings(2323) + "\"";
+    default: return std::string();
+  }
 }
 
 bool TPSLine::Verify(std::vector<std::string>& Messages) {
   bool ok = TPSConnection::Verify(Messages);
-  // The flow laws of lines are not computed: a run with an enabled line
-  // would pass no air through it and still look sound.
-  if (fData.size() > 1 && fData[1] / 1000 > 1e-4) {
+  // The dynamic line model is not computed: a run with an enabled line
+  // under it would pass no air through it and still look sound.
+  if (Manager().PneumaticLineModel == plmDynamic && fData.size() > 1 && fData[1] / 1000 > 1e-4) {
     Messages.push_back(TextWithArgument(TextElementNotComputed, FullName(true)));
     ok = false;
   }

@@ -241,17 +241,39 @@ class TPSOrifice : public TPSConnection {
   void DeriveCoefficients();
 };
 
-// A pneumatic line: its record (length, diameter, roughness, exponent,
-// segments). Its flow law is not computed here: a run refuses a system
-// with an enabled line (Verify), so no line ever passes air silently as 0.
+enum TPneumaticLineModel : int;
+
+// A pneumatic line (a tube): its record (length, diameter, relative
+// roughness, exponent, segments) and its flow between its two nodes by the
+// manager's line model:
+//   Atlas: the sonic-conductance law of a tube, C = 0.029 D^2 /
+//     sqrt(L / D^1.25 + 510), b = 474 C / D^2, linear in the pressure drop
+//     below the laminar limit;
+//   FM: isothermal compressible pipe flow with Darcy friction,
+//     w^2 = (p1^2 - p2^2) / (p1 rho1 (f L / D + 2 ln(p1 / p2)));
+//   Darcy-Weisbach: incompressible, w^2 = 2 D (p1 - p2) / (f rho1 L).
+// The dynamic model (segment pressures and flows integrated with the tree)
+// is not computed: a run refuses an enabled line under it (Verify).
 class TPSLine : public TPSConnection {
  public:
   explicit TPSLine(TPneumaticSystem* Owner);
   std::string GetName() const override;
+  // The working values from the parameters and the manager's options.
   void SimulationStart() override;
-  double ComputeFlowRate() override { return mdot = 0; }
-  std::string ModelTypeName() const override { return "line"; }
+  double ComputeFlowRate() override;
+  double Velocity() override;
+  std::string ModelTypeName() const override;
   bool Verify(std::vector<std::string>& Messages) override;
+  // The Darcy friction factor at Reynolds number Re for the line's model.
+  double FDarcy(double Re) const;
+
+  TPneumaticLineModel fPneumaticLineModel = TPneumaticLineModel(3);  // dynamic
+  double C = 0, b = 1;
+  double vPrev = 0;
+  double Leng = 3, E2D = 0.01, dlN = 1, PStat = AtmosphericPressure;
+  int fNSegments = 10;
+  bool NikuradseModel = false;
+  bool FirstComputation = true;
   double AirMass = 0;
 };
 

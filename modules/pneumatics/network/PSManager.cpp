@@ -8,6 +8,7 @@
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
 #include "model/data/DataItems.h"
+#include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSRun.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
@@ -96,7 +97,7 @@ double TPSManager::ValveTimeConstant() { return std::fabs(GetRealValues(2)) / 10
 TPressureType TPSManager::GetPressureType() const {
   // The first air spring's table decides; a model without air springs is
   // gauge.
-  return ptGauge;
+  return ASTList().empty() ? ptGauge : ASTList().front()->PressureType();
 }
 
 void TPSManager::SetPSOrificeModel(TPSOrificeModel Value) {
@@ -186,7 +187,18 @@ void TPSManager::SimulationStart(bool Start) {
 }
 
 bool TPSManager::Verify(std::vector<std::string>& Messages, bool EnabledOnly) {
+  for (TPSSimAirSpring* a : ASTList()) a->Verify(&Messages);
+  for (TPSSimAirSpring* a : DiffAirSprings()) a->Verify(&Messages);
   bool result = Messages.empty();
+  if (!PSList().empty() && EnabledOnly)
+    for (TPSSimAirSpring* a : ASTList()) {
+      const auto users = std::count_if(PSList().begin(), PSList().end(),
+                                       [a](const auto& s) { return s->Enabled && s->ASTIncluded(*a); });
+      if (users > 1) {
+        Messages.push_back(TextWithArgument(TextAirSpringInTwoSystems, a->FullName()));
+        result = false;
+      }
+    }
   bool anyEnabled = false;
   for (const auto& s : PSList()) {
     anyEnabled = anyEnabled || s->Enabled;
@@ -209,6 +221,7 @@ void TPSManager::EarlyFinish() {
     return;
   }
   if (RunServices().KeepReachedState) RunServices().KeepReachedState();
+  for (TPSSimAirSpring* a : ASTList()) a->AcceptActualState();
   for (const auto& s : PSList()) s->AcceptActualState();
 }
 
@@ -250,32 +263,51 @@ void TPSManager::ReadRigidChamberDataFromString(TPneumaticSystem& System, const 
 
 // ---------------------------------------------------------------- start values
 
+// Two entries per air spring (its nominal force in kN and its nominal
+// height), then the systems' local nodes.
 int TPSManager::InitialCount() const {
-  int n = 0;
+  int n = 2 * int(ASTList().size());
   for (const auto& s : PSList()) n += s->InitialCount();
   return n;
 }
 
 std::string TPSManager::GetInitialName(int Index) const {
+  if (Index < 0) return {};
+  const int springs = 2 * int(ASTList().size());
+  if (Index < springs)
+    return ASTList()[size_t(Index / 2)]->FullName() + (Index % 2 == 0 ? " Force0" : " Height0");
+  Index -= springs;
   for (const auto& s : PSList()) {
-    if (Index < s->InitialCount()) return Index >= 0 ? s->GetInitialName(Index) : std::string();
+    if (Index < s->InitialCount()) return s->GetInitialName(Index);
     Index -= s->InitialCount();
   }
   return {};
 }
 
 double TPSManager::GetInitialValue(int Index) const {
+  if (Index < 0) return 0;
+  const int springs = 2 * int(ASTList().size());
+  if (Index < springs) return ASTList()[size_t(Index / 2)]->Nominal(Index % 2);
+  Index -= springs;
   for (const auto& s : PSList()) {
-    if (Index < s->InitialCount()) return Index >= 0 ? s->GetInitialValue(Index) : 0;
+    if (Index < s->InitialCount()) return s->GetInitialValue(Index);
     Index -= s->InitialCount();
   }
   return 0;
 }
 
 void TPSManager::SetInitialValue(int Index, double Value) {
+  if (Index < 0) return;
+  const int springs = 2 * int(ASTList().size());
+  if (Index < springs) {
+    // The nominal force is kept in kN, as it is shown.
+    ASTList()[size_t(Index / 2)]->SetNominal(Index % 2, Value);
+    return;
+  }
+  Index -= springs;
   for (const auto& s : PSList()) {
     if (Index < s->InitialCount()) {
-      if (Index >= 0) s->SetInitialValue(Index, Value);
+      s->SetInitialValue(Index, Value);
       return;
     }
     Index -= s->InitialCount();

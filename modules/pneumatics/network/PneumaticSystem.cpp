@@ -7,6 +7,7 @@
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
+#include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PSRun.h"
 #include "numerics/Gauss.h"
@@ -182,8 +183,8 @@ TPSCustomNode* TPneumaticSystem::NameToNode(const std::string& NodeName) const {
     const int k = NumberAfter(name, 13);
     return k >= 1 && size_t(k) <= RigidChamberList.size() ? RigidChamberList[size_t(k - 1)].get() : nullptr;
   }
-  // The chambers of the model's air springs are not part of this program.
-  return nullptr;
+  TPSSimAirSpring* spring = FindSimAirSpring(name);
+  return spring ? spring->Chamber() : nullptr;
 }
 
 // ---------------------------------------------------------------- record
@@ -608,8 +609,31 @@ bool TPneumaticSystem::Verify(std::vector<std::string>& Messages) {
 }
 
 void TPneumaticSystem::AcceptActualState() {
-  // Rigid chambers take the state of the air springs they serve; air springs
-  // are not part of this program, so there is nothing to take.
+  if (!Enabled) return;
+  // A rigid chamber joined to an air spring keeps the pressure it reached.
+  auto isSpring = [](TPSCustomNode* n) {
+    return n && std::any_of(ASTList().begin(), ASTList().end(), [n](TPSSimAirSpring* a) { return a->Chamber() == n; });
+  };
+  auto rigid = [this](TPSCustomNode* n) -> TPSRigidChamber* {
+    for (const auto& c : RigidChamberList)
+      if (c.get() == n) return c.get();
+    return nullptr;
+  };
+  ForEachConnection([&](TPSConnection* c) {
+    for (int i = 1; i <= 2; ++i) {
+      if (!isSpring(c->GetNode(i))) continue;
+      if (TPSRigidChamber* r = rigid(c->GetNode(3 - i))) r->Pressure0 = r->GetPressure() - 101325;
+    }
+  });
+}
+
+bool TPneumaticSystem::ASTIncluded(TPSSimAirSpring& Spring) const {
+  TPSChamber* chamber = Spring.Chamber();
+  bool found = false;
+  ForEachConnection([&](TPSConnection* c) {
+    if (chamber && (c->GetNode(1) == chamber || c->GetNode(2) == chamber)) found = true;
+  });
+  return found;
 }
 
 }  // namespace zq::modules::pneumatics

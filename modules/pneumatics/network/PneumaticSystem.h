@@ -57,6 +57,8 @@ class TSubPS {
   std::vector<TPSCustomElement*> Elements;
 };
 
+class TPSSimAirSpring;
+
 class TPneumaticSystem {
  public:
   // Name "PS <n>" with n = Count + 1 (Count: the systems already listed).
@@ -116,7 +118,11 @@ class TPneumaticSystem {
   void CorrectMasses();
   // Every connection's check; false when one failed.
   bool Verify(std::vector<std::string>& Messages);
+  // Rigid chambers joined to air springs take their present gauge pressure
+  // as start pressure.
   void AcceptActualState();
+  // Some connection ends at the spring's chamber.
+  bool ASTIncluded(TPSSimAirSpring& Spring) const;
 
   std::string Name;
   bool Enabled = true;

@@ -11,6 +11,9 @@ inline constexpr int TextRigidChamberWithoutAir = 92641;
 // "%s: this kind of pneumatic element is not computed in a run."
 inline constexpr int TextElementNotComputed = 92642;
 
+// "%s: the air spring is joined to more than one enabled pneumatic system."
+inline constexpr int TextAirSpringInTwoSystems = 2286;
+
 // Text N with its one argument (the text and the argument when the text
 // takes none or is missing).
 std::string TextWithArgument(int N, const std::string& Argument);

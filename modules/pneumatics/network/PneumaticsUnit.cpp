@@ -1,11 +1,13 @@
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PSRun.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
@@ -33,6 +35,23 @@ class TIcfPneumatics : public simshell::IIcfPneumatics {
     return PSList().back()->ReadClassParameters(Reader, S);
   }
   void WritePneumatics(TStringList& Lines) override { Manager().Save(Lines); }
+  int ReadAst(base::TReadUtil& Reader, std::string& S) override {
+    // Without springs in the run the section stays as it was written.
+    if (ASTList().empty()) return -1;
+    ASTFileList().clear();
+    return pneumatics::ReadAST(ASTList(), Reader, S);
+  }
+  void WriteAst(TStringList& Lines) override {
+    if (ASTList().empty()) return;
+    const std::string text = SaveASTAsString(true);
+    size_t start = 0;
+    while (!text.empty() && start <= text.size()) {
+      size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      Lines.Add(text.substr(start, end - start));
+      start = end + 2;
+    }
+  }
 };
 
 TIcfPneumatics IcfReader;
@@ -59,15 +78,25 @@ bool Verified() {
 }
 
 void SimulationStarts(bool Start) {
-  if (PSList().empty()) return;
+  if (PSList().empty() && ASTList().empty() && DiffAirSprings().empty()) return;
   if (Start) {
-    if (PSPresented() && !Verified()) {
-      // The run does not start with systems it cannot compute.
+    if ((PSPresented() || !ASTList().empty() || !DiffAirSprings().empty()) && !Verified()) {
+      // The run does not start with systems or springs it cannot compute.
       sim::RaiseRunError(2284, 2284);
       return;
     }
+    // A spring whose chamber is in an enabled system takes its force from
+    // its air; the others look it up at their constant air.
+    for (TPSSimAirSpring* a : ASTList()) {
+      const bool inSystem = std::any_of(PSList().begin(), PSList().end(),
+                                        [a](const auto& s) { return s->Enabled && s->ASTIncluded(*a); });
+      a->SetPSEnabled(inSystem && !RunServices().InAnalysis());
+      a->SimulationStart();
+    }
     RunServices().RunStartFlag = true;
-  } else if (PSPresented()) {
+  } else if (PSPresented() || !ASTList().empty()) {
+    // The springs' reached state may become the new start state even
+    // without a system.
     Manager().EarlyFinish();
   }
   for (const auto& s : PSList()) s->SimulationStart(Start);
@@ -125,6 +154,8 @@ void FreePneumaticsUnit() {
 
 std::string PneumaticsReport(const std::string& Indent) {
   std::string out;
+  for (const TPSSimAirSpring* a : ASTList()) out += Indent + a->Report() + "\n";
+  for (const TPSSimAirSpring* a : DiffAirSprings()) out += Indent + a->Report() + "\n";
   char buf[512];
   auto number = [&buf](double v) {
     std::snprintf(buf, sizeof buf, "%.17g", v);

@@ -1,0 +1,51 @@
+#pragma once
+// The contact elements of the ballast's collision pairs, made as the
+// simulation computes them: two circles get a sphere-sphere element, an edge
+// and a circle a sphere-plane element, a vertex and a circle a point-sphere
+// element, a vertex and an edge a one-point plane contact. All geometry is
+// given in the bodies' frames, so an element needs no update while its pair
+// lives. Plane-point elements of pairs that went wait in an idle pool and
+// serve the next vertex-edge pairs.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "modules/ballast/BallastParameters.h"
+#include "sim/contact/basic/SimPlaneContacts.h"
+#include "sim/contact/pointsets/SimContPlanePoint.h"
+
+namespace zq::modules::ballast {
+
+class TBallastContactElements : public TContactElementSink {
+ public:
+  explicit TBallastContactElements(const TBallastParameters& Ballast) : fBallast(Ballast) {}
+  ~TBallastContactElements() override;
+
+  // The simulation body of a collision body.
+  std::function<sim::TSimCustomBody*(int32_t iBody)> SimBody;
+
+  void* CreateElement(const TCustomCollisionPair& Pair, const TPairContactParameters& P) override;
+  void RemoveElement(const TCustomCollisionPair& Pair, void* Element) override;
+
+  // The elements computed with the ballast's forces: circle kinds, and the
+  // plane-point contacts of vertex-edge pairs.
+  const std::vector<std::unique_ptr<sim::TSimBasicContact>>& SpherePlaneList() const { return fSpherePlane; }
+  const std::vector<std::unique_ptr<sim::TNumericContPlanePoint>>& PointsPlaneList() const { return fPointsPlane; }
+  // The idle pool: the last idle element, or a new one when it is empty;
+  // and the way back into it.
+  std::unique_ptr<sim::TNumericContPlanePoint> GetSimContactFrc();
+  void MoveToIdleSimContactFrc(std::unique_ptr<sim::TNumericContPlanePoint> Element);
+  int IdleCount() const { return int(fIdle.size()); }
+
+ private:
+  // The edge's outward normal in its body's frame.
+  numerics::TVector3 EdgeNormal(const TBallastOriVertex& Edge) const;
+  void SetBodies(sim::TSimBiLinkElement& E, int32_t Body1, int32_t Body2) const;
+  const TBallastParameters& fBallast;
+  std::vector<std::unique_ptr<sim::TSimBasicContact>> fSpherePlane;
+  std::vector<std::unique_ptr<sim::TNumericContPlanePoint>> fPointsPlane;
+  std::vector<std::unique_ptr<sim::TNumericContPlanePoint>> fIdle;
+};
+
+}  // namespace zq::modules::ballast

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/ReadUtil.h"
+#include "modules/ballast/BallastStatistic.h"
+#include "platform/Dialogs.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Random.h"
+
+using namespace zq;
+using namespace zq::modules::ballast;
+
+namespace {
+
+std::string TempFile(const std::string& Name) {
+  return (std::filesystem::temp_directory_path() / ("ballast_stat_" + Name)).string();
+}
+
+std::string FileBytes(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& Name, const std::string& Text) {
+  std::ofstream out(Name, std::ios::binary);
+  out << Text;
+}
+
+// Collects the messages shown while it lives.
+struct TMessages {
+  std::vector<platform::TMessageRequest> Shown;
+  platform::TMessageHandler Old;
+  TMessages() {
+    Old = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      Shown.push_back(r);
+      return platform::TMessageAnswer{platform::mrOk};
+    });
+  }
+  ~TMessages() { platform::SetMessageHandler(Old); }
+};
+
+// Chi-squared statistic of observed counts against expected shares.
+double ChiSquared(const std::vector<int>& Counts, const std::vector<double>& Shares) {
+  double total = 0, s = 0, n = 0;
+  for (double w : Shares) total += w;
+  for (int c : Counts) n += c;
+  for (size_t i = 0; i < Counts.size(); ++i) {
+    const double e = n * Shares[i] / total;
+    s += (Counts[i] - e) * (Counts[i] - e) / e;
+  }
+  return s;
+}
+
+}  // namespace
+
+// The sample of a new one-variant object, as the statistics file is
+// documented (UTF-8 here; the file holds it in code page 1251 with CR LF).
+const char* const NewObjectSample[] = {
+    "bst",
+    "$ Статистические параметры частиц",
+    "  numofvertices={",
+    "    3, 1, ",
+    "   };",
+    "  densities={",
+    "    7800, 0, ",
+    "   };",
+    "  $ для 3-угольников",
+    "    irregularity=0; ",
+    "    convexity = true;",
+    "    iscircle = false;",
+    "    overalldimension={",
+    "      1 |",
+    "     };",
+    "    rx={",
+    "      0.1, 1, ",
+    "     };",
+    "    ry={",
+    "      0.1, 1, ",
+    "     };",
+};
+
+TEST(BallastStatistic, NewObjectSavesTheSampleByteForByte) {
+  std::string expected;
+  for (const char* line : NewObjectSample) expected += Utf8ToAnsi(line, 1251) + "\r\n";
+  // The "С" of "Статистические" is 0xD1 in code page 1251.
+  ASSERT_EQ(uint8_t(expected[7]), 0xD1);
+  const std::string name = TempFile("new.bst");
+  TBallastStatistic s;
+  s.SaveToFile(name);
+  EXPECT_EQ(FileBytes(name), expected);
+  std::filesystem::remove(name);
+}
+
+TEST(BallastStatistic, SavedAndLoadedKeepsEveryFigureWithinSinglePrecision) {
+  TBallastStatistic s(2);
+  s.SetNumOfVerticies(1, 5);
+  s.SetNumOfVerticiesFrecuencies(0, 0.3);
+  s.SetNumOfVerticiesFrecuencies(1, 2.7);
+  s.Densities.SetValues(1, 2650.5);
+  T2DHistogram& h = s.GetOverallDimensions(1);
+  h.SetCountX(3);
+  h.SetCountY(2);
+  for (int i = 0; i < 3; ++i) h.SetX(i, 0.02 * (i + 1) + 1e-7);
+  for (int j = 0; j < 2; ++j) h.SetY(j, 0.035 * (j + 1));
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) h.SetFrequencies(i, j, 0.1 * (1 + i + 3 * j) + 1.0 / 3.0);
+  h.Irregularity = 0.123456789;
+  h.Convexity = false;
+  h.IsCircle = true;
+  const std::string name = TempFile("roundtrip.bst");
+  s.SaveToFile(name);
+
+  TBallastStatistic r;
+  r.LoadFromFile(name);
+  ASSERT_EQ(r.NumOfNumOfVerticies(), 2);
+  auto near6 = [](double a, double b) { EXPECT_NEAR(a, b, 1e-6 * std::max(1.0, std::fabs(b))) << b; };
+  for (int k = 0; k < 2; ++k) {
+    near6(r.GetNumOfVerticies(k), s.GetNumOfVerticies(k));
+    near6(r.GetNumOfVerticiesFrecuencies(k), s.GetNumOfVerticiesFrecuencies(k));
+    near6(r.Densities.GetValues(k), s.Densities.GetValues(k));
+    const T2DHistogram& a = r.GetOverallDimensions(k);
+    const T2DHistogram& b = s.GetOverallDimensions(k);
+    ASSERT_EQ(a.CountX(), b.CountX());
+    ASSERT_EQ(a.CountY(), b.CountY());
+    near6(a.Irregularity, b.Irregularity);
+    EXPECT_EQ(a.Convexity, b.Convexity);
+    EXPECT_EQ(a.IsCircle, b.IsCircle);
+    for (int j = 0; j < b.CountY(); ++j)
+      for (int i = 0; i < b.CountX(); ++i) near6(a.GetFrequencies(i, j), b.GetFrequencies(i, j));
+    for (int i = 0; i < b.CountX(); ++i) near6(a.GetX(i), b.GetX(i));
+    for (int j = 0; j < b.CountY(); ++j) near6(a.GetY(j), b.GetY(j));
+  }
+  // A loaded value passes through single precision.
+  EXPECT_EQ(r.GetNumOfVerticiesFrecuencies(0), double(0.3f));
+  std::filesystem::remove(name);
+}
+
+TEST(BallastStatistic, DrawWithAllSharesZeroGivesTheFirstVariant) {
+  TBallastStatistic s(3);
+  for (int k = 0; k < 3; ++k) {
+    s.SetNumOfVerticies(k, 4 + k);
+    s.SetNumOfVerticiesFrecuencies(k, 0);
+  }
+  RandSeed = 7;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(s.GetRandStatState().n, 4);
+}
+
+TEST(BallastStatistic, VariantsAreDrawnByTheirShares) {
+  TBallastStatistic s(2);
+  s.SetNumOfVerticies(0, 4);
+  s.SetNumOfVerticies(1, 6);
+  s.SetNumOfVerticiesFrecuencies(0, 1);
+  s.SetNumOfVerticiesFrecuencies(1, 3);
+  s.Densities.SetValues(1, 2000);
+  RandSeed = 2024;
+  std::vector<int> counts(2);
+  for (int i = 0; i < 100000; ++i) {
+    const TStatState st = s.GetRandStatState();
+    ASSERT_TRUE(st.n == 4 || st.n == 6);
+    ++counts[st.n == 6];
+    if (st.n == 6) {
+      ASSERT_EQ(st.Density, 2000);
+    }
+  }
+  // 1 degree of freedom: 10.83 is the 0.1 % point.
+  EXPECT_LT(ChiSquared(counts, {1, 3}), 10.83);
+}
+
+TEST(BallastStatistic, SizeClassesAreDrawnByTheirCellWeights) {
+  TBallastStatistic s(1);
+  T2DHistogram& h = s.GetOverallDimensions(0);
+  h.SetCountX(3);
+  const double wx[] = {1, 2, 5};
+  for (int i = 0; i < 3; ++i) {
+    h.SetX(i, 0.1 * (i + 1));
+    h.SetFrequencies(i, 0, wx[i]);
+  }
+  h.SetY(0, 0.7);
+  RandSeed = 99;
+  std::vector<int> cx(3);
+  for (int n = 0; n < 100000; ++n) {
+    const TStatState st = s.GetRandStatState();
+    ASSERT_EQ(st.Ry, 0.7);
+    ++cx[size_t(std::lround(st.Rx * 10) - 1)];
+  }
+  // 2 degrees of freedom: 13.82 is the 0.1 % point.
+  EXPECT_LT(ChiSquared(cx, {1, 2, 5}), 13.82);
+
+  TBallastStatistic t(1);
+  T2DHistogram& g = t.GetOverallDimensions(0);
+  g.SetCountY(3);
+  const double wy[] = {4, 1, 1};
+  for (int j = 0; j < 3; ++j) {
+    g.SetY(j, 0.2 * (j + 1));
+    g.SetFrequencies(0, j, wy[j]);
+  }
+  g.SetX(0, 0.05);
+  std::vector<int> cy(3);
+  for (int n = 0; n < 100000; ++n) {
+    const TStatState st = t.GetRandStatState();
+    ASSERT_EQ(st.Rx, 0.05);
+    ++cy[size_t(std::lround(st.Ry * 5) - 1)];
+  }
+  EXPECT_LT(ChiSquared(cy, {4, 1, 1}), 13.82);
+}
+
+TEST(BallastStatistic, DrawGivesTheVariantsFlagsAndRoundsTheVertexCountToEven) {
+  TBallastStatistic s(1);
+  s.SetNumOfVerticies(0, 4.5);
+  T2DHistogram& h = s.GetOverallDimensions(0);
+  h.Irregularity = 0.4;
+  h.Convexity = false;
+  h.IsCircle = true;
+  const TStatState st = s.GetRandStatState();
+  EXPECT_EQ(st.n, 4);
+  EXPECT_EQ(st.Irregularity, 0.4);
+  EXPECT_FALSE(st.Convexity);
+  EXPECT_TRUE(st.IsCircle);
+  EXPECT_EQ(st.Density, 7800);
+  s.SetNumOfVerticies(0, 5.5);
+  EXPECT_EQ(s.GetRandStatState().n, 6);
+}
+
+TEST(BallastStatistic, DrawRecomputesTheXMarginalOfTheVariant) {
+  TBallastStatistic s(1);
+  T2DHistogram& h = s.GetOverallDimensions(0);
+  h.SetCountX(2);
+  h.SetCountY(2);
+  h.SetFrequencies(1, 1, 3);
+  h.X.SetFrequencies(0, 100);  // stale weights
+  h.X.SetFrequencies(1, 100);
+  s.GetRandStatState();
+  EXPECT_EQ(h.X.GetFrequencies(0), 1);  // cell (0, 0) of a new histogram
+  EXPECT_EQ(h.X.GetFrequencies(1), 3);
+}
+
+TEST(T2DHistogram, CellChangesMoveTheMarginalsByTheirDifference) {
+  T2DHistogram h(2, 2);
+  EXPECT_EQ(h.GetFrequencies(0, 0), 1);
+  EXPECT_EQ(h.X.GetFrequencies(0), 1);
+  EXPECT_EQ(h.Y.GetFrequencies(0), 1);
+  h.SetFrequencies(1, 0, 2);
+  h.SetFrequencies(1, 1, 5);
+  h.SetFrequencies(1, 0, 0.5);
+  EXPECT_EQ(h.X.GetFrequencies(1), 5.5);
+  EXPECT_EQ(h.Y.GetFrequencies(0), 1.5);
+  EXPECT_EQ(h.Y.GetFrequencies(1), 5);
+  EXPECT_EQ(h.GetCounts(0), 2);
+  EXPECT_EQ(h.GetCounts(2), 0);
+  EXPECT_EQ(h.GetSerials(1), &h.Y);
+  EXPECT_EQ(h.GetSerials(2), nullptr);
+}
+
+TEST(T2DHistogram, ResizingKeepsTheCellsOfClassesThatStay) {
+  T2DHistogram h(3, 2);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) h.SetFrequencies(i, j, 10 * j + i + 1);
+  const double mx0 = h.X.GetFrequencies(0), mx1 = h.X.GetFrequencies(1);
+  h.SetCountX(2);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(h.GetFrequencies(i, j), 10 * j + i + 1);
+  EXPECT_EQ(h.X.GetFrequencies(0), mx0);
+  EXPECT_EQ(h.X.GetFrequencies(1), mx1);
+  h.SetCountX(3);
+  for (int j = 0; j < 2; ++j) EXPECT_EQ(h.GetFrequencies(2, j), 0);
+  EXPECT_EQ(h.X.GetFrequencies(2), 0);
+  EXPECT_EQ(h.GetFrequencies(1, 1), 12);
+  h.SetCountY(1);
+  EXPECT_EQ(h.GetFrequencies(1, 0), 2);
+}
+
+TEST(BallastStatistic, VariantCountChangesAsDocumented) {
+  TBallastStatistic s(2);
+  s.SetNumOfVerticies(1, 7);
+  s.SetNumOfNumOfVerticies(2);
+  EXPECT_EQ(s.GetNumOfVerticies(1), 7);
+  s.SetNumOfNumOfVerticies(3);
+  ASSERT_EQ(s.NumOfNumOfVerticies(), 3);
+  EXPECT_EQ(s.GetNumOfVerticies(2), 0);
+  EXPECT_EQ(s.GetNumOfVerticiesFrecuencies(2), 0);
+  EXPECT_EQ(s.Densities.GetValues(2), 0);
+  EXPECT_EQ(s.GetOverallDimensions(2).CountX(), 1);
+  EXPECT_EQ(s.GetOverallDimensions(2).GetFrequencies(0, 0), 1);
+  EXPECT_EQ(s.GetNumOfVerticies(1), 7);
+  s.SetNumOfNumOfVerticies(1);
+  EXPECT_EQ(s.Densities.Count(), 1);
+}
+
+TEST(BallastStatistic, MaxRIsTheLargestClassSize) {
+  TBallastStatistic s(2);
+  s.GetOverallDimensions(1).SetY(0, 0.25);
+  EXPECT_EQ(s.MaxR(), 0.25);
+  TBallastStatistic none(0);
+  EXPECT_EQ(none.MaxR(), -1);
+}
+
+TEST(BallastStatistic, CopiesAreIndependent) {
+  TBallastStatistic s(2);
+  s.GetOverallDimensions(1).SetCountX(2);
+  s.GetOverallDimensions(1).SetFrequencies(1, 0, 4);
+  TBallastStatistic c(1);
+  c.Assign(s);
+  ASSERT_EQ(c.NumOfNumOfVerticies(), 2);
+  EXPECT_EQ(c.GetOverallDimensions(1).GetFrequencies(1, 0), 4);
+  // The marginals are copied and then moved by the difference of every
+  // cell set on the resized table, so the copied cell's weight counts twice.
+  EXPECT_EQ(c.GetOverallDimensions(1).X.GetFrequencies(1), 8);
+  s.GetOverallDimensions(1).SetFrequencies(1, 0, 9);
+  EXPECT_EQ(c.GetOverallDimensions(1).GetFrequencies(1, 0), 4);
+  auto copy = s.GetOverallDimensions(1).CreateCopy();
+  EXPECT_EQ(copy->GetFrequencies(1, 0), 9);
+  EXPECT_TRUE(copy->Convexity);
+}
+
+namespace {
+
+// Reads a statistics text (without the signature) from a string.
+int Load(TBallastStatistic& s, const std::string& Text) {
+  auto reader = base::TReadUtil::CreateFromString(Text);
+  return s.LoadFromReadPtr(*reader);
+}
+
+const char* const TwoVariants =
+    "  numofvertices={ 4, 1, 6, 3, };\n"
+    "  densities={ 2600, 0, 2700, 0, };\n"
+    "  $ comment\n"
+    "    irregularity=0.2;\n"
+    "    convexity = true;\n"
+    "    iscircle = false;\n"
+    "    overalldimension={ 1, 2 | 3, 4 | };\n"
+    "    rx={ 0.1, 4, 0.2, 6, };\n"
+    "    ry={ 0.3, 3, 0.4, 7, };\n"
+    "    irregularity=0.5;\n"
+    "    convexity = True;\n"
+    "    iscircle = true;\n"
+    "    overalldimension={ 2 | };\n"
+    "    rx={ 0.15, 2, };\n"
+    "    ry={ 0.15, 2, };\n";
+
+}  // namespace
+
+TEST(BallastStatistic, ReadingStopsAtTheNextSectionAndGivesItsNumber) {
+  TBallastStatistic s;
+  const int section = Load(s, std::string(TwoVariants) + "with end;\n");
+  EXPECT_EQ(section, base::SectionKeywordIndex("end"));
+  ASSERT_EQ(s.NumOfNumOfVerticies(), 2);
+  EXPECT_EQ(s.GetNumOfVerticies(1), 6);
+  EXPECT_EQ(s.Densities.GetValues(1), 2700);
+  const T2DHistogram& a = s.GetOverallDimensions(0);
+  EXPECT_EQ(a.CountX(), 2);
+  EXPECT_EQ(a.CountY(), 2);
+  EXPECT_EQ(a.GetFrequencies(1, 0), 2);
+  EXPECT_EQ(a.GetFrequencies(0, 1), 3);
+  EXPECT_NEAR(a.Irregularity, 0.2, 1e-15);
+  EXPECT_EQ(a.GetX(1), double(0.2f));
+  EXPECT_EQ(a.Y.GetFrequencies(1), 7);
+  const T2DHistogram& b = s.GetOverallDimensions(1);
+  // A capital letter reads as false.
+  EXPECT_FALSE(b.Convexity);
+  EXPECT_TRUE(b.IsCircle);
+  EXPECT_EQ(b.GetX(0), double(0.15f));
+}
+
+TEST(BallastStatistic, ABlockWhoseSizeDisagreesIsRefusedAndTheRestKept) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+  };
+  const std::string head = "numofvertices={ 4, 1, };\n";
+  const TCase cases[] = {
+      {"densities", head + "densities={ 2600, 0, 2700, 0, };\n"},
+      {"rx", head + "irregularity=0.1; overalldimension={ 1, 2 | };\nrx={ 0.1, 1, };\n"},
+      {"ry", head + "overalldimension={ 1 | 2 | };\nrx={ 0.1, 3, };\nry={ 0.2, 1, 0.3, 1, 0.4, 1, };\n"},
+      {"no rows", head + "overalldimension={ 1, 2 };\n"},
+      {"unequal rows", head + "overalldimension={ 1, 2, 3 | 4 | };\n"},
+      {"bad number", head + "irregularity=0.1x;\nfoo=1;\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBallastStatistic s;
+    s.GetOverallDimensions(0).SetX(0, 0.33);
+    TMessages messages;
+    const int section = Load(s, c.Text + "densities={ 999, 0, };\nwith end;\n");
+    EXPECT_EQ(section, 0);
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_EQ(messages.Shown[0].Type, platform::mtError);
+    // What was read before stays; nothing after the refused block is read.
+    EXPECT_EQ(s.GetNumOfVerticies(0), 4);
+    EXPECT_EQ(s.Densities.GetValues(0), 7800);
+    const T2DHistogram& h = s.GetOverallDimensions(0);
+    EXPECT_EQ(h.X.Count(), h.CountX());
+    EXPECT_GE(h.CountX(), 1);
+    EXPECT_GE(h.CountY(), 1);
+  }
+}
+
+TEST(BallastStatistic, AnEmptyVariantListDrawsTheStateOfANewObject) {
+  TBallastStatistic s;
+  Load(s, "numofvertices={ };\nwith end;\n");
+  EXPECT_EQ(s.NumOfNumOfVerticies(), 0);
+  const TStatState st = s.GetRandStatState();
+  const TStatState fresh = TBallastStatistic().GetRandStatState();
+  EXPECT_EQ(st.n, fresh.n);
+  EXPECT_EQ(st.n, 3);
+  EXPECT_EQ(st.Density, 7800);
+  EXPECT_EQ(st.Rx, 0.1);
+  EXPECT_EQ(st.Ry, 0.1);
+  EXPECT_TRUE(st.Convexity);
+  EXPECT_FALSE(st.IsCircle);
+}
+
+TEST(BallastStatistic, AStatementWithoutEqualsEndsTheReading) {
+  TBallastStatistic s;
+  auto reader = base::TReadUtil::CreateFromString("densities={ 1, 0, };\nnonsense;\nirregularity=3;\n");
+  EXPECT_EQ(s.LoadFromReadPtr(*reader), 0);
+  EXPECT_TRUE(reader->FlagEnd);
+  EXPECT_EQ(s.Densities.GetValues(0), 1);
+  EXPECT_EQ(s.GetOverallDimensions(0).Irregularity, 0);
+}
+
+TEST(BallastStatistic, AFileFromDiskDropsItsSignature) {
+  const std::string name = TempFile("disk.bst");
+  WriteFile(name, "bst\r\n  numofvertices={\r\n    8, 2, \r\n   };\r\n");
+  TBallastStatistic s;
+  s.LoadFromFile(name);
+  EXPECT_EQ(s.GetNumOfVerticies(0), 8);
+  EXPECT_EQ(s.GetNumOfVerticiesFrecuencies(0), 2);
+  std::filesystem::remove(name);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The wellpath as far as its survey computations need it: the settings the
+// survey reads (MDIncrement, the tortuosity switch), its two survey lists,
+// the tortuosity and the two designs. Files and the project item come with
+// the wellpath's files.
+
+#include "modules/drillstring/trajectory/BuildTurnRate.h"
+#include "modules/drillstring/trajectory/SurveyPoints.h"
+#include "modules/drillstring/trajectory/Tortuosity.h"
+
+namespace zq::modules::drillstring {
+
+class TWellpath {
+ public:
+  TWellpath() = default;
+  TWellpath(const TWellpath&) = delete;
+  TWellpath& operator=(const TWellpath&) = delete;
+
+  int Count() const { return SurveyPoints.Count(); }
+  double MaximalMD() const { return SurveyPoints.MaximalMD(); }
+  bool TortuosityEnabled() const { return Tortuosity.Enabled; }
+  // A different value is stored and the offsets applied.
+  void SetTortuosityEnabled(bool Value);
+
+  // Empties the survey and the detailed survey.
+  void Clear();
+  // The tortuosity offsets, then the survey recomputed.
+  void ApplyTortuosity() { SurveyPoints.ApplyTortuosity(&Tortuosity); }
+  // Clear, then the stations of the build-and-turn-rate design (not
+  // recomputed).
+  void GenerateTrajectoryByBTRIntervals();
+  // Stores the bottom-point design's values, then generates and computes
+  // its stations.
+  void GenerateByEndPoint(double aMD, double aInc, double aAzi, double aBuildRate, double aTurnRate, double aLength,
+                          double aMDIncrement);
+
+  TWellpath_CurveType CurveType = wctMinCurvature;
+  // MD step for stations added after the last one.
+  float MDIncrement = 10;
+  TSurveyPointList SurveyPoints{this};
+  TWellpath_BottomPointInterval bpInterval{this};
+  TWellpath_btrIntervals btrIntervals{this};
+  TSurveyPointList DetailedSurvey{this};
+  TWellpath_Tortuosity Tortuosity{this};
+  TBTRIntervalsInputType InputType = itFromSurface;
+};
+
+}  // namespace zq::modules::drillstring

@@ -1,0 +1,380 @@
+#include "modules/pneumatics/airspring/SimAirSpring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "model/forces/SpecialForce.h"
+#include "modules/pneumatics/network/PSRun.h"
+#include "results/FrcTrqVarInfo.h"
+#include "modules/pneumatics/network/PneumaticsText.h"
+#include "platform/rtl/Files.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimSubsystemFactory.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "base/Startup.h"
+
+namespace zq::modules::pneumatics {
+
+using numerics::TVector3;
+
+namespace {
+
+constexpr int TextNoTableFile = 2285;
+constexpr int TextNoStartData = 2289;
+// "%s must be positive."
+constexpr int TextNonPositiveParameter = 92643;
+
+model::TAirSpringFrc* AirSpringOf(model::TBasicElement* AParent) {
+  if (auto* sf = dynamic_cast<model::TSpecialFrc*>(AParent)) return dynamic_cast<model::TAirSpringFrc*>(sf->SFrcData());
+  return dynamic_cast<model::TAirSpringFrc*>(AParent);
+}
+
+std::string Number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+void Remove(std::vector<TPSSimAirSpring*>& List, TPSSimAirSpring* Item) {
+  List.erase(std::remove(List.begin(), List.end(), Item), List.end());
+}
+
+constexpr double RT0 = 84151.0527;
+
+}  // namespace
+
+// The Nishimura and Berg models. Nishimura: one state y, the subsystem's
+// coordinate at CoordIndex (velocity level). Berg: the state is the rate of
+// z, the pipe air's displacement (z its time integral), with sign(0) = 0.
+class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
+ public:
+  TNishimura(TSimAirSpring& Owner, bool Berg) : sim::TDiffScalarFrc(nullptr), IsBerg(Berg), fOwner(Owner) {
+    nEquations = 1;
+    isubsParent = Owner.isubsParent;
+  }
+  void compute(double, double, double, double& Value, double& dValueX, double& dValueV) override {
+    Value = dValueX = dValueV = 0;
+  }
+  std::string GetVarName(int) override { return fOwner.FullName() + (IsBerg ? " z'" : " y"); }
+  void ComputeModelParameters() {
+    if (IsBerg) {
+      C1 = Vb0 + Vt > 0 ? n * Ae * Ae * P0 / (Vb0 + Vt) : 0;
+      C2 = Vb0 > 0 ? C1 * Vt / Vb0 : 0;
+      Ap = std::numbers::pi / 4 * Dp * Dp;
+      r = Ap > 0 && Vb0 + Vt > 0 ? Ae * Vt / (Ap * (Vb0 + Vt)) : 0;
+      const double rho = P0 / RT0;
+      d = 0.5 * Ap * rho * Kt * r * r * r;
+      M = Lp * Ap * rho * r * r;
+      return;
+    }
+    const double a = n * Ae * Ae * P0;
+    C1 = Vb0 > 0 ? a / Vb0 : 0;
+    C2 = (P0 - 101325) * dAe;
+    C3 = Vt > 0 ? a / Vt : 0;
+    d = D > 0 ? 0.126 * 9.81 * Ae * Ae * P0 / (RT0 * D * D * D) : 0;
+  }
+  double ForceValue() {
+    const double dh = fOwner.CurrentHeight() - H0;
+    if (IsBerg) return (P0 - 101325) * Ae - C1 * dh - C2 * (dh - lCoordinate0());
+    return (P0 - 101325) * Ae - C2 * dh - C1 * (dh - lCoordinate());
+  }
+  int GetRightHandODE(numerics::VectRPtr rv) override {
+    const double dh = fOwner.CurrentHeight() - H0;
+    if (IsBerg) {
+      const double v = lCoordinate(), sign = v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
+      rv[1] = M > 0 ? (C2 * (dh - lCoordinate0()) - d * v * v * sign) / M : 0;
+    } else {
+      rv[1] = d > 0 ? (C1 * dh - (C1 + C3) * lCoordinate()) / d : 0;
+    }
+    return 1;
+  }
+  // The rate's derivatives by the state (velocity level) and, for Berg, by
+  // its integral, weighted as the tree's step weights them.
+  void AddJacobian(numerics::MatrRPtr Mx) override {
+    sim::TSimSubsystem* s = sim::GetSimSubsystem(isubsParent);
+    if (!Mx || !s || !s->ssTreeInfo || CoordIndex < 1) return;
+    const int k = CoordIndex + s->SizeShift;
+    if (IsBerg) {
+      if (!(M > 0)) return;
+      Mx[k][k] = Mx[k][k] + s->ssTreeInfo->_GAlpha() * 2 * d * std::fabs(lCoordinate()) / M +
+                 s->ssTreeInfo->_GAlpha2() * C2 / M;
+    } else if (d > 0) {
+      Mx[k][k] = Mx[k][k] + s->ssTreeInfo->_GAlpha() * (C1 + C3) / d;
+    }
+  }
+  // Parameters by position. Nishimura: n, Ae, dAe, P0, Vb0, Vt, D, H0, Ks,
+  // Cl, Cs; Berg: n, Ae, P0, Vb0, Vt, Lp, Dp, Kt, H0, Ks, Cl, Cs.
+  int ParameterCount() const { return IsBerg ? 12 : 11; }
+  double* Parameter(int i) {
+    double* pn[11] = {&n, &Ae, &dAe, &P0, &Vb0, &Vt, &D, &H0, &Ks, &Cl, &Cs};
+    double* pb[12] = {&n, &Ae, &P0, &Vb0, &Vt, &Lp, &Dp, &Kt, &H0, &Ks, &Cl, &Cs};
+    if (i < 0 || i >= ParameterCount()) return nullptr;
+    return IsBerg ? pb[i] : pn[i];
+  }
+
+  bool IsBerg = false;
+  double n = 1.4, Ae = 0, dAe = 0, P0 = 0, Vb0 = 0, Vt = 0, D = 0, H0 = 0, Ks = 0, Cl = 0, Cs = 0;
+  double Lp = 0, Dp = 0, Kt = 0;
+  double C1 = 0, C2 = 0, C3 = 0, d = 0, Ap = 0, r = 0, M = 0;
+
+ private:
+  TSimAirSpring& fOwner;
+};
+
+TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AParent) {
+  InpAirSpring = AirSpringOf(AParent);
+  fFullName = ForceName();
+  if (!InpAirSpring) return;
+  fAirSpringModel = InpAirSpring->AirSpringModel();
+  if (fAirSpringModel != model::asmTable) {
+    DiffAirSprings().push_back(this);
+    model::TParameterList* p = InpAirSpring->AirSpringData ? InpAirSpring->AirSpringData->ParameterList : nullptr;
+    if ((fAirSpringModel == model::asmNishimura || fAirSpringModel == model::asmBerg) && p) {
+      fNishimura = std::make_unique<TNishimura>(*this, fAirSpringModel == model::asmBerg);
+      for (int i = 0; i < fNishimura->ParameterCount() && i < p->NParameter(); ++i)
+        AddToRefreshStringList(p->GetParameter(i), fNishimura->Parameter(i));
+      fNishimura->ComputeModelParameters();
+      // Its state follows the subsystem's equations.
+      if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) ss->DiffFrcList.push_back(fNishimura.get());
+    }
+    return;
+  }
+  AirSpringSimTable = std::make_unique<TAirSpringSimTable>();
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  t.fName = fFullName;
+  if (!base::DataDirectory.empty() && !sim::SimulationModelName.empty())
+    t.ModelDir = IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName;
+  AirSpringModelDirectory() = t.ModelDir;
+  // n, Ks, Cl, Cs: numbers at once, expressions at every refresh.
+  if (model::TParameterList* p = InpAirSpring->AirSpringData ? InpAirSpring->AirSpringData->ParameterList : nullptr) {
+    double* target[4] = {&t.n, &t.LateralStiffness, &t.LongitudinalDamping, &t.LateralDamping};
+    for (int i = 0; i < 4 && i < p->NParameter(); ++i) AddToRefreshStringList(p->GetParameter(i), target[i]);
+  }
+  fPSAirSpring = std::make_unique<TPSAirSpring>(t, [this] { return CurrentHeight(); }, fFullName);
+  ASTList().push_back(this);
+}
+
+TSimAirSpring::~TSimAirSpring() {
+  Remove(ASTList(), this);
+  Remove(DiffAirSprings(), this);
+  if (fNishimura)
+    if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) {
+      auto& list = ss->DiffFrcList;
+      list.erase(std::remove(list.begin(), list.end(), static_cast<TObject*>(fNishimura.get())), list.end());
+    }
+}
+
+void TSimAirSpring::RefreshExpressions(bool ForcesOnly) {
+  sim::TSimSpring::RefreshExpressions(ForcesOnly);
+  if (fNishimura) fNishimura->ComputeModelParameters();
+}
+
+std::string TSimAirSpring::FullName() const { return fFullName; }
+
+double TSimAirSpring::CurrentHeight() {
+  if (!InpAirSpring || !SimBody1 || !SimBody2) return 0;
+  ComputePositions(true, true);
+  const TVector3 d = A10.mul(GlobalPoints[2].sub(GlobalPoints[1]));
+  const int axis = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5);
+  double h = d._[axis / 2 + 1];
+  if (axis % 2 != 0) h = -h;
+  if (AirSpringSimTable && !AirSpringSimTable->SI) h *= airspring_units::MetresToInches;
+  return h;
+}
+
+TVector3 TSimAirSpring::RelativeVelocity() {
+  if (!SimBody1 || !SimBody2) return TVector3(0.0);
+  ComputePositions(true, true);
+  TVector3 v1(0.0), v2(0.0);
+  // Body 1's point that coincides with attachment point 2.
+  SimBody1->GetBodyVeloc(GlobalPoints[2].sub(SimBody1->GetRi0Body()), v1, 0, true);
+  int index = IndexPoints[2];
+  SimBody2->GetBodyVeloc(LocalPoints[2], v2, index, false);
+  return A10.mul(v1.sub(v2));
+}
+
+double TSimAirSpring::DeformationVelocity() {
+  if (!InpAirSpring) return 0;
+  const int axis = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5);
+  return RelativeVelocity()._[axis / 2 + 1];
+}
+
+void TSimAirSpring::ComputeSpringForce() {
+  Moments[2] = TVector3(0.0);
+  Force = TVector3(0.0);
+  if (!InpAirSpring || (!AirSpringSimTable && !fNishimura)) return;
+  const TVector3 v = RelativeVelocity();
+  const int axis = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5);
+  const int k = axis / 2 + 1;
+  const double s = axis % 2 == 0 ? 1.0 : -1.0;
+  double f = 0, Ks = 0, Cl = 0, Cs = 0;
+  if (AirSpringSimTable) {
+    TAirSpringSimTable& t = *AirSpringSimTable;
+    f = t.ForceValue(CurrentHeight());
+    Ks = t.LateralStiffness, Cl = t.LongitudinalDamping, Cs = t.LateralDamping;
+  } else {
+    f = fNishimura->ForceValue();
+    Ks = fNishimura->Ks, Cl = fNishimura->Cl, Cs = fNishimura->Cs;
+  }
+  fLastForce = f;
+  // A height the tables cannot answer leaves the last force; nothing that
+  // is not a number reaches the bodies.
+  if (!std::isfinite(f)) f = 0;
+  const double q[4] = {0, x, y, z};
+  for (int i = 1; i <= 3; ++i) Force._[i] = i == k ? s * f + Cl * v._[i] : Ks * q[i] + Cs * v._[i];
+}
+
+double TSimAirSpring::ForceValue() const { return AirSpringSimTable ? AirSpringSimTable->cF : 0; }
+double TSimAirSpring::Pressure() const { return AirSpringSimTable ? AirSpringSimTable->AbsolutePressure() : 0; }
+double TSimAirSpring::Volume() const { return AirSpringSimTable ? AirSpringSimTable->cV : 0; }
+double TSimAirSpring::Mass() const { return AirSpringSimTable ? AirSpringSimTable->cM : 0; }
+double TSimAirSpring::Temperature() const {
+  return fPSAirSpring && fPSAirSpring->AirMass > 0 ? fPSAirSpring->GetTemperature() : 293.15;
+}
+
+std::string TSimAirSpring::TableFileName() const {
+  return AirSpringSimTable ? AirSpringSimTable->TableFileName() : std::string();
+}
+
+void TSimAirSpring::SetTableFileName(const std::string& Value) {
+  if (!AirSpringSimTable) return;
+  AirSpringSimTable->SetTableFileName(Value);
+  if (!AirSpringSimTable->SI) AirSpringSimTable->ConvertUnits();
+}
+
+TPressureType TSimAirSpring::PressureType() const {
+  return AirSpringSimTable ? AirSpringSimTable->PressureType : ptGauge;
+}
+
+double TSimAirSpring::Nominal(int Index) const {
+  if (!AirSpringSimTable) return 0;
+  const TAirSpringSimTable& t = *AirSpringSimTable;
+  switch (Index) {
+    case 0: return t.Force0;
+    case 1: return t.Height0;
+    case 2: return t.HBumpStop;
+    default: return t.KBumpStop;
+  }
+}
+
+void TSimAirSpring::SetNominal(int Index, double Value) {
+  if (!AirSpringSimTable) return;
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  switch (Index) {
+    case 0: t.Force0 = Value; break;
+    case 1: t.Height0 = Value; break;
+    case 2: t.HBumpStop = Value; break;
+    default: t.KBumpStop = Value; break;
+  }
+}
+
+void TSimAirSpring::SetPSEnabled(bool Value) {
+  if (AirSpringSimTable) AirSpringSimTable->PSEnabled = Value;
+}
+
+bool TSimAirSpring::Verify(std::vector<std::string>* Messages) {
+  if (fNishimura) {
+    RefreshExpressions(false);
+    // The model divides by these: each must be positive.
+    struct TChecked {
+      const char* Symbol;
+      double Value;
+    };
+    const TNishimura& m = *fNishimura;
+    const std::vector<TChecked> checked =
+        m.IsBerg ? std::vector<TChecked>{{"Ae", m.Ae}, {"P0", m.P0}, {"Vb0", m.Vb0}, {"Vt", m.Vt},
+                                         {"Lp", m.Lp}, {"Dp", m.Dp}}
+                 : std::vector<TChecked>{{"Ae", m.Ae}, {"P0", m.P0}, {"Vb0", m.Vb0}, {"Vt", m.Vt}, {"D", m.D}};
+    bool ok = true;
+    for (const auto& c : checked)
+      if (!(c.Value > 0)) {
+        ok = false;
+        if (Messages) Messages->push_back(TextWithArgument(TextNonPositiveParameter, fFullName + ": " + c.Symbol));
+      }
+    return ok;
+  }
+  if (fAirSpringModel != model::asmTable || !AirSpringSimTable) {
+    if (Messages) Messages->push_back(TextWithArgument(TextElementNotComputed, fFullName));
+    return false;
+  }
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  if (t.TableFileName().empty()) {
+    if (Messages) Messages->push_back(TextWithArgument(TextNoTableFile, fFullName));
+    return false;
+  }
+  const bool ok = t.SetStartData();
+  if (!ok && Messages) Messages->push_back(TextWithArgument(TextNoStartData, fFullName));
+  fPSAirSpring->AirMass = fPSAirSpring->MassPrev = t.cM;
+  return ok;
+}
+
+void TSimAirSpring::AcceptActualState() {
+  if (!AirSpringSimTable) return;
+  TAirSpringSimTable& t = *AirSpringSimTable;
+  t.Force0 = t.cF / 1000;
+  t.Height0 = CurrentHeight();
+  t.SetStartData();
+}
+
+void TSimAirSpring::Assign(TSimAirSpring& Other) {
+  if (!AirSpringSimTable || !Other.AirSpringSimTable) return;
+  SetTableFileName(Other.TableFileName());
+  for (int i = 0; i < 4; ++i) SetNominal(i, Other.Nominal(i));
+  RefreshExpressions(false);
+  Verify(nullptr);
+}
+
+void TSimAirSpring::SimulationStart() {
+  if (!fPSAirSpring || !AirSpringSimTable) return;
+  if (RunServices().InAnalysis()) AirSpringSimTable->SetStartData();
+  if (AutoDetection) AutoComputeGeometry();
+  if (AirSpringSimTable->VolumeTable().DataColCount() > 1)
+    AirSpringSimTable->PVolume = AirSpringSimTable->VolumeTable().Table[0][1];
+  fPSAirSpring->SimulationStart();
+}
+
+std::string TSimAirSpring::Report() const {
+  if (!AirSpringSimTable) {
+    auto* self = const_cast<TSimAirSpring*>(this);
+    return "air spring \"" + fFullName + "\": height " + Number(self->CurrentHeight()) + " m, force " +
+           Number(fLastForce) + " N";
+  }
+  const double h = AirSpringSimTable ? AirSpringSimTable->cH : 0;
+  return "air spring \"" + fFullName + "\": height " + Number(h) + " m, pressure " +
+         Number(Pressure()) + " Pa, volume " + Number(Volume()) + " m3, air " + Number(Mass()) + " kg, force " +
+         Number(ForceValue()) + " N";
+}
+
+TSimAirSpring* FindSimAirSpringOf(const model::TBasicElement* Element) {
+  for (auto* list : {&ASTList(), &DiffAirSprings()})
+    for (TPSSimAirSpring* a : *list) {
+      auto* s = dynamic_cast<TSimAirSpring*>(a);
+      if (s && Element && (s->Parent == Element || s->InpAirSpring == Element)) return s;
+    }
+  return nullptr;
+}
+
+void InitAirSpringUnit() {
+  sim::SimElementClasses().SpecialForce[model::sfrcAirSpring] = [](model::TSpecialFrc& e) -> sim::TSimBasicElement* {
+    return new TSimAirSpring(&e);
+  };
+  results::GetAirSpringState = [](model::TBasicElement* Element, results::TAirSpringState& State) {
+    TSimAirSpring* s = FindSimAirSpringOf(Element);
+    if (!s) return false;
+    State.CurrentHeight = s->Table() ? s->Table()->cH : 0;
+    State.Pressure = s->Pressure();
+    State.Volume = s->Volume();
+    State.Mass = s->Mass();
+    State.Temperature = s->Temperature();
+    return true;
+  };
+  results::PressureIsGauge = [] { return Manager().GetPressureType() == ptGauge; };
+}
+
+}  // namespace zq::modules::pneumatics

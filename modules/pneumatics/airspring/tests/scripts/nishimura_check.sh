@@ -1,0 +1,46 @@
+#!/bin/sh
+# Runs the NishimuraSpringModel sample through zqrun with --pneumatics=each,
+# its orifice diameter D set to DIAMETER (m), and checks the block's period
+# against the stiffness limits of the Nishimura model, 2 pi sqrt(m / K):
+# MODE "static", the air of bellow and tank moving together (wide orifice),
+# K0 = C2 + C1 C3 / (C1 + C3); MODE "instant", the bellow's air alone
+# (narrow orifice), Kinf = C2 + C1; C1 = n Ae^2 P0 / Vb0, C3 = n Ae^2 P0 /
+# Vt, C2 = (P0 - 101325) dAe = 0 here (1 %).
+# Usage: nishimura_check.sh ZQRUN SAMPLE_DIR WORK_DIR DIAMETER MODE
+set -e
+zqrun=$1
+sample=$2
+work=$3
+diameter=$4
+mode=$5
+rm -rf "$work"
+mkdir -p "$work"
+cp -r "$sample" "$work/"
+dat="$work/NishimuraSpringModel/input.dat"
+sed -i "s/cnst=(D# 0.05#/cnst=(D# $diameter#/" "$dat"
+grep -q "cnst=(D# $diameter#" "$dat"
+"$zqrun" /b --pneumatics=each "$work/NishimuraSpringModel" > "$work/out.txt" 2>&1 || { cat "$work/out.txt"; exit 1; }
+awk -v mode="$mode" '
+function abs(x) { return x < 0 ? -x : x }
+function fail(msg) { print "FAIL: " msg; bad = 1 }
+function value(name,   s) { match($0, name " [^ ]+"); s = substr($0, RSTART + length(name) + 1, RLENGTH - length(name) - 1); return s + 0 }
+BEGIN { Ae = 0.05; n = 1.4; P0 = 501325; Vb0 = 0.0125; Vt = 0.025; m = 2038.7359836901124; hmax = -1; hlo = 1; points = 0 }
+/^  pneumatics at t = / { t = $5; sub(":", "", t); t += 0; next }
+/^    air spring / { h[points] = value("height"); T[points] = t; points++; next }
+END {
+  if (points < 1000) fail("only " points " output points")
+  for (i = int(points / 2); i < points; i++) { if (h[i] > hmax) hmax = h[i]; if (h[i] < hlo) hlo = h[i] }
+  mid = (hmax + hlo) / 2
+  for (i = 1; i < points; i++) {
+    x0 = h[i - 1] - mid; x1 = h[i] - mid
+    if (x0 < 0 && x1 >= 0) cross[nc++] = T[i - 1] + (T[i] - T[i - 1]) * (-x0) / (x1 - x0)
+  }
+  if (nc < 3) fail("only " nc " crossings")
+  Tm = (cross[nc - 1] - cross[0]) / (nc - 1)
+  C1 = n * Ae * Ae * P0 / Vb0; C3 = n * Ae * Ae * P0 / Vt
+  K = mode == "static" ? C1 * C3 / (C1 + C3) : C1
+  Tref = 2 * 3.141592653589793 * sqrt(m / K)
+  if (abs(Tm - Tref) / Tref > 0.01) fail("period " Tm " against " Tref)
+  printf "period %.6f s against %.6f s (%.2e), centre %.6f m\n", Tm, Tref, (Tm - Tref) / Tref, mid
+  if (bad) exit 1
+}' "$work/out.txt"
