@@ -1771,3 +1771,6 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 2285=The air spring %s has no table file.
 2289=The air spring %s: its nominal force is not reached at its nominal height in the force table, or the table gives too few points.
 92643=%s must be positive.
+181018=The file %s holds no lines.
+181019=The file %s is not found.
+181190=%s: the unit "%s" of %s is not known.

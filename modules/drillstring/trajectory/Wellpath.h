@@ -8,7 +8,16 @@
 #include "modules/drillstring/trajectory/SurveyPoints.h"
 #include "modules/drillstring/trajectory/Tortuosity.h"
 
+#include <string>
+
 namespace zq::modules::drillstring {
+
+// The well origin of a wellpath: its offsets north and east (metres).
+struct TWellOrigine {
+  double NorthSouth = 0;
+  double EastWest = 0;
+  void Assign(const TWellOrigine& aSource) { *this = aSource; }
+};
 
 class TWellpath {
  public:
@@ -43,6 +52,13 @@ class TWellpath {
   TSurveyPointList DetailedSurvey{this};
   TWellpath_Tortuosity Tortuosity{this};
   TBTRIntervalsInputType InputType = itFromSurface;
+  // The item's caption and version text, its real-time flag, the file it
+  // was last read from or saved to, and its origin.
+  std::string Caption;
+  std::string Version;
+  bool RealTimeData = false;
+  std::string fFileName;
+  TWellOrigine WellOrigine;
 };
 
 }  // namespace zq::modules::drillstring
