@@ -1,6 +1,7 @@
 #pragma once
 // zqrun --wellpath=FILE: opens a wellpath file ("Wellpath" or the older
-// "WellpathSections") and writes its computed stations: MD, inclination,
+// "WellpathSections"), the first trajectory of a WITSML file or a survey
+// CSV (".csv", in SI units) and writes its computed stations: MD, inclination,
 // azimuth, TVD, vertical section, north, east (metres, degrees) and dogleg
 // (degrees per 30.48 m).
 
