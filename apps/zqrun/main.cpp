@@ -95,6 +95,8 @@
 #include "apps/zqrun/CurveEditorForm.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
+#include "apps/zqrun/DatabaseList.h"
+#include "apps/zqrun/WellpathList.h"
 #include "apps/zqrun/ModeCode.h"
 #include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/VarWindows.h"
@@ -196,6 +198,9 @@ const char* const ShowUsage =
     "                   length, factor, a, m and seed (nothing runs)\n"
     "  --set-mode-code=N  set the access code of drill-string user mode N (2 or 3), typed twice\n"
     "                   without echo (an empty code removes it; nothing runs)\n"
+    "  --list-db=FILE     list the items of a drill-string material or formation database\n"
+    "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
+    "                   section, north, east, dogleg; nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -446,6 +451,8 @@ int Main(int argc, char** argv) {
       adamsVariables = false;
       continue;
     }
+    if (a.rfind("--list-db=", 0) == 0) return zq::apps::ListDatabaseCommand(a.substr(10));
+    if (a.rfind("--wellpath=", 0) == 0) return zq::apps::ListWellpathCommand(a.substr(11));
     if (a.rfind("--set-mode-code", 0) == 0) return zq::apps::SetModeCodeCommand(a.size() > 16 ? a.substr(16) : "");
     if (a.rfind("--edit-fin=", 0) == 0) {
       if (a.size() == 11) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "modules/drillstring/trajectory/TrajectoryHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
@@ -154,19 +155,7 @@ bool ParseNumberEntryEx(std::string_view Text, double& Value, bool Normalise) {
   return ParseNumberEntry(t, Value);
 }
 
-double AzimuthOf(double East, double North) {
-  const double pi = std::numbers::pi;
-  if (std::fabs(North) < 1e-6) {
-    double r = (East > 0 ? 1 : East < 0 ? -1 : 0) * pi / 2;
-    if (r < 0) r += 2 * pi;
-    return r;
-  }
-  double r = std::atan(std::fabs(East) / std::fabs(North));
-  if (East < 0 && North > 0) return 2 * pi - r;
-  if (East > 0 && North < 0) return pi - r;
-  if (East <= 0 && North < 0) return pi + r;
-  return r;
-}
+double AzimuthOf(double East, double North) { return trajectory::AzimuthOf(East, North); }
 
 double CheckInclination(double Value, bool Report) {
   double r = ClampValue(Value, 0, 180);
@@ -176,43 +165,14 @@ double CheckInclination(double Value, bool Report) {
 }
 
 double CheckAzimuth(double Value, bool Report) {
-  double r = Value;
-  if (r < 0) {
-    if (r > -1e-10)
-      r = 0;
-    else
-      while (r < 0) r += 360;
-  } else if (r > 360) {
-    if (r - 360 < 1e-10)
-      r = 360;
-    else
-      while (r > 360) r -= 360;
-  }
+  double r = trajectory::CheckAzimuth(Value);
   if (Report && std::fabs(std::fabs(r) - std::fabs(Value)) > 1e-10)
     ShowError("Error! Azimuth angle should be between [0, 360] degrees.");
   return r;
 }
 
 void NormalizeIncAzi(double Inc, double Azi, double& NewInc, double& NewAzi) {
-  NewInc = Inc;
-  NewAzi = Azi;
-  while (NewInc > 360) NewInc -= 360;
-  while (NewAzi > 360) NewAzi -= 360;
-  while (NewAzi < 0) NewAzi += 360;
-  bool turn = false;
-  if (NewInc < 0) {
-    NewInc = -NewInc;
-    turn = true;
-  } else if (NewInc > 180) {
-    NewInc = 360 - NewInc;
-    turn = true;
-  }
-  if (!turn) return;
-  // Half a turn; an azimuth of exactly 180 turns to 0 like any other.
-  if (NewAzi < 180)
-    NewAzi += 180;
-  else
-    NewAzi -= 180;
+  trajectory::NormalizeIncAzi(Inc, Azi, NewInc, NewAzi);
 }
 
 namespace {

@@ -42,6 +42,8 @@ bool ParseNumberEntry(std::string_view Text, double& Value);
 // With Normalise every ',' counts as '.'.
 bool ParseNumberEntryEx(std::string_view Text, double& Value, bool Normalise);
 
+// The angle helpers below are those of trajectory/TrajectoryHelpers.h; the
+// checks add their error dialogs.
 // Radians in [0, 2 pi) of the direction East, North (clockwise from north).
 double AzimuthOf(double East, double North);
 // Limited to [0, 180]; with Report an error dialog when it was outside.

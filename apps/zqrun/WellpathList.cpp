@@ -1,0 +1,76 @@
+#include "apps/zqrun/WellpathList.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "base/LocalisedStrings.h"
+#include "modules/drillstring/wellpath/SurveyCSV.h"
+#include "modules/drillstring/wellpath/WellpathFiles.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::apps {
+
+namespace ds = modules::drillstring;
+
+namespace {
+
+int PrintStations(const ds::TWellpath& w) {
+  const ds::TSurveyPointList& s = w.SurveyPoints;
+  std::cout << (w.Caption.empty() ? std::string("Wellpath") : w.Caption) << ": " << s.Count() << " station(s)\n";
+  std::printf("%10s %8s %8s %10s %10s %10s %10s %8s\n", "MD (m)", "Inc (°)", "Azi (°)", "TVD (m)", "VSEC (m)",
+              "N+/S- (m)", "E+/W- (m)", "DLS (°/30.48 m)");
+  for (int i = 0; i < s.Count(); ++i)
+    std::printf("%10.3f %8.3f %8.3f %10.3f %10.3f %10.3f %10.3f %8.3f\n", s.GetMD(i), s.GetInc(i), s.GetAzi(i),
+                s.GetTVD(i), s.GetVSEC(i), s.GetNS(i), s.GetEW(i), s.GetDogleg(i));
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int ListWellpathCommand(const std::string& FileName) {
+  std::error_code ec;
+  // The messages are texts of the string file beside the program.
+  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+  if (!ec) {
+    const auto rsc = exe.parent_path().parent_path() / "libs" / "zq" / "zq.rsc";
+    if (std::filesystem::exists(rsc, ec)) base::LoadLocalisedStringsFile(rsc.string());
+  }
+  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
+    std::cerr << "zqrun: the wellpath file \"" << FileName << "\" does not exist\n";
+    return 1;
+  }
+  ds::TWellpath w;
+  const std::string ext = std::filesystem::path(FileName).extension().string();
+  if (SameText(ext, ".csv")) {
+    // Survey stations in the module's units (SI in a batch run).
+    if (!ds::LoadSurveyFromCSVFile(w, FileName)) return 1;
+    return PrintStations(w);
+  }
+  ds::TXMLDocument doc;
+  if (!doc.LoadFromFile(FileName)) {
+    std::cerr << "zqrun: cannot read the wellpath file " << FileName << ": " << doc.LastError() << "\n";
+    return 1;
+  }
+  const std::string root = doc.DocumentElement().NodeName();
+  if (root == "trajectorys" || doc.DocumentElement().SelectNode("trajectorys")) {
+    // The first trajectory of a WITSML file.
+    if (!ds::LoadWellpathFromWITSMLFile(w, FileName, 0)) {
+      std::cerr << "zqrun: " << FileName << " holds no trajectory that can be read\n";
+      return 1;
+    }
+    return PrintStations(w);
+  }
+  if (SameText(root, "Wellpath"))
+    ds::LoadWellpathFromXMLNode(w, doc.DocumentElement());
+  else if (SameText(root, "WellpathSections"))
+    ds::LoadWellpathSections(w, doc.DocumentElement());
+  else {
+    std::cerr << "zqrun: " << FileName << " is no wellpath (its root element is \"" << root << "\")\n";
+    return 1;
+  }
+  return PrintStations(w);
+}
+
+}  // namespace zq::apps

@@ -1,0 +1,16 @@
+#pragma once
+// zqrun --wellpath=FILE: opens a wellpath file ("Wellpath" or the older
+// "WellpathSections"), the first trajectory of a WITSML file or a survey
+// CSV (".csv", in SI units) and writes its computed stations: MD, inclination,
+// azimuth, TVD, vertical section, north, east (metres, degrees) and dogleg
+// (degrees per 30.48 m).
+
+#include <string>
+
+namespace zq::apps {
+
+// 0 when listed; 1 when the file is missing, no XML document or no
+// wellpath (the reason on standard error).
+int ListWellpathCommand(const std::string& FileName);
+
+}  // namespace zq::apps

@@ -1,0 +1,1 @@
+zq_benchmark(itemdb_bench itemdb_bench.cpp LIBS zq::drillstring)
