@@ -16,9 +16,12 @@ ui::TPanel* MakeTopPanel(ui::TComponent* Owner, ui::TWinControl* Parent, const c
 }
 
 void FitToTopControls(ui::TPanel* Panel) {
+  // Rows held to the bottom (a force's length row) stack below the top
+  // ones: counted too, so that none covers another.
   int h = 0;
   for (int i = 0; i < Panel->ControlCount(); ++i)
-    if (ui::TControl* c = Panel->Controls(i); c->Visible() && c->Align() == ui::alTop) h += c->Height();
+    if (ui::TControl* c = Panel->Controls(i); c->Visible() && (c->Align() == ui::alTop || c->Align() == ui::alBottom))
+      h += c->Height();
   Panel->SetHeight(h);
 }
 
@@ -41,6 +44,7 @@ TPointRows MakePointRows(TDataForm* Form, ui::TWinControl* Parent, const std::fu
     b->SetHint("Определить по графическому образу");
     b->ShowHint = true;
     b->SetBounds(4, k == 0 ? 30 : 68, 22, 22);
+    b->SetIconName("edit-select");
     b->OnClick = OnButton;
     rows.Buttons[k] = b;
   }

@@ -635,6 +635,8 @@ void TTwoBodyForm::SethAutodetection(bool Value) {
 void TTwoBodyForm::Panel2Resize(TObject*) {
   const int w = PanelHeader->ClientWidth();
   const int h = w / 2 - 3;
+  // The body captions stand above their edits, across the header's width.
+  PanelForLabel->SetWidth(w);
   ceBody1->SetWidth(h);
   for (ui::TControl* c : {static_cast<ui::TControl*>(ceBody2), static_cast<ui::TControl*>(lbBody_2),
                           static_cast<ui::TControl*>(ceBodyRef1), static_cast<ui::TControl*>(ceBodyRef2)})

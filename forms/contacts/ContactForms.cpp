@@ -99,7 +99,8 @@ TContBasicForm::TContBasicForm(ui::TComponent* Owner) : TDataForm(Owner) {
       const std::string name = r.Name;
       ui::TLabel* l = MakeLabel(Parent, "Label" + name.substr(2), r.Caption, 8, Top + 3, 130);
       (void)l;
-      base::TZqEdit* e = MakeEdit(Parent, name, r.Tag, 144, Top, 200);
+      // The fields end inside the page of the form's default width.
+      base::TZqEdit* e = MakeEdit(Parent, name, r.Tag, 144, Top, 190);
       e->SetHint(r.Hint);
       e->ShowHint = true;
       *r.Edit = e;

@@ -1,6 +1,7 @@
 #include "forms/forces/BFrcForm.h"
 
 #include "base/LocalisedStrings.h"
+#include "forms/TwoBodyControls.h"
 #include "forms/graphics/PositionForm.h"
 #include "forms/joints/FormControls.h"
 #include "model/forces/ForceElements.h"
@@ -67,12 +68,15 @@ void TBFrcForm::SetCurrentData(model::TBasicElement* Value) {
 }
 
 void TBFrcForm::ShowLength() {
-  auto* element = dynamic_cast<model::TBFrc*>(fData);
+  // A torque has no length between points.
+  auto* element = dynamic_cast<model::TSTrq*>(fData) ? nullptr : dynamic_cast<model::TBFrc*>(fData);
   Panel1->SetVisible(element != nullptr);
   lbL->SetVisible(element != nullptr);
   lbLength->SetVisible(element != nullptr);
   const double length = element ? element->NumericLength() : -1;
   lbLength->SetCaption(length >= 0 ? FloatToStrGeneral(length, 6) : base::LocalisedStrings(728));
+  // The length row takes its own room below the body and graphic-object rows.
+  FitToTopControls(PanelHeader);
 }
 
 void TBFrcForm::SetDataModification(bool Value) {
@@ -138,6 +142,7 @@ void TsTrqForm::SetCurrentData(model::TBasicElement* Value) {
   PanelForGO->SetVisible(false);
   PanelForPoints->SetVisible(false);
   Panel1->SetVisible(false);
+  FitToTopControls(PanelHeader);
   auto* torque = dynamic_cast<model::TSTrq*>(fData);
   for (TPositionForm* f : {PositionForm0, PositionForm1}) {
     f->SetWizardForm(WizardForm());

@@ -126,6 +126,44 @@ TEST_F(BFrcFormTest, TheLengthRowShowsTheDistanceOrText728) {
   delete form;
 }
 
+// The header's rows (bodies, graphic object, length) stack without one
+// covering another, each inside the header; the attachment points show
+// their expressions (an empty one stays empty: it stands for 0) and the
+// buttons that take a point from the 3D view show their picture.
+TEST_F(BFrcFormTest, TheHeaderRowsStackAndTheAttachmentPointsShow) {
+  TBFrcForm* form = MakeForm();
+  form->Show();
+  ui::testing::Settle();
+  ASSERT_TRUE(form->Panel1->Visible());
+  ASSERT_TRUE(form->PanelForGO->Visible());
+  std::vector<ui::TControl*> rows;
+  for (int i = 0; i < form->PanelHeader->ControlCount(); ++i)
+    if (ui::TControl* c = form->PanelHeader->Controls(i); c->Visible()) rows.push_back(c);
+  ASSERT_GE(rows.size(), 4u);  // name, bodies, graphic object, length
+  std::sort(rows.begin(), rows.end(), [](ui::TControl* a, ui::TControl* b) { return a->Top() < b->Top(); });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_GE(rows[i]->Top(), 0) << rows[i]->Name();
+    EXPECT_LE(rows[i]->Top() + rows[i]->Height(), form->PanelHeader->Height()) << rows[i]->Name();
+    if (i > 0) EXPECT_LE(rows[i - 1]->Top() + rows[i - 1]->Height(), rows[i]->Top()) << rows[i]->Name();
+  }
+  EXPECT_EQ(rows.back(), form->Panel1);
+  EXPECT_GE(form->cbElementGO->Height(), 20);
+  EXPECT_EQ(form->edX2->Text(), "3");
+  EXPECT_EQ(form->edY2->Text(), "4");
+  EXPECT_EQ(form->edX1->Text(), "");
+  for (base::TZqEdit* e : {form->edX1, form->edY1, form->edZ1, form->edX2, form->edY2, form->edZ2}) {
+    EXPECT_TRUE(e->Showing()) << e->Name();
+    EXPECT_GE(e->Width(), 60) << e->Name();
+  }
+  for (ui::TSpeedButton* b : {form->btnFromImage1, form->btnFromImage2}) {
+    EXPECT_TRUE(b->Showing()) << b->Name();
+    EXPECT_FALSE(b->IconName().empty()) << b->Name();
+  }
+  ui::testing::RenderToPng(*form, "forms_bipolar_force_header");
+  form->Hide();
+  delete form;
+}
+
 TEST_F(BFrcFormTest, ALawSwitchMarksTheIconAndTheSameElementKeepsThePanels) {
   TBFrcForm* form = MakeForm();
   const int goTop = form->PanelForGO->Top();

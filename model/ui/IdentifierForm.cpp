@@ -63,8 +63,12 @@ TIdentifierForm::TIdentifierForm(TComponent* Owner) : TForm(Owner) {
   ToolBar->SetName("ToolBar");
   ToolBar->SetParent(ParentPanel);
   ToolBar->SetAlign(alTop);
-  auto button = [this](const char* Name, const char* Caption, const std::string& Hint, TNotifyEvent Click) {
-    TSpeedButton* b = ToolBar->AddButton(Name, Caption, Hint);
+  // A button with its picture (a built-in icon) when one is named, else
+  // with its caption.
+  auto button = [this](const char* Name, const char* Caption, const std::string& Hint, TNotifyEvent Click,
+                       const char* Icon = nullptr) {
+    TSpeedButton* b = ToolBar->AddButton(Name, Icon ? "" : Caption, Hint);
+    if (Icon) b->SetIconName(Icon, 16);
     b->ShowHint = true;
     b->SetFlat(true);
     b->OnClick = std::move(Click);
@@ -74,29 +78,29 @@ TIdentifierForm::TIdentifierForm(TComponent* Owner) : TForm(Owner) {
     auto* s = new TBevel(this);
     s->SetName(Name);
     s->Shape = bsLeftLine;
-    s->SetBounds(0, 0, 8, TToolBar::ButtonHeight);
+    s->SetBounds(0, 0, 6, TToolBar::ButtonHeight);
     ToolBar->AddControl(s);
     return s;
   };
   tbtnLoadFromFile = button("tbtnLoadFromFile", "\xE2\x86\x91", UiText("Загрузить из файла", "Load from a file"),
-                            [this](TObject*) { btnIdensReadClick(); });
+                            [this](TObject*) { btnIdensReadClick(); }, "document-open");
   tbtnSaveToFile = button("tbtnSaveToFile", "\xE2\x86\x93", UiText("Сохранить в файл", "Save to a file"),
-                          [this](TObject*) { btnIdensSaveClick(); });
+                          [this](TObject*) { btnIdensSaveClick(); }, "document-save");
   separator("ToolButton1");
   tbtnAdd = button("tbtnAdd", "+", UiText("Добавить идентификатор", "Add an identifier"),
-                   [this](TObject*) { AddIdenExecute(); });
+                   [this](TObject*) { AddIdenExecute(); }, "list-add");
   tbtnDelete = button("tbtnDelete", "\xE2\x88\x92", UiText("Удалить идентификатор", "Delete the identifier"),
-                      [this](TObject*) { DelIdenExecute(); });
+                      [this](TObject*) { DelIdenExecute(); }, "list-remove");
   separator("ToolButton2");
   tbtnAddTab = button("tbtnAddTab", "T+", UiText("Добавить новую вкладку", "Add a new tab"),
-                      [this](TObject*) { CreateNewTabExecute(); });
+                      [this](TObject*) { CreateNewTabExecute(); }, "kinemorph/tab-new");
   tbtnDeleteTab = button("tbtnDeleteTab", "T\xE2\x88\x92", UiText("Удалить вкладку", "Delete the tab"),
-                         [this](TObject*) { DeleteTabExecute(); });
+                         [this](TObject*) { DeleteTabExecute(); }, "kinemorph/tab-delete");
   tbtnRenameTab = button("tbtnRenameTab", "T\xE2\x9C\x8E", UiText("Переименовать вкладку", "Rename the tab"),
-                         [this](TObject*) { EditTabNameExecute(); });
+                         [this](TObject*) { EditTabNameExecute(); }, "kinemorph/tab-rename");
   tbtnSetTab = button("tbtnSetTab", "T\xE2\x98\xB0",
                       UiText("Настроить идентификаторы на вкладке", "Choose the identifiers of the tab"),
-                      [this](TObject*) { puSetSheetClick(); });
+                      [this](TObject*) { puSetSheetClick(); }, "kinemorph/tab-choose");
   tbtnSeparator3 = separator("tbtnSeparator3");
   tbtnSeparator3->SetVisible(false);
   btnAlwaysOnTop = button("btnAlwaysOnTop", "\xF0\x9F\x93\x8C",
