@@ -1564,3 +1564,4 @@ $ External libraries of a run: loading, names and the library file.
 2048=The library %s cannot be loaded: %s
 2134=More than one block-editor model is in the list of external libraries.
 2168=Loading the library %s raised an exception.
+2823=Internal error: N_Global_Symbols exceed
