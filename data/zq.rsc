@@ -1783,3 +1783,4 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 181018=The file %s holds no lines.
 181019=The file %s is not found.
 181190=%s: the unit "%s" of %s is not known.
+2823=Internal error: N_Global_Symbols exceed

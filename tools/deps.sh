@@ -76,6 +76,9 @@ packages=(
   # tests (they skip without them)
   assimp-testmodels
   assimp-utils
+  # The Free Pascal compiler: the tests build the Pascal source the equation
+  # emitters write (they skip without it)
+  fp-compiler
 )
 
 # Optional: an office suite whose headless mode the office-export tests use

@@ -36,6 +36,9 @@
 #
 #   tools/sanitize.sh address         the polyhedral contact's tests
 #   tools/sanitize.sh address FILTER  the simulation tests FILTER selects
+#   tools/sanitize.sh address synthesis  the synthesis model's and the
+#                                     equation emitters' tests, with the
+#                                     leak check on (every term freed)
 #
 # The sweep: builds, in the same tree as the default, every test program of
 # the CAD, graph, linear-analysis, results and platform folders (their
@@ -127,6 +130,13 @@ if [ "${1:-}" = "session" ]; then
 fi
 target=expr_tests
 folder=expr
+if [ "${1:-}" = "address" ] && [ "${2:-}" = "synthesis" ]; then
+  configure
+  "$here/tools/build.sh" --target extlib_tests
+  export ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=0/detect_leaks=1}"
+  cd "$build/extlib"
+  exec ./extlib_tests --gtest_filter='Synt*:PolyglotBase*:PascalPolyglot*:CPolyglot*:PolyglotFiles*'
+fi
 if [ "${1:-}" = "address" ]; then
   target=sim_tests
   folder=sim

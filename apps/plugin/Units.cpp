@@ -28,6 +28,7 @@
 #include "numerics/DyxSt.h"
 #include "expr/Parser.h"
 #include "extlib/CallbackTable.h"
+#include "extlib/codegen/SyntModel.h"
 #include "expr/ZQFunctions.h"
 #include "graphics/ArrowElements.h"
 #include "graphs/filter/GraphRes.h"
@@ -276,6 +277,9 @@ void StartupUnits() {
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
+  // Equation synthesis: its settings, lists and one source emitter of each
+  // language (nothing drives them yet).
+  Step("equation synthesis", [] { extlib::InitSynthesisUnit(); });
   // The run's user libraries: one list, whose change of the state count
   // the simulation data module follows.
   Step("external libraries", [] {
@@ -347,6 +351,7 @@ void ShutdownUnits() {
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
   Step("functionals", [] { results::FreeFunctionalsUnit(); });
   Step("external libraries", [] { sim::FreeSimulExternalLibraries(); });
+  Step("equation synthesis", [] { extlib::DoneSynthesisUnit(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
   Step("RPC III reader", [] { results::RPCReaderFactory = nullptr; });
   Step("plotted variables", [] {

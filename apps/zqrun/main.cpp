@@ -114,6 +114,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "extlib/CallbackTable.h"
+#include "extlib/codegen/SyntModel.h"
 #include "base/Startup.h"
 #include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
@@ -721,6 +722,8 @@ int Main(int argc, char** argv) {
   zq::simshell::InstallVarListToolWindows();
   // User libraries call the program back through the callback table.
   zq::extlib::InitCallbackTable();
+  // Equation synthesis: its settings, lists and source emitters.
+  zq::extlib::InitSynthesisUnit();
   // The run's user libraries, whose change of the state count the
   // simulation data module follows.
   zq::simshell::InstallExternalLibraryList();
