@@ -560,6 +560,34 @@ double TCustomANCFBody::KineticEnergy() {
   return t;
 }
 
+double TCustomANCFBody::ElasticEnergy() const {
+  double e = 0;
+  for (const auto& el : Elements) e += el->ElasticEnergy();
+  return e;
+}
+
+double TCustomANCFBody::GravityEnergy(const TVector3& G) const {
+  double e = 0;
+  for (const auto& el : Elements) e += el->GravityEnergy(G);
+  return e;
+}
+
+double TCustomANCFBody::FixationEnergy() const {
+  if (Fixations.empty()) return 0;
+  double K, KA, D, DA;
+  LockingFactors(K, KA, D, DA);
+  double e = 0;
+  for (const TFixation& f : Fixations) {
+    const TANCFNode& nd = Nodes[size_t(f.Node)];
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0 || !nd.X) continue;
+    for (int k = 0; k < 3; ++k) {
+      const double d = nd.X[k] - f.R0._[k + 1], a = nd.X[k + 3] - f.A0._[k + 1];
+      e += 0.5 * (K * d * d + KA * a * a);
+    }
+  }
+  return e;
+}
+
 // ---------------------------------------------------------------------------
 // Forces and the iteration matrix
 // ---------------------------------------------------------------------------

@@ -237,6 +237,12 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   using sim::TSimRigidBody::GetSStar_i;
   // The sum of the elements' kinetic energies.
   double KineticEnergy();
+  // The elements' strain energy, their weight's potential in gravity G
+  // (units of g) and the energy of the fixations' springs, at the state of
+  // the last kinematics.
+  double ElasticEnergy() const;
+  double GravityEnergy(const TVector3& G) const;
+  double FixationEnergy() const;
 
   // ---- forces and the iteration matrix (1-based subsystem coordinates)
   // The elements' nodal forces minus the nodes' external loads, node by

@@ -687,3 +687,64 @@ TEST(ANCFBodyForces, TheIterationMatrixIsTheDerivativeOfTheForces) {
                                     << p.Expected(wi, wj) << ", derivative " << p.Got(wi, wj) << ", scale " << scale;
   }
 }
+
+// ---------------------------------------------------------------------------
+// Energy
+// ---------------------------------------------------------------------------
+
+// The energies the run's summary counts for a flexible body: a rigid
+// translation at v holds m v^2 / 2 and no strain; the weight of a flat plate
+// at height z holds m g z; a small deformation at rest holds the strain
+// energy q.dx / 2 of the elastic forces q it raises (a linear spring); a
+// fixation moved by d holds K d^2 / 2 on a translation and KA a^2 / 2 on an
+// angle.
+TEST(ANCFBodyForces, TheBodysEnergies) {
+  TGravityRun run;
+  const TMaterial mat;
+  const double A = 1.2, B = 0.3;
+  const double m = mat.rho * mat.h * A * B;
+  TMeshBody b(3, 1, A, B, mat);
+  const double z = 0.7;
+  b.PlaceFlat(TVector3(0, 0, z));
+  EXPECT_NEAR(b.Body.GravityEnergy(TVector3(0, 0, -1)), m * g * z, 1e-9 * m * g * z);
+  EXPECT_NEAR(b.Body.GravityEnergy(TVector3(0, 0, 0)), 0.0, 1e-12);
+  EXPECT_NEAR(b.Body.ElasticEnergy(), 0.0, 1e-12);
+  EXPECT_NEAR(b.Body.KineticEnergy(), 0.0, 1e-12);
+
+  const TVector3 v(0.3, -1.2, 2.0);
+  for (TANCFNode& nd : b.Body.Nodes)
+    for (int k = 0; k < 3; ++k) nd.V[k] = v._[k + 1];
+  b.Body.ComputeKinematics(false);
+  EXPECT_NEAR(b.Body.KineticEnergy(), 0.5 * m * v.mul(v), 1e-9 * m * v.mul(v));
+  EXPECT_NEAR(b.Body.ElasticEnergy(), 0.0, 1e-12);
+
+  // A small bend at rest, without gravity.
+  b.Body.UseGravity = false;
+  b.PlaceFlat(TVector3(0.0));
+  const int n = b.Size();
+  const std::vector<double> q0 = GForces(b.Body, n);
+  std::vector<double> dx(size_t(n), 0.0);
+  for (int i = 0; i < b.Body.NBodyNodes(); ++i) {
+    const size_t c = size_t(6 * i);
+    dx[c + 2] = 2e-5 * std::sin(1.0 + i);
+    dx[c + 4] = 3e-5 * std::cos(0.5 * i);
+    dx[c + 5] = 1e-5 * std::sin(2.0 * i);
+  }
+  for (int k = 0; k < n; ++k) b.Body.bX[size_t(k)] += dx[size_t(k)];
+  b.Body.ComputeKinematics(false);
+  const std::vector<double> q = GForces(b.Body, n);
+  double work = 0;
+  for (int k = 0; k < n; ++k) work += 0.5 * (q[size_t(k)] - q0[size_t(k)]) * dx[size_t(k)];
+  ASSERT_GT(work, 0);
+  EXPECT_NEAR(b.Body.ElasticEnergy(), work, 1e-3 * work);
+
+  // Two fixations of one node, moved.
+  b.PlaceFlat(TVector3(0.0));
+  b.Body.AddFixation(0, nullptr);
+  b.Body.AddFixation(0, nullptr);
+  double K, KA, D, DA;
+  b.Body.LockingFactors(K, KA, D, DA);
+  b.Body.Nodes[0].X[1] += 1e-4;
+  b.Body.Nodes[0].X[4] -= 2e-3;
+  EXPECT_NEAR(b.Body.FixationEnergy(), 2 * (0.5 * K * 1e-8 + 0.5 * KA * 4e-6), 1e-9 * K * 1e-8);
+}
