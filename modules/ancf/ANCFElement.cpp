@@ -352,6 +352,23 @@ double TCustomANCFElement::KE() {
                 2 * Omf1.mul(P2) + qq);
 }
 
+double TCustomANCFElement::ElasticEnergy() const {
+  if (!fEnabled || !fETemplate) return 0;
+  const TANCFElementTemplate& T = *fETemplate;
+  double e = 0;
+  for (int c = 7; c <= QSize && size_t(c - 7) < T.cbOmega.size(); ++c) {
+    const double w = T.cbOmega[size_t(c - 7)];
+    e += w * w * cbU[size_t(c)] * cbU[size_t(c)];
+  }
+  return 0.5 * e;
+}
+
+double TCustomANCFElement::GravityEnergy(const TVector3& G) const {
+  if (!fEnabled || !fETemplate || !(Owner && Owner->UseGravity)) return 0;
+  const TANCFElementTemplate& T = *fETemplate;
+  return -9.81 * T.Mass * G.mul(Rf + A0f * T.roc);
+}
+
 void TCustomANCFElement::GetFlexibleCoordinates(bool AndVelocities) {
   const TANCFElementTemplate& T = *fETemplate;
   for (int i = 0; i < fNNodes; ++i) {

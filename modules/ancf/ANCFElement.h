@@ -107,6 +107,13 @@ class TCustomANCFElement {
   void ComputeSystemMatrix0();
   double KE();
   double KineticEnergy() { return KE(); }
+  // The strain energy of the elastic forms: half the sum of their squared
+  // frequencies times their squared modal coordinates (the forms have unit
+  // generalised mass), the energy whose gradient the elastic forces are.
+  double ElasticEnergy() const;
+  // The potential of the element's weight in gravity G (units of g, the
+  // element forces' 9.81 m/s^2), its mass at the frame's centre of mass.
+  double GravityEnergy(const TVector3& G) const;
   // The relative coordinates without the modal iteration.
   void GetFlexibleCoordinates(bool AndVelocities);
   void StoreLAState();

@@ -560,6 +560,34 @@ double TCustomANCFBody::KineticEnergy() {
   return t;
 }
 
+double TCustomANCFBody::ElasticEnergy() const {
+  double e = 0;
+  for (const auto& el : Elements) e += el->ElasticEnergy();
+  return e;
+}
+
+double TCustomANCFBody::GravityEnergy(const TVector3& G) const {
+  double e = 0;
+  for (const auto& el : Elements) e += el->GravityEnergy(G);
+  return e;
+}
+
+double TCustomANCFBody::FixationEnergy() const {
+  if (Fixations.empty()) return 0;
+  double K, KA, D, DA;
+  LockingFactors(K, KA, D, DA);
+  double e = 0;
+  for (const TFixation& f : Fixations) {
+    const TANCFNode& nd = Nodes[size_t(f.Node)];
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0 || !nd.X) continue;
+    for (int k = 0; k < 3; ++k) {
+      const double d = nd.X[k] - f.R0._[k + 1], a = nd.X[k + 3] - f.A0._[k + 1];
+      e += 0.5 * (K * d * d + KA * a * a);
+    }
+  }
+  return e;
+}
+
 // ---------------------------------------------------------------------------
 // Forces and the iteration matrix
 // ---------------------------------------------------------------------------
@@ -624,13 +652,20 @@ void TCustomANCFBody::AddFixation(int NodeIndex, sim::TSimCustomBody* Body) {
 void TCustomANCFBody::ComputeSystemMatrix() {
   const bool la = sim::LinearizationMode != 0;
   const int mode = la || sim::SimulationStarting ? 0 : 1;
-  const sim::TTreeInfo* t = sim::GetTreeInfo(1);
-  const bool sameWeight = !t || std::fabs(t->_GAlpha() - t->GAlphaPrev) < 1e-12;
+  // The matrices are compared with the weights they were built with, not
+  // with the tree's previous weight: a weight set twice, or changed while
+  // no matrix was asked for, would otherwise leave the matrices of an older
+  // step in place. The weight of the stiffness counts as well as that of
+  // the damping (the start of a run changes only the one).
+  const double a = GAlpha(), a2 = GAlpha2();
+  const bool sameWeight = std::fabs(a - fBuiltGAlpha) < 1e-12 && std::fabs(a2 - fBuiltGAlpha2) < 1e-12 * std::max(1.0, a2);
   // The weights alone would keep a mass-only matrix from the run's initial
   // state into the integration (both use the weight 1): the mode counts too.
   if (!la && sameWeight && mode == fSystemMatrixMode) return;
   for (auto& tp : TemplateList) tp->ComputeSystemMatrixLocal(mode == 1);
   fSystemMatrixMode = la ? -1 : mode;
+  fBuiltGAlpha = a;
+  fBuiltGAlpha2 = a2;
 }
 
 void TCustomANCFBody::GetMassMatrix(numerics::MatrRPtr M) {

@@ -237,6 +237,12 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   using sim::TSimRigidBody::GetSStar_i;
   // The sum of the elements' kinetic energies.
   double KineticEnergy();
+  // The elements' strain energy, their weight's potential in gravity G
+  // (units of g) and the energy of the fixations' springs, at the state of
+  // the last kinematics.
+  double ElasticEnergy() const;
+  double GravityEnergy(const TVector3& G) const;
+  double FixationEnergy() const;
 
   // ---- forces and the iteration matrix (1-based subsystem coordinates)
   // The elements' nodal forces minus the nodes' external loads, node by
@@ -248,8 +254,9 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   void AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point, int& IndexPoint);
   // Adds the body's part of the iteration matrix to the lower triangle of M.
   void GetMassMatrix(numerics::MatrRPtr M);
-  // Rebuilds the templates' system matrices when the step weight moved (by
-  // 1e-12 or more), when they were never built for the current mode, and
+  // Rebuilds the templates' system matrices when a step weight moved (by
+  // 1e-12 or more) from the one of their last build, when they were never
+  // built for the current mode, and
   // always during a linear analysis. Mass only during a linear analysis and
   // while a run computes its initial state; else with stiffness and damping.
   void ComputeSystemMatrix();
@@ -286,6 +293,8 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // The mode of the templates' last system-matrix build: -1 none yet, 0
   // mass only, 1 with stiffness and damping.
   int fSystemMatrixMode = -1;
+  // The step weights of the templates' last system-matrix build.
+  double fBuiltGAlpha = 0, fBuiltGAlpha2 = 0;
   int fNBodyNodes = 0, fNElements = 0;
   bool fcbElementStyle = false;
   TPressureModelType fPressureModelType = pmtFloatingFrame;

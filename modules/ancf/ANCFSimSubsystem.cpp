@@ -11,6 +11,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
 
 namespace zq::modules::ancf {
@@ -316,6 +317,18 @@ void TSimANCFBody::SubsDoLAEvent(sim::TLAEvent ALAEvent) {
   if (SimANCFBody) SimANCFBody->ANCFLAEvent(int(ALAEvent));
 }
 
+bool TSimANCFBody::AddOwnEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity, double& Stored) {
+  if (!SimANCFBody || SimANCFBody->bX.empty() || !xss[1] || !xss[2]) return false;
+  // The elements' frames and modal coordinates of the accepted state (the
+  // last evaluation may have been a trial one).
+  LoadBodyCoordinates(xss[1], xss[2], false);
+  SimANCFBody->ComputeKinematics(false);
+  Kinetic += SimANCFBody->KineticEnergy();
+  Gravity += SimANCFBody->GravityEnergy(G);
+  Stored += SimANCFBody->ElasticEnergy() + SimANCFBody->FixationEnergy();
+  return true;
+}
+
 void TSimANCFBody::MeshChanged() {
   if (!SimANCFBody) return;
   const int n = SimANCFBody->VarCount();
@@ -343,6 +356,10 @@ void InitANCFSimulationUnit() {
     ss->SimANCFBody->RefreshExpressions(false);
     ss->CalcCounts();
     return ss.release();
+  };
+  // The run summary's energy counts the flexible bodies' own.
+  sim::AddFlexibleBodiesEnergy = [](const double G[3], sim::TModelEnergy& E) {
+    for (TSimANCFBody* ss : TheANCFList) ss->AddOwnEnergy(TVector3(G[0], G[1], G[2]), E.Kinetic, E.Gravity, E.Stored);
   };
   // The configuration text's "ancf_p" records: one per flexible body of
   // the run, in the model's order.

@@ -90,6 +90,11 @@ class TSimANCFBody : public sim::TSimSubsystem {
   void AddJacobianMatrixOfBody(numerics::MatrRPtr) {}
   void StartDeleting();
   void SubsDoLAEvent(sim::TLAEvent ALAEvent) override;
+  // The flexible body's energy at the subsystem's current state: kinetic
+  // from the elements' mass matrices, the weight's potential, and stored:
+  // the elements' strain energy and the fixations' springs.
+  // False without a body or before the run's vectors exist.
+  bool AddOwnEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity, double& Stored);
   // The subsystem's vectors follow the body's new coordinate count.
   void MeshChanged();
 

@@ -314,6 +314,25 @@ TEST_F(DriverTest, MethodSubstitutions) {
   }
 }
 
+// The run's start flag holds while the state at time 0 is computed (the
+// flexible bodies take mass-only iteration matrices then) and is cleared
+// when the integration begins: left set, every later step would solve with
+// mass-only matrices.
+TEST_F(DriverTest, TheRunStartFlagHoldsOnlyWhileTheInitialStateIsComputed) {
+  TPendulumTree T(1.0);
+  bool seen = false;
+  const TTreeStepSolver solver = TreeStepSolver;
+  TreeStepSolver = [&](int itree, double W) {
+    seen = seen || SimulationStarting;
+    solver(itree, W);
+  };
+  ASSERT_EQ(IntegrationBegin(0), 0);
+  TreeStepSolver = solver;
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(SimulationStarting);
+  IntegrationEnd(0, true);
+}
+
 TEST_F(DriverTest, TreeAtTheTargetIsNotSteppedAgain) {
   TPendulumTree T(1.0);
   ASSERT_EQ(IntegrationBegin(0), 0);

@@ -573,3 +573,178 @@ TEST(ANCFBodyForces, LinearAnalysisEventsNeedOptimalLAAndASolver) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The iteration matrix against the forces it linearises
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A first tree whose step weights the test sets, removed again at the end.
+struct TWeightedTree {
+  sim::TTreeInfo* Tree = new sim::TTreeInfo;
+  TWeightedTree(double a, double a2) {
+    if (!sim::TreeList) sim::TreeList = std::make_unique<sim::TTreeList>();
+    sim::TreeList->Insert(0, Tree);
+    Tree->Set_GAlpha(a);
+    Tree->Set_GAlpha2(a2);
+  }
+  ~TWeightedTree() { sim::TreeList->Remove(Tree); }
+};
+
+}  // namespace
+
+// The implicit step solves with the iteration matrix M + a D + a2 K, which
+// must be the derivative of the generalised forces: M with respect to the
+// node accelerations, D to the velocities and K to the coordinates, the
+// fixations' springs and dampers included. At a slightly bent state at rest
+// (the matrix leaves out the geometric terms of large deformations) the
+// matrix the body assembles is compared, column by column, with central
+// differences of GetGForces; each of the three parts is taken on its own by
+// choosing the weights (a, a2) = (0, 0), (1, 0) and (0, 1) less the mass.
+// The weights change between the builds without a step in between: the
+// templates must follow them.
+TEST(ANCFBodyForces, TheIterationMatrixIsTheDerivativeOfTheForces) {
+  TGravityRun run;
+  TMeshBody b(3, 1, 1.2, 0.3);
+  b.Body.UseGravity = true;
+  SetGeneralOption(b.Body, "beta", 1e-3);
+  SetGeneralOption(b.Body, "dratio", 2);
+  b.PlaceFlat(TVector3(0.0));
+  for (int i = 0; i < b.Body.NBodyNodes(); ++i) {
+    TANCFNode& nd = b.Body.Nodes[size_t(i)];
+    nd.X[2] += 4e-5 * std::sin(1.0 + i);
+    nd.X[3] += 3e-5 * std::cos(2.0 + i);
+    nd.X[4] += 5e-5 * std::sin(0.5 * i);
+    nd.X[5] += 2e-5 * std::cos(0.7 * i);
+  }
+  const int n = b.Size();
+  // One end held by the locking springs and dampers of the fixations.
+  b.Body.ComputeKinematics(false);
+  b.Body.AddFixation(0, nullptr);
+  b.Body.AddFixation(4, nullptr);
+  const TDoubleArray X0 = b.Body.bX;
+  auto Forces = [&]() {
+    b.Body.ComputeKinematics(false);
+    return GForces(b.Body, n);
+  };
+  // The matrix of weights (a, a2), as a dense symmetric one.
+  auto Matrix = [&](double a, double a2) {
+    TWeightedTree tree(a, a2);
+    b.Body.bX = X0;
+    std::fill(b.Body.bV.begin(), b.Body.bV.end(), 0.0);
+    std::fill(b.Body.bA.begin(), b.Body.bA.end(), 0.0);
+    b.Body.ComputeKinematics(false);
+    TRowMatrix M(n);
+    b.Body.GetMassMatrix(M.Ptr());
+    TDense D(n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) D(i, j) = M.Sym(i, j);
+    return D;
+  };
+  const TDense Mass = Matrix(0, 0), Damp1 = Matrix(1, 0), Stiff1 = Matrix(0, 1);
+  // The derivative of the forces by the entries of one of bX, bV, bA.
+  auto Derivative = [&](TDoubleArray& Var, double h) {
+    TDense J(n);
+    for (int k = 1; k <= n; ++k) {
+      b.Body.bX = X0;
+      std::fill(b.Body.bV.begin(), b.Body.bV.end(), 0.0);
+      std::fill(b.Body.bA.begin(), b.Body.bA.end(), 0.0);
+      const double v = Var[size_t(k - 1)];
+      Var[size_t(k - 1)] = v + h;
+      const std::vector<double> qp = Forces();
+      Var[size_t(k - 1)] = v - h;
+      const std::vector<double> qm = Forces();
+      Var[size_t(k - 1)] = v;
+      for (int i = 1; i <= n; ++i) J(i, k) = (qp[size_t(i - 1)] - qm[size_t(i - 1)]) / (2 * h);
+    }
+    return J;
+  };
+  struct TPart {
+    const char* what;
+    TDense Expected, Got;
+  };
+  TDense K(n), C(n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      K(i, j) = Stiff1(i, j) - Mass(i, j);
+      C(i, j) = Damp1(i, j) - Mass(i, j);
+    }
+  TPart parts[] = {{"mass", Mass, Derivative(b.Body.bA, 1e-2)},
+                   {"damping", C, Derivative(b.Body.bV, 1e-5)},
+                   {"stiffness", K, Derivative(b.Body.bX, 1e-7)}};
+  for (const TPart& p : parts) {
+    const double scale = p.Expected.MaxAbs();
+    ASSERT_GT(scale, 0) << p.what;
+    double worst = 0;
+    int wi = 0, wj = 0;
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        const double d = std::fabs(p.Expected(i, j) - p.Got(i, j));
+        if (d > worst) worst = d, wi = i, wj = j;
+      }
+    EXPECT_LT(worst, 1e-4 * scale) << p.what << ": worst at (" << wi << ", " << wj << "): matrix "
+                                    << p.Expected(wi, wj) << ", derivative " << p.Got(wi, wj) << ", scale " << scale;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Energy
+// ---------------------------------------------------------------------------
+
+// The energies the run's summary counts for a flexible body: a rigid
+// translation at v holds m v^2 / 2 and no strain; the weight of a flat plate
+// at height z holds m g z; a small deformation at rest holds the strain
+// energy q.dx / 2 of the elastic forces q it raises (a linear spring); a
+// fixation moved by d holds K d^2 / 2 on a translation and KA a^2 / 2 on an
+// angle.
+TEST(ANCFBodyForces, TheBodysEnergies) {
+  TGravityRun run;
+  const TMaterial mat;
+  const double A = 1.2, B = 0.3;
+  const double m = mat.rho * mat.h * A * B;
+  TMeshBody b(3, 1, A, B, mat);
+  const double z = 0.7;
+  b.PlaceFlat(TVector3(0, 0, z));
+  EXPECT_NEAR(b.Body.GravityEnergy(TVector3(0, 0, -1)), m * g * z, 1e-9 * m * g * z);
+  EXPECT_NEAR(b.Body.GravityEnergy(TVector3(0, 0, 0)), 0.0, 1e-12);
+  EXPECT_NEAR(b.Body.ElasticEnergy(), 0.0, 1e-12);
+  EXPECT_NEAR(b.Body.KineticEnergy(), 0.0, 1e-12);
+
+  const TVector3 v(0.3, -1.2, 2.0);
+  for (TANCFNode& nd : b.Body.Nodes)
+    for (int k = 0; k < 3; ++k) nd.V[k] = v._[k + 1];
+  b.Body.ComputeKinematics(false);
+  EXPECT_NEAR(b.Body.KineticEnergy(), 0.5 * m * v.mul(v), 1e-9 * m * v.mul(v));
+  EXPECT_NEAR(b.Body.ElasticEnergy(), 0.0, 1e-12);
+
+  // A small bend at rest, without gravity.
+  b.Body.UseGravity = false;
+  b.PlaceFlat(TVector3(0.0));
+  const int n = b.Size();
+  const std::vector<double> q0 = GForces(b.Body, n);
+  std::vector<double> dx(size_t(n), 0.0);
+  for (int i = 0; i < b.Body.NBodyNodes(); ++i) {
+    const size_t c = size_t(6 * i);
+    dx[c + 2] = 2e-5 * std::sin(1.0 + i);
+    dx[c + 4] = 3e-5 * std::cos(0.5 * i);
+    dx[c + 5] = 1e-5 * std::sin(2.0 * i);
+  }
+  for (int k = 0; k < n; ++k) b.Body.bX[size_t(k)] += dx[size_t(k)];
+  b.Body.ComputeKinematics(false);
+  const std::vector<double> q = GForces(b.Body, n);
+  double work = 0;
+  for (int k = 0; k < n; ++k) work += 0.5 * (q[size_t(k)] - q0[size_t(k)]) * dx[size_t(k)];
+  ASSERT_GT(work, 0);
+  EXPECT_NEAR(b.Body.ElasticEnergy(), work, 1e-3 * work);
+
+  // Two fixations of one node, moved.
+  b.PlaceFlat(TVector3(0.0));
+  b.Body.AddFixation(0, nullptr);
+  b.Body.AddFixation(0, nullptr);
+  double K, KA, D, DA;
+  b.Body.LockingFactors(K, KA, D, DA);
+  b.Body.Nodes[0].X[1] += 1e-4;
+  b.Body.Nodes[0].X[4] -= 2e-3;
+  EXPECT_NEAR(b.Body.FixationEnergy(), 2 * (0.5 * K * 1e-8 + 0.5 * KA * 4e-6), 1e-9 * K * 1e-8);
+}

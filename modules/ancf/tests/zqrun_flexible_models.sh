@@ -1,55 +1,114 @@
 #!/bin/sh
 # The flexible models through zqrun, from copies of their folders:
-#  - the steel strip clamped along "Edge Y-" under its own weight: its static
-#    tip deflection against q L^4 / (8 E I) (within 1.5 % at 16 elements) and
-#    its first natural frequency against 1.8751^2 sqrt(E I / (rho A L^4)) / 2 pi
-#    (within 0.5 %);
-#  - the flexible pendulum runs its first steps without an error, its free
-#    end falling at g while the hinge holds;
+#  - the sample steel strip clamped along "Edge Y-" under its own weight: its
+#    static tip deflection against q L^4 / (8 E I) (within 1.5 % at 16
+#    elements) and its first natural frequency against
+#    f1 = 1.8751^2 sqrt(E I / (rho A L^4)) / 2 pi (within 0.5 %);
+#  - the same strip released at rest undeformed: it swings about its static
+#    deflection, twice as deep at every half period; the time of its fourth
+#    deepest point, 3.5 periods, gives the frequency against f1 (within 1 %),
+#    in steps that the tolerance sets (about a thousand in 0.5 s at 1e-6);
+#  - without the clamp's dampers its energy keeps to the order of the
+#    tolerance and closer as the tolerance tightens;
+#  - the flexible pendulum's first 0.05 s: the hinge holds, the free end
+#    falls at g, the energy keeps to 1e-3 of what it holds;
 #  - the strip without a fixed edge falls at g.
-# Usage: zqrun_flexible_models.sh ZQRUN MODELS WORKDIR
+# Usage: zqrun_flexible_models.sh ZQRUN MODELS SAMPLES WORKDIR
 set -u
 zqrun=$1
 models=$2
-work=$3
+samples=$3
+work=$4
 rm -rf "$work" && mkdir -p "$work" || exit 1
-cp -r "$models/AncfCantileverModel" "$models/AncfPendulumModel" "$work/" || exit 1
+cp -r "$samples/AncfCantileverModel" "$models/AncfPendulumModel" "$work/" || exit 1
+passed=0
 
 out=$("$zqrun" --equilibrium --frequencies "$work/AncfCantileverModel" 2>&1) || { echo "$out"; echo "equilibrium failed"; exit 1; }
 echo "$out" | grep -v "^  frequency [1-9][0-9]" | cut -c1-300
-echo "$out" | awk '
+static=$(echo "$out" | awk '
   BEGIN { E = 2.1e11; rho = 7850; b = 0.1; h = 0.01; L = 1; g = 9.81; I = b * h * h * h / 12;
           tip = rho * b * h * g * L ^ 4 / (8 * E * I);
           f1 = 1.8751 ^ 2 * sqrt(E * I / (rho * b * h * L ^ 4)) / (2 * 3.141592653589793); ok = 0 }
   /coordinates:/ { n = (NF - 1) / 6; na = n / 2 - 1;
                    w = -($(1 + 6 * na + 3) + $(1 + 6 * (2 * na + 1) + 3)) / 2;
-                   printf "tip deflection %.6g against %.6g (ratio %.5f)\n", w, tip, w / tip;
+                   printf "tip deflection %.6g against %.6g (ratio %.5f)\n", w, tip, w / tip > "/dev/stderr";
                    if (w / tip > 0.985 && w / tip < 1.015) ok++ }
-  /frequency 1:/ { printf "first frequency %.6g Hz against %.6g Hz (ratio %.5f)\n", $3, f1, $3 / f1;
+  /frequency 1:/ { printf "first frequency %.6g Hz against %.6g Hz (ratio %.5f)\n", $3, f1, $3 / f1 > "/dev/stderr";
                    if ($3 / f1 > 0.995 && $3 / f1 < 1.005) ok++ }
-  END { exit ok == 2 ? 0 : 1 }' || { echo "cantilever outside its closed forms"; exit 1; }
+  END { printf "%.10g", w; exit ok == 2 ? 0 : 1 }') || { echo "cantilever outside its closed forms"; exit 1; }
+passed=$((passed + 1))
 
-out=$("$zqrun" /b --end=0.002 --step=0.001 "$work/AncfPendulumModel" 2>&1) || { echo "$out"; echo "pendulum run failed"; exit 1; }
-echo "$out" | cut -c1-300
+# The swing: the tip's depth at nine times around 3.5 periods of f1, the
+# deepest three fitted by a parabola.
+f1=$(awk 'BEGIN { E = 2.1e11; rho = 7850; b = 0.1; h = 0.01; L = 1; I = b * h * h * h / 12;
+                  printf "%.10g", 1.8751 ^ 2 * sqrt(E * I / (rho * b * h * L ^ 4)) / (2 * 3.141592653589793) }')
+rm -f "$work/swing.txt"
+for k in 0 1 2 3 4 5 6 7 8; do
+  t=$(awk -v f="$f1" -v k="$k" 'BEGIN { printf "%.6f", 3.5 / f + (k - 4) / (24 * f) }')
+  out=$("$zqrun" /b --noxva --end="$t" --step="$t" "$work/AncfCantileverModel" 2>&1) || { echo "$out" | cut -c1-300; echo "swing run failed"; exit 1; }
+  echo "$out" | awk -v t="$t" '/final coordinates:/ { n = (NF - 2) / 6; na = n / 2 - 1;
+    printf "%s %.10g\n", t, -($(2 + 6 * na + 3) + $(2 + 6 * (2 * na + 1) + 3)) / 2 }
+    /accepted steps:/ { print "steps", t, $3 > "/dev/stderr" }' >> "$work/swing.txt"
+done
+awk -v f1="$f1" -v ws="$static" '
+  { t[NR] = $1; w[NR] = $2; if (NR == 1 || $2 > w[m]) m = NR }
+  END { if (m == 1 || m == NR) { print "the deepest point is not inside the window"; exit 1 }
+        a = t[m - 1]; b = t[m]; c = t[m + 1]; fa = w[m - 1]; fb = w[m]; fc = w[m + 1];
+        tm = b - 0.5 * ((b - a) ^ 2 * (fb - fc) - (b - c) ^ 2 * (fb - fa)) / ((b - a) * (fb - fc) - (b - c) * (fb - fa));
+        f = 3.5 / tm;
+        printf "swing: deepest at %.6f s, %.6g m (%.4f static deflections); frequency %.6g Hz against %.6g Hz (ratio %.5f)\n",
+               tm, fb, fb / ws, f, f1, f / f1;
+        exit (f / f1 > 0.99 && f / f1 < 1.01 && fb / ws > 1.85 && fb / ws < 2.1) ? 0 : 1 }' "$work/swing.txt" ||
+  { cat "$work/swing.txt"; echo "the released strip does not swing at its first frequency"; exit 1; }
+passed=$((passed + 1))
+
+out=$("$zqrun" /b --noxva --end=0.5 --step=0.01 "$work/AncfCantileverModel" 2>&1) || { echo "$out" | cut -c1-300; exit 1; }
+echo "$out" | grep -v "final coordinates" | cut -c1-300
+echo "$out" | awk '/accepted steps:/ { n = $3 } /final time:/ { t = $3 }
+  END { printf "0.5 s in %d steps\n", n; exit (t == 0.5 && n > 100 && n < 5000) ? 0 : 1 }' ||
+  { echo "the steps do not follow the tolerance"; exit 1; }
+passed=$((passed + 1))
+
+# Without the clamp's dampers the strip keeps its energy.
+mkdir -p "$work/undamped" && cp -r "$samples/AncfCantileverModel" "$work/undamped/" || exit 1
+sed -i 's/^with end;/with ancf_constraints;\n  dlocking=,0;\n  dalocking=,0;\nwith end;/' \
+  "$work/undamped/AncfCantileverModel/AncfCantileverModel.icf"
+drift() { "$zqrun" /b --noxva --end=0.5 --tol="$1" "$work/undamped/AncfCantileverModel" 2>&1 |
+          awk '/energy drift:/ { gsub(/[()]/, ""); print ($5 < 0 ? -$5 : $5) }'; }
+d5=$(drift 1e-5)
+d6=$(drift 1e-6)
+d7=$(drift 1e-7)
+awk -v a="$d5" -v b="$d6" -v c="$d7" 'BEGIN {
+  printf "undamped strip: relative energy drift %s at 1e-5, %s at 1e-6, %s at 1e-7\n", a, b, c;
+  exit (a != "" && a < 1e-3 && b < 2e-4 && c < b && c < 2e-5) ? 0 : 1 }' || { echo "the undamped strip does not keep its energy"; exit 1; }
+passed=$((passed + 1))
+
+out=$("$zqrun" /b --noxva --end=0.05 --step=0.01 "$work/AncfPendulumModel" 2>&1) || { echo "$out" | cut -c1-300; echo "pendulum run failed"; exit 1; }
+echo "$out" | grep -v "final coordinates" | cut -c1-300
 echo "$out" | awk '
   /final time:/ { t = $3 }
   /final coordinates:/ { hinge = $5; free = $(5 + 6 * 8) }
-  END { fall = 0.5 * 9.81 * 0.002 ^ 2;
-        printf "final time %s, hinge z %.3g, free end z %.6g against %.6g\n", t, hinge, free, -fall;
-        exit (t >= 0.002 && t < 0.0021 && hinge * hinge < 1e-12 && free / -fall > 0.99 && free / -fall < 1.01) ? 0 : 1 }' ||
+  /energy drift:/ { gsub(/[()]/, ""); d = $5 < 0 ? -$5 : $5 }
+  END { fall = 0.5 * 9.81 * t ^ 2;
+        printf "final time %s, hinge z %.3g, free end z %.6g against %.6g, relative energy drift %.3g\n", t, hinge, free, -fall, d;
+        exit (t >= 0.05 && hinge * hinge < 1e-12 && free / -fall > 0.99 && free / -fall < 1.01 && d < 1e-3) ? 0 : 1 }' ||
   { echo "pendulum outside its first motion"; exit 1; }
+passed=$((passed + 1))
 
 # The strip without its fixed edge, two elements long, falls freely: after
 # 0.1 s every node has fallen g t^2 / 2 (the inertia of the run's predicted
 # accelerations counted once).
-mkdir -p "$work/free" && cp -r "$models/AncfCantileverModel" "$work/free/" || exit 1
+mkdir -p "$work/free" && cp -r "$samples/AncfCantileverModel" "$work/free/" || exit 1
 sed -i 's/appnx=16;/appnx=2;/' "$work/free/AncfCantileverModel/input.dat"
 sed -i '/edge_conditions=/d' "$work/free/AncfCantileverModel/AncfCantileverModel.icf"
 out=$("$zqrun" /b --end=0.1 --step=0.1 "$work/free/AncfCantileverModel" 2>&1) || { echo "$out"; echo "free run failed"; exit 1; }
 echo "$out" | cut -c1-300
 echo "$out" | awk '
-  /final coordinates:/ { n = (NF - 2) / 6; ok = n > 0;
-                         for (k = 0; k < n; ++k) { z = $(5 + 6 * k); if (z / -0.04905 < 0.995 || z / -0.04905 > 1.005) ok = 0 }
-                         printf "free fall: node 0 z %.6g against %.6g\n", $5, -0.04905 }
-  END { exit ok ? 0 : 1 }' || { echo "the free strip does not fall at g"; exit 1; }
-echo "flexible models: 3 passed, 0 failed"
+  /final time:/ { t = $3 }
+  /final coordinates:/ { n = (NF - 2) / 6; ok = n > 0; line = $0 }
+  END { fall = -0.5 * 9.81 * t ^ 2; split(line, f, " ");
+        for (k = 0; k < n; ++k) { z = f[5 + 6 * k]; if (z / fall < 0.995 || z / fall > 1.005) ok = 0 }
+        printf "free fall: node 0 z %.6g against %.6g at %s s\n", f[5], fall, t
+        exit ok ? 0 : 1 }' || { echo "the free strip does not fall at g"; exit 1; }
+passed=$((passed + 1))
+echo "flexible models: $passed passed, 0 failed"

@@ -499,6 +499,11 @@ int IntegrationBegin(int Kind) {
     if (!stop && ModelTimeNow() == 0 && !EquilibriumByIntegration) {
       // 13. The state at time 0.
       if (!(MainObject && MainObject->SimpleEvolutionProcess)) InitialComputation(Kind);
+      // The run's start ends with its initial state: from here on the
+      // flexible bodies' iteration matrices hold stiffness and damping
+      // again (while the flag stays set they are mass only, and an implicit
+      // step becomes an explicit one for their elastic forces).
+      SimulationStarting = false;
       for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->NumberFunctionEvaluation = 0;
       if (SimulationErrorCode != 0) {
         result = 1;

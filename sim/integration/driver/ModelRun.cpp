@@ -166,6 +166,8 @@ bool ElementDissipates(TSimAppliedForce& F) {
 
 }  // namespace
 
+std::function<void(const double G[3], TModelEnergy& E)> AddFlexibleBodiesEnergy;
+
 TModelEnergy ModelEnergy() {
   TModelEnergy e;
   if (!MainObject) return e;
@@ -184,6 +186,11 @@ TModelEnergy ModelEnergy() {
     double stored = 0;
     if (ElementStoredEnergy(f, stored)) e.Stored += stored;
   });
+  // What the subsystems hold besides their rigid bodies (flexible bodies).
+  if (AddFlexibleBodiesEnergy) {
+    const double G[3] = {g[1], g[2], g[3]};
+    AddFlexibleBodiesEnergy(G, e);
+  }
   return e;
 }
 

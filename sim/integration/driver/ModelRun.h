@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace zq::model {
@@ -34,6 +35,11 @@ struct TModelEnergy {
   double Scale() const { return std::max({std::fabs(Kinetic), std::fabs(Gravity), std::fabs(Stored)}); }
 };
 TModelEnergy ModelEnergy();
+// The energy held besides the rigid bodies (the flexible bodies' nodes and
+// elements), added to the three parts of E by the module that owns it;
+// G is the gravity in units of g, as the subsystems' IGravitation. Unset,
+// nothing is added.
+extern std::function<void(const double G[3], TModelEnergy& E)> AddFlexibleBodiesEnergy;
 double ModelTotalEnergy();
 
 // What makes the open model's energy change besides the integration: its
