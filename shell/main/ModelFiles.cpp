@@ -217,12 +217,14 @@ bool TMainModels::SimpleOpen(std::string Dir, const std::string& DataFile, bool 
   if (fActiveProject && !fActiveProject->NewCreated && !fActiveProject->DataPath().empty())
     AddRecentLast(ModelFileOf(*fActiveProject));
 
-  IModelEditor* editor = EditorOf(fActiveProject);
   std::unique_ptr<TZQMBSObject> model;
   if (FromString) {
     model = std::make_unique<TZQMBSObject>();
     // A text that does not read opens nothing.
     if (!model->ReadFromString(Dir)) return false;
+    // The text takes the place of the active model: a modified one is
+    // saved first after the question, and Cancel keeps it.
+    if (fActiveProject && !SaveWithRequest()) return false;
     model->NewCreated = true;
     model->Refresh(true);
   } else if (!Dir.empty()) {
@@ -235,14 +237,17 @@ bool TMainModels::SimpleOpen(std::string Dir, const std::string& DataFile, bool 
     model->NewCreated = true;
   }
   model->SetModified(false);
+  // The opened model takes the place of the active one, the model the
+  // save question was about, in that model's editor. Any other open model
+  // stays as it is, so nothing is given up unasked; without an active model
+  // the opened one joins the open models.
+  IModelEditor* editor = EditorOf(fActiveProject);
   TZQCustomObject* opened = model.release();
   TZQCustomObject* replaced = nullptr;
-  if (OpenObjectList.Count() > 0) {
-    replaced = static_cast<TZQCustomObject*>(OpenObjectList.Get(0));
-    OpenObjectList.Put(0, opened);
-    if (replaced == fActiveProject) fActiveProject = nullptr;
-    // An editor of the replaced model lets go of it before it is freed.
-    if (IModelEditor* e = EditorOf(opened); e && e != editor) e->SetWizardProject(nullptr);
+  if (const int index = fActiveProject ? OpenObjectList.IndexOf(fActiveProject) : -1; index >= 0) {
+    replaced = fActiveProject;
+    OpenObjectList.Put(index, opened);
+    fActiveProject = nullptr;
   } else {
     OpenObjectList.Add(opened);
   }
@@ -315,7 +320,7 @@ bool TMainModels::MRUManagerClick(std::string RecentName) {
 }
 
 bool TMainModels::OpenCadFile(const std::string& FileName) {
-  if (fActiveProject && !SaveWithRequest()) return false;
+  // The save question comes from the opening of the model text.
   std::string text;
   {
     THourglass hourglass;

@@ -87,7 +87,10 @@ class TMainModels {
   // ---- files
   // Opens Dir (a model file, or with DataFile the file DataFile in the
   // folder Dir; FromString: Dir is the model text). The new model takes the
-  // place of the first open model. False when nothing was opened.
+  // place of the active model in its editor (without one it joins the open
+  // models); every other open model stays. A model text asks the save
+  // question about the active model first (Cancel opens nothing); a file's
+  // callers ask it themselves. False when nothing was opened.
   bool SimpleOpen(std::string Dir, const std::string& DataFile, bool FromString);
   // Asks for a model file and opens it.
   bool OpenZQDClick();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "base/ErrorMessages.h"
@@ -554,3 +555,79 @@ TEST_F(ModelFiles, SimpleSaveWritesInPlaceWithoutAQuestionAndDropsTheUndoSteps) 
 }
 
 }  // namespace
+
+// With two models open, the second active and the first modified, a model
+// text or a CAD text takes the place of the active model, in its editor,
+// after the save question about that model; the first model is never given
+// up. Cancel keeps the active model.
+TEST_F(ModelFiles, AnOpenedTextReplacesTheActiveModelAfterItsQuestionAndLeavesTheOthers) {
+  graphics::InstallModelGraphicObjects();
+  const fs::path cadText = Root / "arm.zuv";
+  std::ofstream(cadText) << "$ Kinemorph CAD format file\nwith main;\n  scinertia=global;\n"
+                            "with part;\n  name=\"Base\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n"
+                            "  inertia=0,0,0, 1, 0,0,0,0,0,0;\n  fixed=true;\n"
+                            "with part;\n  name=\"Arm\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n"
+                            "  inertia=1,2,1, 1, 0,0,0,0,0,0;\nwith end;\n";
+  const std::string modelText = ReadAll(Root / "PendulumModel" / "input.zqd");
+  struct TRoad {
+    const char* Name;
+    std::function<bool(TMainModels&)> Open;
+  };
+  const TRoad roads[] = {
+      {"model text", [&](TMainModels& m) { return m.SimpleOpen(modelText, "", true); }},
+      {"CAD text", [&](TMainModels& m) { return m.OpenCadFile(cadText.string()); }},
+  };
+  for (const TRoad& road : roads) {
+    SCOPED_TRACE(road.Name);
+    for (const bool activeModified : {false, true}) {
+      SCOPED_TRACE(activeModified ? "active model modified" : "active model unchanged");
+      model::WizardFormList.Clear();
+      Main.CloseAllModels();
+      Messages.Requests.clear();
+      Editor.Project = nullptr;
+      TZQMBSObject* first = OpenSample();
+      ASSERT_NE(first, nullptr);
+      Editor.SetWizardProject(first);
+      first->SetModified(true);
+      auto* second = new TZQMBSObject();
+      second->SetName("Second");
+      model::OpenObjectList.Add(second);
+      TFakeEditor secondEditor;
+      model::WizardFormList.Add(&secondEditor);
+      secondEditor.SetWizardProject(second);
+      Main.SetActiveProject(second);
+      second->SetModified(activeModified);
+
+      if (activeModified) {
+        // Cancel: nothing opens, both models stay as they were.
+        Messages.Answers.assign(1, {platform::mrCancel, false});
+        EXPECT_FALSE(road.Open(Main));
+        ASSERT_EQ(QuestionsAsked(), 1);
+        EXPECT_NE(Messages.Requests.back().Text.find("Second"), std::string::npos);
+        ASSERT_EQ(model::OpenObjectList.Count(), 2);
+        EXPECT_EQ(model::OpenObjectList.Get(0), first);
+        EXPECT_EQ(model::OpenObjectList.Get(1), second);
+        EXPECT_EQ(Main.ActiveProject(), second);
+        EXPECT_TRUE(second->Modified());
+        EXPECT_EQ(secondEditor.Project, second);
+        Messages.Requests.clear();
+        Messages.Answers.assign(1, {platform::mrNo, false});
+      }
+      ASSERT_TRUE(road.Open(Main));
+      // Only the replaced model is asked about, once; the modified first
+      // model is not touched.
+      EXPECT_EQ(QuestionsAsked(), activeModified ? 1 : 0);
+      ASSERT_EQ(model::OpenObjectList.Count(), 2);
+      EXPECT_EQ(model::OpenObjectList.Get(0), first);
+      EXPECT_TRUE(first->Modified());
+      EXPECT_EQ(first->Name(), "PendulumModel");
+      EXPECT_EQ(Editor.Project, first);
+      auto* opened = static_cast<TZQCustomObject*>(model::OpenObjectList.Get(1));
+      EXPECT_EQ(Main.ActiveProject(), opened);
+      EXPECT_EQ(secondEditor.Project, opened);
+      EXPECT_EQ(Main.EditorOf(opened), static_cast<IModelEditor*>(&secondEditor));
+      EXPECT_EQ(Main.EditorOf(first), static_cast<IModelEditor*>(&Editor));
+    }
+  }
+  model::WizardFormList.Clear();
+}

@@ -291,9 +291,8 @@ bool TAdamsForm::OpenConvertedModel() {
   auto* main = dynamic_cast<shell::TMainForm*>(Owner());
   if (!main) main = shell::MainForm;
   if (!main) return false;
-  // A modified model is not given up without the save question; with no
-  // model open a new editor receives the converted one.
-  if (main->ActiveProject() && !main->SaveWithRequest()) return false;
+  // With no model open a new editor receives the converted one; the opening
+  // asks the save question about the model it replaces.
   if (model::OpenObjectList.Count() == 0 && !main->NewSimple()) return false;
   const std::string text = Conversion.ZQObject->SaveToString();
   if (!main->SimpleOpen(text, "", true)) return false;

@@ -423,5 +423,52 @@ TEST_F(AdamsImportTest, AMissingFileOrAFailedConversionOpensNothing) {
   EXPECT_TRUE(f->Button1Click());
 }
 
+// With two models open, the second active and the first modified, the
+// converted model takes the place of the active one in its editor; the
+// modified first model stays open and unchanged without a question.
+TEST_F(AdamsImportTest, TheConvertedModelReplacesTheActiveModelOnlyAndAsksAboutIt) {
+  model::TZQMBSObject* first = Main->NewSimple();
+  ASSERT_NE(first, nullptr);
+  model::TZQMBSObject* second = Main->NewSimple();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(Main->ActiveProject(), second);
+  first->SetModified(true);
+  auto* firstEditor = first->GetWizardForm();
+  auto* secondEditor = second->GetWizardForm();
+  ASSERT_NE(secondEditor, nullptr);
+  TAdamsForm* f = OpenWindow();
+  ASSERT_NE(f, nullptr);
+  f->feADM->SetText(Dataset("test_Revolute_Case01.adm"));
+  f->feCMD->SetText(EmptyCmd);
+  {
+    // A modified active model: Cancel keeps both.
+    second->SetModified(true);
+    TScriptedMessages messages;
+    messages.Answers.push_back({platform::mrCancel, false});
+    EXPECT_FALSE(f->Button1Click());
+    ASSERT_EQ(messages.Requests.size(), 1u);
+    EXPECT_NE(messages.Requests[0].Text.find(second->Name()), std::string::npos);
+    ASSERT_EQ(model::OpenObjectList.Count(), 2);
+    EXPECT_EQ(model::OpenObjectList.Get(0), first);
+    EXPECT_EQ(model::OpenObjectList.Get(1), second);
+    EXPECT_EQ(Main->ActiveProject(), second);
+    second->SetModified(false);
+  }
+  TScriptedMessages messages;
+  ASSERT_TRUE(f->Button1Click());
+  EXPECT_TRUE(messages.Requests.empty());
+  ASSERT_EQ(model::OpenObjectList.Count(), 2);
+  EXPECT_EQ(model::OpenObjectList.Get(0), first);
+  EXPECT_TRUE(first->Modified());
+  EXPECT_EQ(first->BodyList.Count(), 1);  // the ground of a new model
+  EXPECT_EQ(first->GetWizardForm(), firstEditor);
+  model::TZQMBSObject* m = Active();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(model::OpenObjectList.Get(1), m);
+  EXPECT_EQ(m->BodyList.Count(), 2);
+  EXPECT_EQ(m->GetWizardForm(), secondEditor);
+  first->SetModified(false);
+}
+
 }  // namespace
 }  // namespace zq::testing
