@@ -166,10 +166,10 @@ void TPSConnection::ComputeJacobians() {
       continue;
     }
     // The pressure is put back exactly as it was.
-    const double p = node->GetPressure();
-    node->SetPressure(p + 10);
+    const double p = node->GetPressure(), dp = DifferenceStep(i);
+    node->SetPressure(p + dp);
     ComputeFlowRate();
-    Jacobians[i] = (mdot - remembered) / 10;
+    Jacobians[i] = (mdot - remembered) / dp;
     node->SetPressure(p);
   }
   mdot = remembered;
@@ -296,6 +296,26 @@ double TPSOrifice::ComputeFlowRate() {
   flow *= std::sqrt(ReferenceTemperature / T1);
   mdot = PositiveFlow ? flow : -flow;
   return mdot;
+}
+
+double TPSOrifice::DifferenceStep(int End) const {
+  // Near equal pressures the flow runs linearly to zero over the last
+  // p1 (1 - h) = (RStar p0)^2 / p1 of the pressure drop; beyond it the flow
+  // function rises with an unbounded slope. A wide orifice has a narrow
+  // linear part (about 0.1 Pa at 50 mm and 2 bar): a step of 10 Pa across
+  // it gives the Newton iteration a slope far below the law's, and it
+  // overshoots and cycles. The step stays on the side of the bend where the
+  // pressures are, and above their rounding.
+  if (!nodes[0] || !nodes[1]) return 10;
+  const double drop = nodes[0]->GetPressure() - nodes[1]->GetPressure();
+  const double pu = std::max(nodes[0]->GetPressure(), nodes[1]->GetPressure());
+  if (!(pu > 0)) return 10;
+  const double width = std::pow(RStar * AtmosphericPressure, 2) / pu;
+  if (!(width < 40)) return 10;
+  const double step = std::max(0.25 * width, 1e-9 * pu);
+  // +1 when raising this end's pressure widens the drop.
+  const double widens = (End == 0 ? 1.0 : -1.0) * (drop >= 0 ? 1.0 : -1.0);
+  return std::fabs(drop) > width ? widens * step : -widens * step;
 }
 
 double TPSOrifice::Velocity() {

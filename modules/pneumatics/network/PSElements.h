@@ -165,8 +165,11 @@ class TPSConnection : public TPSCustomElement {
 
   TPSCustomNode* GetNode(int i) const { return nodes[i - 1]; }
   void SetNode(int i, TPSCustomNode* Node) { nodes[i - 1] = Node; }
-  // Forward differences of the flow over +10 Pa at each end that is set.
+  // Differences of the flow over DifferenceStep(end) at each end that is
+  // set.
   virtual void ComputeJacobians();
+  // The pressure step of those differences at end 0 or 1: +10 Pa.
+  virtual double DifferenceStep(int /*End*/) const { return 10; }
   virtual double GetData(int i) { return fData[size_t(i)]; }
   virtual void SetData(int i, double Value) { fData[size_t(i)] = Value; }
   virtual double GetMDotNode(int /*i*/) const { return mdot; }
@@ -226,6 +229,11 @@ class TPSOrifice : public TPSConnection {
   double GetData(int i) override;
   void SetData(int i, double Value) override;
   double CurrentK() const { return K; }
+  // +10 Pa; where the law's linear part near equal pressures is narrower
+  // than 40 Pa, a quarter of its width, taken towards equal pressures
+  // within that part and away from it outside, so that the difference
+  // never spans the bend at its edge.
+  double DifferenceStep(int End) const override;
 
   TPSOrificeModel fPSOrificeModel = pomRounded;
   double C = 1.33e-7;       // sonic conductance, m^3/(s Pa)

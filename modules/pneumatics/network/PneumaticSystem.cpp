@@ -458,6 +458,11 @@ void TPneumaticSystem::Newton() {
   if (N == 0 || N > NEquations) return;
   int i = 0, stage = 0;
   double a = 1;
+  // The pressures before the last correction, the correction taken, the
+  // residual sum there, and how often the correction has been halved.
+  std::vector<double> before(size_t(N), 0.0), taken(size_t(N), 0.0);
+  double sBefore = -1;
+  int halvings = 0;
   for (;;) {
     for (int r = 1; r <= N; ++r)
       for (int c = 1; c <= N; ++c) QMatr[r][c] = 0;
@@ -475,6 +480,20 @@ void TPneumaticSystem::Newton() {
       s += std::fabs(QVect[node->IndexInEq]);
     }
     if (s < 1e-5 && i > 0) break;
+    // Near equal pressures the flow laws rise with a slope that grows
+    // without bound, and a full correction from there lands about as far
+    // beyond the solution as it started before it: the iteration would
+    // cycle. A correction that does not lower the residual sum is halved
+    // from the pressures it started at; when 10 halvings lower it no more,
+    // the whole correction stands, as the damping alone would have it.
+    if (sBefore >= 0 && halvings <= 10 && s >= sBefore * (1 - 1e-4)) {
+      ++halvings;
+      const double f = halvings <= 10 ? std::ldexp(1.0, -halvings) : 1.0;
+      for (int k = 0; k < N; ++k) GetPSNode(k)->SetPressure(before[size_t(k)] - f * taken[size_t(k)]);
+      continue;
+    }
+    halvings = 0;
+    sBefore = s;
     ++i;
     ++LastIterations;
     int ok = 1;
@@ -491,7 +510,9 @@ void TPneumaticSystem::Newton() {
     bool negative = false;
     for (int k = 0; k < N; ++k) {
       TPSCustomNode* node = GetPSNode(k);
-      const double p = node->GetPressure() - a * QVect[node->IndexInEq];
+      before[size_t(k)] = node->GetPressure();
+      taken[size_t(k)] = a * QVect[node->IndexInEq];
+      const double p = before[size_t(k)] - taken[size_t(k)];
       if (p < 0) {
         // The remaining nodes keep their pressures; the run stops.
         node->SetPressure(0);

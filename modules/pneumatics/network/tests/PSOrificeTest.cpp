@@ -134,14 +134,16 @@ TEST_F(Orifice, SwappedPressuresSwapTheSignInEveryModel) {
   }
 }
 
-TEST_F(Orifice, JacobiansAreTheFlowsForwardDifferencesOverTenPascals) {
+TEST_F(Orifice, JacobiansAreTheFlowsForwardDifferencesOverTheirStep) {
   for (TPSOrificeModel m : {pomRounded, pomISO6358}) {
     Manager().SetPSOrificeModel(m);
     Make(5, m == pomRounded ? 1 : 1.33e-7, 0.528);
     for (double x : {0.3, 0.8, 0.97}) {
       const double p1 = 4e5, p2 = x * p1;
+      Flow(p1, p2);
+      const double dp1 = O->DifferenceStep(0), dp2 = O->DifferenceStep(1), dp = std::fabs(dp1);
       const double f = Flow(p1, p2);
-      const double d1 = (Flow(p1 + 10, p2) - f) / 10, d2 = (Flow(p1, p2 + 10) - f) / 10;
+      const double d1 = (Flow(p1 + dp1, p2) - f) / dp1, d2 = (Flow(p1, p2 + dp2) - f) / dp2;
       // Central differences of a small step: the derivative itself.
       const double c1 = (Flow(p1 + 1e-3, p2) - Flow(p1 - 1e-3, p2)) / 2e-3;
       const double c2 = (Flow(p1, p2 + 1e-3) - Flow(p1, p2 - 1e-3)) / 2e-3;
@@ -150,17 +152,54 @@ TEST_F(Orifice, JacobiansAreTheFlowsForwardDifferencesOverTenPascals) {
       EXPECT_EQ(O->mdot, f);
       EXPECT_NEAR(O->Jacobians[0], d1, 1e-12 * std::fabs(d1) + 1e-20);
       EXPECT_NEAR(O->Jacobians[1], d2, 1e-12 * std::fabs(d2) + 1e-20);
-      // A forward difference over 10 Pa lies within 10/2 |f''| of the
-      // derivative (f'' from second differences over 10 Pa).
-      const double s1 = std::fabs(Flow(p1 + 10, p2) - 2 * f + Flow(p1 - 10, p2)) / 100;
-      const double s2 = std::fabs(Flow(p1, p2 + 10) - 2 * f + Flow(p1, p2 - 10)) / 100;
+      // A forward difference over dp lies within dp/2 |f''| of the
+      // derivative (f'' from second differences over dp).
+      const double s1 = std::fabs(Flow(p1 + dp, p2) - 2 * f + Flow(p1 - dp, p2)) / (dp * dp);
+      const double s2 = std::fabs(Flow(p1, p2 + dp) - 2 * f + Flow(p1, p2 - dp)) / (dp * dp);
       Flow(p1, p2);
-      EXPECT_NEAR(O->Jacobians[0], c1, 1.5 * 5 * s1 + 1e-6 * std::fabs(c1)) << x;
-      EXPECT_NEAR(O->Jacobians[1], c2, 1.5 * 5 * s2 + 1e-6 * std::fabs(c2)) << x;
+      EXPECT_NEAR(O->Jacobians[0], c1, 1.5 * dp / 2 * s1 + 1e-6 * std::fabs(c1)) << x;
+      EXPECT_NEAR(O->Jacobians[1], c2, 1.5 * dp / 2 * s2 + 1e-6 * std::fabs(c2)) << x;
       // The pressures are as they were.
       EXPECT_EQ(A->GetPressure(), p1);
       EXPECT_EQ(B->GetPressure(), p2);
     }
+  }
+}
+
+// The step of the differences: +10 Pa, or where the linear part near equal
+// pressures, p1 (1 - h), is narrower than 40 Pa a quarter of its width, taken
+// towards equal pressures within that part and away from them outside it.
+// Within that part the Jacobian is the law's own slope, K psi(h) / (1 - h)
+// on the downstream side.
+TEST_F(Orifice, TheDifferenceStepStaysOnItsSideOfTheLinearPartsEdge) {
+  Manager().SetPSOrificeModel(pomRounded);
+  const double p1 = 2e5;
+  // Widths p1 (1 - h): 1 mm 281 Pa, 5 mm 11.2 Pa, 50 mm 0.112 Pa, 100 mm 0.028 Pa.
+  for (double Dmm : {1.0, 5.0, 50.0, 100.0}) {
+    Make(Dmm, 1, 0.528);
+    const double D = Dmm / 1000, h = LaminarBoundary(D, 1, p1), width = p1 * (1 - h);
+    const double q = Dmm == 1 ? 10 : 0.25 * width;
+    struct TCase {
+      double Drop, Up, Down;
+    };
+    const TCase cases[] = {{0.1 * width, Dmm == 1 ? q : -q, q}, {2 * width, q, Dmm == 1 ? q : -q}};
+    for (const TCase& c : cases) {
+      Flow(p1, p1 - c.Drop);
+      EXPECT_NEAR(O->DifferenceStep(0), c.Up, 1e-9 * q) << Dmm << " drop " << c.Drop;
+      EXPECT_NEAR(O->DifferenceStep(1), c.Down, 1e-9 * q) << Dmm << " drop " << c.Drop;
+      // Swapped ends swap the directions.
+      Flow(p1 - c.Drop, p1);
+      EXPECT_NEAR(O->DifferenceStep(1), c.Up, 1e-9 * q) << Dmm << " swapped drop " << c.Drop;
+      EXPECT_NEAR(O->DifferenceStep(0), c.Down, 1e-9 * q) << Dmm << " swapped drop " << c.Drop;
+    }
+    // The downstream slope against the closed form of the linear part.
+    const double A = std::numbers::pi * D * D / 4, K = A * std::sqrt(2 / (R * T0));
+    const double psi = std::sqrt(k / (k - 1) * (std::pow(h, 2 / k) - std::pow(h, (k + 1) / k)));
+    const double slope = -K * psi / (1 - h);
+    if (Dmm == 1) continue;
+    Flow(p1, p1 - 0.5 * width);
+    O->ComputeJacobians();
+    EXPECT_NEAR(O->Jacobians[1], slope, 1e-6 * std::fabs(slope)) << Dmm;
   }
 }
 

@@ -19,14 +19,15 @@ constexpr double R = 287.058, Patm = 101325;
 
 using PneumaticRun = PneumaticsTest;
 
-// Two chambers of V1 (p1 gauge) and V2 (p2 gauge) joined by a 5 mm orifice.
+// Two chambers of V1 (p1 gauge) and V2 (p2 gauge) joined by an orifice of
+// 5 mm (or Dmm).
 struct TTwoChambers : TSteppedSystem {
   TPSRigidChamber* A;
   TPSRigidChamber* B;
-  TTwoChambers(double n, double V1, double p1, double V2, double p2) {
+  TTwoChambers(double n, double V1, double p1, double V2, double p2, double Dmm = 5) {
     A = &AddChamber(V1, p1, n);
     B = &AddChamber(V2, p2, n);
-    AddOrifice(A, B, 5);
+    AddOrifice(A, B, Dmm);
   }
   double P(const TPSRigidChamber& c) const { return c.GetPressure(); }
 };
@@ -82,6 +83,36 @@ TEST_F(PneumaticRun, AnOrificeBringsTwoChambersToThePressureOfTheGasLaw) {
       EXPECT_NEAR(t.P(*t.B), pf, 1e-6 * pf) << what;
       EXPECT_TRUE(Errors.empty()) << what;
     }
+  }
+}
+
+// A wide orifice equalises the chambers within a few steps; then the flow
+// law's linear part near equal pressures is a fraction of a pascal wide and
+// its slope, seen from outside, has no bound. The iteration still converges
+// at every step, and both chambers stand at the pressure of the gas law.
+TEST_F(PneumaticRun, AWideOrificeEqualisesTwoChambersWithoutFailingIterations) {
+  struct TCase {
+    double n, Dmm, H;
+  };
+  for (const TCase c : {TCase{1, 50, 0.002}, TCase{1.4, 50, 0.002}, TCase{1, 100, 0.001}, TCase{1.4, 20, 0.0005}}) {
+    PSList().clear();
+    Errors.clear();
+    Manager().AdvancedPSComp = true;
+    TTwoChambers t(c.n, 0.01, 500000, 0.03, 0, c.Dmm);
+    t.Start();
+    const double m1 = t.A->AirMass, m2 = t.B->AirMass;
+    const std::string what = "n=" + std::to_string(c.n) + " D=" + std::to_string(c.Dmm) + " h=" + std::to_string(c.H);
+    int most = 0;
+    for (int i = 1; i <= int(std::lround(0.3 / c.H)) && Errors.empty(); ++i) {
+      t.Step(c.H);
+      most = std::max(most, t.S.LastIterations);
+    }
+    EXPECT_TRUE(Errors.empty()) << what << " error " << (Errors.empty() ? 0 : Errors.front());
+    const double pf = c.n == 1 ? (601325 * 0.01 + Patm * 0.03) / 0.04 : FinalPressure(c.n, m1, 601325, m2, Patm);
+    EXPECT_NEAR(t.P(*t.A), pf, 1e-6 * pf) << what;
+    EXPECT_NEAR(t.P(*t.B), pf, 1e-6 * pf) << what;
+    EXPECT_NEAR(t.S.TotalAirMass(), m1 + m2, 1e-12 * (m1 + m2)) << what;
+    EXPECT_LT(most, 60) << what;
   }
 }
 
