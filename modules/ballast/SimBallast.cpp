@@ -1,0 +1,110 @@
+#include "modules/ballast/SimBallast.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modules/ballast/LayerGeometry.h"
+#include "modules/ballast/SimRigidGranule.h"
+#include "sim/core/tree/SimBody.h"
+
+namespace zq::modules::ballast {
+
+TSimBallast* CurrentBallast = nullptr;
+
+TMotionFigures MotionFigures(const std::vector<TParticleMotion>& Particles, const TPlaneAxes& Axes) {
+  TMotionFigures f;
+  double mass = 0, moment = 0;
+  for (const TParticleMotion& p : Particles) {
+    mass += p.Mass;
+    moment += p.Mass * p.Position[Axes.y];
+    const double vv = p.Velocity.mul(p.Velocity);
+    f.KineticFigure += p.Mass * vv + p.Moment * p.Omega * p.Omega;
+    f.MaxSpeed = std::max(f.MaxSpeed, std::sqrt(vv));
+  }
+  if (mass > 0) f.MeanHeight = moment / mass;
+  return f;
+}
+
+TSimBallast::TSimBallast(model::TBasicElement* AParent) : sim::TSimSubsystem(AParent) {
+  SetNumericEquations(true);
+  CurrentBallast = this;
+}
+
+TSimBallast::~TSimBallast() {
+  if (CurrentBallast == this) CurrentBallast = nullptr;
+}
+
+void TSimBallast::StoreInitials() {
+  const int n = VarCount();
+  Initials.assign(size_t(2 * n), 0.0);
+  for (int i = 1; i <= n; ++i) {
+    Initials[size_t(i - 1)] = xss[1][i];
+    Initials[size_t(n + i - 1)] = xss[2][i];
+  }
+}
+
+void TSimBallast::RestoreInitials() {
+  const int n = VarCount();
+  if (Initials.size() != size_t(2 * n)) return;
+  for (int i = 1; i <= n; ++i) {
+    xss[1][i] = Initials[size_t(i - 1)];
+    xss[2][i] = Initials[size_t(n + i - 1)];
+  }
+}
+
+void TSimBallast::SimulationStarts(bool Start) {
+  sim::TSimSubsystem::SimulationStarts(Start);
+  if (!Start) {
+    RestoreInitials();
+    return;
+  }
+  // Particle i keeps its horizontal, vertical and turning coordinates at
+  // 3(i - 1) + 1 .. 3.
+  if (BallastPlane() != bpXY)
+    for (int i = 1; i <= BallastBodyCount() && 3 * i <= VarCount(); ++i)
+      if (xss[1][3 * (i - 1) + 2] > DropHeight) xss[2][3 * (i - 1) + 2] = -InitialVelocity;
+  StoreInitials();
+}
+
+void TSimBallast::SetIdentifierValue(const std::string& IdenName, double Value) {
+  switch (PhysicsIdentifierIndex(IdenName)) {
+    case 0: Parameters.cStFricBB = Value; break;
+    case 1: Parameters.cSlFricBB = Value; break;
+    case 2: Parameters.Frequency = Value; break;
+    case 3: Parameters.DFraction = Value; break;
+    default: break;
+  }
+}
+
+std::vector<TParticleMotion> TSimBallast::ParticleMotions() const {
+  std::vector<TParticleMotion> list;
+  const TPlaneAxes& ax = Axes();
+  for (int k = 0; k < ArrayOfBody.Count() && int(list.size()) < BallastBodyCount(); ++k) {
+    const auto* b = dynamic_cast<const TSimRigidGranule*>(ArrayOfBody.GetItem(k));
+    if (!b) continue;
+    TParticleMotion p;
+    p.Mass = b->Mass();
+    p.Moment = b->GetNumericInertia(ax.z);
+    p.Position = b->GetRi0Body();
+    p.Velocity = b->GetVi0Body();
+    p.Omega = b->GetOmi0Body()[ax.z];
+    list.push_back(p);
+  }
+  return list;
+}
+
+double TSimBallast::GetBallastVars(int Index) const {
+  switch (Index) {
+    case 3: return MotionFigures(ParticleMotions(), Axes()).MeanHeight;
+    case 4: return MotionFigures(ParticleMotions(), Axes()).KineticFigure;
+    case 5: return MotionFigures(ParticleMotions(), Axes()).MaxSpeed;
+    case 6: return Shrinkage;
+    default: return 0;
+  }
+}
+
+void TSimBallast::GetHorPrifile(int GSize, std::vector<int32_t>& GMassHor) { BlockProfile(GSize, GMassHor); }
+
+void TSimBallast::FillMassMatr(std::vector<std::vector<double>>& GMassMatrix) { ClearBlockLowerTriangle(GMassMatrix); }
+
+}  // namespace zq::modules::ballast
