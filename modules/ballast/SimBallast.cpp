@@ -5,6 +5,7 @@
 
 #include "modules/ballast/LayerGeometry.h"
 #include "modules/ballast/SimRigidGranule.h"
+#include "results/VarValues.h"
 #include "sim/core/tree/SimBody.h"
 
 namespace zq::modules::ballast {
@@ -28,10 +29,14 @@ TMotionFigures MotionFigures(const std::vector<TParticleMotion>& Particles, cons
 TSimBallast::TSimBallast(model::TBasicElement* AParent) : sim::TSimSubsystem(AParent) {
   SetNumericEquations(true);
   CurrentBallast = this;
+  // The plotted variables of kind 1000 read the figures of this layer.
+  results::BallastFigure = [this](int Number) { return GetBallastVars(Number); };
 }
 
 TSimBallast::~TSimBallast() {
-  if (CurrentBallast == this) CurrentBallast = nullptr;
+  if (CurrentBallast != this) return;
+  CurrentBallast = nullptr;
+  results::BallastFigure = nullptr;
 }
 
 void TSimBallast::StoreInitials() {

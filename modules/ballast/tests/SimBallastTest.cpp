@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "modules/ballast/SimBallast.h"
+#include "results/VarValues.h"
+#include "results/VariableInfo.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 
 using namespace zq::modules::ballast;
 using zq::numerics::TVector3;
@@ -105,4 +108,28 @@ TEST(SimBallast, FiguresWithoutAMeaningAreZero) {
   EXPECT_EQ(b.GetBallastVars(6), 4.5);
   for (int k : {0, 7, 8, 9, -1}) EXPECT_EQ(b.GetBallastVars(k), 0) << k;
   EXPECT_EQ(b.GetBallastVars(4), 0);  // no particles
+}
+
+TEST(SimBallast, PlottedBallastFiguresReadTheLivingLayer) {
+  zq::results::TVariableInfo v(nullptr);
+  v.v_type = zq::results::BallastStatisticKind;
+  v.v_isubs = 1;
+  v.v_nr = 6;
+  v.fOnGetRealValue = [] { return -1.0; };
+  {
+    // The main model and the ballast as the run's subsystems 1 and 2.
+    zq::sim::TSimSubsystem main;
+    TSimBallast b;
+    zq::sim::SimSubsystems = {nullptr, &main, &b};
+    b.SetTreeCounts(3, 3, 0, 0);
+    b.Shrinkage = 2.5;
+    EXPECT_EQ(zq::results::GetVarValueOnly(&v), 2.5);
+    v.v_nr = 7;  // nothing writes it
+    EXPECT_EQ(zq::results::GetVarValueOnly(&v), 0);
+    v.v_nr = 6;
+  }
+  zq::sim::TSimSubsystem main;
+  zq::sim::SimSubsystems = {nullptr, &main};
+  EXPECT_EQ(zq::results::GetVarValueOnly(&v), -1.0);  // no layer: its own value
+  zq::sim::SimSubsystems.clear();
 }
