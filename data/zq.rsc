@@ -1564,3 +1564,5 @@ $ External libraries of a run: loading, names and the library file.
 2048=The library %s cannot be loaded: %s
 2134=More than one block-editor model is in the list of external libraries.
 2168=Loading the library %s raised an exception.
+92760=The ballast layer %s must be the second simulation subsystem of the run (it would be number %s); the model is not opened.
+92761=The model holds a second ballast layer (%s); a run takes one. The model is not opened.

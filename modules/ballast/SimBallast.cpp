@@ -5,7 +5,12 @@
 
 #include "modules/ballast/LayerGeometry.h"
 #include "modules/ballast/SimRigidGranule.h"
+#include "base/LocalisedStrings.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
 #include "results/VarValues.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/tree/SimBody.h"
 
 namespace zq::modules::ballast {
@@ -111,5 +116,41 @@ double TSimBallast::GetBallastVars(int Index) const {
 void TSimBallast::GetHorPrifile(int GSize, std::vector<int32_t>& GMassHor) { BlockProfile(GSize, GMassHor); }
 
 void TSimBallast::FillMassMatr(std::vector<std::vector<double>>& GMassMatrix) { ClearBlockLowerTriangle(GMassMatrix); }
+
+namespace {
+
+// A refusal is never empty, even before the texts are loaded.
+std::string RefusalText(int N, const char* Plain) {
+  std::string t = base::LocalisedStrings(N);
+  return t.empty() ? std::string(Plain) : t;
+}
+
+}  // namespace
+
+std::string BallastRefusal(const std::vector<sim::TSimSubsystem*>& Subsystems) {
+  int found = 0;
+  for (size_t i = 1; i < Subsystems.size(); ++i) {
+    const auto* b = dynamic_cast<const TSimBallast*>(Subsystems[i]);
+    if (!b) continue;
+    const std::string name = b->Owner ? b->Owner->Name() : std::string();
+    if (++found > 1) return Format(RefusalText(92761, "A run takes one ballast layer (%s is a second one)."), {name});
+    if (i != 2)
+      return Format(RefusalText(92760, "The ballast layer %s must be simulation subsystem 2, not %s."),
+                    {name, IntToStr(int(i))});
+  }
+  return {};
+}
+
+void InitBallastSimulationUnit() {
+  sim::SimSubsystemClasses[int(model::ssBallast)] = [](model::TZQMBSObject* Input) -> sim::TSimSubsystem* {
+    auto ss = std::make_unique<TSimBallast>(Input);
+    ss->CalcCounts();
+    ss->InputModel();
+    sim::BallastModel = true;
+    if (sim::MainObject) sim::MainObject->BallastPresent = true;
+    return ss.release();
+  };
+  sim::MainObjectHooks.CheckSubsystems = [] { return BallastRefusal(sim::SimSubsystems); };
+}
 
 }  // namespace zq::modules::ballast

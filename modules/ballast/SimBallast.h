@@ -86,4 +86,13 @@ class TSimBallast : public sim::TSimSubsystem {
 // The ballast of the run (the most recently created one), or null.
 extern TSimBallast* CurrentBallast;
 
+// Why a run of these simulation subsystems (entry 0 empty) cannot take its
+// ballast: a ballast must be subsystem 2, and a run takes one. Empty when
+// it can.
+std::string BallastRefusal(const std::vector<sim::TSimSubsystem*>& Subsystems);
+
+// Makes input subsystems of the ballast kind simulation ballasts and has
+// the opening of a model refuse a ballast out of its place.
+void InitBallastSimulationUnit();
+
 }  // namespace zq::modules::ballast

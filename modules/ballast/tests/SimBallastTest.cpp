@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/LocalisedStrings.h"
 #include "modules/ballast/SimBallast.h"
 #include "results/VarValues.h"
 #include "results/VariableInfo.h"
@@ -132,4 +133,21 @@ TEST(SimBallast, PlottedBallastFiguresReadTheLivingLayer) {
   zq::sim::SimSubsystems = {nullptr, &main};
   EXPECT_EQ(zq::results::GetVarValueOnly(&v), -1.0);  // no layer: its own value
   zq::sim::SimSubsystems.clear();
+}
+
+TEST(SimBallast, ARunTakesOneBallastAsItsSecondSubsystem) {
+  zq::sim::TSimSubsystem main, other;
+  TSimBallast b1, b2;
+  EXPECT_EQ(BallastRefusal({nullptr, &main, &b1}), "");
+  EXPECT_EQ(BallastRefusal({nullptr, &main, &b1, &other}), "");
+  EXPECT_EQ(BallastRefusal({nullptr, &main}), "");
+  EXPECT_EQ(BallastRefusal({}), "");
+  EXPECT_NE(BallastRefusal({nullptr, &main, &other, &b1}), "");  // before the texts are loaded
+  EXPECT_NE(BallastRefusal({nullptr, &main, &b1, &b2}), "");
+  ASSERT_TRUE(zq::base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  const std::string third = BallastRefusal({nullptr, &main, &other, &b1});
+  EXPECT_NE(third.find("second simulation subsystem"), std::string::npos) << third;
+  EXPECT_NE(third.find("number 3"), std::string::npos) << third;
+  const std::string two = BallastRefusal({nullptr, &main, &b1, &b2});
+  EXPECT_NE(two.find("second ballast layer"), std::string::npos) << two;
 }
