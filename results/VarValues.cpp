@@ -106,6 +106,8 @@ void SpringLike(const numerics::TOOList& (*List)(sim::TSimSubsystem&), model::TB
 
 // ------------------------------------------------------------- accessors
 
+std::function<double(int Number)> BallastFigure;
+
 double SafeGetVarValue(TVariableInfo* Info, Coordin& Vector, Coordin& Point) {
   Vector = {0, 0, 0};
   Point = {0, 0, 0};
@@ -113,7 +115,9 @@ double SafeGetVarValue(TVariableInfo* Info, Coordin& Vector, Coordin& Point) {
   double value = Info->GetVarValue(Vector, Point);
   if (Info->v_isubs >= 1 && Info->v_isubs <= sim::SimSubsystemCount()) {
     if (Info->v_type == FixedValueKind) value = Info->v_value;
-    // Kind 1000 keeps its own value: there is no ballast layer.
+    // Kind 1000 is a figure of the run's ballast layer, when there is one;
+    // otherwise it keeps its own value.
+    if (Info->v_type == BallastStatisticKind && BallastFigure) value = BallastFigure(Info->v_nr);
     if (Info->v_type == BoundProviderKind) value = sim::GlobalParameterValue;
   }
   return value;

@@ -6,6 +6,7 @@
 // of range, missing or disabled elements leave the outputs cleared or
 // untouched as each routine says.
 
+#include <functional>
 #include <memory>
 
 #include "numerics/VecMat3D.h"
@@ -23,10 +24,14 @@ namespace zq::results {
 
 using numerics::TVector3;
 
+// The figure Number of the run's ballast layer (plotted variables of kind
+// 1000); set by the ballast while it runs, empty otherwise.
+extern std::function<double(int Number)> BallastFigure;
+
 // 0 and zero outputs for nil or ignored; else the descriptor's value, with
 // the kind's rule when v_isubs names a subsystem: kind 13 its v_value, kind
-// 1000 its value (no ballast layer), kind 1001 the run-wide
-// GlobalParameterValue.
+// 1000 the ballast's figure v_nr (its value without a ballast), kind 1001
+// the run-wide GlobalParameterValue.
 double SafeGetVarValue(TVariableInfo* Info, Coordin& Vector, Coordin& Point);
 void SafeGetVectValue(TVariableInfo* Info, Coordin& Vector, Coordin& Point);
 double GetVarValueOnly(TVariableInfo* Info);

@@ -109,12 +109,11 @@ int T2DHistogram::GetCounts(int Axis) const {
 }
 
 void T2DHistogram::Assign(const T2DHistogram& Source) {
-  SetCountX(Source.CountX());
-  SetCountY(Source.CountY());
+  // The cells and the marginals are taken as they stand: setting the cells
+  // one by one would move the copied marginals by every cell a second time.
   X.Assign(Source.X);
   Y.Assign(Source.Y);
-  for (int j = 0; j < CountY(); ++j)
-    for (int i = 0; i < CountX(); ++i) SetFrequencies(i, j, Source.GetFrequencies(i, j));
+  fFrequencies = Source.fFrequencies;
   Irregularity = Source.Irregularity;
   Convexity = Source.Convexity;
   IsCircle = Source.IsCircle;
@@ -122,11 +121,7 @@ void T2DHistogram::Assign(const T2DHistogram& Source) {
 
 std::unique_ptr<T2DHistogram> T2DHistogram::CreateCopy() const {
   auto h = std::make_unique<T2DHistogram>(CountX(), CountY());
-  h->X.Assign(X);
-  h->Y.Assign(Y);
-  for (int j = 0; j < CountY(); ++j)
-    for (int i = 0; i < CountX(); ++i) h->SetFrequencies(i, j, GetFrequencies(i, j));
-  h->Irregularity = Irregularity;
+  h->Assign(*this);
   return h;
 }
 

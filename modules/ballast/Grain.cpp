@@ -143,9 +143,14 @@ void TPolygon::Update() {
     }
   }
   for (TBallastOriVertex& r : OriVertices) {
+    // A unit bisector: the contact test measures the vertex's way to an edge
+    // along it against the edge's depth. Left at the length of the turn
+    // (2·sin of half the outer angle), a vertex of a polygon of many vertices
+    // would be found only at a fraction of that depth.
     const TVector3 d = r.Convex ? r.Prev->t.sub(r.t) : r.t.sub(r.Prev->t);
-    r.Bis[x] = d[x];
-    r.Bis[y] = d[y];
+    const double len = std::hypot(d[x], d[y]);
+    r.Bis[x] = len > 0 ? d[x] / len : 0.0;
+    r.Bis[y] = len > 0 ? d[y] / len : 0.0;
   }
   Updated = true;
 }

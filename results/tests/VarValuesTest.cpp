@@ -91,6 +91,23 @@ TEST_F(VarValuesTest, SafeAccessorsAndTheKindsWithRulesOfTheirOwn) {
   EXPECT_EQ(GetVarValueOnly(nullptr), 0.0);
 }
 
+TEST_F(VarValuesTest, BallastFiguresComeFromTheRunsBallastByNumber) {
+  BallastFigure = [](int Number) { return 100.0 + Number; };
+  TVariableInfo v(nullptr);
+  v.v_type = BallastStatisticKind;
+  v.v_isubs = 1;
+  v.v_nr = 4;
+  v.fOnGetRealValue = [] { return 9.0; };
+  EXPECT_EQ(GetVarValueOnly(&v), 104.0);
+  v.v_nr = 3;
+  EXPECT_EQ(GetVarValueOnly(&v), 103.0);
+  v.v_type = 5;  // other kinds are not asked
+  EXPECT_EQ(GetVarValueOnly(&v), 9.0);
+  BallastFigure = nullptr;
+  v.v_type = BallastStatisticKind;
+  EXPECT_EQ(GetVarValueOnly(&v), 9.0);
+}
+
 TEST_F(VarValuesTest, CoordinateVariablesReadTheState) {
   Sub->xss[1][2] = 0.25;
   Sub->xss[2][2] = -1.5;

@@ -624,6 +624,9 @@ struct TMainObjectHooks {
   std::function<void()> Init3DContacts;
   std::function<void(bool Start)> Contacts3DSimulationStarts;
   std::function<void()> Close3DContacts;
+  // Why the subsystems just made for the opened model cannot run together
+  // (the message shown, and the model closed); empty: they can.
+  std::function<std::string()> CheckSubsystems;
 };
 extern TMainObjectHooks MainObjectHooks;
 

@@ -308,9 +308,7 @@ TEST(BallastStatistic, CopiesAreIndependent) {
   c.Assign(s);
   ASSERT_EQ(c.NumOfNumOfVerticies(), 2);
   EXPECT_EQ(c.GetOverallDimensions(1).GetFrequencies(1, 0), 4);
-  // The marginals are copied and then moved by the difference of every
-  // cell set on the resized table, so the copied cell's weight counts twice.
-  EXPECT_EQ(c.GetOverallDimensions(1).X.GetFrequencies(1), 8);
+  EXPECT_EQ(c.GetOverallDimensions(1).X.GetFrequencies(1), 4);
   s.GetOverallDimensions(1).SetFrequencies(1, 0, 9);
   EXPECT_EQ(c.GetOverallDimensions(1).GetFrequencies(1, 0), 4);
   auto copy = s.GetOverallDimensions(1).CreateCopy();
@@ -432,4 +430,70 @@ TEST(BallastStatistic, AFileFromDiskDropsItsSignature) {
   EXPECT_EQ(s.GetNumOfVerticies(0), 8);
   EXPECT_EQ(s.GetNumOfVerticiesFrecuencies(0), 2);
   std::filesystem::remove(name);
+}
+
+namespace {
+
+std::string Saved(const TBallastStatistic& s) {
+  TStringList lines;
+  s.SaveToString(lines);
+  std::string t;
+  for (int i = 0; i < lines.Count(); ++i) t += lines[i] + "\n";
+  return t;
+}
+
+}  // namespace
+
+TEST(BallastStatistic, ACopySavesAndDrawsAsTheOriginal) {
+  // A loaded file and one edited by cells, copied over objects of other
+  // sizes and by CreateCopy.
+  TBallastStatistic loaded;
+  Load(loaded, TwoVariants);
+  TBallastStatistic edited(2);
+  edited.SetNumOfVerticies(1, 6);
+  T2DHistogram& e = edited.GetOverallDimensions(1);
+  e.SetCountX(3);
+  e.SetCountY(2);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) e.SetFrequencies(i, j, 1 + i + 3 * j);
+  e.Convexity = false;
+  e.IsCircle = true;
+  e.Irregularity = 0.4;
+  for (TBallastStatistic* original : {&loaded, &edited}) {
+    for (int start : {1, 3}) {
+      SCOPED_TRACE(start);
+      TBallastStatistic copy(start);
+      copy.GetOverallDimensions(0).SetCountX(2);
+      copy.GetOverallDimensions(0).SetFrequencies(1, 0, 5);
+      copy.Assign(*original);
+      EXPECT_EQ(Saved(copy), Saved(*original));
+      for (int k = 0; k < original->NumOfNumOfVerticies(); ++k) {
+        const T2DHistogram& h = original->GetOverallDimensions(k);
+        TBallastStatistic whole(1);
+        whole.GetOverallDimensions(0).Assign(*h.CreateCopy());
+        TBallastStatistic alone(1);
+        alone.GetOverallDimensions(0).Assign(h);
+        EXPECT_EQ(Saved(whole), Saved(alone));
+        const auto c = h.CreateCopy();
+        EXPECT_EQ(c->Convexity, h.Convexity);
+        EXPECT_EQ(c->IsCircle, h.IsCircle);
+        for (int i = 0; i < h.CountX(); ++i) EXPECT_EQ(c->X.GetFrequencies(i), h.X.GetFrequencies(i));
+        for (int j = 0; j < h.CountY(); ++j) EXPECT_EQ(c->Y.GetFrequencies(j), h.Y.GetFrequencies(j));
+      }
+      // The same draws from the same generator state.
+      for (int n = 0; n < 200; ++n) {
+        RandSeed = uint32_t(n * 7919);
+        const TStatState a = original->GetRandStatState();
+        RandSeed = uint32_t(n * 7919);
+        const TStatState b = copy.GetRandStatState();
+        EXPECT_EQ(a.n, b.n);
+        EXPECT_EQ(a.Rx, b.Rx);
+        EXPECT_EQ(a.Ry, b.Ry);
+        EXPECT_EQ(a.Density, b.Density);
+        EXPECT_EQ(a.IsCircle, b.IsCircle);
+        EXPECT_EQ(a.Convexity, b.Convexity);
+      }
+      EXPECT_EQ(Saved(copy), Saved(*original));
+    }
+  }
 }

@@ -424,6 +424,86 @@ TEST(CollisionPairs, PolygonsOfManyVerticesAreCheckedWhole) {
   }
 }
 
+namespace {
+
+// A regular 12-gon of circumradius R about (cx, cy), its first vertex at the
+// angle a0 (radians), counter-clockwise.
+std::vector<std::pair<double, double>> Dodecagon(double R, double cx, double cy, double a0) {
+  std::vector<std::pair<double, double>> p;
+  for (int k = 0; k < 12; ++k) {
+    const double a = a0 + k * pi / 6;
+    p.push_back({cx + R * std::cos(a), cy + R * std::sin(a)});
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(CollisionPairs, AVertexOfAManySidedGrainIsFoundDownToTheEdgesContactDepth) {
+  // Two 12-gons of circumradius 1. The lower one has a flat top edge at
+  // height cos(15°) (its vertices at 15° + 30°k); its contact depth is
+  // min(Rad, side) = 2·sin(15°). The upper one points a vertex (at -90°)
+  // down into that edge, turned by a small angle, so that the vertex moves
+  // a distance dip / cos(turn) along its bisector to the edge line.
+  const TPlaneAxes a = PlaneAxes(bpYZ);
+  const double R = 1, top = R * std::cos(pi / 12), depth = 2 * R * std::sin(pi / 12);
+  struct TCase {
+    double dip;   // how far the vertex is under the edge line
+    double turn;  // the upper grain's turn, radians
+    bool found;
+  };
+  const TCase cases[] = {
+      {0.2 * R, 0, true},            // a tenth of the grain's diameter
+      {0.5 * depth, 0, true},
+      {0.95 * depth, 0, true},
+      {0.8 * depth, 20 * pi / 180, true},    // 0.85 of the depth along the bisector
+      {0.95 * depth, 20 * pi / 180, false},  // 1.01 of the depth along the bisector
+      {1.05 * depth, 0, false},             // deeper than the edge takes contacts
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dip " << c.dip << " turn " << c.turn);
+    auto lower = Poly(a, Dodecagon(R, 0, 0, pi / 12));
+    auto upper = Poly(a, Dodecagon(R, 0, 0, -pi / 2 + c.turn));
+    // The vertex at the turned -90° lies at (R·sin(turn), -R·cos(turn)).
+    upper->Position = P(a, -R * std::sin(c.turn), top - c.dip + R * std::cos(c.turn));
+    lower->Update();
+    upper->Update();
+    ASSERT_NEAR(lower->OriVertices[2].Depth, depth, 1e-12);
+    ASSERT_NEAR(upper->OriVertices[0].rg[a.y], top - c.dip, 1e-12);
+    ASSERT_NEAR(upper->OriVertices[0].rg[a.x], 0, 1e-12);
+    // Edge 2, from vertex 2 (75°) to vertex 3 (105°), is the flat top.
+    EXPECT_EQ(VertexPenetratesEdge(lower->OriVertices[2], upper->OriVertices[0], a), c.found);
+  }
+}
+
+TEST(CollisionPairs, A12GonPressedIntoAnEdgeMakesAVertexEdgePair) {
+  // A 12-gon of circumradius 1 pointing a vertex down 0.2 and 0.4 (a tenth
+  // and a fifth of its diameter) into the long top edge of a block whose contact
+  // depth is that of the 12-gon, 2·sin(15°) = 0.518.
+  for (const double dip : {0.2, 0.4}) {
+    SCOPED_TRACE(dip);
+    TBallastParameters B;
+    B.BallastBodyCount = 2;
+    TCollisionHandler H(B, 2);
+    H.AddBody(Poly(B.Axes, {{-2, -4}, {2, -4}, {2, 0}, {-2, 0}}));
+    for (TBallastOriVertex& r : static_cast<TPolygon&>(H.Grains(0)).OriVertices) r.Depth = 2 * std::sin(pi / 12);
+    H.AddBody(Poly(B.Axes, Dodecagon(1, 0, 1 - dip, -pi / 2)));
+    H.Refresh();
+    // The tip and its two neighbours (0.134 higher) are under the edge.
+    ASSERT_EQ(H.CollisionHeap.Count(), 1);
+    const TCollisionPairList& l = H.CollisionHeap.Items(0);
+    ASSERT_EQ(l.Count(), 3);
+    auto& grain = static_cast<TPolygon&>(H.Grains(1));
+    std::set<PBallastOriVertex> found;
+    for (int k = 0; k < l.Count(); ++k) {
+      EXPECT_EQ(l.Items(k).cpType, cptVertexEdge);
+      EXPECT_EQ(l.Items(k).ce, &static_cast<TPolygon&>(H.Grains(0)).OriVertices[2]);
+      found.insert(l.Items(k).cv);
+    }
+    EXPECT_EQ(found, (std::set<PBallastOriVertex>{&grain.OriVertices[11], &grain.OriVertices[0], &grain.OriVertices[1]}));
+  }
+}
+
 TEST(CollisionPairs, ContactParametersFollowTheKindOfTheBodies) {
   TBallastParameters B;
   B.BallastBodyCount = 4;  // walls 5, 6 (bottom), 7; sleepers from 8

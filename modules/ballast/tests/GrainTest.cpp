@@ -164,13 +164,20 @@ TEST(PolygonGrain, ReflexVertexIsMarkedAndItsBisectorReversed) {
   EXPECT_FALSE(g->OriVertices[2].Convex);
   g->Update();
   const TBallastOriVertex& v = g->OriVertices[2];
-  // t of edge 2 -> 3 is (-1, 1)/sqrt2, that of 1 -> 2 is (-1, 0).
-  EXPECT_NEAR(v.Bis[1], -1 / std::sqrt(2.0) + 1, 1e-15);
-  EXPECT_NEAR(v.Bis[2], 1 / std::sqrt(2.0), 1e-15);
+  // t of edge 2 -> 3 is (-1, 1)/sqrt2, that of 1 -> 2 is (-1, 0): the
+  // reversed bisector t - Prev.t = (1 - 1/sqrt2, 1/sqrt2), made a unit vector.
+  const auto unit = [](double a, double b) {
+    const double l = std::hypot(a, b);
+    return std::pair{a / l, b / l};
+  };
+  const auto [vx, vy] = unit(-1 / std::sqrt(2.0) + 1, 1 / std::sqrt(2.0));
+  EXPECT_NEAR(v.Bis[1], vx, 1e-15);
+  EXPECT_NEAR(v.Bis[2], vy, 1e-15);
   const TBallastOriVertex& w = g->OriVertices[1];
-  // Convex vertex 1: Prev.t - t = (2, 1)/sqrt5 - (-1, 0).
-  EXPECT_NEAR(w.Bis[1], 2 / std::sqrt(5.0) + 1, 1e-15);
-  EXPECT_NEAR(w.Bis[2], 1 / std::sqrt(5.0), 1e-15);
+  // Convex vertex 1: Prev.t - t = (2, 1)/sqrt5 - (-1, 0), made a unit vector.
+  const auto [wx, wy] = unit(2 / std::sqrt(5.0) + 1, 1 / std::sqrt(5.0));
+  EXPECT_NEAR(w.Bis[1], wx, 1e-15);
+  EXPECT_NEAR(w.Bis[2], wy, 1e-15);
 }
 
 TEST(PolygonGrain, GlobalVerticesFollowTheBodyPose) {

@@ -288,6 +288,14 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
     SimSubsystems.push_back(ss);
     if (ss->ClassType() == TSimSubsystem::StaticClass()) MBSSubsList.push_back(ss);
   }
+  if (MainObjectHooks.CheckSubsystems) {
+    const std::string refusal = MainObjectHooks.CheckSubsystems();
+    if (!refusal.empty()) {
+      Show(refusal, base::mtError, {base::mbOK});
+      SimulationWindow().CloseModel();
+      return false;
+    }
+  }
   if (MainObjectHooks.GetGlobalMatrices) MainObjectHooks.GetGlobalMatrices();
 
   // Equations: one library per group of identical sub-models.

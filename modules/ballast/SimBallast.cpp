@@ -1,0 +1,156 @@
+#include "modules/ballast/SimBallast.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modules/ballast/LayerGeometry.h"
+#include "modules/ballast/SimRigidGranule.h"
+#include "base/LocalisedStrings.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
+#include "results/VarValues.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/SimBody.h"
+
+namespace zq::modules::ballast {
+
+TSimBallast* CurrentBallast = nullptr;
+
+TMotionFigures MotionFigures(const std::vector<TParticleMotion>& Particles, const TPlaneAxes& Axes) {
+  TMotionFigures f;
+  double mass = 0, moment = 0;
+  for (const TParticleMotion& p : Particles) {
+    mass += p.Mass;
+    moment += p.Mass * p.Position[Axes.y];
+    const double vv = p.Velocity.mul(p.Velocity);
+    f.KineticFigure += p.Mass * vv + p.Moment * p.Omega * p.Omega;
+    f.MaxSpeed = std::max(f.MaxSpeed, std::sqrt(vv));
+  }
+  if (mass > 0) f.MeanHeight = moment / mass;
+  return f;
+}
+
+TSimBallast::TSimBallast(model::TBasicElement* AParent) : sim::TSimSubsystem(AParent) {
+  SetNumericEquations(true);
+  CurrentBallast = this;
+  // The plotted variables of kind 1000 read the figures of this layer.
+  results::BallastFigure = [this](int Number) { return GetBallastVars(Number); };
+}
+
+TSimBallast::~TSimBallast() {
+  if (CurrentBallast != this) return;
+  CurrentBallast = nullptr;
+  results::BallastFigure = nullptr;
+}
+
+void TSimBallast::StoreInitials() {
+  const int n = VarCount();
+  Initials.assign(size_t(2 * n), 0.0);
+  for (int i = 1; i <= n; ++i) {
+    Initials[size_t(i - 1)] = xss[1][i];
+    Initials[size_t(n + i - 1)] = xss[2][i];
+  }
+}
+
+void TSimBallast::RestoreInitials() {
+  const int n = VarCount();
+  if (Initials.size() != size_t(2 * n)) return;
+  for (int i = 1; i <= n; ++i) {
+    xss[1][i] = Initials[size_t(i - 1)];
+    xss[2][i] = Initials[size_t(n + i - 1)];
+  }
+}
+
+void TSimBallast::SimulationStarts(bool Start) {
+  sim::TSimSubsystem::SimulationStarts(Start);
+  if (!Start) {
+    RestoreInitials();
+    return;
+  }
+  // Particle i keeps its horizontal, vertical and turning coordinates at
+  // 3(i - 1) + 1 .. 3.
+  if (BallastPlane() != bpXY)
+    for (int i = 1; i <= BallastBodyCount() && 3 * i <= VarCount(); ++i)
+      if (xss[1][3 * (i - 1) + 2] > DropHeight) xss[2][3 * (i - 1) + 2] = -InitialVelocity;
+  StoreInitials();
+}
+
+void TSimBallast::SetIdentifierValue(const std::string& IdenName, double Value) {
+  switch (PhysicsIdentifierIndex(IdenName)) {
+    case 0: Parameters.cStFricBB = Value; break;
+    case 1: Parameters.cSlFricBB = Value; break;
+    case 2: Parameters.Frequency = Value; break;
+    case 3: Parameters.DFraction = Value; break;
+    default: break;
+  }
+}
+
+std::vector<TParticleMotion> TSimBallast::ParticleMotions() const {
+  std::vector<TParticleMotion> list;
+  const TPlaneAxes& ax = Axes();
+  for (int k = 0; k < ArrayOfBody.Count() && int(list.size()) < BallastBodyCount(); ++k) {
+    const auto* b = dynamic_cast<const TSimRigidGranule*>(ArrayOfBody.GetItem(k));
+    if (!b) continue;
+    TParticleMotion p;
+    p.Mass = b->Mass();
+    p.Moment = b->GetNumericInertia(ax.z);
+    p.Position = b->GetRi0Body();
+    p.Velocity = b->GetVi0Body();
+    p.Omega = b->GetOmi0Body()[ax.z];
+    list.push_back(p);
+  }
+  return list;
+}
+
+double TSimBallast::GetBallastVars(int Index) const {
+  switch (Index) {
+    case 3: return MotionFigures(ParticleMotions(), Axes()).MeanHeight;
+    case 4: return MotionFigures(ParticleMotions(), Axes()).KineticFigure;
+    case 5: return MotionFigures(ParticleMotions(), Axes()).MaxSpeed;
+    case 6: return Shrinkage;
+    default: return 0;
+  }
+}
+
+void TSimBallast::GetHorPrifile(int GSize, std::vector<int32_t>& GMassHor) { BlockProfile(GSize, GMassHor); }
+
+void TSimBallast::FillMassMatr(std::vector<std::vector<double>>& GMassMatrix) { ClearBlockLowerTriangle(GMassMatrix); }
+
+namespace {
+
+// A refusal is never empty, even before the texts are loaded.
+std::string RefusalText(int N, const char* Plain) {
+  std::string t = base::LocalisedStrings(N);
+  return t.empty() ? std::string(Plain) : t;
+}
+
+}  // namespace
+
+std::string BallastRefusal(const std::vector<sim::TSimSubsystem*>& Subsystems) {
+  int found = 0;
+  for (size_t i = 1; i < Subsystems.size(); ++i) {
+    const auto* b = dynamic_cast<const TSimBallast*>(Subsystems[i]);
+    if (!b) continue;
+    const std::string name = b->Owner ? b->Owner->Name() : std::string();
+    if (++found > 1) return Format(RefusalText(92761, "A run takes one ballast layer (%s is a second one)."), {name});
+    if (i != 2)
+      return Format(RefusalText(92760, "The ballast layer %s must be simulation subsystem 2, not %s."),
+                    {name, IntToStr(int(i))});
+  }
+  return {};
+}
+
+void InitBallastSimulationUnit() {
+  sim::SimSubsystemClasses[int(model::ssBallast)] = [](model::TZQMBSObject* Input) -> sim::TSimSubsystem* {
+    auto ss = std::make_unique<TSimBallast>(Input);
+    ss->CalcCounts();
+    ss->InputModel();
+    sim::BallastModel = true;
+    if (sim::MainObject) sim::MainObject->BallastPresent = true;
+    return ss.release();
+  };
+  sim::MainObjectHooks.CheckSubsystems = [] { return BallastRefusal(sim::SimSubsystems); };
+}
+
+}  // namespace zq::modules::ballast
