@@ -159,10 +159,7 @@ void TTreeGrid::SetColumns(const std::vector<std::string>& Headers) {
 
 void TTreeGrid::SetColumnVisible(int Column, bool Visible) { View()->setColumnHidden(Column, !Visible); }
 bool TTreeGrid::ColumnVisible(int Column) const { return !View()->isColumnHidden(Column); }
-// A column is never narrower than its header's text.
-void TTreeGrid::SetColumnWidth(int Column, int Width) {
-  View()->setColumnWidth(Column, std::max(Width, View()->header()->sectionSizeHint(Column)));
-}
+void TTreeGrid::SetColumnWidth(int Column, int Width) { View()->setColumnWidth(Column, Width); }
 
 TTreeGridNode* TTreeGrid::MakeNode(TTreeGridNode* Parent, int Position) {
   auto node = std::make_unique<TTreeGridNode>();
