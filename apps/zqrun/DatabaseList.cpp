@@ -1,4 +1,5 @@
 #include "apps/zqrun/DatabaseList.h"
+#include "apps/zqrun/ProgramStrings.h"
 
 #include <filesystem>
 #include <iostream>
@@ -17,11 +18,7 @@ namespace ds = modules::drillstring;
 int ListDatabaseCommand(const std::string& FileName) {
   std::error_code ec;
   // The unit captions are texts of the string file beside the program.
-  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    const auto rsc = exe.parent_path().parent_path() / "libs" / "zq" / "zq.rsc";
-    if (std::filesystem::exists(rsc, ec)) base::LoadLocalisedStringsFile(rsc.string());
-  }
+  LoadProgramStrings();
   if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
     std::cerr << "zqrun: the database file \"" << FileName << "\" does not exist\n";
     return 1;

@@ -1,4 +1,5 @@
 #include "apps/zqrun/WellpathList.h"
+#include "apps/zqrun/ProgramStrings.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -32,11 +33,7 @@ int PrintStations(const ds::TWellpath& w) {
 int ListWellpathCommand(const std::string& FileName) {
   std::error_code ec;
   // The messages are texts of the string file beside the program.
-  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    const auto rsc = exe.parent_path().parent_path() / "libs" / "zq" / "zq.rsc";
-    if (std::filesystem::exists(rsc, ec)) base::LoadLocalisedStringsFile(rsc.string());
-  }
+  LoadProgramStrings();
   if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
     std::cerr << "zqrun: the wellpath file \"" << FileName << "\" does not exist\n";
     return 1;
