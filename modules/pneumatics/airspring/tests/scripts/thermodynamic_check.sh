@@ -22,8 +22,10 @@
 #     comes to rest where the air carries it, both pressures pe (1e-6),
 #     the bellow the joined volume above (1e-6 m on the height).
 # A fifth argument "reversed" turns the spring round (from the block down
-# to the base along -z): the height and the push keep their sense.
-# Usage: thermodynamic_check.sh ZQRUN SAMPLE_DIR WORK_DIR MODE [reversed]
+# to the base along -z): the height and the push keep their sense. A sixth,
+# "diff", gives the pipe its own flow state (the pipe's air a light mass
+# here: the joined stiffness holds).
+# Usage: thermodynamic_check.sh ZQRUN SAMPLE_DIR WORK_DIR MODE [reversed|-] [diff]
 set -e
 zqrun=$1
 sample=$2
@@ -42,6 +44,10 @@ case "$mode" in
   damped) sed -i 's/cnst=(Kt# 1e24#/cnst=(Kt# 1e4#/; s/cnst=(Cl# 0#/cnst=(Cl# 2e4#/' "$dat"; grep -q 'cnst=(Cl# 2e4#' "$dat" ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
+if [ "$6" = diff ]; then
+  sed -i 's/asmpipe_model = alg;/asmpipe_model = diff;/' "$dat"
+  grep -q 'asmpipe_model = diff;' "$dat"
+fi
 if [ "$5" = reversed ]; then
   sed -i 's/type=airspring; bd1="Base0"; bd2="Block";/type=airspring; bd1="Block"; bd2="Base0";/; s/iaxis=4; ro2x1=; ro2y1=; ro2z1=+(0.25);/iaxis=5; ro2x1=; ro2y1=; ro2z1=-(0.25);/' "$dat"
   grep -q 'bd1="Block"; bd2="Base0";' "$dat"
