@@ -526,4 +526,55 @@ TEST(ANCFSR, PointMeshFollowsTheProfileNodes) {
   }
 }
 
+// The wall given by the profile's points: with equal thickness everywhere
+// the templates are those of the plain band (the same roots to 1e-9);
+// with the thickness running linearly from h1 to h2 across the band its
+// mass is rho NAlpha 2R sin(pi/NAlpha) b (h1 + h2)/2.
+TEST(ANCFSR, ThicknessAlongTheProfile) {
+  const double b = 0.05, R = 0.4, h = 0.004;
+  const int NAlpha = 64;
+  auto band = [&](TSRFixture& f, bool alongProfile, double h1, double h2) {
+    StraightProfile(f, b, R);
+    f.Body = std::make_unique<TANCFSR>(&f.Host);
+    if (alongProfile) {
+      f.B().SimANCFParameters()->SetIsVarPropertiesAlongPrf(true);
+      TShellProfile* sp = f.B().ShellProfile();
+      ASSERT_NE(sp, nullptr);
+      ASSERT_EQ(sp->Count(), 2);
+      sp->Items(0)->h = h1;
+      sp->Items(1)->h = h2;
+      for (int i = 0; i < 2; ++i) {
+        TShellPoint* q = sp->Items(i);
+        const TCustomANCFParam& r = *f.B().SimANCFParameters();
+        q->E1 = r.EModulus(), q->E2 = r.EModulus2(), q->mu1 = r.PoissonRatio();
+        q->G12 = r.SModulus12(), q->G1z = r.SModulus1z(), q->Density = r.Density();
+      }
+    }
+    f.B().RefreshExpressions(false);
+    ASSERT_TRUE(f.B().InitError.empty()) << f.B().InitError;
+  };
+  TSRFixture plain(ancfSR, SR(h, 360, 2, NAlpha)), same(ancfSR, SR(h, 360, 2, NAlpha));
+  band(plain, false, 0, 0);
+  band(same, true, h, h);
+  ASSERT_EQ(plain.B().TemplateList.size(), same.B().TemplateList.size());
+  for (size_t i = 0; i < plain.B().TemplateList.size(); ++i) {
+    const TANCFElementTemplate& a = *plain.B().TemplateList[i];
+    const TANCFElementTemplate& c = *same.B().TemplateList[i];
+    ASSERT_EQ(a.Roots.size(), c.Roots.size());
+    for (size_t k = 0; k < a.Roots.size(); ++k)
+      EXPECT_NEAR(c.Roots[k], a.Roots[k], 1e-9 * std::max(1.0, std::fabs(a.Roots[k]))) << i << " " << k;
+    EXPECT_NEAR(c.Mass, a.Mass, 1e-12 * a.Mass);
+  }
+  const double h1 = 0.002, h2 = 0.006;
+  TSRFixture tapered(ancfSR, SR(h, 360, 2, NAlpha));
+  band(tapered, true, h1, h2);
+  const double rho = tapered.B().SimANCFParameters()->Density();
+  const double want = rho * NAlpha * 2 * R * std::sin(Pi / NAlpha) * b * (h1 + h2) / 2;
+  EXPECT_NEAR(tapered.B().GetTotalMass(), want, 1e-12 * want);
+  // The thickness of the nodes at the band's middle line is the mean.
+  auto* t0 = static_cast<TANCFShellTemplate*>(tapered.B().TemplateList[0].get());
+  EXPECT_NEAR(t0->GetTh(1), h1, 1e-15);
+  EXPECT_NEAR(t0->GetTh(2), (h1 + h2) / 2, 1e-15);
+}
+
 }  // namespace
