@@ -453,6 +453,16 @@ TEST(ANCFSR, OpenSectorNumberingAndEdges) {
     EXPECT_EQ(f.B().GetEdgeName(e), names[e]);
     EXPECT_EQ(f.B().GetEdgeConditionEnabled(e), e >= 1 && e <= 4) << e;
   }
+  // Its edges are named but fix nothing.
+  TSRFixture g(ancfSR, SR(0.01, 90, 3, 4));
+  StraightProfile(g, 0.3, 0.5);
+  g.Body = std::make_unique<TANCFSR>(&g.Host);
+  g.B().SimANCFParameters()->SetEdgeCondition(1, ecFixed);
+  g.B().SimANCFParameters()->SetEdgeCondition(3, ecFixed);
+  g.B().RefreshExpressions(false);
+  EXPECT_TRUE(g.B().FixationNodes.empty());
+  // The profile's radius is the distance from the axis.
+  EXPECT_NEAR(f.B().GetProfileRadius(0.1), 0.5, 1e-15);
   // Nodes on the cylinder of radius 0.5 about y.
   for (const TANCFNode& n : f.B().Nodes) {
     EXPECT_NEAR(std::hypot(n.LocalPosition._[1], n.LocalPosition._[3]), 0.5, 1e-12);
