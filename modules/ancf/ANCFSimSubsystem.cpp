@@ -5,7 +5,9 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "model/joints/Joint.h"
+#include "modules/ancf/ANCFAnnulus.h"
 #include "modules/ancf/ANCFPlate.h"
+#include "modules/ancf/ANCFShellOfRevolution.h"
 #include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
@@ -50,8 +52,13 @@ TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
   // 2. The body class of the kind; the kinds without one are made as
   // plates, which refuse the run's start.
   const TANCFBodyType kind = AParent ? AParent->ANCFBodyType() : ancfPlate;
-  fKindBuilt = kind == ancfPlate;
-  fOwnedBody = std::make_unique<TRectangleANCFPlate>(&fHost);
+  fKindBuilt = kind == ancfPlate || kind == ancfCone || kind == ancfTorus || kind == ancfSR;
+  switch (kind) {
+    case ancfCone: fOwnedBody = std::make_unique<TANCFAnnulus>(&fHost); break;
+    case ancfTorus: fOwnedBody = std::make_unique<TANCFTorus>(&fHost); break;
+    case ancfSR: fOwnedBody = std::make_unique<TANCFSR>(&fHost); break;
+    default: fOwnedBody = std::make_unique<TRectangleANCFPlate>(&fHost);
+  }
   SimANCFBody = fOwnedBody.get();
   // 4.
   if (AParent && AParent->JointList.Count() > 0) AParent->JointList.Get(0)->SetName("Floating frame");

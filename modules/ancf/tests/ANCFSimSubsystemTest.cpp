@@ -257,18 +257,22 @@ TEST(ANCFSimSubsystem, ZeroVelocitiesLeaveFrameAndNodesAtRest) {
 }
 
 // Kinds without a body class in this build refuse the run's start and name
-// the kind; a plate does not.
+// the kind; a plate, a cone, a torus and a shell of revolution do not.
 TEST(ANCFSimSubsystem, AKindNotBuiltRefusesTheRunNamingTheKind) {
   const struct {
     TANCFBodyType Kind;
     const char* Word;
-  } kinds[] = {{ancfTriPlate, "tri_plate"}, {ancfCone, "cone"}, {ancfTorus, "torus"}, {ancfSR, "sr"}, {ancfTire, "tire"}};
+  } kinds[] = {{ancfTriPlate, "tri_plate"}, {ancfTire, "tire"}};
   for (const auto& k : kinds) {
     TStrip s(1, 0.5, 0.01, 1, 1, k.Kind);
     EXPECT_FALSE(s.Ss->KindBuilt()) << k.Word;
     const std::string text = s.Ss->CheckRunStart();
     EXPECT_NE(text.find("Strip"), std::string::npos) << text;
     EXPECT_NE(text.find(k.Word), std::string::npos) << text;
+  }
+  for (TANCFBodyType built : {ancfPlate, ancfCone, ancfTorus, ancfSR}) {
+    TStrip s(1, 0.5, 0.01, 1, 1, built);
+    EXPECT_TRUE(s.Ss->KindBuilt()) << ANCFKindWord(built);
   }
 }
 
