@@ -25,11 +25,11 @@ check() {
   label=$1 end=$2 out=$3
   x=$(sed -n 's/^  final coordinates: \([^ ]*\).*/\1/p' "$out")
   t=$(sed -n 's/^  final time: //p' "$out")
-  [ -n "$x" ] && [ -n "$t" ] || { echo "$label: no final coordinates"; cat "$out"; exit 1; }
+  [ -n "$x" ] && [ -n "$t" ] || { echo "$label: no final coordinates"; grep -v '^t=' "$out"; exit 1; }
   awk -v x="$x" -v t="$t" -v end="$end" -v label="$label" 'BEGIN {
     e = x + 1.2 * cos(10 * t); if (e < 0) e = -e;
     if (t < end - 1e-9 || e > 1e-6) { printf "%s: z(%s) = %s, closed form %.10g\n", label, t, x, -1.2 * cos(10 * t); exit 1 }
-  }' || { cat "$out"; exit 1; }
+  }' || { grep -v '^t=' "$out"; exit 1; }
 }
 
 # Without the library, then with it: the same motion from the same start.
@@ -56,7 +56,7 @@ with simulink;
 with end;
 SIM
 for end in 0.02 0.25 1.3; do
-  ZQ_FIXTURE_STATES=1 "$zqrun" /b --method=rk --end=$end . > lib-$end.txt 2>&1 || { cat lib-$end.txt; exit 1; }
+  ZQ_FIXTURE_STATES=1 "$zqrun" /b --method=rk --end=$end . > lib-$end.txt 2>&1 || { grep -v '^t=' lib-$end.txt; exit 1; }
   check "with the library" $end lib-$end.txt
 done
 # The library's states ran with the block's: s + 1 = cos(3 t) at every evaluation.
