@@ -284,3 +284,38 @@ TEST(PSDynamicLine, AirMassAtRestIsTheGasLawsMass) {
 
 }  // namespace
 }  // namespace zq::modules::pneumatics::testing
+
+namespace zq::modules::pneumatics::testing {
+namespace {
+
+// Bad parameters are taken as the nearest sound ones: fewer than one
+// segment as one, a reference pressure of 0 as 101325 Pa (so that
+// rho = p / (R T0) there), an exponent below 0.1 as 1.
+TEST(PSDynamicLine, BadParametersAreTakenAsSoundOnes) {
+  struct {
+    int N;
+    double PStat, n;
+    int NExpected;
+    double PStatExpected, nExpected;
+  } cases[] = {{0, 101325, 1, 1, 101325, 1}, {-3, 0, 0.05, 1, 101325, 1},
+               {4, 2e5, 1.4, 4, 2e5, 1.4},    {1, 0, -1, 1, 101325, 1}};
+  for (const auto& c : cases) {
+    TPSDynamicLine L;
+    L.Setup(2, 0.004, 0, c.n, c.N, c.PStat);
+    EXPECT_EQ(L.NSegments(), c.NExpected);
+    EXPECT_EQ(L.PArr.size(), size_t(c.NExpected + 1));
+    EXPECT_EQ(L.PStat, c.PStatExpected);
+    EXPECT_EQ(L.dlN, c.nExpected);
+    const double rho = c.PStatExpected / (R * T0);
+    EXPECT_NEAR(L.Density(c.PStatExpected), rho, 1e-12 * rho);
+    // Away from the reference pressure the polytropic law p / rho^n holds.
+    const double p = 3 * c.PStatExpected;
+    EXPECT_NEAR(L.Density(p), rho * std::pow(3.0, 1 / c.nExpected), 1e-12 * rho);
+    L.PBaundaryCondition = lbcBoth;
+    L.SetIndices();
+    EXPECT_EQ(L.ODESize(), 2 * c.NExpected) << c.N;
+  }
+}
+
+}  // namespace
+}  // namespace zq::modules::pneumatics::testing
