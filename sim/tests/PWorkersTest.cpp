@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -50,10 +52,27 @@ class TStubBody : public TPCustomBody {
     ++Kinematics;
     if (Throw) throw std::runtime_error(Throw);
   }
-  void AddForces() override { MAdded = true; }
-  std::thread::id Thread;
-  int Kinematics = 0;
+  void AddForces() override {
+    AddThread = std::this_thread::get_id();
+    ++Added;
+    if (HoldUntil > 0) {
+      // Held until so many others have taken their loads (or 30 s).
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (Count->load() < HoldUntil)
+        if (std::chrono::steady_clock::now() > end) {
+          TimedOut = true;
+          break;
+        }
+    }
+    if (Count) ++*Count;
+    MAdded = true;
+  }
+  std::thread::id Thread, AddThread;
+  int Kinematics = 0, Added = 0;
   const char* Throw = nullptr;
+  std::atomic<int>* Count = nullptr;
+  int HoldUntil = 0;
+  bool TimedOut = false;
 };
 
 // A coupling between two stub bodies, without a simulation force.
@@ -303,6 +322,51 @@ TEST(PWorkers, AStageRunsEveryElementOnceOnItsWorker) {
       s.Model.SetUseThreads(false);
       EXPECT_TRUE(s.Model.Threads.empty());
     }
+}
+
+// A stage over one list is shared out in chunks: a worker held in one of
+// its chunks (as a worker another process keeps off its processor) costs
+// the stage only that chunk, the other workers take the rest of its share,
+// and every element still runs once.
+TEST(PWorkers, AHeldWorkerLeavesTheRestOfItsShareToTheOthers) {
+  TGlobalsGuard guard;
+  for (bool events : {false, true}) {
+    SCOPED_TRACE(events ? "events" : "spin");
+    UseWaitHandler = events;
+    // Three shares of 4 chunks each.
+    constexpr int N = 3 * 4 * int(StageChunk);
+    TStubModel s(std::vector<int>(N, 1));
+    s.Model.NThreads = 3;
+    s.Model.SetUseThreads(true);
+    ASSERT_TRUE(s.Model.StageShared(pssAddForces));
+    EXPECT_FALSE(s.Model.StageShared(pssKinematics));
+    std::atomic<int> count{0};
+    for (auto& b : s.Bodies) b->Count = &count;
+    // The last element of the first chunk of worker 1's share waits until
+    // every element outside that chunk has taken its loads.
+    const size_t share1 = N / 3, held = share1 + StageChunk - 1;
+    s.Bodies[held]->HoldUntil = N - int(StageChunk);
+    s.Model.RunStage(pssAddForces);
+    EXPECT_FALSE(s.Bodies[held]->TimedOut) << "the held chunk's share was not taken by the others";
+    for (int i = 0; i < N; ++i) EXPECT_EQ(s.Bodies[size_t(i)]->Added, 1) << i;
+    size_t added = 0;
+    for (auto& t : s.Model.Threads) added += t->Added;
+    EXPECT_EQ(added, size_t(N));
+    // The rest of the held worker's share ran beside the held element.
+    const std::thread::id heldThread = s.Bodies[held]->AddThread;
+    int elsewhere = 0;
+    for (size_t i = share1 + StageChunk; i < 2 * share1; ++i) elsewhere += s.Bodies[i]->AddThread != heldThread;
+    EXPECT_EQ(elsewhere, int(share1 - StageChunk));
+    // The next stages run as usual.
+    s.Bodies[held]->HoldUntil = 0;
+    s.Model.RunStage(pssAddForces);
+    s.Model.RunStage(pssKinematics);
+    for (int i = 0; i < N; ++i) {
+      EXPECT_EQ(s.Bodies[size_t(i)]->Added, 2) << i;
+      EXPECT_EQ(s.Bodies[size_t(i)]->Kinematics, 1) << i;
+    }
+    s.Model.SetUseThreads(false);
+  }
 }
 
 // A worker whose stage throws goes back to waiting; the calling thread
