@@ -10,6 +10,7 @@
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
 #include "sim/parallel/PJoint.h"
+#include "sim/parallel/PSymbolic.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/parallel/ParallelSettings.h"
 
@@ -262,8 +263,9 @@ void TCombiThread::FetchPlaces(TPPlaceStep Step, size_t Element, const void* Pla
 }
 
 template <class TElem, class TWork, class TFold, class TDone>
-void TCombiThread::RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThread::*List, int Category,
-                             TPPlaceStep Step, TWork&& Work, TFold&& Fold, TDone&& Done) {
+void TCombiThread::RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThread::*List,
+                             TKeptElements TCombiThread::*Keep, int Category, TPPlaceStep Step, TWork&& Work,
+                             TFold&& Fold, TDone&& Done) {
   TPZQObject& m = *Owner;
   const bool timed = ComputeCPUExpenses;
   // The places of the worker's own list, taken by it alone: a chunk of
@@ -274,8 +276,18 @@ void TCombiThread::RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThre
   }
   const size_t n = m.Threads.size();
   bool pending = false;
+  auto one = [&](TElem* e, double& value) {
+    if (!timed || Category < 1) {
+      value = Fold(value, Work(e));
+      return;
+    }
+    StartElementTimer();
+    value = Fold(value, Work(e));
+    e->CPUCost[size_t(Category - 1)] += ElementTimerElapsed();
+  };
   auto run = [&](TCombiThread& Holder, size_t Chunk) {
     const std::vector<TElem*>& list = Holder.*List;
+    const TKeptElements* kept = Keep ? &(Holder.*Keep) : nullptr;
     const size_t from = Chunk * StageChunk, to = std::min(list.size(), from + StageChunk);
     const bool own = &Holder == this;
     constexpr size_t Ahead = 4;
@@ -285,20 +297,27 @@ void TCombiThread::RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThre
         for (size_t j = from; j < to && j < from + Ahead; ++j) FetchPlaces(Step, j, list[j]);
       for (size_t j = from; j < to; ++j) {
         if (own && j + Ahead < to) FetchPlaces(Step, j + Ahead, list[j + Ahead]);
-        TElem* e = list[j];
-        if (!timed || Category < 1) {
-          value = Fold(value, Work(e));
-          continue;
-        }
-        StartElementTimer();
-        value = Fold(value, Work(e));
-        e->CPUCost[size_t(Category - 1)] += ElementTimerElapsed();
+        if (kept && kept->Kept(j)) continue;
+        one(list[j], value);
       }
     } catch (...) {
       if (!fFailure) fFailure = std::current_exception();
     }
     Holder.ChunkValue[Chunk] = value;
   };
+  // The kept elements of this worker's own list, before any chunk: counted
+  // as one piece of the stage like a chunk.
+  if (Keep && !(this->*Keep).Positions.empty()) {
+    const std::vector<TElem*>& list = this->*List;
+    double value = 0;
+    try {
+      for (size_t j : (this->*Keep).Positions) one(list[j], value);
+    } catch (...) {
+      if (!fFailure) fFailure = std::current_exception();
+    }
+    KeptValue = value;
+    pending = true;
+  }
   // A chunk is counted done only once the next is claimed (or none is
   // left and Done has run): the calling thread goes on at the last count,
   // and nothing of this worker's may be written after it.
@@ -367,7 +386,7 @@ void TCombiThread::RunWork(TPSolverStage Stage, uint64_t Generation, bool Shared
       return 0.0;
     };
     if (Shared)
-      RunChunks(Generation, &TCombiThread::Bodies, Category, Step, work, none, Done);
+      RunChunks(Generation, &TCombiThread::Bodies, &TCombiThread::KeptBodies, Category, Step, work, none, Done);
     else {
       each(Bodies, Category, Step, Work);
       Done();
@@ -379,7 +398,7 @@ void TCombiThread::RunWork(TPSolverStage Stage, uint64_t Generation, bool Shared
       auto correct = [euler](TPElement* e) { return e->DoCorrection(euler); };
       if (Shared) {
         // The largest correction of a chunk; NaN counts as none, as below.
-        RunChunks(Generation, &TCombiThread::CoordElems, 0, ppsCorrection, correct,
+        RunChunks(Generation, &TCombiThread::CoordElems, &TCombiThread::KeptCoordElems, 0, ppsCorrection, correct,
                   [](double a, double r) { return r > a ? r : a; }, [&] { record(9); });
         break;
       }
@@ -428,7 +447,7 @@ void TCombiThread::RunWork(TPSolverStage Stage, uint64_t Generation, bool Shared
       if (Shared) {
         // Shared only without contacts to compute.
         RunChunks(
-            Generation, &TCombiThread::Forces, 3, ppsForces,
+            Generation, &TCombiThread::Forces, nullptr, 3, ppsForces,
             [](TPForce* f) {
               f->ComputeForces();
               return 0.0;
@@ -447,7 +466,7 @@ void TCombiThread::RunWork(TPSolverStage Stage, uint64_t Generation, bool Shared
         return e->MAdded ? 1.0 : 0.0;
       };
       if (Shared) {
-        RunChunks(Generation, &TCombiThread::Bodies, 4, ppsAddForces, add,
+        RunChunks(Generation, &TCombiThread::Bodies, &TCombiThread::KeptBodies, 4, ppsAddForces, add,
                   [](double a, double b) { return a + b; }, [&] { itAddForces = record(3); });
         break;
       }
@@ -509,7 +528,7 @@ void TCombiThread::RunWork(TPSolverStage Stage, uint64_t Generation, bool Shared
       auto finish = [incr](TPElement* e) { e->FinalizePark(incr); };
       if (Shared) {
         RunChunks(
-            Generation, &TCombiThread::CoordElems, 11, ppsParkFinish,
+            Generation, &TCombiThread::CoordElems, &TCombiThread::KeptCoordElems, 11, ppsParkFinish,
             [&finish](TPElement* e) {
               finish(e);
               return 0.0;
@@ -597,6 +616,21 @@ void TPZQObject::SetUseThreads(bool Value) {
     for (TPCustomInertElement* e : t->Bodies) e->CGSumPlace = place++;
   CGSumPlace.resize(PBodyList.size());
   for (size_t i = 0; i < PBodyList.size(); ++i) CGSumPlace[i] = PBodyList[i]->CGSumPlace;
+  // A symbolic branch stays with the worker it was dealt to, also in the
+  // shared stages.
+  for (auto& t : Threads) {
+    const auto keep = [](const auto& List, TKeptElements& Kept) {
+      Kept.Clear();
+      for (size_t j = 0; j < List.size(); ++j) {
+        if (!dynamic_cast<const TPSymbolicSubsystem*>(List[j])) continue;
+        if (Kept.At.empty()) Kept.At.assign(List.size(), 0);
+        Kept.At[j] = 1;
+        Kept.Positions.push_back(j);
+      }
+    };
+    keep(t->Bodies, t->KeptBodies);
+    keep(t->CoordElems, t->KeptCoordElems);
+  }
   // The values of the chunks of a shared stage, for the longest share.
   for (auto& t : Threads) {
     const size_t longest = std::max({t->Bodies.size(), t->CoordElems.size(), t->Forces.size()});
@@ -619,6 +653,15 @@ void TPZQObject::RefreshContacts() {
   }
   P2DContactListToComputeModified = P3DContactListToComputeModified = false;
 }
+
+namespace {
+// The kept elements of the list a shared stage walks (none for the forces).
+const TKeptElements* KeptOf(const TCombiThread& T, TPSolverStage Stage) {
+  if (Stage == pssDoCorrection || Stage == pssDOParkStepFinish) return &T.KeptCoordElems;
+  if (Stage == pssComputeForces) return nullptr;
+  return &T.KeptBodies;
+}
+}  // namespace
 
 bool TPZQObject::StageShared(TPSolverStage Stage) const {
   if (Threads.size() < 2 || OptimalThreading) return false;
@@ -656,6 +699,7 @@ void TPZQObject::RunStage(TPSolverStage Stage) {
                                                                                      : t->Bodies.size();
       t->OpenChunks(generation, count);
       total += uint32_t((count + StageChunk - 1) / StageChunk);
+      if (const TKeptElements* kept = KeptOf(*t, Stage); kept && !kept->Positions.empty()) ++total;
     }
     Chunks.Total = total;
     Chunks.Done.store(0, std::memory_order_relaxed);
@@ -680,7 +724,8 @@ void TPZQObject::RunStage(TPSolverStage Stage) {
       for (auto& t : Threads) {
         const size_t count = Stage == pssDoCorrection ? t->CoordElems.size() : t->Bodies.size();
         const size_t chunks = (count + StageChunk - 1) / StageChunk;
-        double folded = 0;
+        const TKeptElements* kept = KeptOf(*t, Stage);
+        double folded = kept && !kept->Positions.empty() ? t->KeptValue : 0;
         for (size_t c = 0; c < chunks; ++c)
           folded = Stage == pssDoCorrection ? (t->ChunkValue[c] > folded ? t->ChunkValue[c] : folded)
                                             : folded + t->ChunkValue[c];

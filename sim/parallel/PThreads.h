@@ -81,6 +81,22 @@ constexpr int BalancedListCount = 10;
 // Elements in a chunk of a shared stage.
 constexpr size_t StageChunk = 32;
 
+// The elements of a worker's list that no other worker may run, even in a
+// shared stage: a symbolic branch, whose compiled code and scratch belong
+// to the worker it was dealt to. Their owner runs them first, as one more
+// piece of the stage; the chunks that hold them skip them.
+struct TKeptElements {
+  // Flags by position in the list (empty when none is kept) and the
+  // positions flagged, ascending.
+  std::vector<uint8_t> At;
+  std::vector<size_t> Positions;
+  bool Kept(size_t Position) const { return !At.empty() && At[Position] != 0; }
+  void Clear() {
+    At.clear();
+    Positions.clear();
+  }
+};
+
 // The chunks of the stage the calling thread runs now: how many there are
 // and how many are done (each worker adds its own as it finishes them).
 struct TStageChunks {
@@ -115,6 +131,10 @@ class TCombiThread {
   // The value each chunk of the last shared stage left (its largest
   // correction, the elements that took their loads).
   std::vector<double> ChunkValue;
+  // The kept elements of Bodies and CoordElems, and the value their pass
+  // left in the last shared stage.
+  TKeptElements KeptBodies, KeptCoordElems;
+  double KeptValue = 0;
   // Waiting true: the worker sleeps on its events between stages (idle
   // signalled, work reset); false: it spins (idle reset, work signalled).
   void SetWorkerWaitMode(bool Waiting);
@@ -170,9 +190,11 @@ class TCombiThread {
   // every worker, this worker's own first, Work(element) giving each
   // element's value and Fold folding them into its chunk's; Done runs
   // before the worker's last chunk is counted done (when it ran any).
+  // Keep (null: none) names the list's kept elements: this worker runs its
+  // own before any chunk, and no chunk runs them.
   template <class TElem, class TWork, class TFold, class TDone>
-  void RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThread::*List, int Category, TPPlaceStep Step,
-                 TWork&& Work, TFold&& Fold, TDone&& Done);
+  void RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThread::*List, TKeptElements TCombiThread::*Keep,
+                 int Category, TPPlaceStep Step, TWork&& Work, TFold&& Fold, TDone&& Done);
   // Back to pssWait unless the calling thread has given a new stage since
   // Seen was read.
   void FinishStage(uint64_t Seen);
