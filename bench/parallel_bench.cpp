@@ -19,13 +19,20 @@
 //                       iterations of its time over this one's;
 //                       "cg_iterations" per step and "ms_per_cg_iteration",
 //                       the step's time over them;
+//   BM_ParallelStepLoaded/N/workers
+//                       the same under the conjugate gradients with four
+//                       busy processes beside it, started for each
+//                       iteration and ended after it: "speedup" is again the
+//                       median of the paired ratios to one worker, which
+//                       runs under the same load;
 //   BM_EmptyStage/events
 //                       one round trip of a stage without work on 8
 //                       workers, spinning (0) or sleeping on events (1).
 //
 // At the end the program prints the processor count and checks the
 // targets: the 10 000-body chain under the conjugate gradients at least 3
-// times faster on 8 workers than on 1 (the 8-worker "speedup"; only with 8
+// times faster on 8 workers than on 1, at least as fast on 4 and 8 workers
+// as on 1 beside the four busy processes (the 8-worker "speedup"; only with 8
 // or more processors), and a step of the 10 000-body chain on one worker at
 // most 12 times one of the 1 000-body chain, for both methods: the median of
 // every one-worker timing of each chain and method, from all the worker
@@ -33,6 +40,9 @@
 // step beside it).
 
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -203,6 +213,72 @@ BENCHMARK(BM_ParallelStep)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Processes that keep a processor busy each while the object lives.
+class TBusyProcesses {
+ public:
+  explicit TBusyProcesses(int Count) {
+    for (int k = 0; k < Count; ++k) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile unsigned long x = 0;
+        for (;;) x = x + 1;
+      }
+      if (pid > 0) fPids.push_back(pid);
+    }
+  }
+  ~TBusyProcesses() {
+    for (pid_t pid : fPids) kill(pid, SIGKILL);
+    for (pid_t pid : fPids) waitpid(pid, nullptr, 0);
+  }
+  size_t Count() const { return fPids.size(); }
+
+ private:
+  std::vector<pid_t> fPids;
+};
+
+constexpr int BusyProcesses = 4;
+
+std::map<int, double>& LoadedSpeedup() {
+  static std::map<int, double> m;
+  return m;
+}
+
+void BM_ParallelStepLoaded(benchmark::State& state) {
+  const int N = int(state.range(0)), workers = int(state.range(1));
+  TChainRun& chain = TChainRun::Of(N);
+  if (!chain.Open()) {
+    state.SkipWithError(("the chain model did not open: " + chain.Error()).c_str());
+    return;
+  }
+  std::vector<double> ratios;
+  TStepFigures last, single;
+  for (auto _ : state) {
+    TBusyProcesses busy(BusyProcesses);
+    if (busy.Count() != size_t(BusyProcesses)) {
+      state.SkipWithError("the busy processes did not start");
+      return;
+    }
+    single = chain.Run(1, psmCGM, TimedSteps);
+    last = workers == 1 ? single : chain.Run(workers, psmCGM, TimedSteps);
+    if (!last.Ok || !single.Ok) {
+      state.SkipWithError("the run failed");
+      return;
+    }
+    state.SetIterationTime(last.MsPerStep / 1000);
+    ratios.push_back(single.MsPerStep / last.MsPerStep);
+  }
+  const double speedup = Median(ratios);
+  state.counters["ms_per_step"] = last.MsPerStep;
+  state.counters["one_worker_ms"] = single.MsPerStep;
+  state.counters["speedup"] = speedup;
+  LoadedSpeedup()[workers] = speedup;
+}
+BENCHMARK(BM_ParallelStepLoaded)
+    ->ArgsProduct({{10000}, {4, 8}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_EmptyStage(benchmark::State& state) {
   const bool saved = UseWaitHandler;
   UseWaitHandler = state.range(0) != 0;
@@ -218,6 +294,8 @@ BENCHMARK(BM_EmptyStage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void CheckTargets() {
   const unsigned processors = std::thread::hardware_concurrency();
   std::printf("processors: %u\n", processors);
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   auto samples = [](int N, int method) {
     const auto it = OneWorker().find({N, method});
     return it == OneWorker().end() ? std::vector<double>() : it->second;
@@ -233,6 +311,9 @@ void CheckTargets() {
     std::printf("10000 bodies, conjugate gradients, 8 workers: %.2fx faster than 1 (median of the paired runs; target 3): %s\n",
                 eight->second, eight->second >= 3 ? "met" : "MISSED");
   }
+  for (const auto& [workers, speedup] : LoadedSpeedup())
+    std::printf("10000 bodies, conjugate gradients, %d workers beside %d busy processes: %.2fx the speed of 1 (target 1): %s\n",
+                workers, BusyProcesses, speedup, speedup >= 1 ? "met" : "MISSED");
   for (int method : {1, 2}) {
     const std::vector<double> small = samples(1000, method), large = samples(10000, method);
     const double s = Median(small), l = Median(large);

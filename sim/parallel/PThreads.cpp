@@ -10,6 +10,7 @@
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
 #include "sim/parallel/PJoint.h"
+#include "sim/parallel/PSymbolic.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/parallel/ParallelSettings.h"
 
@@ -71,6 +72,10 @@ TCombiThread::TCombiThread(TPZQObject& aOwner, bool Events) : Owner(&aOwner) {
 
 TCombiThread::~TCombiThread() {
   SetShouldTerminate(true);
+  Join();
+}
+
+void TCombiThread::Join() {
   if (fThread.joinable()) fThread.join();
 }
 
@@ -81,21 +86,66 @@ void TCombiThread::Wake() {
   fWake.notify_all();
 }
 
-void TCombiThread::SetSolverStage(TPSolverStage Value) {
-  if (fSolverStage.load(std::memory_order_relaxed) == Value) return;
+namespace {
+constexpr uint64_t SharedBit = 1u << 8;
+constexpr int WordGenerationShift = 16;
+constexpr int CursorGenerationShift = 20;
+constexpr uint64_t CursorChunkMask = (uint64_t(1) << CursorGenerationShift) - 1;
+constexpr uint64_t CursorGenerationMask = ~uint64_t(0) >> CursorGenerationShift;
+}  // namespace
+
+void TCombiThread::SetSolverStage(TPSolverStage Value, uint64_t Generation, bool Shared) {
+  const uint64_t word = uint64_t(Value) | (Shared ? SharedBit : 0) | (Generation << WordGenerationShift);
+  if (fStage.load(std::memory_order_relaxed) == word) return;
   if (!fEvents.load(std::memory_order_relaxed)) {
-    fSolverStage.store(Value, std::memory_order_release);
+    fStage.store(word, std::memory_order_release);
     Wake();
     return;
   }
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    fSolverStage.store(Value, std::memory_order_release);
+    fStage.store(word, std::memory_order_release);
     fWaitStageEvent = Value == pssWait;
     fDoNotWaitAnyMoreEvent = Value != pssWait;
   }
   fChanged.notify_all();
   Wake();
+}
+
+void TCombiThread::FinishStage(uint64_t Seen) {
+  if (!fEvents.load(std::memory_order_relaxed)) {
+    uint64_t expected = Seen;
+    if (fStage.compare_exchange_strong(expected, pssWait, std::memory_order_acq_rel)) Wake();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    uint64_t expected = Seen;
+    if (!fStage.compare_exchange_strong(expected, pssWait, std::memory_order_acq_rel)) return;
+    fWaitStageEvent = true;
+    fDoNotWaitAnyMoreEvent = false;
+  }
+  fChanged.notify_all();
+  Wake();
+}
+
+void TCombiThread::OpenChunks(uint64_t Generation, size_t Count) {
+  fChunks.store(uint32_t((Count + StageChunk - 1) / StageChunk), std::memory_order_relaxed);
+  fCursor.store((Generation & CursorGenerationMask) << CursorGenerationShift, std::memory_order_release);
+}
+
+bool TCombiThread::ClaimChunk(uint64_t Generation, size_t& Chunk) {
+  const uint64_t gen = Generation & CursorGenerationMask;
+  uint64_t c = fCursor.load(std::memory_order_acquire);
+  for (;;) {
+    if ((c >> CursorGenerationShift) != gen) return false;
+    const uint64_t next = c & CursorChunkMask;
+    if (next >= fChunks.load(std::memory_order_relaxed)) return false;
+    if (fCursor.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      Chunk = size_t(next);
+      return true;
+    }
+  }
 }
 
 void TCombiThread::SetWorkerWaitMode(bool Waiting) {
@@ -129,17 +179,18 @@ void TCombiThread::Execute() {
     // The wake count before the stage is read: a change after this look
     // ends the sleep of the round below.
     const uint32_t seen = fWake.load(std::memory_order_acquire);
-    const TPSolverStage stage = SolverStage();
+    const uint64_t word = fStage.load(std::memory_order_acquire);
+    const TPSolverStage stage = TPSolverStage(word & 0xFF);
     if (stage != pssWait) {
       Index = 0;
       try {
-        RunWork(stage);
+        RunWork(stage, word >> WordGenerationShift, (word & SharedBit) != 0);
       } catch (...) {
         // Kept for the calling thread, which raises it after the stage; the
         // worker goes back to waiting like any other.
         if (!fFailure) fFailure = std::current_exception();
       }
-      SetSolverStage(pssWait);
+      FinishStage(word);
       spin.Reset();
     }
     if (fEvents.load(std::memory_order_acquire)) {
@@ -211,7 +262,86 @@ void TCombiThread::FetchPlaces(TPPlaceStep Step, size_t Element, const void* Pla
     __builtin_prefetch(reinterpret_cast<const void*>((own + uintptr_t(intptr_t(d[k]))) << 6));
 }
 
-void TCombiThread::RunWork(TPSolverStage Stage) {
+template <class TElem, class TWork, class TFold, class TDone>
+void TCombiThread::RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThread::*List,
+                             TKeptElements TCombiThread::*Keep, int Category, TPPlaceStep Step, TWork&& Work,
+                             TFold&& Fold, TDone&& Done) {
+  TPZQObject& m = *Owner;
+  const bool timed = ComputeCPUExpenses;
+  // The places of the worker's own list, taken by it alone: a chunk of
+  // another worker's share runs without them.
+  try {
+    TakePlaces(Step, this->*List);
+  } catch (const std::bad_alloc&) {
+  }
+  const size_t n = m.Threads.size();
+  bool pending = false;
+  auto one = [&](TElem* e, double& value) {
+    if (!timed || Category < 1) {
+      value = Fold(value, Work(e));
+      return;
+    }
+    StartElementTimer();
+    value = Fold(value, Work(e));
+    e->CPUCost[size_t(Category - 1)] += ElementTimerElapsed();
+  };
+  auto run = [&](TCombiThread& Holder, size_t Chunk) {
+    const std::vector<TElem*>& list = Holder.*List;
+    const TKeptElements* kept = Keep ? &(Holder.*Keep) : nullptr;
+    const size_t from = Chunk * StageChunk, to = std::min(list.size(), from + StageChunk);
+    const bool own = &Holder == this;
+    constexpr size_t Ahead = 4;
+    double value = 0;
+    try {
+      if (own)
+        for (size_t j = from; j < to && j < from + Ahead; ++j) FetchPlaces(Step, j, list[j]);
+      for (size_t j = from; j < to; ++j) {
+        if (own && j + Ahead < to) FetchPlaces(Step, j + Ahead, list[j + Ahead]);
+        if (kept && kept->Kept(j)) continue;
+        one(list[j], value);
+      }
+    } catch (...) {
+      if (!fFailure) fFailure = std::current_exception();
+    }
+    Holder.ChunkValue[Chunk] = value;
+  };
+  // The kept elements of this worker's own list, before any chunk: counted
+  // as one piece of the stage like a chunk.
+  if (Keep && !(this->*Keep).Positions.empty()) {
+    const std::vector<TElem*>& list = this->*List;
+    double value = 0;
+    try {
+      for (size_t j : (this->*Keep).Positions) one(list[j], value);
+    } catch (...) {
+      if (!fFailure) fFailure = std::current_exception();
+    }
+    KeptValue = value;
+    pending = true;
+  }
+  // A chunk is counted done only once the next is claimed (or none is
+  // left and Done has run): the calling thread goes on at the last count,
+  // and nothing of this worker's may be written after it.
+  // (The total is read first: once the last chunk is counted the calling
+  // thread may give the next stage its own.)
+  auto count = [&m] {
+    const uint32_t total = m.Chunks.Total;
+    if (m.Chunks.Done.fetch_add(1, std::memory_order_acq_rel) + 1 == total) m.Chunks.Done.notify_all();
+  };
+  for (size_t d = 0; d < n; ++d) {
+    TCombiThread& holder = *m.Threads[(size_t(ThreadIndex) + d) % n];
+    size_t chunk = 0;
+    while (holder.ClaimChunk(Generation, chunk)) {
+      if (pending) count();
+      run(holder, chunk);
+      pending = true;
+    }
+  }
+  if (!pending) return;
+  Done();
+  count();
+}
+
+void TCombiThread::RunWork(TPSolverStage Stage, uint64_t Generation, bool Shared) {
   TPZQObject& m = *Owner;
   const Clock::time_point t0 = Clock::now();
   const bool timed = ComputeCPUExpenses;
@@ -248,22 +378,47 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
     ThreadCPUCostTotal[size_t(Kind)] += ms;
     return ms;
   };
-  const int nIter = m.pTreeInfo ? m.pTreeInfo->NIter : 0;
+  // A stage over the bodies: shared in chunks, or over the worker's share.
+  const auto none = [](double, double) { return 0.0; };
+  auto bodies = [&](int Category, TPPlaceStep Step, auto&& Work, auto&& Done) {
+    auto work = [&Work](TPCustomInertElement* e) {
+      Work(e);
+      return 0.0;
+    };
+    if (Shared)
+      RunChunks(Generation, &TCombiThread::Bodies, &TCombiThread::KeptBodies, Category, Step, work, none, Done);
+    else {
+      each(Bodies, Category, Step, Work);
+      Done();
+    }
+  };
   switch (Stage) {
-    case pssDoCorrection:
+    case pssDoCorrection: {
+      const bool euler = EulerCorrection;
+      auto correct = [euler](TPElement* e) { return e->DoCorrection(euler); };
+      if (Shared) {
+        // The largest correction of a chunk; NaN counts as none, as below.
+        RunChunks(Generation, &TCombiThread::CoordElems, &TCombiThread::KeptCoordElems, 0, ppsCorrection, correct,
+                  [](double a, double r) { return r > a ? r : a; }, [&] { record(9); });
+        break;
+      }
       lR = 0;
-      each(CoordElems, 0, ppsCorrection, [this](TPElement* e) {
-        const double r = e->DoCorrection(EulerCorrection);
+      each(CoordElems, 0, ppsCorrection, [this, &correct](TPElement* e) {
+        const double r = correct(e);
         if (r > lR) lR = r;
       });
       record(9);
       break;
-    case pssDoPrediction:
+    }
+    case pssDoPrediction: {
+      const int nIter = m.pTreeInfo ? m.pTreeInfo->NIter : 0;
       if (nIter == 0) each(CoordElems, 1, ppsPrediction, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
       for (TPCustomInertElement* e : CoordInert) e->ComputeKinematicsFirst();
       record(0);
       break;
+    }
     case pssKinematics: {
+      const int nIter = m.pTreeInfo ? m.pTreeInfo->NIter : 0;
       // The places of the passes over the worker's own coordinate elements
       // and forces are taken here, at the run's first step, rather than in
       // whichever pass of a later step first needs them (the end of a Park
@@ -289,32 +444,49 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
     }
     case pssComputeForces: {
       auto forces = [](TPForce* f) { f->ComputeForces(); };
+      if (Shared) {
+        // Shared only without contacts to compute.
+        RunChunks(
+            Generation, &TCombiThread::Forces, nullptr, 3, ppsForces,
+            [](TPForce* f) {
+              f->ComputeForces();
+              return 0.0;
+            },
+            none, [&] { itComputeForces = record(2); });
+        break;
+      }
       if (!balanced(2, m.PForceList, forces)) each(Forces, 3, ppsForces, forces);
       for (TPForce* f : hPContactListToCompute) f->ComputeForces();
       itComputeForces = record(2);
       break;
     }
     case pssAddForces: {
-      Added = 0;
-      auto add = [&m, this](TPCustomInertElement* e) {
+      auto add = [&m](TPCustomInertElement* e) {
         m.AssembleElement(*e);
-        if (e->MAdded) ++Added;
+        return e->MAdded ? 1.0 : 0.0;
       };
-      if (!balanced(3, m.PBodyList, add)) each(Bodies, 4, ppsAddForces, add);
+      if (Shared) {
+        RunChunks(Generation, &TCombiThread::Bodies, &TCombiThread::KeptBodies, 4, ppsAddForces, add,
+                  [](double a, double b) { return a + b; }, [&] { itAddForces = record(3); });
+        break;
+      }
+      Added = 0;
+      auto count = [&add, this](TPCustomInertElement* e) { Added += add(e) != 0; };
+      if (!balanced(3, m.PBodyList, count)) each(Bodies, 4, ppsAddForces, count);
       itAddForces = record(3);
       break;
     }
     case pssStartCGM: {
       auto start = [](TPCustomInertElement* e) { e->ComputeStartDirectionCG(); };
-      if (!balanced(4, m.PBodyList, start)) {
-        each(Bodies, 5, ppsCGStart, start);
+      if (Shared || !balanced(4, m.PBodyList, start)) {
+        bodies(5, ppsCGStart, start, [&] { record(4); });
+        break;
       }
       record(4);
       break;
     }
     case pssCGMComputeDirection:
-      each(Bodies, 6, ppsCGDirection, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); });
-      record(5);
+      bodies(6, ppsCGDirection, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); }, [&] { record(5); });
       break;
     case pssCGMHead: {
       TPZQObject::TCGSums* sums = m.CGSums.data();
@@ -327,29 +499,44 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
           s.R_R = e->R_R;
         }
       };
-      if (!balanced(6, m.PBodyList, head)) each(Bodies, 7, ppsCGHead, head);
+      if (Shared || !balanced(6, m.PBodyList, head)) {
+        bodies(7, ppsCGHead, head, [&] { itCGMHead = record(6); });
+        break;
+      }
       itCGMHead = record(6);
       break;
     }
     case pssCGMTail: {
       TPZQObject::TCGSums* sums = m.CGSums.data();
-      each(Bodies, 8, ppsCGTail, [sums](TPCustomInertElement* e) {
-        e->ComputeIterationTailCG();
-        if (e->CGSumPlace >= 0) {
-          sums[e->CGSumPlace].R_R1 = e->R_R1;
-          sums[e->CGSumPlace].X_X1 = e->X_X1;
-        }
-      });
-      record(7);
+      bodies(
+          8, ppsCGTail,
+          [sums](TPCustomInertElement* e) {
+            e->ComputeIterationTailCG();
+            if (e->CGSumPlace >= 0) {
+              sums[e->CGSumPlace].R_R1 = e->R_R1;
+              sums[e->CGSumPlace].X_X1 = e->X_X1;
+            }
+          },
+          [&] { record(7); });
       break;
     }
     case pssCGMFinish:
-      each(Bodies, 9, ppsCGFinish, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); });
-      record(8);
+      bodies(9, ppsCGFinish, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); }, [&] { record(8); });
       break;
     case pssDOParkStepFinish: {
       const bool incr = m.StepIncr;
-      each(CoordElems, 11, ppsParkFinish, [incr](TPElement* e) { e->FinalizePark(incr); });
+      auto finish = [incr](TPElement* e) { e->FinalizePark(incr); };
+      if (Shared) {
+        RunChunks(
+            Generation, &TCombiThread::CoordElems, &TCombiThread::KeptCoordElems, 11, ppsParkFinish,
+            [&finish](TPElement* e) {
+              finish(e);
+              return 0.0;
+            },
+            none, [&] { record(10); });
+        break;
+      }
+      each(CoordElems, 11, ppsParkFinish, finish);
       record(10);
       break;
     }
@@ -367,10 +554,10 @@ void TCombiThread::RunWork(TPSolverStage Stage) {
 bool TPZQObject::UseThreads() const { return fUseThreads; }
 
 void TPZQObject::StopWorkers() {
-  for (auto& t : Threads) {
-    t->SetShouldTerminate(true);
-    t.reset();
-  }
+  // Every worker is told to end before any goes: one that came late to a
+  // shared stage may still look at the others' cursors.
+  for (auto& t : Threads) t->SetShouldTerminate(true);
+  for (auto& t : Threads) t->Join();
   Threads.clear();
 }
 
@@ -429,6 +616,26 @@ void TPZQObject::SetUseThreads(bool Value) {
     for (TPCustomInertElement* e : t->Bodies) e->CGSumPlace = place++;
   CGSumPlace.resize(PBodyList.size());
   for (size_t i = 0; i < PBodyList.size(); ++i) CGSumPlace[i] = PBodyList[i]->CGSumPlace;
+  // A symbolic branch stays with the worker it was dealt to, also in the
+  // shared stages.
+  for (auto& t : Threads) {
+    const auto keep = [](const auto& List, TKeptElements& Kept) {
+      Kept.Clear();
+      for (size_t j = 0; j < List.size(); ++j) {
+        if (!dynamic_cast<const TPSymbolicSubsystem*>(List[j])) continue;
+        if (Kept.At.empty()) Kept.At.assign(List.size(), 0);
+        Kept.At[j] = 1;
+        Kept.Positions.push_back(j);
+      }
+    };
+    keep(t->Bodies, t->KeptBodies);
+    keep(t->CoordElems, t->KeptCoordElems);
+  }
+  // The values of the chunks of a shared stage, for the longest share.
+  for (auto& t : Threads) {
+    const size_t longest = std::max({t->Bodies.size(), t->CoordElems.size(), t->Forces.size()});
+    t->ChunkValue.assign((longest + StageChunk - 1) / StageChunk, 0);
+  }
   // Worker 0 runs only inline, one stage at a time.
   Threads[0]->SetShouldTerminate(true);
   P2DContactListToComputeModified = P3DContactListToComputeModified = true;
@@ -447,17 +654,89 @@ void TPZQObject::RefreshContacts() {
   P2DContactListToComputeModified = P3DContactListToComputeModified = false;
 }
 
+namespace {
+// The kept elements of the list a shared stage walks (none for the forces).
+const TKeptElements* KeptOf(const TCombiThread& T, TPSolverStage Stage) {
+  if (Stage == pssDoCorrection || Stage == pssDOParkStepFinish) return &T.KeptCoordElems;
+  if (Stage == pssComputeForces) return nullptr;
+  return &T.KeptBodies;
+}
+}  // namespace
+
+bool TPZQObject::StageShared(TPSolverStage Stage) const {
+  if (Threads.size() < 2 || OptimalThreading) return false;
+  switch (Stage) {
+    case pssDoCorrection:
+    case pssDOParkStepFinish:
+    case pssAddForces:
+    case pssStartCGM:
+    case pssCGMComputeDirection:
+    case pssCGMHead:
+    case pssCGMTail:
+    case pssCGMFinish:
+      return true;
+    case pssComputeForces:
+      // The contacts are dealt to the workers on their own.
+      return std::all_of(Threads.begin(), Threads.end(), [](const auto& t) { return t->hPContactListToCompute.empty(); });
+    default:
+      return false;
+  }
+}
+
 void TPZQObject::RunStage(TPSolverStage Stage) {
   ++stCount;
   const size_t n = Threads.size();
   if (n == 0) return;
+  const uint64_t generation = ++fStageGeneration;
+  const bool shared = StageShared(Stage);
+  if (shared) {
+    // The shares' chunks are opened before the stage is given: a worker
+    // that reads the stage finds them.
+    uint32_t total = 0;
+    for (auto& t : Threads) {
+      const size_t count = Stage == pssDoCorrection || Stage == pssDOParkStepFinish ? t->CoordElems.size()
+                           : Stage == pssComputeForces                               ? t->Forces.size()
+                                                                                     : t->Bodies.size();
+      t->OpenChunks(generation, count);
+      total += uint32_t((count + StageChunk - 1) / StageChunk);
+      if (const TKeptElements* kept = KeptOf(*t, Stage); kept && !kept->Positions.empty()) ++total;
+    }
+    Chunks.Total = total;
+    Chunks.Done.store(0, std::memory_order_relaxed);
+  }
   for (size_t k = 0; k < n; ++k) {
-    Threads[k]->ThreadIndex = int(k);
-    Threads[k]->SetSolverStage(Stage);
+    if (Threads[k]->ThreadIndex != int(k)) Threads[k]->ThreadIndex = int(k);
+    Threads[k]->SetSolverStage(Stage, generation, shared);
     if (k > 0) Threads[k]->Start();
   }
   Threads[0]->Execute();
-  for (size_t k = 1; k < n; ++k) Threads[k]->WaitIdle();
+  if (shared) {
+    // Every chunk done; a worker that has not come to the stage yet will
+    // find nothing left of it.
+    TSpin spin(SpinTimeFor(n));
+    for (;;) {
+      const uint32_t done = Chunks.Done.load(std::memory_order_acquire);
+      if (done == Chunks.Total) break;
+      spin.Round(Chunks.Done, done);
+    }
+    // The workers' results, from their shares' chunks, whoever ran them.
+    if (Stage == pssDoCorrection || Stage == pssAddForces)
+      for (auto& t : Threads) {
+        const size_t count = Stage == pssDoCorrection ? t->CoordElems.size() : t->Bodies.size();
+        const size_t chunks = (count + StageChunk - 1) / StageChunk;
+        const TKeptElements* kept = KeptOf(*t, Stage);
+        double folded = kept && !kept->Positions.empty() ? t->KeptValue : 0;
+        for (size_t c = 0; c < chunks; ++c)
+          folded = Stage == pssDoCorrection ? (t->ChunkValue[c] > folded ? t->ChunkValue[c] : folded)
+                                            : folded + t->ChunkValue[c];
+        if (Stage == pssDoCorrection)
+          t->lR = folded;
+        else
+          t->Added = size_t(folded);
+      }
+  } else {
+    for (size_t k = 1; k < n; ++k) Threads[k]->WaitIdle();
+  }
   // A failure of any worker ends the stage on the calling thread: the first
   // by worker number, the others dropped.
   std::exception_ptr first;

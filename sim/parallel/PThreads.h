@@ -6,10 +6,21 @@
 // cost-balanced assignment, index lists into the whole lists), so every
 // element is touched by exactly one worker per stage.
 //
-// The stage byte is the hand-over between the two threads: written with
+// The stage word is the hand-over between the two threads: written with
 // release, read with acquire. Between stages a worker either spins on it or
 // sleeps on its events (a mutex with a condition variable), as the wait
 // mode says.
+//
+// The stages that walk one list of elements may be shared out further: the
+// worker's share is cut into chunks, which it claims one by one from its
+// cursor; a worker done with its own share claims the unstarted chunks of
+// the others. The calling thread then waits until every chunk is done, not
+// until every worker is back: a worker that another process kept off its
+// processor costs the stage only the chunk it was in. Every stage carries
+// a generation, in the stage word and in the cursors, so that a worker that
+// comes to a stage late claims nothing of it. Which worker ran an element
+// shows in no result: each element's step writes only its own fields and
+// its own record of the sums, which the calling thread adds in list order.
 
 #include <array>
 #include <atomic>
@@ -67,6 +78,32 @@ enum TPSolverStage : uint8_t {
 constexpr int WorkerKindCount = 11;
 constexpr int BalancedListCount = 10;
 
+// Elements in a chunk of a shared stage.
+constexpr size_t StageChunk = 32;
+
+// The elements of a worker's list that no other worker may run, even in a
+// shared stage: a symbolic branch, whose compiled code and scratch belong
+// to the worker it was dealt to. Their owner runs them first, as one more
+// piece of the stage; the chunks that hold them skip them.
+struct TKeptElements {
+  // Flags by position in the list (empty when none is kept) and the
+  // positions flagged, ascending.
+  std::vector<uint8_t> At;
+  std::vector<size_t> Positions;
+  bool Kept(size_t Position) const { return !At.empty() && At[Position] != 0; }
+  void Clear() {
+    At.clear();
+    Positions.clear();
+  }
+};
+
+// The chunks of the stage the calling thread runs now: how many there are
+// and how many are done (each worker adds its own as it finishes them).
+struct TStageChunks {
+  alignas(64) std::atomic<uint32_t> Done{0};
+  uint32_t Total = 0;
+};
+
 class TCombiThread {
  public:
   // A worker of aOwner, not started; Events: it sleeps on its events
@@ -74,13 +111,30 @@ class TCombiThread {
   TCombiThread(TPZQObject& aOwner, bool Events);
   // Ends the worker and waits for its thread.
   ~TCombiThread();
+  // Waits for the thread of a worker told to end.
+  void Join();
   TCombiThread(const TCombiThread&) = delete;
   TCombiThread& operator=(const TCombiThread&) = delete;
 
-  TPSolverStage SolverStage() const { return TPSolverStage(fSolverStage.load(std::memory_order_acquire)); }
-  // Stores the stage; with events, pssWait signals the idle event and
-  // resets the work event, any other stage the reverse.
-  void SetSolverStage(TPSolverStage Value);
+  TPSolverStage SolverStage() const { return TPSolverStage(fStage.load(std::memory_order_acquire) & 0xFF); }
+  // Stores the stage (Shared: a stage of chunks, claimed under generation
+  // Generation); with events, pssWait signals the idle event and resets the
+  // work event, any other stage the reverse.
+  void SetSolverStage(TPSolverStage Value, uint64_t Generation = 0, bool Shared = false);
+  // Opens the worker's share of list size Count to the chunk claims of
+  // generation Generation (the calling thread, before the stage).
+  void OpenChunks(uint64_t Generation, size_t Count);
+  // Claims the next unstarted chunk of this worker's share for a worker in
+  // stage generation Generation: false when none is left or the stage is
+  // over.
+  bool ClaimChunk(uint64_t Generation, size_t& Chunk);
+  // The value each chunk of the last shared stage left (its largest
+  // correction, the elements that took their loads).
+  std::vector<double> ChunkValue;
+  // The kept elements of Bodies and CoordElems, and the value their pass
+  // left in the last shared stage.
+  TKeptElements KeptBodies, KeptCoordElems;
+  double KeptValue = 0;
   // Waiting true: the worker sleeps on its events between stages (idle
   // signalled, work reset); false: it spins (idle reset, work signalled).
   void SetWorkerWaitMode(bool Waiting);
@@ -131,7 +185,19 @@ class TCombiThread {
   std::array<double, WorkerKindCount> ThreadCPUCostTotal{};
 
  private:
-  void RunWork(TPSolverStage Stage);
+  void RunWork(TPSolverStage Stage, uint64_t Generation, bool Shared);
+  // The chunks of the stage of generation Generation over list List of
+  // every worker, this worker's own first, Work(element) giving each
+  // element's value and Fold folding them into its chunk's; Done runs
+  // before the worker's last chunk is counted done (when it ran any).
+  // Keep (null: none) names the list's kept elements: this worker runs its
+  // own before any chunk, and no chunk runs them.
+  template <class TElem, class TWork, class TFold, class TDone>
+  void RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThread::*List, TKeptElements TCombiThread::*Keep,
+                 int Category, TPPlaceStep Step, TWork&& Work, TFold&& Fold, TDone&& Done);
+  // Back to pssWait unless the calling thread has given a new stage since
+  // Seen was read.
+  void FinishStage(uint64_t Seen);
   void Wake();
   // The places each element step reads (TPElement::ReadPlaces) for the
   // elements of the worker's list that the step walks, taken when the step
@@ -146,9 +212,15 @@ class TCombiThread {
   void TakePlaces(TPPlaceStep Step, const TList& List);
   void FetchPlaces(TPPlaceStep Step, size_t Element, const void* Place) const;
   std::array<std::vector<int32_t>, PlaceStepCount> fAhead;
-  // The stage byte on a cache line of its own: the calling thread spins on
-  // it while the worker writes its times and results beside it.
-  alignas(64) std::atomic<uint8_t> fSolverStage{pssWait};
+  // The stage word on a cache line of its own: the calling thread spins on
+  // it while the worker writes its times and results beside it. Bits 0-7
+  // the stage, bit 8 set for a shared stage, bits 16 on its generation.
+  alignas(64) std::atomic<uint64_t> fStage{pssWait};
+  // The next unstarted chunk of the share (bits 0-19) and the generation
+  // of the stage it belongs to (bits 20 on): one line of its own, which the
+  // worker and those claiming its chunks take turns on.
+  alignas(64) std::atomic<uint64_t> fCursor{0};
+  std::atomic<uint32_t> fChunks{0};
   // Counts the changes a waiting thread may sleep through (the stage, the
   // wait mode, the request to end); a sleeper wakes when it changes.
   std::atomic<uint32_t> fWake{0};

@@ -233,9 +233,15 @@ class TPZQObject : public TObject {
   // ends them. The passes run as stages on them while it is set.
   void SetUseThreads(bool Value);
   // Runs one stage on every worker, worker 0's share on the calling thread,
-  // and returns when every worker is back at pssWait; a failure of a
-  // worker's stage is raised here after the others finished.
+  // and returns when every worker is back at pssWait (a shared stage: when
+  // every chunk is done); a failure of a worker's stage is raised here
+  // after the others finished.
   void RunStage(TPSolverStage Stage);
+  // A stage whose elements the workers share out in chunks (see
+  // TCombiThread): those that walk one list, with no dealt part besides.
+  bool StageShared(TPSolverStage Stage) const;
+  // The chunks of the shared stage running now.
+  TStageChunks Chunks;
   // Workers 1.. sleep on their events (true) or spin (false) between stages.
   void SetWorkersWaiting(bool Waiting);
   // Deals the active contacts to the workers again when a contact list
@@ -357,6 +363,8 @@ class TPZQObject : public TObject {
   void BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)());
   std::vector<std::unique_ptr<TObject>> fOwned;
   bool fUseThreads = false;
+  // The generation of the last stage given to the workers.
+  uint64_t fStageGeneration = 0;
   // Set by ClearMatrixAtAssembly until the assembly pass (or a clearing of
   // the whole system) has done it.
   bool fClearRowsAtAssembly = false;

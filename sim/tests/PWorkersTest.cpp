@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
+#include "sim/parallel/PSymbolic.h"
 #include "sim/parallel/PThreads.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/parallel/ParallelSettings.h"
@@ -50,10 +53,27 @@ class TStubBody : public TPCustomBody {
     ++Kinematics;
     if (Throw) throw std::runtime_error(Throw);
   }
-  void AddForces() override { MAdded = true; }
-  std::thread::id Thread;
-  int Kinematics = 0;
+  void AddForces() override {
+    AddThread = std::this_thread::get_id();
+    ++Added;
+    if (HoldUntil > 0) {
+      // Held until so many others have taken their loads (or 30 s).
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (Count->load() < HoldUntil)
+        if (std::chrono::steady_clock::now() > end) {
+          TimedOut = true;
+          break;
+        }
+    }
+    if (Count) ++*Count;
+    MAdded = true;
+  }
+  std::thread::id Thread, AddThread;
+  int Kinematics = 0, Added = 0;
   const char* Throw = nullptr;
+  std::atomic<int>* Count = nullptr;
+  int HoldUntil = 0;
+  bool TimedOut = false;
 };
 
 // A coupling between two stub bodies, without a simulation force.
@@ -303,6 +323,117 @@ TEST(PWorkers, AStageRunsEveryElementOnceOnItsWorker) {
       s.Model.SetUseThreads(false);
       EXPECT_TRUE(s.Model.Threads.empty());
     }
+}
+
+// A stage over one list is shared out in chunks: a worker held in one of
+// its chunks (as a worker another process keeps off its processor) costs
+// the stage only that chunk, the other workers take the rest of its share,
+// and every element still runs once.
+TEST(PWorkers, AHeldWorkerLeavesTheRestOfItsShareToTheOthers) {
+  TGlobalsGuard guard;
+  for (bool events : {false, true}) {
+    SCOPED_TRACE(events ? "events" : "spin");
+    UseWaitHandler = events;
+    // Three shares of 4 chunks each.
+    constexpr int N = 3 * 4 * int(StageChunk);
+    TStubModel s(std::vector<int>(N, 1));
+    s.Model.NThreads = 3;
+    s.Model.SetUseThreads(true);
+    ASSERT_TRUE(s.Model.StageShared(pssAddForces));
+    EXPECT_FALSE(s.Model.StageShared(pssKinematics));
+    std::atomic<int> count{0};
+    for (auto& b : s.Bodies) b->Count = &count;
+    // The last element of the first chunk of worker 1's share waits until
+    // every element outside that chunk has taken its loads.
+    const size_t share1 = N / 3, held = share1 + StageChunk - 1;
+    s.Bodies[held]->HoldUntil = N - int(StageChunk);
+    s.Model.RunStage(pssAddForces);
+    EXPECT_FALSE(s.Bodies[held]->TimedOut) << "the held chunk's share was not taken by the others";
+    for (int i = 0; i < N; ++i) EXPECT_EQ(s.Bodies[size_t(i)]->Added, 1) << i;
+    size_t added = 0;
+    for (auto& t : s.Model.Threads) added += t->Added;
+    EXPECT_EQ(added, size_t(N));
+    // The rest of the held worker's share ran beside the held element.
+    const std::thread::id heldThread = s.Bodies[held]->AddThread;
+    int elsewhere = 0;
+    for (size_t i = share1 + StageChunk; i < 2 * share1; ++i) elsewhere += s.Bodies[i]->AddThread != heldThread;
+    EXPECT_EQ(elsewhere, int(share1 - StageChunk));
+    // The next stages run as usual.
+    s.Bodies[held]->HoldUntil = 0;
+    s.Model.RunStage(pssAddForces);
+    s.Model.RunStage(pssKinematics);
+    for (int i = 0; i < N; ++i) {
+      EXPECT_EQ(s.Bodies[size_t(i)]->Added, 2) << i;
+      EXPECT_EQ(s.Bodies[size_t(i)]->Kinematics, 1) << i;
+    }
+    s.Model.SetUseThreads(false);
+  }
+}
+
+// A symbolic branch keeps the worker it was dealt to, also in a shared
+// stage: its compiled code and scratch belong to that worker. The
+// worker holding the branches is held in its first chunk until every other
+// plain element has taken its loads, so that the others take the rest of
+// its share; the branches still take their loads on the thread that runs
+// their kinematics (a stage that is never shared), and every element once.
+class TRecordingBranch : public TPSymbolicSubsystem {
+ public:
+  explicit TRecordingBranch(TPZQObject* o) : TPSymbolicSubsystem(o) {}
+  void ComputeKinematics() override { KinematicsThread = std::this_thread::get_id(); }
+  void AddForces() override {
+    AddThread = std::this_thread::get_id();
+    ++Added;
+    MAdded = true;
+  }
+  std::thread::id KinematicsThread, AddThread;
+  int Added = 0;
+};
+
+TEST(PWorkers, ASymbolicBranchRunsOnItsOwnWorkerInASharedStage) {
+  TGlobalsGuard guard;
+  for (bool events : {false, true}) {
+    SCOPED_TRACE(events ? "events" : "spin");
+    UseWaitHandler = events;
+    // Three shares of 4 chunks each; the last two places of worker 1's share
+    // are branches.
+    constexpr int N = 3 * 4 * int(StageChunk);
+    const size_t share1 = N / 3;
+    TStubModel s(std::vector<int>(N - 2, 1));
+    std::vector<std::unique_ptr<TRecordingBranch>> branches;
+    for (int k = 0; k < 2; ++k) {
+      branches.push_back(std::make_unique<TRecordingBranch>(&s.Model));
+      const auto at = std::ptrdiff_t(2 * share1 - 2 + size_t(k));
+      s.Model.PBodyList.insert(s.Model.PBodyList.begin() + at, branches.back().get());
+      s.Model.PCoorElemList.insert(s.Model.PCoorElemList.begin() + at, branches.back().get());
+    }
+    s.Model.NThreads = 3;
+    s.Model.SetUseThreads(true);
+    ASSERT_TRUE(s.Model.StageShared(pssAddForces));
+    ASSERT_EQ(s.Model.Threads[1]->Bodies.back(), branches.back().get());
+    std::atomic<int> count{0};
+    for (auto& b : s.Bodies) b->Count = &count;
+    // The last element of worker 1's first chunk.
+    TStubBody& held = *s.Bodies[share1 + StageChunk - 1];
+    held.HoldUntil = N - 2 - int(StageChunk);
+    s.Model.RunStage(pssKinematics);
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      count = 0;
+      s.Model.RunStage(pssAddForces);
+      EXPECT_FALSE(held.TimedOut);
+      for (auto& b : branches) {
+        EXPECT_EQ(b->Added, round);
+        EXPECT_EQ(b->AddThread, b->KinematicsThread);
+      }
+      EXPECT_EQ(branches[0]->AddThread, branches[1]->AddThread);
+      for (auto& b : s.Bodies) EXPECT_EQ(b->Added, round);
+      // Both branches took their loads: the workers' counts hold them.
+      size_t added = 0;
+      for (auto& t : s.Model.Threads) added += t->Added;
+      EXPECT_EQ(added, size_t(N));
+    }
+    s.Model.SetUseThreads(false);
+  }
 }
 
 // A worker whose stage throws goes back to waiting; the calling thread

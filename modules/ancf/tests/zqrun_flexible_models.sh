@@ -12,6 +12,8 @@
 #    tolerance and closer as the tolerance tightens;
 #  - the flexible pendulum's first 0.05 s: the hinge holds, the free end
 #    falls at g, the energy keeps to 1e-3 of what it holds;
+#  - the pendulum made of steel passes the vertical when the rigid strip
+#    does (the period of a physical pendulum swinging through 90 degrees);
 #  - the strip without a fixed edge falls at g.
 # Usage: zqrun_flexible_models.sh ZQRUN MODELS SAMPLES WORKDIR
 set -u
@@ -93,6 +95,36 @@ echo "$out" | awk '
         printf "final time %s, hinge z %.3g, free end z %.6g against %.6g, relative energy drift %.3g\n", t, hinge, free, -fall, d;
         exit (t >= 0.05 && hinge * hinge < 1e-12 && free / -fall > 0.99 && free / -fall < 1.01 && d < 1e-3) ? 0 : 1 }' ||
   { echo "pendulum outside its first motion"; exit 1; }
+passed=$((passed + 1))
+
+# The pendulum made of steel (E 2.1e11 Pa) swings as the rigid strip does:
+# released horizontal about its hinged end, it passes the vertical at a
+# quarter and three quarters of the period of a rigid physical pendulum
+# swinging through 90 degrees, T = 4 sqrt(I / (m g d)) K(sin 45 deg) with
+# I / (m d) = 2 L / 3 and K(1/sqrt 2) = 1.8540746773; there the free end
+# lies below the hinge (x -0.6, z -1.2), or past it by the angle the rigid
+# strip turns at sqrt(3 g / L) in the time the run's last step goes beyond
+# (within 1 mm: 8e-4 rad, which the swing passes in 0.2 ms), and the energy
+# keeps to the order of the tolerance.
+mkdir -p "$work/steel" && cp -r "$models/AncfPendulumModel" "$work/steel/" || exit 1
+sed -i 's/em=,7E5;/em=,2.1E11;/' "$work/steel/AncfPendulumModel/AncfPendulumModel.icf"
+grep -q "em=,2.1E11;" "$work/steel/AncfPendulumModel/AncfPendulumModel.icf" || { echo "steel pendulum not made"; exit 1; }
+for q in 1 3; do
+  t=$(awk -v q="$q" 'BEGIN { printf "%.6f", q * sqrt(2 * 1.2 / (3 * 9.81)) * 1.8540746773 }')
+  out=$("$zqrun" /b --noxva --end="$t" --step="$t" "$work/steel/AncfPendulumModel" 2>&1) ||
+    { echo "$out" | cut -c1-300; echo "steel pendulum run failed"; exit 1; }
+  echo "$out" | awk -v t="$t" -v q="$q" '
+    /final time:/ { tf = $3 }
+    /final coordinates:/ { x = $(3 + 6 * 8); z = $(5 + 6 * 8); x2 = $(3 + 6 * 17); z2 = $(5 + 6 * 17) }
+    /energy drift:/ { gsub(/[()]/, ""); d = $5 < 0 ? -$5 : $5 }
+    END { printf "steel pendulum at %s s: free end x %.6g z %.6g (and %.6g %.6g) against -0.6 -1.2, relative energy drift %.3g\n", tf, x, z, x2, z2, d;
+          phi = sqrt(3 * 9.81 / 1.2) * (tf - t); xe = -0.6 + (q == 1 ? -1 : 1) * 1.2 * sin(phi); ze = -1.2 * cos(phi);
+          printf "  expected x %.6g z %.6g\n", xe, ze;
+          ok = tf >= t - 1e-9 && phi < 0.05 && d < 1e-5;
+          for (k = 0; k < 2; ++k) { xx = k ? x2 : x; zz = k ? z2 : z;
+            if ((xx - xe) ^ 2 > 1e-3 ^ 2 || (zz - ze) ^ 2 > 1e-3 ^ 2) ok = 0 }
+          exit ok ? 0 : 1 }' || { echo "the steel pendulum does not swing as the rigid one"; exit 1; }
+done
 passed=$((passed + 1))
 
 # The strip without its fixed edge, two elements long, falls freely: after
