@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modules/ballast/Collision.h"
+#include "modules/ballast/ContactElements.h"
 #include "modules/ballast/LayerGeometry.h"
 #include "modules/ballast/SimRigidGranule.h"
 #include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "platform/rtl/Files.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
@@ -144,13 +149,26 @@ std::string BallastRefusal(const std::vector<sim::TSimSubsystem*>& Subsystems) {
 void InitBallastSimulationUnit() {
   sim::SimSubsystemClasses[int(model::ssBallast)] = [](model::TZQMBSObject* Input) -> sim::TSimSubsystem* {
     auto ss = std::make_unique<TSimBallast>(Input);
+    // The layer's configuration stored beside the model, then a layer
+    // generated from it.
+    const std::string last =
+        IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName) +
+        "last.blt";
+    if (FileExists(last)) ss->LoadFromFile(last);
+    ss->GenerateLayer();
     ss->CalcCounts();
     ss->InputModel();
-    sim::BallastModel = true;
-    if (sim::MainObject) sim::MainObject->BallastPresent = true;
+    InstallBallastForcePass();
     return ss.release();
   };
-  sim::MainObjectHooks.CheckSubsystems = [] { return BallastRefusal(sim::SimSubsystems); };
+  // Every model read says anew whether it runs a ballast layer.
+  sim::MainObjectHooks.CheckSubsystems = [] {
+    bool present = false;
+    for (sim::TSimSubsystem* ss : sim::SimSubsystems) present = present || dynamic_cast<TSimBallast*>(ss);
+    sim::BallastModel = present;
+    if (sim::MainObject) sim::MainObject->BallastPresent = present;
+    return BallastRefusal(sim::SimSubsystems);
+  };
 }
 
 }  // namespace zq::modules::ballast

@@ -4,10 +4,14 @@
 // model, with the ballast's parameters, its stored start state, the figures
 // the plotted variables of kind 1000 read, the identifiers of its "Phisics"
 // page and the 3 x 3 block profile of its mass matrix.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "modules/ballast/BallastParameters.h"
+#include "modules/ballast/BallastStatistic.h"
+#include "modules/ballast/LayerGeometry.h"
+#include "modules/ballast/SimRigidGranule.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 
 namespace zq::model {
@@ -15,6 +19,9 @@ class TZQMBSObject;
 }
 
 namespace zq::modules::ballast {
+
+class TCollisionHandler;
+class TBallastContactElements;
 
 // What the motion figures need of one particle.
 struct TParticleMotion {
@@ -49,9 +56,72 @@ class TSimBallast : public sim::TSimSubsystem {
   double BoxHeight = 2;
   double BoxWidth = 2;
   double Delta = 0.2;
+  double BoxHOffset = 0;
   double DropHeight = 2;
   double InitialVelocity = 1;
   double Shrinkage = 0;
+  double Density = 2500;
+  double ViscousLayerHeight = 0;
+  double LayerViscosity = 0;
+  double LayerAngleViscosity = 0;
+  double BoxHAmplitude = 0, BoxVAmplitude = 0, BoxHFrequency = 0, BoxVFrequency = 0;
+  double cDeepening = 0.1;
+  // The friction of the wall, bottom and sleeper contacts, kept as read
+  // (the contacts take the particle-particle friction).
+  double cSlFricWB = 0.25, cStFricWB = 0.3, cSlFricBtB = 0.25, cStFricBtB = 0.3, cSlFricS = 0.25, cStFricS = 0.3;
+  uint32_t Color = NoColor;
+  bool GenerateBeforeSimulationStart = false;
+  // The filling grid of new particles.
+  TGridSettings Grid;
+  // Particles to generate.
+  int NewBallastBodyCount = 10;
+  TBallastStatistic BallastStatistic;
+
+  // What generation made: the cell half-size, the particles' total mass,
+  // the particle state and the outline (body frame, centred on the area's
+  // centre of mass) of every own body: particles, left wall, bottom, right
+  // wall.
+  double R = 0;
+  double Mass = 0;
+  std::vector<TStatState> StatStates;
+  std::vector<TOutline> Outlines;
+
+  // The steady and the harmonic flow of the last force pass.
+  double stat_flow_exists = 0, stat_flow_y1 = 0, stat_flow_y2 = 0, stat_flow_z1 = 0, stat_flow_z2 = 0,
+         stat_flow_mu = 0, stat_flow_vy = 0, stat_flow_vz = 0;
+  double harm_flow_exists = 0, harm_flow_y1 = 0, harm_flow_y2 = 0, harm_flow_z1 = 0, harm_flow_z2 = 0,
+         harm_flow_mu = 0, harm_flow_vy = 0, harm_flow_vz = 0, harm_flow_omega = 0, harm_flow_fi = 0;
+
+  // Generates the layer into the input model (which loses its bodies and
+  // joints): NewBallastBodyCount particles drawn from the statistics on the
+  // filling grid, each on a joint that leaves its two in-plane translations
+  // and its turn about the plane normal, and the three walls on joints of
+  // a constant placement and the two vibrations. Masses and moments are
+  // written to the bodies as numbers in text.
+  void GenerateLayer();
+  // Reads the ballast's configuration file: the "main" and "bstat"
+  // sections set the generation parameters and the particle statistics.
+  // False, with the reader's message, when it cannot be read; what was
+  // read stays.
+  bool LoadFromFile(const std::string& FileName);
+
+  // The particles' bodies keep their colour and contact figures.
+  void CreateBodies(sim::TRigidBodyType bType) override;
+  // Detection, the base forces, the contacts of the touching grains, the
+  // flows, the drop zone and the viscous layer. The run's force pass calls
+  // it for the ballast (InstallBallastForcePass).
+  void ComputeForces(int aItree, int aIndex);
+  // Marks the grains out of date and clears the contact figures.
+  void StepEnd() override;
+
+  TCollisionHandler* CollisionHandler() const { return fCollisionHandler.get(); }
+  TBallastContactElements* ContactElements() const { return fContactElements.get(); }
+  // The simulation body of collision body iBody: the own bodies first,
+  // then those of simulation subsystem 1.
+  sim::TSimCustomBody* CollisionSimBody(int32_t iBody) const;
+  // The force the contacts put on own body iBody (global axes) in the last
+  // pass before the last step end.
+  numerics::TVector3 ContactForceOn(int32_t iBody) const;
 
   // The particles' state at the start of a run: the positions, then the
   // velocities of the subsystem.
@@ -81,7 +151,18 @@ class TSimBallast : public sim::TSimSubsystem {
 
  private:
   std::vector<TParticleMotion> ParticleMotions() const;
+  void CreateGrains();
+  std::unique_ptr<TBallastContactElements> fContactElements;
+  std::unique_ptr<TCollisionHandler> fCollisionHandler;
+  std::vector<numerics::TVector3> fContactForces, fStepContactForces;
 };
+
+// Has the run's force pass of a subsystem take the ballast's own pass for
+// a ballast (once; the pass installed before stays for the others).
+void InstallBallastForcePass();
+
+// Force passes of the ballast since the process started.
+extern int64_t ForcePassCount;
 
 // The ballast of the run (the most recently created one), or null.
 extern TSimBallast* CurrentBallast;

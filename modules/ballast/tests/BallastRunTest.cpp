@@ -1,0 +1,196 @@
+// Ballast layers opened from model folders and run by the batch runner, the
+// results read from the stored frames: a grain falling freely onto the
+// bottom, a grain started above the drop height, and a bed settling under
+// its weight.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "modules/ballast/SimBallast.h"
+#include "sim/tests/ModelRunFixtures.h"
+
+using namespace zq;
+using namespace zq::modules::ballast;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double g = 9.81;
+// Sizes of the statistics are kept in single precision.
+constexpr double Single(double x) { return double(float(x)); }
+
+// A main model holding one fixed body high above the box, and the ballast.
+const char* const LayerModel = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1;
+  with subs1; name="Ballast"; type=ballast; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+    ident=ballast; 
+  with main;
+    type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+    objectidentifier=ballast;
+  with egravity; gravityz=-1;
+  with end;
+with body1; name="Sleeper"; ppjoint=0; 
+  m=100; ixx=5; ixy=; ixz=; iyy=5; iyz=; izz=5; rcx=; rcy=; rcz=; 
+with joint1; name="Mount"; type=comm; bd1="Base0"; bd2="Sleeper"; 
+  with et; type=tc; ex=0; ey=0; ez=5; 
+with end;
+)";
+
+// Circles of one radius and density.
+std::string CircleStatistics(double Radius, double Density) {
+  return "with bstat;\n  numofvertices={ 3, 1, };\n  densities={ " + std::to_string(Density) +
+         ", 0, };\n    irregularity=0;\n    convexity = true;\n    iscircle = true;\n"
+         "    overalldimension={ 1 | };\n    rx={ " +
+         std::to_string(Radius) + ", 1, };\n    ry={ " + std::to_string(Radius) + ", 1, };\n";
+}
+
+class BallastRun : public sim::fixtures::ModelRunFixture {
+ protected:
+  void SetUp() override {
+    ModelRunFixture::SetUp();
+    sim::InstallModelRunPasses();
+    InitBallastSimulationUnit();
+    Root = fs::temp_directory_path() / ("zq-ballast-run-" + std::to_string(::getpid()));
+    fs::remove_all(Root);
+  }
+  void TearDown() override {
+    fs::remove_all(Root);
+    ModelRunFixture::TearDown();
+  }
+  // A model folder with the layer's configuration (its "main" statements
+  // and the statistics).
+  fs::path Folder(const std::string& Name, const std::string& Main, const std::string& Statistics) {
+    const fs::path dir = Root / Name;
+    fs::create_directories(dir);
+    std::ofstream(dir / "input.dat") << LayerModel;
+    std::ofstream(dir / "last.blt") << "blt\r\nwith main;\r\n" << Main << "\r\n" << Statistics << "with end;\r\n";
+    return dir;
+  }
+  // Runs the folder; the bottom's contact load and the particles' weight
+  // are taken at the end of the run, before the model goes.
+  std::vector<std::vector<double>> Run(const fs::path& Dir, int Coordinates, double End, double Step,
+                                       double RkStep) {
+    auto free = sim::BatchRunHooks.FreeModel;
+    sim::BatchRunHooks.FreeModel = [this, free] {
+      if (CurrentBallast) {
+        const int n = CurrentBallast->BallastBodyCount();
+        BottomLoad = CurrentBallast->ContactForceOn(n + 2);
+        Weight = 0;
+        for (int i = 1; i <= n; ++i) Weight += CurrentBallast->ArrayOfBody.Get(i)->Mass() * g;
+      }
+      if (free) free();
+    };
+    std::string log;
+    EXPECT_EQ(sim::fixtures::RunDirectory(Dir, "rk", 1e-9, End, Step, log, RkStep), 0) << log << Shown();
+    sim::BatchRunHooks.FreeModel = free;
+    return sim::fixtures::Frames(Dir / (Dir.filename().string() + ".xva"), Coordinates);
+  }
+  fs::path Root;
+  numerics::TVector3 BottomLoad{0.0};
+  double Weight = 0;
+};
+
+// Particle i's vertical position, velocity in a frame of n coordinates
+// (the layer in the plane YZ: horizontal, vertical, turn per particle).
+double Height(const std::vector<double>& F, int i) { return F[size_t(3 * (i - 1) + 2)]; }
+double VerticalSpeed(const std::vector<double>& F, int n, int i) { return F[size_t(3 * n + 3 * (i - 1) + 2)]; }
+
+TEST_F(BallastRun, AGrainFallsFreelyAndHitsTheBottomAtTheSpeedOfItsDrop) {
+  // One circle of radius 0.05 whose centre starts at 0.4475 + 1.05 * 0.05 =
+  // 0.5 above the bottom's face: it drops h = 0.45 before it touches.
+  const double r = Single(0.05), y0 = 0.4475 + 1.05 * r, h = y0 - r;
+  const fs::path dir = Folder("fall",
+                              "  ballastbodycount=1; \r\n  initialheight=0.4475; \r\n"
+                              "  cstiffbtb=1000000; cdissbtb=100; \r\n",
+                              CircleStatistics(r, 2000));
+  const auto frames = Run(dir, 3, 0.4, 1e-4, 1e-5);
+  ASSERT_GT(frames.size(), 3000u);
+  EXPECT_NEAR(Height(frames[0], 1), y0, 1e-12);
+  const double tc = std::sqrt(2 * h / g), vc = std::sqrt(2 * g * h);
+  size_t hit = 0;
+  for (size_t k = 0; k < frames.size() && !hit; ++k) {
+    const double t = frames[k][0];
+    if (Height(frames[k], 1) > r) {
+      // Free fall until the touch.
+      EXPECT_NEAR(Height(frames[k], 1), y0 - g * t * t / 2, 1e-9) << t;
+      EXPECT_NEAR(VerticalSpeed(frames[k], 1, 1), -g * t, 1e-9) << t;
+    } else {
+      hit = k;
+    }
+  }
+  ASSERT_GT(hit, 0u);
+  EXPECT_NEAR(frames[hit][0], tc, 1e-4);
+  const double before = VerticalSpeed(frames[hit - 1], 1, 1), gap = Height(frames[hit - 1], 1) - r;
+  EXPECT_NEAR(std::sqrt(before * before + 2 * g * gap), vc, 0.002 * vc);
+  // The rebound: a linear spring and damper of k and c leave the grain at
+  // e = exp(-pi zeta / sqrt(1 - zeta^2)) times its speed.
+  const double m = 2000 * 4.0 / 3.0 * std::numbers::pi * r * r * r;
+  const double zeta = 100 / (2 * std::sqrt(1e6 * m));
+  const double e = std::exp(-std::numbers::pi * zeta / std::sqrt(1 - zeta * zeta));
+  size_t leave = 0;
+  for (size_t k = hit; k < frames.size() && !leave; ++k)
+    if (Height(frames[k], 1) > r && VerticalSpeed(frames[k], 1, 1) > 0) leave = k;
+  ASSERT_GT(leave, 0u);
+  EXPECT_NEAR(VerticalSpeed(frames[leave], 1, 1), e * vc, 0.02 * e * vc);
+}
+
+TEST_F(BallastRun, AGrainAboveTheDropHeightFallsAtTheStartSpeedThenLands) {
+  // Centre at 1.5 above the bottom, the drop height at 1: weightless at
+  // 2 m/s down until it crosses 1, then falling.
+  const double r = Single(0.05), y0 = 1.4475 + 1.05 * r, v0 = 2, drop = 1;
+  const fs::path dir = Folder("drop",
+                              "  ballastbodycount=1; \r\n  initialheight=1.4475; \r\n"
+                              "  dropheight=1; initialvelocity=2; \r\n",
+                              CircleStatistics(r, 2000));
+  const auto frames = Run(dir, 3, 0.6, 1e-4, 1e-5);
+  ASSERT_GT(frames.size(), 5000u);
+  for (const auto& f : frames) {
+    const double t = f[0];
+    if (y0 - v0 * t <= drop + 1e-9) break;
+    EXPECT_NEAR(Height(f, 1), y0 - v0 * t, 1e-9) << t;
+  }
+  // It lands at sqrt(v0^2 + 2 g (drop - r)).
+  const double vc = std::sqrt(v0 * v0 + 2 * g * (drop - r));
+  size_t hit = 0;
+  for (size_t k = 0; k < frames.size() && !hit; ++k)
+    if (Height(frames[k], 1) <= r) hit = k;
+  ASSERT_GT(hit, 0u);
+  // The speed at the touch, from the last frame before it (free fall over
+  // the rest of the way).
+  const double before = VerticalSpeed(frames[hit - 1], 1, 1), gap = Height(frames[hit - 1], 1) - r;
+  EXPECT_NEAR(std::sqrt(before * before + 2 * g * gap), vc, 0.002 * vc);
+}
+
+TEST_F(BallastRun, ABedSettlesAndTheBottomCarriesItsWeight) {
+  // Twelve frictionless circles in a box 0.5 wide, in rows of four.
+  const int n = 12;
+  const double r = Single(0.05), H = 2;
+  const fs::path dir = Folder("bed",
+                              "  ballastbodycount=12; \r\n  ballastwidth=0.45; initialheight=0.02; \r\n"
+                              "  boxwidth=0.5; cslfricbb=0; cstfricbb=0; cdissbtb=400; cdisswb=400; \r\n",
+                              CircleStatistics(r, 2000));
+  const auto frames = Run(dir, 3 * n, 3, 1e-3, 1e-5);
+  ASSERT_GT(frames.size(), 2900u);
+  const auto& last = frames.back();
+  const double m = 2000 * 4.0 / 3.0 * std::numbers::pi * r * r * r;
+  double kinetic = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int c = 1; c <= 2; ++c) {
+      const double v = last[size_t(3 * n + 3 * (i - 1) + c)];
+      kinetic += m * v * v;
+    }
+  EXPECT_LT(kinetic, 1e-8 * n * m * g * H);
+  EXPECT_NEAR(Weight, n * m * g, 1e-12 * n * m * g);
+  // Every grain rests inside the box, none below the bottom.
+  for (int i = 1; i <= n; ++i) EXPECT_GT(Height(last, i), r * 0.99) << i;
+  EXPECT_NEAR(-BottomLoad[3], n * m * g, 0.005 * n * m * g);
+}
+
+}  // namespace
