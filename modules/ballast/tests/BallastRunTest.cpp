@@ -76,25 +76,29 @@ class BallastRun : public sim::fixtures::ModelRunFixture {
   // Runs the folder; the bottom's contact load and the particles' weight
   // are taken at the end of the run, before the model goes.
   std::vector<std::vector<double>> Run(const fs::path& Dir, int Coordinates, double End, double Step,
-                                       double RkStep) {
+                                       double RkStep, const char* Method = "rk", double Tolerance = 1e-9) {
     auto free = sim::BatchRunHooks.FreeModel;
     sim::BatchRunHooks.FreeModel = [this, free] {
       if (CurrentBallast) {
         const int n = CurrentBallast->BallastBodyCount();
         BottomLoad = CurrentBallast->ContactForceOn(n + 2);
+        WallLoad = CurrentBallast->ContactForceOn(n + 1).add(CurrentBallast->ContactForceOn(n + 3));
+        Masses.clear();
+        for (int i = 1; i <= n; ++i) Masses.push_back(CurrentBallast->ArrayOfBody.Get(i)->Mass());
         Weight = 0;
         for (int i = 1; i <= n; ++i) Weight += CurrentBallast->ArrayOfBody.Get(i)->Mass() * g;
       }
       if (free) free();
     };
     std::string log;
-    EXPECT_EQ(sim::fixtures::RunDirectory(Dir, "rk", 1e-9, End, Step, log, RkStep), 0) << log << Shown();
+    EXPECT_EQ(sim::fixtures::RunDirectory(Dir, Method, Tolerance, End, Step, log, RkStep), 0) << log << Shown();
     sim::BatchRunHooks.FreeModel = free;
     return sim::fixtures::Frames(Dir / (Dir.filename().string() + ".xva"), Coordinates);
   }
   fs::path Root;
-  numerics::TVector3 BottomLoad{0.0};
+  numerics::TVector3 BottomLoad{0.0}, WallLoad{0.0};
   double Weight = 0;
+  std::vector<double> Masses;
 };
 
 // Particle i's vertical position, velocity in a frame of n coordinates
@@ -191,6 +195,49 @@ TEST_F(BallastRun, ABedSettlesAndTheBottomCarriesItsWeight) {
   // Every grain rests inside the box, none below the bottom.
   for (int i = 1; i <= n; ++i) EXPECT_GT(Height(last, i), r * 0.99) << i;
   EXPECT_NEAR(-BottomLoad[3], n * m * g, 0.005 * n * m * g);
+}
+
+// Thirty hexagons drawn from one class (radii 0.06 and 0.05, irregular
+// gaps), density 2600.
+const char* const HexagonStatistics = "with bstat;\n  numofvertices={ 6, 1, };\n  densities={ 2600, 0, };\n"
+                                      "    irregularity=0.3;\n    convexity = true;\n    iscircle = false;\n"
+                                      "    overalldimension={ 1 | };\n    rx={ 0.06, 1, };\n    ry={ 0.05, 1, };\n";
+
+// A polygon bed comes to rest; without friction the bottom alone carries
+// the weight, with friction the bottom and the walls together.
+TEST_F(BallastRun, APolygonBedSettlesAndFloorAndWallsCarryItsWeight) {
+  const int n = 30;
+  const double H = 2;
+  for (const char* friction : {"cslfricbb=0; cstfricbb=0;", "cslfricbb=0.4; cstfricbb=0.5;"}) {
+    SCOPED_TRACE(friction);
+    const bool frictionless = std::string(friction).find("=0;") != std::string::npos;
+    const fs::path dir =
+        Folder(frictionless ? "smooth" : "rough",
+               std::string("  ballastbodycount=30; \r\n  ballastwidth=0.9; initialheight=0.02; \r\n"
+                           "  boxwidth=1; ") + friction + " \r\n", HexagonStatistics);
+    const auto frames = Run(dir, 3 * n, 8, 0.05, 0, "park", 1e-7);
+    ASSERT_GT(frames.size(), 150u);
+    ASSERT_EQ(Masses.size(), size_t(n));
+    const auto& last = frames.back();
+    double mass = 0, translation = 0;
+    for (int i = 1; i <= n; ++i) {
+      mass += Masses[size_t(i - 1)];
+      for (int c = 1; c <= 2; ++c) {
+        const double v = last[size_t(3 * n + 3 * (i - 1) + c)];
+        translation += Masses[size_t(i - 1)] * v * v;
+      }
+      EXPECT_GT(Height(last, i), 0) << i;
+      EXPECT_LT(std::fabs(last[size_t(3 * (i - 1) + 1)]), 0.5) << i;
+    }
+    // Vertex-edge contacts of resting polygons keep a small chatter (the
+    // circles' bed comes to rest to 1e-8 m g H): the motion has died down
+    // to below 1e-5 of the drop's energy.
+    EXPECT_LT(translation, 1e-5 * mass * g * H);
+    EXPECT_NEAR(Weight, mass * g, 1e-12 * mass * g);
+    const double carried = -(BottomLoad[3] + (frictionless ? 0.0 : WallLoad[3]));
+    EXPECT_NEAR(carried, mass * g, 0.005 * mass * g);
+    if (frictionless) EXPECT_NEAR(WallLoad[3], 0, 1e-9 * mass * g);
+  }
 }
 
 }  // namespace
