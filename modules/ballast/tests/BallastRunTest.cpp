@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "modules/ballast/SimBallast.h"
+#include "platform/rtl/Numbers.h"
 #include "sim/tests/ModelRunFixtures.h"
 
 using namespace zq;
@@ -23,10 +24,12 @@ constexpr double g = 9.81;
 // Sizes of the statistics are kept in single precision.
 constexpr double Single(double x) { return double(float(x)); }
 
-// A main model holding one fixed body high above the box, and the ballast.
+// A main model holding one fixed body high above the box, and the ballast;
+// the identifiers of the main model go in at @.
 const char* const LayerModel = R"(with main; version=90 ;
   type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
   objectidentifier=ZQObject;
+@
 with egravity; gravityz=-1;
   with subs1; name="Ballast"; type=ballast; 
     ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
@@ -66,10 +69,13 @@ class BallastRun : public sim::fixtures::ModelRunFixture {
   }
   // A model folder with the layer's configuration (its "main" statements
   // and the statistics).
-  fs::path Folder(const std::string& Name, const std::string& Main, const std::string& Statistics) {
+  fs::path Folder(const std::string& Name, const std::string& Main, const std::string& Statistics,
+                  const std::string& Identifiers = "") {
     const fs::path dir = Root / Name;
     fs::create_directories(dir);
-    std::ofstream(dir / "input.dat") << LayerModel;
+    std::string text = LayerModel;
+    text.replace(text.find('@'), 1, Identifiers);
+    std::ofstream(dir / "input.dat") << text;
     std::ofstream(dir / "last.blt") << "blt\r\nwith main;\r\n" << Main << "\r\n" << Statistics << "with end;\r\n";
     return dir;
   }
@@ -195,6 +201,48 @@ TEST_F(BallastRun, ABedSettlesAndTheBottomCarriesItsWeight) {
   // Every grain rests inside the box, none below the bottom.
   for (int i = 1; i <= n; ++i) EXPECT_GT(Height(last, i), r * 0.99) << i;
   EXPECT_NEAR(-BottomLoad[3], n * m * g, 0.005 * n * m * g);
+}
+
+// A steady flow of speed V (horizontal) over the whole box with drag mu:
+// a free grain of mass m goes towards V with the time constant m / mu, and
+// falls towards the speed m g / mu.
+TEST_F(BallastRun, ASteadyFlowDrivesAGrainTowardsItsSpeed) {
+  const double r = Single(0.05), V = 1.5, mu = 2;
+  const std::string flow =
+      "with const;\n"
+      "  cnst=(stat_flow_exists# 1# \"\");\n  cnst=(stat_flow_y1# -5# \"\");\n  cnst=(stat_flow_y2# 5# \"\");\n"
+      "  cnst=(stat_flow_z1# -5# \"\");\n  cnst=(stat_flow_z2# 5# \"\");\n  cnst=(stat_flow_mu# 2# \"\");\n"
+      "  cnst=(stat_flow_vy# 1.5# \"\");\n  cnst=(stat_flow_vz# 0# \"\");\n";
+  const fs::path dir = Folder("flow", "  ballastbodycount=1; \r\n  initialheight=1.4475; \r\n",
+                              CircleStatistics(r, 2000), flow);
+  const auto frames = Run(dir, 3, 0.3, 1e-3, 1e-5);
+  ASSERT_GT(frames.size(), 290u);
+  const double m = 2000 * 4.0 / 3.0 * std::numbers::pi * r * r * r, tau = m / mu;
+  for (const auto& f : frames) {
+    const double t = f[0], k = 1 - std::exp(-t / tau);
+    EXPECT_NEAR(f[4], V * k, 1e-7) << t;                  // horizontal speed
+    EXPECT_NEAR(f[5], -m * g / mu * k, 1e-7) << t;        // vertical speed
+  }
+}
+
+// The box vibrates vertically at A = 5 mm and f = 5 Hz (A (2 pi f)^2 < g):
+// a grain resting on the bottom follows its face, r - m g / k +
+// A sin(2 pi f t), to the lag of a stiff, lightly damped contact.
+TEST_F(BallastRun, AGrainOnTheVibratingBottomFollowsItsSine) {
+  const double r = Single(0.05), A = 0.005, f = 5, k = 1e6;
+  const double m = 2000 * 4.0 / 3.0 * std::numbers::pi * r * r * r, rest = r - m * g / k;
+  const std::string start = FloatToStrGeneral(rest - 1.05 * r, 17);
+  const fs::path dir = Folder("shake",
+                              "  ballastbodycount=1; \r\n  initialheight=" + start +
+                                  "; \r\n  cstiffbtb=1000000; cdissbtb=100; vamplitude=0.005; vfrequency=5; \r\n",
+                              CircleStatistics(r, 2000));
+  const auto frames = Run(dir, 3, 1, 1e-3, 1e-5);
+  ASSERT_GT(frames.size(), 990u);
+  for (const auto& fr : frames) {
+    const double t = fr[0];
+    if (t < 0.3) continue;
+    EXPECT_NEAR(Height(fr, 1), rest + A * std::sin(2 * std::numbers::pi * f * t), 0.01 * A) << t;
+  }
 }
 
 // Thirty hexagons drawn from one class (radii 0.06 and 0.05, irregular
