@@ -1786,3 +1786,4 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 2823=Internal error: N_Global_Symbols exceed
 92760=The ballast layer %s must be the second simulation subsystem of the run (it would be number %s); the model is not opened.
 92761=The model holds a second ballast layer (%s); a run takes one. The model is not opened.
+1820=The ballast file %s cannot be read; what was read of it stays.

@@ -245,6 +245,51 @@ TEST_F(BallastRun, AGrainOnTheVibratingBottomFollowsItsSine) {
   }
 }
 
+// A model read after a ballast model says anew whether it has a layer: the
+// run's ballast flags follow the model, not the one before.
+TEST_F(BallastRun, AModelWithoutBallastAfterOneWithItClearsTheBallastFlags) {
+  const fs::path layer = Folder("layer", "  ballastbodycount=2; \r\n", CircleStatistics(0.05, 2000));
+  const fs::path plain = Root / "plain";
+  fs::create_directories(plain);
+  std::ofstream(plain / "input.dat") << R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1;
+with body1; name="Bob"; ppjoint=0; 
+  m=1; ixx=1; ixy=; ixz=; iyy=1; iyz=; izz=1; rcx=; rcy=; rcz=; 
+with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Bob"; 
+  with jnt1dof; 
+  e1z=1; e2z=1; 
+with end;
+)";
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(layer.string(), error)) << error << Shown();
+  EXPECT_TRUE(sim::BallastModel);
+  EXPECT_TRUE(sim::MainObject->BallastPresent);
+  ASSERT_NE(CurrentBallast, nullptr);
+  EXPECT_EQ(CurrentBallast->BallastBodyCount(), 2);
+  sim::BatchRunHooks.FreeModel();
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(plain.string(), error)) << error << Shown();
+  EXPECT_FALSE(sim::BallastModel);
+  EXPECT_FALSE(sim::MainObject->BallastPresent);
+  sim::BatchRunHooks.FreeModel();
+}
+
+// A layer file that cannot be read is named in a message; the model opens
+// with what was read before the bad value (here the box width), the rest
+// at the defaults (ten particles).
+TEST_F(BallastRun, ADamagedLayerFileIsToldAndWhatWasReadStays) {
+  const fs::path dir = Folder("damaged", "  boxwidth=1.5; \r\n  ballastbodycount=many; \r\n", "");
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error << Shown();
+  EXPECT_NE(Shown().find("The ballast file " + (dir / "last.blt").string() + " cannot be read"), std::string::npos)
+      << Shown();
+  ASSERT_NE(CurrentBallast, nullptr);
+  EXPECT_EQ(CurrentBallast->BoxWidth, 1.5);
+  EXPECT_EQ(CurrentBallast->BallastBodyCount(), 10);
+  sim::BatchRunHooks.FreeModel();
+}
+
 // Thirty hexagons drawn from one class (radii 0.06 and 0.05, irregular
 // gaps), density 2600.
 const char* const HexagonStatistics = "with bstat;\n  numofvertices={ 6, 1, };\n  densities={ 2600, 0, };\n"
