@@ -118,6 +118,17 @@ double TSimBallast::GetBallastVars(int Index) const {
   }
 }
 
+void TSimBallast::ApplyBlockProfile() {
+  const int n = SizeCount();
+  if (!MassIndxHor || !MassIndxVert || n <= 0) return;
+  std::vector<int32_t> first;
+  BlockProfile(n, first);
+  for (int i = 1; i <= n; ++i) {
+    MassIndxHor[i] = first[size_t(i - 1)];
+    MassIndxVert[i] = std::min(n, first[size_t(i - 1)] + 2);
+  }
+}
+
 void TSimBallast::GetHorPrifile(int GSize, std::vector<int32_t>& GMassHor) { BlockProfile(GSize, GMassHor); }
 
 void TSimBallast::FillMassMatr(std::vector<std::vector<double>>& GMassMatrix) { ClearBlockLowerTriangle(GMassMatrix); }
@@ -158,6 +169,7 @@ void InitBallastSimulationUnit() {
     ss->GenerateLayer();
     ss->CalcCounts();
     ss->InputModel();
+    ss->ApplyBlockProfile();
     InstallBallastForcePass();
     return ss.release();
   };

@@ -145,6 +145,9 @@ class TSimBallast : public sim::TSimSubsystem {
   // (porosities, and 7 and 8, which no pass writes) 0.
   double GetBallastVars(int Index) const;
 
+  // Each particle's three coordinates couple only among themselves: the
+  // subsystem's mass-matrix profile becomes its 3 x 3 diagonal blocks.
+  void ApplyBlockProfile();
   // The mass-matrix profile and the clearing of the block's lower part.
   static void GetHorPrifile(int GSize, std::vector<int32_t>& GMassHor);
   static void FillMassMatr(std::vector<std::vector<double>>& GMassMatrix);
