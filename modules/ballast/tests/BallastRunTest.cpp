@@ -205,23 +205,44 @@ TEST_F(BallastRun, ABedSettlesAndTheBottomCarriesItsWeight) {
 
 // A steady flow of speed V (horizontal) over the whole box with drag mu:
 // a free grain of mass m goes towards V with the time constant m / mu, and
-// falls towards the speed m g / mu.
-TEST_F(BallastRun, ASteadyFlowDrivesAGrainTowardsItsSpeed) {
-  const double r = Single(0.05), V = 1.5, mu = 2;
-  const std::string flow =
-      "with const;\n"
-      "  cnst=(stat_flow_exists# 1# \"\");\n  cnst=(stat_flow_y1# -5# \"\");\n  cnst=(stat_flow_y2# 5# \"\");\n"
-      "  cnst=(stat_flow_z1# -5# \"\");\n  cnst=(stat_flow_z2# 5# \"\");\n  cnst=(stat_flow_mu# 2# \"\");\n"
-      "  cnst=(stat_flow_vy# 1.5# \"\");\n  cnst=(stat_flow_vz# 0# \"\");\n";
-  const fs::path dir = Folder("flow", "  ballastbodycount=1; \r\n  initialheight=1.4475; \r\n",
-                              CircleStatistics(r, 2000), flow);
-  const auto frames = Run(dir, 3, 0.3, 1e-3, 1e-5);
-  ASSERT_GT(frames.size(), 290u);
+// falls towards the speed m g / mu. The same drag and fall come from a
+// viscous layer above the grain (rotations aside). With "stat_flow_exists"
+// 0 the grain falls freely.
+TEST_F(BallastRun, AFlowOrAViscousLayerDragsAGrainWithTheTimeConstantOfItsMass) {
+  const double r = Single(0.05), y0 = 1.4475 + 1.05 * r, mu = 2;
   const double m = 2000 * 4.0 / 3.0 * std::numbers::pi * r * r * r, tau = m / mu;
-  for (const auto& f : frames) {
-    const double t = f[0], k = 1 - std::exp(-t / tau);
-    EXPECT_NEAR(f[4], V * k, 1e-7) << t;                  // horizontal speed
-    EXPECT_NEAR(f[5], -m * g / mu * k, 1e-7) << t;        // vertical speed
+  auto flow = [](const char* Exists) {
+    return std::string("with const;\n  cnst=(stat_flow_exists# ") + Exists +
+           "# \"\");\n  cnst=(stat_flow_y1# -5# \"\");\n  cnst=(stat_flow_y2# 5# \"\");\n"
+           "  cnst=(stat_flow_z1# -5# \"\");\n  cnst=(stat_flow_z2# 5# \"\");\n  cnst=(stat_flow_mu# 2# \"\");\n"
+           "  cnst=(stat_flow_vy# 1.5# \"\");\n  cnst=(stat_flow_vz# 0# \"\");\n";
+  };
+  struct TCase {
+    const char* Name;
+    std::string Main, Identifiers;
+    double V;       // the horizontal speed the grain goes to
+    bool Dragged;   // false: free fall
+  } const cases[] = {
+      {"flow", "", flow("1"), 1.5, true},
+      {"viscous", "  viscouslayerheight=3; layerviscosity=2; layerangleviscosity=0.1; \r\n", "", 0, true},
+      {"off", "", flow("0"), 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path dir = Folder(c.Name, "  ballastbodycount=1; \r\n  initialheight=1.4475; \r\n" + c.Main,
+                                CircleStatistics(r, 2000), c.Identifiers);
+    const auto frames = Run(dir, 3, 0.3, 1e-3, 1e-5);
+    ASSERT_GT(frames.size(), 290u);
+    for (const auto& f : frames) {
+      const double t = f[0], k = 1 - std::exp(-t / tau);
+      if (c.Dragged) {
+        EXPECT_NEAR(f[4], c.V * k, 1e-7) << t;                 // horizontal speed
+        EXPECT_NEAR(f[5], -m * g / mu * k, 1e-7) << t;         // vertical speed
+      } else {
+        EXPECT_EQ(f[4], 0) << t;
+        EXPECT_NEAR(f[2], y0 - g * t * t / 2, 1e-9) << t;
+      }
+    }
   }
 }
 
