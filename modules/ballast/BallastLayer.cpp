@@ -9,6 +9,7 @@
 #include "expr/ParameterReaders.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
@@ -26,6 +27,7 @@
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 
 namespace zq::modules::ballast {
 
@@ -538,6 +540,86 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
     base::ShowProgramMessage(fail, base::mtError, {base::mbOK}, 0, false);
     return false;
   }
+}
+
+void TSimBallast::SaveToFile(const std::string& FileName) const {
+  const int N = Parameters.BallastBodyCount;
+  if (ArrayOfBody.Count() <= 1) return;
+  auto v = [](double x) { return StatNumber(x); };
+  TStringList L;
+  L.Add("blt");
+  L.Add("$ Конфигурация балласта задачи " + sim::SimulationModelName);
+  L.Add("with main;");
+  L.Add("$ Параметры среды заполнения");
+  L.Add("  ballastbodycount=" + IntToStr(N) + "; ");
+  if (BallastPlane() == bpXY) L.Add("  bplane=xy;");
+  if (BallastPlane() == bpXZ) L.Add("  bplane=xz;");
+  L.Add(Grid.FillMethod == flmFan ? "  method=fan;" : "  method=rectangle;");
+  L.Add("  color=" + IntToStr(int64_t(Color)) + "; " +
+        (GenerateBeforeSimulationStart ? "  generatebeforesimuationstart=true; " : "  generatebeforesimuationstart=false; ") +
+        "  ballastwidth=" + v(Grid.BallastWidth) + "; " + "initialheight=" + v(Grid.InitialHeight) + "; ");
+  L.Add("  ballastwidth2=" + v(Grid.BallastWidth2) + "; " + "ballastwidthe=" + v(Grid.BallastWidthe) + "; " +
+        "ballastperiod=" + v(Grid.BallastPeriod) + "; " + "initialheight2=" + v(Grid.InitialHeight2) + "; ");
+  L.Add("$ Параметры заполняемого объема");
+  L.Add("  boxwidth=" + v(BoxWidth) + "; " + "boxheight=" + v(BoxHeight) + "; " + "delta=" + v(Delta) + "; " +
+        "boxhoffset=" + v(BoxHOffset) + "; ");
+  L.Add("$ Физические параметры");
+  const TBallastParameters& P = Parameters;
+  L.Add("  cstiffbb=" + v(P.cStiffBB) + "; " + "cdissbb=" + v(P.cDissBB) + "; " + "cslfricbb=" + v(P.cSlFricBB) +
+        "; " + "cstfricbb=" + v(P.cStFricBB) + "; ");
+  L.Add("  cstiffwb=" + v(P.cStiffWB) + "; " + "cdisswb=" + v(P.cDissWB) + "; " + "cslfricwb=" + v(cSlFricWB) + "; " +
+        "cstfricwb=" + v(cStFricWB) + "; ");
+  L.Add("  cstiffbtb=" + v(P.cStiffBtB) + "; " + "cdissbtb=" + v(P.cDissBtB) + "; " + "cslfricbtb=" + v(cSlFricBtB) +
+        "; " + "cstfricbtb=" + v(cStFricBtB) + "; ");
+  L.Add("  cstiffs=" + v(P.cStiffS) + "; " + "cdisss=" + v(P.cDissS) + "; " + "cslfrics=" + v(cSlFricS) + "; " +
+        "cstfrics=" + v(cStFricS) + "; ");
+  L.Add("  dropheight=" + v(DropHeight) + "; " + "initialvelocity=" + v(InitialVelocity) + "; " +
+        "layerviscosity=" + v(LayerViscosity) + ";  " + "density=" + v(Density) + ";  " +
+        "layerangleviscosity=" + v(LayerAngleViscosity) + ";  " + "viscouslayerheight=" + v(ViscousLayerHeight) + ";");
+  L.Add("$ Параметры процесса уплотнения");
+  L.Add("  vamplitude=" + v(BoxVAmplitude) + "; " + "vfrequency=" + v(BoxVFrequency) + "; ");
+  L.Add("  hamplitude=" + v(BoxHAmplitude) + "; " + "  hfrequency=" + v(BoxHFrequency) + "; ");
+  L.Add("  clearance=" + v(Grid.Clearance) + "; ");
+  L.Add("  yballast=" + v(Grid.YBallast) + "; ");
+  L.Add("  clearance2=" + v(Grid.Clearance2) + "; ");
+  L.Add("  yballast2=" + v(Grid.YBallast2) + "; ");
+  L.Add("  adhesionforcebb=" + v(P.AdhesionForceBB) + "; ");
+  L.Add("  adhesionstiffnessbb=" + v(P.AdhesionStiffnessBB) + "; ");
+  L.Add(P.ContactMethod == cmManual ? "  phimethod=manual;" : "  phimethod=auto;");
+  L.Add("  contactfrequency=" + v(P.Frequency) + "; " + "dampfraction=" + v(P.DFraction) + "; ");
+  L.Add("with bstat;");
+  BallastStatistic.SaveToString(L);
+  L.Add("");
+  L.Add("with geometry;");
+  if (fCollisionHandler) {
+    const TPlaneAxes ax = Axes();
+    for (int i = 0; i < std::min(N + 3, fCollisionHandler->GrainCount()); ++i) {
+      const TGrain& gr = fCollisionHandler->Grains(i);
+      uint32_t colour = 0;
+      if (const auto* b = dynamic_cast<const TSimRigidGranule*>(ArrayOfBody.GetItem(i + 1)))
+        for (int c = 0; c < 3; ++c) colour |= uint32_t(std::lround(b->pColor[size_t(c)] * 255)) << (8 * c);
+      L.Add("  color=" + IntToStr(int64_t(colour)) + ";");
+      if (const auto* p = dynamic_cast<const TPolygon*>(&gr)) {
+        L.Add("  polygon={");
+        for (const TBallastOriVertex& r : p->OriVertices) {
+          TVector3 q(0.0);
+          q[ax.x] = r.rl[ax.x];
+          q[ax.y] = r.rl[ax.y];
+          L.Add("    " + v(q[1]) + ", " + v(q[2]) + ", " + v(q[3]) + ",");
+        }
+        L.Add("   };");
+      } else {
+        L.Add("  circle=" + v(gr.Rad) + "; ");
+      }
+      L.Add("  density=" + v(gr.Density) + "; ");
+    }
+  }
+  L.Add("with xv;");
+  L.Add("  xv={");
+  for (int k = 1; k <= VarCount(); ++k) L.Add("    " + v(xss[1][k]) + ", " + v(xss[2][k]) + ",");
+  L.Add("   };");
+  L.Add("with end;");
+  L.SaveToFile(FileName, TTextEncoding::Ansi);
 }
 
 }  // namespace zq::modules::ballast

@@ -104,6 +104,11 @@ class TSimBallast : public sim::TSimSubsystem {
   // False, with the reader's message, when it cannot be read; what was
   // read stays.
   bool LoadFromFile(const std::string& FileName);
+  // Writes the configuration: parameters, statistics, every grain's
+  // outline, colour and density, the positions and velocities ("xv"); 8-bit
+  // text of the ANSI code page, CR LF, numbers to 6 significant digits.
+  // Nothing without bodies.
+  void SaveToFile(const std::string& FileName) const;
 
   // The particles' bodies keep their colour and contact figures.
   void CreateBodies(sim::TRigidBodyType bType) override;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <numbers>
 
 #include "modules/ballast/SimBallast.h"
@@ -309,6 +311,79 @@ TEST_F(BallastRun, ADamagedLayerFileIsToldAndWhatWasReadStays) {
   EXPECT_EQ(CurrentBallast->BoxWidth, 1.5);
   EXPECT_EQ(CurrentBallast->BallastBodyCount(), 10);
   sim::BatchRunHooks.FreeModel();
+}
+
+std::vector<std::string> FileLines(const fs::path& File) {
+  std::ifstream in(File, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), line;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The layer's file of an opened model: the statements as they stand, CR LF
+// lines, no "bplane" in the plane YZ, the positions and velocities of every
+// coordinate; read again, it gives the same parameters.
+TEST_F(BallastRun, TheLayerFileHoldsTheParametersAndReadsBack) {
+  const fs::path dir = Folder("saved",
+                              "  ballastbodycount=2; \r\n  dropheight=1.5; layerviscosity=0.25; density=2600; \r\n"
+                              "  cslfricwb=0.125; cstfricbtb=0.375; vfrequency=5; phimethod=manual; \r\n",
+                              CircleStatistics(0.05, 2000));
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error << Shown();
+  ASSERT_NE(CurrentBallast, nullptr);
+  const fs::path file = Root / "saved.blt";
+  CurrentBallast->SaveToFile(file.string());
+  const auto lines = FileLines(file);
+  ASSERT_GT(lines.size(), 40u);
+  EXPECT_EQ(lines[0], "blt");
+  EXPECT_EQ(lines[2], "with main;");
+  EXPECT_EQ(lines[4], "  ballastbodycount=2; ");
+  EXPECT_EQ(lines[5], "  method=rectangle;");
+  EXPECT_EQ(lines[6], "  color=536870911;   generatebeforesimuationstart=false;   ballastwidth=1.9; initialheight=0.1; ");
+  EXPECT_EQ(lines[7], "  ballastwidth2=1; ballastwidthe=1.9; ballastperiod=0.5; initialheight2=0.1; ");
+  EXPECT_EQ(lines[9], "  boxwidth=2; boxheight=2; delta=0.2; boxhoffset=0; ");
+  // 1000000 takes seven digits: in the general format of six it is 1E6.
+  EXPECT_EQ(lines[12], "  cstiffwb=1E6; cdisswb=4000; cslfricwb=0.125; cstfricwb=0.3; ");
+  EXPECT_EQ(lines[13], "  cstiffbtb=1E6; cdissbtb=4000; cslfricbtb=0.25; cstfricbtb=0.375; ");
+  EXPECT_EQ(lines[15],
+            "  dropheight=1.5; initialvelocity=1; layerviscosity=0.25;  density=2600;  layerangleviscosity=0;  "
+            "viscouslayerheight=0;");
+  EXPECT_EQ(lines[17], "  vamplitude=0; vfrequency=5; ");
+  EXPECT_EQ(lines[18], "  hamplitude=0;   hfrequency=0; ");
+  EXPECT_EQ(lines[25], "  phimethod=manual;");
+  EXPECT_EQ(lines[26], "  contactfrequency=200; dampfraction=0.7; ");
+  EXPECT_EQ(lines[27], "with bstat;");
+  for (const auto& l : lines) EXPECT_EQ(l.find("bplane"), std::string::npos);
+  // Two circles and three walls, then six coordinates.
+  const auto geometry = std::find(lines.begin(), lines.end(), "with geometry;");
+  const auto xv = std::find(lines.begin(), lines.end(), "with xv;");
+  ASSERT_TRUE(geometry != lines.end() && xv != lines.end());
+  EXPECT_EQ(std::count(geometry, xv, "  circle=0.05; "), 2);
+  EXPECT_EQ(std::count(geometry, xv, "  polygon={"), 3);
+  EXPECT_EQ(*(xv + 1), "  xv={");
+  EXPECT_EQ(*(xv + 8), "   };");
+  EXPECT_EQ(lines.back(), "with end;");
+  sim::BatchRunHooks.FreeModel();
+
+  TSimBallast again;
+  ASSERT_TRUE(again.LoadFromFile(file.string())) << Shown();
+  EXPECT_EQ(again.NewBallastBodyCount, 2);
+  EXPECT_EQ(again.DropHeight, 1.5);
+  EXPECT_EQ(again.LayerViscosity, 0.25);
+  EXPECT_EQ(again.cSlFricWB, 0.125);
+  EXPECT_EQ(again.cStFricBtB, 0.375);
+  EXPECT_EQ(again.BoxVFrequency, 5);
+  EXPECT_EQ(again.Parameters.ContactMethod, cmManual);
+  EXPECT_EQ(again.BallastStatistic.MaxR(), Single(0.05));
 }
 
 // Thirty hexagons drawn from one class (radii 0.06 and 0.05, irregular
