@@ -1,6 +1,7 @@
 // The ballast layer in a run: its generation into the ballast's own input
 // model, the grains of the collision bodies and the force pass.
 #include <cmath>
+#include <sstream>
 #include <numbers>
 
 #include "base/LocalisedStrings.h"
@@ -119,7 +120,16 @@ void TSimBallast::GenerateLayer() {
   m.BodyList.Clear();
   StatStates.assign(size_t(N + 3), TStatState{});
   Outlines.assign(size_t(N + 3), TOutline{});
-  for (int r = 0; r < N + 3; ++r) StatStates[size_t(r)] = BallastStatistic.GetRandStatState();
+  // A stored layer of this size keeps its particles' shapes.
+  const bool stored = int(StoredGrains.size()) == N + 3;
+  for (int r = 0; r < N + 3; ++r) {
+    StatStates[size_t(r)] = BallastStatistic.GetRandStatState();
+    if (!stored || r >= N) continue;
+    const TStoredGrain& sg = StoredGrains[size_t(r)];
+    StatStates[size_t(r)].IsCircle = sg.Circle;
+    if (sg.Circle) StatStates[size_t(r)].Rx = StatStates[size_t(r)].Ry = sg.Rad;
+    if (sg.Density > 0) StatStates[size_t(r)].Density = sg.Density;
+  }
   R = std::max(BallastStatistic.MaxR(), 0.0) * (1 + cDeepening / 2);
   Mass = 0;
 
@@ -145,7 +155,8 @@ void TSimBallast::GenerateLayer() {
       o = CircleOutline(st.Rx);
     } else {
       double cx = 0, cy = 0, area = 0;
-      o = BuildGrainOutline(st, false, cx, cy);
+      o = stored && StoredGrains[size_t(r)].Outline.Count() >= 3 ? StoredGrains[size_t(r)].Outline
+                                                                 : BuildGrainOutline(st, false, cx, cy);
       // The body's frame sits at the centre of area, where its mass is.
       AreaCentre(o, area, cx, cy);
       for (int i = 0; i < o.Count(); ++i) {
@@ -190,6 +201,14 @@ void TSimBallast::GenerateLayer() {
   m.CalcTree(true);
 }
 
+void TSimBallast::RestoreStoredState() {
+  const int n = std::min(VarCount(), 3 * Parameters.BallastBodyCount);
+  for (int k = 1; k <= n && size_t(2 * k) <= StoredXV.size(); ++k) {
+    xss[1][k] = StoredXV[size_t(2 * k - 2)];
+    xss[2][k] = StoredXV[size_t(2 * k - 1)];
+  }
+}
+
 void TSimBallast::CreateBodies(sim::TRigidBodyType bType) {
   sim::TSimSubsystem::CreateBodies(bType);
   // The own bodies become granules with the same place in the tree.
@@ -210,7 +229,11 @@ void TSimBallast::CreateBodies(sim::TRigidBodyType bType) {
         if (child == old) child = g;
     ArrayOfBody.Put(i, g);
     const int r = i - 1;
-    if (r >= Parameters.BallastBodyCount)
+    const bool storedColour = int(StoredGrains.size()) == Parameters.BallastBodyCount + 3 &&
+                              size_t(r) < StoredGrains.size() && StoredGrains[size_t(r)].Color != NoColor;
+    if (storedColour)
+      g->pColor = ColorFractions(StoredGrains[size_t(r)].Color);
+    else if (r >= Parameters.BallastBodyCount)
       g->pColor = ColorFractions(0xFF0000);
     else if (Color != NoColor)
       g->pColor = ColorFractions(Color);
@@ -422,6 +445,22 @@ bool ReadNumber(const std::string& Value, double& V) {
   return !t.empty() && end && *end == 0 && std::isfinite(V);
 }
 
+// The numbers of a brace list, each through single precision; false when
+// one does not read.
+bool ReadNumberList(const std::string& Value, std::vector<double>& Out) {
+  Out.clear();
+  std::string t;
+  for (char c : Value) t += (c == '{' || c == '}' || c == ',' || c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
+  std::istringstream in(t);
+  std::string w;
+  while (in >> w) {
+    double v = 0;
+    if (!ReadNumber(w, v)) return false;
+    Out.push_back(double(float(v)));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TSimBallast::LoadFromFile(const std::string& FileName) {
@@ -448,6 +487,10 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
         return false;
       }
       const bool main = section == kMain;
+      if (section == kGeometry) {
+        StoredGrains.clear();
+        fStoredColor = NoColor;
+      }
       if (main) {
         Color = NoColor;
         GenerateBeforeSimulationStart = false;
@@ -463,8 +506,39 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
           section = 0;
           break;
         }
-        if (!main) continue;  // the stored layer itself is not read here
         base::SplitParameter(s, key, value, reader);
+        if (section == kGeometry) {
+          std::vector<double> list;
+          double x = 0;
+          if (key == "color" && ReadNumber(value, x)) {
+            fStoredColor = uint32_t(int64_t(x));
+          } else if (key == "polygon" && ReadNumberList(value, list)) {
+            TStoredGrain g;
+            g.Color = fStoredColor;
+            const TPlaneAxes ax = Axes();
+            for (size_t k = 0; k + 2 < list.size(); k += 3) {
+              const double q[4] = {0, list[k], list[k + 1], list[k + 2]};
+              g.Outline.X.push_back(q[ax.x]);
+              g.Outline.Y.push_back(q[ax.y]);
+            }
+            StoredGrains.push_back(g);
+          } else if (key == "circle" && ReadNumber(value, x)) {
+            TStoredGrain g;
+            // A circle keeps its colour too, so that a layer reads back as
+            // it was written.
+            g.Circle = true;
+            g.Rad = double(float(x));
+            g.Color = fStoredColor;
+            StoredGrains.push_back(g);
+          } else if (key == "density" && ReadNumber(value, x) && !StoredGrains.empty()) {
+            StoredGrains.back().Density = x;
+          }
+          continue;
+        }
+        if (section == kXv) {
+          if (key == "xv") ReadNumberList(value, StoredXV);
+          continue;
+        }
         value = LowerCase(Trim(value));
         double v = 0;
         if (key == "bplane") {

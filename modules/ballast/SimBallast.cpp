@@ -170,6 +170,7 @@ void InitBallastSimulationUnit() {
     ss->CalcCounts();
     ss->InputModel();
     ss->ApplyBlockProfile();
+    ss->RestoreStoredState();
     InstallBallastForcePass();
     return ss.release();
   };

@@ -104,6 +104,20 @@ class TSimBallast : public sim::TSimSubsystem {
   // False, with the reader's message, when it cannot be read; what was
   // read stays.
   bool LoadFromFile(const std::string& FileName);
+  // What the "geometry" and "xv" sections held: the grains' shapes (a
+  // generation of as many bodies keeps the particles' ones) and the
+  // position-velocity pairs of the coordinates.
+  struct TStoredGrain {
+    bool Circle = false;
+    double Rad = 0;
+    TOutline Outline;
+    double Density = 0;
+    uint32_t Color = NoColor;
+  };
+  std::vector<TStoredGrain> StoredGrains;
+  std::vector<double> StoredXV;
+  // The stored pairs into the particles' coordinates (those present).
+  void RestoreStoredState();
   // Writes the configuration: parameters, statistics, every grain's
   // outline, colour and density, the positions and velocities ("xv"); 8-bit
   // text of the ANSI code page, CR LF, numbers to 6 significant digits.
@@ -163,6 +177,7 @@ class TSimBallast : public sim::TSimSubsystem {
   std::unique_ptr<TBallastContactElements> fContactElements;
   std::unique_ptr<TCollisionHandler> fCollisionHandler;
   std::vector<numerics::TVector3> fContactForces, fStepContactForces;
+  uint32_t fStoredColor = NoColor;
 };
 
 // Has the run's force pass of a subsystem take the ballast's own pass for

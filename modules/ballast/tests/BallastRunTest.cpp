@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "modules/ballast/SimBallast.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/tests/ModelRunFixtures.h"
 
@@ -374,6 +375,22 @@ TEST_F(BallastRun, TheLayerFileHoldsTheParametersAndReadsBack) {
   EXPECT_EQ(lines.back(), "with end;");
   sim::BatchRunHooks.FreeModel();
 
+  // The file as the next open's "last.blt": written again, it is the same
+  // byte for byte but for the model's name.
+  const fs::path next = Root / "next";
+  fs::create_directories(next);
+  fs::copy_file(dir / "input.dat", next / "input.dat");
+  fs::copy_file(file, next / "last.blt");
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(next.string(), error)) << error << Shown();
+  ASSERT_NE(CurrentBallast, nullptr);
+  CurrentBallast->SaveToFile((Root / "next.blt").string());
+  sim::BatchRunHooks.FreeModel();
+  auto second = FileLines(Root / "next.blt");
+  ASSERT_EQ(second.size(), lines.size());
+  // The file is in the ANSI code page (1251).
+  EXPECT_EQ(second[1], Utf8ToAnsi("$ Конфигурация балласта задачи next", 1251));
+  for (size_t k = 2; k < lines.size(); ++k) EXPECT_EQ(second[k], lines[k]) << k;
+
   TSimBallast again;
   ASSERT_TRUE(again.LoadFromFile(file.string())) << Shown();
   EXPECT_EQ(again.NewBallastBodyCount, 2);
@@ -384,6 +401,34 @@ TEST_F(BallastRun, TheLayerFileHoldsTheParametersAndReadsBack) {
   EXPECT_EQ(again.BoxVFrequency, 5);
   EXPECT_EQ(again.Parameters.ContactMethod, cmManual);
   EXPECT_EQ(again.BallastStatistic.MaxR(), Single(0.05));
+}
+
+// A layer file with its grains and its "xv" pairs: the run starts from the
+// stored positions and velocities (to single precision) with the stored
+// shapes, whatever the statistics would draw.
+TEST_F(BallastRun, TheStoredLayerIsWhereTheRunStarts) {
+  const std::string wall = "  polygon={\r\n    0, -0.1, -1,\r\n    0, 0.1, -1,\r\n    0, 0.1, 1,\r\n    0, -0.1, 1,\r\n   };\r\n";
+  const std::string stored = CircleStatistics(0.05, 2000) +
+                             "with geometry;\r\n  color=255;\r\n  circle=0.03; \r\n  density=1000; \r\n"
+                             "  polygon={\r\n    0, -0.04, -0.04,\r\n    0, 0.04, -0.04,\r\n    0, 0.04, 0.04,\r\n"
+                             "    0, -0.04, 0.04,\r\n   };\r\n  density=3000; \r\n" +
+                             wall + wall + wall +
+                             "with xv;\r\n  xv={\r\n    -0.5, 0.25,\r\n    0.7, -0.1,\r\n    0.3, 2,\r\n"
+                             "    0.4, 0,\r\n    1.3, 0,\r\n    0.1, 0,\r\n   };\r\n";
+  const fs::path dir = Folder("stored", "  ballastbodycount=2; \r\n", stored);
+  const auto frames = Run(dir, 6, 0.01, 1e-3, 1e-5);
+  ASSERT_GT(frames.size(), 5u);
+  const double xv[6][2] = {{-0.5, 0.25}, {0.7, -0.1}, {0.3, 2}, {0.4, 0}, {1.3, 0}, {0.1, 0}};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(frames[0][size_t(1 + k)], Single(xv[k][0])) << k;
+    EXPECT_EQ(frames[0][size_t(7 + k)], Single(xv[k][1])) << k;
+  }
+  // The stored masses: a circle of 0.03 at 1000, a square of 0.08 at 3000
+  // (its slab sqrt(A)/2 thick).
+  ASSERT_EQ(Masses.size(), 2u);
+  const double rc = Single(0.03), side = 2 * Single(0.04);
+  EXPECT_NEAR(Masses[0], 1000 * 4.0 / 3.0 * std::numbers::pi * rc * rc * rc, 1e-12);
+  EXPECT_NEAR(Masses[1], 3000 * side * side * side / 2, 1e-9);
 }
 
 // Thirty hexagons drawn from one class (radii 0.06 and 0.05, irregular
