@@ -1,4 +1,5 @@
 #include "modules/ballast/SimBallast.h"
+#include "modules/ballast/Porosity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,8 +109,44 @@ std::vector<TParticleMotion> TSimBallast::ParticleMotions() const {
   return list;
 }
 
-double TSimBallast::GetBallastVars(int Index) const {
+const TBallastInfoSettings* BallastInfoSettings = nullptr;
+
+std::vector<TGrain*> TSimBallast::ParticleGrains() const {
+  std::vector<TGrain*> list;
+  if (!fCollisionHandler) return list;
+  for (int i = 0; i < fCollisionHandler->GrainCount() && i < BallastBodyCount(); ++i) {
+    TGrain& g = fCollisionHandler->Grains(i);
+    g.Outdate();
+    list.push_back(&g);
+  }
+  return list;
+}
+
+void TSimBallast::SetLevel0(double Value) {
+  fLevel0 = Value;
+  Shrinkage = ShrinkagePercent(Level, fLevel0);
+}
+
+double TSimBallast::GetGlobalPorosity() {
+  shell = SurfaceProfile(ParticleGrains(), BoxWidth, shellN);
+  Level = ProfileLevel(shell);
+  Shrinkage = ShrinkagePercent(Level, fLevel0);
+  Porosity = PorosityPercent(fCollisionHandler ? fCollisionHandler->ComSquare : 0, ProfileArea(shell, BoxWidth));
+  return Porosity;
+}
+
+double TSimBallast::GetLocalPorosity() {
+  const TBallastInfoSettings* s = BallastInfoSettings;
+  if (!s || !s->LocalPorosity) return 0;
+  if ((s->Xe - s->Xb) * (s->Ye - s->Yb) == 0) return 0;
+  LocalPorosity = LocalPorosityPercent(ParticleGrains(), s->Xb, s->Xe, s->Yb, s->Ye);
+  return LocalPorosity;
+}
+
+double TSimBallast::GetBallastVars(int Index) {
   switch (Index) {
+    case 1: return GetGlobalPorosity();
+    case 2: return GetLocalPorosity();
     case 3: return MotionFigures(ParticleMotions(), Axes()).MeanHeight;
     case 4: return MotionFigures(ParticleMotions(), Axes()).KineticFigure;
     case 5: return MotionFigures(ParticleMotions(), Axes()).MaxSpeed;

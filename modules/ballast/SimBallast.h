@@ -159,10 +159,30 @@ class TSimBallast : public sim::TSimSubsystem {
   // change nothing.
   void SetIdentifierValue(const std::string& IdenName, double Value);
 
-  // The figures of the plotted variables of kind 1000: 3 the mean height,
-  // 4 the kinetic figure, 5 the largest speed, 6 the shrinkage; the others
-  // (porosities, and 7 and 8, which no pass writes) 0.
-  double GetBallastVars(int Index) const;
+  // The figures of the plotted variables of kind 1000: 1 the global and 2
+  // the local porosity, 3 the mean height, 4 the kinetic figure, 5 the
+  // largest speed, 6 the shrinkage; the others (7 and 8, which no pass
+  // writes) 0.
+  double GetBallastVars(int Index);
+
+  // The packing of the layer: the upper envelope of the particles on
+  // shellN columns across the box, its mean level, the shrinkage (percent)
+  // against the reference level Level0 and the porosities (percent).
+  int shellN = 100;
+  std::vector<double> shell;
+  double Level = 0;
+  double Porosity = 0;
+  double LocalPorosity = 0;
+  double Level0() const { return fLevel0; }
+  // The shrinkage follows at once: (1 − Level/Level0)·100, 0 without a
+  // reference level.
+  void SetLevel0(double Value);
+  // The profile, level, shrinkage and the porosity under the profile.
+  double GetGlobalPorosity();
+  // The porosity inside the information window's rectangle; 0, with
+  // nothing changed, without the window, with its check box off or for a
+  // rectangle without area.
+  double GetLocalPorosity();
 
   // Each particle's three coordinates couple only among themselves: the
   // subsystem's mass-matrix profile becomes its 3 x 3 diagonal blocks.
@@ -178,7 +198,17 @@ class TSimBallast : public sim::TSimSubsystem {
   std::unique_ptr<TCollisionHandler> fCollisionHandler;
   std::vector<numerics::TVector3> fContactForces, fStepContactForces;
   uint32_t fStoredColor = NoColor;
+  double fLevel0 = 1;
+  std::vector<TGrain*> ParticleGrains() const;
 };
+
+// What the ballast reads of its information window: whether the local
+// porosity is shown and its rectangle. Null while no window is open.
+struct TBallastInfoSettings {
+  bool LocalPorosity = false;
+  double Xb = 0, Xe = 0, Yb = 0, Ye = 0;
+};
+extern const TBallastInfoSettings* BallastInfoSettings;
 
 // Has the run's force pass of a subsystem take the ballast's own pass for
 // a ballast (once; the pass installed before stays for the others).

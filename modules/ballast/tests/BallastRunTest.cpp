@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "modules/ballast/SimBallast.h"
+#include "results/VarValues.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/tests/ModelRunFixtures.h"
@@ -475,3 +476,43 @@ TEST_F(BallastRun, APolygonBedSettlesAndFloorAndWallsCarryItsWeight) {
 }
 
 }  // namespace
+
+// A row of squares resting side by side on the bottom from wall to wall:
+// the plotted figures of the run read the profile at the squares' side on
+// every column but the two on the walls, so the level is the side and the
+// porosity under the profile 100 − 100·(N − 1)/(N − 2) for N columns.
+TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
+  const double s = 0.08;  // five of them fill the width 0.4
+  const std::string square = "  polygon={\r\n    0, -0.04, -0.04,\r\n    0, 0.04, -0.04,\r\n    0, 0.04, 0.04,\r\n"
+                             "    0, -0.04, 0.04,\r\n   };\r\n  density=2000; \r\n";
+  const std::string wall = "  polygon={\r\n    0, -0.1, -1,\r\n    0, 0.1, -1,\r\n    0, 0.1, 1,\r\n    0, -0.1, 1,\r\n   };\r\n";
+  std::string geometry = "with geometry;\r\n  color=255;\r\n";
+  std::string xv = "with xv;\r\n  xv={\r\n";
+  for (int i = 0; i < 5; ++i) {
+    geometry += square;
+    xv += "    " + std::string(i == 0 ? "-0.16" : i == 1 ? "-0.08" : i == 2 ? "0" : i == 3 ? "0.08" : "0.16") +
+          ", 0,\r\n    0.04, 0,\r\n    0, 0,\r\n";
+  }
+  xv += "   };\r\n";
+  const fs::path dir = Folder("squares", "  ballastbodycount=5; boxwidth=0.4; boxheight=1; \r\n",
+                              CircleStatistics(0.05, 2000) + geometry + wall + wall + wall + xv);
+  double porosity = -1e9, level = -1, shrinkage = -1e9, porosityVar = -1e9;
+  auto free = sim::BatchRunHooks.FreeModel;
+  sim::BatchRunHooks.FreeModel = [&, free] {
+    if (CurrentBallast && results::BallastFigure) {
+      porosityVar = results::BallastFigure(1);
+      porosity = CurrentBallast->Porosity;
+      level = CurrentBallast->Level;
+      CurrentBallast->SetLevel0(level);
+      shrinkage = results::BallastFigure(6);
+    }
+    if (free) free();
+  };
+  Run(dir, 15, 0.01, 1e-3, 1e-5);
+  sim::BatchRunHooks.FreeModel = free;
+  const int N = 100;
+  EXPECT_NEAR(level, s, 1e-4);
+  EXPECT_NEAR(porosityVar, 100 - 100.0 * (N - 1) / (N - 2), 0.01);
+  EXPECT_EQ(porosity, porosityVar);
+  EXPECT_EQ(shrinkage, 0);  // the reference level set to the present one
+}
