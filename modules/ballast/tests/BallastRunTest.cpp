@@ -13,7 +13,9 @@
 #include <numbers>
 
 #include "modules/ballast/SimBallast.h"
+#include "modules/ballast/Collision.h"
 #include "results/VarValues.h"
+#include "results/VariableInfo.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/tests/ModelRunFixtures.h"
@@ -515,4 +517,56 @@ TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
   EXPECT_NEAR(porosityVar, 100 - 100.0 * (N - 1) / (N - 2), 0.01);
   EXPECT_EQ(porosity, porosityVar);
   EXPECT_EQ(shrinkage, 0);  // the reference level set to the present one
+}
+
+// The ballast sample run by the batch runner: its plotted variables of kind
+// 1000 give the global porosity, the mean height and the shrinkage. The
+// level lies between the centres' mean height and the highest grain
+// vertex, the porosity inside (0, 100); a reference level twice the level
+// gives a shrinkage of 50 %, one equal to it 0.
+TEST_F(BallastRun, TheSamplesPlottedFiguresGivePorosityLevelAndShrinkage) {
+  const fs::path dir = Root / "BallastModel";
+  fs::create_directories(Root);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "BallastModel", dir, fs::copy_options::recursive);
+  auto Figure = [](int Number) {
+    results::TVariableInfo v(nullptr);
+    v.v_type = results::BallastStatisticKind;
+    v.v_isubs = 1;
+    v.v_nr = Number;
+    v.fOnGetRealValue = [] { return std::nan(""); };
+    return results::GetVarValueOnly(&v);
+  };
+  double porosity = std::nan(""), mean = std::nan(""), level = std::nan(""), top = -1e9, half = std::nan(""),
+         none = std::nan("");
+  int particles = 0;
+  auto free = sim::BatchRunHooks.FreeModel;
+  sim::BatchRunHooks.FreeModel = [&, free] {
+    if (CurrentBallast && CurrentBallast->CollisionHandler()) {
+      porosity = Figure(1);
+      mean = Figure(3);
+      level = CurrentBallast->Level;
+      particles = CurrentBallast->BallastBodyCount();
+      const TPlaneAxes a = CurrentBallast->Axes();
+      for (int i = 0; i < particles; ++i) {
+        auto* p = dynamic_cast<TPolygon*>(&CurrentBallast->CollisionHandler()->Grains(i));
+        if (!p) continue;
+        p->Update();
+        for (const TBallastOriVertex& v : p->OriVertices) top = std::max(top, v.rg[a.y]);
+      }
+      CurrentBallast->SetLevel0(2 * level);
+      half = Figure(6);
+      CurrentBallast->SetLevel0(level);
+      none = Figure(6);
+    }
+    if (free) free();
+  };
+  Run(dir, 90, 0.05, 0.01, 1e-5);
+  sim::BatchRunHooks.FreeModel = free;
+  ASSERT_EQ(particles, 30);
+  EXPECT_GT(porosity, 0);
+  EXPECT_LT(porosity, 100);
+  EXPECT_GT(level, mean);
+  EXPECT_LE(level, top);
+  EXPECT_NEAR(half, 50, 1e-12);
+  EXPECT_EQ(none, 0);
 }
