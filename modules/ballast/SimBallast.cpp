@@ -143,6 +143,37 @@ double TSimBallast::GetLocalPorosity() {
   return LocalPorosity;
 }
 
+void TSimBallast::SetColoration() {
+  DisplayColors.clear();
+  const TPlaneAxes& ax = Axes();
+  const int n = BallastBodyCount();
+  for (int k = 0; k < ArrayOfBody.Count(); ++k) {
+    const auto* b = dynamic_cast<const TSimRigidGranule*>(ArrayOfBody.GetItem(k));
+    if (!b) continue;
+    const int i = int(DisplayColors.size());
+    std::array<float, 4> c = b->pColor;
+    if (BallastInfoSettings && i < n) {
+      TParticleLook p;
+      p.OwnColor = b->pColor;
+      p.ForceFactor = b->ForceFactor;
+      const numerics::TVector3 v = b->GetVi0Body();
+      p.SpeedA = v[ax.x];
+      p.SpeedB = v[ax.y];
+      p.Mass = b->Mass();
+      if (fCollisionHandler && i < fCollisionHandler->GrainCount()) {
+        TGrain& g = fCollisionHandler->Grains(i);
+        p.Circle = g.gType() == gtCircle;
+        if (g.gType() == gtPolygon) p.VertexCount = static_cast<TPolygon&>(g).N();
+        p.Density = g.Density;
+        p.Area = g.Square;
+      }
+      for (int ch = 0; ch < 3; ++ch) c[size_t(ch)] = float(ChannelValue(Coloration, ch, p));
+      c[3] = 0;
+    }
+    DisplayColors.push_back(c);
+  }
+}
+
 double TSimBallast::GetBallastVars(int Index) {
   switch (Index) {
     case 1: return GetGlobalPorosity();

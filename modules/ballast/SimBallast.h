@@ -10,6 +10,7 @@
 
 #include "modules/ballast/BallastParameters.h"
 #include "modules/ballast/BallastStatistic.h"
+#include "modules/ballast/Coloration.h"
 #include "modules/ballast/LayerGeometry.h"
 #include "modules/ballast/SimRigidGranule.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -183,6 +184,16 @@ class TSimBallast : public sim::TSimSubsystem {
   // nothing changed, without the window, with its check box off or for a
   // rectangle without area.
   double GetLocalPorosity();
+
+  // The colouring rules of the three channels with their constants and
+  // bounds (the information window sets them).
+  TColorationSettings Coloration;
+  // The colour every own body's picture takes (particles, then the three
+  // walls; red, green, blue, alpha): with the information window open a
+  // particle takes its channels by the rules (alpha 0), a wall its own
+  // colour; without it every body its own colour.
+  std::vector<std::array<float, 4>> DisplayColors;
+  void SetColoration();
 
   // Each particle's three coordinates couple only among themselves: the
   // subsystem's mass-matrix profile becomes its 3 x 3 diagonal blocks.

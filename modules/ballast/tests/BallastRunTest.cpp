@@ -499,6 +499,7 @@ TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
   const fs::path dir = Folder("squares", "  ballastbodycount=5; boxwidth=0.4; boxheight=1; \r\n",
                               CircleStatistics(0.05, 2000) + geometry + wall + wall + wall + xv);
   double porosity = -1e9, level = -1, shrinkage = -1e9, porosityVar = -1e9;
+  std::vector<std::array<float, 4>> plain, ruled;
   auto free = sim::BatchRunHooks.FreeModel;
   sim::BatchRunHooks.FreeModel = [&, free] {
     if (CurrentBallast && results::BallastFigure) {
@@ -507,6 +508,19 @@ TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
       level = CurrentBallast->Level;
       CurrentBallast->SetLevel0(level);
       shrinkage = results::BallastFigure(6);
+      // Colours: without the information window every body its own; with
+      // it the particles by the rules, the walls their own.
+      CurrentBallast->SetColoration();
+      plain = CurrentBallast->DisplayColors;
+      TBallastInfoSettings window;
+      BallastInfoSettings = &window;
+      CurrentBallast->Coloration.Rule = {ctNumOfVertex, ctRegular, ctVolume};
+      CurrentBallast->Coloration.Constant = {0, 0.25, 0};
+      CurrentBallast->Coloration.Min = {0, 0, 0};
+      CurrentBallast->Coloration.Max = {8, 1, 4 * s * s};
+      CurrentBallast->SetColoration();
+      ruled = CurrentBallast->DisplayColors;
+      BallastInfoSettings = nullptr;
     }
     if (free) free();
   };
@@ -517,6 +531,21 @@ TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
   EXPECT_NEAR(porosityVar, 100 - 100.0 * (N - 1) / (N - 2), 0.01);
   EXPECT_EQ(porosity, porosityVar);
   EXPECT_EQ(shrinkage, 0);  // the reference level set to the present one
+  ASSERT_EQ(plain.size(), 8u);
+  ASSERT_EQ(ruled.size(), 8u);
+  // Every stored shape, walls too, takes the file's colour 255 (red).
+  const std::array<float, 4> red{1, 0, 0, 1};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(plain[size_t(i)], red) << i;
+    EXPECT_EQ(ruled[size_t(i)][0], 0.5f) << i;   // 4 vertices of 0 .. 8
+    EXPECT_EQ(ruled[size_t(i)][1], 0.25f) << i;  // the constant
+    EXPECT_NEAR(ruled[size_t(i)][2], 0.25, 1e-6) << i;  // s² of 0 .. 4s²
+    EXPECT_EQ(ruled[size_t(i)][3], 0.0f) << i;
+  }
+  for (int i = 5; i < 8; ++i) {
+    EXPECT_EQ(plain[size_t(i)], red) << i;
+    EXPECT_EQ(ruled[size_t(i)], red) << i;
+  }
 }
 
 // The ballast sample run by the batch runner: its plotted variables of kind
