@@ -500,6 +500,7 @@ TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
                               CircleStatistics(0.05, 2000) + geometry + wall + wall + wall + xv);
   double porosity = -1e9, level = -1, shrinkage = -1e9, porosityVar = -1e9;
   std::vector<std::array<float, 4>> plain, ruled;
+  double settled = -1e9;
   auto free = sim::BatchRunHooks.FreeModel;
   sim::BatchRunHooks.FreeModel = [&, free] {
     if (CurrentBallast && results::BallastFigure) {
@@ -508,6 +509,11 @@ TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
       level = CurrentBallast->Level;
       CurrentBallast->SetLevel0(level);
       shrinkage = results::BallastFigure(6);
+      // A reference taken when the layer stood higher: the next porosity
+      // pass gives the shrinkage as the percentage of the level lost.
+      CurrentBallast->SetLevel0(0.1);
+      results::BallastFigure(1);
+      settled = results::BallastFigure(6);
       // Colours: without the information window every body its own; with
       // it the particles by the rules, the walls their own.
       CurrentBallast->SetColoration();
@@ -531,6 +537,7 @@ TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
   EXPECT_NEAR(porosityVar, 100 - 100.0 * (N - 1) / (N - 2), 0.01);
   EXPECT_EQ(porosity, porosityVar);
   EXPECT_EQ(shrinkage, 0);  // the reference level set to the present one
+  EXPECT_NEAR(settled, (1 - s / 0.1) * 100, 0.1);
   ASSERT_EQ(plain.size(), 8u);
   ASSERT_EQ(ruled.size(), 8u);
   // Every stored shape, walls too, takes the file's colour 255 (red).
