@@ -1788,3 +1788,4 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 92761=The model holds a second ballast layer (%s); a run takes one. The model is not opened.
 92440=The internal radius of annulus must be less than the outer one!
 92441=Radius RPhi of torus must be less than RAlpha!
+1820=The ballast file %s cannot be read; what was read of it stays.

@@ -57,6 +57,7 @@
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/ballast/SimBallast.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/irregularities/RPCData.h"
 #include "results/ValuesImport.h"
@@ -260,6 +261,8 @@ void StartupUnits() {
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
   // ANCF bodies: "ancfbody" sub-models are read into their class.
   Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
+  // Ballast sub-models run as ballast layers.
+  Step("ballast", [] { modules::ballast::InitBallastSimulationUnit(); });
   // Pneumatic systems: the manager, their records in the configuration text
   // and their computation in a run.
   Step("pneumatics", [] {

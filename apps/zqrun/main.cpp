@@ -130,6 +130,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
+#include "modules/ballast/SimBallast.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
@@ -698,6 +699,8 @@ int Main(int argc, char** argv) {
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
+  // Ballast sub-models run as ballast layers.
+  zq::modules::ballast::InitBallastSimulationUnit();
   // The Hertz coefficient tables of surface contact.
   zq::sim::InitHertzSplineTables();
   if (!zq::sim::MainObject) zq::sim::InitMainObjectUnit();
