@@ -60,6 +60,7 @@
 #include "modules/ballast/SimBallast.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/irregularities/RPCData.h"
+#include "modules/irregularities/ui/RPCConvertForm.h"
 #include "results/ValuesImport.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
@@ -276,7 +277,10 @@ void StartupUnits() {
     results::InitVariableListUnit();
   });
   // RPC III time histories: the variable list's reader of ".rsp" files.
-  Step("RPC III reader", [] { modules::irregularities::InstallRPCReader(); });
+  Step("RPC III reader", [] {
+    modules::irregularities::InstallRPCReader();
+    modules::irregularities::InstallRPCConversionWindow();
+  });
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });

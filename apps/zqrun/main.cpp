@@ -138,6 +138,7 @@
 #include "sim/core/KinematicFunctions.h"
 #include "modules/irregularities/RPCData.h"
 #include "modules/irregularities/IrregularityCommand.h"
+#include "modules/irregularities/ui/RPCConvertForm.h"
 #include "modules/irregularities/ui/TrackForm.h"
 #include "apps/zqrun/IrregularityWindow.h"
 #include "modules/extlibs/SimFile.h"
@@ -717,6 +718,7 @@ int Main(int argc, char** argv) {
   zq::results::InitVariableListUnit();
   // The variable lists read ".rsp" files through the RPC III reader.
   zq::modules::irregularities::InstallRPCReader();
+  zq::modules::irregularities::InstallRPCConversionWindow();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
   // The "G" button of the excitation frame opens the generator window.
