@@ -1806,3 +1806,7 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 181276=Model file
 181353=Pipe 
 181358=Shaft
+183727=Roller reamer
+183728=Expandable reamer
+183729=Fixed-blade reamer
+183730=Hole opener

@@ -59,6 +59,7 @@
 #include "modules/ancf/ANCFBody.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/irregularities/RPCData.h"
+#include "modules/drillstring/ModuleState.h"
 #include "results/ValuesImport.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
@@ -274,6 +275,9 @@ void StartupUnits() {
   });
   // RPC III time histories: the variable list's reader of ".rsp" files.
   Step("RPC III reader", [] { modules::irregularities::InstallRPCReader(); });
+  // The drill-string module: its options (Options.ini of its data folder)
+  // and its material and formation databases.
+  Step("drill-string module", [] { modules::drillstring::StartDrillstringModule(base::LibraryDirectory); });
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
@@ -354,6 +358,7 @@ void ShutdownUnits() {
   Step("equation synthesis", [] { extlib::DoneSynthesisUnit(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
   Step("RPC III reader", [] { results::RPCReaderFactory = nullptr; });
+  Step("drill-string module", [] { modules::drillstring::StopDrillstringModule(); });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
     results::FreeVariableInfoUnit();

@@ -34,6 +34,8 @@
 #include "model/forces/ContactPlane.h"
 #include "model/elements/DyxInp.h"
 #include "modules/irregularities/RPCData.h"
+#include "modules/drillstring/ModuleState.h"
+#include "modules/drillstring/db/Materials.h"
 #include "results/ValuesImport.h"
 #include "model/object/EquationsProject.h"
 #include "model/elements/InputOptions.h"
@@ -253,6 +255,26 @@ TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThe
   EXPECT_LT(stop, at(unload, "unit: expression calculator"));
   EXPECT_LT(stop, at(unload, "unit: built-in functions"));
   EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
+}
+
+// The drill-string module starts on <library>/drilling with its databases,
+// and the options a person changed are there again after an unload and a
+// load.
+TEST_F(LibraryUnits, TheDrillStringModuleKeepsItsOptionsFromUnloadToLoad) {
+  namespace ds = modules::drillstring;
+  ASSERT_NE(ds::DSOptions(), nullptr);
+  EXPECT_EQ(ds::DSDataFolder, std::string(ZQ_LIBRARY_DIR) + "/drilling");
+  EXPECT_NE(ds::MaterialDB(), nullptr);
+  const int old = ds::DSOptions()->UnitSystem;
+  const int changed = old == 2 ? 1 : 2;
+  ds::DSOptions()->UnitSystem = changed;
+  apps::ShutdownUnits();
+  EXPECT_EQ(ds::DSOptions(), nullptr);
+  EXPECT_TRUE(ds::DSDataFolder.empty());
+  apps::StartupUnits();
+  ASSERT_NE(ds::DSOptions(), nullptr);
+  EXPECT_EQ(ds::DSOptions()->UnitSystem, changed);
+  ds::DSOptions()->UnitSystem = old;  // saved again at the unload
 }
 
 TEST_F(LibraryUnits, TheThreeDContactEngineLivesFromLoadToUnloadWithItsRunSteps) {
