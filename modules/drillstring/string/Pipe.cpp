@@ -514,7 +514,7 @@ bool TDSPipe::DivideSectionByLength(int aIndex, double aLength) {
   fSections.insert(fSections.begin() + aIndex + 1, std::move(p));
   copy->ZQSubs_OwnerSection = s->ZQSubs_OwnerSection;
   copy->ZQSubs_OwnerSectionPosition = s->ZQSubs_OwnerSectionPosition + aLength;
-  s->UpperJoint().StandardJoint = true;
+  s->UpperJoint().SetStandardJoint(true);
   return true;
 }
 
@@ -623,11 +623,11 @@ void TDSPipe::ConvertToSimplifiedDrillPipe() {
   s->SetLinearMass(m / s->Length);
   s->ZQSubs_OwnerSection = body->ZQSubs_OwnerSection;
   const float radius = float(upper->OD / 2);
-  s->UpperJoint().Contact.ContactType = cttOffset;
-  s->UpperJoint().Contact.Offset = 0;
-  s->UpperJoint().Contact.ContactRadius = radius;
+  s->UpperJoint().Contact().ContactType = cttOffset;
+  s->UpperJoint().Contact().Offset->Value = 0;
+  s->UpperJoint().Contact().ContactRadius->Value = radius;
   while (Count() > 1) fSections.erase(fSections.begin());
-  if (TDSAJoint* lower = s->LowerJoint()) lower->Contact.ContactRadius = radius;
+  if (TDSAJoint* lower = s->LowerJoint()) lower->Contact().ContactRadius->Value = radius;
 }
 
 // --- Pipe list ----------------------------------------------------------------

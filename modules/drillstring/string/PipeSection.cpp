@@ -68,14 +68,6 @@ std::string ReplaceInvalidNameChars(const std::string& aText) {
   return r;
 }
 
-// --- Joint --------------------------------------------------------------------
-
-TXMLNode TDSAJoint::AddToXML(TXMLDocument& aDoc, TXMLNode aRoot) const {
-  if (StandardJoint) return {};
-  TXMLNode n = aDoc.CreateElement("UpperJoint");
-  return aRoot.AppendChild(n);
-}
-
 // --- Blade and reamer geometry ----------------------------------------------
 
 float TDSABladeSectionGeometry::InnerDiameter() const { return Section ? float(Section->ID) : 0.0f; }
@@ -199,7 +191,8 @@ bool TDSAReamerSectionGeometry::EqualTo(const TDSABladeSectionGeometry& aSource)
 // --- Section --------------------------------------------------------------------
 
 TDSPipeSection::TDSPipeSection(TDSPipe* aOwner) : fOwner(aOwner) {
-  fUpperJoint = std::make_unique<TDSAJoint>(this);
+  fUpperJoint = std::make_unique<TDSAJoint>();
+  fUpperJoint->SetLowerSection(this);
   Caption = base::LocalisedStrings(181270);
   SetSectionType(pstUniform);
   SetDefaultDimensions();
@@ -496,7 +489,7 @@ void TDSPipeSection::Assign(const TDSPipeSection& s, bool aInitOwnerSection) {
   fBladeGeometry->Assign(*s.fBladeGeometry);
   fReamerGeometry->Assign(*s.fReamerGeometry);
   fUpperJoint->Assign(*s.fUpperJoint);
-  fUpperJoint->LowerSection = this;
+  fUpperJoint->SetLowerSection(this);
   if (aInitOwnerSection) ZQSubs_OwnerSection = const_cast<TDSPipeSection*>(&s);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modules/drillstring/XMLUtils.h"
+#include "modules/drillstring/string/Joint.h"
 
 namespace zq::modules::drillstring {
 
@@ -36,32 +37,6 @@ TReamingDirection StringToReamingDirection(const std::string& aText);
 
 // "&", blanks and double quotes become "_"; "#" is removed.
 std::string ReplaceInvalidNameChars(const std::string& aText);
-
-// The contact of a joint with the borehole wall.
-enum TPipeContactType : uint8_t { cttNone = 0, cttOffset = 1 };
-struct TDSAPipeContact {
-  TPipeContactType ContactType = cttNone;
-  float Offset = 0;
-  float ContactRadius = 0;
-};
-
-// The joint at the upper end of a section. Until connections are described
-// it is always the standard joint: it writes nothing, reads nothing, and
-// equals every other joint; it keeps its contact for the model builder.
-class TDSAJoint {
- public:
-  explicit TDSAJoint(TDSPipeSection* aLowerSection) : LowerSection(aLowerSection) {}
-  TDSPipeSection* LowerSection;
-  bool StandardJoint = true;
-  TDSAPipeContact Contact;
-
-  void Assign(const TDSAJoint& aSource) { StandardJoint = aSource.StandardJoint, Contact = aSource.Contact; }
-  bool EqualTo(const TDSAJoint&) const { return true; }
-  // The element "UpperJoint", written only for a joint that is not standard.
-  TXMLNode AddToXML(TXMLDocument& aDoc, TXMLNode aRoot) const;
-  void LoadFromXML(TXMLNode) {}
-  void InitDefaultParameters() {}
-};
 
 // Blade data of a section: what stands out of its body and how it touches
 // the wall.

@@ -225,7 +225,7 @@ TEST_F(Pipe, PositionsInThePart) {
 TEST_F(Pipe, DividingSections) {
   TDSPipeSection* low = Add(0.2, 0.1, 2);
   low->Caption = "Low";
-  low->UpperJoint().StandardJoint = false;
+  low->UpperJoint().SetConnectionType(cntHinge);
   Add(0.2, 0.1, 2);
   // At the joint between the sections: nothing.
   EXPECT_FALSE(pipe->DivideSectionsAtPoint(2 + 1e-11));
@@ -235,8 +235,9 @@ TEST_F(Pipe, DividingSections) {
   EXPECT_EQ(pipe->GetSection(0)->Length, 1);
   EXPECT_EQ(pipe->GetSection(1)->Length, 1);
   EXPECT_EQ(pipe->GetSection(1)->Caption, "Low");
-  EXPECT_TRUE(pipe->GetSection(0)->UpperJoint().StandardJoint);
-  EXPECT_FALSE(pipe->GetSection(1)->UpperJoint().StandardJoint);
+  EXPECT_TRUE(pipe->GetSection(0)->UpperJoint().StandardJoint());
+  EXPECT_FALSE(pipe->GetSection(1)->UpperJoint().StandardJoint());
+  EXPECT_EQ(pipe->GetSection(1)->UpperJoint().ConnectionType(), cntHinge);
   // A length not strictly inside the section changes nothing.
   for (double L : {0.0, -1.0, 1.5, 1.0}) {
     EXPECT_FALSE(pipe->DivideSectionByLength(0, L)) << L;
@@ -292,8 +293,8 @@ TEST_F(Pipe, DrillPipesAreRecognisedAndSimplified) {
   EXPECT_NEAR(s->Length, 9.9, 1e-12);
   EXPECT_EQ(s->OD, 0.127);
   EXPECT_NEAR(pipe->Mass(), m, 1e-9);
-  EXPECT_EQ(s->UpperJoint().Contact.ContactType, cttOffset);
-  EXPECT_EQ(s->UpperJoint().Contact.ContactRadius, 0.08f);
+  EXPECT_EQ(s->UpperJoint().ContactType(), cttOffset);
+  EXPECT_EQ(s->UpperJoint().Contact().ContactRadius->Value, 0.08f);
 }
 
 TEST_F(Pipe, ValidationOfAPipe) {
