@@ -257,24 +257,23 @@ TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThe
   EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
 }
 
-// The drill-string module starts on <library>/drilling with its databases,
-// and the options a person changed are there again after an unload and a
-// load.
-TEST_F(LibraryUnits, TheDrillStringModuleKeepsItsOptionsFromUnloadToLoad) {
+// The drill-string module starts on <library>/drilling with its databases
+// and saves its options there at the unload. (That the next start reads
+// them back is shown on a folder of its own in the module's tests: the
+// library folder here is shared by every program that loads the library.)
+TEST_F(LibraryUnits, TheDrillStringModuleLivesFromLoadToUnload) {
   namespace ds = modules::drillstring;
   ASSERT_NE(ds::DSOptions(), nullptr);
   EXPECT_EQ(ds::DSDataFolder, std::string(ZQ_LIBRARY_DIR) + "/drilling");
   EXPECT_NE(ds::MaterialDB(), nullptr);
-  const int old = ds::DSOptions()->UnitSystem;
-  const int changed = old == 2 ? 1 : 2;
-  ds::DSOptions()->UnitSystem = changed;
+  EXPECT_NE(ds::FormationDB(), nullptr);
   apps::ShutdownUnits();
   EXPECT_EQ(ds::DSOptions(), nullptr);
+  EXPECT_EQ(ds::MaterialDB(), nullptr);
   EXPECT_TRUE(ds::DSDataFolder.empty());
+  EXPECT_TRUE(FileExists(std::string(ZQ_LIBRARY_DIR) + "/drilling/Options.ini"));
   apps::StartupUnits();
   ASSERT_NE(ds::DSOptions(), nullptr);
-  EXPECT_EQ(ds::DSOptions()->UnitSystem, changed);
-  ds::DSOptions()->UnitSystem = old;  // saved again at the unload
 }
 
 TEST_F(LibraryUnits, TheThreeDContactEngineLivesFromLoadToUnloadWithItsRunSteps) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/LocalisedStrings.h"
+#include "cmake/TestPaths.h"
 
 namespace zq::modules::drillstring {
 namespace {
@@ -61,6 +62,8 @@ TEST(Profile, ARunOfUniformAndBladeSections) {
 }
 
 TEST(SectionNames, KindsReamerTypesAndDirections) {
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  ASSERT_FALSE(base::LocalisedStrings(181219).empty());
   EXPECT_EQ(SectionTypeCaption(pstUniform), base::LocalisedStrings(181219));
   EXPECT_EQ(SectionTypeCaption(pstReamer), base::LocalisedStrings(183726));
   EXPECT_EQ(SectionTypeCaption(TDSPipeSectionType(9)), "");
