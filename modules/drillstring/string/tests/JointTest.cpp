@@ -104,6 +104,26 @@ TEST_F(Joint, ABushingTakesThirtyTimesTheTubeStiffnesses) {
   EXPECT_EQ(d.UserDef_AxialDampingRatio->Value, 5.0f);
 }
 
+// A new material derives the joint's stiffnesses from the sections while
+// they are 0; once set, a further change keeps them.
+TEST_F(Joint, ANewMaterialDerivesTheJointDefaults) {
+  TDSPipeSection* a = Add(lp, 0.2, 0.1, 1);
+  Add(lp, 0.2, 0.1, 1);
+  TDSAConnection& c = a->UpperJoint().Connection();
+  ASSERT_EQ(c.UserDef_AxialStiffness->Value, 0.0f);
+  TMaterial* other = AddNewMaterialToDB(MaterialDB());
+  other->SetCaption("Alloy");
+  other->SetEE(1, 1e11);
+  ASSERT_TRUE(a->UpdateMaterial("Alloy"));
+  // The larger share is the steel section's.
+  EXPECT_FLOAT_EQ(c.UserDef_AxialStiffness->Value, float(30 * E * PI * (0.04 - 0.01) / 4));
+  EXPECT_EQ(a->UpperJoint().ContactType(), cttContact);
+  EXPECT_EQ(a->UpperJoint().Contact().ContactRadius->Value, 0.1f);
+  c.UserDef_AxialStiffness->Value = 3;
+  EXPECT_TRUE(a->UpdateMaterial("Steel"));
+  EXPECT_EQ(c.UserDef_AxialStiffness->Value, 3.0f);
+}
+
 TEST_F(Joint, ConnectionStiffnessesOfAGeneratedModel) {
   TDSPipeSection* a = Add(lp, 0.2, 0.1, 2);
   TDSPipeSection* b = Add(up, 0.16, 0.07, 3);
