@@ -306,15 +306,15 @@ TEST_F(Joint, AParameterWithoutItsElementKeepsItsValueAndStopsSteering) {
 TEST_F(Joint, MudMotorSet) {
   TMudMotorParameters m;
   const std::string bytes = WrittenBytes("Connection", [&](TXMLDocument& d, TXMLNode r) { m.AddToXML(d, r); });
-  // Single values are written widened to double precision.
+  // Single values are written as their shortest decimal text.
   const std::string order[] = {"<MudMotorInputType>MMRPM</MudMotorInputType>",
                                "<MM_RPM_SteeringParameter>",
                                "<Value>0</Value>",
                                "<MM_FlowRate_SteeringParameter>",
                                "<Value>350</Value>",
-                               "<SpeedRatio>" + XMLFloatText(double(0.4f)) + "</SpeedRatio>",
+                               "<SpeedRatio>0.4</SpeedRatio>",
                                "<RotorLobeCount>3</RotorLobeCount>",
-                               "<Eccentricity>" + XMLFloatText(double(0.01f)) + "</Eccentricity>",
+                               "<Eccentricity>0.01</Eccentricity>",
                                "<RPM_Control_I>15000</RPM_Control_I>",
                                "<RPM_Control_P>200000</RPM_Control_P>"};
   size_t at = 0;
