@@ -1850,3 +1850,6 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 183722=Speed control, integral gain
 183723=Speed control, proportional gain
 185201=Eccentricity
+181064=The part has no pipes.
+181065=The part has several pipes and no link between them.
+181218=New part
