@@ -1853,3 +1853,5 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 181064=The part has no pipes.
 181065=The part has several pipes and no link between them.
 181218=New part
+181356=Lower tool joint
+181357=Upper tool joint

@@ -1,6 +1,7 @@
 #include "modules/drillstring/string/Part.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/LocalisedStrings.h"
 
@@ -10,6 +11,49 @@ TDSPart::TDSPart(bool /*aGenerateImages*/) {
   fCaption = base::LocalisedStrings(181218);
   SetQuantity(1);
   fPipes.NewPipe();
+  LowerToolJoint = std::make_unique<TDSLowerToolJoint>(this);
+  UpperToolJoint = std::make_unique<TDSUpperToolJoint>(this);
+}
+
+void TDSPart::Assign(const TDSPart& aSource, bool aInitOwnerSections) {
+  fPipes.Assign(aSource.fPipes, aInitOwnerSections);
+  LowerToolJoint->Assign(*aSource.LowerToolJoint);
+  UpperToolJoint->Assign(*aSource.UpperToolJoint);
+  SetQuantity(aSource.fQuantity);
+  fCaption = aSource.fCaption;
+  Description = aSource.Description;
+  FileName = aSource.FileName;
+  SectionOrder = aSource.SectionOrder;
+  SingularImageFileName = aSource.SingularImageFileName;
+  PluralImageFileName = aSource.PluralImageFileName;
+  SingularImageFileName_H = aSource.SingularImageFileName_H;
+  PluralImageFileName_H = aSource.PluralImageFileName_H;
+  MaxAllowableForce = aSource.MaxAllowableForce;
+  MaxAllowableTorque = aSource.MaxAllowableTorque;
+  MaxAllowableAxialGForce = aSource.MaxAllowableAxialGForce;
+  MaxAllowableLateralGForce = aSource.MaxAllowableLateralGForce;
+  UseLocalFrictionCoefficient = aSource.UseLocalFrictionCoefficient;
+  LocalFrictionCoefficient = aSource.LocalFrictionCoefficient;
+  fAutoCalculateLinearMass = aSource.fAutoCalculateLinearMass;
+}
+
+bool TDSPart::EqualTo(const TDSPart& aSource) const {
+  const TDSPart& s = aSource;
+  if (fCaption != s.fCaption || fQuantity != s.fQuantity || Description != s.Description ||
+      SingularImageFileName != s.SingularImageFileName || PluralImageFileName != s.PluralImageFileName ||
+      SingularImageFileName_H != s.SingularImageFileName_H || PluralImageFileName_H != s.PluralImageFileName_H)
+    return false;
+  if (SectionOrder != s.SectionOrder || fAutoCalculateLinearMass != s.fAutoCalculateLinearMass) return false;
+  if (MaxAllowableForce != s.MaxAllowableForce || MaxAllowableTorque != s.MaxAllowableTorque ||
+      MaxAllowableAxialGForce != s.MaxAllowableAxialGForce || MaxAllowableLateralGForce != s.MaxAllowableLateralGForce)
+    return false;
+  if (UseLocalFrictionCoefficient != s.UseLocalFrictionCoefficient) return false;
+  if (UseLocalFrictionCoefficient) {
+    const double tol = std::max(1e-15, 1e-15 * std::max(std::abs(LocalFrictionCoefficient), std::abs(s.LocalFrictionCoefficient)));
+    if (std::abs(LocalFrictionCoefficient - s.LocalFrictionCoefficient) > tol) return false;
+  }
+  return fPipes.EqualTo(s.fPipes) && LowerToolJoint->EqualTo(*s.LowerToolJoint) &&
+         UpperToolJoint->EqualTo(*s.UpperToolJoint);
 }
 
 std::string TDSPart::ZQName() const {

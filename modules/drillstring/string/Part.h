@@ -6,11 +6,13 @@
 // the sections whose linear mass the user gives, adds its outline to the
 // drill string's diameter profile and checks its own description. SI units.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "modules/drillstring/string/Pipe.h"
 #include "modules/drillstring/string/Profile.h"
+#include "modules/drillstring/string/ToolJoint.h"
 
 namespace zq::modules::drillstring {
 
@@ -34,6 +36,9 @@ class TDSPart : public IDSPart {
   double LocalFrictionCoefficient = 0.2;
   bool UseLocalFrictionCoefficient = false;
   const TDSPart* SourcePart = nullptr;
+  // Created after the first pipe, so both start on pipe 0.
+  std::unique_ptr<TDSLowerToolJoint> LowerToolJoint;
+  std::unique_ptr<TDSUpperToolJoint> UpperToolJoint;
 
   // IDSPart
   std::string Caption() const override { return fCaption; }
@@ -108,6 +113,11 @@ class TDSPart : public IDSPart {
   bool DescriptionIsCorrect(std::vector<std::string>& aWarnings, std::vector<std::string>& aErrors,
                             const std::string& aMessagePrefix, bool aIgnoreAutoPars) const;
   void Clear() { fPipes.Clear(); }
+  // Copies pipes, tool joints and settings; not the drill string, the
+  // category, the source part or the image indexes.
+  void Assign(const TDSPart& aSource, bool aInitOwnerSections);
+  // FileName is not compared.
+  bool EqualTo(const TDSPart& aSource) const;
 
  private:
   int fQuantity = 1;
