@@ -1855,3 +1855,11 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 181218=New part
 181356=Lower tool joint
 181357=Upper tool joint
+181354=Link
+183610=Deflection share
+183612=Maximal deflection
+183613=Maximal displacement
+183904=The first pipe of the link is not defined.
+183905=The second pipe of the link is not defined.
+183906=The outer pipe of the link must be rigid.
+183907=The link lies outside the flexible pipe %s.

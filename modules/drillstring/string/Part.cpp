@@ -17,6 +17,7 @@ TDSPart::TDSPart(bool /*aGenerateImages*/) {
 
 void TDSPart::Assign(const TDSPart& aSource, bool aInitOwnerSections) {
   fPipes.Assign(aSource.fPipes, aInitOwnerSections);
+  Links.Assign(aSource.Links);
   LowerToolJoint->Assign(*aSource.LowerToolJoint);
   UpperToolJoint->Assign(*aSource.UpperToolJoint);
   SetQuantity(aSource.fQuantity);
@@ -52,7 +53,7 @@ bool TDSPart::EqualTo(const TDSPart& aSource) const {
     const double tol = std::max(1e-15, 1e-15 * std::max(std::abs(LocalFrictionCoefficient), std::abs(s.LocalFrictionCoefficient)));
     if (std::abs(LocalFrictionCoefficient - s.LocalFrictionCoefficient) > tol) return false;
   }
-  return fPipes.EqualTo(s.fPipes) && LowerToolJoint->EqualTo(*s.LowerToolJoint) &&
+  return fPipes.EqualTo(s.fPipes) && Links.EqualTo(s.Links) && LowerToolJoint->EqualTo(*s.LowerToolJoint) &&
          UpperToolJoint->EqualTo(*s.UpperToolJoint);
 }
 
@@ -292,8 +293,9 @@ bool TDSPart::DescriptionIsCorrect(std::vector<std::string>& aWarnings, std::vec
   }
   bool ok = true;
   for (int i = 0; i < fPipes.Count(); ++i) ok = fPipes[i]->DescriptionIsCorrect(aWarnings, aErrors, aIgnoreAutoPars) && ok;
-  // Pipes beside the shaft are held only through links; a part keeps none yet.
-  if (fPipes.Count() > 1) {
+  for (int i = 0; i < Links.Count(); ++i) ok = Links.GetLink(i)->DescriptionIsCorrect(aWarnings, aErrors, aIgnoreAutoPars) && ok;
+  // Pipes beside the shaft are held only through links.
+  if (fPipes.Count() > 1 && Links.Count() == 0) {
     aErrors.push_back(base::LocalisedStrings(181065));
     return false;
   }

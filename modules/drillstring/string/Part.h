@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/drillstring/string/Link.h"
 #include "modules/drillstring/string/Pipe.h"
 #include "modules/drillstring/string/Profile.h"
 #include "modules/drillstring/string/ToolJoint.h"
@@ -36,6 +37,7 @@ class TDSPart : public IDSPart {
   double LocalFrictionCoefficient = 0.2;
   bool UseLocalFrictionCoefficient = false;
   const TDSPart* SourcePart = nullptr;
+  TDSPipeLinkList Links{this};
   // Created after the first pipe, so both start on pipe 0.
   std::unique_ptr<TDSLowerToolJoint> LowerToolJoint;
   std::unique_ptr<TDSUpperToolJoint> UpperToolJoint;
@@ -48,6 +50,8 @@ class TDSPart : public IDSPart {
   double PartLength() const override;
   int Quantity() const override { return fQuantity; }
   TDSPipeList& Pipes() const override { return fPipes; }
+  void DeletePipeProcess(TDSPipe* aPipe) override { Links.DeletePipeProcess(aPipe); }
+  int LinkCount() const { return Links.Count(); }
 
   // Below 1 stores 1.
   void SetQuantity(int Value) { fQuantity = Value < 1 ? 1 : Value; }
@@ -112,7 +116,10 @@ class TDSPart : public IDSPart {
 
   bool DescriptionIsCorrect(std::vector<std::string>& aWarnings, std::vector<std::string>& aErrors,
                             const std::string& aMessagePrefix, bool aIgnoreAutoPars) const;
-  void Clear() { fPipes.Clear(); }
+  void Clear() {
+    fPipes.Clear();
+    Links.Clear();
+  }
   // Copies pipes, tool joints and settings; not the drill string, the
   // category, the source part or the image indexes.
   void Assign(const TDSPart& aSource, bool aInitOwnerSections);
