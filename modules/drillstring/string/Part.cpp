@@ -36,6 +36,7 @@ void TDSPart::Assign(const TDSPart& aSource, bool aInitOwnerSections) {
   UseLocalFrictionCoefficient = aSource.UseLocalFrictionCoefficient;
   LocalFrictionCoefficient = aSource.LocalFrictionCoefficient;
   fAutoCalculateLinearMass = aSource.fAutoCalculateLinearMass;
+  HydParameters.Assign(aSource.HydParameters);
 }
 
 bool TDSPart::EqualTo(const TDSPart& aSource) const {
@@ -54,7 +55,7 @@ bool TDSPart::EqualTo(const TDSPart& aSource) const {
     if (std::abs(LocalFrictionCoefficient - s.LocalFrictionCoefficient) > tol) return false;
   }
   return fPipes.EqualTo(s.fPipes) && Links.EqualTo(s.Links) && LowerToolJoint->EqualTo(*s.LowerToolJoint) &&
-         UpperToolJoint->EqualTo(*s.UpperToolJoint);
+         UpperToolJoint->EqualTo(*s.UpperToolJoint) && HydParameters.EqualTo(s.HydParameters);
 }
 
 std::string TDSPart::ZQName() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/drillstring/string/HydParameters.h"
 #include "modules/drillstring/string/Link.h"
 #include "modules/drillstring/string/Pipe.h"
 #include "modules/drillstring/string/Profile.h"
@@ -38,6 +39,7 @@ class TDSPart : public IDSPart {
   bool UseLocalFrictionCoefficient = false;
   const TDSPart* SourcePart = nullptr;
   TDSPipeLinkList Links{this};
+  TDSPartHydParameters HydParameters{this};
   // Created after the first pipe, so both start on pipe 0.
   std::unique_ptr<TDSLowerToolJoint> LowerToolJoint;
   std::unique_ptr<TDSUpperToolJoint> UpperToolJoint;
