@@ -15,7 +15,7 @@ TDSPart::TDSPart(bool /*aGenerateImages*/) {
   UpperToolJoint = std::make_unique<TDSUpperToolJoint>(this);
 }
 
-void TDSPart::Assign(const TDSPart& aSource, bool aInitOwnerSections) {
+void TDSPart::Assign(const TDSPart& aSource, bool aInitOwnerSections, bool aLoadImages) {
   fPipes.Assign(aSource.fPipes, aInitOwnerSections);
   Links.Assign(aSource.Links);
   LowerToolJoint->Assign(*aSource.LowerToolJoint);
@@ -36,6 +36,7 @@ void TDSPart::Assign(const TDSPart& aSource, bool aInitOwnerSections) {
   UseLocalFrictionCoefficient = aSource.UseLocalFrictionCoefficient;
   LocalFrictionCoefficient = aSource.LocalFrictionCoefficient;
   fAutoCalculateLinearMass = aSource.fAutoCalculateLinearMass;
+  if (aLoadImages) LoadSchemeImages();
   HydParameters.Assign(aSource.HydParameters);
 }
 
@@ -56,6 +57,27 @@ bool TDSPart::EqualTo(const TDSPart& aSource) const {
   }
   return fPipes.EqualTo(s.fPipes) && Links.EqualTo(s.Links) && LowerToolJoint->EqualTo(*s.LowerToolJoint) &&
          UpperToolJoint->EqualTo(*s.UpperToolJoint) && HydParameters.EqualTo(s.HydParameters);
+}
+
+namespace {
+IDSPartImages* SharedImages = nullptr;
+}
+
+IDSPartImages* SetDSPartImages(IDSPartImages* aImages) {
+  IDSPartImages* old = SharedImages;
+  SharedImages = aImages;
+  return old;
+}
+
+IDSPartImages* DSPartImages() { return SharedImages; }
+
+void TDSPart::LoadSchemeImages() {
+  IDSPartImages* list = DSPartImages();
+  if (!list) return;
+  SingularImage_Index = list->GetIndexByFilename(SingularImageFileName);
+  PluralImage_Index = list->GetIndexByFilename(PluralImageFileName);
+  SingularImage_H_Index = list->GetIndexByFilename(SingularImageFileName_H);
+  PluralImage_H_Index = list->GetIndexByFilename(PluralImageFileName_H);
 }
 
 std::string TDSPart::ZQName() const {

@@ -12,6 +12,7 @@
 
 #include "modules/drillstring/string/HydParameters.h"
 #include "modules/drillstring/string/Link.h"
+#include "modules/drillstring/string/PartImages.h"
 #include "modules/drillstring/string/Pipe.h"
 #include "modules/drillstring/string/Profile.h"
 #include "modules/drillstring/string/ToolJoint.h"
@@ -124,7 +125,9 @@ class TDSPart : public IDSPart {
   }
   // Copies pipes, tool joints and settings; not the drill string, the
   // category, the source part or the image indexes.
-  void Assign(const TDSPart& aSource, bool aInitOwnerSections);
+  void Assign(const TDSPart& aSource, bool aInitOwnerSections, bool aLoadImages = false);
+  // The four picture indexes from the shared list, when one is installed.
+  void LoadSchemeImages();
   // FileName is not compared.
   bool EqualTo(const TDSPart& aSource) const;
 
