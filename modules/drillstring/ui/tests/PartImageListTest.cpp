@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cmake/TestPaths.h"
 #include "modules/drillstring/ModuleState.h"
 #include "modules/drillstring/string/Part.h"
 #include "modules/drillstring/tests/DrillstringTestSupport.h"
@@ -108,6 +109,25 @@ TEST_F(PartImages, PartsTakeTheirIndexesFromTheInstalledList) {
   EXPECT_EQ(c.SingularImage_H_Index, 1);
   EXPECT_EQ(list.Count(), 2);
   SetDSPartImages(old);
+}
+
+// The pictures that come with the library: a vertical and a horizontal one
+// for each kind, every one a bitmap that loads.
+TEST_F(PartImages, TheLibrarysPicturesLoad) {
+  DSDataFolder = (fs::path(zq::testing::LibraryDirPath()) / "drilling").string();
+  TMessageLog log;
+  TDSPartImageList list;
+  for (const char* kind : {"DP", "DC", "STB", "MOTOR", "BIT"}) {
+    const std::string v = std::string(kind) + ".bmp";
+    const int i = list.GetIndexByFilename(v);
+    const int h = list.GetIndexByFilename(TDSPart::GetPictureNameWith_H(v));
+    ASSERT_GE(i, 0) << v;
+    ASSERT_GE(h, 0) << v;
+    EXPECT_GT(list.GetPicture(i).Height(), list.GetPicture(i).Width()) << v;
+    EXPECT_GT(list.GetPicture(h).Width(), list.GetPicture(h).Height()) << v;
+  }
+  EXPECT_EQ(list.Count(), 10);
+  EXPECT_TRUE(log.Requests.empty());
 }
 
 }  // namespace
