@@ -61,6 +61,7 @@
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/irregularities/RPCData.h"
 #include "modules/irregularities/ui/RPCConvertForm.h"
+#include "modules/drillstring/ModuleState.h"
 #include "results/ValuesImport.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
@@ -281,6 +282,9 @@ void StartupUnits() {
     modules::irregularities::InstallRPCReader();
     modules::irregularities::InstallRPCConversionWindow();
   });
+  // The drill-string module: its options (Options.ini of its data folder)
+  // and its material and formation databases.
+  Step("drill-string module", [] { modules::drillstring::StartDrillstringModule(base::LibraryDirectory); });
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
@@ -361,6 +365,7 @@ void ShutdownUnits() {
   Step("equation synthesis", [] { extlib::DoneSynthesisUnit(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
   Step("RPC III reader", [] { results::RPCReaderFactory = nullptr; });
+  Step("drill-string module", [] { modules::drillstring::StopDrillstringModule(); });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
     results::FreeVariableInfoUnit();

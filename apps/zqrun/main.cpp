@@ -97,6 +97,7 @@
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
 #include "apps/zqrun/WellpathList.h"
+#include "apps/zqrun/PipesFile.h"
 #include "apps/zqrun/ModeCode.h"
 #include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/VarWindows.h"
@@ -204,6 +205,9 @@ const char* const ShowUsage =
     "  --list-db=FILE     list the items of a drill-string material or formation database\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
     "                   section, north, east, dogleg; nothing runs)\n"
+    "  --pipes=FILE     list and check the drill-string pipes of a file (lengths, masses, EA, EI,\n"
+    "                   GJ); --pipes-fluid=DENSITY adds the buoyed weight, --pipes-out=OUT writes\n"
+    "                   them back (nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -456,6 +460,7 @@ int Main(int argc, char** argv) {
     }
     if (a.rfind("--list-db=", 0) == 0) return zq::apps::ListDatabaseCommand(a.substr(10));
     if (a.rfind("--wellpath=", 0) == 0) return zq::apps::ListWellpathCommand(a.substr(11));
+    if (a.rfind("--pipes=", 0) == 0) return zq::apps::PipesCommand(a.substr(8), argc, argv);
     if (a.rfind("--set-mode-code", 0) == 0) return zq::apps::SetModeCodeCommand(a.size() > 16 ? a.substr(16) : "");
     if (a.rfind("--edit-fin=", 0) == 0) {
       if (a.size() == 11) {
