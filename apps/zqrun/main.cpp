@@ -199,7 +199,8 @@ const char* const ShowUsage =
     "                   length, factor, a, m and seed (nothing runs)\n"
     "  --set-mode-code=N  set the access code of drill-string user mode N (2 or 3), typed twice\n"
     "                   without echo (an empty code removes it; nothing runs)\n"
-    "  --list-db=FILE     list the items of a drill-string material or formation database\n"
+    "  --list-db=FILE     list the items of a drill-string material, formation or fluid database;\n"
+    "                   --write-db=OUT writes it back to OUT (nothing runs)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
     "                   section, north, east, dogleg; nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
@@ -452,7 +453,13 @@ int Main(int argc, char** argv) {
       adamsVariables = false;
       continue;
     }
-    if (a.rfind("--list-db=", 0) == 0) return zq::apps::ListDatabaseCommand(a.substr(10));
+    if (a.rfind("--write-db=", 0) == 0) continue;  // taken by --list-db
+    if (a.rfind("--list-db=", 0) == 0) {
+      std::string out;
+      for (int k = 1; k < argc; ++k)
+        if (std::string(argv[k]).rfind("--write-db=", 0) == 0) out = std::string(argv[k]).substr(11);
+      return zq::apps::ListDatabaseCommand(a.substr(10), out);
+    }
     if (a.rfind("--wellpath=", 0) == 0) return zq::apps::ListWellpathCommand(a.substr(11));
     if (a.rfind("--set-mode-code", 0) == 0) return zq::apps::SetModeCodeCommand(a.size() > 16 ? a.substr(16) : "");
     if (a.rfind("--edit-fin=", 0) == 0) {
