@@ -1786,3 +1786,6 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 2823=Internal error: N_Global_Symbols exceed
 92760=The ballast layer %s must be the second simulation subsystem of the run (it would be number %s); the model is not opened.
 92761=The model holds a second ballast layer (%s); a run takes one. The model is not opened.
+1725=Rotational speed
+140032=Viscosity
+190020=Density

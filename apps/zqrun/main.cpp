@@ -96,6 +96,7 @@
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
+#include "apps/zqrun/FluidEditor.h"
 #include "apps/zqrun/WellpathList.h"
 #include "apps/zqrun/ModeCode.h"
 #include "apps/zqrun/GraphRun.h"
@@ -201,6 +202,9 @@ const char* const ShowUsage =
     "                   without echo (an empty code removes it; nothing runs)\n"
     "  --list-db=FILE     list the items of a drill-string material, formation or fluid database;\n"
     "                   --write-db=OUT writes it back to OUT (nothing runs)\n"
+    "  --fluid-editor=FILE  edit the density data (--rheology: the rheology) of a fluid of a fluid\n"
+    "                   database, --fluid=CAPTION (default the first); OK with a change writes\n"
+    "                   the database (--shot=PNG: write the window's picture and close)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
     "                   section, north, east, dogleg; nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
@@ -453,7 +457,19 @@ int Main(int argc, char** argv) {
       adamsVariables = false;
       continue;
     }
-    if (a.rfind("--write-db=", 0) == 0) continue;  // taken by --list-db
+    if (a.rfind("--write-db=", 0) == 0 || a.rfind("--fluid=", 0) == 0 || a == "--rheology")
+      continue;  // taken by --list-db and --fluid-editor
+    if (a.rfind("--fluid-editor=", 0) == 0) {
+      std::string caption, shot;
+      bool rheology = false;
+      for (int k = 1; k < argc; ++k) {
+        const std::string o = argv[k];
+        if (o.rfind("--fluid=", 0) == 0) caption = o.substr(8);
+        if (o.rfind("--shot=", 0) == 0) shot = o.substr(7);
+        rheology = rheology || o == "--rheology";
+      }
+      return zq::apps::FluidEditorCommand(a.substr(15), caption, rheology, shot);
+    }
     if (a.rfind("--list-db=", 0) == 0) {
       std::string out;
       for (int k = 1; k < argc; ++k)
