@@ -1866,3 +1866,6 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 183905=The second pipe of the link is not defined.
 183906=The outer pipe of the link must be rigid.
 183907=The link lies outside the flexible pipe %s.
+1725=Rotational speed
+140032=Viscosity
+190020=Density

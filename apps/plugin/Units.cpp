@@ -62,6 +62,7 @@
 #include "modules/irregularities/RPCData.h"
 #include "modules/irregularities/ui/RPCConvertForm.h"
 #include "modules/drillstring/ModuleState.h"
+#include "modules/drillstring/ui/DrillStringWindows.h"
 #include "results/ValuesImport.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
@@ -285,6 +286,8 @@ void StartupUnits() {
   // The drill-string module: its options (Options.ini of its data folder)
   // and its material and formation databases.
   Step("drill-string module", [] { modules::drillstring::StartDrillstringModule(base::LibraryDirectory); });
+  // Its items in the main window's Tools, Drilling menu.
+  Step("drill-string windows", [] { modules::drillstring::InstallDrillStringWindows(); });
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
@@ -365,6 +368,7 @@ void ShutdownUnits() {
   Step("equation synthesis", [] { extlib::DoneSynthesisUnit(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
   Step("RPC III reader", [] { results::RPCReaderFactory = nullptr; });
+  Step("drill-string windows", [] { modules::drillstring::UninstallDrillStringWindows(); });
   Step("drill-string module", [] { modules::drillstring::StopDrillstringModule(); });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();

@@ -96,6 +96,7 @@
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
+#include "apps/zqrun/FluidEditor.h"
 #include "apps/zqrun/WellpathList.h"
 #include "apps/zqrun/PipesFile.h"
 #include "apps/zqrun/ModeCode.h"
@@ -202,7 +203,11 @@ const char* const ShowUsage =
     "                   length, factor, a, m and seed (nothing runs)\n"
     "  --set-mode-code=N  set the access code of drill-string user mode N (2 or 3), typed twice\n"
     "                   without echo (an empty code removes it; nothing runs)\n"
-    "  --list-db=FILE     list the items of a drill-string material or formation database\n"
+    "  --list-db=FILE     list the items of a drill-string material, formation or fluid database;\n"
+    "                   --write-db=OUT writes it back to OUT (nothing runs)\n"
+    "  --fluid-editor=FILE  edit the density data (--rheology: the rheology) of a fluid of a fluid\n"
+    "                   database, --fluid=CAPTION (default the first); OK with a change writes\n"
+    "                   the database (--shot=PNG: write the window's picture and close)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
     "                   section, north, east, dogleg; nothing runs)\n"
     "  --pipes=FILE     list and check the drill-string pipes of a file (lengths, masses, EA, EI,\n"
@@ -458,7 +463,25 @@ int Main(int argc, char** argv) {
       adamsVariables = false;
       continue;
     }
-    if (a.rfind("--list-db=", 0) == 0) return zq::apps::ListDatabaseCommand(a.substr(10));
+    if (a.rfind("--write-db=", 0) == 0 || a.rfind("--fluid=", 0) == 0 || a == "--rheology")
+      continue;  // taken by --list-db and --fluid-editor
+    if (a.rfind("--fluid-editor=", 0) == 0) {
+      std::string caption, shot;
+      bool rheology = false;
+      for (int k = 1; k < argc; ++k) {
+        const std::string o = argv[k];
+        if (o.rfind("--fluid=", 0) == 0) caption = o.substr(8);
+        if (o.rfind("--shot=", 0) == 0) shot = o.substr(7);
+        rheology = rheology || o == "--rheology";
+      }
+      return zq::apps::FluidEditorCommand(a.substr(15), caption, rheology, shot);
+    }
+    if (a.rfind("--list-db=", 0) == 0) {
+      std::string out;
+      for (int k = 1; k < argc; ++k)
+        if (std::string(argv[k]).rfind("--write-db=", 0) == 0) out = std::string(argv[k]).substr(11);
+      return zq::apps::ListDatabaseCommand(a.substr(10), out);
+    }
     if (a.rfind("--wellpath=", 0) == 0) return zq::apps::ListWellpathCommand(a.substr(11));
     if (a.rfind("--pipes=", 0) == 0) return zq::apps::PipesCommand(a.substr(8), argc, argv);
     if (a.rfind("--set-mode-code", 0) == 0) return zq::apps::SetModeCodeCommand(a.size() > 16 ? a.substr(16) : "");

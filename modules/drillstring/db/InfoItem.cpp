@@ -7,6 +7,8 @@
 
 namespace zq::modules::drillstring {
 
+TCustomDB* (*UsedFluidDatabase)() = nullptr;
+
 std::string TDSAInfoItem::XMLTagName() const {
   static const char* const names[] = {"Wellpath",  "Wellbore",       "BHACase",           "DSCase",
                                       "FluidCase", "TemperatureMap", "PressureDistribution"};
@@ -50,6 +52,14 @@ void TDSAInfoItem::AppendUsedDBItems(TXMLDocument& aDoc, TXMLNode aRoot) const {
     TXMLNode section = aRoot.AppendChild(aDoc.CreateElement("Formations"));
     for (const std::string& c : formations)
       if (TFormation* f = FindFormationInDB(FormationDB(), c)) f->AddToXML(aDoc, section);
+  }
+  std::vector<std::string> fluids;
+  AppendUsedFluidCaptionList(fluids);
+  if (!fluids.empty()) {
+    TXMLNode section = aRoot.AppendChild(aDoc.CreateElement("Fluids"));
+    if (TCustomDB* db = UsedFluidDatabase ? UsedFluidDatabase() : nullptr)
+      for (const std::string& c : fluids)
+        if (TCustomDBItem* f = db->GetItemByCaption(c)) f->AddToXML(aDoc, section);
   }
 }
 
