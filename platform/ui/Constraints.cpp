@@ -1,5 +1,7 @@
 #include "platform/ui/Constraints.h"
 
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
 
@@ -31,7 +33,11 @@ TSizeConstraints LeastOuterSize(const TControl& C) {
   if (const auto* pc = dynamic_cast<const TPageControl*>(w)) {
     // The pages share the area below the tabs.
     const TTabSheet* page = pc->ActivePage();
-    const int fw = page ? pc->Width() - page->Width() : 0, fh = page ? pc->Height() - page->Height() : 0;
+    int fw = page ? pc->Width() - page->Width() : 0, fh = page ? pc->Height() - page->Height() : 0;
+    // Before the window first shows, the pages have no place yet: the
+    // tabs' row and the frame around the pages.
+    if (fh <= 0) fh = pc->Tabs()->tabBar()->sizeHint().height() + 4;
+    if (fw <= 0) fw = 4;
     if (inner.MinWidth > 0) least.MinWidth = std::max(least.MinWidth, inner.MinWidth + std::max(0, fw));
     if (inner.MinHeight > 0) least.MinHeight = std::max(least.MinHeight, inner.MinHeight + std::max(0, fh));
     return least;
