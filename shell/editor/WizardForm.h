@@ -40,10 +40,10 @@ inline constexpr double InspectorViewShare = 0.5;
 // The panel of the editor's 3D view: in the model's background colour, it
 // holds the input-time view (EditorView.h) and hands on to it what the
 // editor asks (Call), which it also records.
-class TInputViewStandIn : public ui::TPanel {
-  ZQ_CLASS(TInputViewStandIn, ui::TPanel)
+class TInputViewPanel : public ui::TPanel {
+  ZQ_CLASS(TInputViewPanel, ui::TPanel)
  public:
-  explicit TInputViewStandIn(ui::TComponent* Owner);
+  explicit TInputViewPanel(ui::TComponent* Owner);
   void Call(const std::string& What);
   // The view shows Model (null: none).
   void BindModel(model::TZQCustomObject* Model);
@@ -90,7 +90,7 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   }
   void TreeRefreshIcons() override { RefreshElementTree(); }
   bool TreeModifyIcon(int Index, int Child) override;
-  // The 3D view's pick handler: the view (the stand-in records it) calls
+  // The 3D view's pick handler: the view (the panel records it) calls
   // it with a picked point or object (PickInView).
   void SetOnSelectPoint(std::function<void(TObject* Picked)> Handler, const void* Installer) override;
   const void* OnSelectPointInstaller() const override { return fSelectPointInstaller; }
@@ -336,7 +336,7 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   ui::TPanel* DockPanelR;
   ui::TTreeView* ObjectView;
   ui::TPanel* PanelForData;
-  TInputViewStandIn* AllAnimationWindow;
+  TInputViewPanel* AllAnimationWindow;
   model::TZQCustomObject* ParentObject = nullptr;
   model::TZQCustomObject* AncestorObject = nullptr;
   int DefaultTab = 0;
