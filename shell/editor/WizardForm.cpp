@@ -236,6 +236,16 @@ void TWizardForm::ReplaceAllData() {
   AllAnimationWindow->Call("Repaint");
 }
 
+void TWizardForm::RebindActivePage() {
+  if (fWActiveTab < 0 || fWActiveTab >= TabCount()) return;
+  forms::TDataForm* page = DataFormSet[size_t(fWActiveTab)];
+  if (!page) return;
+  if (auto* list = dynamic_cast<forms::TDataListForm*>(page))
+    list->ReplaceData(ElementLists[size_t(fWActiveTab)]);
+  else
+    page->ReplaceCurrentData(nullptr);
+}
+
 namespace {
 
 // The width left to the 3D view between the window's side panels.

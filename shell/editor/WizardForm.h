@@ -219,6 +219,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   virtual void SetObjectName(const std::string& Value);
   // Rebuilds the element nodes of every group from the element lists.
   void ReplaceAllData();
+  // The page shown takes its data from the edited model as it now is: a
+  // list page its group's element list, any other page the model itself.
+  void RebindActivePage();
   // Selects the node of an element and shows its page.
   virtual void ShowActiveElement(model::TBasicElement* Element);
   // An element node at the end of a group; a group that does not exist is
