@@ -453,6 +453,26 @@ void TCustomANCFBody::SetDefaultNodePositions() {
   if (Owner) Owner->MustSetDeault = false;
 }
 
+void TCustomANCFBody::ReferenceCoordinates(TDoubleArray& X) {
+  const TVector3 r0 = R0Frame;
+  const TMatrix3 a0 = A0Frame;
+  SetDefaultFramePosition();
+  const TVector3 R = R0Frame;
+  const TMatrix3 A = A0Frame;
+  R0Frame = r0;
+  A0Frame = a0;
+  X.resize(bX.size(), 0.0);
+  for (const TANCFNode& nd : Nodes) {
+    if (nd.RigidBody || nd.CoordIndex < 0 || size_t(nd.CoordIndex) + 6 > X.size()) continue;
+    const TVector3 p = R + A * nd.LocalPosition;
+    const TVector3 a = A.GetAnglesVector(nd.AnglesType);
+    for (int k = 0; k < 3; ++k) {
+      X[size_t(nd.CoordIndex + k)] = p._[k + 1];
+      X[size_t(nd.CoordIndex + 3 + k)] = a._[k + 1];
+    }
+  }
+}
+
 void TCustomANCFBody::RefreshExpressions(bool ForcesOnly) {
   (void)ForcesOnly;
   Init();

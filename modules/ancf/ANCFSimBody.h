@@ -208,6 +208,10 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   std::vector<TCustomANCFElement*>* ElementsByCoord(int AIndex);
   void InitNodeTopology();
   void SetDefaultNodePositions();
+  // The nodal coordinates of the undeformed body at its default place (its
+  // reference configuration) into X (sized as bX, other entries as they
+  // are); the body's own state is left as it is.
+  void ReferenceCoordinates(TDoubleArray& X);
   void ComputeFCoordinatesOnly();
   void CBTest();
   void CreateGEAndComputeGO();

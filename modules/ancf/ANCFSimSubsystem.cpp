@@ -12,6 +12,7 @@
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
+#include "sim/core/model/ZeroConfiguration.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
@@ -263,6 +264,22 @@ void TSimANCFBody::SetZeroVelocities() {
   std::fill(SimANCFBody->VQRel.begin(), SimANCFBody->VQRel.end(), 0.0);
 }
 
+void TSimANCFBody::PutZeroConfiguration() {
+  if (!SimANCFBody) {
+    sim::PutJointZeroConfiguration(*this);
+    return;
+  }
+  TDoubleArray x = SimANCFBody->bX;
+  SimANCFBody->ReferenceCoordinates(x);
+  const int n = std::min(VarCount(), int(x.size()));
+  for (int j = 1; j <= n; ++j) {
+    for (numerics::VectRPtr p : {xss[1], IntegrSet.pred_[1]})
+      if (p) p[j] = x[size_t(j - 1)];
+    for (numerics::VectRPtr p : {xss[2], IntegrSet.pred_[2]})
+      if (p) p[j] = 0;
+  }
+}
+
 void TSimANCFBody::SimulationStarts(bool Start) {
   if (Start) {
     const std::string refused = CheckRunStart();
@@ -363,6 +380,13 @@ void InitANCFSimulationUnit() {
     ss->SimANCFBody->RefreshExpressions(false);
     ss->CalcCounts();
     return ss.release();
+  };
+  // The start's zero configuration of a flexible body is its own.
+  sim::PutOwnZeroConfiguration = [](sim::TSimSubsystem& ss) {
+    auto* body = dynamic_cast<TSimANCFBody*>(&ss);
+    if (!body) return false;
+    body->PutZeroConfiguration();
+    return true;
   };
   // The run summary's energy counts the flexible bodies' own.
   sim::AddFlexibleBodiesEnergy = [](const double G[3], sim::TModelEnergy& E) {

@@ -9,6 +9,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ZeroConfiguration.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/tests/IncidenceTable.h"
@@ -729,4 +730,21 @@ TEST(SimSubsystem, CreateBodiesLinksTheBodyTree) {
   EXPECT_EQ(ss.ArrayOfBody.Count(), 4);
   ss.CreateBodies(rbtModalBeamBody);
   EXPECT_EQ(ss.ArrayOfBody.Count(), 1);
+}
+
+// The zero configuration of a subsystem of joint coordinates: the
+// coordinates of its equations zero in the accepted and the predicted
+// vectors; a coordinate beyond its equations and every velocity stay.
+TEST(SimSubsystem, TheZeroConfigurationZeroesTheEquationsCoordinatesOnly) {
+  auto ss = NewSubsystem(4, 5);
+  ASSERT_EQ(ss->SizeCount(), 4);
+  ASSERT_EQ(ss->VarCount(), 5);
+  FillStates(*ss);
+  PutJointZeroConfiguration(*ss);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(ss->xss[1][i], i <= 4 ? 0.0 : 10 + i) << i;
+    EXPECT_EQ(ss->IntegrSet.pred_[1][i], i <= 4 ? 0.0 : 100 + i) << i;
+    EXPECT_EQ(ss->xss[2][i], 20 + i) << i;
+    EXPECT_EQ(ss->IntegrSet.pred_[2][i], 200 + i) << i;
+  }
 }
