@@ -116,5 +116,28 @@ TEST_F(CadGraphPick, AClickOnTheBodysSurfacePutsTheSensorAtTheClickedPoint) {
       << expected[2] << ", " << expected[3] << ")";
 }
 
+// A click in the 3D view takes the focus into the wizard and activates it:
+// the window stays laid out as it was shown, and the picture keeps its
+// size (a person sees no jump), nor does a page open in the inspector.
+TEST_F(CadGraphPick, AClickThatActivatesTheWizardLeavesTheCanvasItsSize) {
+  Paint();
+  const int w = View->PaintBox->Width(), h = View->PaintBox->Height();
+  const int dock = Wizard->DockPanelR->Width();
+  ASSERT_GT(w, 100);
+  // A click on the empty background (a camera drag of no length).
+  View->PaintBoxMouseDown(View->PaintBox, ui::mbLeft, {}, 5, h - 5);
+  View->PaintBoxMouseUp(View->PaintBox, ui::mbLeft, {}, 5, h - 5);
+  ui::testing::Settle();
+  EXPECT_EQ(Wizard->DockPanelR->Width(), dock);
+  EXPECT_EQ(View->PaintBox->Width(), w);
+  EXPECT_EQ(View->PaintBox->Height(), h);
+  // The same again once active.
+  View->PaintBoxMouseDown(View->PaintBox, ui::mbLeft, {}, 5, h - 5);
+  View->PaintBoxMouseUp(View->PaintBox, ui::mbLeft, {}, 5, h - 5);
+  ui::testing::Settle();
+  EXPECT_EQ(View->PaintBox->Width(), w);
+  EXPECT_EQ(View->PaintBox->Height(), h);
+}
+
 }  // namespace
 }  // namespace zq::cad::cadtest
