@@ -63,6 +63,8 @@
 #include "modules/irregularities/ui/RPCConvertForm.h"
 #include "modules/drillstring/ModuleState.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
+#include "modules/drillstring/ui/PasswordForm.h"
+#include "modules/drillstring/UserModeAccess.h"
 #include "results/ValuesImport.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
@@ -286,8 +288,12 @@ void StartupUnits() {
   // The drill-string module: its options (Options.ini of its data folder)
   // and its material and formation databases.
   Step("drill-string module", [] { modules::drillstring::StartDrillstringModule(base::LibraryDirectory); });
-  // Its items in the main window's Tools, Drilling menu.
-  Step("drill-string windows", [] { modules::drillstring::InstallDrillStringWindows(); });
+  // Its items in the main window's Tools, Drilling menu, and the password
+  // dialog a user mode with an access code asks through.
+  Step("drill-string windows", [] {
+    modules::drillstring::InstallDrillStringWindows();
+    modules::drillstring::InstallPasswordDialog();
+  });
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
@@ -368,7 +374,10 @@ void ShutdownUnits() {
   Step("equation synthesis", [] { extlib::DoneSynthesisUnit(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
   Step("RPC III reader", [] { results::RPCReaderFactory = nullptr; });
-  Step("drill-string windows", [] { modules::drillstring::UninstallDrillStringWindows(); });
+  Step("drill-string windows", [] {
+    modules::drillstring::SetPasswordPrompt({});
+    modules::drillstring::UninstallDrillStringWindows();
+  });
   Step("drill-string module", [] { modules::drillstring::StopDrillstringModule(); });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
