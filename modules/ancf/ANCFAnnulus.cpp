@@ -22,10 +22,6 @@ constexpr int TextAnnulusRadii = 92440;
 
 const char* const EdgeNames[4] = {"Edge Ri", "Edge Ro", "Edge Phi-", "Edge Phi+"};
 
-graphics::IASCRec* AscInput(graphics::TGraphicElement* E) {
-  return E ? std::get_if<graphics::IASCRec>(&E->inpelem) : nullptr;
-}
-
 // A correction of the input: a warning, which a batch run writes to its log.
 void Warn(int Text, const char* Fallback) {
   std::string text = base::LocalisedStrings(Text);
@@ -185,48 +181,10 @@ void TANCFAnnulus::RefreshFixation() {
 
 void TANCFAnnulus::CreateGE() {
   TCustomANCFShell::CreateGE();
-  graphics::IASCRec* asc = AscInput(ANCFBodyGE);
-  if (!asc || Nr < 1 || Nphi < 1) return;
-  const int n1 = GetNGOStep() + 1;
-  const int W = n1 * Nr + 1, rows = n1 * Nphi + 1;
-  asc->VertexArray.assign(size_t(W) * size_t(rows), TVector3(0.0));
-  asc->AscVertexCount = W * rows;
-  asc->TriangleArray.clear();
-  for (int r = 0; r < n1 * Nphi; ++r)
-    for (int c = 0; c < n1 * Nr; ++c) {
-      const int d = c + r * W;
-      asc->TriangleArray.push_back({d + 1, d + 2, d + 1 + W});
-      asc->TriangleArray.push_back({d + 2, d + 2 + W, d + 1 + W});
-    }
-  asc->AscFaceCount = int(asc->TriangleArray.size());
+  CreateGridPicture(Nr, Nphi);
 }
 
-void TANCFAnnulus::ComputeGO() {
-  // During a run the element frames follow the nodes already.
-  const sim::TTreeInfo* ti = sim::GetTreeInfo(1);
-  if (std::fabs(ti ? ti->Time() : 0.0) <= 1e-12) ComputeFCoordinatesOnly();
-  graphics::IASCRec* asc = AscInput(ANCFBodyGE);
-  if (asc && Nr > 0 && Nphi > 0) {
-    const int n1 = GetNGOStep() + 1;
-    graphics::DsplRec* d = ANCFBodyGE->datelem.get();
-    size_t p = 0;
-    for (int r = 0; r <= n1 * Nphi; ++r)
-      for (int c = 0; c <= n1 * Nr; ++c, ++p) {
-        const int er = std::min(r / n1, Nphi - 1), ec = std::min(c / n1, Nr - 1);
-        const TCustomANCFElement* e = GetElement(ec + er * Nr);
-        const auto* t = ec < int(TemplateList.size())
-                            ? dynamic_cast<const TANCFRectangleTemplate*>(TemplateList[size_t(ec)].get())
-                            : nullptr;
-        if (!e || !t || t->B == 0) continue;
-        const double x = t->A / 2 - t->A / n1 * (r - n1 * er);
-        const double y = -t->B / 2 + t->B / n1 * (c - n1 * ec);
-        const TVector3 local = A0Frame.T_mul(e->GetPoint0(x * (t->Epsilon * y / t->B + 1), y) - R0Frame);
-        if (p < asc->VertexArray.size()) asc->VertexArray[p] = local;
-        if (d && p < d->apnt.size()) d->apnt[p] = local;
-      }
-  }
-  if (ANCFBodyGE) ANCFBodyGE->SetModified(true);
-  if (GO) GO->Refresh();
-}
+// An element's x runs against the picture's rows here.
+void TANCFAnnulus::ComputeGO() { ComputeGridPicture(Nr, Nphi, -1); }
 
 }  // namespace zq::modules::ancf

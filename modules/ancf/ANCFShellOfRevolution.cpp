@@ -22,10 +22,6 @@ constexpr int TextTorusRadii = 92441;
 
 const char* const SREdgeNames[4] = {"Edge R1", "Edge R2", "Edge Phi-", "Edge Phi+"};
 
-graphics::IASCRec* AscInput(graphics::TGraphicElement* E) {
-  return E ? std::get_if<graphics::IASCRec>(&E->inpelem) : nullptr;
-}
-
 bool FullTurn(double a0, double a1) { return std::fabs((a1 - a0) / kTwoPi - 1) < 1e-8; }
 
 }  // namespace
@@ -179,49 +175,10 @@ void TANCFCustomSR::Init() {
 
 void TANCFCustomSR::CreateGE() {
   TCustomANCFShell::CreateGE();
-  graphics::IASCRec* asc = AscInput(ANCFBodyGE);
-  if (!asc || NS < 1 || NAlpha < 1) return;
-  const int n1 = GetNGOStep() + 1;
-  const int W = n1 * NS + 1, rows = n1 * NAlpha + 1;
-  asc->VertexArray.assign(size_t(W) * size_t(rows), TVector3(0.0));
-  asc->AscVertexCount = W * rows;
-  asc->TriangleArray.clear();
-  for (int r = 0; r < n1 * NAlpha; ++r)
-    for (int c = 0; c < n1 * NS; ++c) {
-      const int d = c + r * W;
-      asc->TriangleArray.push_back({d + 1, d + 2, d + 1 + W});
-      asc->TriangleArray.push_back({d + 2, d + 2 + W, d + 1 + W});
-    }
-  asc->AscFaceCount = int(asc->TriangleArray.size());
+  CreateGridPicture(NS, NAlpha);
 }
 
-void TANCFCustomSR::ComputeGO() {
-  // During a run the element frames follow the nodes already.
-  const sim::TTreeInfo* ti = sim::GetTreeInfo(1);
-  if (std::fabs(ti ? ti->Time() : 0.0) <= 1e-12) ComputeFCoordinatesOnly();
-  graphics::IASCRec* asc = AscInput(ANCFBodyGE);
-  if (asc && NS > 0 && NAlpha > 0) {
-    const int n1 = GetNGOStep() + 1;
-    graphics::DsplRec* d = ANCFBodyGE->datelem.get();
-    size_t p = 0;
-    for (int r = 0; r <= n1 * NAlpha; ++r)
-      for (int c = 0; c <= n1 * NS; ++c, ++p) {
-        const int er = std::min(r / n1, NAlpha - 1), ec = std::min(c / n1, NS - 1);
-        const TCustomANCFElement* e = GetElement(ec + er * NS);
-        const auto* t = ec < int(TemplateList.size())
-                            ? dynamic_cast<const TANCFRectangleTemplate*>(TemplateList[size_t(ec)].get())
-                            : nullptr;
-        if (!e || !t || t->B == 0) continue;
-        const double x = -t->A / 2 + t->A / n1 * (r - n1 * er);
-        const double y = -t->B / 2 + t->B / n1 * (c - n1 * ec);
-        const TVector3 local = A0Frame.T_mul(e->GetPoint0(x * (t->Epsilon * y / t->B + 1), y) - R0Frame);
-        if (p < asc->VertexArray.size()) asc->VertexArray[p] = local;
-        if (d && p < d->apnt.size()) d->apnt[p] = local;
-      }
-  }
-  if (ANCFBodyGE) ANCFBodyGE->SetModified(true);
-  if (GO) GO->Refresh();
-}
+void TANCFCustomSR::ComputeGO() { ComputeGridPicture(NS, NAlpha, 1); }
 
 // ---------------------------------------------------------------------------
 // TANCFTorus

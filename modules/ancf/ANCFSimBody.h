@@ -322,6 +322,14 @@ class TCustomANCFShell : public TCustomANCFBody {
  protected:
   bool fCanChangeFEShape = true;
   TShellElementShape fElementShape = sesTrapezoid;
+
+  // The picture of a shell of Cols × Rows trapezoid elements (element k at
+  // column k mod Cols, row k div Cols; the templates by column), each drawn
+  // as (NGOStep + 1)² squares: its triangles, and its vertices at the
+  // elements' points in the body's axes (their frames computed first while
+  // no run has started). XSign turns an element's x against the rows.
+  void CreateGridPicture(int Cols, int Rows);
+  void ComputeGridPicture(int Cols, int Rows, double XSign);
 };
 
 }  // namespace zq::modules::ancf

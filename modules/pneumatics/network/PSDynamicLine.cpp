@@ -45,20 +45,7 @@ double TPSDynamicLine::FDarcy(double Re) const {
     return f0 + (f1 - f0) * (Re - 2000) / 2000;
   }
   double f = 0.3164 / std::pow(Re, 0.25);
-  if (E2D > 0) {
-    for (int k = 0; k < 50; ++k) {
-      const double r = 1.14 - 2 * std::log10(E2D + 9.35 / (Re * std::sqrt(f)));
-      const double next = 1 / (r * r);
-      const bool done = std::fabs(next - f) <= 1e-6 * f;
-      f = next;
-      if (done) break;
-    }
-    if (Re > 200 / (std::sqrt(f) * E2D)) {
-      const double r = 1.14 - 2 * std::log10(E2D);
-      f = 1 / (r * r);
-    }
-  }
-  return f;
+  return E2D > 0 ? ColebrookFriction(Re, E2D, f) : f;
 }
 
 
