@@ -43,13 +43,9 @@ void ListFluidData(const ds::TFluid& Fluid, bool& Bad) {
 }  // namespace
 
 int ListDatabaseCommand(const std::string& FileName, const std::string& OutFileName) {
-  std::error_code ec;
   // The unit captions are texts of the string file beside the program.
   LoadProgramStrings();
-  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
-    std::cerr << "zqrun: the database file \"" << FileName << "\" does not exist\n";
-    return 1;
-  }
+  if (!InputFileExists(FileName, "the database file")) return 1;
   ds::TXMLDocument doc;
   if (!doc.LoadFromFile(FileName)) {
     std::cerr << "zqrun: cannot read the database file " << FileName << ": " << doc.LastError() << "\n";

@@ -23,11 +23,7 @@ namespace ds = modules::drillstring;
 int FluidEditorCommand(const std::string& FileName, const std::string& Caption, bool Rheology,
                        const std::string& PictureFile) {
   LoadProgramStrings();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec)) {
-    std::cerr << "zqrun: the fluid database \"" << FileName << "\" does not exist\n";
-    return 1;
-  }
+  if (!InputFileExists(FileName, "the fluid database")) return 1;
   ds::TXMLDocument doc;
   if (!doc.LoadFromFile(FileName) || doc.DocumentElement().NodeName() != "FluidDatabase") {
     std::cerr << "zqrun: " << FileName << " is no fluid database\n";

@@ -22,9 +22,7 @@ namespace {
 class TModuleSession {
  public:
   TModuleSession() {
-    std::error_code ec;
-    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    if (!ec) base::LibraryDirectory = (exe.parent_path().parent_path() / "libs" / "zq").string();
+    if (const std::string lib = ProgramLibraryFolder(); !lib.empty()) base::LibraryDirectory = lib;
     try {
       ds::StartDrillstringModule(base::LibraryDirectory);
     } catch (const std::exception& e) {
@@ -64,11 +62,7 @@ int PipesCommand(const std::string& FileName, int argc, char** argv) {
     std::cerr << "zqrun: the fluid density \"" << fluidText << "\" is no number\n";
     return 2;
   }
-  std::error_code ec;
-  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
-    std::cerr << "zqrun: the pipe file \"" << FileName << "\" does not exist\n";
-    return 1;
-  }
+  if (!InputFileExists(FileName, "the pipe file")) return 1;
   TModuleSession session;
   ds::TXMLDocument doc;
   if (!doc.LoadFromFile(FileName)) {
