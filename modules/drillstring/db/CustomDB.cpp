@@ -421,6 +421,26 @@ TColor* TCustomDBItem::GetColorValueRef(const TCustomDBParameter&) { return null
 std::string TCustomDBItem::GetStringValue(const TCustomDBParameter&) const { return {}; }
 bool TCustomDBItem::SetStringValue(const TCustomDBParameter&, const std::string&) { return false; }
 
+std::string TCustomDBItem::NameOrCommentValue(const TCustomDBParameter& aParameter) const {
+  if (aParameter.Index == 1) return Caption();
+  if (aParameter.Index == 2) return Comment;
+  return {};
+}
+
+bool TCustomDBItem::SetNameOrComment(const TCustomDBParameter& aParameter, const std::string& aValue) {
+  if (aParameter.Index == 1) {
+    if (aValue == Caption()) return false;
+    SetCaption(aValue);
+    return true;
+  }
+  if (aParameter.Index == 2) {
+    if (aValue == Comment) return false;
+    Comment = aValue;
+    return true;
+  }
+  return false;
+}
+
 void TCustomDBItem::Assign(const TCustomDBItem& aSource) {
   SetCaption(aSource.fCaption);
   Comment = aSource.Comment;

@@ -218,6 +218,11 @@ class TCustomDBItem {
   virtual TColor* GetColorValueRef(const TCustomDBParameter& aParameter);
   virtual std::string GetStringValue(const TCustomDBParameter& aParameter) const;
   virtual bool SetStringValue(const TCustomDBParameter& aParameter, const std::string& aValue);
+  // Parameters 1 and 2 of the material, formation and fluid databases: the
+  // item's name and its comment (empty, or false with nothing changed, for
+  // any other parameter; the setter answers whether the value changed).
+  std::string NameOrCommentValue(const TCustomDBParameter& aParameter) const;
+  bool SetNameOrComment(const TCustomDBParameter& aParameter, const std::string& aValue);
   virtual std::string GetXMLTagName() const { return {}; }
   virtual void Assign(const TCustomDBItem& aSource);
   virtual bool EqualTo(const TCustomDBItem& aSource) const;

@@ -150,25 +150,9 @@ double* TMaterial::GetNumericValueRef(const TCustomDBParameter& p) {
 
 TColor* TMaterial::GetColorValueRef(const TCustomDBParameter& p) { return p.Index == 3 ? &Color : nullptr; }
 
-std::string TMaterial::GetStringValue(const TCustomDBParameter& p) const {
-  if (p.Index == 1) return Caption();
-  if (p.Index == 2) return Comment;
-  return {};
-}
+std::string TMaterial::GetStringValue(const TCustomDBParameter& p) const { return NameOrCommentValue(p); }
 
-bool TMaterial::SetStringValue(const TCustomDBParameter& p, const std::string& v) {
-  if (p.Index == 1) {
-    if (v == Caption()) return false;
-    SetCaption(v);
-    return true;
-  }
-  if (p.Index == 2) {
-    if (v == Comment) return false;
-    Comment = v;
-    return true;
-  }
-  return false;
-}
+bool TMaterial::SetStringValue(const TCustomDBParameter& p, const std::string& v) { return SetNameOrComment(p, v); }
 
 void TMaterial::Assign(const TCustomDBItem& aSource) {
   TCustomDBItem::Assign(aSource);
@@ -397,25 +381,9 @@ void TFormation::SetParameterIndexValue(const TCustomDBParameter& p, int v) {
   if (p.Index == 10) FormationType = v;
 }
 
-std::string TFormation::GetStringValue(const TCustomDBParameter& p) const {
-  if (p.Index == 1) return Caption();
-  if (p.Index == 2) return Comment;
-  return {};
-}
+std::string TFormation::GetStringValue(const TCustomDBParameter& p) const { return NameOrCommentValue(p); }
 
-bool TFormation::SetStringValue(const TCustomDBParameter& p, const std::string& v) {
-  if (p.Index == 1) {
-    if (v == Caption()) return false;
-    SetCaption(v);
-    return true;
-  }
-  if (p.Index == 2) {
-    if (v == Comment) return false;
-    Comment = v;
-    return true;
-  }
-  return false;
-}
+bool TFormation::SetStringValue(const TCustomDBParameter& p, const std::string& v) { return SetNameOrComment(p, v); }
 
 void TFormation::Assign(const TCustomDBItem& aSource) {
   TCustomDBItem::Assign(aSource);

@@ -459,26 +459,14 @@ TColor* TFluid::GetColorValueRef(const TCustomDBParameter& aParameter) {
 
 std::string TFluid::GetStringValue(const TCustomDBParameter& aParameter) const {
   switch (aParameter.Index) {
-    case 1: return Caption();
-    case 2: return Comment;
     case 6:
     case 10: return "(...)";
-    default: return {};
+    default: return NameOrCommentValue(aParameter);
   }
 }
 
 bool TFluid::SetStringValue(const TCustomDBParameter& aParameter, const std::string& aValue) {
-  if (aParameter.Index == 1) {
-    if (aValue == Caption()) return false;
-    SetCaption(aValue);
-    return true;
-  }
-  if (aParameter.Index == 2) {
-    if (aValue == Comment) return false;
-    Comment = aValue;
-    return true;
-  }
-  return false;
+  return SetNameOrComment(aParameter, aValue);
 }
 
 void TFluid::Assign(const TCustomDBItem& aSource) {
