@@ -168,7 +168,9 @@ class TPSConnection : public TPSCustomElement {
  public:
   explicit TPSConnection(TPneumaticSystem* Owner) : TPSCustomElement(Owner) {}
 
-  TPSCustomNode* GetNode(int i) const { return nodes[i - 1]; }
+  // The node at end i (1 or 2) the flow runs to or from; a valve may put
+  // the exhaust in place of its end 1.
+  virtual TPSCustomNode* GetNode(int i) const { return nodes[i - 1]; }
   void SetNode(int i, TPSCustomNode* Node) { nodes[i - 1] = Node; }
   // Differences of the flow over DifferenceStep(end) at each end that is
   // set.
@@ -288,26 +290,6 @@ class TPSLine : public TPSConnection {
   bool NikuradseModel = false;
   bool FirstComputation = true;
   double AirMass = 0;
-};
-
-// A height-control valve or a compressor, kept as its record: the key's
-// value, its end nodes and its other statements (nested records included)
-// are written back in place. It passes no air; a run refuses a system that
-// holds one (Verify).
-class TPSKeptConnection : public TPSConnection {
- public:
-  TPSKeptConnection(TPneumaticSystem* Owner, const std::string& Key, const std::string& Value);
-  std::string GetName() const override;
-  double ComputeFlowRate() override { return mdot = 0; }
-  std::string ModelTypeName() const override { return SaveIdent; }
-  std::string DataText() const override { return fValue; }
-  void SaveExtraData(std::vector<std::string>& Lines) override { Lines.insert(Lines.end(), Extra.begin(), Extra.end()); }
-  bool ReadExtraParameter(const std::string& Key, const std::string& Value, int& Err) override;
-  bool Verify(std::vector<std::string>& Messages) override;
-  // The names of its ends as read (kept when they resolve to no node).
-  std::vector<std::string> Extra;
-  std::string fValue;
-  bool IsCompressor() const { return SaveIdent == "compressor_data"; }
 };
 
 }  // namespace zq::modules::pneumatics
