@@ -93,6 +93,7 @@ void SimulationStarts(bool Start) {
       a->SetPSEnabled(inSystem && !RunServices().InAnalysis());
       a->SimulationStart();
     }
+    RunServices().Restarts = 0;
     // The differential models start from their start state.
     for (TPSSimAirSpring* a : DiffAirSprings()) a->SimulationStart();
     RunServices().RunStartFlag = true;
@@ -178,7 +179,8 @@ std::string PneumaticsReport(const std::string& Indent) {
     for (const auto& v : s->HCVList) {
       out += Indent + "  valve \"" + v->GetName() + "\": mode " + std::to_string(v->fValveMode) + ", state " +
              std::to_string(int(v->AHCVState)) + ", angle " + number(v->fAngle) + ", flow " + number(v->mdot) +
-             " kg/s, supply " + (v->GetNode(1) == s->Exhaust.get() ? "exhaust" : "node1") + ", switches";
+             " kg/s, supply " + (v->GetNode(1) == s->Exhaust.get() ? "exhaust" : "node1") + ", restarts " +
+             std::to_string(RunServices().Restarts) + ", switches";
       for (const auto& w : v->Switches)
         out += " " + number(w.Time) + ":" + std::to_string(w.Mode) + ":" + std::to_string(w.State);
       out += "\n";
