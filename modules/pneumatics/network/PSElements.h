@@ -177,8 +177,12 @@ class TPSConnection : public TPSCustomElement {
   virtual void ComputeJacobians();
   // The pressure step of those differences at end 0 or 1: +10 Pa.
   virtual double DifferenceStep(int /*End*/) const { return 10; }
-  virtual double GetData(int i) { return fData[size_t(i)]; }
-  virtual void SetData(int i, double Value) { fData[size_t(i)] = Value; }
+  // Parameter i; 0, and nothing set, outside the parameters (a valve has
+  // none).
+  virtual double GetData(int i) { return i >= 0 && size_t(i) < fData.size() ? fData[size_t(i)] : 0; }
+  virtual void SetData(int i, double Value) {
+    if (i >= 0 && size_t(i) < fData.size()) fData[size_t(i)] = Value;
+  }
   virtual double GetMDotNode(int /*i*/) const { return mdot; }
   virtual double GetMassFlow() const { return mdot; }
   // Extra statements of the record after the node lines.

@@ -514,6 +514,45 @@ TEST_F(ValveTest, ACompressorRampsUpAndFadesOut) {
   EXPECT_EQ(c.ComputeFlowRate(), 0);
 }
 
+// A run that ended with the compressor fading out leaves no flow for the
+// next run's start: its fade begins again only at a switch-off.
+TEST_F(ValveTest, ACompressorStartsANewRunWithoutTheLastFade) {
+  SetTau(100);
+  TSteppedSystem rig;
+  TPSRigidChamber& tank = rig.AddChamber(0.1, 0.7e6, 1);
+  rig.S.CompressorList.push_back(std::make_unique<TPSCompressor>(&rig.S));
+  TPSCompressor& c = *rig.S.CompressorList.back();
+  c.SetNode(1, &tank);
+  rig.Start();
+  c.CompressorMode = 1;
+  rig.t = 1;
+  c.ComputeFlowRate();
+  tank.SetPressure(Patm + 0.9e6);
+  c.SingleStepEnd();
+  ASSERT_EQ(c.CompressorMode, 0);
+  ASSERT_LT(c.mdotStart, 0);
+  rig.S.SimulationStart(false);
+  rig.t = 0;
+  rig.Start();
+  EXPECT_EQ(c.ComputeFlowRate(), 0);
+  rig.t = 0.05;
+  EXPECT_EQ(c.ComputeFlowRate(), 0);
+}
+
+// A valve has no parameters: every one reads 0 and setting one changes
+// nothing (its nozzle is sized from its data at the start).
+TEST_F(ValveTest, AValveHasNoParameters) {
+  TPneumaticSystem s;
+  TPSHCV v(&s);
+  EXPECT_EQ(v.NParams(), 0);
+  for (int i : {-1, 0, 1, 2, 5}) {
+    v.SetData(i, 7);
+    EXPECT_EQ(v.GetData(i), 0) << i;
+  }
+  EXPECT_EQ(v.NParams(), 0);
+  EXPECT_EQ(v.DataText(), "");
+}
+
 // Without end 2 a connection has no pressure drop; the compressor's is the
 // gauge pressure it works against, 0 without end 1.
 TEST_F(ValveTest, PressureDropsOfSingleEndedConnections) {
