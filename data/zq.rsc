@@ -1869,3 +1869,8 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 1725=Rotational speed
 140032=Viscosity
 190020=Density
+2399=Flow, l/min
+2447=Delivered flow, l/min
+2457=The compressor %s has no model.
+2458=The height-control valve %s has no model.
+2459=The height-control valve %s has no handle variable.

@@ -8,6 +8,7 @@
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
 #include "modules/pneumatics/network/PSManager.h"
+#include "modules/pneumatics/network/PSValves.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
 #include "platform/rtl/Format.h"
@@ -64,7 +65,7 @@ void TPSNode::ComputeEquation(numerics::MatrRPtr M, numerics::VectRPtr R, bool J
   const bool dynamic = Manager().PneumaticLineModel == plmDynamic;
   for (TPSConnection* c : LocalLineList) {
     if (!c->StaticModel) continue;
-    if (dynamic && dynamic_cast<TPSKeptConnection*>(c) && !static_cast<TPSKeptConnection*>(c)->IsCompressor()) continue;
+    if (dynamic && dynamic_cast<TPSHCV*>(c)) continue;
     if (c->GetNode(1) == this) {
       R[k] -= c->mdot;
       if (Jacobian) {
@@ -122,7 +123,7 @@ void TPSChamber::ComputeEquation(numerics::MatrRPtr M, numerics::VectRPtr R, boo
     if (c->GetNode(1) == this) {
       M[k][k] -= c->Jacobians[0] * e;
       if (TPSCustomNode* o = c->GetNode(2); o && o->IndexInEq > 0) M[k][o->IndexInEq] -= c->Jacobians[1] * e;
-    } else {
+    } else if (c->GetNode(2) == this) {
       M[k][k] += c->Jacobians[1] * e;
       if (TPSCustomNode* o = c->GetNode(1); o && o->IndexInEq > 0) M[k][o->IndexInEq] += c->Jacobians[0] * e;
     }
@@ -176,7 +177,7 @@ void TPSConnection::ComputeJacobians() {
   if (!StaticModel) return;
   const double remembered = mdot;
   for (int i = 0; i < 2; ++i) {
-    TPSCustomNode* node = nodes[i];
+    TPSCustomNode* node = GetNode(i + 1);
     if (!node) {
       Jacobians[i] = 0;
       continue;
@@ -192,8 +193,8 @@ void TPSConnection::ComputeJacobians() {
 }
 
 double TPSConnection::PressureDrop() const {
-  if (!nodes[0] || !nodes[1]) return 0;
-  return nodes[0]->GetPressure() - nodes[1]->GetPressure();
+  if (!GetNode(1) || !GetNode(2)) return 0;
+  return GetNode(1)->GetPressure() - GetNode(2)->GetPressure();
 }
 
 std::string TPSConnection::DataText() const {
@@ -226,15 +227,17 @@ double TPSConnection::ReynoldsNumber(double v) {
 }
 
 bool TPSConnection::SetUpstreamState() {
-  PositiveFlow = nodes[0]->GetPressure() > nodes[1]->GetPressure();
+  TPSCustomNode* n1 = GetNode(1);
+  TPSCustomNode* n2 = GetNode(2);
+  PositiveFlow = n1->GetPressure() > n2->GetPressure();
   if (PositiveFlow) {
-    p1 = nodes[0]->GetPressure();
-    p2 = nodes[1]->GetPressure();
-    ro1 = nodes[0]->GetDensity();
+    p1 = n1->GetPressure();
+    p2 = n2->GetPressure();
+    ro1 = n1->GetDensity();
   } else {
-    p2 = nodes[0]->GetPressure();
-    p1 = nodes[1]->GetPressure();
-    ro1 = nodes[1]->GetDensity();
+    p2 = n1->GetPressure();
+    p1 = n2->GetPressure();
+    ro1 = n2->GetDensity();
   }
   T1 = ReferenceTemperature;
   return PositiveFlow;
@@ -269,7 +272,7 @@ void TPSOrifice::SimulationStart() {
 
 double TPSOrifice::ComputeFlowRate() {
   mdot = 0;
-  if (!nodes[0] || !nodes[1] || C <= 0) return mdot;
+  if (!GetNode(1) || !GetNode(2) || C <= 0) return mdot;
   SetUpstreamState();
   // No air flows out of a vacuum (and x would be no number).
   if (!(p1 > 0)) return mdot;
@@ -322,9 +325,9 @@ double TPSOrifice::DifferenceStep(int End) const {
   // it gives the Newton iteration a slope far below the law's, and it
   // overshoots and cycles. The step stays on the side of the bend where the
   // pressures are, and above their rounding.
-  if (!nodes[0] || !nodes[1]) return 10;
-  const double drop = nodes[0]->GetPressure() - nodes[1]->GetPressure();
-  const double pu = std::max(nodes[0]->GetPressure(), nodes[1]->GetPressure());
+  if (!GetNode(1) || !GetNode(2)) return 10;
+  const double drop = GetNode(1)->GetPressure() - GetNode(2)->GetPressure();
+  const double pu = std::max(GetNode(1)->GetPressure(), GetNode(2)->GetPressure());
   if (!(pu > 0)) return 10;
   const double width = std::pow(RStar * AtmosphericPressure, 2) / pu;
   if (!(width < 40)) return 10;
@@ -336,7 +339,7 @@ double TPSOrifice::DifferenceStep(int End) const {
 
 double TPSOrifice::Velocity() {
   if (Area <= 0) return 0;
-  if (nodes[0] && nodes[1]) SetUpstreamState();
+  if (GetNode(1) && GetNode(2)) SetUpstreamState();
   return ro1 > 0 ? mdot / (ro1 * Area) : 0;
 }
 
@@ -505,34 +508,6 @@ bool TPSLine::Verify(std::vector<std::string>& Messages) {
     ok = false;
   }
   return ok;
-}
-
-// ---------------------------------------------------------------- kept valves and compressors
-
-TPSKeptConnection::TPSKeptConnection(TPneumaticSystem* Owner, const std::string& Key, const std::string& Value)
-    : TPSConnection(Owner), fValue(Value) {
-  SaveIdent = Key;
-}
-
-std::string TPSKeptConnection::GetName() const {
-  if (!fPS) return IsCompressor() ? "Compressor0" : "Valve0";
-  return IsCompressor() ? NumberedName("Compressor", PositionIn(fPS->CompressorList, this))
-                        : NumberedName("Valve", PositionIn(fPS->HCVList, this));
-}
-
-bool TPSKeptConnection::ReadExtraParameter(const std::string& Key, const std::string& Value, int&) {
-  // Everything up to the next connection's key belongs to it, its end nodes
-  // included (which may be air springs or the exhaust).
-  if (Key == "line_data" || Key == "orifice_data" || Key == "hcv_data" || Key == "compressor_data" || Key == "name" ||
-      Key == "enabled" || Key == "nnodes" || Key == "node_pressure" || Key == "rigid_chamber_data")
-    return false;
-  Extra.push_back("  " + Key + "=" + Value + ";");
-  return true;
-}
-
-bool TPSKeptConnection::Verify(std::vector<std::string>& Messages) {
-  Messages.push_back(TextWithArgument(TextElementNotComputed, FullName(true)));
-  return false;
 }
 
 }  // namespace zq::modules::pneumatics

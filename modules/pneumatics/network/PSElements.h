@@ -168,15 +168,21 @@ class TPSConnection : public TPSCustomElement {
  public:
   explicit TPSConnection(TPneumaticSystem* Owner) : TPSCustomElement(Owner) {}
 
-  TPSCustomNode* GetNode(int i) const { return nodes[i - 1]; }
+  // The node at end i (1 or 2) the flow runs to or from; a valve may put
+  // the exhaust in place of its end 1.
+  virtual TPSCustomNode* GetNode(int i) const { return nodes[i - 1]; }
   void SetNode(int i, TPSCustomNode* Node) { nodes[i - 1] = Node; }
   // Differences of the flow over DifferenceStep(end) at each end that is
   // set.
   virtual void ComputeJacobians();
   // The pressure step of those differences at end 0 or 1: +10 Pa.
   virtual double DifferenceStep(int /*End*/) const { return 10; }
-  virtual double GetData(int i) { return fData[size_t(i)]; }
-  virtual void SetData(int i, double Value) { fData[size_t(i)] = Value; }
+  // Parameter i; 0, and nothing set, outside the parameters (a valve has
+  // none).
+  virtual double GetData(int i) { return i >= 0 && size_t(i) < fData.size() ? fData[size_t(i)] : 0; }
+  virtual void SetData(int i, double Value) {
+    if (i >= 0 && size_t(i) < fData.size()) fData[size_t(i)] = Value;
+  }
   virtual double GetMDotNode(int /*i*/) const { return mdot; }
   virtual double GetMassFlow() const { return mdot; }
   // Extra statements of the record after the node lines.
@@ -288,26 +294,6 @@ class TPSLine : public TPSConnection {
   bool NikuradseModel = false;
   bool FirstComputation = true;
   double AirMass = 0;
-};
-
-// A height-control valve or a compressor, kept as its record: the key's
-// value, its end nodes and its other statements (nested records included)
-// are written back in place. It passes no air; a run refuses a system that
-// holds one (Verify).
-class TPSKeptConnection : public TPSConnection {
- public:
-  TPSKeptConnection(TPneumaticSystem* Owner, const std::string& Key, const std::string& Value);
-  std::string GetName() const override;
-  double ComputeFlowRate() override { return mdot = 0; }
-  std::string ModelTypeName() const override { return SaveIdent; }
-  std::string DataText() const override { return fValue; }
-  void SaveExtraData(std::vector<std::string>& Lines) override { Lines.insert(Lines.end(), Extra.begin(), Extra.end()); }
-  bool ReadExtraParameter(const std::string& Key, const std::string& Value, int& Err) override;
-  bool Verify(std::vector<std::string>& Messages) override;
-  // The names of its ends as read (kept when they resolve to no node).
-  std::vector<std::string> Extra;
-  std::string fValue;
-  bool IsCompressor() const { return SaveIdent == "compressor_data"; }
 };
 
 }  // namespace zq::modules::pneumatics

@@ -34,6 +34,17 @@ struct TPSRunServices {
   // state of snapshot 2 brought back. Empty: nothing.
   std::function<void()> KeepReachedState;
   std::function<void()> RestoreAcceptedState;
+  // The initial computation before a run is going on; empty: never.
+  std::function<bool()> InitialComputation;
+  bool InInitialComputation() const { return InitialComputation && InitialComputation(); }
+  // Tells the first tree to begin its integration anew (a valve switched);
+  // empty: nothing. Restarts counts the requests.
+  std::function<void()> RestartFirstTree;
+  int Restarts = 0;
+  void RestartIntegration() {
+    ++Restarts;
+    if (RestartFirstTree) RestartFirstTree();
+  }
 };
 TPSRunServices& RunServices();
 

@@ -13,6 +13,7 @@
 #include "numerics/Gauss.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "results/VariableInfo.h"
 
 namespace zq::modules::pneumatics {
 
@@ -231,8 +232,7 @@ int TPneumaticSystem::ReadClassParameters(base::TReadUtil& Reader, std::string& 
     if (IsHeaderStatement(S)) {
       if (k == localEnd && k != 0) continue;
       if (k == grvar && k != 0) {
-        // A valve's control variable: kept with the valve's record.
-        if (auto* kept = dynamic_cast<TPSKeptConnection*>(LastConnection)) kept->Extra.push_back("  " + S + ";");
+        ReadHandleVariable(Reader);
         continue;
       }
       return k;
@@ -247,6 +247,46 @@ int TPneumaticSystem::ReadClassParameters(base::TReadUtil& Reader, std::string& 
       Reader.Err_Code = 0;
     }
   }
+}
+
+void TPneumaticSystem::ReadHandleVariable(base::TReadUtil& Reader) {
+  auto* raw = new results::TVariableInfo(nullptr);
+  results::TVariableInfo* v = raw;
+  std::string next;
+  const int32_t before = Reader.Err_Code;
+  results::TVariableInfo::Read(v, raw, next, Reader, 1);
+  if (v != raw) delete raw;
+  std::unique_ptr<results::TVariableInfo> variable(v);
+  // The record ends at the first statement that is not a variable's: it is
+  // the system's again (the next connection, as a valve's extras are
+  // written last). A statement the variable refused leaves the valve
+  // without it, reported; the rest of the system is read on.
+  if (Reader.Err_Code != 0 && before == 0 && !next.empty() && !IsHeaderStatement(next)) {
+    const bool notVariables = Reader.Err_Code == 7;
+    Reader.Err_Code = 0;
+    Reader.FlagEnd = false;
+    if (notVariables) {
+      Reader.line = next + ";" + Reader.line;
+    } else {
+      // A type the variable reader does not know it has reported itself.
+      std::string key, value;
+      base::SplitKeyValue(next, key, value);
+      if (key != "type")
+        base::ShowProgramMessage(base::LocalisedStrings(347) + next, base::mtError, {base::mbOK}, 0, false);
+      variable.reset();
+    }
+  }
+  // "with localend;" after the record ends the base reader's pass only.
+  Reader.LocalEnd = false;
+  if (!variable) return;
+  switch (variable->CompatibleWithCurrentObject(false)) {
+    case results::vwdRemove: variable.reset(); break;
+    case results::vwdIgnore:
+    case results::vwdCancel: variable->Ignored = true; break;
+    default: break;
+  }
+  if (auto* valve = dynamic_cast<TPSHCV*>(LastConnection); valve && variable)
+    valve->SetHandleVariable(std::move(variable));
 }
 
 bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& Value, int& Err) {
@@ -290,11 +330,12 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
       // The coefficient goes into the field of the present model.
       o->SetData(1, o->fData[1]);
     }
-  } else if (Key == "hcv_data" || Key == "compressor_data") {
-    auto c = std::make_unique<TPSKeptConnection>(this, Key, Value);
-    if (Key == "compressor_data") c->ShouldDoubleNodes = false;
-    LastConnection = c.get();
-    (Key == "hcv_data" ? HCVList : CompressorList).push_back(std::move(c));
+  } else if (Key == "hcv_data") {
+    HCVList.push_back(std::make_unique<TPSHCV>(this));
+    LastConnection = HCVList.back().get();
+  } else if (Key == "compressor_data") {
+    CompressorList.push_back(std::make_unique<TPSCompressor>(this));
+    LastConnection = CompressorList.back().get();
   } else if (Key == "node1" || Key == "node2") {
     if (LastConnection) LastConnection->SetNode(Key == "node1" ? 1 : 2, NameToNode(base::UnquoteValue(Value)));
   } else {
@@ -373,7 +414,8 @@ void TPneumaticSystem::SimulationStart(bool Start) {
   ForEachConnection([this](TPSConnection* c) {
     c->mdot = c->mdotprev1 = c->mdotprev2 = c->mdotprev = 0;
     for (int i = 1; i <= 2; ++i) {
-      TPSCustomNode* node = c->GetNode(i);
+      // The ends as set: a valve joins its supply whatever side it starts on.
+      TPSCustomNode* node = c->nodes[i - 1];
       if (!node) continue;
       node->LocalLineList.push_back(c);
       const bool lineNode = std::any_of(NodeList.begin(), NodeList.end(), [node](const auto& n) { return n.get() == node; });

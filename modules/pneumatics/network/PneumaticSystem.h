@@ -17,6 +17,11 @@
 //     orifice_data=<d mm>,<coefficient>,<b>; (one block per connection:
 //     node1="Rigid chamber1";                 lines, orifices, valves,
 //     node2="Node 1";                         compressors)
+//     hcv_model="<name>";                    (a valve's own statements,
+//     hcv_state=<mode>;                       then its handle variable's
+//     hcv_state_ident=<identifier>;           "with grvar;" record)
+//     compressor_model="<name>";             (a compressor's own)
+//     compressor_pmin=<MPa>; compressor_pmax=<MPa>;
 //   with localend;
 
 #include <functional>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "modules/pneumatics/network/PSElements.h"
+#include "modules/pneumatics/network/PSValves.h"
 #include "numerics/DyxSt.h"
 
 namespace zq {
@@ -136,8 +142,8 @@ class TPneumaticSystem {
   std::vector<std::unique_ptr<TPSOrifice>> OrificeList;
   std::vector<std::unique_ptr<TPSRigidChamber>> RigidChamberList;
   std::vector<std::unique_ptr<TPSNode>> NodeList;
-  std::vector<std::unique_ptr<TPSKeptConnection>> HCVList;
-  std::vector<std::unique_ptr<TPSKeptConnection>> CompressorList;
+  std::vector<std::unique_ptr<TPSHCV>> HCVList;
+  std::vector<std::unique_ptr<TPSCompressor>> CompressorList;
   std::vector<TPSChamber*> ChamberList;  // not owned, collected at run start
   std::vector<std::unique_ptr<TSubPS>> SubPSList;
   // The tree's times (the first tree's while unset).
@@ -151,6 +157,9 @@ class TPneumaticSystem {
   numerics::VectRPtr QVect, hQVect;
 
  private:
+  // The "with grvar;" record just begun: the handle variable of the valve
+  // read last.
+  void ReadHandleVariable(base::TReadUtil& Reader);
   void FreeStaticSystem();
   void Newton();
   void StepEndNodes();

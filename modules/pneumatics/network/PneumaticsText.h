@@ -11,6 +11,14 @@ inline constexpr int TextRigidChamberWithoutAir = 92641;
 // "%s: this kind of pneumatic element is not computed in a run."
 inline constexpr int TextElementNotComputed = 92642;
 
+// "The file %s is not found." (a valve or compressor model's file)
+inline constexpr int TextFileNotFound = 40021;
+// "The compressor %s has no model." / "The height-control valve %s has no
+// model." / "... has no handle variable."
+inline constexpr int TextCompressorWithoutModel = 2457;
+inline constexpr int TextValveWithoutModel = 2458;
+inline constexpr int TextValveWithoutHandle = 2459;
+
 // "%s: the air spring is joined to more than one enabled pneumatic system."
 inline constexpr int TextAirSpringInTwoSystems = 2286;
 

@@ -93,6 +93,7 @@ void SimulationStarts(bool Start) {
       a->SetPSEnabled(inSystem && !RunServices().InAnalysis());
       a->SimulationStart();
     }
+    RunServices().Restarts = 0;
     // The differential models start from their start state.
     for (TPSSimAirSpring* a : DiffAirSprings()) a->SimulationStart();
     RunServices().RunStartFlag = true;
@@ -119,6 +120,10 @@ void InitPneumaticsUnit() {
     sim::StoreStateSnapshot(2);
   };
   r.RestoreAcceptedState = [] { sim::RestoreStateSnapshot(2, false); };
+  r.InitialComputation = [] { return sim::InitialComputationRunning; };
+  r.RestartFirstTree = [] {
+    if (sim::TTreeInfo* tree = sim::GetTreeInfo(1)) tree->SetIntegrBegin(true);
+  };
   RigidChamberUserValues = [](double Pressure, double Mass) {
     // Only into a block the equations libraries were given.
     if (!sim::DllConnection.UVarsPtr) return;
@@ -171,6 +176,21 @@ std::string PneumaticsReport(const std::string& Indent) {
              " K, volume " + number(c->GetVolume()) + " m3, exponent " + number(c->n) + "\n";
     for (const auto& n : s->NodeList)
       out += Indent + "  node \"" + n->GetName() + "\": pressure " + number(n->GetPressure()) + " Pa\n";
+    for (const auto& v : s->HCVList) {
+      out += Indent + "  valve \"" + v->GetName() + "\": mode " + std::to_string(v->fValveMode) + ", state " +
+             std::to_string(int(v->AHCVState)) + ", angle " + number(v->fAngle) + ", flow " + number(v->mdot) +
+             " kg/s, supply " + (v->GetNode(1) == s->Exhaust.get() ? "exhaust" : "node1") + ", restarts " +
+             std::to_string(RunServices().Restarts) + ", switches";
+      for (const auto& w : v->Switches)
+        out += " " + number(w.Time) + ":" + std::to_string(w.Mode) + ":" + std::to_string(w.State);
+      out += "\n";
+    }
+    for (const auto& c : s->CompressorList) {
+      out += Indent + "  compressor \"" + c->GetName() + "\": mode " + std::to_string(c->CompressorMode) + ", flow " +
+             number(c->mdot) + " kg/s, switches";
+      for (const auto& w : c->Switches) out += " " + number(w.first) + ":" + std::to_string(w.second);
+      out += "\n";
+    }
     const double total = s->TotalAirMass() + s->GetLineAirMass();
     out += Indent + "  air " + number(total) + " kg, change since the first step end " +
            number(s->TotalMass0 > 0 ? total - s->TotalMass0 : 0) + " kg\n";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "modules/pneumatics/network/PneumaticsText.h"
 #include "modules/pneumatics/network/tests/PneumaticsTestSupport.h"
 
 namespace zq::modules::pneumatics::testing {
@@ -313,7 +314,11 @@ TEST_F(Record, BadStatementsAreReportedAndSkippedKeepingWhatWasRead) {
   EXPECT_NE(problems[0].find("\"PS 1.Orifice1\""), std::string::npos);
 }
 
-TEST_F(Record, ValvesAndCompressorsAreKeptAsTheirRecordText) {
+// A valve and a compressor with statements they do not take, an end that
+// names no node and a handle variable of a type no one knows: each is
+// reported and skipped, the rest is read (the compressor after the bad
+// variable too), and the run's check names what is missing.
+TEST_F(Record, ValvesAndCompressorsReportWhatTheyDoNotTakeAndReadOn) {
   const std::string text =
       "with pneumatics;\r\n  pneumatic_line_model=atlas;\r\n  npk_equation=false;\r\n"
       "  pneumatic_orifice_model=rounded;\r\npressure = gauge;\r\n  smooth_ast=false;\r\n"
@@ -324,12 +329,25 @@ TEST_F(Record, ValvesAndCompressorsAreKeptAsTheirRecordText) {
       "  compressor_data=;\r\n  node2=\"Rigid chamber1\";\r\n  cmpr_file=\"c.cmpr\";\r\n"
       "with localend;\r\n";
   ReadManagerText(text + "with end;\r\n");
-  EXPECT_TRUE(Messages.empty());
-  EXPECT_EQ(ManagerText(), text);
-  // They pass no air: a run refuses them.
+  ASSERT_EQ(Messages.size(), 3u);
+  EXPECT_NE(Messages[0].find("hcv_mode=1"), std::string::npos);
+  EXPECT_NE(Messages[1].find("\"position\""), std::string::npos);
+  EXPECT_NE(Messages[2].find("cmpr_file"), std::string::npos);
+  ASSERT_EQ(PSList().size(), 1u);
+  TPneumaticSystem& s = *PSList()[0];
+  ASSERT_EQ(s.HCVList.size(), 1u);
+  ASSERT_EQ(s.CompressorList.size(), 1u);
+  EXPECT_EQ(s.HCVList[0]->GetNode(1), s.NodeList[0].get());
+  EXPECT_EQ(s.HCVList[0]->GetNode(2), nullptr);
+  EXPECT_EQ(s.HCVList[0]->HandleVariable(), nullptr);
+  EXPECT_EQ(s.CompressorList[0]->GetNode(2), s.RigidChamberList[0].get());
   std::vector<std::string> problems;
   EXPECT_FALSE(Manager().Verify(problems, true));
-  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems, (std::vector<std::string>{TextWithArgument(2282, "\"PS 1.HCV1\""),
+                                                TextWithArgument(2458, "\"PS 1.HCV1\""),
+                                                TextWithArgument(2459, "\"PS 1.HCV1\""),
+                                                TextWithArgument(2282, "\"PS 1.Compressor1\""),
+                                                TextWithArgument(2457, "\"PS 1.Compressor1\"")}));
 }
 
 }  // namespace
