@@ -1869,3 +1869,12 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 1725=Rotational speed
 140032=Viscosity
 190020=Density
+$ Flexible bodies: the tire-road contact and the tire test rig.
+4027=Tread Young's modulus
+4028=Tread Poisson's ratio
+2439=Contact damping
+2440=Static friction factor
+2441=Sliding friction factor
+2442=Contact points along x
+2443=Contact points along y
+4036=Ground speed
