@@ -141,7 +141,9 @@ TTireTreadGeometryType TTireRoadContactParam::GeometryType() const {
 }
 
 void TTireRoadContactParam::SimulationStart() {
-  model::TCustomDataSet::SimulationStart();
+  // The items are plain numbers as often as bound identifiers: the set
+  // stays enabled either way (the data set's own start would switch it off
+  // for an unbound item).
   IntervalLeft.clear();
   IntervalRight.clear();
   for (curves::TCustomContinuum* c : TreadGeometry) c->Refresh();

@@ -60,8 +60,8 @@ class TTireRoadContactParam : public model::TCustomDataSet {
   // tgtNone when Verify is not 0; else tgtPeriodic for a repeat count,
   // tgtCircular for ribs.
   TTireTreadGeometryType GeometryType() const;
-  // The data set's start, then the ribs' lateral intervals (ribs with a
-  // usable geometry only; empty otherwise).
+  // The ribs' lateral intervals (ribs with a usable geometry only; empty
+  // otherwise). The set stays enabled whether its items are bound or not.
   void SimulationStart() override;
   // No usable geometry: always. Ribs: roy within some rib's interval (ends
   // included; the intervals of the last SimulationStart). Pattern: the point

@@ -186,6 +186,7 @@ TEST(TireRoadContact, RibsTouchWithinTheirEnds) {
   AddRib(c, -0.05, 0.05);
   AddRib(c, 0.08, 0.11);
   c.SimulationStart();
+  EXPECT_TRUE(c.Enabled);  // its items are plain numbers
   ASSERT_EQ(c.IntervalLeft, (std::vector<double>{-0.05, 0.08}));
   ASSERT_EQ(c.IntervalRight, (std::vector<double>{0.05, 0.11}));
   struct TCase {
