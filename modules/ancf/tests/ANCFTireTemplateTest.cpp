@@ -216,7 +216,8 @@ TEST(ANCFTireTemplate, SmallGridsAndSmallRadii) {
       EXPECT_EQ(T.ChordDistance(), 0.0);
       EXPECT_NEAR(-T.RoContact[2]._[3], 0.04, 1e-15);
     }
-    if (k.Radius == 0.0)
+    if (k.Radius == 0.0) {
       for (int p = 0; p < k.Points; ++p) EXPECT_EQ(T.RoContact[size_t(p)]._[3], 0.0);
+    }
   }
 }

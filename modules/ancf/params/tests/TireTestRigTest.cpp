@@ -72,7 +72,9 @@ TEST(TireTestRig, DefaultsWithoutIdentifiers) {
   for (int i = 0; i < 6; ++i) {
     model::TIdentifierData* d = r.GetIdentifierData(i);
     EXPECT_EQ(d->SaveName, rows[i].Key);
-    if (rows[i].Name) EXPECT_EQ(d->DisplayName, rows[i].Name);
+    if (rows[i].Name) {
+      EXPECT_EQ(d->DisplayName, rows[i].Name);
+    }
     EXPECT_EQ(d->GetIdentifierValue(), rows[i].Value) << rows[i].Key;
     EXPECT_EQ(d->DefaultName, rows[i].Default) << rows[i].Key;
     EXPECT_FALSE(d->CanExpression) << rows[i].Key;
