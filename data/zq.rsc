@@ -1874,3 +1874,12 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 2457=The compressor %s has no model.
 2458=The height-control valve %s has no model.
 2459=The height-control valve %s has no handle variable.
+$ Flexible bodies: the tire-road contact and the tire test rig.
+4027=Tread Young's modulus
+4028=Tread Poisson's ratio
+2439=Contact damping
+2440=Static friction factor
+2441=Sliding friction factor
+2442=Contact points along x
+2443=Contact points along y
+4036=Ground speed

@@ -88,10 +88,10 @@ TCustomANCFBody::TCustomANCFBody(TANCFBodyHost* aOwner) : Owner(aOwner) {
   // 5.
   fEdgeCondition.fill(ecFree);
   fPressureModelType = pmtFloatingFrame;
-  // The record of the body's kind. The tire's own record builds on the
-  // shell's; until it exists a tire takes the shell's.
-  const bool shell = inp && (inp->ANCFBodyType() == ancfSR || inp->ANCFBodyType() == ancfTire);
-  if (shell)
+  // The record of the body's kind.
+  if (inp && inp->ANCFBodyType() == ancfTire)
+    fSimANCFParam = std::make_unique<TTireANCFParam>(this);
+  else if (inp && inp->ANCFBodyType() == ancfSR)
     fSimANCFParam = std::make_unique<TShellRevANCFParam>(this);
   else
     fSimANCFParam = std::make_unique<TPlateANCFParam>(this);

@@ -8,11 +8,16 @@
 #include "modules/ancf/ANCFAnnulus.h"
 #include "modules/ancf/ANCFPlate.h"
 #include "modules/ancf/ANCFShellOfRevolution.h"
+#include "modules/ancf/params/TireTestRig.h"
+#include "model/data/DataItems.h"
+#include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/model/ZeroConfiguration.h"
+#include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
@@ -372,6 +377,15 @@ void TSimANCFBody::MeshChanged() {
 }
 
 void InitANCFSimulationUnit() {
+  // A tire test rig moves the simulation body of the model's ground body.
+  TTireTestRigParameters::GroundBodyOfModel = []() -> sim::TSimRigidBody* {
+    auto* top = dynamic_cast<model::TZQMBSObject*>(
+        model::SimulationDataServices.ModelObject ? model::SimulationDataServices.ModelObject() : nullptr);
+    model::TBody* ground = top ? top->GroundBody() : nullptr;
+    if (!ground) return nullptr;
+    int iBody = 0, iSubs = 0;
+    return dynamic_cast<sim::TSimRigidBody*>(sim::ResolveSimBody(ground, 1, iBody, iSubs));
+  };
   sim::SimSubsystemClasses[int(model::ssANCFBody)] = [](model::TZQMBSObject* Input) -> sim::TSimSubsystem* {
     auto* body = dynamic_cast<TANCFBody*>(Input);
     if (!body) return sim::NewModelSubsystem(Input);

@@ -184,4 +184,18 @@ base::TReadWriteElement* TShellRevANCFParam::UpperClassCase(const base::TReadWri
   return TPlateANCFParam::UpperClassCase(ClassRef);
 }
 
+// --------------------------------------------------------------- TTireANCFParam
+
+TTireANCFParam::TTireANCFParam(TObject* Owner) : TShellRevANCFParam(Owner) {
+  fTireRoadContact = std::make_unique<TTireRoadContactParam>(this);
+  ClassList->Add("ancf_tire_road_contact", TTireRoadContactParam::StaticClass());
+}
+
+TTireANCFParam::~TTireANCFParam() = default;
+
+base::TReadWriteElement* TTireANCFParam::UpperClassCase(const base::TReadWriteElementClass* ClassRef) {
+  if (ClassRef == TTireRoadContactParam::StaticClass()) return fTireRoadContact.get();
+  return TShellRevANCFParam::UpperClassCase(ClassRef);
+}
+
 }  // namespace zq::modules::ancf

@@ -5,9 +5,11 @@
 //   TCustomANCFParam    switches, the general options, both material sets
 //   TPlateANCFParam     + the locking (constraint) factors
 //   TShellRevANCFParam  + the shell profile
+//   TTireANCFParam      + the tire-road contact
 //
 // The body makes the class its kind needs (plates, triangular plates,
-// annuli and tori the plate record; shells of revolution the shell record)
+// annuli and tori the plate record; shells of revolution the shell record;
+// tires the tire record)
 // and hands the elements and templates the record's derived numbers.
 //
 // Model text: after the body's "with ancf_p;" and its name line,
@@ -21,7 +23,8 @@
 //   with ancf_isotropic_material;     ...
 //   with ancf_orthotropic_material;
 //   with ancf_constraints;            plate record and after
-//   with ancf_shell_profile;          shell record
+//   with ancf_shell_profile;          shell record and after
+//   with ancf_tire_road_contact;      tire record
 // A section ends where the next "with" line begins. Reading first sets the
 // Booleans false (and empties a shell's profile), so a record read back
 // from its own text equals the one that wrote it. A key the record does not
@@ -38,6 +41,7 @@
 #include "base/ReadWriteElement.h"
 #include "modules/ancf/params/ANCFParamSets.h"
 #include "modules/ancf/params/ShellProfile.h"
+#include "modules/ancf/params/TireRoadContact.h"
 
 namespace zq::modules::ancf {
 
@@ -166,6 +170,26 @@ class TShellRevANCFParam : public TPlateANCFParam {
 
  protected:
   std::unique_ptr<TShellProfile> fProfile;
+};
+
+class TTireANCFParam : public TShellRevANCFParam {
+  ZQ_RW_CLASS(TTireANCFParam, TShellRevANCFParam)
+ public:
+  explicit TTireANCFParam(TObject* Owner);
+  ~TTireANCFParam() override;
+  base::TReadWriteElement* UpperClassCase(const base::TReadWriteElementClass* ClassRef) override;
+
+  TTireRoadContactParam* TireRoadContact() const { return fTireRoadContact.get(); }
+  // The contact's numbers, forwarded unchanged.
+  double DContact() const { return fTireRoadContact->ContactDamping(); }
+  double F0Contact() const { return fTireRoadContact->FrictionFactorF0(); }
+  double FContact() const { return fTireRoadContact->FrictionFactorF(); }
+  int NContactX() const { return fTireRoadContact->NContactX(); }
+  int NContactY() const { return fTireRoadContact->NContactY(); }
+  bool IsContactPoint(double rox, double roy) const { return fTireRoadContact->IsContactPoint(rox, roy); }
+
+ protected:
+  std::unique_ptr<TTireRoadContactParam> fTireRoadContact;
 };
 
 }  // namespace zq::modules::ancf

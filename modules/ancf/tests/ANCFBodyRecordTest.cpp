@@ -42,8 +42,9 @@ TEST(ANCFBodyRecord, TheBodyMakesTheRecordOfItsKind) {
   struct TCase {
     TANCFBodyType Kind;
     bool Shell;
-  } cases[] = {{ancfPlate, false}, {ancfTriPlate, false}, {ancfCone, false},
-               {ancfTorus, false}, {ancfSR, true},        {ancfTire, true}};
+    bool Tire;
+  } cases[] = {{ancfPlate, false, false}, {ancfTriPlate, false, false}, {ancfCone, false, false},
+               {ancfTorus, false, false}, {ancfSR, true, false},        {ancfTire, true, true}};
   for (const TCase& c : cases) {
     model::TZQMBSObject model(nullptr);
     auto* inp = new TANCFBody(&model);
@@ -57,6 +58,7 @@ TEST(ANCFBodyRecord, TheBodyMakesTheRecordOfItsKind) {
       ASSERT_NE(r, nullptr);
       EXPECT_NE(dynamic_cast<TPlateANCFParam*>(r), nullptr) << int(c.Kind);
       EXPECT_EQ(dynamic_cast<TShellRevANCFParam*>(r) != nullptr, c.Shell) << int(c.Kind);
+      EXPECT_EQ(dynamic_cast<TTireANCFParam*>(r) != nullptr, c.Tire) << int(c.Kind);
       EXPECT_EQ(r->OwnerPointer, static_cast<TObject*>(&body));
       // The record's lines follow the name line.
       TStringList lines;
