@@ -120,6 +120,7 @@ void TAdamsModelConversion::NewModel() {
   fCMPart = nullptr;
   fMarkers.clear();
   fParts.clear();
+  fJointIPart.clear();
   fInertia.clear();
   fStoredOrientations.clear();
   MatrixIndexArray.clear();
@@ -355,6 +356,7 @@ void TAdamsModelConversion::ReadJointStatement(const std::string& Statement) {
       TZQ3dOrientedPoint* m = Marker(AdamsInteger(Value));
       if (!m) return;
       const bool first = Key == "i";
+      if (first) fJointIPart[j] = static_cast<TBody*>(m->Parent());
       if (j->ElementType() == 7) {
         if (first) j->SetBody1(static_cast<TBody*>(m->Parent()));
         else j->SetBody2(static_cast<TBody*>(m->Parent()));

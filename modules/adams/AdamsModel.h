@@ -97,6 +97,9 @@ class TAdamsModelConversion : public TAdamsConversion {
   std::unordered_map<int, model::TZQ3dOrientedPoint*> fMarkers;
   std::unordered_map<int, model::TBody*> fParts;
   std::unordered_map<model::TBody*, TPendingInertia> fInertia;
+  // The part of each JOINT's I marker: a motion moves the I marker against
+  // the J marker, the joint's coordinate its second body against its first.
+  std::unordered_map<const model::TJoint*, model::TBody*> fJointIPart;
   // Body placements after the passes (step of the driver), index for index
   // with the model's body list.
   std::vector<numerics::TMatrix3> fStoredOrientations;

@@ -240,15 +240,18 @@ TEST_F(AdamsForces, MotionDrivesTheJointCoordinatesOfItsKind) {
     const char* Motion;
     std::vector<std::pair<int, std::string>> Expected;
   };
+  // The joint's I marker 2, named first, puts the ground on the joint's
+  // first side: the joint's coordinate turns part 2 against the ground, the
+  // motion the ground against part 2, so the coordinate is the motion negated.
   const TCase cases[] = {
       // 30 degrees a second: 0.5235988 rad at t = 1 s.
-      {kSI, "REVOLUTE", "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME", {{model::etRT, "(0.523598775598299*t)*1"}}},
+      {kSI, "REVOLUTE", "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME", {{model::etRT, "-(0.523598775598299*t)*1"}}},
       // A dataset in degrees: the angle factor converts the function's value.
       {",ANGLE=DEGREES", "REVOLUTE", "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 60*TIME",
-       {{model::etRT, "(60*t)*0.0174532925199433"}}},
-      {kNmmS, "TRANSLATIONAL", "MOTION/1, JOINT = 1, FUNCTION = 5*TIME", {{model::etTT, "(5*t)*0.001"}}},
-      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, FUNCTION = 2*TIME+1", {{model::etTT, "(2*t+1)*1"}}},
-      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, ROTATIONAL, FUNCTION = TIME", {{model::etRT, "(t)*1"}}},
+       {{model::etRT, "-(60*t)*0.0174532925199433"}}},
+      {kNmmS, "TRANSLATIONAL", "MOTION/1, JOINT = 1, FUNCTION = 5*TIME", {{model::etTT, "-(5*t)*0.001"}}},
+      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, FUNCTION = 2*TIME+1", {{model::etTT, "-(2*t+1)*1"}}},
+      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, ROTATIONAL, FUNCTION = TIME", {{model::etRT, "-(t)*1"}}},
       // Not converted: velocity, the flag after the function, an unknown joint.
       {kSI, "REVOLUTE", "MOTION/2, JOINT = 1, VELOCITY, ROTATION, FUNCTION = 5", {}},
       {kSI, "REVOLUTE", "MOTION/2, JOINT = 1, FUNCTION = 5, ROTATION", {}},
@@ -258,8 +261,11 @@ TEST_F(AdamsForces, MotionDrivesTheJointCoordinatesOfItsKind) {
     Read(c.Units, std::string("JOINT/1, ") + c.Joint + ", I = 2, J = 3\n" + c.Motion);
     EXPECT_EQ(Driven(C, 1), c.Expected) << c.Motion;
   }
-  // The driven angle of the first case at t = 1 s: 30 degrees in radians.
-  Read(kSI, "JOINT/1, REVOLUTE, I = 2, J = 3\nMOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME");
+  // With the J marker named first the I marker's part is the joint's second
+  // body: the coordinate is the motion itself.
+  Read(kSI, "JOINT/1, REVOLUTE, J = 2, I = 3\nMOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME");
+  EXPECT_EQ(Driven(C, 1), (std::vector<std::pair<int, std::string>>{{model::etRT, "(0.523598775598299*t)*1"}}));
+  // The driven angle at t = 1 s: 30 degrees in radians.
   model::TET* driven = nullptr;
   for (int i = 0; i < C.ZQObject->JointList.Count(); ++i)
     if (auto* g = C.ZQObject->JointList[i]->GeneralizedData())

@@ -214,6 +214,102 @@ TEST_F(AdamsRun, MassOnSpringDamperSwingsWithItsPeriodAndDecay) {
   EXPECT_NEAR(amplitude10 / amplitude0, std::exp(-zeta * w * 10 * 2 * M_PI / wd), 1e-5);
 }
 
+// A dataset in newton, millimetre and second of a 1 kg part on a vertical
+// translational joint, held by a bushing from the ground at its start.
+TEST_F(AdamsRun, BushingHoldsThePartWhereItsStiffnessMeetsTheWeight) {
+  const fs::path file = Root / "bush.adm";
+  std::ofstream(file) << "ADAMS/View model name: bush\n"
+                         "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = MILLIMETER, TIME = SECOND\n"
+                         "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                         "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                         "MARKER/201, PART = 2, QP = 0, 0, -300\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                         "JOINT/1, TRANSLATIONAL, I = 202, J = 102\n"
+                         "BUSHING/1, I = 202, J = 102, K = 2, 3, 4, C = 0.1, 0.1, 0.1, KT = 1, 1, 1, CT = 1, 1, 1\n"
+                         "ACCGRAV/, KGRAV = -9806.65\nEND\n";
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bush").string() +
+                "' /b --end=2 --double --tol=1e-10"),
+            0)
+      << Output;
+  const auto frames = Frames("Bush", 1);
+  ASSERT_FALSE(frames.empty()) << Output;
+  // Along z k = 4 N/mm = 4000 N/m, c = 100 N s/m, m = 1 kg: zeta 0.79, the
+  // swing has died out by 2 s; k x = m g: x = 9.80665 / 4000 m.
+  EXPECT_NEAR(std::fabs(CoordinateAt(frames, 2.0)), 9.80665 / 4000, 1e-9) << Output;
+}
+
+// A pendulum 2 m long in the x-y plane on a pin about z under gravity along
+// -y, held by a rotational spring-damper whose numbers are per degree.
+TEST_F(AdamsRun, RotationalSpringDamperHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
+  const fs::path file = Root / "tors.adm";
+  std::ofstream(file) << "ADAMS/View model name: tors\n"
+                         "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND, ANGLE = DEGREES\n"
+                         "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                         "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                         "MARKER/201, PART = 2, QP = 2, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                         "JOINT/1, REVOLUTE, I = 202, J = 102\n"
+                         "SPRINGDAMPER/1, ROTATIONAL, I = 202, J = 102, KT = 50, CT = 1\n"
+                         "ACCGRAV/, JGRAV = -9.80665\nEND\n";
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Tors").string() +
+                "' /b --end=5 --double --tol=1e-10"),
+            0)
+      << Output;
+  const auto frames = Frames("Tors", 1);
+  ASSERT_FALSE(frames.empty()) << Output;
+  // 50 N m per degree is 2864.789 N m per radian; at rest
+  // k theta = m g d cos(theta) with m = 1, d = 2. The swing (I = 5 about the
+  // pin, 57.3 N m s per radian: zeta 0.24) has died out by 5 s.
+  const double k = 50 * 180 / M_PI, mgd = kG * 2;
+  double theta = 0;
+  for (int i = 0; i < 50; ++i) theta -= (k * theta - mgd * std::cos(theta)) / (k + mgd * std::sin(theta));
+  EXPECT_NEAR(theta, 0.006846, 1e-6);
+  EXPECT_NEAR(std::fabs(CoordinateAt(frames, 5.0)), theta, 1e-7) << Output;
+}
+
+// An arm turned about z at thirty degrees a second by a motion of its pin;
+// a slider on the arm, free along it, starts 1 m out at rest on the arm;
+// gravity along -y. The motion turns the joint's I marker against its J
+// marker: the arm turns counter-clockwise when the I marker is on it,
+// clockwise when the I marker is on the ground.
+TEST_F(AdamsRun, MotionTurnsTheIMarkerAgainstTheJMarker) {
+  struct TCase {
+    const char* Pin;
+    double Turn;  // +1 counter-clockwise
+  };
+  const TCase cases[] = {{"I = 202, J = 102", 1}, {"I = 102, J = 202", -1}, {"J = 102, I = 202", 1}};
+  for (const TCase& c : cases) {
+    const fs::path file = Root / "arm.adm";
+    std::ofstream(file) << "ADAMS/View model name: arm\n"
+                           "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
+                           "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                           "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                           "MARKER/201, PART = 2, QP = 0.5, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                           "MARKER/203, PART = 2, QP = 1, 0, 0, REULER = 90D, 90D, 0D\n"
+                           "PART/3, MASS = 1, CM = 301, IP = 1, 1, 1\n"
+                           "MARKER/301, PART = 3, QP = 1, 0, 0\n"
+                           "MARKER/302, PART = 3, QP = 1, 0, 0, REULER = 90D, 90D, 0D\n"
+                           "JOINT/1, REVOLUTE, "
+                        << c.Pin
+                        << "\nJOINT/2, TRANSLATIONAL, I = 302, J = 203\n"
+                           "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME\n"
+                           "ACCGRAV/, JGRAV = -9.80665\nEND\n";
+    ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Arm").string() +
+                  "' /b --end=1 --double --tol=1e-11 --step=0.001"),
+              0)
+        << Output;
+    const auto frames = Frames("Arm", 1);
+    ASSERT_FALSE(frames.empty()) << Output;
+    // Along the arm at the angle s w t: x'' = w^2 x - s g sin(w t), x(0) = 1,
+    // x'(0) = 0: x = cosh(w t) + s g / (2 w^2) (sin(w t) - sinh(w t)). The
+    // coordinate is the travel from the start.
+    const double w = M_PI / 6, g = kG / (2 * w * w);
+    auto x = [&](double t) { return std::cosh(w * t) + c.Turn * g * (std::sin(w * t) - std::sinh(w * t)); };
+    for (double t : {0.25, 0.5, 1.0})
+      EXPECT_NEAR(std::fabs(CoordinateAt(frames, t)), std::fabs(x(t) - 1), 1e-6) << c.Pin << " at " << t;
+    std::error_code ec;
+    fs::remove_all(Root / "Arm", ec);
+  }
+}
+
 TEST_F(AdamsRun, TorsionSpringHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
   // The torque function -1 RTOD (az - 0) - 0.05 RTOD wz: 57.29578 N m per
   // radian; at rest 57.29578 theta = m g d cos(theta) with m = 1, d = 2.
