@@ -137,11 +137,12 @@ TEST_F(AdamsForces, BushingTakesListsOfThreeOnly) {
   // FORCE = 1, 2 holds two numbers: the preloads stay as they were.
   model::TBushingForce fresh(nullptr);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(b->F0[k], fresh.F0[k]);
-  EXPECT_EQ(s->Body1()->Name(), C.Marker(6)->Parent()->Name());
-  EXPECT_EQ(s->Body2()->Name(), C.Marker(7)->Parent()->Name());
+  // The J marker's part is the first body, the I marker's the second.
+  EXPECT_EQ(s->Body1()->Name(), C.Marker(7)->Parent()->Name());
+  EXPECT_EQ(s->Body2()->Name(), C.Marker(6)->Parent()->Name());
   // The frames at the markers: 0.5 mm up on the ground, 1 mm along x on part 2.
-  EXPECT_NEAR(b->sPosition[1]->Position()[3], 0.0005, 1e-15);
-  EXPECT_NEAR(b->sPosition[2]->Position()[1], 0.001, 1e-15);
+  EXPECT_NEAR(b->sPosition[2]->Position()[3], 0.0005, 1e-15);
+  EXPECT_NEAR(b->sPosition[1]->Position()[1], 0.001, 1e-15);
 }
 
 TEST_F(AdamsForces, FieldNamesLoseTheirTrailingField) {

@@ -215,54 +215,85 @@ TEST_F(AdamsRun, MassOnSpringDamperSwingsWithItsPeriodAndDecay) {
 }
 
 // A dataset in newton, millimetre and second of a 1 kg part on a vertical
-// translational joint, held by a bushing from the ground at its start.
+// translational joint, held by a bushing from the ground at its start. The
+// bushing's force on its I marker is -K x - C x' + FORCE, x the I marker's
+// travel against the J marker.
 TEST_F(AdamsRun, BushingHoldsThePartWhereItsStiffnessMeetsTheWeight) {
-  const fs::path file = Root / "bush.adm";
-  std::ofstream(file) << "ADAMS/View model name: bush\n"
-                         "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = MILLIMETER, TIME = SECOND\n"
-                         "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
-                         "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
-                         "MARKER/201, PART = 2, QP = 0, 0, -300\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
-                         "JOINT/1, TRANSLATIONAL, I = 202, J = 102\n"
-                         "BUSHING/1, I = 202, J = 102, K = 2, 3, 4, C = 0.1, 0.1, 0.1, KT = 1, 1, 1, CT = 1, 1, 1\n"
-                         "ACCGRAV/, KGRAV = -9806.65\nEND\n";
-  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bush").string() +
-                "' /b --end=2 --double --tol=1e-10"),
-            0)
-      << Output;
-  const auto frames = Frames("Bush", 1);
-  ASSERT_FALSE(frames.empty()) << Output;
-  // Along z k = 4 N/mm = 4000 N/m, c = 100 N s/m, m = 1 kg: zeta 0.79, the
-  // swing has died out by 2 s; k x = m g: x = 9.80665 / 4000 m.
-  EXPECT_NEAR(std::fabs(CoordinateAt(frames, 2.0)), 9.80665 / 4000, 1e-9) << Output;
+  struct TCase {
+    const char* Bushing;
+    double Preload;  // N along z on the part
+  };
+  const TCase cases[] = {{"I = 202, J = 102", 0},
+                         {"I = 202, J = 102, FORCE = 0, 0, 10", 10},
+                         {"I = 102, J = 202, FORCE = 0, 0, 10", -10}};
+  for (const TCase& c : cases) {
+    const fs::path file = Root / "bush.adm";
+    std::ofstream(file) << "ADAMS/View model name: bush\n"
+                           "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = MILLIMETER, TIME = SECOND\n"
+                           "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                           "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                           "MARKER/201, PART = 2, QP = 0, 0, -300\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                           "JOINT/1, TRANSLATIONAL, I = 202, J = 102\nBUSHING/1, "
+                        << c.Bushing
+                        << ", K = 2, 3, 4, C = 0.1, 0.1, 0.1, KT = 1, 1, 1, CT = 1, 1, 1\n"
+                           "ACCGRAV/, KGRAV = -9806.65\nEND\n";
+    ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bush").string() +
+                  "' /b --end=2 --double --tol=1e-10"),
+              0)
+        << Output;
+    const auto frames = Frames("Bush", 1);
+    ASSERT_FALSE(frames.empty()) << Output;
+    // Along z k = 4 N/mm = 4000 N/m, c = 100 N s/m, m = 1 kg: zeta 0.79, the
+    // swing has died out by 2 s; k x = F - m g.
+    EXPECT_NEAR(std::fabs(CoordinateAt(frames, 2.0)), std::fabs(c.Preload - 9.80665) / 4000, 1e-9)
+        << c.Bushing << "\n" << Output;
+    std::error_code ec;
+    fs::remove_all(Root / "Bush", ec);
+  }
 }
 
 // A pendulum 2 m long in the x-y plane on a pin about z under gravity along
-// -y, held by a rotational spring-damper whose numbers are per degree.
+// -y, held by a rotational spring-damper whose numbers are per degree. The
+// spring turns the I marker against the J marker: its torque on the
+// pendulum is -KT (a - ANGLE) - CT a' + TORQUE, a counter-clockwise.
 TEST_F(AdamsRun, RotationalSpringDamperHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
-  const fs::path file = Root / "tors.adm";
-  std::ofstream(file) << "ADAMS/View model name: tors\n"
-                         "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND, ANGLE = DEGREES\n"
-                         "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
-                         "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
-                         "MARKER/201, PART = 2, QP = 2, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
-                         "JOINT/1, REVOLUTE, I = 202, J = 102\n"
-                         "SPRINGDAMPER/1, ROTATIONAL, I = 202, J = 102, KT = 50, CT = 1\n"
-                         "ACCGRAV/, JGRAV = -9.80665\nEND\n";
-  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Tors").string() +
-                "' /b --end=5 --double --tol=1e-10"),
-            0)
-      << Output;
-  const auto frames = Frames("Tors", 1);
-  ASSERT_FALSE(frames.empty()) << Output;
-  // 50 N m per degree is 2864.789 N m per radian; at rest
-  // k theta = m g d cos(theta) with m = 1, d = 2. The swing (I = 5 about the
-  // pin, 57.3 N m s per radian: zeta 0.24) has died out by 5 s.
-  const double k = 50 * 180 / M_PI, mgd = kG * 2;
-  double theta = 0;
-  for (int i = 0; i < 50; ++i) theta -= (k * theta - mgd * std::cos(theta)) / (k + mgd * std::sin(theta));
-  EXPECT_NEAR(theta, 0.006846, 1e-6);
-  EXPECT_NEAR(std::fabs(CoordinateAt(frames, 5.0)), theta, 1e-7) << Output;
+  struct TCase {
+    const char* Arguments;
+    double Angle, Torque;  // radians, N m
+  };
+  const double deg = M_PI / 180;
+  const TCase cases[] = {
+      {"", 0, 0}, {", ANGLE = 1", deg, 0}, {", ANGLE = 1D", deg, 0}, {", TORQUE = 30", 0, 30}};
+  for (const TCase& c : cases) {
+    const fs::path file = Root / "tors.adm";
+    std::ofstream(file) << "ADAMS/View model name: tors\n"
+                           "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND, ANGLE = DEGREES\n"
+                           "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                           "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                           "MARKER/201, PART = 2, QP = 2, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                           "JOINT/1, REVOLUTE, I = 202, J = 102\n"
+                           "SPRINGDAMPER/1, ROTATIONAL, I = 202, J = 102, KT = 50, CT = 1"
+                        << c.Arguments << "\nACCGRAV/, JGRAV = -9.80665\nEND\n";
+    ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Tors").string() +
+                  "' /b --end=5 --double --tol=1e-10"),
+              0)
+        << Output;
+    const auto frames = Frames("Tors", 1);
+    ASSERT_FALSE(frames.empty()) << Output;
+    // 50 N m per degree is 2864.789 N m per radian; at rest
+    // k (a - ANGLE) = TORQUE - m g d cos(a) with m = 1, d = 2. The swing
+    // (I = 5 about the pin, 57.3 N m s per radian: zeta 0.24) has died out
+    // by 5 s. The angles stay below 0.02 rad, where the bushing's small
+    // rotation sin(a) is a within 2e-6 of it.
+    const double k = 50 / deg, mgd = kG * 2;
+    double a = 0;
+    for (int i = 0; i < 50; ++i)
+      a -= (k * (a - c.Angle) - c.Torque + mgd * std::cos(a)) / (k - mgd * std::sin(a));
+    if (!*c.Arguments) EXPECT_NEAR(a, -0.006846, 1e-6);
+    EXPECT_NEAR(std::fabs(CoordinateAt(frames, 5.0)), std::fabs(a), 2e-6) << c.Arguments << "\n" << Output;
+    std::error_code ec;
+    fs::remove_all(Root / "Tors", ec);
+  }
 }
 
 // An arm turned about z at thirty degrees a second by a motion of its pin;
