@@ -105,10 +105,12 @@ void TAdamsModelConversion::ReadMotionStatement(const std::string& Statement) {
       const auto ipart = fJointIPart.find(joint);
       const bool iFirst = ipart == fJointIPart.end() || ipart->second == joint->Body1();
       const std::string sign = iFirst ? "-" : "";
+      const std::string function = sign + "(" + e + ")*" + AdamsNumberText(factor);
       for (model::TET* et : targets) {
-        et->ConvertToTimeFunction(sign + "(" + e + ")*" + AdamsNumberText(factor));
+        et->ConvertToTimeFunction(function);
         driven = true;
       }
+      if (driven) fMotions.push_back({id, joint, function});
       if (driven)
         if (auto* one = dynamic_cast<model::T1dofJoint*>(joint->JointData())) one->SetTimeDependent(true);
     }

@@ -218,6 +218,31 @@ TEST_F(AdamsForces, SForceTorqueTakesTheMarkerFrames) {
   EXPECT_EQ(t->Position[1]->ro1[1], "1");
 }
 
+TEST_F(AdamsForces, RefusedForceLawsAndMotionsAreNamedInTheLog) {
+  // FX and FOO are no functions of the program: the laws stay as translated
+  // and the log names their statements; the valid ones say nothing.
+  Read(kSI,
+       "!  adams_view_name='spring_force'\nSFORCE/4, TRANSLATIONAL, I = 8, J = 9, FUNCTION = -100*DM(8,9)\n"
+       "!  adams_view_name='pull_force'\nSFORCE/5, TRANSLATIONAL, I = 8, J = 9, FUNCTION = FX(8,9)\n"
+       "SFORCE/6, ROTATIONAL, I = 8, J = 9, FUNCTION = FOO(1)\n"
+       "JOINT/1, REVOLUTE, I = 2, J = 3\nJOINT/2, TRANSLATIONAL, I = 4, J = 5\n"
+       "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME\nMOTION/2, JOINT = 2, FUNCTION = FOO(TIME)\n");
+  ASSERT_EQ(C.ZQObject->BFrcList.Count(), 2);
+  ASSERT_EQ(C.ZQObject->STrqList.Count(), 1);
+  Log.clear();
+  C.ReportRefusedForcesAndMotions();
+  ASSERT_EQ(Log.size(), 3u) << (Log.empty() ? "" : Log[0]);
+  EXPECT_NE(Log[0].find("SFORCE/5 'pull'"), std::string::npos) << Log[0];
+  EXPECT_NE(Log[0].find("fx("), std::string::npos) << Log[0];
+  EXPECT_NE(Log[1].find("SFORCE/6 '"), std::string::npos) << Log[1];
+  EXPECT_NE(Log[2].find("MOTION/2 '"), std::string::npos) << Log[2];
+  EXPECT_NE(Log[2].find("foo(t)"), std::string::npos) << Log[2];
+  // Nothing was dropped.
+  auto* law = dynamic_cast<model::TBFrcExpression*>(C.ZQObject->BFrcList[1]->BFrcData());
+  ASSERT_NE(law, nullptr);
+  EXPECT_EQ(law->Expression.rfind("(fx(", 0), 0u) << law->Expression;
+}
+
 // The time-dependent transformations of the joint with the tag: their kinds
 // and expressions.
 std::vector<std::pair<int, std::string>> Driven(TAdamsModelConversion& C, int Tag) {

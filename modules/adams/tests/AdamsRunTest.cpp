@@ -406,6 +406,9 @@ TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
       EXPECT_EQ(code, 0) << name << "\n" << Output;
     }
     EXPECT_NE(Output.find("final time: 2"), std::string::npos) << name << "\n" << Output;
+    // Their forces' laws and motions pass the model's check.
+    EXPECT_EQ(Output.find(": SFORCE/"), std::string::npos) << name << "\n" << Output;
+    EXPECT_EQ(Output.find(": MOTION/"), std::string::npos) << name << "\n" << Output;
     // The rack-and-pinion joint is not converted and says so; the others
     // convert without a word.
     const bool rack = name == "test_RackPinion_Case01";
