@@ -418,6 +418,47 @@ TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
   EXPECT_EQ(n, 19);
 }
 
+// A pendulum dataset with statements that cannot be converted: a user
+// function, a matrix with too few values, a curve over it, a point-curve
+// contact whose curve does not exist and a single-component force of no
+// kind.
+TEST_F(AdamsRun, StatementsThatCannotBeConvertedDoNotStopTheConversion) {
+  const std::string head =
+      "ADAMS/View model name: bad\nUNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
+      "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+      "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+      "MARKER/201, PART = 2, QP = 2, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+      "JOINT/1, REVOLUTE, I = 202, J = 102\n"
+      "!  adams_view_name='v_user'\nVARIABLE/5, FUNCTION = USER(1,2)\n"
+      "MATRIX/1, FULL = RORDER, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3\nCURVE/1, MATRIX = 1\n"
+      "SFORCE/6, I = 201, J = 102, FUNCTION = 1\n";
+  const std::string tail = "ACCGRAV/, JGRAV = -9.80665\nEND\n";
+  const fs::path file = Root / "bad.adm";
+  std::ofstream(file) << head << "PTCV/1, I = 201, CURVE = 4, RM = 102\n" << tail;
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bad").string() + "'"), 0) << Output;
+  const std::string user = "User functions are not supported: Diff(v_user) \"user(1\"";
+  const size_t at = Output.find(user);
+  EXPECT_NE(at, std::string::npos) << Output;
+  EXPECT_EQ(Output.find(user, at + 1), std::string::npos) << Output;
+  // The model holds the pendulum, an empty curve and the contact without a
+  // curve; no variable and no force.
+  std::ifstream in(Root / "Bad" / "input.dat");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("v_user"), std::string::npos);
+  EXPECT_EQ(text.str().find("with bfrc"), std::string::npos);
+  EXPECT_EQ(text.str().find("with strq"), std::string::npos);
+  EXPECT_NE(text.str().find("type=point_curve"), std::string::npos);
+  // The contact without its curve keeps the model from running, and the
+  // model's check says why.
+  EXPECT_EQ(Run("/b --end=1 '" + (Root / "Bad").string() + "'"), 1) << Output;
+  EXPECT_NE(Output.find("The curve of the contact is not defined"), std::string::npos) << Output;
+  // Without it the pendulum runs.
+  std::ofstream(file) << head << tail;
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bad2").string() + "' /b --end=1"), 0) << Output;
+  EXPECT_NE(Output.find("final time: 1"), std::string::npos) << Output;
+}
+
 TEST_F(AdamsRun, BadInputs) {
   // A missing dataset: message 1836, exit 1, no folder.
   EXPECT_EQ(Run("--adams='" + (Root / "none.adm").string() + "' --out='" + (Root / "X").string() + "'"), 1);
