@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <string>
@@ -416,6 +417,71 @@ TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
     ++n;
   }
   EXPECT_EQ(n, 19);
+}
+
+// A bead of 1 kg on a circular wire of radius 1 in the x-y plane under
+// gravity along -y, released 10 degrees off the bottom. The wire is CURVE/7
+// (the second curve of the dataset, after CURVE/2); the point-curve contact
+// names it by its id and places it at the reference marker 5 m along z,
+// where the bead is.
+TEST_F(AdamsRun, BeadOnItsCurveSwingsAsAPendulum) {
+  std::ostringstream values;
+  const int n = 36;
+  for (int k = 0; k <= n; ++k) {
+    const double a = 2 * M_PI * k / n;
+    values << (k ? ", " : "") << std::setprecision(17) << std::cos(a) << ", " << std::sin(a) << ", 0";
+  }
+  const double a0 = -80 * M_PI / 180, x0 = std::cos(a0), y0 = std::sin(a0);
+  std::ostringstream text;
+  text << std::setprecision(17) << "ADAMS/View model name: bead\n"
+       << "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
+       << "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 5\n"
+       << "PART/2, MASS = 1, CM = 201, IP = 1e-6, 1e-6, 1e-6\n"
+       << "MARKER/201, PART = 2, QP = " << x0 << ", " << y0 << ", 5\n"
+       << "MATRIX/3, FULL = RORDER, ROWS = " << n + 1 << ", COLUMNS = 3, VALUES = " << values.str() << "\n"
+       << "MATRIX/4, FULL = RORDER, ROWS = 2, COLUMNS = 3, VALUES = 0, 0, 0, 1, 0, 0\n"
+       << "!  adams_view_name='rod'\nCURVE/2, MATRIX = 4\n"
+       << "!  adams_view_name='wire'\nCURVE/7, CLOSED, MATRIX = 3\n"
+       << "!  adams_view_name='ptcv_1'\nPTCV/1, I = 201, JFLOAT = 301, CURVE = 7, RM = 102\n"
+       << "ACCGRAV/, JGRAV = -9.80665\nEND\n";
+  const fs::path file = Root / "bead.adm";
+  std::ofstream(file) << text.str();
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bead").string() +
+                "' /b --end=7 --double --tol=1e-9 --step=0.001"),
+            0)
+      << Output;
+  // The contact's curve is the copy of "wire".
+  std::ifstream in(Root / "Bead" / "input.dat");
+  std::stringstream model;
+  model << in.rdbuf();
+  EXPECT_NE(model.str().find("curve=\"wire_ptcv_1\""), std::string::npos);
+  // Frames of the free part: its travel x, y, z from the start, three angles.
+  const auto frames = Frames("Bead", 6);
+  ASSERT_GT(frames.size(), 6000u) << Output;
+  std::vector<double> turns;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    const double a = frames[i - 1][7], b = frames[i][7];
+    if (a != 0 && ((a < 0) != (b < 0)))
+      turns.push_back(frames[i - 1][0] + (frames[i][0] - frames[i - 1][0]) * a / (a - b));
+  }
+  // The matrix's points are the control points of the cubic spline: at its
+  // knots the wire passes at (P[i-1] + 4 P[i] + P[i+1]) / 6, a radius of
+  // (4 + 2 cos 10 deg) / 6, between them within 1e-5 of it. The bead starts
+  // on the circle of the points, 5 mm outside the wire, and is pushed onto
+  // it at once.
+  const double radius = (4 + 2 * std::cos(10 * M_PI / 180)) / 6;
+  for (const auto& f : frames) {
+    if (f[0] < 0.1) continue;
+    EXPECT_NEAR(std::hypot(x0 + f[1], y0 + f[2]), radius, 2e-5) << f[0];
+    EXPECT_NEAR(f[3], 0, 1e-6) << f[0];
+  }
+  // The x rate changes sign at the turning points, every half period.
+  ASSERT_GE(turns.size(), 6u) << Output;
+  const double period = (turns[5] - turns[1]) / 2;
+  // A pendulum of that length swinging 10 degrees: T = 4 sqrt(L/g) K(sin 5 deg).
+  const double expected = 4 * std::sqrt(radius / kG) * std::comp_ellint_1(std::sin(5 * M_PI / 180));
+  EXPECT_NEAR(expected, 2.005139, 1e-6);
+  EXPECT_NEAR(period, expected, 2e-4 * expected);
 }
 
 // A pendulum dataset with statements that cannot be converted: a user
