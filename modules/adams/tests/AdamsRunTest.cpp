@@ -342,6 +342,37 @@ TEST_F(AdamsRun, MotionTurnsTheIMarkerAgainstTheJMarker) {
   }
 }
 
+// A platform lifted along z by a motion of its sliding joint, 5 t^2 m (an
+// acceleration of 10 m/s^2), and a part hanging under it on a spring-damper,
+// free along z: in the platform's frame the part weighs m (g + a) when the
+// motion lifts the I marker's part, m (g - a) if it lowered it.
+TEST_F(AdamsRun, MotionMovesTheIMarkerAlongTheJMarkersAxis) {
+  const fs::path file = Root / "lift.adm";
+  std::ofstream(file) << "ADAMS/View model name: lift\n"
+                         "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
+                         "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                         "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                         "MARKER/201, PART = 2, QP = 0, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                         "MARKER/203, PART = 2, QP = 0, 0, -1\n"
+                         "PART/3, MASS = 1, CM = 301, IP = 1, 1, 1\n"
+                         "MARKER/301, PART = 3, QP = 0, 0, -1\nMARKER/302, PART = 3, QP = 0, 0, -1\n"
+                         "JOINT/1, TRANSLATIONAL, I = 202, J = 102\n"
+                         "JOINT/2, TRANSLATIONAL, I = 302, J = 203\n"
+                         "MOTION/1, JOINT = 1, FUNCTION = 5*TIME*TIME\n"
+                         "SPRINGDAMPER/1, TRANSLATIONAL, I = 301, J = 202, K = 1000, C = 100, LENGTH = 1\n"
+                         "ACCGRAV/, KGRAV = -9.80665\nEND\n";
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Lift").string() +
+                "' /b --end=3 --double --tol=1e-10"),
+            0)
+      << Output;
+  const auto frames = Frames("Lift", 1);
+  ASSERT_FALSE(frames.empty()) << Output;
+  // k = 1000 N/m, c = 100 N s/m, m = 1 kg: overdamped, the slow root
+  // -50 + sqrt(1500) = -11.3 1/s has died out by 3 s; the spring stretches
+  // by m (g + a) / k.
+  EXPECT_NEAR(std::fabs(CoordinateAt(frames, 3.0)), (kG + 10) / 1000, 1e-8) << Output;
+}
+
 TEST_F(AdamsRun, TorsionSpringHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
   // The torque function -1 RTOD (az - 0) - 0.05 RTOD wz: 57.29578 N m per
   // radian; at rest 57.29578 theta = m g d cos(theta) with m = 1, d = 2.
