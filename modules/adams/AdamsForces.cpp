@@ -116,7 +116,15 @@ void TAdamsModelConversion::ReadSpringDamperStatement(const std::string& Stateme
     else E->EventsCount = 1;
     if (mj) E->DragEvent(mj->Value(), mj, mj, std::string());
   };
-  if (bushing) attach(bushing);
+  // The bushing turns its second frame against its first and pushes its
+  // second body by its preload; the spring-damper turns its I marker
+  // against its J marker and pushes the I marker: the J marker is the
+  // bushing's first side, the I marker its second.
+  if (bushing) {
+    if (mj) bushing->DragEvent(mj->Value(), mj, mj, std::string());
+    else bushing->EventsCount = 1;
+    if (mi) bushing->DragEvent(mi->Value(), mi, mi, std::string());
+  }
   if (force) {
     // The spring's picture: a three-dimensional spring sized by the free
     // length (a tenth of the model's size when there is none).
@@ -139,19 +147,20 @@ void TAdamsModelConversion::ReadSpringDamperStatement(const std::string& Stateme
 
 namespace {
 
-// Places the bushing's two frames at the markers and takes their bodies.
-void AttachBushing(model::TSpecialFrc* S, TZQ3dOrientedPoint* MI, TZQ3dOrientedPoint* MJ) {
+// Places the bushing's two frames at the markers (First on side 1, Second
+// on side 2) and takes their bodies.
+void AttachBushing(model::TSpecialFrc* S, TZQ3dOrientedPoint* First, TZQ3dOrientedPoint* Second) {
   auto* b = dynamic_cast<model::TBushingForce*>(S->SFrcData());
   if (!b) return;
-  if (MI) {
-    b->sPosition[1]->SetPosition(MI->Value());
-    b->sPosition[1]->SetOrientation(MI->Orientation);
-    S->SetBody1(static_cast<TBody*>(MI->Parent()));
+  if (First) {
+    b->sPosition[1]->SetPosition(First->Value());
+    b->sPosition[1]->SetOrientation(First->Orientation);
+    S->SetBody1(static_cast<TBody*>(First->Parent()));
   }
-  if (MJ) {
-    b->sPosition[2]->SetPosition(MJ->Value());
-    b->sPosition[2]->SetOrientation(MJ->Orientation);
-    S->SetBody2(static_cast<TBody*>(MJ->Parent()));
+  if (Second) {
+    b->sPosition[2]->SetPosition(Second->Value());
+    b->sPosition[2]->SetOrientation(Second->Orientation);
+    S->SetBody2(static_cast<TBody*>(Second->Parent()));
   }
 }
 
@@ -204,7 +213,10 @@ void TAdamsModelConversion::ReadBushingStatement(const std::string& Statement) {
     if (!b || v.size() != 3) return;
     for (int k = 0; k < 3; ++k) *texts[k] = Number6(v[size_t(k)] * factor);
   });
-  AttachBushing(s, mi, mj);
+  // The dataset's bushing acts on its I marker by the travel and turn of the
+  // I marker against the J marker, the model's on its second body by those
+  // of its second frame against its first: J first, I second.
+  AttachBushing(s, mj, mi);
 }
 
 void TAdamsModelConversion::ReadFieldStatement(const std::string& Statement) {

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/CheckLabels.h"
+#include "base/LocalisedStrings.h"
+#include "expr/ExpressionVerify.h"
 #include "model/bodies/Body.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/ForceLaws.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/ModelVariables.h"
 #include "model/joints/FictJoint.h"
@@ -120,6 +125,8 @@ void TAdamsModelConversion::NewModel() {
   fCMPart = nullptr;
   fMarkers.clear();
   fParts.clear();
+  fJointIPart.clear();
+  fMotions.clear();
   fInertia.clear();
   fStoredOrientations.clear();
   MatrixIndexArray.clear();
@@ -355,6 +362,7 @@ void TAdamsModelConversion::ReadJointStatement(const std::string& Statement) {
       TZQ3dOrientedPoint* m = Marker(AdamsInteger(Value));
       if (!m) return;
       const bool first = Key == "i";
+      if (first) fJointIPart[j] = static_cast<TBody*>(m->Parent());
       if (j->ElementType() == 7) {
         if (first) j->SetBody1(static_cast<TBody*>(m->Parent()));
         else j->SetBody2(static_cast<TBody*>(m->Parent()));
@@ -504,6 +512,7 @@ void TAdamsModelConversion::CompleteModel() {
   }
   ZQObject->CalcSystemPosition(false, nullptr);
   ReportRefusedVariables();
+  ReportRefusedForcesAndMotions();
 }
 
 void TAdamsModelConversion::ReportRefusedVariables() {
@@ -519,6 +528,28 @@ void TAdamsModelConversion::ReportRefusedVariables() {
     for (int k = 0; k < lines.Count(); ++k)
       Message((DatasetName.empty() ? std::string("dataset") : DatasetName) + ": " + lines.Strings(k) + " (" +
               v->GetExpression() + ")");
+  }
+}
+
+void TAdamsModelConversion::ReportRefusedForcesAndMotions() {
+  // As for the variables: the law stays as translated, the log names it
+  // with its statement and element.
+  const std::string file = DatasetName.empty() ? std::string("dataset") : DatasetName;
+  auto check = [&](model::TBFrc* F) {
+    if (F->ZQTag == 0 || !F->BipolarForce || F->BipolarForce->ForceType() != model::sftExpression) return;
+    auto* law = dynamic_cast<model::TBFrcExpression*>(F->BFrcData());
+    if (!law) return;
+    TStringList lines;
+    law->Verify(lines, "SFORCE/" + std::to_string(F->ZQTag) + " '" + F->Name() + "'", F);
+    for (int k = 0; k < lines.Count(); ++k) Message(file + ": " + lines.Strings(k) + " (" + law->Expression + ")");
+  };
+  for (int i = 0; i < ZQObject->BFrcList.Count(); ++i) check(ZQObject->BFrcList[i]);
+  for (int i = 0; i < ZQObject->STrqList.Count(); ++i) check(ZQObject->STrqList[i]);
+  for (const TConvertedMotion& m : fMotions) {
+    int pos = 0;
+    if (expr::VerifyExpression(m.Function, base::etTimeFunction, ZQObject.get(), pos, false)) continue;
+    Message(file + ": " + base::LocalisedLabel(272) + ": MOTION/" + std::to_string(m.Id) + " '" + m.Joint->Name() +
+            "' - " + base::LocalisedStrings(189) + " (" + m.Function + ")");
   }
 }
 

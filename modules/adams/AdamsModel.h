@@ -70,6 +70,8 @@ class TAdamsModelConversion : public TAdamsConversion {
   void TranslateVariables();
   // Logs every variable whose expression the model's check refuses.
   void ReportRefusedVariables();
+  // Logs every SFORCE law and MOTION function the model's check refuses.
+  void ReportRefusedForcesAndMotions();
 
   // ---- Handlers of pass 3
   void ReadSForceStatement(const std::string& Statement);
@@ -97,6 +99,16 @@ class TAdamsModelConversion : public TAdamsConversion {
   std::unordered_map<int, model::TZQ3dOrientedPoint*> fMarkers;
   std::unordered_map<int, model::TBody*> fParts;
   std::unordered_map<model::TBody*, TPendingInertia> fInertia;
+  // The part of each JOINT's I marker: a motion moves the I marker against
+  // the J marker, the joint's coordinate its second body against its first.
+  std::unordered_map<const model::TJoint*, model::TBody*> fJointIPart;
+  // The MOTION statements converted: id, joint and the time function.
+  struct TConvertedMotion {
+    int Id = 0;
+    model::TJoint* Joint = nullptr;
+    std::string Function;
+  };
+  std::vector<TConvertedMotion> fMotions;
   // Body placements after the passes (step of the driver), index for index
   // with the model's body list.
   std::vector<numerics::TMatrix3> fStoredOrientations;

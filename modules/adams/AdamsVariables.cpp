@@ -99,10 +99,18 @@ void TAdamsModelConversion::ReadMotionStatement(const std::string& Statement) {
       std::vector<model::TET*> targets;
       for (int i = 0; i < joint->ETEnabledVariableCount(); ++i)
         if (model::TET* et = joint->GetETEnabledVariable(i); et && et->ETType() == wanted) targets.push_back(et);
+      // The motion moves the I marker against the J marker; the joint's
+      // coordinate moves its second body against its first. With the I
+      // marker's part as the first body the coordinate is the motion negated.
+      const auto ipart = fJointIPart.find(joint);
+      const bool iFirst = ipart == fJointIPart.end() || ipart->second == joint->Body1();
+      const std::string sign = iFirst ? "-" : "";
+      const std::string function = sign + "(" + e + ")*" + AdamsNumberText(factor);
       for (model::TET* et : targets) {
-        et->ConvertToTimeFunction("(" + e + ")*" + AdamsNumberText(factor));
+        et->ConvertToTimeFunction(function);
         driven = true;
       }
+      if (driven) fMotions.push_back({id, joint, function});
       if (driven)
         if (auto* one = dynamic_cast<model::T1dofJoint*>(joint->JointData())) one->SetTimeDependent(true);
     }

@@ -137,11 +137,12 @@ TEST_F(AdamsForces, BushingTakesListsOfThreeOnly) {
   // FORCE = 1, 2 holds two numbers: the preloads stay as they were.
   model::TBushingForce fresh(nullptr);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(b->F0[k], fresh.F0[k]);
-  EXPECT_EQ(s->Body1()->Name(), C.Marker(6)->Parent()->Name());
-  EXPECT_EQ(s->Body2()->Name(), C.Marker(7)->Parent()->Name());
+  // The J marker's part is the first body, the I marker's the second.
+  EXPECT_EQ(s->Body1()->Name(), C.Marker(7)->Parent()->Name());
+  EXPECT_EQ(s->Body2()->Name(), C.Marker(6)->Parent()->Name());
   // The frames at the markers: 0.5 mm up on the ground, 1 mm along x on part 2.
-  EXPECT_NEAR(b->sPosition[1]->Position()[3], 0.0005, 1e-15);
-  EXPECT_NEAR(b->sPosition[2]->Position()[1], 0.001, 1e-15);
+  EXPECT_NEAR(b->sPosition[2]->Position()[3], 0.0005, 1e-15);
+  EXPECT_NEAR(b->sPosition[1]->Position()[1], 0.001, 1e-15);
 }
 
 TEST_F(AdamsForces, FieldNamesLoseTheirTrailingField) {
@@ -217,6 +218,31 @@ TEST_F(AdamsForces, SForceTorqueTakesTheMarkerFrames) {
   EXPECT_EQ(t->Position[1]->ro1[1], "1");
 }
 
+TEST_F(AdamsForces, RefusedForceLawsAndMotionsAreNamedInTheLog) {
+  // FX and FOO are no functions of the program: the laws stay as translated
+  // and the log names their statements; the valid ones say nothing.
+  Read(kSI,
+       "!  adams_view_name='spring_force'\nSFORCE/4, TRANSLATIONAL, I = 8, J = 9, FUNCTION = -100*DM(8,9)\n"
+       "!  adams_view_name='pull_force'\nSFORCE/5, TRANSLATIONAL, I = 8, J = 9, FUNCTION = FX(8,9)\n"
+       "SFORCE/6, ROTATIONAL, I = 8, J = 9, FUNCTION = FOO(1)\n"
+       "JOINT/1, REVOLUTE, I = 2, J = 3\nJOINT/2, TRANSLATIONAL, I = 4, J = 5\n"
+       "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME\nMOTION/2, JOINT = 2, FUNCTION = FOO(TIME)\n");
+  ASSERT_EQ(C.ZQObject->BFrcList.Count(), 2);
+  ASSERT_EQ(C.ZQObject->STrqList.Count(), 1);
+  Log.clear();
+  C.ReportRefusedForcesAndMotions();
+  ASSERT_EQ(Log.size(), 3u) << (Log.empty() ? "" : Log[0]);
+  EXPECT_NE(Log[0].find("SFORCE/5 'pull'"), std::string::npos) << Log[0];
+  EXPECT_NE(Log[0].find("fx("), std::string::npos) << Log[0];
+  EXPECT_NE(Log[1].find("SFORCE/6 '"), std::string::npos) << Log[1];
+  EXPECT_NE(Log[2].find("MOTION/2 '"), std::string::npos) << Log[2];
+  EXPECT_NE(Log[2].find("foo(t)"), std::string::npos) << Log[2];
+  // Nothing was dropped.
+  auto* law = dynamic_cast<model::TBFrcExpression*>(C.ZQObject->BFrcList[1]->BFrcData());
+  ASSERT_NE(law, nullptr);
+  EXPECT_EQ(law->Expression.rfind("(fx(", 0), 0u) << law->Expression;
+}
+
 // The time-dependent transformations of the joint with the tag: their kinds
 // and expressions.
 std::vector<std::pair<int, std::string>> Driven(TAdamsModelConversion& C, int Tag) {
@@ -240,15 +266,18 @@ TEST_F(AdamsForces, MotionDrivesTheJointCoordinatesOfItsKind) {
     const char* Motion;
     std::vector<std::pair<int, std::string>> Expected;
   };
+  // The joint's I marker 2, named first, puts the ground on the joint's
+  // first side: the joint's coordinate turns part 2 against the ground, the
+  // motion the ground against part 2, so the coordinate is the motion negated.
   const TCase cases[] = {
       // 30 degrees a second: 0.5235988 rad at t = 1 s.
-      {kSI, "REVOLUTE", "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME", {{model::etRT, "(0.523598775598299*t)*1"}}},
+      {kSI, "REVOLUTE", "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME", {{model::etRT, "-(0.523598775598299*t)*1"}}},
       // A dataset in degrees: the angle factor converts the function's value.
       {",ANGLE=DEGREES", "REVOLUTE", "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 60*TIME",
-       {{model::etRT, "(60*t)*0.0174532925199433"}}},
-      {kNmmS, "TRANSLATIONAL", "MOTION/1, JOINT = 1, FUNCTION = 5*TIME", {{model::etTT, "(5*t)*0.001"}}},
-      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, FUNCTION = 2*TIME+1", {{model::etTT, "(2*t+1)*1"}}},
-      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, ROTATIONAL, FUNCTION = TIME", {{model::etRT, "(t)*1"}}},
+       {{model::etRT, "-(60*t)*0.0174532925199433"}}},
+      {kNmmS, "TRANSLATIONAL", "MOTION/1, JOINT = 1, FUNCTION = 5*TIME", {{model::etTT, "-(5*t)*0.001"}}},
+      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, FUNCTION = 2*TIME+1", {{model::etTT, "-(2*t+1)*1"}}},
+      {kSI, "CYLINDRICAL", "MOTION/1, JOINT = 1, ROTATIONAL, FUNCTION = TIME", {{model::etRT, "-(t)*1"}}},
       // Not converted: velocity, the flag after the function, an unknown joint.
       {kSI, "REVOLUTE", "MOTION/2, JOINT = 1, VELOCITY, ROTATION, FUNCTION = 5", {}},
       {kSI, "REVOLUTE", "MOTION/2, JOINT = 1, FUNCTION = 5, ROTATION", {}},
@@ -258,8 +287,11 @@ TEST_F(AdamsForces, MotionDrivesTheJointCoordinatesOfItsKind) {
     Read(c.Units, std::string("JOINT/1, ") + c.Joint + ", I = 2, J = 3\n" + c.Motion);
     EXPECT_EQ(Driven(C, 1), c.Expected) << c.Motion;
   }
-  // The driven angle of the first case at t = 1 s: 30 degrees in radians.
-  Read(kSI, "JOINT/1, REVOLUTE, I = 2, J = 3\nMOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME");
+  // With the J marker named first the I marker's part is the joint's second
+  // body: the coordinate is the motion itself.
+  Read(kSI, "JOINT/1, REVOLUTE, J = 2, I = 3\nMOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME");
+  EXPECT_EQ(Driven(C, 1), (std::vector<std::pair<int, std::string>>{{model::etRT, "(0.523598775598299*t)*1"}}));
+  // The driven angle at t = 1 s: 30 degrees in radians.
   model::TET* driven = nullptr;
   for (int i = 0; i < C.ZQObject->JointList.Count(); ++i)
     if (auto* g = C.ZQObject->JointList[i]->GeneralizedData())

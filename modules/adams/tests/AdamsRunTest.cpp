@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <string>
@@ -214,6 +215,164 @@ TEST_F(AdamsRun, MassOnSpringDamperSwingsWithItsPeriodAndDecay) {
   EXPECT_NEAR(amplitude10 / amplitude0, std::exp(-zeta * w * 10 * 2 * M_PI / wd), 1e-5);
 }
 
+// A dataset in newton, millimetre and second of a 1 kg part on a vertical
+// translational joint, held by a bushing from the ground at its start. The
+// bushing's force on its I marker is -K x - C x' + FORCE, x the I marker's
+// travel against the J marker.
+TEST_F(AdamsRun, BushingHoldsThePartWhereItsStiffnessMeetsTheWeight) {
+  struct TCase {
+    const char* Bushing;
+    double Preload;  // N along z on the part
+  };
+  const TCase cases[] = {{"I = 202, J = 102", 0},
+                         {"I = 202, J = 102, FORCE = 0, 0, 10", 10},
+                         {"I = 102, J = 202, FORCE = 0, 0, 10", -10}};
+  for (const TCase& c : cases) {
+    const fs::path file = Root / "bush.adm";
+    std::ofstream(file) << "ADAMS/View model name: bush\n"
+                           "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = MILLIMETER, TIME = SECOND\n"
+                           "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                           "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                           "MARKER/201, PART = 2, QP = 0, 0, -300\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                           "JOINT/1, TRANSLATIONAL, I = 202, J = 102\nBUSHING/1, "
+                        << c.Bushing
+                        << ", K = 2, 3, 4, C = 0.1, 0.1, 0.1, KT = 1, 1, 1, CT = 1, 1, 1\n"
+                           "ACCGRAV/, KGRAV = -9806.65\nEND\n";
+    ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bush").string() +
+                  "' /b --end=2 --double --tol=1e-10"),
+              0)
+        << Output;
+    const auto frames = Frames("Bush", 1);
+    ASSERT_FALSE(frames.empty()) << Output;
+    // Along z k = 4 N/mm = 4000 N/m, c = 100 N s/m, m = 1 kg: zeta 0.79, the
+    // swing has died out by 2 s; k x = F - m g.
+    EXPECT_NEAR(std::fabs(CoordinateAt(frames, 2.0)), std::fabs(c.Preload - 9.80665) / 4000, 1e-9)
+        << c.Bushing << "\n" << Output;
+    std::error_code ec;
+    fs::remove_all(Root / "Bush", ec);
+  }
+}
+
+// A pendulum 2 m long in the x-y plane on a pin about z under gravity along
+// -y, held by a rotational spring-damper whose numbers are per degree. The
+// spring turns the I marker against the J marker: its torque on the
+// pendulum is -KT (a - ANGLE) - CT a' + TORQUE, a counter-clockwise.
+TEST_F(AdamsRun, RotationalSpringDamperHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
+  struct TCase {
+    const char* Arguments;
+    double Angle, Torque;  // radians, N m
+  };
+  const double deg = M_PI / 180;
+  const TCase cases[] = {
+      {"", 0, 0}, {", ANGLE = 1", deg, 0}, {", ANGLE = 1D", deg, 0}, {", TORQUE = 30", 0, 30}};
+  for (const TCase& c : cases) {
+    const fs::path file = Root / "tors.adm";
+    std::ofstream(file) << "ADAMS/View model name: tors\n"
+                           "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND, ANGLE = DEGREES\n"
+                           "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                           "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                           "MARKER/201, PART = 2, QP = 2, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                           "JOINT/1, REVOLUTE, I = 202, J = 102\n"
+                           "SPRINGDAMPER/1, ROTATIONAL, I = 202, J = 102, KT = 50, CT = 1"
+                        << c.Arguments << "\nACCGRAV/, JGRAV = -9.80665\nEND\n";
+    ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Tors").string() +
+                  "' /b --end=5 --double --tol=1e-10"),
+              0)
+        << Output;
+    const auto frames = Frames("Tors", 1);
+    ASSERT_FALSE(frames.empty()) << Output;
+    // 50 N m per degree is 2864.789 N m per radian; at rest
+    // k (a - ANGLE) = TORQUE - m g d cos(a) with m = 1, d = 2. The swing
+    // (I = 5 about the pin, 57.3 N m s per radian: zeta 0.24) has died out
+    // by 5 s. The angles stay below 0.02 rad, where the bushing's small
+    // rotation sin(a) is a within 2e-6 of it.
+    const double k = 50 / deg, mgd = kG * 2;
+    double a = 0;
+    for (int i = 0; i < 50; ++i)
+      a -= (k * (a - c.Angle) - c.Torque + mgd * std::cos(a)) / (k - mgd * std::sin(a));
+    if (!*c.Arguments) EXPECT_NEAR(a, -0.006846, 1e-6);
+    EXPECT_NEAR(std::fabs(CoordinateAt(frames, 5.0)), std::fabs(a), 2e-6) << c.Arguments << "\n" << Output;
+    std::error_code ec;
+    fs::remove_all(Root / "Tors", ec);
+  }
+}
+
+// An arm turned about z at thirty degrees a second by a motion of its pin;
+// a slider on the arm, free along it, starts 1 m out at rest on the arm;
+// gravity along -y. The motion turns the joint's I marker against its J
+// marker: the arm turns counter-clockwise when the I marker is on it,
+// clockwise when the I marker is on the ground.
+TEST_F(AdamsRun, MotionTurnsTheIMarkerAgainstTheJMarker) {
+  struct TCase {
+    const char* Pin;
+    double Turn;  // +1 counter-clockwise
+  };
+  const TCase cases[] = {{"I = 202, J = 102", 1}, {"I = 102, J = 202", -1}, {"J = 102, I = 202", 1}};
+  for (const TCase& c : cases) {
+    const fs::path file = Root / "arm.adm";
+    std::ofstream(file) << "ADAMS/View model name: arm\n"
+                           "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
+                           "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                           "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                           "MARKER/201, PART = 2, QP = 0.5, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                           "MARKER/203, PART = 2, QP = 1, 0, 0, REULER = 90D, 90D, 0D\n"
+                           "PART/3, MASS = 1, CM = 301, IP = 1, 1, 1\n"
+                           "MARKER/301, PART = 3, QP = 1, 0, 0\n"
+                           "MARKER/302, PART = 3, QP = 1, 0, 0, REULER = 90D, 90D, 0D\n"
+                           "JOINT/1, REVOLUTE, "
+                        << c.Pin
+                        << "\nJOINT/2, TRANSLATIONAL, I = 302, J = 203\n"
+                           "MOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME\n"
+                           "ACCGRAV/, JGRAV = -9.80665\nEND\n";
+    ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Arm").string() +
+                  "' /b --end=1 --double --tol=1e-11 --step=0.001"),
+              0)
+        << Output;
+    const auto frames = Frames("Arm", 1);
+    ASSERT_FALSE(frames.empty()) << Output;
+    // Along the arm at the angle s w t: x'' = w^2 x - s g sin(w t), x(0) = 1,
+    // x'(0) = 0: x = cosh(w t) + s g / (2 w^2) (sin(w t) - sinh(w t)). The
+    // coordinate is the travel from the start.
+    const double w = M_PI / 6, g = kG / (2 * w * w);
+    auto x = [&](double t) { return std::cosh(w * t) + c.Turn * g * (std::sin(w * t) - std::sinh(w * t)); };
+    for (double t : {0.25, 0.5, 1.0})
+      EXPECT_NEAR(std::fabs(CoordinateAt(frames, t)), std::fabs(x(t) - 1), 1e-6) << c.Pin << " at " << t;
+    std::error_code ec;
+    fs::remove_all(Root / "Arm", ec);
+  }
+}
+
+// A platform lifted along z by a motion of its sliding joint, 5 t^2 m (an
+// acceleration of 10 m/s^2), and a part hanging under it on a spring-damper,
+// free along z: in the platform's frame the part weighs m (g + a) when the
+// motion lifts the I marker's part, m (g - a) if it lowered it.
+TEST_F(AdamsRun, MotionMovesTheIMarkerAlongTheJMarkersAxis) {
+  const fs::path file = Root / "lift.adm";
+  std::ofstream(file) << "ADAMS/View model name: lift\n"
+                         "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
+                         "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+                         "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                         "MARKER/201, PART = 2, QP = 0, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+                         "MARKER/203, PART = 2, QP = 0, 0, -1\n"
+                         "PART/3, MASS = 1, CM = 301, IP = 1, 1, 1\n"
+                         "MARKER/301, PART = 3, QP = 0, 0, -1\nMARKER/302, PART = 3, QP = 0, 0, -1\n"
+                         "JOINT/1, TRANSLATIONAL, I = 202, J = 102\n"
+                         "JOINT/2, TRANSLATIONAL, I = 302, J = 203\n"
+                         "MOTION/1, JOINT = 1, FUNCTION = 5*TIME*TIME\n"
+                         "SPRINGDAMPER/1, TRANSLATIONAL, I = 301, J = 202, K = 1000, C = 100, LENGTH = 1\n"
+                         "ACCGRAV/, KGRAV = -9.80665\nEND\n";
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Lift").string() +
+                "' /b --end=3 --double --tol=1e-10"),
+            0)
+      << Output;
+  const auto frames = Frames("Lift", 1);
+  ASSERT_FALSE(frames.empty()) << Output;
+  // k = 1000 N/m, c = 100 N s/m, m = 1 kg: overdamped, the slow root
+  // -50 + sqrt(1500) = -11.3 1/s has died out by 3 s; the spring stretches
+  // by m (g + a) / k.
+  EXPECT_NEAR(std::fabs(CoordinateAt(frames, 3.0)), (kG + 10) / 1000, 1e-8) << Output;
+}
+
 TEST_F(AdamsRun, TorsionSpringHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
   // The torque function -1 RTOD (az - 0) - 0.05 RTOD wz: 57.29578 N m per
   // radian; at rest 57.29578 theta = m g d cos(theta) with m = 1, d = 2.
@@ -279,6 +438,9 @@ TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
       EXPECT_EQ(code, 0) << name << "\n" << Output;
     }
     EXPECT_NE(Output.find("final time: 2"), std::string::npos) << name << "\n" << Output;
+    // Their forces' laws and motions pass the model's check.
+    EXPECT_EQ(Output.find(": SFORCE/"), std::string::npos) << name << "\n" << Output;
+    EXPECT_EQ(Output.find(": MOTION/"), std::string::npos) << name << "\n" << Output;
     // The rack-and-pinion joint is not converted and says so; the others
     // convert without a word.
     const bool rack = name == "test_RackPinion_Case01";
@@ -286,6 +448,112 @@ TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
     ++n;
   }
   EXPECT_EQ(n, 19);
+}
+
+// A bead of 1 kg on a circular wire of radius 1 in the x-y plane under
+// gravity along -y, released 10 degrees off the bottom. The wire is CURVE/7
+// (the second curve of the dataset, after CURVE/2); the point-curve contact
+// names it by its id and places it at the reference marker 5 m along z,
+// where the bead is.
+TEST_F(AdamsRun, BeadOnItsCurveSwingsAsAPendulum) {
+  std::ostringstream values;
+  const int n = 36;
+  for (int k = 0; k <= n; ++k) {
+    const double a = 2 * M_PI * k / n;
+    values << (k ? ", " : "") << std::setprecision(17) << std::cos(a) << ", " << std::sin(a) << ", 0";
+  }
+  const double a0 = -80 * M_PI / 180, x0 = std::cos(a0), y0 = std::sin(a0);
+  std::ostringstream text;
+  text << std::setprecision(17) << "ADAMS/View model name: bead\n"
+       << "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
+       << "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 5\n"
+       << "PART/2, MASS = 1, CM = 201, IP = 1e-6, 1e-6, 1e-6\n"
+       << "MARKER/201, PART = 2, QP = " << x0 << ", " << y0 << ", 5\n"
+       << "MATRIX/3, FULL = RORDER, ROWS = " << n + 1 << ", COLUMNS = 3, VALUES = " << values.str() << "\n"
+       << "MATRIX/4, FULL = RORDER, ROWS = 2, COLUMNS = 3, VALUES = 0, 0, 0, 1, 0, 0\n"
+       << "!  adams_view_name='rod'\nCURVE/2, MATRIX = 4\n"
+       << "!  adams_view_name='wire'\nCURVE/7, CLOSED, MATRIX = 3\n"
+       << "!  adams_view_name='ptcv_1'\nPTCV/1, I = 201, JFLOAT = 301, CURVE = 7, RM = 102\n"
+       << "ACCGRAV/, JGRAV = -9.80665\nEND\n";
+  const fs::path file = Root / "bead.adm";
+  std::ofstream(file) << text.str();
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bead").string() +
+                "' /b --end=7 --double --tol=1e-9 --step=0.001"),
+            0)
+      << Output;
+  // The contact's curve is the copy of "wire".
+  std::ifstream in(Root / "Bead" / "input.dat");
+  std::stringstream model;
+  model << in.rdbuf();
+  EXPECT_NE(model.str().find("curve=\"wire_ptcv_1\""), std::string::npos);
+  // Frames of the free part: its travel x, y, z from the start, three angles.
+  const auto frames = Frames("Bead", 6);
+  ASSERT_GT(frames.size(), 6000u) << Output;
+  std::vector<double> turns;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    const double a = frames[i - 1][7], b = frames[i][7];
+    if (a != 0 && ((a < 0) != (b < 0)))
+      turns.push_back(frames[i - 1][0] + (frames[i][0] - frames[i - 1][0]) * a / (a - b));
+  }
+  // The matrix's points are the control points of the cubic spline: at its
+  // knots the wire passes at (P[i-1] + 4 P[i] + P[i+1]) / 6, a radius of
+  // (4 + 2 cos 10 deg) / 6, between them within 1e-5 of it. The bead starts
+  // on the circle of the points, 5 mm outside the wire, and is pushed onto
+  // it at once.
+  const double radius = (4 + 2 * std::cos(10 * M_PI / 180)) / 6;
+  for (const auto& f : frames) {
+    if (f[0] < 0.1) continue;
+    EXPECT_NEAR(std::hypot(x0 + f[1], y0 + f[2]), radius, 2e-5) << f[0];
+    EXPECT_NEAR(f[3], 0, 1e-6) << f[0];
+  }
+  // The x rate changes sign at the turning points, every half period.
+  ASSERT_GE(turns.size(), 6u) << Output;
+  const double period = (turns[5] - turns[1]) / 2;
+  // A pendulum of that length swinging 10 degrees: T = 4 sqrt(L/g) K(sin 5 deg).
+  const double expected = 4 * std::sqrt(radius / kG) * std::comp_ellint_1(std::sin(5 * M_PI / 180));
+  EXPECT_NEAR(expected, 2.005139, 1e-6);
+  EXPECT_NEAR(period, expected, 2e-4 * expected);
+}
+
+// A pendulum dataset with statements that cannot be converted: a user
+// function, a matrix with too few values, a curve over it, a point-curve
+// contact whose curve does not exist and a single-component force of no
+// kind.
+TEST_F(AdamsRun, StatementsThatCannotBeConvertedDoNotStopTheConversion) {
+  const std::string head =
+      "ADAMS/View model name: bad\nUNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
+      "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
+      "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+      "MARKER/201, PART = 2, QP = 2, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
+      "JOINT/1, REVOLUTE, I = 202, J = 102\n"
+      "!  adams_view_name='v_user'\nVARIABLE/5, FUNCTION = USER(1,2)\n"
+      "MATRIX/1, FULL = RORDER, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3\nCURVE/1, MATRIX = 1\n"
+      "SFORCE/6, I = 201, J = 102, FUNCTION = 1\n";
+  const std::string tail = "ACCGRAV/, JGRAV = -9.80665\nEND\n";
+  const fs::path file = Root / "bad.adm";
+  std::ofstream(file) << head << "PTCV/1, I = 201, CURVE = 4, RM = 102\n" << tail;
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bad").string() + "'"), 0) << Output;
+  const std::string user = "User functions are not supported: Diff(v_user) \"user(1\"";
+  const size_t at = Output.find(user);
+  EXPECT_NE(at, std::string::npos) << Output;
+  EXPECT_EQ(Output.find(user, at + 1), std::string::npos) << Output;
+  // The model holds the pendulum, an empty curve and the contact without a
+  // curve; no variable and no force.
+  std::ifstream in(Root / "Bad" / "input.dat");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("v_user"), std::string::npos);
+  EXPECT_EQ(text.str().find("with bfrc"), std::string::npos);
+  EXPECT_EQ(text.str().find("with strq"), std::string::npos);
+  EXPECT_NE(text.str().find("type=point_curve"), std::string::npos);
+  // The contact without its curve keeps the model from running, and the
+  // model's check says why.
+  EXPECT_EQ(Run("/b --end=1 '" + (Root / "Bad").string() + "'"), 1) << Output;
+  EXPECT_NE(Output.find("The curve of the contact is not defined"), std::string::npos) << Output;
+  // Without it the pendulum runs.
+  std::ofstream(file) << head << tail;
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bad2").string() + "' /b --end=1"), 0) << Output;
+  EXPECT_NE(Output.find("final time: 1"), std::string::npos) << Output;
 }
 
 TEST_F(AdamsRun, BadInputs) {
