@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "numerics/DoHolets.h"
 #include "numerics/LinMatr.h"
@@ -12,6 +13,16 @@ namespace zq::numerics {
 
 void ProfileLUDecompose(MatrRPtr A, int n, int& Status, VectIPtr RowStart, VectIPtr ColStart) {
   Status = 0;
+  // Reach[i]: the last row whose profile starts at or before column i, or
+  // whose column's profile starts at or before row i; rows and columns
+  // beyond it take nothing from step i, so a banded matrix costs n, not n^2.
+  thread_local std::vector<int> Reach;
+  Reach.assign(size_t(n + 1), 0);
+  for (int k = 1; k <= n; ++k) {
+    const int r = std::clamp(std::min(RowStart[k], ColStart[k]), 1, n);
+    Reach[size_t(r)] = std::max(Reach[size_t(r)], k);
+  }
+  for (int i = 2; i <= n; ++i) Reach[size_t(i)] = std::max(Reach[size_t(i)], Reach[size_t(i - 1)]);
   for (int i = 1; i <= n; ++i) {
     VectRPtr ai = A[i];
     const int rsi = RowStart[i], csi = ColStart[i];
@@ -20,12 +31,12 @@ void ProfileLUDecompose(MatrRPtr A, int n, int& Status, VectIPtr RowStart, VectI
     if (!(std::fabs(p) > 0)) {
       Status = 1;
       ai[i] = 1;
-      for (int k = i + 1; k <= n; ++k)
+      for (int k = i + 1; k <= Reach[size_t(i)]; ++k)
         if (RowStart[k] <= i) A[k][i] = 0;
       continue;
     }
     ai[i] = p;
-    for (int k = i + 1; k <= n; ++k) {
+    for (int k = i + 1; k <= Reach[size_t(i)]; ++k) {
       if (RowStart[k] <= i) {
         VectRPtr ak = A[k];
         double s = ak[i];

@@ -21,6 +21,7 @@ namespace zq::results {
 namespace fs = std::filesystem;
 
 std::function<std::unique_ptr<TRPCReader>(const std::string& FileName)> RPCReaderFactory;
+TRPCConversionQuestion RPCConversionQuestion;
 
 namespace {
 

@@ -118,6 +118,9 @@ extern std::function<std::unique_ptr<TRPCReader>(const std::string& FileName)> R
 // The conversion question on a read header: mrOk converts into SI units,
 // mrNo keeps the file's units, mrCancel loads nothing.
 using TRPCConversionQuestion = std::function<int(TRPCReader& Reader)>;
+// The question the variable list asks a person (the conversion window once
+// it is installed; empty: the file is converted without asking).
+extern TRPCConversionQuestion RPCConversionQuestion;
 // Each channel with its own point count and time step. False when nothing
 // was loaded.
 bool DoReadRPCFile(TValuesSink& Sink, const std::string& FileName, const TRPCConversionQuestion& Ask);

@@ -108,16 +108,22 @@ void TInpAnimationWindow::PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Bu
   }
   // 2.
   const bool needNormal = bool(FOnGetNormal) || fMouseOperation == moSCByNormalAndPoint;
+  // Taking the focus can activate the hosting form, which may lay the
+  // canvas out anew (a bar docking into it): the click was made on the
+  // picture as drawn, so the pick is taken at the sizes it was drawn with,
+  // before the focus moves.
+  const bool zoom = fZoomMode || (altShift && !fMouseDragBodyMode) || fZoomByRectangle;
+  TVector3 P(0.0), N(0.0);
+  TObject* picked = nullptr;
+  if (!zoom && !(ctrl && shift) && !CameraOperation(fMouseOperation))
+    picked = GetNearestObject(X, Y, P, N, fGrid, needNormal);
   if (fOnSetFocus) fOnSetFocus(this);
   // 3. Zoom and the rubber band are the animation window's.
-  if (fZoomMode || (altShift && !fMouseDragBodyMode) || fZoomByRectangle) {
+  if (zoom) {
     TIAnimationWindow::PaintBoxMouseDown(Sender, Button, Shift, X, Y);
     return;
   }
-  // 4. Picking.
-  TVector3 P(0.0), N(0.0);
-  TObject* picked = nullptr;
-  if (!(ctrl && shift) && !CameraOperation(fMouseOperation)) picked = GetNearestObject(X, Y, P, N, fGrid, needNormal);
+  // 4. Picking (above).
   SelectedPoint = P;
   LastObject = picked;
   // 5. A camera drag.

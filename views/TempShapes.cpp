@@ -67,6 +67,15 @@ std::vector<TVector3>* Vertices(TGraphicElement* E, int Kind, size_t Count) {
   return v.size() >= Count ? &v : nullptr;
 }
 
+// The faces of an element whose vertices moved: their compiled lists hold
+// the old corners, so each is marked to be compiled again at its next
+// drawing (the mark lets the list go in the drawing context).
+void RecompileFaces(TGraphicElement* E) {
+  if (!E || !E->datelem) return;
+  for (graphics::DpolyRec& f : E->datelem->apoly)
+    if (f.EdgeCallList != 0 && f.EdgeCallList <= 1000000000u) f.EdgeCallList += 1000000000u;
+}
+
 }  // namespace
 
 void ReshapeArrow(graphics::TGraphicObject& GO, double L, bool VolumeStyle, double RadFactor,
@@ -87,6 +96,7 @@ void ReshapeArrow(graphics::TGraphicObject& GO, double L, bool VolumeStyle, doub
         (*v)[size_t(i - 1)] = TVector3(rb * std::cos(t), rb * std::sin(t), zb);
         (*v)[size_t(f + i - 1)][3] = L;
       }
+      RecompileFaces(head);
     }
   }
 
@@ -102,6 +112,7 @@ void ReshapeArrow(graphics::TGraphicObject& GO, double L, bool VolumeStyle, doub
     (*sv)[size_t(j - 1)] = L < c ? TVector3(0.0) : ring;
     (*sv)[size_t(n + j - 1)] = L < c ? TVector3(0.0) : TVector3(ring[1], ring[2], L - c);
   }
+  RecompileFaces(shaft);
 
   // The ring: a torus of tube radius d/2 and centre radius 2d about the
   // shaft, half a head length below the head.
@@ -121,6 +132,7 @@ void ReshapeArrow(graphics::TGraphicObject& GO, double L, bool VolumeStyle, doub
       (*tv)[size_t((j - 1) * h + m - 1)] = hidden ? TVector3(0.0) : TVector3(rho * std::cos(psi), rho * std::sin(psi), z);
     }
   }
+  RecompileFaces(torus);
 }
 
 int CirclePointCount(double Radius, double CharactSize) {

@@ -57,8 +57,14 @@
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/ballast/SimBallast.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/irregularities/RPCData.h"
+#include "modules/irregularities/ui/RPCConvertForm.h"
+#include "modules/drillstring/ModuleState.h"
+#include "modules/drillstring/ui/DrillStringWindows.h"
+#include "modules/drillstring/ui/PasswordForm.h"
+#include "modules/drillstring/UserModeAccess.h"
 #include "results/ValuesImport.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "sim/core/MainObject.h"
@@ -260,6 +266,8 @@ void StartupUnits() {
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
   // ANCF bodies: "ancfbody" sub-models are read into their class.
   Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
+  // Ballast sub-models run as ballast layers.
+  Step("ballast", [] { modules::ballast::InitBallastSimulationUnit(); });
   // Pneumatic systems: the manager, their records in the configuration text
   // and their computation in a run.
   Step("pneumatics", [] {
@@ -273,7 +281,19 @@ void StartupUnits() {
     results::InitVariableListUnit();
   });
   // RPC III time histories: the variable list's reader of ".rsp" files.
-  Step("RPC III reader", [] { modules::irregularities::InstallRPCReader(); });
+  Step("RPC III reader", [] {
+    modules::irregularities::InstallRPCReader();
+    modules::irregularities::InstallRPCConversionWindow();
+  });
+  // The drill-string module: its options (Options.ini of its data folder)
+  // and its material and formation databases.
+  Step("drill-string module", [] { modules::drillstring::StartDrillstringModule(base::LibraryDirectory); });
+  // Its items in the main window's Tools, Drilling menu, and the password
+  // dialog a user mode with an access code asks through.
+  Step("drill-string windows", [] {
+    modules::drillstring::InstallDrillStringWindows();
+    modules::drillstring::InstallPasswordDialog();
+  });
   // The callback table handed to user code, and the expression
   // calculator's hook for the names of the running state.
   Step("callback table", [] { extlib::InitCallbackTable(); });
@@ -354,6 +374,11 @@ void ShutdownUnits() {
   Step("equation synthesis", [] { extlib::DoneSynthesisUnit(); });
   Step("callback table", [] { extlib::FreeCallbackTable(); });
   Step("RPC III reader", [] { results::RPCReaderFactory = nullptr; });
+  Step("drill-string windows", [] {
+    modules::drillstring::SetPasswordPrompt({});
+    modules::drillstring::UninstallDrillStringWindows();
+  });
+  Step("drill-string module", [] { modules::drillstring::StopDrillstringModule(); });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
     results::FreeVariableInfoUnit();

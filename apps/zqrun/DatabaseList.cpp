@@ -7,6 +7,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "modules/drillstring/db/Materials.h"
+#include "modules/drillstring/fluid/Fluid.h"
 #include "modules/drillstring/units/Units.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Strings.h"
@@ -15,14 +16,36 @@ namespace zq::apps {
 
 namespace ds = modules::drillstring;
 
-int ListDatabaseCommand(const std::string& FileName) {
-  std::error_code ec;
+namespace {
+
+// The law and the model of a fluid, in SI units; a pressure or temperature
+// range of the law whose minimum is not below its maximum is named on
+// standard error and marks the file bad.
+void ListFluidData(const ds::TFluid& Fluid, bool& Bad) {
+  const ds::TDensityPVTData& d = *Fluid.DensityPVTData;
+  std::cout << "  density input = " << (d.InputType == ds::ditList ? "List" : "Quadratic") << ", law A1 = "
+            << ds::XMLFloatText(d.D_A1) << " A2 = " << ds::XMLFloatText(d.D_A2) << " B1 = " << ds::XMLFloatText(d.D_B1)
+            << " B2 = " << ds::XMLFloatText(d.D_B2) << " C1 = " << ds::XMLFloatText(d.D_C1)
+            << " C2 = " << ds::XMLFloatText(d.D_C2) << ", P " << ds::XMLFloatText(d.PMin) << " .. "
+            << ds::XMLFloatText(d.PMax) << " Pa, T " << ds::XMLFloatText(d.TMin) << " .. " << ds::XMLFloatText(d.TMax)
+            << " C, " << d.Points.Count() << " point(s)\n";
+  const ds::TRheologyModelData& r = *Fluid.RheologyModelData;
+  std::cout << "  rheology = " << ds::TRheologyModelData::GetModelTypeAsString(r.RheologyModelType())
+            << " (input " << (r.InputType == ds::ritList ? "List" : "Coefficients") << "), ty = "
+            << ds::XMLFloatText(r.Rh_ty) << " Pa, k = " << ds::XMLFloatText(r.Rh_k) << " Pa*s^n, n = "
+            << ds::XMLFloatText(r.Rh_n) << ", " << r.Points.Count() << " reading(s)\n";
+  for (const std::string& e : d.BoundaryErrors()) {
+    std::cerr << "zqrun: fluid \"" << Fluid.Caption() << "\": " << e << "\n";
+    Bad = true;
+  }
+}
+
+}  // namespace
+
+int ListDatabaseCommand(const std::string& FileName, const std::string& OutFileName) {
   // The unit captions are texts of the string file beside the program.
   LoadProgramStrings();
-  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
-    std::cerr << "zqrun: the database file \"" << FileName << "\" does not exist\n";
-    return 1;
-  }
+  if (!InputFileExists(FileName, "the database file")) return 1;
   ds::TXMLDocument doc;
   if (!doc.LoadFromFile(FileName)) {
     std::cerr << "zqrun: cannot read the database file " << FileName << ": " << doc.LastError() << "\n";
@@ -34,8 +57,10 @@ int ListDatabaseCommand(const std::string& FileName) {
     db = std::make_unique<ds::TMaterialDatabase>();
   else if (SameText(root, "FormationDatabase"))
     db = std::make_unique<ds::TFormationDatabase>();
+  else if (SameText(root, "FluidDatabase"))
+    db = std::make_unique<ds::TFluidDatabase>();
   if (!db) {
-    std::cerr << "zqrun: " << FileName << " is no material or formation database (its root element is \"" << root
+    std::cerr << "zqrun: " << FileName << " is no material, formation or fluid database (its root element is \"" << root
               << "\")\n";
     return 1;
   }
@@ -45,6 +70,7 @@ int ListDatabaseCommand(const std::string& FileName) {
     std::cerr << "zqrun: " << FileName << ": " << e.Message() << "\n";
     return 1;
   }
+  bool bad = false;
   std::cout << db->Name << ": " << db->Count() << " item(s)\n";
   for (int i = 0; i < db->Count(); ++i) {
     ds::TCustomDBItem* item = db->Items(i);
@@ -55,6 +81,15 @@ int ListDatabaseCommand(const std::string& FileName) {
       std::cout << "  " << p.GetShortNameWithUnits(ds::usSI) << " = " << item->GetParameterValueString(p, ds::usSI)
                 << "\n";
     }
+    if (auto* fluid = dynamic_cast<ds::TFluid*>(item)) ListFluidData(*fluid, bad);
+  }
+  if (bad) return 1;
+  if (!OutFileName.empty()) {
+    if (!db->SaveToXMLFile(OutFileName)) {
+      std::cerr << "zqrun: cannot write the database file " << OutFileName << "\n";
+      return 1;
+    }
+    std::cout << "written to " << OutFileName << "\n";
   }
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "graphs/variables/VarGraphs.h"
 #include "graphs/variables/GraphVar.h"
 #include "modules/irregularities/RPCData.h"
+#include "modules/irregularities/ui/RPCConvertForm.h"
 #include "base/Startup.h"
 #include "platform/rtl/Strings.h"
 #include "results/ValuesImport.h"
@@ -68,18 +69,26 @@ class TWindowSink : public results::TValuesSink {
   graphs::TZQVarGraphs& fWindow;
 };
 
-// The question of the variable list: every channel takes the conversion
-// its unit text names, and the samples are converted (the conversion
+// The question of the variable list. Interactive: the conversion window
+// (Cancel loads nothing and is no failure). Unattended: every channel takes
+// the conversion its unit text names, and the samples are converted (the
 // window's defaults).
-bool ReadRPCChannels(graphs::TZQVarGraphs& Window, const std::string& FileName) {
+bool ReadRPCChannels(graphs::TZQVarGraphs& Window, const std::string& FileName, bool Interactive) {
   TWindowSink sink(Window);
+  bool cancelled = false;
   sink.BeginUpdate();
-  const bool read = results::DoReadRPCFile(sink, FileName, [](results::TRPCReader& Reader) {
+  const bool read = results::DoReadRPCFile(sink, FileName, [&](results::TRPCReader& Reader) {
+    if (Interactive) {
+      const int answer = modules::irregularities::AskRPCConversion(Reader);
+      cancelled = answer == ui::mrCancel;
+      return answer;
+    }
     if (auto* d = dynamic_cast<modules::irregularities::TRPCData*>(&Reader))
       for (modules::irregularities::TRPCChannel& c : d->ChannelList()) c.SetSIType();
     return int(ui::mrOk);
   });
   sink.EndUpdate();
+  if (cancelled) return true;
   if (!read) std::cerr << "zqrun: the file " << FileName << " was not read\n";
   return read;
 }
@@ -141,7 +150,7 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
     // Unattended (/b or a picture to write): the messages are logged.
     const bool oldBatch = base::BatchMode;
     if (Options.Batch || !PictureFile.empty()) base::BatchMode = true;
-    if (!ReadRPCChannels(*window, ListFile)) code = 1;
+    if (!ReadRPCChannels(*window, ListFile, !base::BatchMode)) code = 1;
     base::BatchMode = oldBatch;
     window->Show();
     window->SetFullView(false);

@@ -31,13 +31,9 @@ int PrintStations(const ds::TWellpath& w) {
 }  // namespace
 
 int ListWellpathCommand(const std::string& FileName) {
-  std::error_code ec;
   // The messages are texts of the string file beside the program.
   LoadProgramStrings();
-  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
-    std::cerr << "zqrun: the wellpath file \"" << FileName << "\" does not exist\n";
-    return 1;
-  }
+  if (!InputFileExists(FileName, "the wellpath file")) return 1;
   ds::TWellpath w;
   const std::string ext = std::filesystem::path(FileName).extension().string();
   if (SameText(ext, ".csv")) {

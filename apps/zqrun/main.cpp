@@ -96,7 +96,9 @@
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
+#include "apps/zqrun/FluidEditor.h"
 #include "apps/zqrun/WellpathList.h"
+#include "apps/zqrun/PipesFile.h"
 #include "apps/zqrun/ModeCode.h"
 #include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/VarWindows.h"
@@ -130,6 +132,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
+#include "modules/ballast/SimBallast.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
@@ -137,6 +140,7 @@
 #include "sim/core/KinematicFunctions.h"
 #include "modules/irregularities/RPCData.h"
 #include "modules/irregularities/IrregularityCommand.h"
+#include "modules/irregularities/ui/RPCConvertForm.h"
 #include "modules/irregularities/ui/TrackForm.h"
 #include "apps/zqrun/IrregularityWindow.h"
 #include "modules/extlibs/SimFile.h"
@@ -199,9 +203,16 @@ const char* const ShowUsage =
     "                   length, factor, a, m and seed (nothing runs)\n"
     "  --set-mode-code=N  set the access code of drill-string user mode N (2 or 3), typed twice\n"
     "                   without echo (an empty code removes it; nothing runs)\n"
-    "  --list-db=FILE     list the items of a drill-string material or formation database\n"
+    "  --list-db=FILE     list the items of a drill-string material, formation or fluid database;\n"
+    "                   --write-db=OUT writes it back to OUT (nothing runs)\n"
+    "  --fluid-editor=FILE  edit the density data (--rheology: the rheology) of a fluid of a fluid\n"
+    "                   database, --fluid=CAPTION (default the first); OK with a change writes\n"
+    "                   the database (--shot=PNG: write the window's picture and close)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
     "                   section, north, east, dogleg; nothing runs)\n"
+    "  --pipes=FILE     list and check the drill-string pipes of a file (lengths, masses, EA, EI,\n"
+    "                   GJ); --pipes-fluid=DENSITY adds the buoyed weight, --pipes-out=OUT writes\n"
+    "                   them back (nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -452,8 +463,27 @@ int Main(int argc, char** argv) {
       adamsVariables = false;
       continue;
     }
-    if (a.rfind("--list-db=", 0) == 0) return zq::apps::ListDatabaseCommand(a.substr(10));
+    if (a.rfind("--write-db=", 0) == 0 || a.rfind("--fluid=", 0) == 0 || a == "--rheology")
+      continue;  // taken by --list-db and --fluid-editor
+    if (a.rfind("--fluid-editor=", 0) == 0) {
+      std::string caption, shot;
+      bool rheology = false;
+      for (int k = 1; k < argc; ++k) {
+        const std::string o = argv[k];
+        if (o.rfind("--fluid=", 0) == 0) caption = o.substr(8);
+        if (o.rfind("--shot=", 0) == 0) shot = o.substr(7);
+        rheology = rheology || o == "--rheology";
+      }
+      return zq::apps::FluidEditorCommand(a.substr(15), caption, rheology, shot);
+    }
+    if (a.rfind("--list-db=", 0) == 0) {
+      std::string out;
+      for (int k = 1; k < argc; ++k)
+        if (std::string(argv[k]).rfind("--write-db=", 0) == 0) out = std::string(argv[k]).substr(11);
+      return zq::apps::ListDatabaseCommand(a.substr(10), out);
+    }
     if (a.rfind("--wellpath=", 0) == 0) return zq::apps::ListWellpathCommand(a.substr(11));
+    if (a.rfind("--pipes=", 0) == 0) return zq::apps::PipesCommand(a.substr(8), argc, argv);
     if (a.rfind("--set-mode-code", 0) == 0) return zq::apps::SetModeCodeCommand(a.size() > 16 ? a.substr(16) : "");
     if (a.rfind("--edit-fin=", 0) == 0) {
       if (a.size() == 11) {
@@ -698,6 +728,8 @@ int Main(int argc, char** argv) {
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
+  // Ballast sub-models run as ballast layers.
+  zq::modules::ballast::InitBallastSimulationUnit();
   // The Hertz coefficient tables of surface contact.
   zq::sim::InitHertzSplineTables();
   if (!zq::sim::MainObject) zq::sim::InitMainObjectUnit();
@@ -714,6 +746,7 @@ int Main(int argc, char** argv) {
   zq::results::InitVariableListUnit();
   // The variable lists read ".rsp" files through the RPC III reader.
   zq::modules::irregularities::InstallRPCReader();
+  zq::modules::irregularities::InstallRPCConversionWindow();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
   // The "G" button of the excitation frame opens the generator window.

@@ -479,8 +479,9 @@ void TZQCadGraphs::SensorOrFramePicked(const numerics::TVector3&, const numerics
     if (point) {
       made->ElAssign(point, false);
     } else {
+      // The view gives a body's point in the body's own axes.
       made->SetParent(body);
-      made->SetFromNumeric(body->PointToSC1(Point));
+      made->SetFromNumeric(Point);
     }
     TStringList names;
     if (sensorMode)

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "base/LocalisedStrings.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/ANCFRectangleTemplate.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
@@ -453,6 +455,26 @@ void TCustomANCFBody::SetDefaultNodePositions() {
   if (Owner) Owner->MustSetDeault = false;
 }
 
+void TCustomANCFBody::ReferenceCoordinates(TDoubleArray& X) {
+  const TVector3 r0 = R0Frame;
+  const TMatrix3 a0 = A0Frame;
+  SetDefaultFramePosition();
+  const TVector3 R = R0Frame;
+  const TMatrix3 A = A0Frame;
+  R0Frame = r0;
+  A0Frame = a0;
+  X.resize(bX.size(), 0.0);
+  for (const TANCFNode& nd : Nodes) {
+    if (nd.RigidBody || nd.CoordIndex < 0 || size_t(nd.CoordIndex) + 6 > X.size()) continue;
+    const TVector3 p = R + A * nd.LocalPosition;
+    const TVector3 a = A.GetAnglesVector(nd.AnglesType);
+    for (int k = 0; k < 3; ++k) {
+      X[size_t(nd.CoordIndex + k)] = p._[k + 1];
+      X[size_t(nd.CoordIndex + 3 + k)] = a._[k + 1];
+    }
+  }
+}
+
 void TCustomANCFBody::RefreshExpressions(bool ForcesOnly) {
   (void)ForcesOnly;
   Init();
@@ -801,6 +823,59 @@ void TCustomANCFShell::SetElementShape(TShellElementShape Value) {
     ElementRef = nullptr;
     TemplateRef = nullptr;
   }
+}
+
+namespace {
+
+graphics::IASCRec* GridAscInput(graphics::TGraphicElement* E) {
+  return E ? std::get_if<graphics::IASCRec>(&E->inpelem) : nullptr;
+}
+
+}  // namespace
+
+void TCustomANCFShell::CreateGridPicture(int Cols, int Rows) {
+  graphics::IASCRec* asc = GridAscInput(ANCFBodyGE);
+  if (!asc || Cols < 1 || Rows < 1) return;
+  const int n1 = GetNGOStep() + 1;
+  const int W = n1 * Cols + 1, rows = n1 * Rows + 1;
+  asc->VertexArray.assign(size_t(W) * size_t(rows), TVector3(0.0));
+  asc->AscVertexCount = W * rows;
+  asc->TriangleArray.clear();
+  for (int r = 0; r < n1 * Rows; ++r)
+    for (int c = 0; c < n1 * Cols; ++c) {
+      const int d = c + r * W;
+      asc->TriangleArray.push_back({d + 1, d + 2, d + 1 + W});
+      asc->TriangleArray.push_back({d + 2, d + 2 + W, d + 1 + W});
+    }
+  asc->AscFaceCount = int(asc->TriangleArray.size());
+}
+
+void TCustomANCFShell::ComputeGridPicture(int Cols, int Rows, double XSign) {
+  // During a run the element frames follow the nodes already.
+  const sim::TTreeInfo* ti = sim::GetTreeInfo(1);
+  if (std::fabs(ti ? ti->Time() : 0.0) <= 1e-12) ComputeFCoordinatesOnly();
+  graphics::IASCRec* asc = GridAscInput(ANCFBodyGE);
+  if (asc && Cols > 0 && Rows > 0) {
+    const int n1 = GetNGOStep() + 1;
+    graphics::DsplRec* d = ANCFBodyGE->datelem.get();
+    size_t p = 0;
+    for (int r = 0; r <= n1 * Rows; ++r)
+      for (int c = 0; c <= n1 * Cols; ++c, ++p) {
+        const int er = std::min(r / n1, Rows - 1), ec = std::min(c / n1, Cols - 1);
+        const TCustomANCFElement* e = GetElement(ec + er * Cols);
+        const auto* t = ec < int(TemplateList.size())
+                            ? dynamic_cast<const TANCFRectangleTemplate*>(TemplateList[size_t(ec)].get())
+                            : nullptr;
+        if (!e || !t || t->B == 0) continue;
+        const double x = XSign * (-t->A / 2 + t->A / n1 * (r - n1 * er));
+        const double y = -t->B / 2 + t->B / n1 * (c - n1 * ec);
+        const TVector3 local = A0Frame.T_mul(e->GetPoint0(x * (t->Epsilon * y / t->B + 1), y) - R0Frame);
+        if (p < asc->VertexArray.size()) asc->VertexArray[p] = local;
+        if (d && p < d->apnt.size()) d->apnt[p] = local;
+      }
+  }
+  if (ANCFBodyGE) ANCFBodyGE->SetModified(true);
+  if (GO) GO->Refresh();
 }
 
 }  // namespace zq::modules::ancf

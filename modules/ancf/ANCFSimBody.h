@@ -208,6 +208,10 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   std::vector<TCustomANCFElement*>* ElementsByCoord(int AIndex);
   void InitNodeTopology();
   void SetDefaultNodePositions();
+  // The nodal coordinates of the undeformed body at its default place (its
+  // reference configuration) into X (sized as bX, other entries as they
+  // are); the body's own state is left as it is.
+  void ReferenceCoordinates(TDoubleArray& X);
   void ComputeFCoordinatesOnly();
   void CBTest();
   void CreateGEAndComputeGO();
@@ -318,6 +322,14 @@ class TCustomANCFShell : public TCustomANCFBody {
  protected:
   bool fCanChangeFEShape = true;
   TShellElementShape fElementShape = sesTrapezoid;
+
+  // The picture of a shell of Cols × Rows trapezoid elements (element k at
+  // column k mod Cols, row k div Cols; the templates by column), each drawn
+  // as (NGOStep + 1)² squares: its triangles, and its vertices at the
+  // elements' points in the body's axes (their frames computed first while
+  // no run has started). XSign turns an element's x against the rows.
+  void CreateGridPicture(int Cols, int Rows);
+  void ComputeGridPicture(int Cols, int Rows, double XSign);
 };
 
 }  // namespace zq::modules::ancf

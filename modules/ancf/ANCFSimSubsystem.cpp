@@ -5,11 +5,14 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "model/joints/Joint.h"
+#include "modules/ancf/ANCFAnnulus.h"
 #include "modules/ancf/ANCFPlate.h"
+#include "modules/ancf/ANCFShellOfRevolution.h"
 #include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
+#include "sim/core/model/ZeroConfiguration.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
@@ -50,8 +53,13 @@ TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
   // 2. The body class of the kind; the kinds without one are made as
   // plates, which refuse the run's start.
   const TANCFBodyType kind = AParent ? AParent->ANCFBodyType() : ancfPlate;
-  fKindBuilt = kind == ancfPlate;
-  fOwnedBody = std::make_unique<TRectangleANCFPlate>(&fHost);
+  fKindBuilt = kind == ancfPlate || kind == ancfCone || kind == ancfTorus || kind == ancfSR;
+  switch (kind) {
+    case ancfCone: fOwnedBody = std::make_unique<TANCFAnnulus>(&fHost); break;
+    case ancfTorus: fOwnedBody = std::make_unique<TANCFTorus>(&fHost); break;
+    case ancfSR: fOwnedBody = std::make_unique<TANCFSR>(&fHost); break;
+    default: fOwnedBody = std::make_unique<TRectangleANCFPlate>(&fHost);
+  }
   SimANCFBody = fOwnedBody.get();
   // 4.
   if (AParent && AParent->JointList.Count() > 0) AParent->JointList.Get(0)->SetName("Floating frame");
@@ -256,6 +264,22 @@ void TSimANCFBody::SetZeroVelocities() {
   std::fill(SimANCFBody->VQRel.begin(), SimANCFBody->VQRel.end(), 0.0);
 }
 
+void TSimANCFBody::PutZeroConfiguration() {
+  if (!SimANCFBody) {
+    sim::PutJointZeroConfiguration(*this);
+    return;
+  }
+  TDoubleArray x = SimANCFBody->bX;
+  SimANCFBody->ReferenceCoordinates(x);
+  const int n = std::min(VarCount(), int(x.size()));
+  for (int j = 1; j <= n; ++j) {
+    for (numerics::VectRPtr p : {xss[1], IntegrSet.pred_[1]})
+      if (p) p[j] = x[size_t(j - 1)];
+    for (numerics::VectRPtr p : {xss[2], IntegrSet.pred_[2]})
+      if (p) p[j] = 0;
+  }
+}
+
 void TSimANCFBody::SimulationStarts(bool Start) {
   if (Start) {
     const std::string refused = CheckRunStart();
@@ -356,6 +380,13 @@ void InitANCFSimulationUnit() {
     ss->SimANCFBody->RefreshExpressions(false);
     ss->CalcCounts();
     return ss.release();
+  };
+  // The start's zero configuration of a flexible body is its own.
+  sim::PutOwnZeroConfiguration = [](sim::TSimSubsystem& ss) {
+    auto* body = dynamic_cast<TSimANCFBody*>(&ss);
+    if (!body) return false;
+    body->PutZeroConfiguration();
+    return true;
   };
   // The run summary's energy counts the flexible bodies' own.
   sim::AddFlexibleBodiesEnergy = [](const double G[3], sim::TModelEnergy& E) {

@@ -79,6 +79,9 @@ class TSimANCFBody : public sim::TSimSubsystem {
   void SetNumericEquations(bool Value) override;
   void SetZeroCoordinates() override;
   void SetZeroVelocities() override;
+  // Nodal coordinates are absolute: the zero configuration is the
+  // undeformed body at its default place, at rest.
+  void PutZeroConfiguration();
   void SimulationStarts(bool Start) override;
   void OnReadInitials() override;
   // The vectors, then the body's state (its relative state about its

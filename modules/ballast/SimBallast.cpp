@@ -1,11 +1,17 @@
 #include "modules/ballast/SimBallast.h"
+#include "modules/ballast/Porosity.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "modules/ballast/Collision.h"
+#include "modules/ballast/ContactElements.h"
 #include "modules/ballast/LayerGeometry.h"
 #include "modules/ballast/SimRigidGranule.h"
 #include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "platform/rtl/Files.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
@@ -103,13 +109,91 @@ std::vector<TParticleMotion> TSimBallast::ParticleMotions() const {
   return list;
 }
 
-double TSimBallast::GetBallastVars(int Index) const {
+const TBallastInfoSettings* BallastInfoSettings = nullptr;
+
+std::vector<TGrain*> TSimBallast::ParticleGrains() const {
+  std::vector<TGrain*> list;
+  if (!fCollisionHandler) return list;
+  for (int i = 0; i < fCollisionHandler->GrainCount() && i < BallastBodyCount(); ++i) {
+    TGrain& g = fCollisionHandler->Grains(i);
+    g.Outdate();
+    list.push_back(&g);
+  }
+  return list;
+}
+
+void TSimBallast::SetLevel0(double Value) {
+  fLevel0 = Value;
+  Shrinkage = ShrinkagePercent(Level, fLevel0);
+}
+
+double TSimBallast::GetGlobalPorosity() {
+  shell = SurfaceProfile(ParticleGrains(), BoxWidth, shellN);
+  Level = ProfileLevel(shell);
+  Shrinkage = ShrinkagePercent(Level, fLevel0);
+  Porosity = PorosityPercent(fCollisionHandler ? fCollisionHandler->ComSquare : 0, ProfileArea(shell, BoxWidth));
+  return Porosity;
+}
+
+double TSimBallast::GetLocalPorosity() {
+  const TBallastInfoSettings* s = BallastInfoSettings;
+  if (!s || !s->LocalPorosity) return 0;
+  if ((s->Xe - s->Xb) * (s->Ye - s->Yb) == 0) return 0;
+  LocalPorosity = LocalPorosityPercent(ParticleGrains(), s->Xb, s->Xe, s->Yb, s->Ye);
+  return LocalPorosity;
+}
+
+void TSimBallast::SetColoration() {
+  DisplayColors.clear();
+  const TPlaneAxes& ax = Axes();
+  const int n = BallastBodyCount();
+  for (int k = 0; k < ArrayOfBody.Count(); ++k) {
+    const auto* b = dynamic_cast<const TSimRigidGranule*>(ArrayOfBody.GetItem(k));
+    if (!b) continue;
+    const int i = int(DisplayColors.size());
+    std::array<float, 4> c = b->pColor;
+    if (BallastInfoSettings && i < n) {
+      TParticleLook p;
+      p.OwnColor = b->pColor;
+      p.ForceFactor = b->ForceFactor;
+      const numerics::TVector3 v = b->GetVi0Body();
+      p.SpeedA = v[ax.x];
+      p.SpeedB = v[ax.y];
+      p.Mass = b->Mass();
+      if (fCollisionHandler && i < fCollisionHandler->GrainCount()) {
+        TGrain& g = fCollisionHandler->Grains(i);
+        p.Circle = g.gType() == gtCircle;
+        if (g.gType() == gtPolygon) p.VertexCount = static_cast<TPolygon&>(g).N();
+        p.Density = g.Density;
+        p.Area = g.Square;
+      }
+      for (int ch = 0; ch < 3; ++ch) c[size_t(ch)] = float(ChannelValue(Coloration, ch, p));
+      c[3] = 0;
+    }
+    DisplayColors.push_back(c);
+  }
+}
+
+double TSimBallast::GetBallastVars(int Index) {
   switch (Index) {
+    case 1: return GetGlobalPorosity();
+    case 2: return GetLocalPorosity();
     case 3: return MotionFigures(ParticleMotions(), Axes()).MeanHeight;
     case 4: return MotionFigures(ParticleMotions(), Axes()).KineticFigure;
     case 5: return MotionFigures(ParticleMotions(), Axes()).MaxSpeed;
     case 6: return Shrinkage;
     default: return 0;
+  }
+}
+
+void TSimBallast::ApplyBlockProfile() {
+  const int n = SizeCount();
+  if (!MassIndxHor || !MassIndxVert || n <= 0) return;
+  std::vector<int32_t> first;
+  BlockProfile(n, first);
+  for (int i = 1; i <= n; ++i) {
+    MassIndxHor[i] = first[size_t(i - 1)];
+    MassIndxVert[i] = std::min(n, first[size_t(i - 1)] + 2);
   }
 }
 
@@ -144,13 +228,28 @@ std::string BallastRefusal(const std::vector<sim::TSimSubsystem*>& Subsystems) {
 void InitBallastSimulationUnit() {
   sim::SimSubsystemClasses[int(model::ssBallast)] = [](model::TZQMBSObject* Input) -> sim::TSimSubsystem* {
     auto ss = std::make_unique<TSimBallast>(Input);
+    // The layer's configuration stored beside the model, then a layer
+    // generated from it.
+    const std::string last =
+        IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName) +
+        "last.blt";
+    if (FileExists(last)) ss->LoadFromFile(last);
+    ss->GenerateLayer();
     ss->CalcCounts();
     ss->InputModel();
-    sim::BallastModel = true;
-    if (sim::MainObject) sim::MainObject->BallastPresent = true;
+    ss->ApplyBlockProfile();
+    ss->RestoreStoredState();
+    InstallBallastForcePass();
     return ss.release();
   };
-  sim::MainObjectHooks.CheckSubsystems = [] { return BallastRefusal(sim::SimSubsystems); };
+  // Every model read says anew whether it runs a ballast layer.
+  sim::MainObjectHooks.CheckSubsystems = [] {
+    bool present = false;
+    for (sim::TSimSubsystem* ss : sim::SimSubsystems) present = present || dynamic_cast<TSimBallast*>(ss);
+    sim::BallastModel = present;
+    if (sim::MainObject) sim::MainObject->BallastPresent = present;
+    return BallastRefusal(sim::SimSubsystems);
+  };
 }
 
 }  // namespace zq::modules::ballast

@@ -4,10 +4,15 @@
 // model, with the ballast's parameters, its stored start state, the figures
 // the plotted variables of kind 1000 read, the identifiers of its "Phisics"
 // page and the 3 x 3 block profile of its mass matrix.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "modules/ballast/BallastParameters.h"
+#include "modules/ballast/BallastStatistic.h"
+#include "modules/ballast/Coloration.h"
+#include "modules/ballast/LayerGeometry.h"
+#include "modules/ballast/SimRigidGranule.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 
 namespace zq::model {
@@ -15,6 +20,9 @@ class TZQMBSObject;
 }
 
 namespace zq::modules::ballast {
+
+class TCollisionHandler;
+class TBallastContactElements;
 
 // What the motion figures need of one particle.
 struct TParticleMotion {
@@ -49,9 +57,91 @@ class TSimBallast : public sim::TSimSubsystem {
   double BoxHeight = 2;
   double BoxWidth = 2;
   double Delta = 0.2;
+  double BoxHOffset = 0;
   double DropHeight = 2;
   double InitialVelocity = 1;
   double Shrinkage = 0;
+  double Density = 2500;
+  double ViscousLayerHeight = 0;
+  double LayerViscosity = 0;
+  double LayerAngleViscosity = 0;
+  double BoxHAmplitude = 0, BoxVAmplitude = 0, BoxHFrequency = 0, BoxVFrequency = 0;
+  double cDeepening = 0.1;
+  // The friction of the wall, bottom and sleeper contacts, kept as read
+  // (the contacts take the particle-particle friction).
+  double cSlFricWB = 0.25, cStFricWB = 0.3, cSlFricBtB = 0.25, cStFricBtB = 0.3, cSlFricS = 0.25, cStFricS = 0.3;
+  uint32_t Color = NoColor;
+  bool GenerateBeforeSimulationStart = false;
+  // The filling grid of new particles.
+  TGridSettings Grid;
+  // Particles to generate.
+  int NewBallastBodyCount = 10;
+  TBallastStatistic BallastStatistic;
+
+  // What generation made: the cell half-size, the particles' total mass,
+  // the particle state and the outline (body frame, centred on the area's
+  // centre of mass) of every own body: particles, left wall, bottom, right
+  // wall.
+  double R = 0;
+  double Mass = 0;
+  std::vector<TStatState> StatStates;
+  std::vector<TOutline> Outlines;
+
+  // The steady and the harmonic flow of the last force pass.
+  double stat_flow_exists = 0, stat_flow_y1 = 0, stat_flow_y2 = 0, stat_flow_z1 = 0, stat_flow_z2 = 0,
+         stat_flow_mu = 0, stat_flow_vy = 0, stat_flow_vz = 0;
+  double harm_flow_exists = 0, harm_flow_y1 = 0, harm_flow_y2 = 0, harm_flow_z1 = 0, harm_flow_z2 = 0,
+         harm_flow_mu = 0, harm_flow_vy = 0, harm_flow_vz = 0, harm_flow_omega = 0, harm_flow_fi = 0;
+
+  // Generates the layer into the input model (which loses its bodies and
+  // joints): NewBallastBodyCount particles drawn from the statistics on the
+  // filling grid, each on a joint that leaves its two in-plane translations
+  // and its turn about the plane normal, and the three walls on joints of
+  // a constant placement and the two vibrations. Masses and moments are
+  // written to the bodies as numbers in text.
+  void GenerateLayer();
+  // Reads the ballast's configuration file: the "main" and "bstat"
+  // sections set the generation parameters and the particle statistics.
+  // False, with the reader's message, when it cannot be read; what was
+  // read stays.
+  bool LoadFromFile(const std::string& FileName);
+  // What the "geometry" and "xv" sections held: the grains' shapes (a
+  // generation of as many bodies keeps the particles' ones) and the
+  // position-velocity pairs of the coordinates.
+  struct TStoredGrain {
+    bool Circle = false;
+    double Rad = 0;
+    TOutline Outline;
+    double Density = 0;
+    uint32_t Color = NoColor;
+  };
+  std::vector<TStoredGrain> StoredGrains;
+  std::vector<double> StoredXV;
+  // The stored pairs into the particles' coordinates (those present).
+  void RestoreStoredState();
+  // Writes the configuration: parameters, statistics, every grain's
+  // outline, colour and density, the positions and velocities ("xv"); 8-bit
+  // text of the ANSI code page, CR LF, numbers to 6 significant digits.
+  // Nothing without bodies.
+  void SaveToFile(const std::string& FileName) const;
+
+  // The particles' bodies keep their colour and contact figures.
+  void CreateBodies(sim::TRigidBodyType bType) override;
+  // Detection, the base forces, the contacts of the touching grains, the
+  // flows, the drop zone and the viscous layer. The run's force pass calls
+  // it for the ballast (InstallBallastForcePass).
+  void ComputeForces(int aItree, int aIndex);
+  // Marks the grains out of date and clears the contact figures.
+  void StepEnd() override;
+
+  TCollisionHandler* CollisionHandler() const { return fCollisionHandler.get(); }
+  TBallastContactElements* ContactElements() const { return fContactElements.get(); }
+  // The simulation body of collision body iBody: the own bodies first,
+  // then those of simulation subsystem 1.
+  sim::TSimCustomBody* CollisionSimBody(int32_t iBody) const;
+  // The force the contacts put on own body iBody (global axes) in the last
+  // pass before the last step end.
+  numerics::TVector3 ContactForceOn(int32_t iBody) const;
 
   // The particles' state at the start of a run: the positions, then the
   // velocities of the subsystem.
@@ -70,18 +160,73 @@ class TSimBallast : public sim::TSimSubsystem {
   // change nothing.
   void SetIdentifierValue(const std::string& IdenName, double Value);
 
-  // The figures of the plotted variables of kind 1000: 3 the mean height,
-  // 4 the kinetic figure, 5 the largest speed, 6 the shrinkage; the others
-  // (porosities, and 7 and 8, which no pass writes) 0.
-  double GetBallastVars(int Index) const;
+  // The figures of the plotted variables of kind 1000: 1 the global and 2
+  // the local porosity, 3 the mean height, 4 the kinetic figure, 5 the
+  // largest speed, 6 the shrinkage; the others (7 and 8, which no pass
+  // writes) 0.
+  double GetBallastVars(int Index);
 
+  // The packing of the layer: the upper envelope of the particles on
+  // shellN columns across the box, its mean level, the shrinkage (percent)
+  // against the reference level Level0 and the porosities (percent).
+  int shellN = 100;
+  std::vector<double> shell;
+  double Level = 0;
+  double Porosity = 0;
+  double LocalPorosity = 0;
+  double Level0() const { return fLevel0; }
+  // The shrinkage follows at once: (1 − Level/Level0)·100, 0 without a
+  // reference level.
+  void SetLevel0(double Value);
+  // The profile, level, shrinkage and the porosity under the profile.
+  double GetGlobalPorosity();
+  // The porosity inside the information window's rectangle; 0, with
+  // nothing changed, without the window, with its check box off or for a
+  // rectangle without area.
+  double GetLocalPorosity();
+
+  // The colouring rules of the three channels with their constants and
+  // bounds (the information window sets them).
+  TColorationSettings Coloration;
+  // The colour every own body's picture takes (particles, then the three
+  // walls; red, green, blue, alpha): with the information window open a
+  // particle takes its channels by the rules (alpha 0), a wall its own
+  // colour; without it every body its own colour.
+  std::vector<std::array<float, 4>> DisplayColors;
+  void SetColoration();
+
+  // Each particle's three coordinates couple only among themselves: the
+  // subsystem's mass-matrix profile becomes its 3 x 3 diagonal blocks.
+  void ApplyBlockProfile();
   // The mass-matrix profile and the clearing of the block's lower part.
   static void GetHorPrifile(int GSize, std::vector<int32_t>& GMassHor);
   static void FillMassMatr(std::vector<std::vector<double>>& GMassMatrix);
 
  private:
   std::vector<TParticleMotion> ParticleMotions() const;
+  void CreateGrains();
+  std::unique_ptr<TBallastContactElements> fContactElements;
+  std::unique_ptr<TCollisionHandler> fCollisionHandler;
+  std::vector<numerics::TVector3> fContactForces, fStepContactForces;
+  uint32_t fStoredColor = NoColor;
+  double fLevel0 = 1;
+  std::vector<TGrain*> ParticleGrains() const;
 };
+
+// What the ballast reads of its information window: whether the local
+// porosity is shown and its rectangle. Null while no window is open.
+struct TBallastInfoSettings {
+  bool LocalPorosity = false;
+  double Xb = 0, Xe = 0, Yb = 0, Ye = 0;
+};
+extern const TBallastInfoSettings* BallastInfoSettings;
+
+// Has the run's force pass of a subsystem take the ballast's own pass for
+// a ballast (once; the pass installed before stays for the others).
+void InstallBallastForcePass();
+
+// Force passes of the ballast since the process started.
+extern int64_t ForcePassCount;
 
 // The ballast of the run (the most recently created one), or null.
 extern TSimBallast* CurrentBallast;

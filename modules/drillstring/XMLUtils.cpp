@@ -6,6 +6,8 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "base/LocalisedStrings.h"
@@ -316,6 +318,48 @@ TXMLNode TXMLDocument::CreateTextNode(std::string_view Text) {
 
 std::string XMLFloatText(double Value) { return FloatToStrGeneral(Value, 15); }
 
+// The shortest digits that read back to the same single value, laid out as
+// the general format lays out doubles (fixed unless the decimal exponent is
+// above 15 or the value below 1e-4; "E" exponents without leading zeros).
+std::string XMLSingleText(float Value) {
+  if (!std::isfinite(Value) || Value == 0) return FloatToStrGeneral(static_cast<double>(Value), 15);
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific);
+  if (ec != std::errc()) return FloatToStrGeneral(static_cast<double>(Value), 15);
+  const std::string_view t(buf, size_t(end - buf));
+  const size_t e = t.find('e');
+  const bool negative = t[0] == '-';
+  std::string digits;
+  for (size_t i = negative ? 1 : 0; i < e; ++i)
+    if (t[i] != '.') digits += t[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int exp10 = 0;
+  std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exp10);
+  const int point = exp10 + 1;  // digits before the decimal point
+  std::string r = negative ? "-" : "";
+  if (point > 15 || point < -3) {
+    r += digits[0];
+    if (digits.size() > 1) {
+      r += '.';
+      r.append(digits, 1, std::string::npos);
+    }
+    r += 'E';
+    r += IntToStr(exp10);
+  } else if (point <= 0) {
+    r += "0.";
+    r.append(size_t(-point), '0');
+    r += digits;
+  } else if (int(digits.size()) <= point) {
+    r += digits;
+    r.append(size_t(point) - digits.size(), '0');
+  } else {
+    r.append(digits, 0, size_t(point));
+    r += '.';
+    r.append(digits, size_t(point), std::string::npos);
+  }
+  return r;
+}
+
 const char* XMLBoolText(bool Value) { return Value ? "true" : "false"; }
 
 double XMLTextToFloat(std::string_view Text) {
@@ -472,7 +516,7 @@ TXMLNode AddXMLInteger(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name
 }
 
 TXMLNode AddXMLSingle(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, float Value) {
-  return AddXMLElement(Doc, Parent, Name, XMLFloatText(static_cast<double>(Value)));
+  return AddXMLElement(Doc, Parent, Name, XMLSingleText(Value));
 }
 
 TXMLNode AddXMLFloat(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, double Value) {

@@ -111,6 +111,9 @@ inline constexpr std::string_view XMLNullText = "NULL";
 
 // The general number format of the writers: 15 significant digits, '.'.
 std::string XMLFloatText(double Value);
+// Single values: the shortest text that reads back to the same single
+// ("0.4", not the widened double's "0.400000005960464"), same layout.
+std::string XMLSingleText(float Value);
 const char* XMLBoolText(bool Value);
 // 0 for "-999.25", "NULL" and any text that is no number.
 double XMLTextToFloat(std::string_view Text);

@@ -19,4 +19,13 @@ TSizeConstraints Constraints(const TControl& Control);
 // Sets the bounds; a control smaller than them grows at once.
 void SetConstraints(TControl& Control, const TSizeConstraints& Value);
 
+// The least client size of C that shows every visible child whole: the
+// rows and columns its alignment stacks (top and bottom rows at their
+// heights, left and right columns at their widths, the client child and
+// the stretched sides at their own least sizes), every page of a page
+// control, and the far edges of the children it does not align (an
+// anchored child at its least size with its distance to the edge). A
+// scroll box scrolls its content and needs only its own constraints.
+TSizeConstraints ContentLeastSize(const TWinControl& C);
+
 }  // namespace zq::ui

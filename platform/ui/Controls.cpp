@@ -722,6 +722,12 @@ bool TWinControl::Focused() const {
 bool TWinControl::CanFocus() const { return Widget()->isVisible() && Widget()->isEnabled(); }
 
 void TWinControl::SetFocus() {
+  // The control is named the window's focus first: activating the window
+  // then hands the focus to it straight away. Activated without one, the
+  // window would give the focus to the first control of its tab order on
+  // the way (a tree then makes its first item current, which opens that
+  // item's page and lays the window out anew).
+  Widget()->setFocus(Qt::OtherFocusReason);
   if (TCustomForm* f = GetParentForm()) f->ActivateForFocus();
   Widget()->setFocus(Qt::OtherFocusReason);
 }

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/ui/Constraints.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -684,6 +685,21 @@ void TCustomForm::PlaceOnShow() {
   }
 }
 
+namespace {
+
+// A window opens at least as large as its children need to show whole
+// (ContentLeastSize), within the screen; it never shrinks here.
+void GrowToContent(TCustomForm& F) {
+  const TSizeConstraints least = ContentLeastSize(F);
+  const int maxW = Screen().Width() - F.NonClientWidth();
+  const int maxH = Screen().Height() - F.NonClientHeight() - (F.Height() - F.ClientHeight());
+  const int w = std::max(F.ClientWidth(), std::min(least.MinWidth, maxW));
+  const int h = std::max(F.ClientHeight(), std::min(least.MinHeight, maxH));
+  if (w != F.ClientWidth() || h != F.ClientHeight()) F.SetClientSize(w, h);
+}
+
+}  // namespace
+
 void TCustomForm::SetVisible(bool Value) {
   QWidget* w = Widget();
   QMdiSubWindow* sub = fImpl->MdiWindow;
@@ -696,6 +712,7 @@ void TCustomForm::SetVisible(bool Value) {
     if (!sub && !fParent && !fModal && !w->parentWidget() && !RunningModalForms().empty())
       if (TCustomForm* owner = RunningModalForms().back(); owner != this) SetPopupParent(owner);
     if (OnShow) OnShow(this);
+    if (!sub && !fParent) GrowToContent(*this);
     PlaceOnShow();
     LayoutClient();
     w->show();

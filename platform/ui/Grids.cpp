@@ -48,6 +48,11 @@ class TGridDelegate : public QStyledItemDelegate {
   TGridDelegate(TStringGrid* Grid, QObject* Parent) : QStyledItemDelegate(Parent), fGrid(Grid) {}
   TStringGrid* fGrid;
   mutable QPointer<QLineEdit> Editor;
+  // The cell and text of the last commit, handed to OnEditDone once the
+  // editor has closed.
+  mutable bool Committed = false;
+  mutable int CommittedCol = -1, CommittedRow = -1;
+  mutable QString CommittedText;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     if (!fGrid || !fGrid->CanEditShow()) return nullptr;
@@ -68,6 +73,10 @@ class TGridDelegate : public QStyledItemDelegate {
     if (!fGrid) return;
     QString t = static_cast<QLineEdit*>(editor)->text();
     if (S(t) != fGrid->Cells(index.column(), index.row())) fGrid->SetEditText(index.column(), index.row(), S(t));
+    Committed = true;
+    CommittedCol = index.column();
+    CommittedRow = index.row();
+    CommittedText = t;
   }
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
     if (Editor == editor) Editor = nullptr;
@@ -106,7 +115,16 @@ TStringGrid::TStringGrid(TComponent* Owner) : TWinControl(Owner, new QTableWidge
   t->verticalHeader()->setMinimumSectionSize(1);
   auto* selection = new TGridSelectionModel(t->model(), this);
   t->setSelectionModel(selection);
-  t->setItemDelegate(new TGridDelegate(this, t));
+  auto* delegate = new TGridDelegate(this, t);
+  t->setItemDelegate(delegate);
+  // Connected after the view's own handler: the editor is closed when
+  // OnEditDone runs.
+  ConnectEvent(this, delegate, &QAbstractItemDelegate::closeEditor, [this, delegate](QWidget*, QAbstractItemDelegate::EndEditHint) {
+    if (!delegate->Committed) return;
+    delegate->Committed = false;
+    if (OnEditDone && !EventsStopped())
+      OnEditDone(this, delegate->CommittedCol, delegate->CommittedRow, S(delegate->CommittedText));
+  });
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->setWordWrap(false);
   t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -98,6 +98,10 @@ class TStringGrid : public TWinControl {
   TSelectCellEvent OnSelectCell;
   TSetEditEvent OnSetEditText;
   TDrawCellEvent OnDrawCell;
+  // The in-place editor closed with its text committed (Enter, a move to
+  // another cell, the focus leaving), after the editor is gone: the place
+  // to check a finished entry and, if need be, reopen the editor.
+  TSetEditEvent OnEditDone;
 
   // Drops on the cells reach OnDragOver / OnDragDrop.
   void AcceptCellDrops(bool Value);

@@ -95,7 +95,8 @@ void TMenuItem::UpdateQt() {
   QAction* a = fImpl->Action.get();
   const std::string& cap = fAction ? fAction->Caption() : fCaption;
   a->setSeparator(cap == "-");
-  a->setText(Q(cap));
+  // A divider shows its line only (styles draw a separator's text beside it).
+  a->setText(cap == "-" ? QString() : Q(cap));
   a->setEnabled(fAction ? fAction->Enabled() : fEnabled);
   a->setVisible(fAction ? fAction->Visible() : fVisible);
   bool checked = fAction ? fAction->Checked() : fChecked;

@@ -29,7 +29,8 @@ TSpeedButton* TToolBar::AddButton(const std::string& Name, const std::string& Ca
   b->SetCaption(Caption);
   b->SetHint(Hint);
   b->ShowHint = !Hint.empty();
-  const int width = std::max(ButtonHeight, 10 + 7 * int(Caption.size()));
+  // As wide as its caption by the font's metrics, at least square.
+  const int width = std::max(ButtonHeight, b->ContentMinWidth());
   b->SetBounds(NextLeft(), 1, width, ButtonHeight);
   fItems.push_back(b);
   SetWidth(NextLeft() + 2);

@@ -159,7 +159,10 @@ void TTreeGrid::SetColumns(const std::vector<std::string>& Headers) {
 
 void TTreeGrid::SetColumnVisible(int Column, bool Visible) { View()->setColumnHidden(Column, !Visible); }
 bool TTreeGrid::ColumnVisible(int Column) const { return !View()->isColumnHidden(Column); }
-void TTreeGrid::SetColumnWidth(int Column, int Width) { View()->setColumnWidth(Column, Width); }
+// A column is never narrower than its header's text.
+void TTreeGrid::SetColumnWidth(int Column, int Width) {
+  View()->setColumnWidth(Column, std::max(Width, View()->header()->sectionSizeHint(Column)));
+}
 
 TTreeGridNode* TTreeGrid::MakeNode(TTreeGridNode* Parent, int Position) {
   auto node = std::make_unique<TTreeGridNode>();

@@ -652,7 +652,12 @@ bool TVarsListForm::LoadFileByKind(const std::string& FileName, int FilterIndex)
   IVarGraphWindow& w = *fSibling;
   switch (LoadFileKind(FileName)) {
     case 1: LoadVarsFromTXTfile(w, FileName); return true;
-    case 2: DoReadRPCFile(w, FileName, [](TRPCReader&) { return int(mrOk); }); return true;
+    case 2:
+      // The conversion window when it is installed: Cancel loads nothing.
+      DoReadRPCFile(w, FileName, [](TRPCReader& Reader) {
+        return RPCConversionQuestion ? RPCConversionQuestion(Reader) : int(mrOk);
+      });
+      return true;
     case 3: DoReadTwoColumnTextFile(w, FileName); return true;
     case 4: DoReadTwoColumnBinaryFile(w, FileName); return true;
     case 5: {

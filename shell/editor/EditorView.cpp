@@ -20,7 +20,7 @@ bool EditorsMakeViews = false;
 
 // ---------------------------------------------------------------- the view panel
 
-void TInputViewStandIn::Call(const std::string& What) {
+void TInputViewPanel::Call(const std::string& What) {
   Calls.push_back(What);
   views::TInpAnimationWindow* v = View;
   if (!v) return;
@@ -119,13 +119,13 @@ void TWizardForm::SetDrawObjectType(int Type) {
   AllAnimationWindow->Call("DrawObjectType " + std::to_string(Type));
 }
 
-void TInputViewStandIn::BindModel(model::TZQCustomObject* Model) {
+void TInputViewPanel::BindModel(model::TZQCustomObject* Model) {
   if (View) View->SetZQSimpleObject(Model);
 }
 
 views::TInpAnimationWindow* MakeEditorView(
     TWizardForm& Editor, const std::function<views::TInpAnimationWindow*(TWizardForm& Editor)>& Make) {
-  TInputViewStandIn* panel = Editor.AllAnimationWindow;
+  TInputViewPanel* panel = Editor.AllAnimationWindow;
   if (!panel) return nullptr;
   if (panel->View) return panel->View;
   auto* view = Make ? Make(Editor) : new views::TInpAnimationWindow(&Editor);

@@ -340,7 +340,11 @@ int LowestBottom(const ui::TWinControl* Parent, int Top) {
 
 }  // namespace
 
-int TInspectorForm::NeededHeight() const { return LowestBottom(PanelForData, 0) + 10; }
+// Rows held to the bottom of a panel stand below what its client part
+// holds: the page's least size counts them (ContentLeastSize).
+int TInspectorForm::NeededHeight() const {
+  return std::max(LowestBottom(PanelForData, 0) + 10, ui::ContentLeastSize(*PanelForData).MinHeight);
+}
 
 namespace {
 // The width the page needs: the largest least width (constraints) among the

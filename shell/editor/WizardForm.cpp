@@ -18,7 +18,7 @@
 
 namespace zq::shell {
 
-TInputViewStandIn::TInputViewStandIn(ui::TComponent* Owner) : ui::TPanel(Owner) {
+TInputViewPanel::TInputViewPanel(ui::TComponent* Owner) : ui::TPanel(Owner) {
   SetBevelOuter(ui::bvNone);
   SetCaption("");
 }
@@ -54,7 +54,7 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   DockPanelR->SetWidth(179);
   // The explorer's tree and the inspector's data panel, in their docks.
   CreateToolWindows();
-  AllAnimationWindow = new TInputViewStandIn(this);
+  AllAnimationWindow = new TInputViewPanel(this);
   AllAnimationWindow->SetName("DrawPaintBox");
   AllAnimationWindow->SetParent(this);
   AllAnimationWindow->SetAlign(ui::alClient);
@@ -234,6 +234,16 @@ void TWizardForm::ReplaceAllData() {
   fSelList.clear();
   for (int g = 0; g < TabCount(); ++g) ReplaceGroupData(g);
   AllAnimationWindow->Call("Repaint");
+}
+
+void TWizardForm::RebindActivePage() {
+  if (fWActiveTab < 0 || fWActiveTab >= TabCount()) return;
+  forms::TDataForm* page = DataFormSet[size_t(fWActiveTab)];
+  if (!page) return;
+  if (auto* list = dynamic_cast<forms::TDataListForm*>(page))
+    list->ReplaceData(ElementLists[size_t(fWActiveTab)]);
+  else
+    page->ReplaceCurrentData(nullptr);
 }
 
 namespace {

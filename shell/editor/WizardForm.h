@@ -40,10 +40,10 @@ inline constexpr double InspectorViewShare = 0.5;
 // The panel of the editor's 3D view: in the model's background colour, it
 // holds the input-time view (EditorView.h) and hands on to it what the
 // editor asks (Call), which it also records.
-class TInputViewStandIn : public ui::TPanel {
-  ZQ_CLASS(TInputViewStandIn, ui::TPanel)
+class TInputViewPanel : public ui::TPanel {
+  ZQ_CLASS(TInputViewPanel, ui::TPanel)
  public:
-  explicit TInputViewStandIn(ui::TComponent* Owner);
+  explicit TInputViewPanel(ui::TComponent* Owner);
   void Call(const std::string& What);
   // The view shows Model (null: none).
   void BindModel(model::TZQCustomObject* Model);
@@ -90,7 +90,7 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   }
   void TreeRefreshIcons() override { RefreshElementTree(); }
   bool TreeModifyIcon(int Index, int Child) override;
-  // The 3D view's pick handler: the view (the stand-in records it) calls
+  // The 3D view's pick handler: the view (the panel records it) calls
   // it with a picked point or object (PickInView).
   void SetOnSelectPoint(std::function<void(TObject* Picked)> Handler, const void* Installer) override;
   const void* OnSelectPointInstaller() const override { return fSelectPointInstaller; }
@@ -219,6 +219,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   virtual void SetObjectName(const std::string& Value);
   // Rebuilds the element nodes of every group from the element lists.
   void ReplaceAllData();
+  // The page shown takes its data from the edited model as it now is: a
+  // list page its group's element list, any other page the model itself.
+  void RebindActivePage();
   // Selects the node of an element and shows its page.
   virtual void ShowActiveElement(model::TBasicElement* Element);
   // An element node at the end of a group; a group that does not exist is
@@ -336,7 +339,7 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   ui::TPanel* DockPanelR;
   ui::TTreeView* ObjectView;
   ui::TPanel* PanelForData;
-  TInputViewStandIn* AllAnimationWindow;
+  TInputViewPanel* AllAnimationWindow;
   model::TZQCustomObject* ParentObject = nullptr;
   model::TZQCustomObject* AncestorObject = nullptr;
   int DefaultTab = 0;

@@ -104,6 +104,7 @@ void TZQWizardForm::InitTabForms() {
 }
 
 void TZQWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
+  const bool another = Value != fWizardProject;
   TWizardForm::SetWizardProject(Value);
   ConnectIdentifierWindow();
   InitTabForms();
@@ -111,6 +112,9 @@ void TZQWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
     SetObjectName(Value->Name());
     ReplaceAllData();
   }
+  // The page shown lets go of the model that went (it may be freed next)
+  // and shows the one that came: its path, its lists.
+  if (another) RebindActivePage();
 }
 
 namespace {

@@ -190,6 +190,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildToolAndHelpCommands();
   BuildElementCommands();
   BuildComponentBar();
+  BuildDrillingMenu();
   // Default places, once every bar holds its buttons: one row, bars side by
   // side.
   {

@@ -248,6 +248,12 @@ class TMainForm : public ui::TForm, public TMainModels {
   ui::TMenuItem *miCalculator, *miElementFile, *mi3dsAsc, *miImpotMSCAdams, *miRunCADToZQConverter,
       *miFEMSSWizard;
   ui::TMenuItem *miHelpTopics, *miLessons, *miContextHelp, *miManual, *miAbout;
+  // Tools, Drilling (DrillingMenu.h): the drill-string and fluid windows and
+  // the user mode's radio items, each enabled while its hook is filled.
+  ui::TMenuItem *miDrillingDivider, *miDrillingTools, *miDrillString, *miDrillingFluid, *miDrillingUserMode;
+  ui::TMenuItem* miUserModes[3];
+  // Follows the hooks: enabled items and the checked user mode.
+  void UpdateDrillingMenu();
   ui::TControlBar* ControlBarMain;
   ui::TToolBar *ToolBarOpenSave, *ToolBarWindows, *ToolBarTools, *ToolBarProcesses, *ToolBarLinearAnalysis,
       *ToolBarSimulationProcess, *ToolBarComponentTool, *ToolBarComponents;
@@ -279,6 +285,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   void BuildUndoCommands();
   void BuildModelCheckCommands();
   void BuildToolAndHelpCommands();
+  void BuildDrillingMenu();
   void BuildElementCommands();
   // What creation reads and destruction writes beyond the tool bars: the
   // recent models, the sub-model libraries and search folders, the options.

@@ -125,6 +125,45 @@ TEST_F(ObjectPage, TheObjectSizeScalesTheLinearIncrementAndASizeBelow1e20Becomes
   EXPECT_DOUBLE_EQ(Page->seAngleIncrement->Value(), 10);
 }
 
+// Another model opened in the editor's place (the editor lets go of the
+// old model first, as opening a file does): the page shown reads the new
+// model, its path after its folder and name, its comment; a list page
+// shown binds the new model's list, and the first model's again when it
+// comes back.
+TEST_F(ObjectPage, AnotherModelInTheEditorIsWhatThePagesShow) {
+  Model.SetPath("/models/cranes");
+  Model.Comments = "lifts";
+  Page->RefreshData();
+  ASSERT_EQ(Page->lbObjectPath->Caption(), "/models/cranes/Crane");
+  model::TZQMBSObject other;
+  other.SetName("Bridge");
+  other.SetPath("/models/bridges");
+  other.Comments = "spans";
+  model::TBody* deck = other.AddBody("Deck");
+  Editor->SetWizardProject(nullptr);
+  Editor->SetWizardProject(&other);
+  ASSERT_EQ(Editor->DataFormSet[0], Page);
+  EXPECT_EQ(Page->lbObjectPath->Caption(), "/models/bridges/Bridge");
+  EXPECT_EQ(Page->lbObjectPath->Hint(), "/models/bridges/Bridge");
+  EXPECT_EQ(Page->edComment->Text(), "spans");
+
+  Editor->SetWActiveTab(zkBodies);
+  auto* bodies = dynamic_cast<forms::TDataListForm*>(Editor->DataFormSet[zkBodies]);
+  ASSERT_NE(bodies, nullptr);
+  EXPECT_EQ(bodies->DataList(), &other.BodyList);
+  EXPECT_NE(other.BodyList.IndexOf(bodies->cData()), -1);
+  other.BodyList.Tag = other.BodyList.IndexOf(deck);
+  bodies->ReplaceData(&other.BodyList);
+  EXPECT_EQ(bodies->cData(), deck);
+  Editor->SetWizardProject(nullptr);
+  EXPECT_EQ(bodies->DataList(), nullptr);
+  EXPECT_EQ(bodies->cData(), nullptr);
+  Editor->SetWizardProject(&Model);
+  EXPECT_EQ(bodies->DataList(), &Model.BodyList);
+  EXPECT_NE(Model.BodyList.IndexOf(bodies->cData()), -1);
+  EXPECT_EQ(other.BodyList.IndexOf(bodies->cData()), -1);
+}
+
 TEST_F(ObjectPage, ARefusedObjectIdentifierKeepsTheOldOneWithMessage214) {
   const std::string old = Model.GetMainObjectIdentifier();
   for (const std::string bad : {"1abc", "t", "a b", ""}) {

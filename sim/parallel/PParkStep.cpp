@@ -11,6 +11,7 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/integrators/TreeSteps.h"
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
 #include "sim/parallel/PZQObject.h"
@@ -185,6 +186,7 @@ void TPZQObject::DoParkStep() {
     double& h = T.h_[2];
     if (h > SolverSettings.parkmaxstep) h = SolverSettings.parkmaxstep;
     t0 = Time();
+    if (T.IntegrBegin()) h = ParkStartStep(t0, h);
     T.ParkStep = h;
     StepIncr = false;
     if (!(T.IntegrBegin() ? StartPhase() : ParkPhase())) return;
@@ -328,7 +330,7 @@ bool TPZQObject::ParkPhase() {
                     T.ErrorStepCount > st.ErrorStepLimit))
       return RejectPark(true);
     if (32 * E < tol && h < st.parkmaxstep && T.StepsCount > st.n_step_min_const && h <= OutputStep / 2 &&
-        T.StepsCount > 1) {
+        T.StepsCount > 1 && ParkStepsMeetTheOutputPoint(t0 + h, 2 * h)) {
       T.StepsCount = 0;
       h = 2 * h;
       if (DecreasePrediction) st.parkpredict = 2;

@@ -422,7 +422,11 @@ TEST_F(PolyhedralParallelRun, OnASlopeTheBoxSticksWhenTheElementWiseModelCompute
 // A cube stacked on the box: the point forces between the two free bodies
 // join the run coupling them. Under the Cholesky method, whose global
 // system coupled nothing at the start, the stack comes to rest: the box
-// carries its own weight between the floor's push and the cube's load.
+// carries its own weight between the floor's push and the cube's load, and
+// it no longer moves. The landing of the off-centre cube lets the box slip
+// sideways by a few micrometres while the contacts settle (by how much
+// depends on the steps taken, under the tree solvers as here); from then on
+// it stays where it is.
 TEST_F(PolyhedralParallelRun, AStackRestsUnderTheCholeskyMethod) {
   const double m = 2;
   ptest::TMethodGuard guard(psmCholesky);
@@ -430,7 +434,9 @@ TEST_F(PolyhedralParallelRun, AStackRestsUnderTheCholeskyMethod) {
   ASSERT_GT(Steps.size(), 10u);
   EXPECT_GT(Peak, 4);
   EXPECT_NEAR(Steps.back().Normal, m * G, 1e-6);
-  EXPECT_NEAR(Steps.back().X, 0, 1e-6);
+  EXPECT_LT(std::fabs(Steps.back().X), 1e-5);
+  for (const TStep& s : Steps)
+    if (s.t >= 0.5) EXPECT_NEAR(s.X, Steps.back().X, 1e-9) << s.t;
 }
 
 TEST_F(PolyhedralParallelRun, ATumblingBoxNeitherLosesNorSharesAForceOrAnElement) {

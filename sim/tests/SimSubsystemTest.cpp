@@ -9,6 +9,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ZeroConfiguration.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/tests/IncidenceTable.h"
@@ -155,12 +156,57 @@ TEST(SimSubsystem, SimulinkVariablesResizeSubsystemAndTree) {
   EXPECT_EQ(ss->SizeCount(), 5);
   EXPECT_EQ(ss->VarCount(), 6);
   EXPECT_EQ(tree->GSize, 5);
-  // Freed and created again: zeroed, full length.
+  // Created again at full length: the libraries' block (entries 4 and 5,
+  // behind the three equations) starts from 0, the coordinates keep their
+  // values and the cut joint's own coordinate moves behind the block.
+  const double expected[] = {1, 2, 3, 0, 0, 4};
   for (int i = 1; i <= 6; ++i) {
-    EXPECT_EQ(ss->xss[1][i], 0) << i;
+    EXPECT_EQ(ss->xss[1][i], expected[i - 1]) << i;
     EXPECT_EQ(ss->IntegrSet.dx[3][i], 0) << i;
   }
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(tree->GBVect[2][i], 0) << i;
+  FreeMainObjectUnit();
+}
+
+// The libraries' states lie ahead of the first- and second-order auxiliary
+// variables (from SizeCount - NSimulinkVariables - NAuxVariables1 -
+// NAuxVariables2 + 1 on). A new count of them keeps every other entry of
+// the coordinates and velocities: the state the model was given before its
+// libraries were read is the state its run starts from.
+TEST(SimSubsystem, SimulinkVariablesKeepTheStateAroundTheirBlock) {
+  InitMainObjectUnit();
+  // Three equations, two second-order auxiliary variables and one
+  // coordinate of a cut joint: entries 1-3, 4-5 and 6.
+  auto ss = NewSubsystem(3, 4);
+  ss->SetNAuxVariables2(2);
+  ss->SubsInitialAllocMem();
+  ASSERT_EQ(ss->SizeCount(), 5);
+  ASSERT_EQ(ss->VarCount(), 6);
+  for (int m = 1; m <= 2; ++m)
+    for (int i = 1; i <= 6; ++i) ss->xss[m][i] = 10 * m + i;
+  struct TCase {
+    int Libraries;
+    std::vector<int> From;  // the entry each one held before the first change; 0: from 0
+  };
+  const TCase cases[] = {
+      {2, {1, 2, 3, 0, 0, 4, 5, 6}},  // grown: the block at 4-5
+      {1, {1, 2, 3, 0, 4, 5, 6}},     // shrunk: the block at 4, started again
+      {0, {1, 2, 3, 4, 5, 6}},        // gone
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Libraries);
+    ss->SetNSimulinkVariables(c.Libraries);
+    ASSERT_EQ(ss->VarCount(), int(c.From.size()));
+    EXPECT_EQ(ss->SizeCount(), 5 + c.Libraries);
+    for (int m = 1; m <= 2; ++m)
+      for (int i = 1; i <= ss->VarCount(); ++i) {
+        const int from = c.From[size_t(i - 1)];
+        EXPECT_EQ(ss->xss[m][i], from ? 10 * m + from : 0.0) << m << " " << i;
+      }
+    // Library states written into the block are 0 again after the next change.
+    for (int m = 1; m <= 2; ++m)
+      for (int i = 4; i < 4 + c.Libraries; ++i) ss->xss[m][i] = -1;
+  }
   FreeMainObjectUnit();
 }
 
@@ -684,4 +730,21 @@ TEST(SimSubsystem, CreateBodiesLinksTheBodyTree) {
   EXPECT_EQ(ss.ArrayOfBody.Count(), 4);
   ss.CreateBodies(rbtModalBeamBody);
   EXPECT_EQ(ss.ArrayOfBody.Count(), 1);
+}
+
+// The zero configuration of a subsystem of joint coordinates: the
+// coordinates of its equations zero in the accepted and the predicted
+// vectors; a coordinate beyond its equations and every velocity stay.
+TEST(SimSubsystem, TheZeroConfigurationZeroesTheEquationsCoordinatesOnly) {
+  auto ss = NewSubsystem(4, 5);
+  ASSERT_EQ(ss->SizeCount(), 4);
+  ASSERT_EQ(ss->VarCount(), 5);
+  FillStates(*ss);
+  PutJointZeroConfiguration(*ss);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(ss->xss[1][i], i <= 4 ? 0.0 : 10 + i) << i;
+    EXPECT_EQ(ss->IntegrSet.pred_[1][i], i <= 4 ? 0.0 : 100 + i) << i;
+    EXPECT_EQ(ss->xss[2][i], 20 + i) << i;
+    EXPECT_EQ(ss->IntegrSet.pred_[2][i], 200 + i) << i;
+  }
 }

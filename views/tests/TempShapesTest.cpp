@@ -232,3 +232,31 @@ TEST(DrawnCircles, PointCountAndOrientation) {
     ExpectNear(CircleOrientation(n).mul_v(TVector3(0, 0, 1)), n.Normalized(), 1e-12, "normal");
   }
 }
+
+// A face compiled for one length keeps the corners it was compiled with: a
+// reshape marks every compiled face of the arrow to be compiled again (the
+// drawing lets the old list go); faces never compiled stay so, and a face
+// already marked is not marked twice.
+TEST(ReshapeArrow, CompiledFacesAreCompiledAgainAfterAReshape) {
+  TArrowFixture f;
+  constexpr uint32_t Again = 1000000000u;
+  std::vector<std::vector<uint32_t>> before;
+  for (int k = 0; k < f.GO->GEList.Count(); ++k) {
+    auto& faces = f.GO->GEList[k]->datelem->apoly;
+    ASSERT_FALSE(faces.empty());
+    before.emplace_back();
+    for (size_t j = 0; j < faces.size(); ++j) {
+      faces[j].EdgeCallList = j % 3 == 0 ? 0u : j % 3 == 1 ? uint32_t(7 + j) : uint32_t(Again + 7 + j);
+      before.back().push_back(faces[j].EdgeCallList);
+    }
+  }
+  ReshapeArrow(*f.GO, 1.5, false, 1, f.S);
+  for (int k = 0; k < f.GO->GEList.Count(); ++k) {
+    const auto& faces = f.GO->GEList[k]->datelem->apoly;
+    for (size_t j = 0; j < faces.size(); ++j) {
+      const uint32_t old = before[size_t(k)][j];
+      const uint32_t want = old == 0 ? 0u : old > Again ? old : old + Again;
+      EXPECT_EQ(faces[j].EdgeCallList, want) << "element " << k << " face " << j;
+    }
+  }
+}

@@ -34,6 +34,8 @@
 #include "model/forces/ContactPlane.h"
 #include "model/elements/DyxInp.h"
 #include "modules/irregularities/RPCData.h"
+#include "modules/drillstring/ModuleState.h"
+#include "modules/drillstring/db/Materials.h"
 #include "results/ValuesImport.h"
 #include "model/object/EquationsProject.h"
 #include "model/elements/InputOptions.h"
@@ -253,6 +255,25 @@ TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThe
   EXPECT_LT(stop, at(unload, "unit: expression calculator"));
   EXPECT_LT(stop, at(unload, "unit: built-in functions"));
   EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
+}
+
+// The drill-string module starts on <library>/drilling with its databases
+// and saves its options there at the unload. (That the next start reads
+// them back is shown on a folder of its own in the module's tests: the
+// library folder here is shared by every program that loads the library.)
+TEST_F(LibraryUnits, TheDrillStringModuleLivesFromLoadToUnload) {
+  namespace ds = modules::drillstring;
+  ASSERT_NE(ds::DSOptions(), nullptr);
+  EXPECT_EQ(ds::DSDataFolder, std::string(ZQ_LIBRARY_DIR) + "/drilling");
+  EXPECT_NE(ds::MaterialDB(), nullptr);
+  EXPECT_NE(ds::FormationDB(), nullptr);
+  apps::ShutdownUnits();
+  EXPECT_EQ(ds::DSOptions(), nullptr);
+  EXPECT_EQ(ds::MaterialDB(), nullptr);
+  EXPECT_TRUE(ds::DSDataFolder.empty());
+  EXPECT_TRUE(FileExists(std::string(ZQ_LIBRARY_DIR) + "/drilling/Options.ini"));
+  apps::StartupUnits();
+  ASSERT_NE(ds::DSOptions(), nullptr);
 }
 
 TEST_F(LibraryUnits, TheThreeDContactEngineLivesFromLoadToUnloadWithItsRunSteps) {

@@ -272,8 +272,9 @@ TEST_F(CadGraphWindows, PickedSensorsAndFramesJoinTheModelUnderTheFirstFreeNumbe
   Model->Sensors.Add(third);
   Window->miGetLSCVisuallyClick(Window->miGetPointVisually);
   EXPECT_EQ(Window->MouseMode(), 1);
-  const numerics::TVector3 global = rod->PointToSC0(numerics::TVector3(0.2, 0, 0));
-  Window->SensorOrFramePicked(numerics::TVector3(0.0), global, rod);
+  // The view hands over a body's point in the body's own axes.
+  const numerics::TVector3 local(0.2, 0, 0);
+  Window->SensorOrFramePicked(numerics::TVector3(0.0), local, rod);
   EXPECT_EQ(Window->MouseMode(), -1);
   ASSERT_EQ(Model->Sensors.Count(), 3);
   model::TSensor* made = Model->Sensors[2];
@@ -283,11 +284,11 @@ TEST_F(CadGraphWindows, PickedSensorsAndFramesJoinTheModelUnderTheFirstFreeNumbe
   EXPECT_EQ(Window->lbSensor->Items()[Window->lbSensor->Items().Count() - 1], "Sensor2");
   // A frame: mode 2; something that is no point creates nothing.
   Window->miGetLSCVisuallyClick(Window->miGetLSCVisually);
-  Window->SensorOrFramePicked(numerics::TVector3(0.0), global, nullptr);
+  Window->SensorOrFramePicked(numerics::TVector3(0.0), local, nullptr);
   EXPECT_EQ(Model->LocalSC.Count(), 1);
   EXPECT_EQ(Window->MouseMode(), -1);
   Window->miGetLSCVisuallyClick(Window->miGetLSCVisually);
-  Window->SensorOrFramePicked(numerics::TVector3(0.0), global, rod);
+  Window->SensorOrFramePicked(numerics::TVector3(0.0), local, rod);
   ASSERT_EQ(Model->LocalSC.Count(), 2);
   EXPECT_EQ(Model->LocalSC[1]->Name(), "LSC1");
   EXPECT_EQ(Window->vBodyRefList[Window->vBodyRefList.Count() - 1], "LSC1");

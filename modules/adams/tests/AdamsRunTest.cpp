@@ -69,10 +69,11 @@ class AdamsRun : public ::testing::Test {
     return t;
   }
   // The coordinate at time T between the frames (cubic Hermite on the
-  // coordinate and its rate; the frames fall at the integrator's steps).
+  // coordinate and its rate; the frames fall at the output points, each
+  // time a sum of steps that may lie a rounding below the point).
   static double CoordinateAt(const std::vector<std::vector<double>>& F, double T) {
     for (size_t i = 1; i < F.size(); ++i)
-      if (F[i][0] >= T) {
+      if (F[i][0] >= T - 1e-9) {
         const double t0 = F[i - 1][0], h = F[i][0] - t0, s = (T - t0) / h;
         const double h00 = 2 * s * s * s - 3 * s * s + 1, h10 = s * s * s - 2 * s * s + s;
         const double h01 = -2 * s * s * s + 3 * s * s, h11 = s * s * s - s * s;

@@ -306,7 +306,7 @@ bool TAdamsForm::OpenConvertedModel() {
     // The editor's caption and the window list follow the name.
     editor->SetObjectName(active->Name());
     if (main->dmInputForm) main->dmInputForm->OnRenameWindow(editor);
-    if (shell::TInputViewStandIn* view = editor->AllAnimationWindow) {
+    if (shell::TInputViewPanel* view = editor->AllAnimationWindow) {
       if (view->View) view->View->SetMouseRotationStyle(views::TMouseRotationStyle(int(active->MouseRotationStyle())));
       view->Call("FullView");
     }

@@ -256,19 +256,61 @@ TEST(ANCFSimSubsystem, ZeroVelocitiesLeaveFrameAndNodesAtRest) {
   for (const TANCFNode& nd : b.Nodes) EXPECT_LT(MaxAbsDiff(nd.Velocity, TVector3(0.0)), 1e-15) << nd.Index;
 }
 
+// All-zero nodal coordinates would put every node at the origin: the zero
+// configuration of a flexible body is its undeformed mesh at the input
+// body's place, at rest, in the accepted and the predicted vectors, while
+// the body's own state stays as it was.
+TEST(ANCFSimSubsystem, TheZeroConfigurationIsTheUndeformedBodyAtItsPlaceAtRest) {
+  TStrip s(1.5, 0.8, 0.01, 3, 2);
+  TSimANCFBody& ss = *s.Ss;
+  TCustomANCFBody& b = s.Body();
+  // The input body stands at (1, 2, 3), turned by 0.3 about z.
+  s.Inp->basePosition = TVector3(1, 2, 3);
+  s.Inp->baseOrientation = AxisRotation(TVector3(0, 0, 1), 0.3);
+  for (int i = 1; i <= s.N(); ++i) {
+    ss.xss[1][i] = ss.IntegrSet.pred_[1][i] = 0.25 * i;
+    ss.xss[2][i] = ss.IntegrSet.pred_[2][i] = -0.5 * i;
+  }
+  const TVector3 r0 = b.R0Frame;
+  const std::vector<double> bx = b.bX, q = b.QRel;
+  ss.PutZeroConfiguration();
+  const double c = std::cos(0.3), sn = std::sin(0.3);
+  for (int j = 0; j <= 2; ++j)
+    for (int k = 0; k <= 3; ++k) {
+      const double lx = -0.75 + 0.5 * k, ly = -0.4 + 0.4 * j;
+      // Sequence z, x, y: a turn about z alone is the first angle.
+      const double want[6] = {1 + c * lx - sn * ly, 2 + sn * lx + c * ly, 3, 0.3, 0, 0};
+      const int at = 6 * (k + 4 * j);
+      for (int a = 0; a < 6; ++a)
+        for (numerics::VectRPtr p : {ss.xss[1], ss.IntegrSet.pred_[1]})
+          EXPECT_NEAR(p[at + a + 1], want[a], 1e-14) << "node " << k << " " << j << " coordinate " << a;
+    }
+  for (int i = 1; i <= s.N(); ++i) {
+    EXPECT_EQ(ss.xss[2][i], 0.0) << i;
+    EXPECT_EQ(ss.IntegrSet.pred_[2][i], 0.0) << i;
+  }
+  EXPECT_EQ(b.bX, bx);
+  EXPECT_EQ(b.QRel, q);
+  EXPECT_LT(MaxAbsDiff(b.R0Frame, r0), 1e-300);
+}
+
 // Kinds without a body class in this build refuse the run's start and name
-// the kind; a plate does not.
+// the kind; a plate, a cone, a torus and a shell of revolution do not.
 TEST(ANCFSimSubsystem, AKindNotBuiltRefusesTheRunNamingTheKind) {
   const struct {
     TANCFBodyType Kind;
     const char* Word;
-  } kinds[] = {{ancfTriPlate, "tri_plate"}, {ancfCone, "cone"}, {ancfTorus, "torus"}, {ancfSR, "sr"}, {ancfTire, "tire"}};
+  } kinds[] = {{ancfTriPlate, "tri_plate"}, {ancfTire, "tire"}};
   for (const auto& k : kinds) {
     TStrip s(1, 0.5, 0.01, 1, 1, k.Kind);
     EXPECT_FALSE(s.Ss->KindBuilt()) << k.Word;
     const std::string text = s.Ss->CheckRunStart();
     EXPECT_NE(text.find("Strip"), std::string::npos) << text;
     EXPECT_NE(text.find(k.Word), std::string::npos) << text;
+  }
+  for (TANCFBodyType built : {ancfPlate, ancfCone, ancfTorus, ancfSR}) {
+    TStrip s(1, 0.5, 0.01, 1, 1, built);
+    EXPECT_TRUE(s.Ss->KindBuilt()) << ANCFKindWord(built);
   }
 }
 

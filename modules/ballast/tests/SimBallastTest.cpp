@@ -151,3 +151,37 @@ TEST(SimBallast, ARunTakesOneBallastAsItsSecondSubsystem) {
   const std::string two = BallastRefusal({nullptr, &main, &b1, &b2});
   EXPECT_NE(two.find("second ballast layer"), std::string::npos) << two;
 }
+
+TEST(SimBallast, TheReferenceLevelSetsTheShrinkagePercentage) {
+  TSimBallast b;
+  b.Level = 0.5;
+  struct {
+    double level0, expected;
+  } cases[] = {{0.5, 0}, {0.4, -25}, {1, 50}, {0, 0}};
+  for (auto c : cases) {
+    b.SetLevel0(c.level0);
+    EXPECT_EQ(b.Level0(), c.level0);
+    EXPECT_NEAR(b.Shrinkage, c.expected, 1e-12) << c.level0;
+    EXPECT_NEAR(b.GetBallastVars(6), c.expected, 1e-12) << c.level0;
+  }
+  // Without a layer there is no profile: level, porosities 0, not NaN.
+  EXPECT_EQ(b.GetBallastVars(1), 0);
+  EXPECT_EQ(b.Level, 0);
+  EXPECT_EQ(b.GetBallastVars(2), 0);  // no information window
+}
+
+TEST(SimBallast, LocalPorosityNeedsTheWindowsRectangle) {
+  TSimBallast b;
+  b.LocalPorosity = 7;
+  TBallastInfoSettings s;
+  BallastInfoSettings = &s;
+  EXPECT_EQ(b.GetLocalPorosity(), 0);  // check box off
+  s.LocalPorosity = true;
+  s.Xb = 1, s.Xe = 1, s.Yb = 0, s.Ye = 1;
+  EXPECT_EQ(b.GetLocalPorosity(), 0);  // no width
+  EXPECT_EQ(b.LocalPorosity, 7);
+  s.Xe = 2;
+  EXPECT_EQ(b.GetLocalPorosity(), 100);  // no grains in it
+  EXPECT_EQ(b.LocalPorosity, 100);
+  BallastInfoSettings = nullptr;
+}

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "modules/drillstring/XMLUtils.h"
@@ -51,10 +53,101 @@ TEST(XMLNumberFormat, WritersUseTheGeneralFormat) {
   AddXMLBoolean(doc, root, "B", true);
   AddXMLBoolean(doc, root, "F", false);
   EXPECT_EQ(root.SelectNode("D").TextContent(), "0.1");
-  EXPECT_EQ(root.SelectNode("S").TextContent(), "0.100000001490116");
+  EXPECT_EQ(root.SelectNode("S").TextContent(), "0.1");
   EXPECT_EQ(root.SelectNode("I").TextContent(), "-42");
   EXPECT_EQ(root.SelectNode("B").TextContent(), "true");
   EXPECT_EQ(root.SelectNode("F").TextContent(), "false");
+}
+
+// A document <Item><V>Text</V></Item>.
+struct TOneChildText {
+  TXMLDocument Doc;
+  TXMLNode Root;
+  explicit TOneChildText(const std::string& Text) {
+    EXPECT_TRUE(Doc.LoadFromText("<Item><V>" + Text + "</V></Item>"));
+    Root = Doc.DocumentElement();
+  }
+};
+
+// Single values: the fewest significant digits that read back to the same
+// single, in the layout of the double format (fixed up to 15 integer digits
+// and down to 1e-4, otherwise "E" without leading zeros).
+TEST(XMLNumberFormat, SinglesWriteTheirShortestText) {
+  struct Case {
+    float Value;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {0.4f, "0.4"},
+      {0.01f, "0.01"},
+      {0.1f, "0.1"},
+      {350.0f, "350"},
+      {15000.0f, "15000"},
+      {200000.0f, "200000"},
+      {2e7f, "20000000"},
+      {1.5e6f, "1500000"},
+      {-2.5f, "-2.5"},
+      {0.0f, "0"},
+      {-0.0f, "0"},
+      {0.0001f, "0.0001"},
+      {0.00001f, "1E-5"},
+      {1.5e-7f, "1.5E-7"},
+      {1e15f, "1E15"},
+      {2.5e20f, "2.5E20"},
+      {16777216.0f, "16777216"},
+      {16777217.0f, "16777216"},  // not representable: the nearest single
+      {1.0f / 3.0f, "0.33333334"},
+      {3.4028235e38f, "3.4028235E38"},
+      {1.17549435e-38f, "1.1754944E-38"},
+      {1.4e-45f, "1E-45"},
+      {10.471975511966f, "10.471975"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(XMLSingleText(c.Value), c.Text) << c.Value;
+}
+
+TEST(XMLNumberFormat, SingleTextsReadBackToTheSameSingle) {
+  // Every pattern of a band of singles, across the decades, both signs.
+  uint32_t bits = 0x00000001u;
+  int checked = 0;
+  for (; bits < 0x7f800000u; bits += 0x000f4243u) {
+    for (uint32_t sign : {0u, 0x80000000u}) {
+      float v = 0;
+      const uint32_t b = bits | sign;
+      std::memcpy(&v, &b, sizeof v);
+      const std::string t = XMLSingleText(v);
+      TOneChildText doc(t);
+      float back = 0;
+      ASSERT_TRUE(ReadXMLSingle(back, doc.Root, "V")) << t;
+      ASSERT_EQ(back, v) << t;
+      ASSERT_LE(t.size(), 16u) << t;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 4000);
+}
+
+TEST(XMLNumberFormat, SinglesOfTheEarlierWidenedTextsReadUnchanged) {
+  // Files written before single values had their own text carry the
+  // widened double's 15 digits; they read to the same singles.
+  struct Case {
+    const char* Text;
+    float Value;
+  };
+  const Case cases[] = {
+      {"0.400000005960464", 0.4f},
+      {"0.00999999977648258", 0.01f},
+      {"0.100000001490116", 0.1f},
+      {"0.333333343267441", 1.0f / 3.0f},
+      {"10.4719753265381", 10.471975511966f},
+      {"1.40129846432482E-45", 1.4e-45f},
+  };
+  for (const Case& c : cases) {
+    TOneChildText doc(c.Text);
+    float v = 0;
+    ASSERT_TRUE(ReadXMLSingle(v, doc.Root, "V"));
+    EXPECT_EQ(v, c.Value) << c.Text;
+    EXPECT_EQ(XMLSingleText(v), XMLSingleText(c.Value));
+  }
 }
 
 // A document with one element MD (or Type ...) of the given text.

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "model/forces/SpecialForce.h"
+#include "modules/pneumatics/airspring/ThermodynamicAirSpring.h"
 #include "modules/pneumatics/network/PSRun.h"
 #include "results/FrcTrqVarInfo.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
@@ -127,6 +128,126 @@ class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
   TSimAirSpring& fOwner;
 };
 
+// The thermodynamic model. Its states, in the subsystem from CoordIndex at
+// velocity level: the air of the bellow, and the air of bellow and tank
+// together, each as its excess over the air at P0 in the volumes of the
+// run's start (so both volumes start at P0 with the subsystem's states at
+// 0), and with the dynamic pipe its mass flow. The pressures follow from the
+// air and the volumes; the air of both, whose rate is 0, stays as it was
+// whatever the steps.
+class TSimAirSpring::TThermodynamic : public sim::TDiffScalarFrc {
+ public:
+  TThermodynamic(TSimAirSpring& Owner, model::TPipeModel Pipe) : sim::TDiffScalarFrc(nullptr), fOwner(Owner) {
+    P.Pipe = Pipe;
+    nEquations = P.StateCount();
+    isubsParent = Owner.isubsParent;
+  }
+  void compute(double, double, double, double& Value, double& dValueX, double& dValueV) override {
+    Value = dValueX = dValueV = 0;
+  }
+  std::string GetVarName(int Index) override {
+    static const char* const names[3] = {" bellow air", " bellow and tank air", " mass flow"};
+    return fOwner.FullName() + (Index >= 0 && Index < 3 ? names[Index] : "");
+  }
+  double Dh() { return fOwner.CurrentHeight() - P.H0; }
+  // Both volumes at P0: the air of the bellow at its height now.
+  void SetStartPressure() {
+    BellowAir0 = thermo::AirMass(P, thermo::BellowVolume(P, Dh()), P.P0);
+    Started = true;
+  }
+  double StartBellowAir() {
+    if (!Started) SetStartPressure();
+    return BellowAir0;
+  }
+  // Bellow air, tank air and the flow state from the subsystem's states.
+  void States(double* x) {
+    const double b0 = StartBellowAir(), t0 = thermo::AirMass(P, P.Vt, P.P0);
+    x[0] = b0 + GetDiffCoordinate(0);
+    x[1] = b0 + t0 + GetDiffCoordinate(1) - x[0];
+    x[2] = P.Pipe == model::pmDiff ? GetDiffCoordinate(2) : 0;
+  }
+  double BellowAirMass() {
+    double x[3];
+    States(x);
+    return x[0];
+  }
+  double TankAirMass() {
+    double x[3];
+    States(x);
+    return x[1];
+  }
+  double BellowPressure() { return thermo::PressureOfAir(P, thermo::BellowVolume(P, Dh()), BellowAirMass()); }
+  double TankPressure() { return thermo::PressureOfAir(P, P.Vt, TankAirMass()); }
+  double MassFlowRate() {
+    double x[3];
+    States(x);
+    return thermo::MassFlow(P, BellowPressure(), TankPressure(), x[2]);
+  }
+  double ForceValue() {
+    const double dh = Dh();
+    if (!(thermo::BellowVolume(P, dh) > 0)) RunServices().SetError(ErrorNegativeVolume);
+    return thermo::Force(P, BellowPressure(), dh);
+  }
+  // The rates of the subsystem's states at x (bellow air, tank air, flow).
+  void StateRates(double dh, const double* x, double* r) {
+    double a[3] = {0, 0, 0};
+    thermo::AirRates(P, dh, x, a);
+    r[0] = a[0];
+    r[1] = 0;
+    r[2] = a[2];
+  }
+  int GetRightHandODE(numerics::VectRPtr rv) override {
+    double x[3], r[3] = {0, 0, 0};
+    States(x);
+    StateRates(Dh(), x, r);
+    for (int i = 0; i < nEquations; ++i) rv[i + 1] = r[i];
+    return nEquations;
+  }
+  // The rates' derivatives by their own states (the bellow's air moved out
+  // of the tank), by central differences (the algebraic pipe's flow has an
+  // unbounded slope at equal pressures), weighted as the tree's step
+  // weights them. Each is at most 0: the diagonal only grows.
+  void AddJacobian(numerics::MatrRPtr Mx) override {
+    sim::TSimSubsystem* s = sim::GetSimSubsystem(isubsParent);
+    if (!Mx || !s || !s->ssTreeInfo || CoordIndex < 1) return;
+    const int k = CoordIndex + s->SizeShift;
+    const double G = s->ssTreeInfo->_GAlpha();
+    const double dh = Dh();
+    double x[3];
+    States(x);
+    for (const int j : {0, 2}) {
+      if (j >= nEquations) continue;
+      const double scale = j == 0 ? std::max(x[0], x[1]) : std::max(std::fabs(x[2]), 1e-3);
+      const double delta = 1e-7 * scale;
+      if (!(delta > 0)) continue;
+      double xp[3] = {x[0], x[1], x[2]}, xm[3] = {x[0], x[1], x[2]}, rp[3] = {0, 0, 0}, rm[3] = {0, 0, 0};
+      xp[j] += delta;
+      xm[j] -= delta;
+      if (j == 0) xp[1] -= delta, xm[1] += delta;
+      StateRates(dh, xp, rp);
+      StateRates(dh, xm, rm);
+      const double d = (rp[j] - rm[j]) / (2 * delta);
+      if (std::isfinite(d) && d < 0) Mx[k + j][k + j] = Mx[k + j][k + j] - G * d;
+    }
+  }
+  // Parameters by position: n, Ae, dAe, P0, Vb0, Vt, Lp, D, Kt, C, b, H0,
+  // Ks, Cl, Cs.
+  static constexpr int ParameterCount() { return 15; }
+  double* Parameter(int i) {
+    double* p[15] = {&P.n, &P.Ae, &P.dAe, &P.P0, &P.Vb0, &P.Vt, &P.Lp, &P.D, &P.Kt, &P.C, &P.b, &P.H0,
+                     &P.Ks, &P.Cl, &P.Cs};
+    return i >= 0 && i < 15 ? p[i] : nullptr;
+  }
+
+  thermo::TParameters P;
+  double BellowAir0 = 0;
+  bool Started = false;
+
+ private:
+  static constexpr int ErrorNegativeVolume = 582;
+  TSimAirSpring& fOwner;
+};
+
 TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AParent) {
   InpAirSpring = AirSpringOf(AParent);
   fFullName = ForceName();
@@ -142,6 +263,13 @@ TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AP
       fNishimura->ComputeModelParameters();
       // Its state follows the subsystem's equations.
       if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) ss->DiffFrcList.push_back(fNishimura.get());
+    }
+    if (fAirSpringModel == model::asmThermodynamic && p) {
+      auto* data = dynamic_cast<model::TAirSpringThermodynamic*>(InpAirSpring->AirSpringData);
+      fThermodynamic = std::make_unique<TThermodynamic>(*this, data ? data->fPipeModel : model::pmAlg);
+      for (int i = 0; i < TThermodynamic::ParameterCount() && i < p->NParameter(); ++i)
+        AddToRefreshStringList(p->GetParameter(i), fThermodynamic->Parameter(i));
+      if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) ss->DiffFrcList.push_back(fThermodynamic.get());
     }
     return;
   }
@@ -163,11 +291,12 @@ TSimAirSpring::TSimAirSpring(model::TBasicElement* AParent) : sim::TSimSpring(AP
 TSimAirSpring::~TSimAirSpring() {
   Remove(ASTList(), this);
   Remove(DiffAirSprings(), this);
-  if (fNishimura)
-    if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) {
-      auto& list = ss->DiffFrcList;
-      list.erase(std::remove(list.begin(), list.end(), static_cast<TObject*>(fNishimura.get())), list.end());
-    }
+  for (TObject* law : {static_cast<TObject*>(fNishimura.get()), static_cast<TObject*>(fThermodynamic.get())})
+    if (law)
+      if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(isubsParent)) {
+        auto& list = ss->DiffFrcList;
+        list.erase(std::remove(list.begin(), list.end(), law), list.end());
+      }
 }
 
 void TSimAirSpring::RefreshExpressions(bool ForcesOnly) {
@@ -208,7 +337,7 @@ double TSimAirSpring::DeformationVelocity() {
 void TSimAirSpring::ComputeSpringForce() {
   Moments[2] = TVector3(0.0);
   Force = TVector3(0.0);
-  if (!InpAirSpring || (!AirSpringSimTable && !fNishimura)) return;
+  if (!InpAirSpring || (!AirSpringSimTable && !fNishimura && !fThermodynamic)) return;
   const TVector3 v = RelativeVelocity();
   const int axis = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5);
   const int k = axis / 2 + 1;
@@ -218,9 +347,12 @@ void TSimAirSpring::ComputeSpringForce() {
     TAirSpringSimTable& t = *AirSpringSimTable;
     f = t.ForceValue(CurrentHeight());
     Ks = t.LateralStiffness, Cl = t.LongitudinalDamping, Cs = t.LateralDamping;
-  } else {
+  } else if (fNishimura) {
     f = fNishimura->ForceValue();
     Ks = fNishimura->Ks, Cl = fNishimura->Cl, Cs = fNishimura->Cs;
+  } else {
+    f = fThermodynamic->ForceValue();
+    Ks = fThermodynamic->P.Ks, Cl = fThermodynamic->P.Cl, Cs = fThermodynamic->P.Cs;
   }
   fLastForce = f;
   // A height the tables cannot answer leaves the last force; nothing that
@@ -231,9 +363,24 @@ void TSimAirSpring::ComputeSpringForce() {
 }
 
 double TSimAirSpring::ForceValue() const { return AirSpringSimTable ? AirSpringSimTable->cF : 0; }
-double TSimAirSpring::Pressure() const { return AirSpringSimTable ? AirSpringSimTable->AbsolutePressure() : 0; }
-double TSimAirSpring::Volume() const { return AirSpringSimTable ? AirSpringSimTable->cV : 0; }
-double TSimAirSpring::Mass() const { return AirSpringSimTable ? AirSpringSimTable->cM : 0; }
+double TSimAirSpring::Pressure() const {
+  if (fThermodynamic) return BellowPressure();
+  return AirSpringSimTable ? AirSpringSimTable->AbsolutePressure() : 0;
+}
+double TSimAirSpring::Volume() const {
+  if (fThermodynamic) {
+    return thermo::BellowVolume(fThermodynamic->P, fThermodynamic->Dh());
+  }
+  return AirSpringSimTable ? AirSpringSimTable->cV : 0;
+}
+double TSimAirSpring::Mass() const {
+  if (fThermodynamic) return fThermodynamic->BellowAirMass();
+  return AirSpringSimTable ? AirSpringSimTable->cM : 0;
+}
+double TSimAirSpring::BellowPressure() const { return fThermodynamic ? fThermodynamic->BellowPressure() : 0; }
+double TSimAirSpring::TankPressure() const { return fThermodynamic ? fThermodynamic->TankPressure() : 0; }
+double TSimAirSpring::TankAirMass() const { return fThermodynamic ? fThermodynamic->TankAirMass() : 0; }
+double TSimAirSpring::MassFlowRate() const { return fThermodynamic ? fThermodynamic->MassFlowRate() : 0; }
 double TSimAirSpring::Temperature() const {
   return fPSAirSpring && fPSAirSpring->AirMass > 0 ? fPSAirSpring->GetTemperature() : 293.15;
 }
@@ -299,6 +446,24 @@ bool TSimAirSpring::Verify(std::vector<std::string>* Messages) {
       }
     return ok;
   }
+  if (fThermodynamic) {
+    RefreshExpressions(false);
+    // The model divides by these (the pipe's by its kind): each must be
+    // positive.
+    const thermo::TParameters& m = fThermodynamic->P;
+    std::vector<std::pair<const char*, double>> checked = {
+        {"Ae", m.Ae}, {"P0", m.P0}, {"Vb0", m.Vb0}, {"Vt", m.Vt}, {"D", m.D}};
+    if (m.Pipe != model::pmAlgISO6358) checked.push_back({"Kt", m.Kt});
+    if (m.Pipe == model::pmDiff) checked.push_back({"Lp", m.Lp});
+    if (m.Pipe == model::pmAlgISO6358) checked.push_back({"C", m.C});
+    bool ok = true;
+    for (const auto& [symbol, value] : checked)
+      if (!(value > 0)) {
+        ok = false;
+        if (Messages) Messages->push_back(TextWithArgument(TextNonPositiveParameter, fFullName + ": " + symbol));
+      }
+    return ok;
+  }
   if (fAirSpringModel != model::asmTable || !AirSpringSimTable) {
     if (Messages) Messages->push_back(TextWithArgument(TextElementNotComputed, fFullName));
     return false;
@@ -331,6 +496,7 @@ void TSimAirSpring::Assign(TSimAirSpring& Other) {
 }
 
 void TSimAirSpring::SimulationStart() {
+  if (fThermodynamic) fThermodynamic->SetStartPressure();
   if (!fPSAirSpring || !AirSpringSimTable) return;
   if (RunServices().InAnalysis()) AirSpringSimTable->SetStartData();
   if (AutoDetection) AutoComputeGeometry();
@@ -340,6 +506,14 @@ void TSimAirSpring::SimulationStart() {
 }
 
 std::string TSimAirSpring::Report() const {
+  if (fThermodynamic) {
+    auto* self = const_cast<TSimAirSpring*>(this);
+    return "air spring \"" + fFullName + "\": height " + Number(self->CurrentHeight()) + " m, pressure " +
+           Number(Pressure()) + " Pa, volume " + Number(Volume()) + " m3, air " + Number(Mass()) + " kg, tank pressure " +
+           Number(TankPressure()) + " Pa, tank air " + Number(TankAirMass()) + " kg, mass flow " +
+           Number(MassFlowRate()) + " kg/s, force " +
+           Number(thermo::Force(fThermodynamic->P, Pressure(), fThermodynamic->Dh())) + " N";
+  }
   if (!AirSpringSimTable) {
     auto* self = const_cast<TSimAirSpring*>(this);
     return "air spring \"" + fFullName + "\": height " + Number(self->CurrentHeight()) + " m, force " +
@@ -367,7 +541,7 @@ void InitAirSpringUnit() {
   results::GetAirSpringState = [](model::TBasicElement* Element, results::TAirSpringState& State) {
     TSimAirSpring* s = FindSimAirSpringOf(Element);
     if (!s) return false;
-    State.CurrentHeight = s->Table() ? s->Table()->cH : 0;
+    State.CurrentHeight = s->Table() ? s->Table()->cH : s->Thermodynamic() ? s->CurrentHeight() : 0;
     State.Pressure = s->Pressure();
     State.Volume = s->Volume();
     State.Mass = s->Mass();

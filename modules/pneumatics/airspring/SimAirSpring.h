@@ -17,8 +17,10 @@
 // by z (its state is z'):
 //   F = (P0 - p0) Ae - C1 dh - C2 (dh - z),  M z'' = C2 (dh - z) - d z'|z'|,
 // C1 = n Ae^2 P0 / (Vb0 + Vt), C2 = C1 Vt / Vb0: stiffness C1 when slow,
-// C1 + C2 when fast. The thermodynamic model is not computed: such a spring
-// refuses the run in its check.
+// C1 + C2 when fast. The thermodynamic model keeps the air of the bellow
+// and of bellow and tank together as states (and the pipe's flow with the
+// dynamic pipe); the pressures follow from the air and the volumes, see
+// ThermodynamicAirSpring.h.
 
 #include <memory>
 #include <string>
@@ -67,7 +69,8 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
   std::string FullName() const override;
   TPSChamber* Chamber() override { return fPSAirSpring.get(); }
   // Table model: 2285 without a table file, 2289 when the start data
-  // fail; the chamber then takes the table's air. Other models: 92642.
+  // fail; the chamber then takes the table's air. The differential models:
+  // each parameter they divide by must be positive (92643, by name).
   bool Verify(std::vector<std::string>* Messages) override;
   void AcceptActualState() override;
   std::string TableFileName() const override;
@@ -86,9 +89,17 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
   void RefreshExpressions(bool ForcesOnly) override;
   class TNishimura;
   TNishimura* Nishimura() const { return fNishimura.get(); }
+  class TThermodynamic;
+  TThermodynamic* Thermodynamic() const { return fThermodynamic.get(); }
+  // The thermodynamic model's bellow and tank (0 for the other models).
+  double BellowPressure() const;
+  double TankPressure() const;
+  double TankAirMass() const;
+  double MassFlowRate() const;
 
  private:
   std::unique_ptr<TNishimura> fNishimura;
+  std::unique_ptr<TThermodynamic> fThermodynamic;
   model::TAirSpringModel fAirSpringModel = model::asmTable;
   std::unique_ptr<TAirSpringSimTable> AirSpringSimTable;
   std::unique_ptr<TPSAirSpring> fPSAirSpring;

@@ -16,6 +16,22 @@
 
 namespace zq::modules::pneumatics {
 
+double ColebrookFriction(double Re, double E2D, double f) {
+  // Bounded; the last value is kept when the bound is met.
+  for (int k = 0; k < 50; ++k) {
+    const double r = 1.14 - 2 * std::log10(E2D + 9.35 / (Re * std::sqrt(f)));
+    const double next = 1 / (r * r);
+    const bool done = std::fabs(next - f) <= 1e-6 * f;
+    f = next;
+    if (done) break;
+  }
+  if (Re > 200 / (std::sqrt(f) * E2D)) {
+    const double r = 1.14 - 2 * std::log10(E2D);
+    f = 1 / (r * r);
+  }
+  return f;
+}
+
 double AirViscosity(double T) { return 0.006581718 / (T + 110.4) * std::pow(T / 273.15, 1.5); }
 
 namespace {
@@ -410,20 +426,7 @@ double TPSLine::FDarcy(double Re) const {
       }
     return f;
   }
-  if (E2D > 0) {
-    for (int k = 0; k < 50; ++k) {
-      const double r = 1.14 - 2 * std::log10(E2D + 9.35 / (Re * std::sqrt(f)));
-      const double next = 1 / (r * r);
-      const bool done = std::fabs(next - f) <= 1e-6 * f;
-      f = next;
-      if (done) break;
-    }
-    if (Re > 200 / (std::sqrt(f) * E2D)) {
-      const double r = 1.14 - 2 * std::log10(E2D);
-      f = 1 / (r * r);
-    }
-  }
-  return f;
+  return E2D > 0 ? ColebrookFriction(Re, E2D, f) : f;
 }
 
 double TPSLine::ComputeFlowRate() {

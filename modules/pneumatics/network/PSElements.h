@@ -31,6 +31,11 @@ inline constexpr double Kappa = 1.4;                    // isentropic exponent o
 inline constexpr double TwoByRT0 = 2.3766785272788394e-5;  // 2 / (R T0)
 inline constexpr double LaminarConstant = 0.03654;      // Reynolds 2000 times 1.827e-5 Pa s
 
+// The Darcy friction factor of a rough pipe (relative roughness E2D > 0) at
+// Reynolds number Re by Colebrook's law, iterated from the estimate f; past
+// the fully rough limit Re > 200/(sqrt(f) E2D), the fully rough value.
+double ColebrookFriction(double Re, double E2D, double f);
+
 // The dynamic viscosity of air at T (Sutherland's law), Pa s.
 double AirViscosity(double T);
 

@@ -93,6 +93,8 @@ void SimulationStarts(bool Start) {
       a->SetPSEnabled(inSystem && !RunServices().InAnalysis());
       a->SimulationStart();
     }
+    // The differential models start from their start state.
+    for (TPSSimAirSpring* a : DiffAirSprings()) a->SimulationStart();
     RunServices().RunStartFlag = true;
   } else if (PSPresented() || !ASTList().empty()) {
     // The springs' reached state may become the new start state even

@@ -22,6 +22,7 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
 
@@ -685,4 +686,36 @@ TEST(Splitter, ShownBesideItsTargetWithoutRecursion) {
   t::Settle();
   EXPECT_EQ(splitter->FindTarget(), left);
   EXPECT_EQ(splitter->Widget()->cursor().shape(), Qt::SplitHCursor);
+}
+
+// A control that takes the focus in a window that is not active gets it
+// straight away: the window's first control (here a tree, first in the
+// tab order) is not focused on the way, so the tree keeps no current item
+// and tells no change.
+TEST(Forms, FocusIntoAnInactiveWindowGoesStraightToTheControl) {
+  TForm other(nullptr);
+  other.SetClientSize(200, 100);
+  TForm form(nullptr);
+  form.SetClientSize(300, 200);
+  auto* tree = new TTreeView(&form);
+  tree->SetParent(&form);
+  tree->SetBounds(0, 0, 150, 200);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(160, 10, 120, 24);
+  form.Show();
+  other.Show();
+  other.ActivateForFocus();
+  t::Settle();
+  ASSERT_NE(QApplication::activeWindow(), form.Widget());
+  tree->AddRoot("first");
+  tree->AddRoot("second");
+  int changes = 0;
+  tree->OnChange = [&](TObject*, TTreeNode*) { ++changes; };
+  edit->SetFocus();
+  t::Settle();
+  EXPECT_EQ(QApplication::activeWindow(), form.Widget());
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(tree->Selected(), nullptr);
 }

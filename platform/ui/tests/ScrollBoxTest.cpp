@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <algorithm>
 
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -90,4 +91,72 @@ TEST(ScrollBox, AnAlignedChildKeepsItsLeastWidthAndTheAreaScrollsToIt) {
   ui::SetConstraints(*anchored, {});
   anchored->SetWidth(10);
   EXPECT_EQ(anchored->Width(), 10);
+}
+
+// A window shows its children whole: it opens as large as its top and
+// bottom rows, its client part (with the pages of a page control) and the
+// controls placed by hand need, and never shrinks for it. What a scroll
+// box holds scrolls and asks for no room.
+TEST(ContentLeastSize, AWindowOpensLargeEnoughForItsChildren) {
+  TForm form(nullptr);
+  form.SetClientSize(200, 100);
+  auto* top = new TPanel(&form);
+  top->SetParent(&form);
+  top->SetAlign(alTop);
+  top->SetHeight(30);
+  auto* bottom = new TPanel(&form);
+  bottom->SetParent(&form);
+  bottom->SetAlign(alBottom);
+  bottom->SetHeight(20);
+  auto* client = new TPanel(&form);
+  client->SetParent(&form);
+  client->SetAlign(alClient);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(client);
+  edit->SetBounds(10, 80, 250, 22);
+  // 30 + 20 rows around a client part that needs 80 + 22; 10 + 250 wide.
+  const TSizeConstraints least = ContentLeastSize(form);
+  EXPECT_EQ(least.MinWidth, 260);
+  EXPECT_EQ(least.MinHeight, 30 + 20 + 102);
+  form.Show();
+  ui::testing::Settle();
+  EXPECT_EQ(form.ClientWidth(), 260);
+  EXPECT_EQ(form.ClientHeight(), 152);
+  EXPECT_LE(edit->Left() + edit->Width(), client->ClientWidth());
+  EXPECT_LE(edit->Top() + edit->Height(), client->ClientHeight());
+  form.Hide();
+
+  // A larger window keeps its size.
+  form.SetClientSize(400, 300);
+  form.Show();
+  ui::testing::Settle();
+  EXPECT_EQ(form.ClientWidth(), 400);
+  EXPECT_EQ(form.ClientHeight(), 300);
+}
+
+TEST(ContentLeastSize, EveryPageCountsAndAScrollBoxScrolls) {
+  TForm form(nullptr);
+  auto* pages = new TPageControl(&form);
+  pages->SetParent(&form);
+  pages->SetAlign(alClient);
+  TTabSheet* first = pages->AddPage("One");
+  TTabSheet* second = pages->AddPage("Two");
+  auto* tall = new TPanel(&form);
+  tall->SetParent(second);
+  tall->SetBounds(0, 0, 50, 300);
+  auto* box = new TScrollBox(&form);
+  box->SetParent(first);
+  box->SetAlign(alClient);
+  auto* wide = new TPanel(&form);
+  wide->SetParent(box);
+  wide->SetBounds(0, 0, 900, 20);
+  pages->SetActivePage(first);
+  const TSizeConstraints least = ContentLeastSize(form);
+  EXPECT_GT(least.MinHeight, 300);  // the hidden page's panel and the tabs
+  EXPECT_LT(least.MinWidth, 900);   // the scroll box's content scrolls
+  form.Show();
+  ui::testing::Settle();
+  EXPECT_GE(first->ClientHeight(), 300);
+  EXPECT_LT(form.ClientWidth(), 900);
+  form.Hide();
 }

@@ -26,6 +26,7 @@
 #include "sim/core/model/ResultHistory.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
+#include "sim/core/model/ZeroConfiguration.h"
 #include "sim/integration/integrators/ODESolver.h"
 #include "sim/core/forces/SimLinearForce.h"
 #include "sim/core/forces/SimSpring.h"
@@ -731,13 +732,7 @@ void TMainObject::ComputeCloseContact(int itree, bool Recalc) {
       ComputeTreeEquations(false, t);
     }
   };
-  ForEachSubsystem([](TSimSubsystem& ss) {
-    const int n = std::min(ss.SizeCount(), ss.VarCount());
-    for (int j = 1; j <= n; ++j) {
-      if (ss.xss[1]) ss.xss[1][j] = 0;
-      if (ss.IntegrSet.pred_[1]) ss.IntegrSet.pred_[1][j] = 0;
-    }
-  });
+  ForEachSubsystem([](TSimSubsystem& ss) { PutZeroConfiguration(ss); });
   SetMOPredictorMode(false);
   evaluate();
   ForEachSubsystem([&](TSimSubsystem& ss) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/Startup.h"
 #include "curves/Interpolation.h"
@@ -322,6 +323,17 @@ void TSimGeneralSubsystem::SetNAuxVariables2(int v) {
 
 void TSimGeneralSubsystem::SetNSimulinkVariables(int v) {
   if (v == fNSimulinkVariables) return;
+  // The coordinates and velocities the vectors hold (the model's initial
+  // state among them, set up before the libraries were read) outlive the
+  // new sizes: the entries ahead of the libraries' block keep their places,
+  // those behind it (the other auxiliary variables, the cut joints' own
+  // coordinates) move with the block's end, and the block starts from 0.
+  const int held = XLimit();
+  const int ahead = fSizeCount - fNSimulinkVariables - fNAuxVariables1 - fNAuxVariables2;
+  const int oldBlock = fNSimulinkVariables;
+  std::array<std::vector<double>, 3> kept;
+  for (int m = 1; m <= 2; ++m)
+    if (xss[m] && held > 0) kept[size_t(m)].assign(&xss[m][1], &xss[m][1] + held);
   SubsInitialFreeMem();
   if (TreeList)
     for (TTreeInfo* tree : *TreeList) tree->TreeFreeMem();
@@ -332,6 +344,15 @@ void TSimGeneralSubsystem::SetNSimulinkVariables(int v) {
   if (TreeList)
     for (TTreeInfo* tree : *TreeList) tree->NewSizes();
   SubsInitialAllocMem();
+  const int now = XLimit();
+  for (int m = 1; m <= 2; ++m) {
+    if (!xss[m]) continue;
+    for (int i = 1; i <= int(kept[size_t(m)].size()); ++i) {
+      if (i > ahead && i <= ahead + oldBlock) continue;
+      const int to = i <= ahead ? i : i + delta;
+      if (to >= 1 && to <= now) xss[m][to] = kept[size_t(m)][size_t(i - 1)];
+    }
+  }
   // The constraints' Jacobian rows span the coordinates of their
   // subsystems, and the equations libraries read the auxiliary counts.
   for (int s = 1; s <= SimSubsystemCount(); ++s)

@@ -6,6 +6,7 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/eom/TreeEquations.h"
 #include "sim/integration/integrators/ODESolver.h"
 #include "sim/integration/integrators/TreeIntegrators.h"
@@ -97,6 +98,7 @@ class TParkStep {
       double& h = T.h_[2];
       if (h > SolverSettings.parkmaxstep) h = SolverSettings.parkmaxstep;
       t0 = T.Time();
+      if (T.IntegrBegin()) h = ParkStartStep(t0, h);
       T.ParkStep = h;
       doubling = false;
       accept = 1;
@@ -395,7 +397,7 @@ class TParkStep {
         return TOutcome::Restart;
       }
       if (32 * E < tol && h < st.parkmaxstep && T.StepsCount > st.n_step_min_const && h <= OutputStep / 2 &&
-          (!S || accept == swdIncrease) && T.StepsCount > 1) {
+          (!S || accept == swdIncrease) && T.StepsCount > 1 && ParkStepsMeetTheOutputPoint(t0 + h, 2 * h)) {
         T.StepsCount = 0;
         h = 2 * h;
         if (S) {
@@ -437,6 +439,23 @@ class TParkStep {
 };
 
 }  // namespace
+
+double ParkStartStep(double t0, double h) {
+  // The start phase covers two steps: it ends at the next output point at
+  // the latest, or that point would show the state of a later time.
+  return OutputTime > t0 && 2 * h > OutputTime - t0 ? (OutputTime - t0) / 2 : h;
+}
+
+bool ParkStepsMeetTheOutputPoint(double tEnd, double Step) {
+  // A doubling elsewhere would carry the tree past every later output
+  // point, each then showing a later state. Outside a run (no output point
+  // ahead) any step will do.
+  if (!(OutputTime > 0) || !(OutputStep > 0) || !(Step > 0)) return true;
+  double rest = OutputTime - tEnd;
+  if (rest <= 1e-9 * OutputStep) rest += OutputStep;
+  const double q = rest / Step;
+  return std::fabs(q - std::round(q)) < 1e-6;
+}
 
 void ParkTreeStep(int itree, int Method) {
   TTreeInfo* t = GetTreeInfo(itree);

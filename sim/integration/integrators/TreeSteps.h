@@ -17,6 +17,12 @@ namespace zq::sim {
 // for a rejection or too many iterations at constant step, or the solver's
 // code; the tree then keeps its last accepted state and history.
 void ParkTreeStep(int itree, int Method);
+// The step of a Park start phase (two steps) from t0: h, or half the way to
+// the next output point of the run where that is shorter.
+double ParkStartStep(double t0, double h);
+// Whether steps of Step from tEnd land on the next output point of the run
+// (true outside a run): the condition of a step doubling.
+bool ParkStepsMeetTheOutputPoint(double tEnd, double Step);
 
 // The accelerations of every tree at time 0 (dx[3] of every subsystem),
 // solved without Jacobians and with the cut-joint reactions on; the three

@@ -280,7 +280,9 @@ TEST_F(InpViewForces, APointSetShowsItsPointsAndThePlanesOutline) {
   d->SetPLimitXMin("0");
   d->SetPLimitXMax("1");
   const TFrame rectangle = Paint("point_set_rectangle");
-  for (auto [y, z] : {std::pair{1.0, -0.25}, {2.0, -0.25}, {1.5, 0.25}, {1.5, -0.75}})
+  // The top edge is looked for a quarter from its middle: the plane point's
+  // mark, a few pixels wide whatever the scale, covers the middle itself.
+  for (auto [y, z] : {std::pair{1.0, -0.25}, {2.0, -0.25}, {1.25, 0.25}, {1.5, -0.75}})
     EXPECT_TRUE(Near(rectangle, Red, y, z)) << y << " " << z;
   EXPECT_FALSE(Near(rectangle, Red, 1.5, -0.25));
   EXPECT_FALSE(Near(rectangle, Red, 1.5, 0.75));

@@ -20,6 +20,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "views/tests/InpViewFixture.h"
 #include "views/tests/gl/GLFrame.h"
+#include "views/tests/gl/PictureWindow.h"
 
 namespace zq::views::testing {
 
@@ -56,11 +57,9 @@ class InpViewPictures : public ::testing::Test, protected TInpModel {
     w = std::make_unique<TThrowingInpWindow>();
     w->SetHost(&host);
     w->NeedObject = false;
-    w->SetClientSize(320, 240);
     w->SetOwnerForm(w.get());
     w->SetZQSimpleObject(&Model);
-    w->Show();
-    ui::testing::Settle();
+    ShowForPictures(*w, *w->PaintBox, 320, 240);
     w->SetBgColor(ui::RGBColor(51, 102, 153));
     w->CameraView(w->miFront);
     w->GLView->SetProjectionType(ptOrtho);

@@ -16,6 +16,7 @@
 #include "views/AnimationWindow.h"
 #include "views/LabelledIcons.h"
 #include "views/tests/gl/GLFrame.h"
+#include "views/tests/gl/PictureWindow.h"
 #include "graphics/GraphicObject.h"
 #include "model/forces/LinearForce.h"
 #include "model/object/ZQMBSObject.h"
@@ -44,9 +45,7 @@ class Markers : public ::testing::Test {
     if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
     base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
     w = std::make_unique<TMarkWindow>();
-    w->SetClientSize(240, 200);
-    w->Show();
-    ui::testing::Settle();
+    zq::views::testing::ShowForPictures(*w, *w->PaintBox, 240, 200);
     w->SetBgColor(0);
     w->CameraView(w->miFront);
     w->GLView->SetProjectionType(ptOrtho);

@@ -22,6 +22,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
 #include "views/tests/gl/GLFrame.h"
+#include "views/tests/gl/PictureWindow.h"
 
 using namespace zq;
 using namespace zq::views;
@@ -75,9 +76,7 @@ class SceneDrawing : public ::testing::Test {
     if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
     base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
     w = std::make_unique<TSceneWindow>();
-    w->SetClientSize(240, 200);
-    w->Show();
-    ui::testing::Settle();
+    zq::views::testing::ShowForPictures(*w, *w->PaintBox, 240, 200);
     w->SetBgColor(ui::RGBColor(51, 102, 153));
     w->CameraView(w->miFront);
     w->GLView->SetProjectionType(ptOrtho);

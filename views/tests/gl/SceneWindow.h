@@ -14,6 +14,7 @@
 #include "base/LocalisedStrings.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
+#include "views/tests/gl/PictureWindow.h"
 
 namespace zq::views::testing {
 
@@ -31,9 +32,7 @@ inline std::unique_ptr<TSceneWindow> OpenSceneWindow(TProjectionType Projection,
   if (!ui::TGLCanvas::OpenGLAvailable(Why)) return nullptr;
   base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
   auto w = std::make_unique<TSceneWindow>();
-  w->SetClientSize(240, 200);
-  w->Show();
-  ui::testing::Settle();
+  ShowForPictures(*w, *w->PaintBox, 240, 200);
   w->CameraView(w->miFront);
   w->GLView->SetProjectionType(Projection);
   return w;

@@ -25,10 +25,12 @@ using namespace zq;
 using namespace zq::modules::irregularities;
 namespace uit = zq::ui::testing;
 
-namespace {
-
+// The screen of the program's tests (null when none could start), shared
+// by the windows' screen tests.
 uit::TRealDisplay* gDisplay = nullptr;
 std::string gWhy;
+
+namespace {
 
 // Pixels of the picture that are clearly blue (the curves' colour).
 long BluePixels(const QImage& I) {

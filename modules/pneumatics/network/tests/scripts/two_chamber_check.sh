@@ -2,6 +2,7 @@
 # Runs the TwoChamberModel sample through zqrun with --pneumatics=each and
 # checks its chambers against the gas law:
 #   - each chamber starts with the air m = V p / (R T), T = 20 + 273.15 K;
+#   - the output points follow one another by the output step;
 #   - at every output point p (V/m)^n stays its start value (1e-9) and every
 #     system keeps the air of its first step end (1e-12 relative);
 #   - at the end both chambers of a system stand at the pressure the air and
@@ -20,7 +21,14 @@ awk '
 function abs(x) { return x < 0 ? -x : x }
 function rel(a, b) { return abs(a - b) / abs(b) }
 function fail(msg) { print "FAIL: " msg; bad = 1 }
-/^  pneumatics at t = / { point = $5; sub(":", "", point); points++; final = 0; next }
+/^  pneumatics at t = / {
+  point = $5; sub(":", "", point); t = point + 0
+  # The output points follow one another by the output step.
+  if (points > 0 && t <= tprev) fail("output point t = " point " does not follow t = " tprev)
+  else if (points == 1) dt = t - tprev
+  else if (points > 1 && abs(t - tprev - dt) > 1e-9) fail("output point t = " point " is not one step of " dt " after t = " tprev)
+  tprev = t; points++; final = 0; next
+}
 /^  pneumatics at the end:/ { final = 1; next }
 /^    system / { sys = $2; ch = 0; next }
 /^      chamber / {

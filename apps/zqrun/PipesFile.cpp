@@ -1,0 +1,124 @@
+#include "apps/zqrun/PipesFile.h"
+#include "apps/zqrun/ProgramStrings.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "base/Startup.h"
+#include "modules/drillstring/ModuleState.h"
+#include "modules/drillstring/string/Pipe.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::apps {
+
+namespace ds = modules::drillstring;
+
+namespace {
+
+// The drill-string module for the length of the command, started on the
+// library folder of the build or installation tree.
+class TModuleSession {
+ public:
+  TModuleSession() {
+    if (const std::string lib = ProgramLibraryFolder(); !lib.empty()) base::LibraryDirectory = lib;
+    try {
+      ds::StartDrillstringModule(base::LibraryDirectory);
+    } catch (const std::exception& e) {
+      std::cerr << "zqrun: " << e.what() << "\n";
+    }
+  }
+  ~TModuleSession() { ds::StopDrillstringModule(); }
+};
+
+std::string Num(double v) { return FloatToStrGeneral(v, 6); }
+
+std::string Option(int argc, char** argv, const std::string& aName) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind(aName, 0) == 0) return a.substr(aName.size());
+  }
+  return {};
+}
+
+const char* KindWord(ds::TDSPipeSectionType t) {
+  switch (t) {
+    case ds::pstBlade: return "blade";
+    case ds::pstReamer: return "reamer";
+    case ds::pstProfiled: return "profiled";
+    default: return "uniform";
+  }
+}
+
+}  // namespace
+
+int PipesCommand(const std::string& FileName, int argc, char** argv) {
+  LoadProgramStrings();
+  const std::string out = Option(argc, argv, "--pipes-out=");
+  const std::string fluidText = Option(argc, argv, "--pipes-fluid=");
+  double fluid = 0;
+  if (!fluidText.empty() && !TryTextToFloat(fluidText, fluid)) {
+    std::cerr << "zqrun: the fluid density \"" << fluidText << "\" is no number\n";
+    return 2;
+  }
+  if (!InputFileExists(FileName, "the pipe file")) return 1;
+  TModuleSession session;
+  ds::TXMLDocument doc;
+  if (!doc.LoadFromFile(FileName)) {
+    std::cerr << "zqrun: cannot read the pipe file " << FileName << ": " << doc.LastError() << "\n";
+    return 1;
+  }
+  ds::TXMLNode root = doc.DocumentElement();
+  const bool list = SameText(root.NodeName(), "Pipes");
+  if (!list && !SameText(root.NodeName(), "Pipe")) {
+    std::cerr << "zqrun: " << FileName << " holds no pipes (its root element is \"" << root.NodeName() << "\")\n";
+    return 1;
+  }
+  ds::TDSPipeList pipes;
+  try {
+    if (list)
+      pipes.LoadFromXMLNode(root);
+    else
+      pipes.NewPipe()->LoadFromXMLNode(root);
+  } catch (const Exception& e) {
+    std::cerr << "zqrun: " << FileName << ": " << e.Message() << "\n";
+    return 1;
+  }
+  std::cout << FileName << ": " << pipes.Count() << " pipe(s)\n";
+  std::vector<std::string> warnings, errors;
+  bool correct = true;
+  for (int i = 0; i < pipes.Count(); ++i) {
+    ds::TDSPipe& p = *pipes.GetPipe(i);
+    std::cout << "[" << p.Caption() << "] " << p.Count() << " section(s), length " << Num(p.PipeLength())
+              << " m, mass " << Num(p.Mass()) << " kg, EA " << Num(p.LinearAxialStiffness()) << " N, EI "
+              << Num(p.LinearBendingStiffness()) << " N*m2, GJ " << Num(p.LinearTorsionStiffness()) << " N*m2";
+    if (!fluidText.empty()) std::cout << ", buoyed weight " << Num(p.GetBoyancedWeight(fluid)) << " N";
+    std::cout << "\n";
+    for (int k = 0; k < p.Count(); ++k) {
+      const ds::TDSPipeSection& s = *p.GetSection(k);
+      std::cout << "  " << s.Caption << ": " << KindWord(s.SectionType()) << ", OD " << Num(s.OD) << " m, ID "
+                << Num(s.ID) << " m, length " << Num(s.Length) << " m, mass " << Num(s.Mass()) << " kg\n";
+    }
+    correct = p.DescriptionIsCorrect(warnings, errors, false) && correct;
+  }
+  for (const std::string& e : errors) std::cerr << "zqrun: " << e << "\n";
+  if (!out.empty()) {
+    ds::TXMLDocument written;
+    ds::TXMLNode holder = written.CreateElement("File");
+    written.SetDocumentElement(holder);
+    ds::TXMLNode node = list ? pipes.AddToXML(written, holder)
+                             : (pipes.Count() > 0 ? pipes.GetPipe(0)->AddToXML(written, holder) : ds::TXMLNode());
+    if (!node) {
+      std::cerr << "zqrun: no pipe with sections to write to " << out << "\n";
+      return 1;
+    }
+    if (!ds::SaveXMLToFile(out, node)) {
+      std::cerr << "zqrun: cannot write " << out << "\n";
+      return 1;
+    }
+  }
+  return correct ? 0 : 1;
+}
+
+}  // namespace zq::apps

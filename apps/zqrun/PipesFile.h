@@ -1,0 +1,20 @@
+#pragma once
+// zqrun --pipes=FILE [--pipes-out=OUT] [--pipes-fluid=DENSITY]: opens a file
+// of drill-string pipes (root "Pipes", or one "Pipe") with the drill-string
+// module started on the library folder (its options and material
+// database), writes each pipe's length, mass, equivalent stiffnesses (EA,
+// EI, GJ) and, with a fluid density in kg/m3, its buoyed weight, and each
+// section's kind, diameters, length and mass, then checks the pipes. With
+// --pipes-out the pipes are written to OUT as read.
+
+#include <string>
+
+namespace zq::apps {
+
+// 0 when read and every pipe is correct; 1 when the file is missing, no XML
+// document, of another kind, holds a value that does not convert, a pipe
+// fails its checks (the messages on standard error) or OUT cannot be
+// written; 2 for a bad fluid density.
+int PipesCommand(const std::string& FileName, int argc, char** argv);
+
+}  // namespace zq::apps

@@ -1,0 +1,107 @@
+// The layer generated into the ballast's own input model: bodies in their
+// order and names, particle joints on the grid, wall joints placing the box
+// and driving it with A*sin(2 pi f t).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "base/LocalisedStrings.h"
+#include "model/bodies/Body.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/bodies/RigidBodyData.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "modules/ballast/SimBallast.h"
+#include "platform/rtl/Random.h"
+
+using namespace zq;
+using namespace zq::modules::ballast;
+
+namespace {
+
+class BallastLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OldBase = model::Base0Body;
+    Base0.SetName("Base0");
+    model::Base0Body = &Base0;
+    RandSeed = 7;
+  }
+  void TearDown() override { model::Base0Body = OldBase; }
+  model::TBody Base0;
+  model::TBody* OldBase = nullptr;
+  model::TZQMBSObject Model;
+};
+
+model::TJoint* JointOf(model::TZQMBSObject& M, int k) {
+  return dynamic_cast<model::TJoint*>(M.GetElement(k, numerics::etJoint, false));
+}
+
+TEST_F(BallastLayer, BodiesJointsAndTheVibratingBox) {
+  TSimBallast b(&Model);
+  b.NewBallastBodyCount = 12;
+  b.BoxVAmplitude = 0.01;
+  b.BoxVFrequency = 5;
+  b.BoxHAmplitude = 0.002;
+  b.BoxHFrequency = 2;
+  b.GenerateLayer();
+  ASSERT_EQ(Model.ElementCount(numerics::etBody, false, true), 15);
+  ASSERT_EQ(Model.ElementCount(numerics::etJoint, false, true), 15);
+  auto body = [&](int k) { return dynamic_cast<model::TBody*>(Model.GetElement(k, numerics::etBody, false)); };
+  EXPECT_EQ(body(0)->Name(), "Particle #1");
+  EXPECT_EQ(body(11)->Name(), "Particle #12");
+  EXPECT_EQ(body(12)->Name(), "Left wall");
+  EXPECT_EQ(body(13)->Name(), "Bottom");
+  EXPECT_EQ(body(14)->Name(), "Right wall");
+  // Default statistics: size 0.1, so cells of half-size R = 0.105 and
+  // floor(1.9 / 0.21) = 9 a row; particle 10 (m = 9) starts the second row.
+  const double R = 0.105, x0 = (1.9 - 2 * R * 9) / 2;
+  model::TGeneralizedJoint* p10 = JointOf(Model, 9)->GeneralizedData();
+  ASSERT_EQ(p10->ETList.Count(), 3);
+  EXPECT_NEAR(p10->ETList.Get(0)->Coord(), -0.95 + x0 + R, 1e-9);
+  EXPECT_NEAR(p10->ETList.Get(1)->Coord(), 0.1 + 2 * R + R, 1e-9);
+  // The walls: the bottom placed at (0, -H/2) for H = W = 2, its vertical
+  // drive 0.01 sin(10 pi t), its horizontal 0.002 sin(4 pi t).
+  model::TGeneralizedJoint* bottom = JointOf(Model, 13)->GeneralizedData();
+  ASSERT_EQ(bottom->ETList.Count(), 3);
+  const model::TETtc* place = bottom->ETList.Get(0)->Tc();
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->NumVector[2], 0);
+  EXPECT_EQ(place->NumVector[3], -1);
+  auto* vert = dynamic_cast<model::TETttrt*>(bottom->ETList.Get(1)->Data());
+  auto* hor = dynamic_cast<model::TETttrt*>(bottom->ETList.Get(2)->Data());
+  ASSERT_TRUE(vert && hor);
+  for (double t : {0.0, 0.013, 0.05, 0.37}) {
+    EXPECT_NEAR(vert->Value(t), 0.01 * std::sin(2 * std::numbers::pi * 5 * t), 1e-12) << t;
+    EXPECT_NEAR(hor->Value(t), 0.002 * std::sin(2 * std::numbers::pi * 2 * t), 1e-12) << t;
+  }
+  // The side walls stand at -+(H + W)/2 = -+2 with their frames at H/2.
+  EXPECT_EQ(JointOf(Model, 12)->GeneralizedData()->ETList.Get(0)->Tc()->NumVector[2], 2);
+  EXPECT_EQ(JointOf(Model, 14)->GeneralizedData()->ETList.Get(0)->Tc()->NumVector[2], -2);
+  EXPECT_EQ(JointOf(Model, 14)->GeneralizedData()->ETList.Get(0)->Tc()->NumVector[3], 1);
+}
+
+TEST_F(BallastLayer, AnotherGenerationReplacesTheLayer) {
+  TSimBallast b(&Model);
+  b.NewBallastBodyCount = 5;
+  b.GenerateLayer();
+  b.NewBallastBodyCount = 2;
+  b.GenerateLayer();
+  EXPECT_EQ(Model.ElementCount(numerics::etBody, false, true), 5);
+  EXPECT_EQ(Model.ElementCount(numerics::etJoint, false, true), 5);
+  EXPECT_EQ(b.BallastBodyCount(), 2);
+  EXPECT_EQ(b.Outlines.size(), 5u);
+}
+
+TEST_F(BallastLayer, AnEmptyLayerIsTheBoxAlone) {
+  TSimBallast b(&Model);
+  b.NewBallastBodyCount = 0;
+  b.GenerateLayer();
+  EXPECT_EQ(Model.ElementCount(numerics::etBody, false, true), 3);
+  EXPECT_EQ(b.Mass, 0);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The list of a drilling project's items (wellpath, wellbore, drill string,
+// fluid case ...) and the fluid case: one drilling fluid of the project, written
+// as its caption, density and viscosity. A project item may carry copies of
+// the database items it uses ("Materials", "Formations", "Fluids") so that
+// another installation can take them into its databases.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/drillstring/XMLUtils.h"
+#include "modules/drillstring/db/InfoItem.h"
+#include "modules/drillstring/fluid/Fluid.h"
+
+namespace zq::modules::drillstring {
+
+class TDrillingFluid : public TDSAInfoItem {
+ public:
+  explicit TDrillingFluid(TDSAInfoList* aOwner = nullptr);
+
+  std::string FileName;
+  const std::unique_ptr<TFluid> Fluid;
+
+  double Density() const { return Fluid ? Fluid->Density : 0.0; }
+  double DynViscousity() const { return Fluid ? Fluid->DynViscousity : 0.0; }
+
+  void LoadFromXMLNode(TXMLNode aRoot) override;
+  TXMLNode AddToXML(TXMLDocument& aDoc, TXMLNode aRoot, bool aSaveUsedDBItems) override;
+  bool DescriptionIsCorrect(std::vector<std::string>& aWarnings, std::vector<std::string>& aErrors) const override;
+};
+
+// The items of a project, owned, in order.
+class TDSAInfoList {
+ public:
+  int Count() const { return int(fItems.size()); }
+  TDSAInfoItem* Items(int i) const { return fItems.at(size_t(i)).get(); }
+  // A new item of the kind, appended; none for a kind this list cannot make.
+  TDSAInfoItem* NewItem(TDSAInfoType aType);
+
+ private:
+  std::vector<std::unique_ptr<TDSAInfoItem>> fItems;
+};
+
+}  // namespace zq::modules::drillstring

@@ -1,0 +1,126 @@
+#include "modules/drillstring/ui/FluidEditorHelpers.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "graphs/variables/GraphVar.h"
+#include "graphs/variables/VarGraphs.h"
+
+namespace zq::modules::drillstring::fluidui {
+
+ui::TSpeedButton* MakeToggle(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
+                             const std::string& Hint, int Group, int Left, int Top) {
+  auto* b = Make<ui::TSpeedButton>(Owner, Parent, Name, Left, Top, 26, 26);
+  b->SetCaption(Hint);
+  b->SetHint(Hint);
+  b->ShowHint = true;
+  b->GroupIndex = Group;
+  b->AllowAllUp = true;
+  b->SetIconName(Group == 1 ? "zoom-draw" : Group == 2 ? "view-list-text" : "zoom-fit-best");
+  return b;
+}
+
+ui::TRxCalcEdit* MakeCalcEdit(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, int Tag,
+                              int Left, int Top) {
+  auto* e = Make<ui::TRxCalcEdit>(Owner, Parent, Name, Left, Top, 120, 24);
+  e->Tag = Tag;
+  e->DecimalPlaces = 6;
+  e->SetValue(0);
+  return e;
+}
+
+graphs::TZQVarGraphs* MakePlot(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& XLabel,
+                               const std::string& YLabel) {
+  auto* g = new graphs::TZQVarGraphs(Owner);
+  g->SetDimMarkAbscissa(XLabel);
+  g->SetDimMarkOrdinate(YLabel);
+  g->PanelList->Hide();
+  g->SetDrillingMode(true);
+  g->ExportGraphField(Parent);
+  return g;
+}
+
+graphs::TCustomGraphVar* EnsureCurve(graphs::TZQVarGraphs* Window, int Index) {
+  while (Window->Count() <= Index) {
+    auto* v = new graphs::TCustomGraphVar;
+    v->SetStatic(true);
+    Window->AddGraphVar(v, false);
+  }
+  return Window->Vars(Index);
+}
+
+TDSAOptions& Options() {
+  if (ModuleOptions) return *ModuleOptions;
+  static TDSAOptions fallback;
+  return fallback;
+}
+
+void SetControlTreeEnabled(ui::TControl* Control, bool Value) {
+  if (!Control) return;
+  Control->SetEnabled(Value);
+  if (auto* w = dynamic_cast<ui::TWinControl*>(Control))
+    for (int i = 0; i < w->ControlCount(); ++i) SetControlTreeEnabled(w->Controls(i), Value);
+}
+
+void FitGridColumnsToText(ui::TStringGrid* Grid) {
+  ui::TCanvas& c = Grid->Canvas();
+  for (int col = 0; col < Grid->ColCount(); ++col) {
+    int width = 0;
+    for (int row = 0; row < Grid->RowCount(); ++row) {
+      ui::TFontStyles old = c.Font.Style();
+      if (row == 0) c.Font.SetStyle({ui::fsBold});
+      width = std::max(width, c.TextWidth(Grid->Cells(col, row)));
+      c.Font.SetStyle(old);
+    }
+    Grid->SetColWidths(col, width + 1 + 10);
+  }
+}
+
+void SetCellText(ui::TStringGrid* Grid, int ACol, int ARow, const std::string& Text) {
+  if (Grid->Cells(ACol, ARow) != Text) Grid->SetCells(ACol, ARow, Text);
+}
+
+bool FocusInside(ui::TStringGrid* Grid) {
+  QWidget* f = QApplication::focusWidget();
+  return f && (f == Grid->Widget() || Grid->Widget()->isAncestorOf(f));
+}
+
+void SetGridEditing(ui::TStringGrid* Grid, bool Value) {
+  if (Grid->Options().Contains(ui::goEditing) == Value) return;
+  ui::TGridOptions o = Grid->Options();
+  if (Value)
+    o.Include(ui::goEditing);
+  else
+    o.Exclude(ui::goEditing);
+  Grid->SetOptions(o);
+}
+
+void DrawFluidCell(ui::TStringGrid* Grid, int ACol, int ARow, ui::TRect Rect, bool Header, bool InForce,
+                   bool Centred) {
+  ui::TCanvas* c = Grid->DrawCanvas();
+  if (!c) return;
+  if (Header) {
+    // clWindow at the top to clBtnFace at the bottom.
+    const int h = std::max(1, Rect.Bottom - Rect.Top);
+    for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+      const int k = 255 - (255 - 240) * (y - Rect.Top) / h;
+      c->Brush.Color = ui::TColor(k | (k << 8) | (k << 16));
+      c->FillRect(ui::TRect{Rect.Left, y, Rect.Right, y + 1});
+    }
+  } else {
+    c->Brush.Color = InForce ? ui::clWindow : ui::clInfoBk;
+    c->FillRect(Rect);
+  }
+  c->Font.SetStyle(Header ? ui::TFontStyles{ui::fsBold} : ui::TFontStyles{});
+  c->Font.SetColor(InForce ? ui::clBlack : ui::clGrayText);
+  c->Brush.Style = ui::bsClear;
+  const std::string text = Grid->Cells(ACol, ARow);
+  const int w = c->TextWidth(text);
+  const int x = Centred ? (Rect.Left + Rect.Right - w) / 2 : Rect.Right - w - 2;
+  c->TextRect(Rect, x, Rect.Top + 2, text);
+  c->Brush.Style = ui::bsSolid;
+}
+
+}  // namespace zq::modules::drillstring::fluidui

@@ -1,0 +1,148 @@
+// A person opens the fluid editor from the main window on an X server of the
+// test's own: a real click on Tools, on Drilling, on "Fluid...": the density
+// editor of the first fluid of the module's fluid database ("Water", A1 =
+// 1000.6 in its file) shows; Cancel leaves the file as it was.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/LocalisedStrings.h"
+#include "base/ui/BaseWindows.h"
+#include "cmake/TestPaths.h"
+#include "modules/drillstring/DSAOptions.h"
+#include "modules/drillstring/fluid/Fluid.h"
+#include "modules/drillstring/ui/DrillStringWindows.h"
+#include "modules/drillstring/ui/PVTDataEditorForm.h"
+#include "platform/Dialogs.h"
+#include "platform/ui/testing/RealDisplay.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "shell/tests/ShellTestSupport.h"
+
+using namespace zq;
+namespace ds = zq::modules::drillstring;
+namespace uit = zq::ui::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+uit::TRealDisplay* gDisplay = nullptr;
+std::string gWhy;
+
+std::string ReadAll(const fs::path& File) {
+  std::ifstream in(File, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DrillingMenuScreen : public zq::testing::ShellTest {};
+
+TEST_F(DrillingMenuScreen, APersonOpensTheFluidEditorFromToolsDrilling) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  // The module's folder with its shipped fluid database.
+  const fs::path folder = fs::path(Home.Dir) / "module";
+  fs::create_directories(folder);
+  const fs::path db = folder / "fluids.db";
+  fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/drilling/fluids.db", db);
+  const std::string before = ReadAll(db);
+  ds::ModuleFolder = folder.string();
+  ds::InitDrillstringOptions();
+  ds::InstallDrillStringWindows();
+  {
+    shell::TMainForm main(nullptr);
+    main.SetBounds(40, 40, 900, 500);
+    main.Show();
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return main.Widget()->isActiveWindow(); }, 5000));
+    uit::Settle();
+    QMenuBar* bar = main.Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* tools = main.miTools->QtAction()->menu();
+    QMenu* drilling = main.miDrillingTools->QtAction()->menu();
+    const QRect title = bar->actionGeometry(main.miTools->QtAction());
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*bar).topLeft() + title.center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 3000)) << "Tools did not open";
+    uit::Settle();
+    const QRect row = tools->actionGeometry(main.miDrillingTools->QtAction());
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tools).topLeft() + row.center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
+    uit::Settle();
+    uit::SaveShot(gDisplay->Grab(), "drilling_menu_screen");
+    // The editor runs modally once the item is clicked: the person's look
+    // at it happens meanwhile.
+    bool seen = false;
+    double a1 = 0;
+    std::string why;
+    bool cancelled = true;  // by the person's click on Cancel
+    QTimer poll, guard;
+    poll.setInterval(100);
+    int ticks = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      ds::TPVTDataEditorForm* f = ds::PVTDataEditorForm();
+      if (!f || !f->Widget()->isVisible() || !f->Widget()->isActiveWindow()) {
+        if (++ticks > 100) {
+          poll.stop();
+          why = "the fluid editor did not show";
+          if (f) f->SetModalResult(ui::mrCancel);
+        }
+        return;
+      }
+      poll.stop();
+      // Time for the window to paint before it is pictured.
+      uit::TRealDisplay::WaitFor([] { return false; }, 700);
+      uit::Settle();
+      seen = true;
+      a1 = f->lcPVTData ? f->lcPVTData->D_A1 : 0;
+      uit::SaveShot(gDisplay->Grab(), "drilling_fluid_editor_screen");
+      if (!gDisplay->Click(uit::ScreenRect(*f->btnCancel->Widget()).center())) f->SetModalResult(ui::mrCancel);
+      // A click that missed must not hold the test.
+      guard.start(5000);
+    });
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      ds::TPVTDataEditorForm* g = ds::PVTDataEditorForm();
+      if (g && g->Widget()->isVisible()) {
+        cancelled = false;
+        g->SetModalResult(ui::mrCancel);
+      }
+    });
+    poll.start();
+    const QRect fluidRow = drilling->actionGeometry(main.miDrillingFluid->QtAction());
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*drilling).topLeft() + fluidRow.center()));
+    // The click's handler runs the editor's modal loop within this wait.
+    uit::TRealDisplay::WaitFor([&] { return seen && (!ds::PVTDataEditorForm() || !ds::PVTDataEditorForm()->Widget()->isVisible()); }, 15000);
+    poll.stop();
+    EXPECT_TRUE(seen) << why;
+    EXPECT_TRUE(cancelled) << "the click on Cancel did not close the editor";
+    EXPECT_DOUBLE_EQ(a1, 1000.6);
+    ASSERT_NE(ds::FluidDB(), nullptr);
+    ASSERT_GE(ds::FluidDB()->Count(), 1);
+    EXPECT_EQ(ds::FluidDB()->Fluid(0)->Caption(), "Water");
+    EXPECT_EQ(ReadAll(db), before);
+    EXPECT_TRUE(Messages.Requests.empty()) << Messages.Requests.front().Text;
+  }
+  delete ds::PVTDataEditorForm();
+  ds::SetPVTDataEditorHook(nullptr);
+  ds::FreeGlobalFluidDatabase();
+  ds::UninstallDrillStringWindows();
+  ds::DoneDrillstringOptions();
+  ds::ModuleFolder.clear();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  static uit::TRealDisplay display;
+  if (display.Start(gWhy)) gDisplay = &display;
+  ui::InitWindowingLayer();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The Drilling items of the main window's Tools menu and the hooks behind
+// them. The drill-string module's windows fill the hooks at start-up
+// (InstallDrillStringWindows()); an item whose hook is empty stays disabled.
+// The hooks live in this header alone, so the module fills them without
+// linking the shell.
+
+#include <functional>
+
+namespace zq::shell {
+
+struct TDrillingMenuHooks {
+  std::function<void()> DrillString;  // "Drill string..."
+  std::function<void()> Fluid;        // "Fluid..."
+  // The user mode (1 user, 2 advanced user, 3 developer): its setter, which
+  // may refuse the change, and its getter, which the radio items follow.
+  std::function<void(int)> SetUserMode;
+  std::function<int()> UserMode;
+};
+
+inline TDrillingMenuHooks DrillingMenuHooks;
+
+}  // namespace zq::shell
