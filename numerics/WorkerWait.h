@@ -1,14 +1,13 @@
 #pragma once
 // Waiting helpers of the solver worker pools. A waiting thread first spins
-// with the processor's pause hint, then yields its time slice a few times,
-// and finally sleeps on the stage flag it waits for (the other side wakes it
-// after changing the flag). Short waits thus cost no system call, and a
-// machine with fewer processors than threads is not flooded by spinners.
+// with the processor's pause hint, then sleeps on the stage flag it waits
+// for (the other side wakes it after changing the flag). Short waits thus
+// cost no sleep, and a machine with fewer processors than threads is not
+// flooded by spinners.
 
 #include <atomic>
 #include <climits>
 #include <cstdint>
-#include <thread>
 #include <type_traits>
 
 #if defined(__linux__)
@@ -70,22 +69,24 @@ inline void CpuRelax() {
 
 class TSpinBackoff {
  public:
-  // One wait step; true once spinning and yielding are used up and the
-  // thread should sleep on its flag.
+  // One wait step; true once the spin is used up and the thread should
+  // sleep on its flag. There is no yielding in between: a thread that
+  // yields stays runnable, and on a loaded machine each yield queues it
+  // behind every busy thread of its processor, so that it sees the changed
+  // flag only after their time slices, where a sleeper is woken and given a
+  // processor at once.
   bool Step() {
     if (fCount < kSpins) {
       CpuRelax();
       ++fCount;
       return false;
     }
-    std::this_thread::yield();
-    return ++fCount >= kSpins + kYields;
+    return true;
   }
   void Reset() { fCount = 0; }
 
  private:
   static constexpr int kSpins = 2000;
-  static constexpr int kYields = 16;
   int fCount = 0;
 };
 
