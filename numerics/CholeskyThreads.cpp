@@ -92,7 +92,7 @@ void TSimCholeskyThread::WaitUntilIdle() {
   for (;;) {
     const TSimCholeskyStage s = fSimCholeskyStage.load(std::memory_order_acquire);
     if (s == scsWait) return;
-    if (backoff.Step()) fSimCholeskyStage.wait(s, std::memory_order_acquire);
+    if (backoff.Step()) SleepWhile(fSimCholeskyStage, s);
   }
 }
 
@@ -103,7 +103,7 @@ void TSimCholeskyThread::Execute() {
     while (fSimCholeskyStage.load(std::memory_order_acquire) == scsWait) {
       if (backoff.Step()) {
         fParked.store(true, std::memory_order_release);
-        fSimCholeskyStage.wait(scsWait, std::memory_order_acquire);
+        SleepWhile(fSimCholeskyStage, scsWait);
         fParked.store(false, std::memory_order_release);
         backoff.Reset();
       }
@@ -356,7 +356,7 @@ int StepToTake(TCholeskyRun& R, int Me, int Ready, TLaneWatch& Seen) {
 
 void LaneOver(TCholeskyRun& R) {
   R.LanesDone.fetch_add(1, std::memory_order_seq_cst);
-  R.LanesDone.notify_all();
+  WakeSleepers(R.LanesDone);
 }
 
 // Thread Me's work in the run (0: the caller) until every lane is over;
@@ -410,9 +410,9 @@ int64_t WorkLanes(TCholeskyRun& R, int Me) {
     } else if (now - waitSince < kLongestSpin) {
       std::this_thread::yield();
     } else if ((ready & kFailedBit) || ready >= R.Blocks) {
-      R.LanesDone.wait(done, std::memory_order_acquire);  // the other lanes' end
+      SleepWhile(R.LanesDone, done);  // the other lanes' end
     } else {
-      R.Ready.wait(ready, std::memory_order_acquire);  // the next diagonal block
+      SleepWhile(R.Ready, ready);  // the next diagonal block
     }
   }
 }

@@ -76,7 +76,7 @@ void TLAThread::WaitUntilIdle() {
   for (;;) {
     const TQRSolverStage s = fQRStage.load(std::memory_order_acquire);
     if (s == qrssWait) return;
-    if (backoff.Step()) fQRStage.wait(s, std::memory_order_acquire);
+    if (backoff.Step()) SleepWhile(fQRStage, s);
   }
 }
 
@@ -127,7 +127,7 @@ void TLAThread::Execute() {
     while (fQRStage.load(std::memory_order_acquire) == qrssWait) {
       if (backoff.Step()) {
         fParked.store(true, std::memory_order_release);
-        fQRStage.wait(qrssWait, std::memory_order_acquire);
+        SleepWhile(fQRStage, qrssWait);
         fParked.store(false, std::memory_order_release);
         backoff.Reset();
       }

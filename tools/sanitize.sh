@@ -69,7 +69,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = "thread" ]; then
   build="${ZQ_TSAN_DIR:-$here/build-tsan}"
-  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*:PolyhedralParallelRun*:TreeMotionSolver.CholeskyWorkers*:CholeskyWorkers*:QRWorkers*}"
+  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*:PolyhedralParallelRun*:TreeMotionSolver.CholeskyWorkers*:CholeskyWorkers*:QRWorkers*:WorkerWait*}"
   halt=1
   if [ "$filter" = "--all" ]; then
     filter='*'

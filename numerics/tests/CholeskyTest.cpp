@@ -1040,18 +1040,31 @@ TEST(CholeskyWorkers, StepsOfAWorkerThatStallsAreTakenByTheOthersToTheSameFactor
 }
 
 TEST(CholeskyWorkers, PaceGuardTriesTheWorkersOnThreeRunsAndGoesAloneLongerAfterEachLoss) {
-  // Every shared run made slow (the caller off its processor for 60 ms at
-  // its start; the workers do the steps): the first matrix of a size goes to
-  // the caller alone, then the workers get a trial of three runs, and after
-  // each lost trial the caller goes alone for 8, then 16 runs. Every factor
-  // is the sequential one.
-  PoolOf pool(3);
-  CholeskyThreads().SetWorkerStall(0, 0, 60000);
+  // Every shared run made slow (the caller off its processor at its start
+  // for far longer than it takes alone; the workers do the steps): the first
+  // matrix of a size goes to the caller alone, then the workers get a trial
+  // of three runs, and after each lost trial the caller goes alone for 8,
+  // then 16 runs. Every factor is the sequential one.
   std::vector<int32_t> first = BandProfile(520, 130);
   const int n = int(first.size());
   auto last = Ends(first);
   const RowMatrix orig = RandomSpdProfile(first, 5);
   const auto ref = SequentialFactor(orig, first, last);
+  // The stall is measured against the caller's slowest time alone on this
+  // machine (many times longer under the thread sanitizer or beside busy
+  // programs): a fixed one let a single alone run that other programs cut
+  // into look slower than the stalled shared runs, and the workers "won".
+  double slowest = 0;
+  for (int k = 0; k < 5; ++k) {
+    RowMatrix a(orig);
+    int status = -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    ProfileCholeskyDecompose(a.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    slowest = std::max(slowest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    ASSERT_EQ(status, 0);
+  }
+  PoolOf pool(3);
+  CholeskyThreads().SetWorkerStall(0, 0, int(std::clamp(40 * slowest, 60000.0, 3e6)));
   std::vector<int64_t> shared;
   for (int run = 0; run < 1 + 3 + 8 + 3 + 16 + 1; ++run) {
     RowMatrix par(orig);

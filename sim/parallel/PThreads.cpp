@@ -47,7 +47,7 @@ struct TSpin {
       numerics::CpuRelax();
       return;
     }
-    Wake.wait(Seen, std::memory_order_acquire);
+    numerics::SleepWhile(Wake, Seen);
   }
 };
 
@@ -80,10 +80,8 @@ void TCombiThread::Join() {
 }
 
 void TCombiThread::Wake() {
-  // Sequentially consistent, as StoreAndWake stores: the look for sleepers
-  // that follows must not pass the count a sleeper compares.
   fWake.fetch_add(1, std::memory_order_seq_cst);
-  fWake.notify_all();
+  numerics::WakeSleepers(fWake);
 }
 
 namespace {
@@ -325,7 +323,7 @@ void TCombiThread::RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThre
   // thread may give the next stage its own.)
   auto count = [&m] {
     const uint32_t total = m.Chunks.Total;
-    if (m.Chunks.Done.fetch_add(1, std::memory_order_acq_rel) + 1 == total) m.Chunks.Done.notify_all();
+    if (m.Chunks.Done.fetch_add(1, std::memory_order_acq_rel) + 1 == total) numerics::WakeSleepers(m.Chunks.Done);
   };
   for (size_t d = 0; d < n; ++d) {
     TCombiThread& holder = *m.Threads[(size_t(ThreadIndex) + d) % n];
