@@ -1871,4 +1871,3 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 190020=Density
 281141=The value %s is not a number; %s keeps the value %s.
 281142=Library %s: the identifier %s for the parameter %s does not exist; the parameter stays as it was.
-281143=Choose the library's file first.

@@ -21,7 +21,6 @@ namespace zq::modules::extlibs {
 // Texts of the wizard.
 constexpr int NotANumberText = 281141;        // a value that is not a number
 constexpr int NoParameterIdentifierText = 281142;  // library, identifier, parameter
-constexpr int NoLibraryFileText = 281143;     // the library has no file yet
 
 // Target becomes a copy of Source: caption, switch, the same file loaded
 // again, the inputs' variables (copies), the signs, the outputs' identifiers,
