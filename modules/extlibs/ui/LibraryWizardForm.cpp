@@ -16,6 +16,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Icons.h"
 #include "results/CustomVariable.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
@@ -42,6 +43,31 @@ T* Placed(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int 
   T* c = NewControl<T>(Owner, Parent, Name);
   c->SetBounds(Left, Top, Width, Height);
   return c;
+}
+
+// A label of fixed size whose text wraps.
+ui::TLabel* WrappedLabel(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top,
+                         int Width, int Height, const std::string& Caption) {
+  auto* l = NewControl<ui::TLabel>(Owner, Parent, Name);
+  l->SetAutoSize(false);
+  l->SetWordWrap(true);
+  l->SetBounds(Left, Top, Width, Height);
+  l->SetCaption(Caption);
+  return l;
+}
+
+// The picture of an edit's button.
+ui::TBitmap Glyph(const char* Icon) {
+  ui::TBitmap b(16, 16);
+  b.Image() = ui::IconImage(Icon, 16, 16);
+  return b;
+}
+
+// A double click on a row of View runs Handler (the list view's OnDblClick
+// is not told of double clicks on its rows).
+void OnRowDoubleClick(ui::TListView* View, std::function<void()> Handler) {
+  QObject::connect(View->Tree(), &QTreeWidget::itemDoubleClicked, View->Tree(),
+                   [Handler](QTreeWidgetItem*, int) { Handler(); });
 }
 
 ui::TPanel* NewPanel(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, ui::TAlign Align) {
@@ -187,7 +213,7 @@ TSimulinkInterfaceForm::TSimulinkInterfaceForm(ui::TComponent* Owner) : ui::TFor
     if (!fFilling)
       for (int i = 0; i < lvInterfaces->ItemCount(); ++i) lvInterfacesClickCheck(lvInterfaces->Items(i));
   };
-  lvInterfaces->OnDblClick = [this](TObject*) { miEditInterfaceClick(); };
+  OnRowDoubleClick(lvInterfaces, [this] { miEditInterfaceClick(); });
   lvInterfaces->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) { lvInterfacesKeyDown(Key); };
 
   pmInterfaces = new ui::TPopupMenu(this);
@@ -208,11 +234,8 @@ TSimulinkInterfaceForm::TSimulinkInterfaceForm(ui::TComponent* Owner) : ui::TFor
   lvInterfaces->SetPopupMenu(pmInterfaces);
 
   PanelMain = NewPanel(this, PanelRootParent, "PanelMain", ui::alClient);
-  lWarningNoOneInterface = Placed<ui::TLabel>(this, PanelMain, "lWarningNoOneInterface", 16, 16, 560, 60);
-  lWarningNoOneInterface->SetAutoSize(false);
-  lWarningNoOneInterface->SetWordWrap(true);
-  lWarningNoOneInterface->SetCaption(
-      "Ни одной внешней библиотеки не подключено. Для добавления новой внешней библиотеки нажмите кнопку "
+  lWarningNoOneInterface = WrappedLabel(this, PanelMain, "lWarningNoOneInterface", 16, 16, 560, 60,
+                       "Ни одной внешней библиотеки не подключено. Для добавления новой внешней библиотеки нажмите кнопку "
       "\"плюс\" или клавишу \"Insert\".");
   PanelMain->OnResize = [this](TObject*) { lWarningNoOneInterface->SetWidth(std::max(100, PanelMain->Width() - 32)); };
 
@@ -224,6 +247,7 @@ TSimulinkInterfaceForm::TSimulinkInterfaceForm(ui::TComponent* Owner) : ui::TFor
   feSimulinkDll = Placed<ui::TComboEdit>(this, PanelDetailedTop, "feSimulinkDll", 8, 24, 560, 24);
   feSimulinkDll->SetReadOnly(true);
   feSimulinkDll->OnButtonClick = [this](TObject*) { feSimulinkDllButtonClick(); };
+  feSimulinkDll->Button()->SetGlyph(Glyph("document-open"));
   btnOpenInBlockEditor = Placed<ui::TSpeedButton>(this, PanelDetailedTop, "btnOpenInBlockEditor", 572, 24, 24, 24);
   btnOpenInBlockEditor->SetHint("Открыть в редакторе схем");
   btnOpenInBlockEditor->ShowHint = true;
@@ -270,7 +294,7 @@ TSimulinkInterfaceForm::TSimulinkInterfaceForm(ui::TComponent* Owner) : ui::TFor
   lvOutput->SmallImages = ilImages;
   lvOutput->SetHint("Связь выходных величин внешней библиотеки с параметрами ZQ-модели");
   lvOutput->ShowHint = true;
-  lvOutput->OnDblClick = [this](TObject*) { miSetIdentifierClick(); };
+  OnRowDoubleClick(lvOutput, [this] { miSetIdentifierClick(); });
   lvOutput->OnClick = [this](TObject*) {
     if (!fFilling)
       for (int i = 0; i < lvOutput->ItemCount(); ++i) lvOutputClickCheck(lvOutput->Items(i));
@@ -283,7 +307,7 @@ TSimulinkInterfaceForm::TSimulinkInterfaceForm(ui::TComponent* Owner) : ui::TFor
   lvParameters = NewControl<ui::TListView>(this, PanelDataDetailed, "lvParameters");
   lvParameters->SetAlign(ui::alClient);
   lvParameters->AddColumn("Параметр", 520);
-  lvParameters->OnDblClick = [this](TObject*) { lvParametersDblClick(); };
+  OnRowDoubleClick(lvParameters, [this] { lvParametersDblClick(); });
   lvParameters->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) { lvParametersKeyDown(Key); };
 
   pmOutput = new ui::TPopupMenu(this);
@@ -745,12 +769,11 @@ TSimulinkIdentifierForm::TSimulinkIdentifierForm(ui::TComponent* Owner) : ui::TF
   btnCancel->Cancel = true;
   btnCancel->ModalResult = ui::mrCancel;
   PanelMain = NewPanel(this, this, "PanelMain", ui::alClient);
-  lbIdentifier = Placed<ui::TLabel>(this, PanelMain, "lbIdentifier", 8, 8, 454, 34);
-  lbIdentifier->SetAutoSize(false);
-  lbIdentifier->SetWordWrap(true);
-  lbIdentifier->SetCaption("Назначать значение выходной величины внешней библиотеки следующему параметру ZQ модели:");
+  lbIdentifier = WrappedLabel(this, PanelMain, "lbIdentifier", 8, 8, 454, 34,
+                       "Назначать значение выходной величины внешней библиотеки следующему параметру ZQ модели:");
   ceIdentifier = Placed<ui::TComboEdit>(this, PanelMain, "ceIdentifier", 8, 46, 454, 24);
   ceIdentifier->OnButtonClick = [this](TObject*) { ceIdentifierButtonClick(); };
+  ceIdentifier->Button()->SetGlyph(Glyph("go-down"));
   ceIdentifier->OnExit = [this](TObject*) { FillTheSameNames(); };
   ceIdentifier->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) {
     if (Key == ui::VK_RETURN) FillTheSameNames();
@@ -837,10 +860,8 @@ TSimulinkParIdentifierForm::TSimulinkParIdentifierForm(ui::TComponent* Owner) : 
   Notebook = Placed<ui::TPanel>(this, this, "Notebook", 8, 90, 454, 96);
   Notebook->SetBevelOuter(ui::bvNone);
   PageNumber = NewPanel(this, Notebook, "PageNumber", ui::alClient);
-  lbNumber = Placed<ui::TLabel>(this, PageNumber, "lbNumber", 0, 4, 454, 34);
-  lbNumber->SetAutoSize(false);
-  lbNumber->SetWordWrap(true);
-  lbNumber->SetCaption("Назначить параметру внешней библиотеки следующее значение:");
+  lbNumber = WrappedLabel(this, PageNumber, "lbNumber", 0, 4, 454, 34,
+                       "Назначить параметру внешней библиотеки следующее значение:");
   edValue = Placed<ui::TEdit>(this, PageNumber, "edValue", 0, 42, 200, 24);
   edValue->SetText("0");
   edValue->OnExit = [this](TObject*) {
@@ -848,12 +869,11 @@ TSimulinkParIdentifierForm::TSimulinkParIdentifierForm(ui::TComponent* Owner) : 
     if (ReadWizardNumber(edValue->Text(), v)) LastGoodValue = edValue->Text();
   };
   PageParameter = NewPanel(this, Notebook, "PageParameter", ui::alClient);
-  lbParameter = Placed<ui::TLabel>(this, PageParameter, "lbParameter", 0, 4, 454, 34);
-  lbParameter->SetAutoSize(false);
-  lbParameter->SetWordWrap(true);
-  lbParameter->SetCaption("Связать параметр модели из внешней библиотеки со следующим параметром ZQ-модели:");
+  lbParameter = WrappedLabel(this, PageParameter, "lbParameter", 0, 4, 454, 34,
+                       "Связать параметр модели из внешней библиотеки со следующим параметром ZQ-модели:");
   ceIdentifier = Placed<ui::TComboEdit>(this, PageParameter, "ceIdentifier", 0, 42, 454, 24);
   ceIdentifier->OnButtonClick = [this](TObject*) { ceIdentifierButtonClick(); };
+  ceIdentifier->Button()->SetGlyph(Glyph("go-down"));
   pmIdentifiers = new ui::TPopupMenu(this);
   pmIdentifiers->SetName("pmIdentifiers");
   rgKindClick();

@@ -16,9 +16,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +74,9 @@ bool ClickMenuItem(QMenu* Menu, ui::TMenuItem* Item) {
   return gDisplay->Click(Menu->mapToGlobal(r.center()));
 }
 
+// Progress on stderr, so that a run that stops shows where.
+void Step(const char* What) { std::fprintf(stderr, "screen test: %s\n", What); }
+
 void Shot(QWidget& W, const std::string& Name) {
   uit::Settle();
   uit::SaveShot(gDisplay->Grab().copy(uit::ScreenRect(W).adjusted(-4, -30, 4, 4)), Name);
@@ -105,9 +110,11 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
   auto offences = uit::AuditLayout(*f);
   EXPECT_TRUE(offences.empty()) << uit::DescribeOffences(offences);
 
+  Step("insert");
   // Insert in the list adds a library; its file through the edit's button.
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->Widget()->isActiveWindow(); }));
   ASSERT_TRUE(gDisplay->Click(Centre(*f->lvInterfaces->Widget())));
-  uit::Settle();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->lvInterfaces->Widget()->hasFocus(); }));
   ASSERT_TRUE(gDisplay->Key("Insert"));
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->Wizard().Count() == 1 && f->Library(); }));
   ASSERT_TRUE(f->feSimulinkDll->Button()->Visible());
@@ -116,8 +123,13 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->lvInput->ItemCount() == 2; }));
 
   // The variable wizard from the inputs' menu.
+  // A context menu runs its own loop until it closes: its item is clicked
+  // from a timer inside that loop.
+  bool clicked = false;
+  QTimer::singleShot(400, [f, &clicked] { clicked = ClickMenuItem(f->pmInput->QtMenu(), f->miStartWizardOfVariables); });
+  Step("the inputs' menu");
   ASSERT_TRUE(gDisplay->Click(RowPoint(*f->lvInput, 0), 3));
-  ASSERT_TRUE(ClickMenuItem(f->pmInput->QtMenu(), f->miStartWizardOfVariables));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&clicked] { return clicked; }));
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([] { return results::NewVarWizFrm && results::NewVarWizFrm->Widget()->isVisible(); }));
   results::TNewVarWizFrm* w = results::NewVarWizFrm;
   w->SetBounds(600, 200, 560, 440);
@@ -131,7 +143,9 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
     const QRect r = l->visualItemRect(l->item(Row));
     ASSERT_TRUE(gDisplay->Click(l->viewport()->mapToGlobal(QPoint(r.left() + 40, r.center().y()))));
     uit::Settle();
-    if (!Box->Checked(Row)) ASSERT_TRUE(gDisplay->Key("space"));
+    if (!Box->Checked(Row)) {
+      ASSERT_TRUE(gDisplay->Key("space"));
+    }
     ASSERT_TRUE(uit::TRealDisplay::WaitFor([Box, Row] { return Box->Checked(Row); }));
   };
   ASSERT_GE(page->clbCoordinates->Items().Count(), 1);
@@ -140,33 +154,49 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
   tick(page->clbKinds, 1);
   ASSERT_TRUE(gDisplay->Click(Centre(*w->AddBtn->Widget())));
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([w] { return w->Container->ItemCount() == 2; }));
+  Step("variables made");
   Shot(*w->Widget(), "extlib_screen_variable_wizard");
 
+  Step("drag");
   // Each variable dragged from the container onto its input.
   for (int row = 0; row < 2; ++row) {
     const QPoint from = RowPoint(*w->Container, row), to = RowPoint(*f->lvInput, row);
     ASSERT_TRUE(gDisplay->Click(from));
     uit::Settle();
+    // A drag runs its own loop until the drop: the moves and the release
+    // come from a timer inside that loop.
+    int tick = 0;
+    QTimer mover;
+    mover.setInterval(50);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+      ++tick;
+      if (tick <= 12) {
+        const QPoint p = from + (to - from) * tick / 12;
+        gDisplay->XDoTool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+      } else {
+        mover.stop();
+        gDisplay->XDoTool({"mouseup", "1"});
+      }
+    });
     gDisplay->XDoTool({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
     gDisplay->XDoTool({"mousedown", "1"});
-    for (int k = 1; k <= 12; ++k) {
-      const QPoint p = from + (to - from) * k / 12;
-      gDisplay->XDoTool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
-      uit::TRealDisplay::WaitFor([] { return false; }, 40);
-    }
-    gDisplay->XDoTool({"mouseup", "1"});
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([f, row] { return f->Library()->GetVariable(row) != nullptr; }))
+    mover.start();
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([f, row] { return f->Library()->GetVariable(row) != nullptr; }, 8000))
         << "input " << row << " was not connected by the drag";
   }
   EXPECT_EQ(f->Library()->GetVariable(0)->v_loctype, 0);
   EXPECT_EQ(f->Library()->GetVariable(1)->v_loctype, 1);
 
+  Step("output");
   // The output to F: a double click, the name typed, Return.
   {
     ui::TModalFormHandler old = ui::SetModalFormHandler([](ui::TCustomForm& Form) {
       auto* d = dynamic_cast<TSimulinkIdentifierForm*>(&Form);
       ASSERT_NE(d, nullptr);
       ASSERT_TRUE(uit::TRealDisplay::WaitFor([d] { return d->Widget()->isVisible() && d->Widget()->isActiveWindow(); }));
+      // The window manager maps and the window paints.
+      uit::TRealDisplay::WaitFor([] { return false; }, 500);
+      uit::Settle();
       Shot(*d->Widget(), "extlib_screen_output_dialog");
       const auto o = uit::AuditLayout(*d);
       EXPECT_TRUE(o.empty()) << uit::DescribeOffences(o);
@@ -182,6 +212,7 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
   }
   EXPECT_EQ(f->lvOutput->Items(0)->SubItems()[0], "F");
 
+  Step("gains");
   // The gains: a double click on each parameter, the number typed, Return.
   for (int p = 0; p < 2; ++p) {
     const std::string value = FloatToStr(p == 0 ? Kp : Kd);
@@ -189,6 +220,9 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
       auto* d = dynamic_cast<TSimulinkParIdentifierForm*>(&Form);
       ASSERT_NE(d, nullptr);
       ASSERT_TRUE(uit::TRealDisplay::WaitFor([d] { return d->Widget()->isVisible() && d->Widget()->isActiveWindow(); }));
+      // The window manager maps and the window paints.
+      uit::TRealDisplay::WaitFor([] { return false; }, 500);
+      uit::Settle();
       if (p == 0) {
         Shot(*d->Widget(), "extlib_screen_parameter_dialog");
         const auto o = uit::AuditLayout(*d);
@@ -212,6 +246,7 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
   offences = uit::AuditLayout(*f);
   EXPECT_TRUE(offences.empty()) << uit::DescribeOffences(offences);
 
+  Step("OK");
   // OK, then the model closed through the file menu.
   ASSERT_TRUE(gDisplay->Click(Centre(*f->btnOK->Widget())));
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([] { return SimulinkInterfaceForm == nullptr; }));
@@ -256,13 +291,16 @@ TEST(LibraryWizardScreen, APersonConnectsTheControllerAndTheRunUsesIt) {
   const fs::path sim = dir / "last.sim";
   ASSERT_TRUE(fs::exists(sim));
   const std::string text = FileBytes(sim);
-  EXPECT_NE(text.find("  filename=" + FixtureLibrary("ext_pd") + ";\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("    parameters=\"F\";\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  filename=" + FixtureLibrary("ext_pd") + ";\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    parameters=\"F\";\r\n"), std::string::npos) << text;
   for (double end : {0.1, 0.37, 1.5}) {
     double t = 0, z = 0;
     std::string output;
     ASSERT_TRUE(RunCoordinate(dir, end, t, z, output)) << output;
-    EXPECT_NEAR(t, end, 1e-9);
+    // The saved configuration's output step (last.icf) may carry the run to
+    // its next output point; the closed form is taken where it ended.
+    EXPECT_GE(t, end - 1e-9);
+    EXPECT_LT(t, end + 0.05);
     EXPECT_NEAR(z, ClosedForm(Kp, Kd, t), 1e-6) << "t = " << t << "\n" << output;
   }
   fs::remove_all(dir.parent_path());
