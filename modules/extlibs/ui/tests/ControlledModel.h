@@ -58,11 +58,15 @@ inline std::string ControlledOscillator() {
 }
 
 // The block's coordinate at the end of a zqrun run of Dir up to End (zqrun
-// from ZQ_ZQRUN); false with Output saying why.
+// from ZQ_ZQRUN or the build tree); false with Output saying why.
 inline bool RunCoordinate(const std::filesystem::path& Dir, double End, double& Time, double& Z, std::string& Output) {
-  const char* zqrun = std::getenv("ZQ_ZQRUN");
-  if (!zqrun || !*zqrun) {
-    Output = "ZQ_ZQRUN is not set";
+  // ZQ_ZQRUN, else the build tree's bin/zqrun beside libs/zq.
+  const char* given = std::getenv("ZQ_ZQRUN");
+  const std::string zqrun = given && *given ? std::string(given)
+                                            : (std::filesystem::path(ZQ_LIBRARY_DIR).parent_path().parent_path() /
+                                               "bin" / "zqrun").string();
+  if (!std::filesystem::exists(zqrun)) {
+    Output = "zqrun is not found at " + zqrun;
     return false;
   }
   const std::filesystem::path out = Dir.parent_path() / "run.txt";
