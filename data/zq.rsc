@@ -1883,3 +1883,5 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2442=Contact points along x
 2443=Contact points along y
 4036=Ground speed
+281141=The value %s is not a number; %s keeps the value %s.
+281142=Library %s: the identifier %s for the parameter %s does not exist; the parameter stays as it was.

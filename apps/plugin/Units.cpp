@@ -71,6 +71,7 @@
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/model/SimulatorOptions.h"
 #include "modules/extlibs/SimFile.h"
+#include "modules/extlibs/ui/LibraryWizardForm.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "views/AnimationWindow.h"
@@ -327,6 +328,10 @@ void StartupUnits() {
   // The main window's Tools command opens the Adams import window.
   Step("Adams import window", [] {
     if (gWindowsInstalled) modules::adams::InstallAdamsImportWindow();
+  });
+  // The simulation window's "Окна" menu opens the external-library wizard.
+  Step("external-library wizard", [] {
+    if (gWindowsInstalled) modules::extlibs::InstallExternalLibraryWizard();
   });
   // The CAD wizard is the editor of the models the host's commands open;
   // the run services' object lives from here to the unload.

@@ -144,6 +144,7 @@
 #include "modules/irregularities/ui/TrackForm.h"
 #include "apps/zqrun/IrregularityWindow.h"
 #include "modules/extlibs/SimFile.h"
+#include "modules/extlibs/ui/LibraryWizardForm.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
@@ -763,6 +764,8 @@ int Main(int argc, char** argv) {
   // They load their shared objects, and a configuration set's ".sim" file
   // (and "last.sim") holds them.
   zq::modules::extlibs::InstallExternalLibraries();
+  // The simulation window's "Окна" menu opens the library wizard.
+  zq::modules::extlibs::InstallExternalLibraryWizard();
   zq::results::InitFunctionalsUnit();
   // Without the library folder of an installation: the functionals of the
   // folder "functionals" beside the string file.

@@ -85,6 +85,31 @@ bool TAnimationResultWindows::PickingAllowedNow() const {
   return t == 0 || XVAPauseRequested || sim::PauseRequested;
 }
 
+namespace {
+
+struct TRegisteredWindowsItem {
+  std::string Name, Caption;
+  std::function<void(ui::TComponent*)> Click;
+};
+
+std::vector<TRegisteredWindowsItem>& RegisteredWindowsItems() {
+  static std::vector<TRegisteredWindowsItem> items;
+  return items;
+}
+
+}  // namespace
+
+void RegisterSimulationWindowsMenuItem(const std::string& Name, const std::string& Caption,
+                                       std::function<void(ui::TComponent* Owner)> Click) {
+  for (TRegisteredWindowsItem& r : RegisteredWindowsItems())
+    if (r.Name == Name) {
+      r.Caption = Caption;
+      r.Click = std::move(Click);
+      return;
+    }
+  RegisteredWindowsItems().push_back({Name, Caption, std::move(Click)});
+}
+
 TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetName("SimulationForm");
   SetCaption("ZQ - моделирование");
@@ -140,6 +165,16 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   miOrientationCalculator->SetCaption("Калькулятор 3D ориентации");
   miOrientationCalculator->OnClick = [this](TObject*) { ShowOrientationCalculator(); };
   miWindows->Add(miOrientationCalculator);
+  for (const TRegisteredWindowsItem& r : RegisteredWindowsItems()) {
+    auto* m = new ui::TMenuItem(this);
+    m->SetName(r.Name);
+    m->SetCaption(r.Caption);
+    const std::function<void(ui::TComponent*)> click = r.Click;
+    m->OnClick = [this, click](TObject*) {
+      if (click) click(this);
+    };
+    miWindows->Add(m);
+  }
   // The file menu: configuration sets, saving the configuration, closing
   // the model, the recent models; the control desks.
   miFile = new ui::TMenuItem(this);

@@ -235,6 +235,12 @@ bool CanAnimateGraphs();
 // The simulation window; nil while there is none.
 extern TSimulationForm* SimulationForm;
 
+// Items other units add to the simulation window's "Окна" menu, after its
+// own items, in every window made after the registration. A name given
+// again replaces its item. Click receives the window as the owner.
+void RegisterSimulationWindowsMenuItem(const std::string& Name, const std::string& Caption,
+                                       std::function<void(ui::TComponent* Owner)> Click);
+
 // A new trajectory window of the run for the open model (nil when no model
 // is open), owned by Owner. Restoring leaves showing and placing to the
 // caller; otherwise the window is shown.

@@ -12,6 +12,7 @@
 namespace zq::sim {
 
 TSimulExternalLibraryList* SimulExternalLibraries = nullptr;
+std::function<void()> FreeExternalLibraryWizard;
 std::function<TSimulExternalLibrary*()> NewLibraryClass;
 
 // ---------------------------------------------------------------- library

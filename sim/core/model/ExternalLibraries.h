@@ -237,6 +237,9 @@ extern TSimulExternalLibraryList* SimulExternalLibraries;
 void CreateSimulExternalLibraries(TLibraryListEvent OnChangeEquationSet);
 // Destroys the list and its libraries.
 void FreeSimulExternalLibraries();
+// Called after the model's libraries went with the model (its freeing
+// empties the list): the library wizard's window goes with them.
+extern std::function<void()> FreeExternalLibraryWizard;
 
 // The tree equations' part of the libraries: when the list is active and
 // the subsystem carries library states, the derivatives go to B2 at the

@@ -672,7 +672,10 @@ void TMainObject::FreeObject() {
     }
   ResultWindows().CloseAll();
   // The model's user libraries go with it.
-  if (SimulExternalLibraries && SimulExternalLibraries->Count() > 0) SimulExternalLibraries->Clear();
+  if (SimulExternalLibraries && SimulExternalLibraries->Count() > 0) {
+    SimulExternalLibraries->Clear();
+    if (FreeExternalLibraryWizard) FreeExternalLibraryWizard();
+  }
   if (MainObjectHooks.ClearRunControlLists) MainObjectHooks.ClearRunControlLists();
   if (MainObjectHooks.Close3DContacts) MainObjectHooks.Close3DContacts();
   if (PneumaticHooks.Free) PneumaticHooks.Free();
