@@ -512,6 +512,13 @@ void InstallModelRunPasses() {
 
   // The subsystems' own work in the tree passes: kinematics completed by the
   // joint matrices, the refresh before the forces, the weights and elements.
+  // Every evaluation of a tree's equations starts a step of the model: the
+  // identifier controls that act before the kinematics take their values
+  // for its time, so the forces and joints that read those identifiers
+  // follow them during the run and not only after it.
+  TreeEvaluationHooks.StartNewStep = [] {
+    if (MainObject) MainObject->StartNewStep();
+  };
   TreeEvaluationHooks.ComputeFirst = [](TSimSubsystem& ss) { ss.ComputeFirst(); };
   TreeEvaluationHooks.CorrectSMatrix = [](TSimSubsystem& ss) {
     ss.CorrectSMatrix();
