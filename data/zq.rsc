@@ -1878,3 +1878,4 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2442=Contact points along x
 2443=Contact points along y
 4036=Ground speed
+92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.
