@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "model/object/ZQMBSObject.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
 #include "modules/ancf/tire/ANCFTire.h"
@@ -43,6 +46,9 @@ struct TTireFixture {
     Host.InpANCFBody = Inp;
     Tire = std::make_unique<TANCFTire>(&Host);
     Tire->UseGravity = false;
+    // The elements' forces come from their natural forms.
+    Tire->SetcbElementStyle(true);
+    SetGeneralOption(*Tire, "i_error", 1e-13);
     if (!Rigid) Tire->SetRigidTireConnection(false);
     Tire->RefreshExpressions(false);
     Tire->Init();
@@ -313,6 +319,55 @@ TEST(ANCFTire, ReducedModesAreRefusedWhileTheReducerIsNotReady) {
   }
   EXPECT_TRUE(t.SetTireModelMode(tmmFullSimulation));
   EXPECT_EQ(t.VarCount(), 6 * (8 * 3 + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Gravity through a first simulation subsystem (units of g).
+struct TGravity {
+  sim::TSimSubsystem Subsystem;
+  std::vector<sim::TSimSubsystem*> Saved;
+  explicit TGravity(const TVector3& G) {
+    Saved = sim::SimSubsystems;
+    Subsystem.IGravitation = G;
+    sim::SimSubsystems = {nullptr, &Subsystem};
+  }
+  ~TGravity() { sim::SimSubsystems = Saved; }
+};
+
+TEST(ANCFTire, AtRestTheEntriesCarryTheWholeWeight) {
+  // The undeformed tire at rest on its rim in gravity -z: the entries hold
+  // inertia minus loads, so their translational parts add up to the weight
+  // of shell and rim, (m_shell + m_rim) g upwards, whether the beads ride
+  // on the rim or have coordinates of their own.
+  TGravity gravity(TVector3(0, 0, -1));
+  for (const bool rigid : {true, false}) {
+    SCOPED_TRACE(rigid ? "rigid coupling" : "elastic coupling");
+    TTireFixture f({"0.01", "6", "12", "20", "1", "1.5"}, rigid);
+    TANCFTire& t = f.T();
+    t.UseGravity = true;
+    SetRim(t, TVector3(0.0), TMatrix3(1.0), TVector3(0.0), TVector3(0.0));
+    t.ReferenceCoordinates(t.bX);
+    std::fill(t.bV.begin(), t.bV.end(), 0.0);
+    for (TANCFNode& n : t.Nodes) n.ComputeKinematics();
+    for (auto& e : t.Elements) e->AbsoluteToCB(true);
+    t.ComputeKinematics(false);
+    const int n = t.VarCount();
+    std::vector<double> f6(size_t(n), 0.0);
+    t.GetGForces(numerics::VectRPtr(f6.data()));
+    TVector3 sum(0.0);
+    for (int c = 0; c < n; c += 6) sum += TVector3(f6[size_t(c)], f6[size_t(c + 1)], f6[size_t(c + 2)]);
+    const double mShell = t.TANCFSR::GetTotalMass();
+    ASSERT_GT(mShell, 0.0);
+    const double W = (mShell + 20) * 9.81;
+    EXPECT_NEAR(sum._[3], W, 1e-9 * W);
+    EXPECT_NEAR(sum._[1], 0.0, 1e-9 * W);
+    EXPECT_NEAR(sum._[2], 0.0, 1e-9 * W);
+    // The applied loads are cleared for the force elements to come.
+    EXPECT_EQ(t.RimBody->aForce.abs(), 0.0);
+  }
 }
 
 }  // namespace

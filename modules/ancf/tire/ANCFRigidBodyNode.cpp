@@ -86,6 +86,8 @@ void TANCFRigidBodyNode::Init() {
 
 void TANCFRigidBodyNode::ComputeKinematics(bool Prediction) {
   if (!Enabled) return;
+  // The joint moves the rim; without one the rim body keeps the state it
+  // has.
   if (SimJoint && SimJoint->jdata) {
     model::TJoint& j = *SimJoint->jdata;
     j.CalcRelativeKinematics(Prediction, true);
@@ -93,8 +95,8 @@ void TANCFRigidBodyNode::ComputeKinematics(bool Prediction) {
     if (j.SLocalJointMatrix.size() >= 6)
       for (int k = 1; k <= 3; ++k)
         for (int c = 1; c <= 3; ++c) rB_T._[k][c] = j.SLocalJointMatrix[size_t(2 + k)].r._[c];
+    if (ParentRigidBody) ParentRigidBody->ComputeBodyKinematics();
   }
-  if (ParentRigidBody) ParentRigidBody->ComputeBodyKinematics();
   if (!Prediction || !ParentANCFBody || !ParentANCFBody->Owner || !ParentANCFBody->Owner->Subsystem) return;
   const numerics::VectRPtr acc = ParentANCFBody->Owner->Subsystem->IntegrSet.accPred;
   if (!acc.data()) return;

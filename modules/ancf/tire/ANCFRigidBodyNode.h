@@ -75,7 +75,8 @@ class TANCFRigidBodyNode {
   // The rim-coordinate blocks of the attached node pairs and the rigid mass
   // matrix; CoorIndex from the tire's coordinate count.
   void Init();
-  // The joint's relative kinematics and the rim body's; with Prediction the
+  // The joint's relative kinematics and the rim body's (a node without its
+  // joint keeps the rim body's state); with Prediction the
   // subsystem's predicted accelerations of the rim's coordinates are added
   // to its accelerations (AddPredictedAccelerations).
   void ComputeKinematics(bool Prediction);

@@ -7,7 +7,9 @@
 #include "base/Messages.h"
 #include "modules/ancf/tire/ANCFTireTemplate.h"
 #include "modules/ancf/tire/TireANCFElement.h"
+#include "sim/core/subsystem/LASolverLink.h"
 #include "numerics/DyxSt.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 #include "platform/rtl/Format.h"
 
 namespace zq::modules::ancf {
@@ -135,6 +137,34 @@ void TANCFTire::Init() {
         RimBody->FixedElementList.push_back(e);
   }
   RimBody->Init();
+}
+
+void TANCFTire::ComputeKinematics(bool Predict) {
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  const int k = Owner && Owner->OptimalLA && ss && ss->SLASolver ? ss->SLASolver->PerturbedCoordinateIndex() : -1;
+  if (k >= 0 && IsRimCoordinate(k - ss->SizeShift)) {
+    RimBody->ComputeKinematics(Predict);
+    for (TANCFNode* n : RimBody->FixedNodeList) n->ComputeKinematics();
+    for (TCustomANCFElement* e : RimBody->FixedElementList) e->ComputeInternalForces();
+    RimBody->ComputeInternalForces();
+  } else if (k >= 0) {
+    TANCFSR::ComputeKinematics(Predict);
+  } else {
+    RimBody->ComputeKinematics(Predict);
+    TANCFSR::ComputeKinematics(Predict);
+    RimBody->ComputeInternalForces();
+  }
+  RimBody->aForce = RimBody->aMoment = TVector3(0.0);
+}
+
+void TANCFTire::GetGForces(numerics::VectRPtr BVect) {
+  TANCFSR::GetGForces(BVect);
+  RimBody->GetGForces(BVect);
+}
+
+void TANCFTire::GetMassMatrix(numerics::MatrRPtr M) {
+  TANCFSR::GetMassMatrix(M);
+  RimBody->GetMassMatrix(M);
 }
 
 double TANCFTire::GetTotalMass() const { return TANCFSR::GetTotalMass() + RimBody->Mass; }

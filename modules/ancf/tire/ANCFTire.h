@@ -68,6 +68,14 @@ class TANCFTire : public TANCFSR {
   // The shell's mesh and node topology, then the rim's lists of attached
   // nodes and their elements, and the rim node's blocks.
   void Init() override;
+  // The rim's kinematics, the shell's nodes and elements, the rim's forces;
+  // the rim's applied loads are cleared for the force elements to come.
+  // When a linear analysis perturbs a rim coordinate only the rim, its
+  // attached nodes and their elements are recomputed.
+  void ComputeKinematics(bool Predict) override;
+  // The free nodes' entries, then the rim's.
+  void GetGForces(numerics::VectRPtr BVect) override;
+  void GetMassMatrix(numerics::MatrRPtr M) override;
   TMatrix3 GetA0Base() const override { return GetAi0Body().T(); }
   double GetTotalMass() const override;
   // The shell's kinetic energy and the rim's.
