@@ -371,3 +371,30 @@ TEST(ANCFTire, AtRestTheEntriesCarryTheWholeWeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ANCFTire, TemplatesReadTheTiresProfileAndContactGrid) {
+  // Template j covers the profile range of meridian segment j, its circle's
+  // radius is the profile's distance from the wheel axis in the middle of
+  // that range, and its contact grid is the tire's.
+  TTireFixture f({"0.01", "6", "12", "20", "1", "1"});
+  TANCFTire& t = f.T();
+  ASSERT_EQ(int(t.TemplateList.size()), 6);
+  for (int j = 0; j < 6; ++j) {
+    SCOPED_TRACE(j);
+    const auto* T = dynamic_cast<const TANCFTireTemplate*>(t.TemplateList[size_t(j)].get());
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->TireOwner, static_cast<const IANCFTireTemplateOwner*>(&t));
+    EXPECT_EQ(T->S1, t.LineS(j));
+    EXPECT_EQ(T->S2, t.LineS(j + 1));
+    // The mid-profile point's distance from the y axis, from the mesh's
+    // own profile points.
+    const TVector3 p = t.GetProfilePoint((T->S1 + T->S2) / 2, 0);
+    EXPECT_NEAR(T->CurvatureRadius(), std::hypot(p._[1], p._[3]), 1e-12);
+    EXPECT_EQ(T->NCX(), t.NContactX());
+    EXPECT_EQ(T->NCY(), t.NContactY());
+  }
+}
+
+}  // namespace

@@ -5,7 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
-#include "modules/ancf/tire/ANCFTireTemplate.h"
+#include "modules/ancf/params/ANCFParamRecord.h"
 #include "modules/ancf/tire/TireANCFElement.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "numerics/DyxSt.h"
@@ -60,6 +60,16 @@ bool TANCFTire::SetTireModelMode(TTireModelMode Value) {
   return true;
 }
 
+int TANCFTire::NContactX() const {
+  const auto* p = dynamic_cast<const TTireANCFParam*>(SimANCFParameters());
+  return p && p->TireRoadContact() ? p->NContactX() : 1;
+}
+
+int TANCFTire::NContactY() const {
+  const auto* p = dynamic_cast<const TTireANCFParam*>(SimANCFParameters());
+  return p && p->TireRoadContact() ? p->NContactY() : 1;
+}
+
 int TANCFTire::GetVarCount() const {
   // The bead rings of an open profile with rigid coupling have no
   // coordinates: k = 0 and k = NS of every section, whatever NS is.
@@ -109,6 +119,11 @@ void TANCFTire::ReadGeometryParameters() {
 void TANCFTire::RefreshExpressions(bool ForcesOnly) {
   GeometryModified = false;
   TANCFSR::RefreshExpressions(ForcesOnly);
+  for (int j = 0; j < int(TemplateList.size()); ++j)
+    if (auto* t = dynamic_cast<TANCFTireTemplate*>(TemplateList[size_t(j)].get())) {
+      t->S1 = LineS(j);
+      t->S2 = LineS(j + 1);
+    }
   for (auto& e : Elements)
     if (auto* t = dynamic_cast<TTireANCFElement*>(e.get())) t->Rim = RimBody->ParentRigidBody;
   if (ANCFTireParam && ANCFTireParam->ParameterList) {

@@ -20,6 +20,7 @@
 
 #include "modules/ancf/ANCFShellOfRevolution.h"
 #include "modules/ancf/tire/ANCFRigidBodyNode.h"
+#include "modules/ancf/tire/ANCFTireTemplate.h"
 
 namespace zq::modules::ancf {
 
@@ -28,7 +29,7 @@ constexpr int RimIndexPoint = -5;
 // The text shown when a reduced tire model is asked for.
 constexpr int TextReducedTireNotReady = 92442;
 
-class TANCFTire : public TANCFSR {
+class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
  public:
   explicit TANCFTire(TANCFBodyHost* aOwner);
   ~TANCFTire() override;
@@ -51,6 +52,13 @@ class TANCFTire : public TANCFSR {
   // The reduced model can be built and run.
   bool IsReady() const { return false; }
 
+  // What the tire templates read: the contact grid of the tire's
+  // road-contact parameters (one cell without them) and the profile's
+  // distance from the wheel axis.
+  int NContactX() const override;
+  int NContactY() const override;
+  double ProfileRadius(double S) const override { return GetProfileRadius(S); }
+
   int GetVarCount() const override;
   int GetFullVarCount() const;
   // a (1-based) is one of the rim's six coordinates.
@@ -62,8 +70,8 @@ class TANCFTire : public TANCFSR {
   int GetNAlphaFromParameters() const override;
   // H := |H| of the set; the angles stay 0..2 pi.
   void ReadGeometryParameters() override;
-  // The shell's refresh, the elements' rim, the rim's mass and inertia
-  // (diag(Ix, Iy, Ix) in rim axes).
+  // The shell's refresh, the templates' profile ranges, the elements' rim,
+  // the rim's mass and inertia (diag(Ix, Iy, Ix) in rim axes).
   void RefreshExpressions(bool ForcesOnly) override;
   // The shell's mesh and node topology, then the rim's lists of attached
   // nodes and their elements, and the rim node's blocks.
