@@ -1885,3 +1885,4 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 4036=Ground speed
 281141=The value %s is not a number; %s keeps the value %s.
 281142=Library %s: the identifier %s for the parameter %s does not exist; the parameter stays as it was.
+92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.

@@ -251,13 +251,13 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // ---- forces and the iteration matrix (1-based subsystem coordinates)
   // The elements' nodal forces minus the nodes' external loads, node by
   // node, added to BVect.
-  void GetGForces(numerics::VectRPtr BVect);
+  virtual void GetGForces(numerics::VectRPtr BVect);
   // A load of a force element on the node of IndexPoint (resolved from the
   // local Point when -1); a point that is no node takes nothing. The torque
   // is given in global axes and kept in the body's own axes.
-  void AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point, int& IndexPoint);
+  virtual void AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point, int& IndexPoint);
   // Adds the body's part of the iteration matrix to the lower triangle of M.
-  void GetMassMatrix(numerics::MatrRPtr M);
+  virtual void GetMassMatrix(numerics::MatrRPtr M);
   // Rebuilds the templates' system matrices when a step weight moved (by
   // 1e-12 or more) from the one of their last build, when they were never
   // built for the current mode, and

@@ -1,0 +1,400 @@
+// The tire on its rim: coordinates and bead nodes by coupling, the rim at
+// index point -5, the rim angle by sections, steady rotation, the wheel
+// frame and the modes a tire can take.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/tests/ANCFSimTestSupport.h"
+#include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/ANCFTireTemplate.h"
+#include "modules/ancf/tire/TireANCFElement.h"
+
+using namespace zq;
+using namespace zq::modules::ancf;
+using namespace zq::modules::ancf::testing;
+
+namespace {
+
+const double Pi = 3.14159265358979323846;
+
+// A tire input element with H, Np, NAlpha, m, Ix, Iy as texts, and the tire
+// made from it (the parameter set's default profile, bead to bead).
+struct TTireFixture {
+  TMessages Messages;
+  model::TZQMBSObject Model{nullptr};
+  TANCFBody* Inp = nullptr;
+  TANCFBodyHost Host;
+  std::unique_ptr<TANCFTire> Tire;
+
+  explicit TTireFixture(const std::vector<std::string>& Values, bool Rigid = true) {
+    Inp = new TANCFBody(&Model);
+    Inp->SetName("Tire1");
+    Inp->SetANCFBodyType(ancfTire);
+    model::TParameterList& p = *Inp->ANCFBodyParam()->ParameterList;
+    for (size_t i = 0; i < Values.size(); ++i) p.SetParameterEx(int(i), Values[i]);
+    Host.InpANCFBody = Inp;
+    Tire = std::make_unique<TANCFTire>(&Host);
+    Tire->UseGravity = false;
+    // The elements' forces come from their natural forms.
+    Tire->SetcbElementStyle(true);
+    SetGeneralOption(*Tire, "i_error", 1e-13);
+    if (!Rigid) Tire->SetRigidTireConnection(false);
+    Tire->RefreshExpressions(false);
+    Tire->Init();
+  }
+  ~TTireFixture() {
+    Tire.reset();
+    delete Inp;
+  }
+  TANCFTire& T() { return *Tire; }
+};
+
+// A rim state on the tire's own rigid-body fields (global = A^T local).
+void SetRim(TANCFTire& t, const TVector3& R, const TMatrix3& A, const TVector3& V, const TVector3& Om) {
+  t.Ri0 = R;
+  t.Ai0 = A;
+  t.Vi0 = V;
+  t.Omi0 = Om;
+  t.Acc0 = t.Eps0 = TVector3(0.0);
+  t.Ri0Presented = t.Ai0Presented = t.Vi0Presented = t.Omi0Presented = t.Wi0Presented = t.Ei0Presented = true;
+}
+
+int CountAttached(const TANCFTire& t) {
+  int c = 0;
+  for (const TANCFNode& n : t.Nodes) c += n.RigidBody ? 1 : 0;
+  return c;
+}
+
+TEST(ANCFTire, FixedSettingsOfATire) {
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1.5"});
+  TANCFTire& t = f.T();
+  EXPECT_EQ(t.Alpha0, 0.0);
+  EXPECT_NEAR(t.Alpha1, 2 * Pi, 1e-15);
+  EXPECT_TRUE(t.PeriodicAlpha);
+  EXPECT_FALSE(t.CanChangeFEShape());
+  ASSERT_EQ(int(t.Elements.size()), 4 * 8);
+  for (const auto& e : t.Elements) {
+    const auto* te = dynamic_cast<const TTireANCFElement*>(e.get());
+    ASSERT_NE(te, nullptr);
+    EXPECT_EQ(te->Rim, &t);
+    EXPECT_NE(dynamic_cast<const TANCFTireTemplate*>(te->ETemplate()), nullptr);
+  }
+  EXPECT_EQ(t.RimBody->Mass, 20.0);
+  EXPECT_EQ(t.RimBody->InertiaTensor._[1][1], 1.0);
+  EXPECT_EQ(t.RimBody->InertiaTensor._[2][2], 1.5);
+  EXPECT_EQ(t.RimBody->InertiaTensor._[3][3], 1.0);
+  EXPECT_EQ(t.dColor, 0u);
+  EXPECT_EQ(t.sColor, 8421504u);
+  EXPECT_NEAR(t.GetTotalMass(), t.TANCFSR::GetTotalMass() + 20, 1e-12);
+}
+
+TEST(ANCFTire, CoordinatesAndBeadNodesByCoupling) {
+  // Rigid coupling: the two bead rings (k = 0 and k = NS of every section)
+  // ride on the rim without coordinates; elastic: every node has its own.
+  // The last six coordinates are the rim's.
+  struct TCase {
+    int NS, NAlpha;
+    bool Rigid;
+    int VarCount, Attached;
+  };
+  const TCase cases[] = {
+      {10, 40, true, 6 * (40 * 9 + 1), 80},   // 2166
+      {10, 40, false, 6 * (40 * 11 + 1), 0},  // 2646
+      {1, 6, true, 6, 12},                    // every node on the rim
+      {300, 3, true, 6 * (3 * 299 + 1), 6},   // beyond 255 profile segments
+      {300, 3, false, 6 * (3 * 301 + 1), 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "NS " << c.NS << " NAlpha " << c.NAlpha << (c.Rigid ? " rigid" : " elastic"));
+    TTireFixture f({"0.01", std::to_string(c.NS), std::to_string(c.NAlpha), "20", "1", "1"}, c.Rigid);
+    TANCFTire& t = f.T();
+    EXPECT_EQ(t.VarCount(), c.VarCount);
+    EXPECT_EQ(t.GetFullVarCount(), c.VarCount);
+    EXPECT_EQ(int(t.bX.size()), c.VarCount);
+    EXPECT_EQ(CountAttached(t), c.Attached);
+    EXPECT_EQ(int(t.RimBody->FixedNodeList.size()), c.Attached);
+    EXPECT_EQ(t.RimBody->CoorIndex, c.VarCount - 6);
+    // Each free node's six coordinates lie inside the arrays, before the
+    // rim's, without overlap.
+    int next = 0;
+    for (const TANCFNode& n : t.Nodes) {
+      const int k = n.Index % (c.NS + 1);
+      const bool bead = k == 0 || k == c.NS;
+      EXPECT_EQ(n.RigidBody != nullptr, c.Rigid && bead) << n.Index;
+      if (n.RigidBody) {
+        EXPECT_EQ(n.CoordIndex, -1);
+        continue;
+      }
+      EXPECT_EQ(n.CoordIndex, next) << n.Index;
+      next += 6;
+    }
+    EXPECT_EQ(next, c.VarCount - 6);
+    EXPECT_FALSE(t.IsRimCoordinate(c.VarCount - 6));
+    EXPECT_TRUE(t.IsRimCoordinate(c.VarCount - 5));
+    EXPECT_TRUE(t.IsRimCoordinate(c.VarCount));
+    EXPECT_FALSE(t.IsRimCoordinate(c.VarCount + 1));
+  }
+}
+
+TEST(ANCFTire, CountsBelowOneBecomeOne) {
+  TTireFixture f({"0.01", "0", "-3", "20", "1", "1"});
+  EXPECT_EQ(f.T().NS, 1);
+  EXPECT_EQ(f.T().NAlpha, 1);
+  EXPECT_GE(f.T().VarCount(), 6);
+}
+
+TEST(ANCFTire, SwitchingTheCouplingRebuildsOnlyOnAChange) {
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1"});
+  TANCFTire& t = f.T();
+  t.ShouldRefreshGeometry = true;
+  t.SetRigidTireConnection(true);
+  EXPECT_FALSE(t.ShouldRefreshGeometry);
+  EXPECT_EQ(t.VarCount(), 6 * (8 * 3 + 1));
+  t.SetRigidTireConnection(false);
+  EXPECT_EQ(t.VarCount(), 6 * (8 * 5 + 1));
+  EXPECT_EQ(CountAttached(t), 0);
+}
+
+TEST(ANCFTire, TheRimAtIndexPointMinusFive) {
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1"});
+  TANCFTire& t = f.T();
+  const TMatrix3 A = AxisRotation(TVector3(0.2, 1, -0.3), 0.7);
+  const TVector3 R(1, 2, 3), V(0.5, -1, 2), Om(0, 30, 1);
+  SetRim(t, R, A, V, Om);
+  const TVector3 ro(0.1, -0.2, 0.3);
+  int k = RimIndexPoint;
+  TVector3 r, v, w;
+  TMatrix3 M;
+  t.GetBodyPoint(ro, r, k, false);
+  t.GetBodyVeloc(ro, v, k, false);
+  t.GetBodyAngVel(ro, w, k);
+  t.GetBodyOrientation(ro, M, RimIndexPoint, false);
+  EXPECT_LT(MaxAbsDiff(r, R + A.T() * ro), 1e-15);
+  EXPECT_LT(MaxAbsDiff(v, V + Om.x(A.T() * ro)), 1e-13);
+  EXPECT_LT(MaxAbsDiff(w, Om), 0.0 + 1e-300);
+  EXPECT_LT(MaxAbsDiff(M, A), 1e-300);
+  EXPECT_EQ(k, RimIndexPoint);
+  // A load at -5 goes to the rim: the force in global axes, the moment of
+  // the force at Point (rim axes) with the torque in rim axes.
+  const TVector3 F(10, 0, -5), T(0, 1, 0), P(0.3, 0, 0);
+  t.AddForce(F, T, P, k);
+  EXPECT_LT(MaxAbsDiff(t.RimBody->aForce, F), 1e-15);
+  EXPECT_LT(MaxAbsDiff(t.RimBody->aMoment, T + P.x(A * F)), 1e-14);
+  for (const TANCFNode& n : t.Nodes) EXPECT_EQ(n.Force.abs(), 0.0);
+  // An index that is neither the rim nor a node answers zero kinematics.
+  int bad = -3;
+  t.GetBodyPoint(ro, r, bad, false);
+  t.GetBodyVeloc(ro, v, bad, false);
+  EXPECT_EQ(r.abs() + v.abs(), 0.0);
+}
+
+TEST(ANCFTire, KineticEnergyOfShellAndRim) {
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1.5"});
+  TANCFTire& t = f.T();
+  SetRim(t, TVector3(0.0), TMatrix3(1.0), TVector3(2, 0, 0), TVector3(0, 4, 0));
+  // The rim: 20*4/2 + 1.5*16/2.
+  EXPECT_NEAR(t.RimBody->KineticEnergy(), 40 + 12, 1e-12);
+  EXPECT_NEAR(t.KineticEnergy(), t.TCustomANCFBody::KineticEnergy() + 52, 1e-9);
+}
+
+TEST(ANCFTire, RimAngleBySections) {
+  const double b = 2 * Pi / 40;
+  struct TCase {
+    double Phi;
+    int NAlpha;
+    double Expected;
+  };
+  const TCase cases[] = {{2 * Pi - 1e-10, 40, 0},  {0.08, 40, b},          {0.0, 40, 0},
+                         {-0.08, 40, 2 * Pi - b},  {2.5 * b, 40, 2 * b},   {3.5 * b, 40, 4 * b},
+                         {4 * Pi + 0.08, 40, b},   {1.0, 0, 0},            {Pi - 0.1, 1, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "phi " << c.Phi << " NAlpha " << c.NAlpha);
+    EXPECT_NEAR(TANCFTire::RoundToSections(c.Phi, c.NAlpha), c.Expected, 1e-12);
+  }
+  TTireFixture f({"0.01", "4", "40", "20", "1", "1"});
+  f.T().bX.back() = 0.08;
+  EXPECT_NEAR(f.T().AlphaR(), b, 1e-12);
+}
+
+TEST(ANCFTire, SteadyRotationGivesEveryNodeItsCentripetalAcceleration) {
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1"});
+  TANCFTire& t = f.T();
+  const TMatrix3 A = AxisRotation(TVector3(1, 0, 0), 0.2);
+  SetRim(t, TVector3(0.0), A, TVector3(0.0), TVector3(0.0));
+  t.AssignAdditionalNodeKinematics(true);
+  const double w = 50;
+  t.WheelAngularSteadyVelocity = w;
+  for (TANCFNode& n : t.Nodes) {
+    n.Acceleration = TVector3(7.0);
+    n.OnAdditionalKinematics(&n);
+    const TVector3 p = n.LocalPosition;
+    const TVector3 inRim = A * n.Acceleration;
+    EXPECT_LT(MaxAbsDiff(inRim, TVector3(-w * w * p._[1], 0, -w * w * p._[3])), 1e-12 * w * w) << n.Index;
+  }
+  // Without a steady rotation the handler changes nothing.
+  t.WheelAngularSteadyVelocity = 0;
+  t.Nodes[3].Acceleration = TVector3(7.0);
+  t.Nodes[3].OnAdditionalKinematics(&t.Nodes[3]);
+  EXPECT_EQ(t.Nodes[3].Acceleration._[2], 7.0);
+  t.AssignAdditionalNodeKinematics(false);
+  for (const TANCFNode& n : t.Nodes) EXPECT_FALSE(n.OnAdditionalKinematics);
+}
+
+TEST(ANCFTire, WheelFrameIsOrthonormalAtAnyCamber) {
+  // The wheel axis is the rim's y axis; e1 = e2 x z normalised. At zero
+  // camber it is the unnormalised frame; a vertical axis takes the rim's x.
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1"});
+  TANCFTire& t = f.T();
+  for (const double deg : {0.0, 5.0, 30.0, 90.0}) {
+    SCOPED_TRACE(deg);
+    // Camber: the rim turned about the global x axis; heading 0.4 rad.
+    const TMatrix3 rimToGlobal = AxisRotation(TVector3(0, 0, 1), 0.4) * AxisRotation(TVector3(1, 0, 0), deg * Pi / 180);
+    SetRim(t, TVector3(0.0), rimToGlobal.T(), TVector3(0.0), TVector3(0.0));
+    const TMatrix3 M = t.GetWheelFrame();
+    EXPECT_LT(MaxAbsDiff(M.T() * M, TMatrix3(1.0)), 1e-12);
+    EXPECT_NEAR(M.Det(), 1.0, 1e-12);
+    const TVector3 axis = rimToGlobal * TVector3(0, 1, 0);
+    for (int c = 1; c <= 3; ++c) EXPECT_NEAR(M._[c][2], axis._[c], 1e-15);
+    // e1 stays horizontal.
+    EXPECT_NEAR(M._[3][1], 0.0, 1e-15);
+    if (deg == 0) {
+      // The frame as built without normalising: e1 = e2 x z, e3 = e1 x e2.
+      const TVector3 e1 = axis.x(TVector3(0, 0, 1)), e3 = e1.x(axis);
+      for (int c = 1; c <= 3; ++c) {
+        EXPECT_NEAR(M._[c][1], e1._[c], 1e-15);
+        EXPECT_NEAR(M._[c][3], e3._[c], 1e-15);
+      }
+    }
+    if (deg == 90) {
+      const TVector3 x = rimToGlobal * TVector3(1, 0, 0);
+      for (int c = 1; c <= 3; ++c) EXPECT_NEAR(M._[c][1], x._[c], 1e-15);
+    }
+  }
+}
+
+TEST(ANCFTire, NodeVariablesRelativeToTheRim) {
+  // A node moving rigidly with a spinning rim has no relative velocity; a
+  // node's velocity of its own shows in the chosen frame.
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1"});
+  TANCFTire& t = f.T();
+  const double camber = 5 * Pi / 180;
+  const TMatrix3 rimToGlobal = AxisRotation(TVector3(1, 0, 0), camber);
+  const TVector3 Om = rimToGlobal * TVector3(0, 20, 0);
+  SetRim(t, TVector3(0, 0, 0.3), rimToGlobal.T(), TVector3(3, 0, 0), Om);
+  TANCFNode& n = t.Nodes[6];
+  n.Position = TVector3(0, 0, 0.3) + rimToGlobal * n.LocalPosition;
+  n.Velocity = TVector3(3, 0, 0) + Om.x(n.Position - TVector3(0, 0, 0.3));
+  for (int c = 0; c <= 3; ++c) EXPECT_NEAR(t.ComputeNodeVariable(6, 1, 1, c), 0.0, 1e-12);
+  n.Velocity += rimToGlobal * TVector3(0, 0, 2);
+  EXPECT_NEAR(t.ComputeNodeVariable(6, 1, 1, 2), 2.0, 1e-12);
+  EXPECT_NEAR(t.ComputeNodeVariable(6, 1, 1, 3), 2.0, 1e-12);
+  EXPECT_NEAR(t.ComputeNodeVariable(6, 1, 0, 3), 2.0, 1e-12);
+  // Outside the nodes and the defined kinds: 0.
+  EXPECT_EQ(t.ComputeNodeVariable(-1, 1, 1, 3), 0.0);
+  EXPECT_EQ(t.ComputeNodeVariable(int(t.Nodes.size()), 1, 1, 3), 0.0);
+  EXPECT_EQ(t.ComputeNodeVariable(6, 3, 1, 3), 0.0);
+}
+
+TEST(ANCFTire, ReducedModesAreRefusedWhileTheReducerIsNotReady) {
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1"});
+  TANCFTire& t = f.T();
+  EXPECT_FALSE(t.IsReady());
+  for (const TTireModelMode m : {tmmReductionProcess, tmmReducedSimulation}) {
+    f.Messages.Shown.clear();
+    EXPECT_FALSE(t.SetTireModelMode(m));
+    EXPECT_EQ(t.TireModelMode(), tmmFullSimulation);
+    ASSERT_EQ(f.Messages.Shown.size(), 1u);
+    EXPECT_NE(f.Messages.Shown[0].Text.find("Tire1"), std::string::npos) << f.Messages.Shown[0].Text;
+  }
+  EXPECT_TRUE(t.SetTireModelMode(tmmFullSimulation));
+  EXPECT_EQ(t.VarCount(), 6 * (8 * 3 + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Gravity through a first simulation subsystem (units of g).
+struct TGravity {
+  sim::TSimSubsystem Subsystem;
+  std::vector<sim::TSimSubsystem*> Saved;
+  explicit TGravity(const TVector3& G) {
+    Saved = sim::SimSubsystems;
+    Subsystem.IGravitation = G;
+    sim::SimSubsystems = {nullptr, &Subsystem};
+  }
+  ~TGravity() { sim::SimSubsystems = Saved; }
+};
+
+TEST(ANCFTire, AtRestTheEntriesCarryTheWholeWeight) {
+  // The undeformed tire at rest on its rim in gravity -z: the entries hold
+  // inertia minus loads, so their translational parts add up to the weight
+  // of shell and rim, (m_shell + m_rim) g upwards, whether the beads ride
+  // on the rim or have coordinates of their own.
+  TGravity gravity(TVector3(0, 0, -1));
+  for (const bool rigid : {true, false}) {
+    SCOPED_TRACE(rigid ? "rigid coupling" : "elastic coupling");
+    TTireFixture f({"0.01", "6", "12", "20", "1", "1.5"}, rigid);
+    TANCFTire& t = f.T();
+    t.UseGravity = true;
+    SetRim(t, TVector3(0.0), TMatrix3(1.0), TVector3(0.0), TVector3(0.0));
+    t.ReferenceCoordinates(t.bX);
+    std::fill(t.bV.begin(), t.bV.end(), 0.0);
+    for (TANCFNode& n : t.Nodes) n.ComputeKinematics();
+    for (auto& e : t.Elements) e->AbsoluteToCB(true);
+    t.ComputeKinematics(false);
+    const int n = t.VarCount();
+    std::vector<double> f6(size_t(n), 0.0);
+    t.GetGForces(numerics::VectRPtr(f6.data()));
+    TVector3 sum(0.0);
+    for (int c = 0; c < n; c += 6) sum += TVector3(f6[size_t(c)], f6[size_t(c + 1)], f6[size_t(c + 2)]);
+    const double mShell = t.TANCFSR::GetTotalMass();
+    ASSERT_GT(mShell, 0.0);
+    const double W = (mShell + 20) * 9.81;
+    EXPECT_NEAR(sum._[3], W, 1e-9 * W);
+    EXPECT_NEAR(sum._[1], 0.0, 1e-9 * W);
+    EXPECT_NEAR(sum._[2], 0.0, 1e-9 * W);
+    // The applied loads are cleared for the force elements to come.
+    EXPECT_EQ(t.RimBody->aForce.abs(), 0.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ANCFTire, TemplatesReadTheTiresProfileAndContactGrid) {
+  // Template j covers the profile range of meridian segment j, its circle's
+  // radius is the profile's distance from the wheel axis in the middle of
+  // that range, and its contact grid is the tire's.
+  TTireFixture f({"0.01", "6", "12", "20", "1", "1"});
+  TANCFTire& t = f.T();
+  ASSERT_EQ(int(t.TemplateList.size()), 6);
+  for (int j = 0; j < 6; ++j) {
+    SCOPED_TRACE(j);
+    const auto* T = dynamic_cast<const TANCFTireTemplate*>(t.TemplateList[size_t(j)].get());
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->TireOwner, static_cast<const IANCFTireTemplateOwner*>(&t));
+    EXPECT_EQ(T->S1, t.LineS(j));
+    EXPECT_EQ(T->S2, t.LineS(j + 1));
+    // The mid-profile point's distance from the y axis, from the mesh's
+    // own profile points.
+    const TVector3 p = t.GetProfilePoint((T->S1 + T->S2) / 2, 0);
+    EXPECT_NEAR(T->CurvatureRadius(), std::hypot(p._[1], p._[3]), 1e-12);
+    EXPECT_EQ(T->NCX(), t.NContactX());
+    EXPECT_EQ(T->NCY(), t.NContactY());
+  }
+}
+
+}  // namespace

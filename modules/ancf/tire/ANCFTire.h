@@ -1,0 +1,129 @@
+#pragma once
+// The flexible tire: a closed ring (angles 0..2 pi) of the meridian profile
+// of its parameter set, meshed into tire elements (TTireANCFElement on
+// TANCFTireTemplate), whose two bead rings sit on a rigid rim. The rim is
+// the tire's own rigid-body part (the tire is the rigid body of its
+// subsystem) and its node, TANCFRigidBodyNode, carries the rim's mass and
+// inertia, the loads of the force elements at index point -5 and, with
+// rigid coupling, the bead nodes.
+//
+// Coordinates: six per free node in node order, then the six rim
+// coordinates. Node n = i*(NS + 1) + k of section i and profile node k;
+// with rigid coupling the nodes k = 0 and k = NS are attached to the rim
+// and have none: 6*(NAlpha*(NS - 1) + 1) coordinates; with elastic
+// coupling 6*(NAlpha*(NS + 1) + 1).
+//
+// Only full simulation runs: the reduced model is not built yet, and the
+// reduction modes are refused with a message.
+
+#include <memory>
+
+#include "modules/ancf/ANCFShellOfRevolution.h"
+#include "modules/ancf/tire/ANCFRigidBodyNode.h"
+#include "modules/ancf/tire/ANCFTireTemplate.h"
+
+namespace zq::modules::ancf {
+
+// The index point of the rim in the tire's point queries and forces.
+constexpr int RimIndexPoint = -5;
+// The text shown when a reduced tire model is asked for.
+constexpr int TextReducedTireNotReady = 92442;
+
+class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
+ public:
+  explicit TANCFTire(TANCFBodyHost* aOwner);
+  ~TANCFTire() override;
+
+  TANCFTireParam* ANCFTireParam = nullptr;
+  std::unique_ptr<TANCFRigidBodyNode> RimBody;
+  // Angular velocity of the steady rotation the node handler applies; 0
+  // switches it off.
+  double WheelAngularSteadyVelocity = 0;
+  bool TestRigMode = false;
+
+  bool RigidTireConnection() const { return fRigidTireConnection; }
+  // A new value rebuilds the mesh and the coordinates; the current one
+  // changes nothing (and clears ShouldRefreshGeometry).
+  void SetRigidTireConnection(bool Value);
+  TTireModelMode TireModelMode() const { return fTireModelMode; }
+  // Full simulation only, while the reducer is not ready: another mode is
+  // refused with a message and false.
+  bool SetTireModelMode(TTireModelMode Value);
+  // The reduced model can be built and run.
+  bool IsReady() const { return false; }
+
+  // What the tire templates read: the contact grid of the tire's
+  // road-contact parameters (one cell without them) and the profile's
+  // distance from the wheel axis.
+  int NContactX() const override;
+  int NContactY() const override;
+  double ProfileRadius(double S) const override { return GetProfileRadius(S); }
+
+  int GetVarCount() const override;
+  int GetFullVarCount() const;
+  // a (1-based) is one of the rim's six coordinates.
+  bool IsRimCoordinate(int a) const;
+  // Bead nodes (k = 0 or NS of every section) on the rim with rigid
+  // coupling; none with elastic coupling.
+  void AssignNodeRigidBodies() override;
+  int GetNSFromParameters() const override;
+  int GetNAlphaFromParameters() const override;
+  // H := |H| of the set; the angles stay 0..2 pi.
+  void ReadGeometryParameters() override;
+  // The shell's refresh, the templates' profile ranges, the elements' rim,
+  // the rim's mass and inertia (diag(Ix, Iy, Ix) in rim axes).
+  void RefreshExpressions(bool ForcesOnly) override;
+  // The shell's mesh and node topology, then the rim's lists of attached
+  // nodes and their elements, and the rim node's blocks.
+  void Init() override;
+  // The rim's kinematics, the shell's nodes and elements, the rim's forces;
+  // the rim's applied loads are cleared for the force elements to come.
+  // When a linear analysis perturbs a rim coordinate only the rim, its
+  // attached nodes and their elements are recomputed.
+  void ComputeKinematics(bool Predict) override;
+  // The free nodes' entries, then the rim's.
+  void GetGForces(numerics::VectRPtr BVect) override;
+  void GetMassMatrix(numerics::MatrRPtr M) override;
+  TMatrix3 GetA0Base() const override { return GetAi0Body().T(); }
+  double GetTotalMass() const override;
+  // The shell's kinetic energy and the rim's.
+  double KineticEnergy();
+
+  // ---- index point -5: the rim
+  using TANCFSR::GetBodyAngVel;
+  using TANCFSR::GetBodyPoint;
+  using TANCFSR::GetBodyVeloc;
+  void GetBodyPoint(const TVector3& rho, TVector3& r, int& IndexPoint, bool roGlobal) const override;
+  void GetBodyVeloc(const TVector3& rho, TVector3& v, int& IndexPoint, bool roGlobal) const override;
+  void GetBodyAngVel(const TVector3& rho, TVector3& Value, int& IndexPoint) const override;
+  void GetBodyOrientation(const TVector3& rho, TMatrix3& Value, int index, bool ForConstraints) const override;
+  // At -5 the rim takes Force (global) and Torque + Point x (A Force) in
+  // rim axes (Point in rim axes); elsewhere the shell's nodes.
+  void AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point, int& IndexPoint) override;
+
+  // The rim angle (the last coordinate) rounded to whole sections, in
+  // [0, 2 pi): a value within 1e-8 of 2 pi is 0.
+  double AlphaR() const;
+  static double RoundToSections(double Phi, int NAlpha);
+  // Steady rotation about the wheel axis at WheelAngularSteadyVelocity:
+  // the node's acceleration A^T*(-w^2*(x0, 0, z0)) of its body-frame place.
+  void SteadyRotationKinematics(TANCFNode* Node);
+  void AssignAdditionalNodeKinematics(bool DoAssign);
+  // Rows e1, e2, e3: e2 the wheel axis (the rim's y axis), e1 = e2 x z
+  // normalised (the rim's x axis when the wheel axis is vertical), e3 =
+  // e1 x e2; returned transposed (columns).
+  TMatrix3 GetWheelFrame() const;
+  // The rotation about y by -2 pi/NAlpha times node n's section.
+  TMatrix3 GetSectionRotation(int n) const;
+  // A kinematic value of node Index relative to the rim: LocType 0 place,
+  // 1 velocity, 2 acceleration; in the frame of LocTypeAdv (0 the wheel
+  // frame, 1 the rim, 2 the node's section); Component 0..2 or 3 the
+  // length. 0 for a node that does not exist.
+  double ComputeNodeVariable(int Index, int LocType, int LocTypeAdv, int Component) const;
+
+ private:
+  bool fRigidTireConnection = true;
+  TTireModelMode fTireModelMode = tmmFullSimulation;
+};
+
+}  // namespace zq::modules::ancf
