@@ -350,6 +350,23 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
       else if (k == "center_marker") marker = markerOf(v);
     });
     placeOnMarker(e);
+  } else if (kind == "shell") {
+    e = make(TGrElementKind::ASC);
+    numerics::TVector3 reference{0.0};
+    forEach([&](const std::string& k, const std::string& v, std::string&) {
+      if (k == "reference_marker") {
+        marker = markerOf(v);
+        if (marker) reference = marker->Value();
+      } else if (k == "file_name") {
+        const std::string name = NativePath(base::UnquoteValue(v));
+        std::error_code ec;
+        const std::string path = std::filesystem::is_regular_file(name, ec) ? name : FindSideFile(name);
+        if (!path.empty()) ReadShellFile(path, *e);
+      }
+    });
+    if (marker) e->ElementPosition->SetOrientation(marker->Orientation);
+    e->SetPosition(reference);
+    for (int i = 1; i <= 3; ++i) e->ElementPosition->ro1[i] = General(reference[i], 12);
   }
   if (!e) return;
   e->SetModified(true);
@@ -366,6 +383,74 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
       if (owned.get() == e) owned.release();
     go->GEList.Add(e);
   }
+}
+
+// The numbers of a line separated by blanks; false when one is no number.
+bool NumbersOfLine(const std::string& Line, std::vector<double>& Values) {
+  Values.clear();
+  std::istringstream in(Line);
+  std::string word;
+  double x = 0;
+  while (in >> word) {
+    if (!TryTextToFloat(word, x)) return false;
+    Values.push_back(x);
+  }
+  return true;
+}
+
+void TAdamsModelConversion::ReadShellFile(const std::string& Path, graphics::TGraphicElement& Element) {
+  bool ok = false;
+  const std::vector<std::string> lines = LoadLines(Path, ok);
+  auto* rec = std::get_if<graphics::IASCRec>(&Element.inpelem);
+  if (!ok || !rec) return;
+  const std::string file = std::filesystem::path(Path).filename().string();
+  size_t at = !lines.empty() && lines[0].find("Version") != std::string::npos ? 1 : 0;
+  std::vector<double> header;
+  if (at >= lines.size() || !NumbersOfLine(lines[at], header) || (header.size() != 3 && header.size() != 4)) return;
+  ++at;
+  const double vertexCount = std::round(header[0]), faceCount = std::round(header[1]);
+  const double scale = header.back();
+  if (vertexCount < 0 || faceCount < 0 || vertexCount > 1e8 || faceCount > 1e8) {
+    Message(file + ": the shell's header announces " + General(header[0], 15) + " vertices and " +
+            General(header[1], 15) + " faces; the shell is not read");
+    return;
+  }
+  const int nv = int(vertexCount), nf = int(faceCount);
+  // A file shorter than its header: what is there is read.
+  const int present = int(lines.size() - at);
+  if (present < nv + nf)
+    Message(file + ": the shell file ends " + std::to_string(nv + nf - present) +
+            " lines before the vertices and faces its header announces");
+  rec->VertexArray.assign(size_t(nv), numerics::TVector3{0.0});
+  std::vector<double> v;
+  for (int i = 0; i < nv && at < lines.size(); ++i, ++at)
+    if (NumbersOfLine(lines[at], v) && v.size() == 3)
+      rec->VertexArray[size_t(i)] = numerics::TVector3{v[0] * scale, v[1] * scale, v[2] * scale};
+  rec->TriangleArray.clear();
+  int dropped = 0;
+  for (int f = 0; f < nf && at < lines.size(); ++f, ++at) {
+    if (!NumbersOfLine(lines[at], v) || v.size() <= 3) continue;
+    std::vector<int32_t> ids;
+    bool whole = true;
+    for (double x : v) {
+      whole = whole && x == std::floor(x) && std::fabs(x) < 2e9;
+      ids.push_back(whole ? int32_t(x) : 0);
+    }
+    if (!whole || ids[0] != int(ids.size()) - 1 || ids[0] < 3) continue;
+    // A face naming a vertex the file does not have is left out.
+    bool inside = true;
+    for (size_t k = 1; k < ids.size(); ++k) inside = inside && ids[k] >= 1 && ids[k] <= nv;
+    if (!inside) {
+      ++dropped;
+      continue;
+    }
+    for (size_t k = 2; k + 1 < ids.size(); ++k) rec->TriangleArray.push_back({ids[1], ids[k], ids[k + 1]});
+  }
+  if (dropped > 0)
+    Message(file + ": " + std::to_string(dropped) + " faces name vertices outside 1.." + std::to_string(nv) +
+            " and are left out");
+  rec->AscVertexCount = nv;
+  rec->AscFaceCount = int32_t(rec->TriangleArray.size());
 }
 
 // ---------------------------------------------------------------- property files

@@ -122,6 +122,10 @@ class TAdamsModelConversion : public TAdamsConversion {
   static std::string ReadPropertyBlock(const std::vector<std::string>& Lines, int& Index, std::string& BlockName);
   static void ReadCurveBlock(const std::string& Text, curves::TCustomContinuum& Curve, double XFactor,
                              double YFactor);
+  // Reads an Adams shell file into an ASC element: the vertices times the
+  // header's scale, each face fanned into triangles; faces that name a
+  // vertex the file lacks, and lines missing at the end, are logged.
+  void ReadShellFile(const std::string& Path, graphics::TGraphicElement& Element);
   void ReadPointsForceFile(const std::string& FileName, bool IsSpring);
   void SetPointsOrigin(const std::string& Value);
   // A side file by its name (folders dropped) below the search folders.

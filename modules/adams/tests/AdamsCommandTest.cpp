@@ -309,6 +309,89 @@ TEST_F(AdamsCommands, AValueThatMustBeANumberEndsTheConversion) {
   }
 }
 
+// ---------------------------------------------------------------- shells
+
+// The signed volume of a closed triangle mesh (divergence theorem).
+double MeshVolume(const graphics::IASCRec& A) {
+  double v = 0;
+  for (const auto& t : A.TriangleArray) {
+    const TVector3 &a = A.VertexArray[size_t(t.i1 - 1)], &b = A.VertexArray[size_t(t.i2 - 1)],
+                   &c = A.VertexArray[size_t(t.i3 - 1)];
+    v += a[1] * (b[2] * c[3] - b[3] * c[2]) - a[2] * (b[1] * c[3] - b[3] * c[1]) + a[3] * (b[1] * c[2] - b[2] * c[1]);
+  }
+  return v / 6;
+}
+
+TEST_F(AdamsCommands, ShellFilesBecomeTriangleMeshes) {
+  fs::create_directories(Root / "shells");
+  // A cube of 100 mm with outward quadrilateral faces, in millimetres.
+  std::ofstream(Root / "shells" / "Cube.shl") << "Version 2.0\n8 6 0 0.001\n"
+                                                 "0 0 0\n100 0 0\n100 100 0\n0 100 0\n"
+                                                 "0 0 100\n100 0 100\n100 100 100\n0 100 100\n"
+                                                 "4 1 4 3 2\n4 5 6 7 8\n4 1 2 6 5\n4 4 8 7 3\n4 1 5 8 4\n4 2 3 7 6\n";
+  // A pentagon fanned into three triangles, a face naming vertex 9 of 5,
+  // a vertex line of two numbers, a face of too few numbers and one whose
+  // count does not match its numbers.
+  Write("fan.shl", "5 4 1\n0 0 0\n1 0 0\n2 1 0\n1 2\n0 1 0\n5 1 2 3 4 5\n3 1 2 9\n3 1 2\n4 1 2 3\n");
+  // A header announcing more lines than the file has.
+  Write("short.shl", "4 3 2\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 1 2 3\n");
+  // A header that is not one.
+  Write("bad.shl", "4 3\n0 0 0\n");
+  std::vector<std::string> log;
+  C.Log = [&](const std::string& L) { log.push_back(L); };
+  Convert(kDataset,
+          "header\n"
+          "geometry create shape shell  &\n   shell_name = .fixture.part_2.cube  &\n"
+          "   reference_marker = .fixture.part_2.corner  &\n   file_name = \"/nowhere/shells/Cube.shl\"\n"
+          "geometry create shape shell  &\n   reference_marker = .fixture.part_2.cm  &\n"
+          "   file_name = \"fan.shl\"\n"
+          "geometry create shape shell  &\n   reference_marker = .fixture.part_2.cm  &\n"
+          "   file_name = \"short.shl\"\n"
+          "geometry create shape shell  &\n   reference_marker = .fixture.part_2.cm  &\n"
+          "   file_name = \"bad.shl\"\n");
+  TGraphicObject* go = Picture("part_2");
+  ASSERT_NE(go, nullptr);
+  ASSERT_EQ(go->GEList.Count(), 4);
+  const auto* cube = std::get_if<graphics::IASCRec>(&go->GEList[0]->inpelem);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->AscVertexCount, 8);
+  EXPECT_EQ(cube->AscFaceCount, 12);
+  // The cube of 0.1 m: its volume, and its mesh from the corner marker at
+  // (1, 2, 3) m.
+  EXPECT_NEAR(MeshVolume(*cube), 1e-3, 1e-15);
+  TVector3 lo, hi;
+  Bounds(Vertices(go->GEList[0]), lo, hi);
+  const TVector3 cubeLo{1, 2, 3}, cubeHi{1.1, 2.1, 3.1};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(lo[k], cubeLo[k], 1e-12) << k;
+    EXPECT_NEAR(hi[k], cubeHi[k], 1e-12) << k;
+  }
+  const auto* fan = std::get_if<graphics::IASCRec>(&go->GEList[1]->inpelem);
+  ASSERT_NE(fan, nullptr);
+  EXPECT_EQ(fan->AscVertexCount, 5);
+  const std::vector<graphics::TIndexTriple> fanned{{1, 2, 3}, {1, 3, 4}, {1, 4, 5}};
+  EXPECT_EQ(fan->TriangleArray, fanned);
+  EXPECT_EQ(fan->AscFaceCount, 3);
+  EXPECT_EQ(fan->VertexArray[3][1], 0.0);  // the line of two numbers
+  EXPECT_EQ(fan->VertexArray[2][1], 2.0);
+  const auto* shortened = std::get_if<graphics::IASCRec>(&go->GEList[2]->inpelem);
+  ASSERT_NE(shortened, nullptr);
+  EXPECT_EQ(shortened->AscVertexCount, 4);
+  EXPECT_EQ(shortened->AscFaceCount, 1);
+  EXPECT_EQ(shortened->VertexArray[3][3], 2.0);
+  const auto* bad = std::get_if<graphics::IASCRec>(&go->GEList[3]->inpelem);
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(bad->AscVertexCount, 0);
+  // The dropped face and the missing lines are in the log.
+  auto logged = [&](const std::string& Part) {
+    for (const auto& l : log)
+      if (l.find(Part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(logged("fan.shl: 1 faces name vertices outside 1..5")) << ::testing::PrintToString(log);
+  EXPECT_TRUE(logged("short.shl: the shell file ends 2 lines before")) << ::testing::PrintToString(log);
+}
+
 // ---------------------------------------------------------------- property files
 
 const char* kSpringDataset =
