@@ -16,7 +16,9 @@
 #include "model/bodies/Body.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
+#include "model/forces/ElastPlastLaws.h"
 #include "model/forces/PointLaws.h"
+#include "model/forces/SpecialForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/adams/AdamsModel.h"
 #include "modules/adams/AdamsText.h"
@@ -545,6 +547,109 @@ void TAdamsModelConversion::ReadPointsForceFile(const std::string& FileName, boo
   }
 }
 
+void TAdamsModelConversion::ReadImpactFile(const std::string& FileName, bool IsBumpStop) {
+  auto* element = dynamic_cast<model::TBFrc*>(FindForceByName(numerics::etBFrc, ElementPath));
+  if (!element) return;
+  // A file that is not found changes nothing.
+  const std::string path = FindSideFile(FileName);
+  if (path.empty()) return;
+  element->BipolarForce->SetForceType(model::sftImpact);
+  auto* law = dynamic_cast<model::TBFrcImpact*>(element->BFrcData());
+  if (!law) return;
+  law->BumpStop = IsBumpStop;
+  law->L0 = General(element->NumericLength(), 10);
+  law->cDiss.clear();
+  element->Comments = std::filesystem::path(NativePath(FileName)).filename().string();
+  bool ok = false;
+  const std::vector<std::string> lines = LoadLines(path, ok);
+  if (!ok) throw EAdamsConversionError(path + ": the property file cannot be read");
+  int index = 0;
+  for (;;) {
+    std::string name;
+    const std::string text = ReadPropertyBlock(lines, index, name);
+    if (text.empty() && name != "curve") break;
+    if (name == "units") {
+      ReadUnits(text, PropertyUnits);
+    } else if (name == "curve") {
+      curves::TCustomContinuum read;
+      ReadCurveBlock(text, read, PropertyUnits.LengthFactor, PropertyUnits.ForceFactor);
+      const int n = read.Count();
+      if (n >= 2 && read.GetItem(n - 1)->X() != read.GetItem(0)->X())
+        law->cStiff = General((read.GetItem(n - 1)->Y() - read.GetItem(0)->Y()) /
+                                  (read.GetItem(n - 1)->X() - read.GetItem(0)->X()),
+                              6);
+    }
+    if (index >= int(lines.size())) break;
+  }
+}
+
+void TAdamsModelConversion::ReadBushingFile(const std::string& FileName) {
+  auto* element = dynamic_cast<model::TSpecialFrc*>(FindForceByName(numerics::etSFrc, ElementPath));
+  if (!element || element->ElementType() != model::sfrcBushing) return;
+  auto* bushing = dynamic_cast<model::TBushingForce*>(element->SFrcData());
+  if (!bushing) return;
+  const std::string path = FindSideFile(FileName);
+  if (path.empty()) return;
+  bushing->SetBushingType(model::btPoints);
+  bool ok = false;
+  const std::vector<std::string> lines = LoadLines(path, ok);
+  if (!ok) throw EAdamsConversionError(path + ": the property file cannot be read");
+  static const char* const curveNames[6] = {"fx_curve", "fy_curve", "fz_curve", "tx_curve", "ty_curve", "tz_curve"};
+  static const char* const dampingKeys[6] = {"fx_damping", "fy_damping", "fz_damping",
+                                             "tx_damping", "ty_damping", "tz_damping"};
+  int index = 0;
+  for (;;) {
+    std::string name;
+    const std::string text = ReadPropertyBlock(lines, index, name);
+    if (text.empty()) break;
+    const TUnit& u = PropertyUnits;
+    if (name == "units") {
+      ReadUnits(text, PropertyUnits);
+    } else if (name == "damping") {
+      double values[6] = {0, 0, 0, 0, 0, 0};
+      std::string rest = text;
+      try {
+        while (!rest.empty()) {
+          std::string key, value;
+          rest = NextParameter(rest, key, value, true);
+          for (int k = 0; k < 6; ++k)
+            if (key == dampingKeys[k]) values[k] = StrToFloat(value);
+        }
+      } catch (const std::exception&) {
+        // An error ends the reading; what was read stays.
+      }
+      for (int k = 0; k < 6; ++k)
+        bushing->BushingParameters[size_t(6 + k)] =
+            General(values[k] * (k < 3 ? DampingFactor(u) : AngularDampingFactor(u)), 12);
+    } else {
+      for (int k = 0; k < 6; ++k)
+        if (name == curveNames[k]) {
+          if (!bushing->StiffnessCurves[size_t(k)])
+            bushing->StiffnessCurves[size_t(k)] = std::make_unique<curves::TCustomContinuum>();
+          if (k < 3) ReadCurveBlock(text, *bushing->StiffnessCurves[size_t(k)], u.LengthFactor, u.ForceFactor);
+          else ReadCurveBlock(text, *bushing->StiffnessCurves[size_t(k)], u.AngleFactor, TorqueFactor(u));
+        }
+    }
+    if (index >= int(lines.size())) break;
+  }
+}
+
+void TAdamsModelConversion::SetImpactClearance(const std::string& Value) {
+  auto* element = dynamic_cast<model::TBFrc*>(FindForceByName(numerics::etBFrc, ElementPath));
+  if (!element) return;
+  if (auto* law = dynamic_cast<model::TBFrcImpact*>(element->BFrcData())) law->Clearance = Value;
+}
+
+void TAdamsModelConversion::SetImpactDistanceType(const std::string& Value) {
+  auto* element = dynamic_cast<model::TBFrc*>(FindForceByName(numerics::etBFrc, ElementPath));
+  if (!element) return;
+  auto* law = dynamic_cast<model::TBFrcImpact*>(element->BFrcData());
+  if (!law) return;
+  const std::string l8 = General(GUnit.LengthFactor, 8);
+  if (Value == "clearance") law->L0 = law->L0 + (law->BumpStop ? "-" : "+") + law->Clearance + "*" + l8;
+  else law->L0 = law->Clearance + "*" + l8;
+}
+
 void TAdamsModelConversion::ReadVariableModify(const std::string& Command) {
   std::string rest = Command.substr(14);
   std::string attribute;
@@ -555,13 +660,18 @@ void TAdamsModelConversion::ReadVariableModify(const std::string& Command) {
       TextAfterLastDot(value, attribute);
       TextBeforeLastDot(value, ElementPath);
     } else if (key == "real_value") {
-      if (attribute == "user_value") SetPointsOrigin(value);
+      if (attribute == "user_distance") SetImpactClearance(value);
+      else if (attribute == "user_value") SetPointsOrigin(value);
     } else if (key == "string_value") {
       const std::string v = base::UnquoteValue(value);
+      if (attribute == "distance_type") SetImpactDistanceType(v);
       if (attribute != "property_file") continue;
       const std::string ext = std::filesystem::path(NativePath(v)).extension().string();
       if (ext == ".spr") ReadPointsForceFile(v, true);
       else if (ext == ".dpr") ReadPointsForceFile(v, false);
+      else if (ext == ".bus") ReadBushingFile(v);
+      else if (ext == ".bum") ReadImpactFile(v, true);
+      else if (ext == ".reb") ReadImpactFile(v, false);
     }
   }
 }

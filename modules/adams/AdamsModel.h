@@ -128,6 +128,13 @@ class TAdamsModelConversion : public TAdamsConversion {
   void ReadShellFile(const std::string& Path, graphics::TGraphicElement& Element);
   void ReadPointsForceFile(const std::string& FileName, bool IsSpring);
   void SetPointsOrigin(const std::string& Value);
+  // Bump (rebound) stops: an impact law whose free length is the element's
+  // length, its stiffness the mean slope of the file's curve.
+  void ReadImpactFile(const std::string& FileName, bool IsBumpStop);
+  void SetImpactClearance(const std::string& Value);
+  void SetImpactDistanceType(const std::string& Value);
+  // Bushings: the damping block and the six stiffness curves.
+  void ReadBushingFile(const std::string& FileName);
   // A side file by its name (folders dropped) below the search folders.
   std::string FindSideFile(const std::string& Name) const;
 

@@ -17,7 +17,9 @@
 #include "model/bodies/Body.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
+#include "model/forces/ElastPlastLaws.h"
 #include "model/forces/PointLaws.h"
+#include "model/forces/SpecialForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
 #include "modules/adams/AdamsModel.h"
@@ -477,6 +479,71 @@ TEST_F(AdamsCommands, PropertyFilesThatDoNotFitChangeNothing) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_NE(dynamic_cast<model::TBFrcLinear*>(C.ZQObject->BFrcList[i]->BFrcData()), nullptr) << i;
   }
+}
+
+// Bump and rebound stops on the 300 mm spring of the hanging part, and a
+// bushing between the part and the ground.
+TEST_F(AdamsCommands, StopsAndBushingsFromTheirPropertyFiles) {
+  std::string dataset = kSpringDataset;
+  dataset.replace(dataset.find("ACCGRAV"), 0,
+                  "!adams_view_name='bush_1'\nBUSHING/1, I = 201, J = 102, K = 1, 1, 1, KT = 1, 1, 1\n"
+                  "!adams_view_name='bush_2'\nBUSHING/2, I = 201, J = 102, K = 1, 1, 1, KT = 1, 1, 1, "
+                  "C = 7, 7, 7, CT = 7, 7, 7\n");
+  Write("stop.bum", "[UNITS]\n LENGTH = 'mm'\n FORCE = 'newton'\n[CURVE]\n{ x y }\n 0 0\n 5 300\n 20 4000\n");
+  Write("stop.reb", "[UNITS]\n LENGTH = 'mm'\n FORCE = 'knewton'\n[CURVE]\n 0 0\n 10 5\n");
+  Write("mount.bus",
+        "$ bushing\n[UNITS]\n LENGTH = 'mm'\n FORCE = 'newton'\n TIME = 'second'\n ANGLE = 'degrees'\n"
+        "[DAMPING]\n FX_DAMPING = 2.0\n TX_DAMPING = 0.5\n"
+        "[FX_CURVE]\n{ disp force }\n -1 -100\n 1 100\n"
+        "[TX_CURVE]\n{ angle torque }\n -10 -1000\n 10 1000\n");
+  Write("plain.bus", "[UNITS]\n LENGTH = 'meter'\n[FY_CURVE]\n 0 0\n 1 10\n");
+  Convert(dataset,
+          "header\n"
+          "variable modify variable_name = .hanging.spring_1.property_file & string_value = \"stop.bum\"\n"
+          "variable modify variable_name = .hanging.spring_1.user_distance & real_value = 15\n"
+          "variable modify variable_name = .hanging.spring_1.distance_type & string_value = \"clearance\"\n"
+          "variable modify variable_name = .hanging.damper_1.property_file & string_value = \"stop.reb\"\n"
+          "variable modify variable_name = .hanging.damper_1.user_distance & real_value = 15\n"
+          "variable modify variable_name = .hanging.damper_1.distance_type & string_value = \"clearance\"\n"
+          "variable modify variable_name = .hanging.bush_1.property_file & string_value = \"mount.bus\"\n"
+          "variable modify variable_name = .hanging.bush_2.property_file & string_value = \"plain.bus\"\n");
+  auto* bump = dynamic_cast<model::TBFrcImpact*>(C.ZQObject->BFrcList[0]->BFrcData());
+  ASSERT_NE(bump, nullptr);
+  EXPECT_TRUE(bump->BumpStop);
+  // The mean slope from (0, 0) to (20 mm, 4000 N).
+  EXPECT_EQ(bump->cStiff, "200000");
+  EXPECT_EQ(bump->cDiss, "");
+  EXPECT_EQ(bump->L0, "0.3-15*0.001");
+  EXPECT_EQ(C.ZQObject->BFrcList[0]->Comments, "stop.bum");
+  auto* rebound = dynamic_cast<model::TBFrcImpact*>(C.ZQObject->BFrcList[1]->BFrcData());
+  ASSERT_NE(rebound, nullptr);
+  EXPECT_FALSE(rebound->BumpStop);
+  EXPECT_EQ(rebound->cStiff, "500000");
+  EXPECT_EQ(rebound->L0, "0.3+15*0.001");
+  ASSERT_EQ(C.ZQObject->SFrcList.Count(), 2);
+  auto* mount = dynamic_cast<model::TBushingForce*>(C.ZQObject->SFrcList[0]->SFrcData());
+  ASSERT_NE(mount, nullptr);
+  EXPECT_EQ(mount->BushingType(), model::btPoints);
+  // 2 N s/mm, 0.5 N mm s/degree; the missing dampings are 0.
+  EXPECT_NEAR(StrToFloat(mount->BushingParameters[6]), 2000, 1e-9);
+  EXPECT_NEAR(StrToFloat(mount->BushingParameters[7]), 0, 0);
+  EXPECT_NEAR(StrToFloat(mount->BushingParameters[9]), 0.5 * 0.001 / (M_PI / 180), 1e-12);
+  ASSERT_TRUE(mount->StiffnessCurves[0]);
+  ASSERT_EQ(mount->StiffnessCurves[0]->Count(), 2);
+  EXPECT_NEAR(mount->StiffnessCurves[0]->GetItem(0)->X(), -0.001, 1e-15);
+  EXPECT_NEAR(mount->StiffnessCurves[0]->GetItem(1)->Y(), 100, 1e-12);
+  ASSERT_TRUE(mount->StiffnessCurves[3]);
+  ASSERT_EQ(mount->StiffnessCurves[3]->Count(), 2);
+  // (curve nodes keep eight significant digits)
+  EXPECT_NEAR(mount->StiffnessCurves[3]->GetItem(1)->X(), 10 * M_PI / 180, 1e-8);
+  EXPECT_NEAR(mount->StiffnessCurves[3]->GetItem(1)->Y(), 1, 1e-15);
+  // Without a damping block the dataset's dampings stay.
+  auto* plain = dynamic_cast<model::TBushingForce*>(C.ZQObject->SFrcList[1]->SFrcData());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->BushingType(), model::btPoints);
+  EXPECT_NEAR(StrToFloat(plain->BushingParameters[6]), 7000, 1e-9);
+  ASSERT_TRUE(plain->StiffnessCurves[1]);
+  EXPECT_NEAR(plain->StiffnessCurves[1]->GetItem(1)->Y(), 10, 1e-15);
 }
 
 TEST(AdamsPropertyBlock, BlocksCommentsTablesAndQuotes) {
