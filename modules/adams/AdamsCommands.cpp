@@ -403,9 +403,13 @@ bool NumbersOfLine(const std::string& Line, std::vector<double>& Values) {
 void TAdamsModelConversion::ReadShellFile(const std::string& Path, graphics::TGraphicElement& Element) {
   bool ok = false;
   const std::vector<std::string> lines = LoadLines(Path, ok);
+  if (ok) ReadShellLines(lines, std::filesystem::path(Path).filename().string(), Element);
+}
+
+void TAdamsModelConversion::ReadShellLines(const std::vector<std::string>& lines, const std::string& file,
+                                           graphics::TGraphicElement& Element) {
   auto* rec = std::get_if<graphics::IASCRec>(&Element.inpelem);
-  if (!ok || !rec) return;
-  const std::string file = std::filesystem::path(Path).filename().string();
+  if (!rec) return;
   size_t at = !lines.empty() && lines[0].find("Version") != std::string::npos ? 1 : 0;
   std::vector<double> header;
   if (at >= lines.size() || !NumbersOfLine(lines[at], header) || (header.size() != 3 && header.size() != 4)) return;

@@ -126,6 +126,9 @@ class TAdamsModelConversion : public TAdamsConversion {
   // header's scale, each face fanned into triangles; faces that name a
   // vertex the file lacks, and lines missing at the end, are logged.
   void ReadShellFile(const std::string& Path, graphics::TGraphicElement& Element);
+  // The same over the file's lines; File names it in the log.
+  void ReadShellLines(const std::vector<std::string>& Lines, const std::string& File,
+                      graphics::TGraphicElement& Element);
   void ReadPointsForceFile(const std::string& FileName, bool IsSpring);
   void SetPointsOrigin(const std::string& Value);
   // Bump (rebound) stops: an impact law whose free length is the element's

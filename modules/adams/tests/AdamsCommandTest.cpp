@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -544,6 +545,54 @@ TEST_F(AdamsCommands, StopsAndBushingsFromTheirPropertyFiles) {
   EXPECT_NEAR(StrToFloat(plain->BushingParameters[6]), 7000, 1e-9);
   ASSERT_TRUE(plain->StiffnessCurves[1]);
   EXPECT_NEAR(plain->StiffnessCurves[1]->GetItem(1)->Y(), 10, 1e-15);
+}
+
+// Damaged command and shell files (seeded changes of good ones) end at
+// most with the conversion's error.
+TEST_F(AdamsCommands, DamagedCommandAndShellFilesNeitherCrashNorHang) {
+  const std::string commands =
+      "header\ngeometry create shape block &\n corner_marker = .fixture.part_2.corner &\n"
+      " diag_corner_coords = 100, 50, -20\ngeometry attributes & color = red & visibility = off\n"
+      "geometry create shape cylinder & center_marker = .fixture.part_2.axis & length = -50 & radius = 10 &"
+      " side_count_for_body = 7\ngeometry create shape ellipsoid & center_marker = .fixture.part_2.cm &"
+      " x_scale_factor = 6\nmodel create & model_name = x\n";
+  const std::string shell = "Version 1\n4 2 0 2\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 1 2 3\n4 1 2 3 4\n";
+  const std::string alphabet = "&!,=.\n -0123456789e\"'dxyz";
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 300; ++round) {
+    std::string c = commands, sh = shell;
+    for (std::string* t : {&c, &sh}) {
+      const int edits = 1 + int(random() % 6);
+      for (int k = 0; k < edits && !t->empty(); ++k) {
+        const size_t at = random() % t->size();
+        switch (random() % 3) {
+          case 0: t->erase(at, 1 + random() % 4); break;
+          case 1: t->insert(at, 1, alphabet[random() % alphabet.size()]); break;
+          default: (*t)[at] = alphabet[random() % alphabet.size()]; break;
+        }
+      }
+    }
+    TAdamsModelConversion conversion;
+    conversion.SetLines(kDataset);
+    conversion.ReadDataset();
+    conversion.SetCommandLines(c);
+    try {
+      conversion.ReadCommandFile();
+    } catch (const EAdamsConversionError&) {
+    }
+    conversion.MovePicturesToModel();
+    std::vector<std::string> lines;
+    std::istringstream in(sh);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    TGraphicElement e(conversion.ZQObject.get());
+    e.SetElOwner(conversion.ZQObject.get());
+    e.SetGrElementType(TGrElementKind::ASC);
+    conversion.ReadShellLines(lines, "damaged.shl", e);
+    const auto* rec = std::get_if<graphics::IASCRec>(&e.inpelem);
+    ASSERT_NE(rec, nullptr);
+    for (const auto& t : rec->TriangleArray)
+      for (int v : {t.i1, t.i2, t.i3}) ASSERT_TRUE(v >= 1 && v <= int(rec->VertexArray.size())) << sh;
+  }
 }
 
 TEST(AdamsPropertyBlock, BlocksCommentsTablesAndQuotes) {
