@@ -352,6 +352,37 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
       else if (k == "center_marker") marker = markerOf(v);
     });
     placeOnMarker(e);
+  } else if (kind == "plate") {
+    e = make(TGrElementKind::PLATE);
+    auto* rec = std::get_if<graphics::IPlateRec>(&e->inpelem);
+    forEach([&](const std::string& k, const std::string& v, std::string& r) {
+      if (k == "marker_name") {
+        std::vector<std::string> names;
+        r = ReadNameList(r, names, v);
+        if (names.size() != 3) return;
+        for (size_t i = 0; i < 3; ++i)
+          if (TZQ3dOrientedPoint* m = markerOf(names[i]))
+            for (int c = 1; c <= 3; ++c) rec->Points[i * 3 + size_t(c - 1)] = m->GetPoint(c);
+      } else if (k == "width") {
+        rec->GeWidth = v + "*" + L;
+      } else if (k == "radius") {
+        rec->Radius = v + "*" + L;
+      }
+    });
+  } else if (kind == "link") {
+    e = make(TGrElementKind::LINK);
+    auto* rec = std::get_if<graphics::ILinkRec>(&e->inpelem);
+    if (AdditionalLinkRotation) rec->LocationPlane = 3;
+    forEach([&](const std::string& k, const std::string& v, std::string&) {
+      if (k == "i_marker" || k == "j_marker") {
+        if (TZQ3dOrientedPoint* m = markerOf(v))
+          for (int c = 1; c <= 3; ++c) rec->Points[(k == "i_marker" ? 0 : 3) + size_t(c - 1)] = m->GetPoint(c);
+      } else if (k == "width") {
+        rec->Radius = v + "/2*" + L;
+      } else if (k == "depth") {
+        rec->GeWidth = v + "*" + L;
+      }
+    });
   } else if (kind == "shell") {
     e = make(TGrElementKind::ASC);
     numerics::TVector3 reference{0.0};

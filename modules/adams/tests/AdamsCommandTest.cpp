@@ -265,6 +265,51 @@ TEST_F(AdamsCommands, NegativeHeightsShiftAlongTheMarkersAxis) {
   EXPECT_EQ(circle->fill, 0);
 }
 
+TEST_F(AdamsCommands, PlatesAndLinksTakeTheirMarkersPoints) {
+  for (bool turn : {false, true}) {
+    C.AdditionalLinkRotation = turn;
+    Convert(kDataset,
+            "header\n"
+            "geometry create shape plate  &\n"
+            "   marker_name = .fixture.part_2.cm, .fixture.part_2.corner, .fixture.part_2.axis  &\n"
+            "   width = 10  &\n   radius = 5\n"
+            "geometry create shape plate  &\n"
+            "   marker_name = .fixture.part_2.cm, .fixture.part_2.corner, .fixture.part_2.axis, .fixture.part_2.cm\n"
+            "geometry create shape link  &\n   i_marker = .fixture.part_2.cm  &\n"
+            "   j_marker = .fixture.part_2.corner  &\n   width = 20  &\n   depth = 8\n");
+    TGraphicObject* go = Picture("part_2");
+    ASSERT_NE(go, nullptr);
+    ASSERT_EQ(go->GEList.Count(), 2) << "the plate of four markers has none of them: no body";
+    const char* names[3] = {"cm", "corner", "axis"};
+    model::TBody* part = nullptr;
+    for (int i = 0; i < C.ZQObject->BodyList.Count(); ++i)
+      if (C.ZQObject->BodyList[i]->Name() == "part_2") part = C.ZQObject->BodyList[i];
+    ASSERT_NE(part, nullptr);
+    auto point = [&](const char* Name, int Coordinate) {
+      for (int m = 0; m < part->OrientedPoints.Count(); ++m)
+        if (part->OrientedPoints[m]->Name() == Name) return part->OrientedPoints[m]->GetPoint(Coordinate);
+      return std::string("?");
+    };
+    const auto* plate = std::get_if<graphics::IPlateRec>(&go->GEList[0]->inpelem);
+    ASSERT_NE(plate, nullptr);
+    for (int i = 0; i < 3; ++i)
+      for (int c = 1; c <= 3; ++c) EXPECT_EQ(plate->Points[size_t(i * 3 + c - 1)], point(names[i], c)) << i << c;
+    EXPECT_EQ(plate->GeWidth, "10*0.001");
+    EXPECT_EQ(plate->Radius, "5*0.001");
+    const auto* link = std::get_if<graphics::ILinkRec>(&go->GEList[1]->inpelem);
+    ASSERT_NE(link, nullptr);
+    for (int c = 1; c <= 3; ++c) {
+      EXPECT_EQ(link->Points[size_t(c - 1)], point("cm", c));
+      EXPECT_EQ(link->Points[size_t(c + 2)], point("corner", c));
+    }
+    EXPECT_EQ(link->Radius, "20/2*0.001");
+    EXPECT_EQ(link->GeWidth, "8*0.001");
+    EXPECT_EQ(link->LocationPlane, turn ? 3 : 1);
+    // The corner marker's point is (1, 2, 3) m whatever its text.
+    EXPECT_NEAR(part->OrientedPoints[2]->Value()[3], 3.0, 1e-12);
+  }
+}
+
 TEST_F(AdamsCommands, ColoursOfTheAttributesCommand) {
   struct TCase {
     const char* Name;
