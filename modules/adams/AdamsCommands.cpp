@@ -383,6 +383,30 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
         rec->GeWidth = v + "*" + L;
       }
     });
+  } else if (kind == "outline") {
+    e = make(TGrElementKind::POLYGON);
+    auto* rec = std::get_if<graphics::IPolyRec>(&e->inpelem);
+    std::vector<numerics::TVector3> collected;
+    bool inNames = false;
+    // The collected marker points become the outline's vertices.
+    auto flush = [&]() {
+      for (const auto& p : collected) {
+        graphics::TPolyPoint point;
+        for (int c = 1; c <= 3; ++c) point.X[size_t(c - 1)] = General(p[c], 12);
+        rec->PointList.push_back(point);
+      }
+      collected.clear();
+    };
+    forEach([&](const std::string& k, const std::string& v, std::string&) {
+      if (k == "marker_name" || (k.empty() && inNames)) {
+        inNames = true;
+        if (TZQ3dOrientedPoint* m = markerOf(v)) collected.push_back(m->Value());
+      } else {
+        inNames = false;
+        flush();
+      }
+    });
+    flush();
   } else if (kind == "shell") {
     e = make(TGrElementKind::ASC);
     numerics::TVector3 reference{0.0};

@@ -310,6 +310,26 @@ TEST_F(AdamsCommands, PlatesAndLinksTakeTheirMarkersPoints) {
   }
 }
 
+TEST_F(AdamsCommands, OutlinesRunThroughTheirMarkers) {
+  Convert(kDataset,
+          "header\n"
+          "geometry create shape outline  &\n   outline_name = .fixture.part_2.o  &\n"
+          "   marker_name = .fixture.part_2.cm, .fixture.part_2.corner, .fixture.part_2.nowhere, &\n"
+          "   .fixture.part_2.axis\n");
+  TGraphicObject* go = Picture("part_2");
+  ASSERT_NE(go, nullptr);
+  ASSERT_EQ(go->GEList.Count(), 1);
+  ASSERT_EQ(go->GEList[0]->GrElementType(), TGrElementKind::POLYGON);
+  const auto* poly = std::get_if<graphics::IPolyRec>(&go->GEList[0]->inpelem);
+  ASSERT_NE(poly, nullptr);
+  // The found markers' points in metres, the last list of the command
+  // included.
+  const double expected[3][3] = {{0, 0, 0}, {1, 2, 3}, {0.5, 0, 0}};
+  ASSERT_EQ(poly->PointList.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(StrToFloat(poly->PointList[size_t(i)].X[size_t(c)]), expected[i][c], 1e-12);
+}
+
 TEST_F(AdamsCommands, ColoursOfTheAttributesCommand) {
   struct TCase {
     const char* Name;
