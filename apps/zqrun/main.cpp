@@ -63,8 +63,9 @@
 // --adams=DATASET.adm --out=DIR converts an Adams/Solver dataset into the
 // model folder DIR (--adams-cmd=FILE.cmd names its command file, which may be
 // left out; its side files are searched below its folder; --adams-novars
-// leaves its variables out). The conversion log goes to stderr; a dataset that cannot be converted gives exit code 1 and no
-// folder. With /b the folder is then run as any model folder.
+// leaves its variables out). The conversion log goes to stderr; a dataset
+// that cannot be converted gives exit code 1 and no folder. With /b the
+// folder is then run as any model folder.
 // --curve-editor=FILE (or --curve-editor FILE) opens the curve editor form
 // on the curves of FILE; "Применить" writes them back in the continuum-list
 // text; a file that cannot be read is refused (exit code 1) and nothing

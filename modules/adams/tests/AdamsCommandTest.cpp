@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -25,6 +26,7 @@
 #include "model/tests/GlobalBodiesFixture.h"
 #include "modules/adams/AdamsModel.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
 
 namespace zq::modules::adams {
 namespace {
@@ -658,6 +660,26 @@ TEST_F(AdamsCommands, DamagedCommandAndShellFilesNeitherCrashNorHang) {
     for (const auto& t : rec->TriangleArray)
       for (int v : {t.i1, t.i2, t.i3}) ASSERT_TRUE(v >= 1 && v <= int(rec->VertexArray.size())) << sh;
   }
+}
+
+// Public command files kept outside the repository (no licence lets them
+// in): ZQ_ADAMS_SAMPLES names a folder of command files, each beside its
+// dataset of the same name; every pair converts.
+TEST_F(AdamsCommands, PublicCommandFilesConvertWithTheirDatasets) {
+  const char* samples = std::getenv("ZQ_ADAMS_SAMPLES");
+  if (!samples || !*samples) GTEST_SKIP() << "ZQ_ADAMS_SAMPLES is not set";
+  int pairs = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(samples)) {
+    if (!entry.is_regular_file() || LowerCase(entry.path().extension().string()) != ".cmd") continue;
+    fs::path dataset = entry.path();
+    dataset.replace_extension(".adm");
+    if (!fs::exists(dataset)) continue;
+    ++pairs;
+    TAdamsModelConversion conversion;
+    conversion.SearchFolders = {entry.path().parent_path().string()};
+    EXPECT_NO_THROW(conversion.Convert(dataset.string(), entry.path().string())) << entry.path();
+  }
+  EXPECT_GT(pairs, 0) << "no command file beside a dataset in " << samples;
 }
 
 TEST(AdamsPropertyBlock, BlocksCommentsTablesAndQuotes) {
