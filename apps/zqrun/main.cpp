@@ -62,9 +62,10 @@
 // --pneumatics=each prints it at every output point as well.
 // --adams=DATASET.adm --out=DIR converts an Adams/Solver dataset into the
 // model folder DIR (--adams-cmd=FILE.cmd names its command file, which may be
-// left out; --adams-novars leaves its variables out). The conversion log goes
-// to stderr; a dataset that cannot be converted gives exit code 1 and no
-// folder. With /b the folder is then run as any model folder.
+// left out; its side files are searched below its folder; --adams-novars
+// leaves its variables out). The conversion log goes to stderr; a dataset
+// that cannot be converted gives exit code 1 and no folder. With /b the
+// folder is then run as any model folder.
 // --curve-editor=FILE (or --curve-editor FILE) opens the curve editor form
 // on the curves of FILE; "Применить" writes them back in the continuum-list
 // text; a file that cannot be read is refused (exit code 1) and nothing
@@ -404,6 +405,10 @@ int ConvertAdamsDataset(const std::string& Dataset, const std::string& Commands,
   }
   zq::modules::adams::TAdamsModelConversion conversion;
   conversion.ConvertVariables = Variables;
+  // The side files of the command file (shells, property files) are
+  // searched below the command file's folder.
+  if (!Commands.empty())
+    conversion.SearchFolders = {std::filesystem::absolute(Commands, ec).parent_path().string()};
   conversion.Log = [](const std::string& Line) { std::cerr << Line << "\n"; };
   try {
     conversion.Convert(Dataset, Commands);

@@ -7,6 +7,8 @@
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "expr/ExpressionVerify.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
@@ -117,6 +119,11 @@ void TAdamsModelConversion::InstallHandlers() {
 }
 
 void TAdamsModelConversion::NewModel() {
+  // Pictures and shapes the model has not taken over go with it.
+  CurrentElement = nullptr;
+  for (auto& [body, go] : fBodyPictures) delete go;
+  fBodyPictures.clear();
+  fElements.clear();
   ZQObject = std::make_unique<model::TZQMBSObject>();
   ZQObject->SetName("AdamsModel");
   Ground = nullptr;
@@ -559,9 +566,14 @@ void TAdamsModelConversion::Convert(const std::string& DatasetPath, const std::s
   NewModel();
   DatasetName = DatasetPath;
   if (!LoadDataset(DatasetPath)) throw EAdamsConversionError(DatasetPath + ": the dataset cannot be read");
-  (void)CommandPath;
+  CMDFile.clear();
+  CommandFileName = CommandPath;
+  if (!CommandPath.empty() && !LoadCommandFile(CommandPath))
+    throw EAdamsConversionError(CommandPath + ": the command file cannot be read");
   try {
     ReadDataset();
+    ReadCommandFile();
+    MovePicturesToModel();
     CompleteModel();
   } catch (...) {
     NewModel();

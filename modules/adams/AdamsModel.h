@@ -13,9 +13,18 @@
 #include <vector>
 
 #include "modules/adams/AdamsConversion.h"
+#include "numerics/DyxSt.h"
 #include "numerics/VecMat3D.h"
 
+namespace zq::curves {
+class TCustomContinuum;
+}
+namespace zq::graphics {
+class TGraphicElement;
+class TGraphicObject;
+}  // namespace zq::graphics
 namespace zq::model {
+class TBasicElement;
 class TBody;
 class TJoint;
 class TZQ3dOrientedPoint;
@@ -77,6 +86,61 @@ class TAdamsModelConversion : public TAdamsConversion {
   void ReadSForceStatement(const std::string& Statement);
   void ReadMotionStatement(const std::string& Statement);
 
+  // ---- The command-file pass
+  std::vector<std::string> CMDFile;  // lines of the command file
+  std::string CommandFileName;       // the file name the messages give
+  int CMDIndex = 0;                  // the last line read (0-based)
+  mutable int CommandLine = 0;       // 1-based first line of the last command read
+  bool LoadCommandFile(const std::string& Path);
+  void SetCommandLines(const std::string& Text);
+  // The next command after line Index: comment and empty lines before it
+  // passed over, lines ending in '&' joined with the next; Index ends at its
+  // last line. Empty at the end of the file.
+  std::string ReadCommand(int& Index) const;
+  // Reads the commands from the file's second line on; the shapes land in
+  // the pictures of their bodies (MovePicturesToModel hands them over).
+  void ReadCommandFile();
+  void ReadGeometryCreate(const std::string& Command);
+  void ReadAttributes(const std::string& Command);
+  void ReadModelCreate(const std::string& Command);
+  void ReadVariableModify(const std::string& Command);
+  // Each body's picture appended to the model's graphic objects, the body
+  // showing it.
+  void MovePicturesToModel();
+  // The graphic element of the last "geometry create" command, or null.
+  graphics::TGraphicElement* CurrentElement = nullptr;
+  // The element a "variable modify" command addresses, and the units of
+  // the property file read last.
+  std::string ElementPath;
+  TUnit PropertyUnits = PropertyFileUnits();
+  model::TZQ3dOrientedPoint* FindMarkerByName(const std::string& Name) const;
+  model::TBasicElement* FindForceByName(numerics::TElementType Type, const std::string& Name) const;
+  // The picture a body has received in this pass, or null.
+  graphics::TGraphicObject* BodyPicture(model::TBody* Body) const;
+  // The next block of a property file from line Index: its name in
+  // BlockName, its lines (trimmed, lower case) each followed by ','.
+  static std::string ReadPropertyBlock(const std::vector<std::string>& Lines, int& Index, std::string& BlockName);
+  static void ReadCurveBlock(const std::string& Text, curves::TCustomContinuum& Curve, double XFactor,
+                             double YFactor);
+  // Reads an Adams shell file into an ASC element: the vertices times the
+  // header's scale, each face fanned into triangles; faces that name a
+  // vertex the file lacks, and lines missing at the end, are logged.
+  void ReadShellFile(const std::string& Path, graphics::TGraphicElement& Element);
+  // The same over the file's lines; File names it in the log.
+  void ReadShellLines(const std::vector<std::string>& Lines, const std::string& File,
+                      graphics::TGraphicElement& Element);
+  void ReadPointsForceFile(const std::string& FileName, bool IsSpring);
+  void SetPointsOrigin(const std::string& Value);
+  // Bump (rebound) stops: an impact law whose free length is the element's
+  // length, its stiffness the mean slope of the file's curve.
+  void ReadImpactFile(const std::string& FileName, bool IsBumpStop);
+  void SetImpactClearance(const std::string& Value);
+  void SetImpactDistanceType(const std::string& Value);
+  // Bushings: the damping block and the six stiffness curves.
+  void ReadBushingFile(const std::string& FileName);
+  // A side file by its name (folders dropped) below the search folders.
+  std::string FindSideFile(const std::string& Name) const;
+
   // The placements of the bodies as the passes left them, then the placed
   // system, the twist constants of the one-axis joints and zero weights.
   void CompleteModel();
@@ -112,6 +176,11 @@ class TAdamsModelConversion : public TAdamsConversion {
   // Body placements after the passes (step of the driver), index for index
   // with the model's body list.
   std::vector<numerics::TMatrix3> fStoredOrientations;
+
+  // The bodies' pictures made by the command file, in the order of the
+  // bodies' first shapes; shapes on no body are kept until the end.
+  std::vector<std::pair<model::TBody*, graphics::TGraphicObject*>> fBodyPictures;
+  std::vector<std::unique_ptr<graphics::TGraphicElement>> fElements;
 
   void WriteInertia(model::TBody* Body, const TPendingInertia& I, const numerics::TMatrix3& R);
   void InstallHandlers();

@@ -186,6 +186,41 @@ TEST_F(AdamsRun, SpringDamperInMillimetresSettlesAtTheStaticStretch) {
   EXPECT_NEAR(std::fabs(CoordinateAt(frames, 3.0)), 9.80665 / 10000, 1e-9) << Output;
 }
 
+// The spring and the damper of a hanging 1 kg part take their curves from
+// the property files the command file names: the spring file's stretch
+// side gives 600 N for 10 mm, the damper file 40 N for 100 mm/s. The part
+// settles where 60000 N/m times the stretch equals m g.
+TEST_F(AdamsRun, SpringCurveFromItsPropertyFileHoldsThePartAtItsWeight) {
+  const fs::path file = Root / "hang.adm";
+  std::ofstream(file) << HangingSpringDataset(
+      ", FORCE = NEWTON, MASS = KILOGRAM, LENGTH = MILLIMETER, TIME = SECOND",
+      "!adams_view_name='spring_1'\nSPRINGDAMPER/1, TRANSLATIONAL, I = 201, J = 102, K = 0, C = 0, LENGTH = 300\n"
+      "!adams_view_name='damper_1'\nSPRINGDAMPER/2, TRANSLATIONAL, I = 201, J = 102, K = 0, C = 0, LENGTH = 300",
+      "300", "-9806.65");
+  fs::create_directories(Root / "props");
+  std::ofstream(Root / "props" / "soft.spr") << "$ spring\n[UNITS]\n LENGTH = 'mm'\n FORCE = 'newton'\n"
+                                                 "[CURVE]\n{ disp force }\n -10 -400\n 0 0\n 10 600\n";
+  std::ofstream(Root / "props" / "soft.dpr") << "[UNITS]\n LENGTH = 'mm'\n FORCE = 'newton'\n TIME = 'second'\n"
+                                                 "[CURVE]\n{ vel force }\n -100 -40\n 0 0\n 100 40\n";
+  const fs::path commands = Root / "hang.cmd";
+  std::ofstream(commands) << "! command file\n"
+                             "variable modify  &\n   variable_name = .hanging.spring_1.property_file  &\n"
+                             "   string_value = \"props/soft.spr\"\n"
+                             "variable modify  &\n   variable_name = .hanging.spring_1.user_value  &\n"
+                             "   real_value = 300.0\n"
+                             "variable modify  &\n   variable_name = .hanging.damper_1.property_file  &\n"
+                             "   string_value = \"props/soft.dpr\"\n";
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --adams-cmd='" + commands.string() + "' --out='" +
+                (Root / "Prop").string() + "' /b --end=1 --double --tol=1e-10"),
+            0)
+      << Output;
+  const auto frames = Frames("Prop", 1);
+  ASSERT_FALSE(frames.empty()) << Output;
+  // k = 60000 N/m, c = 400 N s/m, m = 1 kg: zeta 0.82, the decay rate
+  // c / 2m = 200 1/s has settled the part long before 1 s.
+  EXPECT_NEAR(std::fabs(CoordinateAt(frames, 1.0)), kG / 60000, 1e-10) << Output;
+}
+
 TEST_F(AdamsRun, MassOnSpringDamperSwingsWithItsPeriodAndDecay) {
   // m = 1 kg, k = 100 N/m, c = 0.4 N s/m: omega 10 1/s, zeta 0.02; no
   // gravity; released 0.1 m beyond the free length.
