@@ -255,7 +255,7 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   void GetGForces(numerics::VectRPtr BVect);
   // A load of a force element on the node of IndexPoint (resolved from the
   // local Point when -1); a point that is no node takes nothing. The torque
-  // is given in global axes and kept in the body's own axes.
+  // is given in the body's own axes and kept in global axes.
   void AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point, int& IndexPoint);
   // Adds the body's part of the iteration matrix to the lower triangle of M.
   void GetMassMatrix(numerics::MatrRPtr M);

@@ -403,9 +403,14 @@ void InitANCFSimulationUnit() {
     ss->CalcCounts();
     return ss.release();
   };
-  // Force elements leave the Jacobian blocks of flexible bodies to them.
+  // Force elements leave the Jacobian blocks of flexible bodies to them
   sim::SimBodyLoads.IsFlexibleBody = [](const sim::TSimCustomBody& Body) {
     return dynamic_cast<const TCustomANCFBody*>(&Body) != nullptr;
+  };
+  // and take the loads of force elements on their nodes.
+  sim::SimBodyLoads.AddPointLoad = [](sim::TSimCustomBody& Body, const TVector3& Force, const TVector3& Torque,
+                                      const TVector3& Point, int& IndexPoint) {
+    if (auto* b = dynamic_cast<TCustomANCFBody*>(&Body)) b->AddForce(Force, Torque, Point, IndexPoint);
   };
   // The start's zero configuration of a flexible body is its own.
   sim::PutOwnZeroConfiguration = [](sim::TSimSubsystem& ss) {

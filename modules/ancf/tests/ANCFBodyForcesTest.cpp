@@ -915,3 +915,46 @@ TEST(ANCFBodyForces, ForceElementsPutNoRigidBlockOnAFlexibleBody) {
   EXPECT_EQ(blocks[0], &m.Rigid);
   sim::SimBodyLoads = saved;
 }
+
+// A force element puts its load on a flexible body's node, not on the
+// body's rigid entry: the node's generalised forces lose it (the vector
+// holds elements' forces minus loads), the rigid body at the other end
+// takes the opposite load as before.
+TEST(ANCFBodyForces, ForceElementsPutTheirLoadsOnTheNodes) {
+  auto saved = sim::SimBodyLoads;
+  InitANCFSimulationUnit();
+  TRigidAndFlexible m;
+  std::vector<std::pair<const sim::TSimCustomBody*, TVector3>> loads;
+  sim::SimBodyLoads.AddLoad = [&](sim::TSimCustomBody& b, const TVector3& F, const TVector3&, bool, bool) {
+    loads.emplace_back(&b, F);
+  };
+  const TANCFNode& nd = m.Plate.Node(1, 0);
+  const int n = m.Plate.Size();
+  const std::vector<double> before = GForces(m.Plate.Body, n);
+  TSpringJacobian f;
+  f.SimBody1 = &m.Rigid;
+  f.ibody1 = 1;
+  f.SimBody2 = &m.Plate.Body;
+  f.ibody2 = 1;
+  f.IndexPoints[2] = -1;
+  const TVector3 F(3, -4, 12);
+  f.AddForce(F, TVector3(0.0), TVector3(0.0), TVector3(0, 0, 1), nd.LocalPosition, false);
+  EXPECT_EQ(f.IndexPoints[2], nd.Index);
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].first, &m.Rigid);
+  EXPECT_LT(MaxAbsDiff(loads[0].second, F * -1.0), 1e-15);
+  const std::vector<double> after = GForces(m.Plate.Body, n);
+  for (int c = 0; c < n; ++c) {
+    const int k = c - nd.CoordIndex;
+    const double load = k >= 0 && k < 3 ? F._[k + 1] : 0.0;
+    EXPECT_NEAR(after[size_t(c)], before[size_t(c)] - load, 1e-12) << "coordinate " << c + 1;
+  }
+  // A point that is no node takes nothing.
+  m.Plate.Body.ComputeKinematics(false);
+  f.IndexPoints[2] = -1;
+  f.AddForce(F, TVector3(0.0), TVector3(0.0), TVector3(0, 0, 1), TVector3(0.123, 0.0, 0.0), false);
+  EXPECT_EQ(f.IndexPoints[2], -2);
+  const std::vector<double> none = GForces(m.Plate.Body, n);
+  for (int c = 0; c < n; ++c) EXPECT_NEAR(none[size_t(c)], before[size_t(c)], 1e-12);
+  sim::SimBodyLoads = saved;
+}
