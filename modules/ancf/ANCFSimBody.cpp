@@ -13,11 +13,13 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/RunSettings.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/TreeInfo.h"
 
 namespace zq::modules::ancf {
@@ -709,6 +711,88 @@ void TCustomANCFBody::GetMassMatrix(numerics::MatrRPtr M) {
       M[c + k][c + k] += a2 * K + a * D;
       M[c + 3 + k][c + 3 + k] += a2 * KA + a * DA;
     }
+  }
+}
+
+namespace {
+
+// sigma_a^T J sigma_b for the screws a and b (translation t, rotation r).
+double ScrewJacobian(const sim::TJacobiBlock& J, const numerics::TVector6& a, const numerics::TVector6& b) {
+  const TVector3 f = J[1][1] * b.t + J[1][2] * b.r;
+  const TVector3 m = J[2][1] * b.t + J[2][2] * b.r;
+  return a.t.mul(f) + a.r.mul(m);
+}
+
+int SubsystemStart(const sim::TSimCustomBody& Body) {
+  const sim::TSimSubsystem* ss = sim::GetSimSubsystem(Body.subsIndex);
+  return ss ? ss->SizeShift : 0;
+}
+
+// A side of a force on a flexible body: its node, free, with its six
+// screws and its first row in the tree.
+struct TNodeSide {
+  const TCustomANCFBody* Body = nullptr;
+  const TANCFNode* Node = nullptr;
+  int Row = 0;
+  numerics::TVector6 Screw[7];
+  bool Resolve(sim::TSimCustomBody* b, int index) {
+    Body = dynamic_cast<const TCustomANCFBody*>(b);
+    if (!Body || index < 0 || index >= Body->NBodyNodes()) return false;
+    Node = &Body->Nodes[size_t(index)];
+    if (Node->RigidBody || !Node->Active || Node->CoordIndex < 0) return false;
+    Row = SubsystemStart(*Body) + Node->CoordIndex;
+    for (int k = 1; k <= 6; ++k) Body->GetSStar_i(Screw[k], k, index);
+    return true;
+  }
+};
+
+// Subtracts x from the lower-triangle entry of rows/columns i and j.
+void SubtractLower(numerics::MatrRPtr M, int i, int j, double x) {
+  if (i >= j)
+    M[i][j] -= x;
+  else
+    M[j][i] -= x;
+}
+
+}  // namespace
+
+void TCustomANCFBody::AddJacobian(sim::TSimAppliedForce& aForce, numerics::MatrRPtr M) {
+  if (!M) return;
+  const sim::TJacobiBlock& J = aForce.J11;
+  // The screws of a node's coordinates are taken about the global origin,
+  // as the Jacobian is: they hold the node's own point, so that no shift
+  // of the Jacobian's point is needed.
+  TNodeSide side[3];
+  bool flexible[3] = {false, false, false};
+  flexible[1] = side[1].Resolve(aForce.SimBody1, aForce.IndexPoints[1]);
+  flexible[2] = side[2].Resolve(aForce.SimBody2, aForce.IndexPoints[2]);
+  // The block of each node.
+  for (int k = 1; k <= 2; ++k) {
+    if (!flexible[k]) continue;
+    const TNodeSide& s = side[k];
+    for (int a = 1; a <= 6; ++a)
+      for (int b = 1; b <= a; ++b) M[s.Row + a][s.Row + b] += ScrewJacobian(J, s.Screw[a], s.Screw[b]);
+  }
+  if (flexible[1] && flexible[2]) {
+    // The coupling of the two nodes (none when both sides are one node).
+    if (side[1].Row == side[2].Row) return;
+    for (int a = 1; a <= 6; ++a)
+      for (int b = 1; b <= 6; ++b)
+        SubtractLower(M, side[2].Row + a, side[1].Row + b, ScrewJacobian(J, side[2].Screw[a], side[1].Screw[b]));
+    return;
+  }
+  // The coupling of a node with a rigid body's coordinates.
+  const int k = flexible[1] ? 1 : flexible[2] ? 2 : 0;
+  if (k == 0) return;
+  sim::TSimCustomBody* other = k == 1 ? aForce.SimBody2 : aForce.SimBody1;
+  const int otherIndex = k == 1 ? aForce.ibody2 : aForce.ibody1;
+  auto* rigid = dynamic_cast<sim::TSimRigidBody*>(other);
+  if (!rigid || dynamic_cast<TCustomANCFBody*>(other) || otherIndex <= 0) return;
+  const int shift = SubsystemStart(*rigid);
+  for (size_t j = 0; j < rigid->CoordArray.size(); ++j) {
+    const numerics::TVector6 sj = rigid->GetSStar_i(int(j), 0);
+    const int g = shift + rigid->CoordArray[j];
+    for (int a = 1; a <= 6; ++a) SubtractLower(M, side[k].Row + a, g, ScrewJacobian(J, sj, side[k].Screw[a]));
   }
 }
 

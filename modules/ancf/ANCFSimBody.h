@@ -37,6 +37,7 @@ class TGraphicElement;
 
 namespace zq::sim {
 class TSimSubsystem;
+class TSimAppliedForce;
 }
 
 namespace zq::modules::ancf {
@@ -254,10 +255,18 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void GetGForces(numerics::VectRPtr BVect);
   // A load of a force element on the node of IndexPoint (resolved from the
   // local Point when -1); a point that is no node takes nothing. The torque
-  // is given in global axes and kept in the body's own axes.
+  // is given in the body's own axes and kept in global axes.
   virtual void AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point, int& IndexPoint);
   // Adds the body's part of the iteration matrix to the lower triangle of M.
   virtual void GetMassMatrix(numerics::MatrRPtr M);
+  // Adds to the tree's iteration matrix M (lower triangle, tree numbering)
+  // the blocks of the force element's Jacobian J11 (weighted derivatives of
+  // force and moment on body 2 with respect to the translation and rotation
+  // of the bodies, about the global origin) that belong to the nodes of
+  // flexible bodies it acts on: the block of each node, the coupling of two
+  // nodes, or the coupling of a node with a rigid body's coordinates. The
+  // rigid body's own block is the force element's business.
+  static void AddJacobian(sim::TSimAppliedForce& aForce, numerics::MatrRPtr M);
   // Rebuilds the templates' system matrices when a step weight moved (by
   // 1e-12 or more) from the one of their last build, when they were never
   // built for the current mode, and

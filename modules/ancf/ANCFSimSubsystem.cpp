@@ -18,6 +18,7 @@
 #include "sim/core/model/SimElements.h"
 #include "sim/core/model/ZeroConfiguration.h"
 #include "sim/core/tree/SimBody.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
@@ -333,6 +334,26 @@ void TSimANCFBody::AnimStepEnd() {
   SimANCFBody->ComputeGO();
 }
 
+void TSimANCFBody::AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) {
+  sim::TSimSubsystem::AddLocalForceJacobianMatrix(MM, itree, indss);
+  if (!MM || !SimANCFBody) return;
+  for (int s = 1; s <= sim::SimSubsystemCount(); ++s) {
+    const sim::TSimSubsystem* ss = sim::GetSimSubsystem(s);
+    if (!ss) continue;
+    for (const numerics::TOOList* list : ss->SimForceList) {
+      if (!list) continue;
+      for (int i = 0; i < list->Count(); ++i) {
+        auto* f = dynamic_cast<sim::TSimAppliedForce*>(list->Get(i));
+        if (!f || !f->Enabled()) continue;
+        sim::TSimCustomBody* first =
+            dynamic_cast<TCustomANCFBody*>(f->SimBody1) ? f->SimBody1
+            : dynamic_cast<TCustomANCFBody*>(f->SimBody2) ? f->SimBody2 : nullptr;
+        if (first == SimANCFBody) TCustomANCFBody::AddJacobian(*f, MM);
+      }
+    }
+  }
+}
+
 void TSimANCFBody::SingleStepEnd() {
   sim::TSimSubsystem::SingleStepEnd();
   if (SimANCFBody) SimANCFBody->SingleStepEnd();
@@ -394,6 +415,15 @@ void InitANCFSimulationUnit() {
     ss->SimANCFBody->RefreshExpressions(false);
     ss->CalcCounts();
     return ss.release();
+  };
+  // Force elements leave the Jacobian blocks of flexible bodies to them
+  sim::SimBodyLoads.IsFlexibleBody = [](const sim::TSimCustomBody& Body) {
+    return dynamic_cast<const TCustomANCFBody*>(&Body) != nullptr;
+  };
+  // and take the loads of force elements on their nodes.
+  sim::SimBodyLoads.AddPointLoad = [](sim::TSimCustomBody& Body, const TVector3& Force, const TVector3& Torque,
+                                      const TVector3& Point, int& IndexPoint) {
+    if (auto* b = dynamic_cast<TCustomANCFBody*>(&Body)) b->AddForce(Force, Torque, Point, IndexPoint);
   };
   // The start's zero configuration of a flexible body is its own.
   sim::PutOwnZeroConfiguration = [](sim::TSimSubsystem& ss) {

@@ -91,6 +91,11 @@ class TSimANCFBody : public sim::TSimSubsystem {
   void SingleStepEnd() override;
   // Jacobians of forces on the nodes are the body's own.
   void AddJacobianMatrixOfBody(numerics::MatrRPtr) {}
+  // The subsystem's local force Jacobians, then the Jacobian blocks of the
+  // nodes of this flexible body that force elements of any subsystem act
+  // on (a force between two flexible bodies once, by the body of its
+  // first flexible side).
+  void AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) override;
   void StartDeleting();
   void SubsDoLAEvent(sim::TLAEvent ALAEvent) override;
   // The flexible body's energy at the subsystem's current state: kinetic

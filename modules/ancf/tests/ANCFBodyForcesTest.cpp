@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "modules/ancf/ANCFSimSubsystem.h"
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
 #include "numerics/DyxSt.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
@@ -747,4 +750,211 @@ TEST(ANCFBodyForces, TheBodysEnergies) {
   b.Body.Nodes[0].X[1] += 1e-4;
   b.Body.Nodes[0].X[4] -= 2e-3;
   EXPECT_NEAR(b.Body.FixationEnergy(), 2 * (0.5 * K * 1e-8 + 0.5 * KA * 4e-6), 1e-9 * K * 1e-8);
+}
+
+// ---------------------------------------------------------------------------
+// Jacobians of force elements on the nodes
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A force element whose Jacobian the test sets: that of a spring of
+// stiffness k between the global points P1 (on body 1) and P2 (on body 2),
+// about the global origin, as the spring elements build it.
+struct TSpringJacobian : sim::TSimAppliedForce {
+  void Compute() override {}
+  void SetSpring(const TVector3& P1, const TVector3& P2, double k) {
+    const TVector3 e = (P2 - P1).Normalized();
+    const TVector3 pe = P1.x(e);
+    TMatrix3 ee, pee, epe, pepe;
+    ee.is_v_vT(e, e * k);
+    pee.is_v_vT(pe, e * k);
+    epe.is_v_vT(e, pe * k);
+    pepe.is_v_vT(pe, pe * k);
+    J11[1][1] = ee;
+    J11[2][1] = pee;
+    J11[1][2] = epe;
+    J11[2][2] = pepe;
+    GlobalPoints[1] = P1;
+    GlobalPoints[2] = P2;
+  }
+};
+
+// Two subsystems: the first holds a rigid body of three coordinates (a
+// translation along x, one along z and a rotation about y through the
+// origin), the second a flexible plate of one element at R.
+struct TRigidAndFlexible {
+  TGravityRun Run;
+  sim::TSimSubsystem RigidSubsystem, FlexSubsystem;
+  sim::TSimRigidBody Rigid;
+  TMeshBody Plate{1, 1, 1.0, 0.8};
+  std::vector<sim::TSimSubsystem*> Saved = sim::SimSubsystems;
+  TRigidAndFlexible() {
+    RigidSubsystem.SizeShift = 0;
+    RigidSubsystem.SJointMatrix = {numerics::TVector6(TVector3(1, 0, 0), TVector3(0.0)),
+                                   numerics::TVector6(TVector3(0, 0, 1), TVector3(0.0)),
+                                   numerics::TVector6(TVector3(0.0), TVector3(0, 1, 0))};
+    FlexSubsystem.SizeShift = 3;
+    sim::SimSubsystems = {nullptr, &RigidSubsystem, &FlexSubsystem};
+    Rigid.subsIndex = 1;
+    Rigid.bodyIndex = 1;
+    Rigid.CoordArray = {1, 2, 3};
+    Plate.Body.subsIndex = 2;
+    Plate.Body.bodyIndex = 1;
+    Plate.PlaceFlat(TVector3(0.3, -0.2, 0.5));
+  }
+  ~TRigidAndFlexible() { sim::SimSubsystems = Saved; }
+  // The velocity of the global point P under rigid coordinate j (1..3).
+  TVector3 RigidPointVelocity(int j, const TVector3& P) const {
+    const numerics::TVector6& s = RigidSubsystem.SJointMatrix[size_t(j - 1)];
+    return s.t + s.r.x(P);
+  }
+};
+
+}  // namespace
+
+// A spring of stiffness k between a point P1 of a rigid body and a node of
+// a flexible plate stores V = k/2 (e.(u2 - u1))^2 along its direction e:
+// its Hessian gives the node's translations k e e^T, nothing for the node's
+// angles (the force acts at the node), and the coupling of the node's
+// translations with rigid coordinate j, -k e (e.v_j(P1)), v_j(P1) the
+// velocity of P1 under that coordinate. The iteration matrix takes exactly
+// these in its lower triangle, in the tree's numbering (the plate's
+// subsystem after the rigid one's three coordinates), and nothing else.
+TEST(ANCFBodyForces, ASpringFromARigidBodyToANodeAddsTheJacobianOfItsEnergy) {
+  TRigidAndFlexible m;
+  const int node = 3;
+  const TANCFNode& nd = m.Plate.Node(1, 1);
+  ASSERT_EQ(nd.Index, node);
+  const TVector3 P1(-0.4, 0.7, 1.9), P2 = nd.Position;
+  const double k = 2.5e4;
+  TSpringJacobian f;
+  f.SimBody1 = &m.Rigid;
+  f.ibody1 = 1;
+  f.SimBody2 = &m.Plate.Body;
+  f.ibody2 = 1;
+  f.IndexPoints[1] = -1;
+  f.IndexPoints[2] = node;
+  f.SetSpring(P1, P2, k);
+  const int n = 3 + m.Plate.Size();
+  TRowMatrix M(n);
+  TCustomANCFBody::AddJacobian(f, M.Ptr());
+
+  const TVector3 e = (P2 - P1).Normalized();
+  const int row0 = 3 + nd.CoordIndex;
+  std::vector<double> expected(size_t(n) * size_t(n), 0.0);
+  auto at = [&](int i, int j) -> double& { return expected[size_t(i - 1) * size_t(n) + size_t(j - 1)]; };
+  for (int a = 1; a <= 3; ++a)
+    for (int b = 1; b <= a; ++b) at(row0 + a, row0 + b) = k * e._[a] * e._[b];
+  for (int a = 1; a <= 3; ++a)
+    for (int j = 1; j <= 3; ++j) at(row0 + a, j) = -k * e._[a] * e.mul(m.RigidPointVelocity(j, P1));
+  double largest = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      EXPECT_NEAR(M(i, j), at(i, j), 1e-9 * k) << "entry " << i << ", " << j;
+      largest = std::max(largest, std::fabs(M(i, j)));
+    }
+  EXPECT_GT(largest, 0.1 * k);
+}
+
+// The same spring between two nodes of the plate: each node's translations
+// take k e e^T, the coupling of the later node's rows with the earlier
+// node's columns -k e e^T; the angles take nothing.
+TEST(ANCFBodyForces, ASpringBetweenTwoNodesAddsTheJacobianOfItsEnergy) {
+  TRigidAndFlexible m;
+  const TANCFNode& n1 = m.Plate.Node(0, 0);
+  const TANCFNode& n2 = m.Plate.Node(1, 1);
+  const double k = 3e3;
+  TSpringJacobian f;
+  f.SimBody1 = &m.Plate.Body;
+  f.ibody1 = 1;
+  f.SimBody2 = &m.Plate.Body;
+  f.ibody2 = 1;
+  f.IndexPoints[1] = n1.Index;
+  f.IndexPoints[2] = n2.Index;
+  f.SetSpring(n1.Position, n2.Position, k);
+  const int n = 3 + m.Plate.Size();
+  TRowMatrix M(n);
+  TCustomANCFBody::AddJacobian(f, M.Ptr());
+  const TVector3 e = (n2.Position - n1.Position).Normalized();
+  auto expected = [&](int i, int j) {
+    const int r1 = 3 + n1.CoordIndex, r2 = 3 + n2.CoordIndex;
+    auto in = [](int x, int r0) { return x > r0 && x <= r0 + 3; };
+    if (i < j) return 0.0;
+    const bool i1 = in(i, r1), i2 = in(i, r2), j1 = in(j, r1), j2 = in(j, r2);
+    const double ke = k * e._[(i - 1 - 3) % 6 + 1] * e._[(j - 1 - 3) % 6 + 1];
+    if ((i1 && j1) || (i2 && j2)) return ke;
+    if ((i2 && j1) || (i1 && j2)) return -ke;
+    return 0.0;
+  };
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) EXPECT_NEAR(M(i, j), expected(i, j), 1e-9 * k) << "entry " << i << ", " << j;
+}
+
+// Force elements keep the Jacobian blocks of flexible bodies out of the
+// bodies' rigid entries: the flexible body answers for its nodes.
+TEST(ANCFBodyForces, ForceElementsPutNoRigidBlockOnAFlexibleBody) {
+  auto saved = sim::SimBodyLoads;
+  InitANCFSimulationUnit();
+  TRigidAndFlexible m;
+  ASSERT_TRUE(sim::SimBodyLoads.IsFlexibleBody);
+  EXPECT_TRUE(sim::SimBodyLoads.IsFlexibleBody(m.Plate.Body));
+  EXPECT_FALSE(sim::SimBodyLoads.IsFlexibleBody(m.Rigid));
+  std::vector<const sim::TSimCustomBody*> blocks;
+  sim::SimBodyLoads.SetBodyJacobianBlock = [&](sim::TSimCustomBody& b, int, int, const sim::TJacobiBlock&) {
+    blocks.push_back(&b);
+  };
+  TSpringJacobian f;
+  f.SimBody1 = &m.Rigid;
+  f.ibody1 = 1;
+  f.SimBody2 = &m.Plate.Body;
+  f.ibody2 = 1;
+  f.SetSpring(TVector3(0, 0, 2), m.Plate.Node(0, 0).Position, 100);
+  f.StdAddJM2Bodies();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0], &m.Rigid);
+  sim::SimBodyLoads = saved;
+}
+
+// A force element puts its load on a flexible body's node, not on the
+// body's rigid entry: the node's generalised forces lose it (the vector
+// holds elements' forces minus loads), the rigid body at the other end
+// takes the opposite load as before.
+TEST(ANCFBodyForces, ForceElementsPutTheirLoadsOnTheNodes) {
+  auto saved = sim::SimBodyLoads;
+  InitANCFSimulationUnit();
+  TRigidAndFlexible m;
+  std::vector<std::pair<const sim::TSimCustomBody*, TVector3>> loads;
+  sim::SimBodyLoads.AddLoad = [&](sim::TSimCustomBody& b, const TVector3& F, const TVector3&, bool, bool) {
+    loads.emplace_back(&b, F);
+  };
+  const TANCFNode& nd = m.Plate.Node(1, 0);
+  const int n = m.Plate.Size();
+  const std::vector<double> before = GForces(m.Plate.Body, n);
+  TSpringJacobian f;
+  f.SimBody1 = &m.Rigid;
+  f.ibody1 = 1;
+  f.SimBody2 = &m.Plate.Body;
+  f.ibody2 = 1;
+  f.IndexPoints[2] = -1;
+  const TVector3 F(3, -4, 12);
+  f.AddForce(F, TVector3(0.0), TVector3(0.0), TVector3(0, 0, 1), nd.LocalPosition, false);
+  EXPECT_EQ(f.IndexPoints[2], nd.Index);
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].first, &m.Rigid);
+  EXPECT_LT(MaxAbsDiff(loads[0].second, F * -1.0), 1e-15);
+  const std::vector<double> after = GForces(m.Plate.Body, n);
+  for (int c = 0; c < n; ++c) {
+    const int k = c - nd.CoordIndex;
+    const double load = k >= 0 && k < 3 ? F._[k + 1] : 0.0;
+    EXPECT_NEAR(after[size_t(c)], before[size_t(c)] - load, 1e-12) << "coordinate " << c + 1;
+  }
+  // A point that is no node takes nothing.
+  m.Plate.Body.ComputeKinematics(false);
+  f.IndexPoints[2] = -1;
+  f.AddForce(F, TVector3(0.0), TVector3(0.0), TVector3(0, 0, 1), TVector3(0.123, 0.0, 0.0), false);
+  EXPECT_EQ(f.IndexPoints[2], -2);
+  const std::vector<double> none = GForces(m.Plate.Body, n);
+  for (int c = 0; c < n; ++c) EXPECT_NEAR(none[size_t(c)], before[size_t(c)], 1e-12);
+  sim::SimBodyLoads = saved;
 }

@@ -256,7 +256,17 @@ void TSimAppliedForce::AddForce(const TVector3& Frc, const TVector3& Trq1, const
                                 const TVector3& Point2, bool MomentPresented) {
   Points[1] = Point1;
   Points[2] = Point2;
-  AddForceToBodies(SimBody1, ibody1, SimBody2, ibody2, Frc, Trq1, Trq2, Point1, Point2, MomentPresented);
+  // A flexible body takes the load on the node of its point.
+  auto flexible = [](const TSimCustomBody* b, int ibody) {
+    return ibody > 0 && b && SimBodyLoads.AddPointLoad && SimBodyLoads.IsFlexibleBody && SimBodyLoads.IsFlexibleBody(*b);
+  };
+  const bool flexible1 = flexible(SimBody1, ibody1), flexible2 = flexible(SimBody2, ibody2);
+  const TVector3 none(0.0);
+  if (flexible2) SimBodyLoads.AddPointLoad(*SimBody2, Frc, MomentPresented ? Trq2 : none, Point2, IndexPoints[2]);
+  if (flexible1)
+    SimBodyLoads.AddPointLoad(*SimBody1, Frc.mul(-1.0), MomentPresented ? Trq1 : none, Point1, IndexPoints[1]);
+  AddForceToBodies(SimBody1, flexible1 ? 0 : ibody1, SimBody2, flexible2 ? 0 : ibody2, Frc, Trq1, Trq2, Point1,
+                   Point2, MomentPresented);
 }
 
 void TSimAppliedForce::AddForceToBodies(TSimCustomBody* Body1, int ibody1, TSimCustomBody* Body2, int ibody2,

@@ -52,6 +52,12 @@ struct TSimBodyLoads {
   std::function<void(TSimCustomBody& Body, int Index, int Isubs, const TJacobiBlock& Block)> SetBodyJacobianBlock;
   // Bodies whose Jacobian blocks are formed elsewhere (flexible bodies).
   std::function<bool(const TSimCustomBody& Body)> IsFlexibleBody;
+  // A load on a point of a flexible body: Force (global axes) and Torque
+  // (body axes) on its node IndexPoint, found from Point (body axes) when
+  // -1; a point that is no node takes nothing.
+  std::function<void(TSimCustomBody& Body, const numerics::TVector3& Force, const numerics::TVector3& Torque,
+                     const numerics::TVector3& Point, int& IndexPoint)>
+      AddPointLoad;
   // The global Jacobian has no coupling blocks between bodies.
   bool BlockDiagonalJacobian = false;
   // The input model is a 3D train model.
