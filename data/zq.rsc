@@ -1869,3 +1869,5 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 1725=Rotational speed
 140032=Viscosity
 190020=Density
+92644=%s: a dynamic pneumatic line is integrated only with the Park or the Gear 2 method.
+92645=PS Sim: System matrix of pneumatic system is singular. Interruption
