@@ -5,7 +5,15 @@
 
 #include <functional>
 
+#include "numerics/DyxSt.h"
+
+namespace zq::numerics {
+class TMatrixProfiled;
+}
+
 namespace zq::sim {
+
+class TODESolver;
 
 struct TPneumaticHooks {
   // The systems start (after their check) and stop with a run
@@ -19,6 +27,22 @@ struct TPneumaticHooks {
   // and masses; and their end of the first tree's accepted step.
   std::function<void()> Compute;
   std::function<void()> StepEnd;
+
+  // The first-order equations of the dynamic pneumatic lines, integrated by
+  // the first tree's ODE solver (TTreeInfo::SetODESolver).
+  // The number of their unknowns in this run (0: no solver).
+  std::function<int()> ODESize;
+  // The solver's error tolerance and whether the matrix keeps only its
+  // profiles in memory.
+  std::function<double()> ODEErrorTolerance;
+  std::function<bool()> ProfiledMemory;
+  // Places the unknowns: the solver's start state and weights, and the
+  // matrix's row starts (IndHorL) and column starts (IndVertU).
+  std::function<void(TODESolver& Solver, numerics::TMatrixProfiled& Matrix)> InitODE;
+  // One Newton iteration's right-hand side B and, with ComputeMatrix, the
+  // matrix rows M (cleared before).
+  std::function<void(TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B, bool ComputeMatrix)>
+      ComputeODEEquations;
 };
 extern TPneumaticHooks PneumaticHooks;
 

@@ -14,9 +14,7 @@ void TPSDynamicLine::Setup(double L, double D, double aE2D, double n, int N, dou
   Area = std::numbers::pi * D * D / 4;
   E2D = aE2D;
   dlN = n < 0.1 ? 1 : n;
-  PStat = aPStat == 0 ? AtmosphericPressure : aPStat;
-  // p = K rho^n with rho = p / (R T0) at the reference pressure.
-  dlConst = PStat / std::pow(PStat / (GasConstant * ReferenceTemperature), dlN);
+  SetReference(aPStat);
   if (D > 0) {
     C = 0.029 * D * D / std::sqrt(L / std::pow(D, 1.25) + 510);
     b = 474 * C / (D * D);
@@ -25,6 +23,12 @@ void TPSDynamicLine::Setup(double L, double D, double aE2D, double n, int N, dou
     b = 1;
   }
   SetNSegments(N);
+}
+
+void TPSDynamicLine::SetReference(double aPStat) {
+  PStat = aPStat == 0 ? AtmosphericPressure : aPStat;
+  // p = K rho^n with rho = p / (R T0) at the reference pressure.
+  dlConst = PStat / std::pow(PStat / (GasConstant * ReferenceTemperature), dlN);
 }
 
 void TPSDynamicLine::SetNSegments(int N) {
@@ -237,24 +241,29 @@ void TPSDynamicLine::ComputeEquations(double Alpha, numerics::MatrRPtr M, numeri
         const double dP = PArr[u + 1] - P, dQ = QArr[u + 1] - Q;
         B[kq] = a * (w * dQ / dx + A * dP / dx + F);
         if (Matrix) {
-          put(kq, kq, 1 + a * g * dQ / dx - a * w / dx + a * FQ + (i == 0 ? a * A / dx * dPStartDq : 0));
+          put(kq, kq, 1 + a * g * dQ / dx - a * w / dx + a * FQ);
           put(kq, QIndex[u + 1], a * w / dx);
           put(kq, PIndex[u + 1], a * A / dx);
           if (i + 1 == fN && !PIndex[u + 1]) add(kq, RightPIndex, a * A / dx);
           const double vP = a * (-A / dx + e * dQ / dx + FP);
           put(kq, kp, vP);
           if (i == 0 && !kp) add(kq, LeftPIndex, vP);
+          // A fixed end pressure that follows the end flow (a chamber
+          // there takes the air): the row's derivative in P_0 times
+          // dP_0/dQ_0 joins its diagonal.
+          if (i == 0 && !kp) add(kq, kq, vP * dPStartDq);
         }
       } else {
         const double dP = P - PArr[u - 1], dQ = Q - QArr[u - 1];
         B[kq] = a * (w * dQ / dx + A * dP / dx + F);
         if (Matrix) {
-          put(kq, kq, 1 + a * g * dQ / dx + a * w / dx + a * FQ + a * A / dx * dPEndDq);
+          put(kq, kq, 1 + a * g * dQ / dx + a * w / dx + a * FQ);
           put(kq, QIndex[u - 1], -a * w / dx);
           put(kq, PIndex[u - 1], -a * A / dx);
           const double vP = a * (A / dx + e * dQ / dx + FP);
           put(kq, kp, vP);
           if (!kp) add(kq, RightPIndex, vP);
+          if (!kp) add(kq, kq, vP * dPEndDq);
         }
       }
     }

@@ -35,6 +35,9 @@ class TPSDynamicLine {
   // 101325 Pa). An exponent below 0.1 is taken as 1.
   void Setup(double L, double D, double E2D, double n, int N, double PStat);
   void SetNSegments(int N);
+  // A new reference pressure of the polytropic relation (0 taken as
+  // 101325 Pa): the density there is p / (R T0).
+  void SetReference(double aPStat);
   int NSegments() const { return fN; }
   bool Enabled() const { return Diameter > 1e-4; }
 
@@ -68,6 +71,8 @@ class TPSDynamicLine {
   double C = 0, b = 1;  // the tube's sonic conductance and critical ratio
   TLineBaundaryCondition PBaundaryCondition = lbcNone, QBaundaryCondition = lbcNone;
   int StartIndex = 0, LeftPIndex = 0, RightPIndex = 0;
+  // How the fixed end pressures follow the end flows (a chamber at the end
+  // takes or gives the air): d P_0 / d Q_0 and d P_N / d Q_N.
   double dPStartDq = 0, dPEndDq = 0;
   std::vector<double> PArr, QArr;
   std::vector<int> PIndex, QIndex;

@@ -13,7 +13,10 @@
 #include "modules/pneumatics/network/PneumaticsText.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
+#include "numerics/LinMatr.h"
+#include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/integrators/ODESolver.h"
 
 namespace zq::modules::pneumatics {
 
@@ -85,6 +88,34 @@ void TPSNode::ComputeEquation(numerics::MatrRPtr M, numerics::VectRPtr R, bool J
   if (Jacobian && !contributed) M[k][k] = 1;
 }
 
+void TPSNode::ComputeODEConstraint(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B,
+                                   bool ComputeMatrix) {
+  const int c = ConstraintIndex;
+  if (c <= 0) return;
+  double s = 0;
+  bool connected = false;
+  for (TPSConnection* conn : LocalLineList) {
+    auto* line = dynamic_cast<TPSLine*>(conn);
+    if (!line || !line->Dynamic() || !line->Enabled()) continue;
+    const TPSDynamicLine& d = line->Dyn;
+    const int N = d.NSegments();
+    connected = true;
+    if (line->GetNode(1) == this) {
+      s -= d.QArr[0];
+      if (ComputeMatrix && d.QIndex[0] > 0) M[c][d.QIndex[0]] = -1;
+    }
+    if (line->GetNode(2) == this) {
+      s += d.QArr[size_t(N)];
+      if (ComputeMatrix && d.QIndex[size_t(N)] > 0) M[c][d.QIndex[size_t(N)]] = 1;
+    }
+  }
+  B[c] = s;
+  if (!connected) {
+    B[c] = Solver.fCorr1[c] + (GetPressure() - Pressure0 - AtmosphericPressure) * Solver.Galpha;
+    if (ComputeMatrix) M[c][c] = 1;
+  }
+}
+
 // ---------------------------------------------------------------- chambers
 
 void TPSChamber::ComputeMass() {
@@ -128,6 +159,16 @@ void TPSChamber::ComputeEquation(numerics::MatrRPtr M, numerics::VectRPtr R, boo
       if (TPSCustomNode* o = c->GetNode(1); o && o->IndexInEq > 0) M[k][o->IndexInEq] += c->Jacobians[0] * e;
     }
   }
+}
+
+void TPSChamber::ComputeFlowJacobians(TPSLine& Line) const {
+  const double V = GetVolume(), rho = GetDensity();
+  const double h = fPS ? fPS->Times().IntegrationStep : 0;
+  const double a = V > 0 && rho > 0 ? n * GetPressure() / (rho * V) * h / 2 : 0;
+  if (Line.GetNode(1) == this)
+    Line.Dyn.dPStartDq = -a;
+  else
+    Line.Dyn.dPEndDq = a;
 }
 
 TPSRigidChamber::TPSRigidChamber(TPneumaticSystem* Owner) : TPSChamber(Owner) {
@@ -408,6 +449,111 @@ void TPSLine::SimulationStart() {
   StaticModel = fPneumaticLineModel != plmDynamic;
   if (PStat == 0) PStat = AtmosphericPressure;
   if (dlN < 0.1) dlN = 1;
+  Dyn.Setup(Leng, Diameter, E2D, dlN, fNSegments, PStat);
+  Dyn.PBaundaryCondition = Dyn.QBaundaryCondition = lbcNone;
+  Dyn.dPStartDq = Dyn.dPEndDq = 0;
+  Dyn.StartIndex = Dyn.LeftPIndex = Dyn.RightPIndex = 0;
+  Dyn.AirMass = Dyn.wmean = 0;
+  if (StaticModel || !fPS) return;
+  Dyn.AtlasFriction = Manager().AtlasFriction;
+  Dyn.PMinAllowed = Manager().PMinAllowed;
+  // The friction option's upstream state is the line's own, from its ends.
+  Dyn.UpstreamState = [this](double& P1, double& Rho1) {
+    if (!nodes[0] || !nodes[1]) return;
+    SetUpstreamState();
+    P1 = p1;
+    Rho1 = ro1;
+  };
+  if (nodes[0] && nodes[1])
+    Dyn.PBaundaryCondition = lbcBoth;
+  else if (nodes[0])
+    Dyn.PBaundaryCondition = lbcLeft;
+  else if (nodes[1])
+    Dyn.PBaundaryCondition = lbcRight;
+  RefreshEndIndices();
+  SetInitialPressures();
+}
+
+void TPSLine::RefreshEndIndices() {
+  Dyn.LeftPIndex = nodes[0] ? std::max(nodes[0]->ConstraintIndex, 0) : 0;
+  Dyn.RightPIndex = nodes[1] ? std::max(nodes[1]->ConstraintIndex, 0) : 0;
+}
+
+int TPSLine::ODESize() const { return StaticModel || !Enabled() ? 0 : Dyn.ODESize(); }
+
+void TPSLine::SetInitialPressures() {
+  if (!nodes[0] && !nodes[1]) return;
+  const double pa = (nodes[0] ? nodes[0] : nodes[1])->GetPressure();
+  const double pb = (nodes[1] ? nodes[1] : nodes[0])->GetPressure();
+  PStat = pa > 0 ? pa : AtmosphericPressure;
+  Dyn.SetReference(PStat);
+  if (StaticModel) return;
+  const int N = Dyn.NSegments();
+  for (int i = 0; i <= N; ++i) {
+    Dyn.PArr[size_t(i)] = pa + i * (pb - pa) / N;
+    Dyn.QArr[size_t(i)] = 0;
+  }
+  AirMass = GetAirMass();
+}
+
+void TPSLine::InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix, int& Index) {
+  if (ODESize() == 0) return;
+  RefreshEndIndices();
+  Dyn.StartIndex = Index;
+  Dyn.SetIndices();
+  std::vector<int> rowStart, colStart;
+  Dyn.SetMatrixProfiles(rowStart, colStart);
+  for (int k = Index + 1; k <= Index + ODESize(); ++k) {
+    Matrix.IndHorL[k] = rowStart[size_t(k)];
+    Matrix.IndVertU[k] = colStart[size_t(k)];
+  }
+  Dyn.SetWeights(Solver.Weights, 30);
+  Dyn.SetArrayFromPQ(Solver.X);
+  Index += ODESize();
+}
+
+void TPSLine::SetODEBoundaryConditions() {
+  if (ODESize() == 0) return;
+  const int N = Dyn.NSegments();
+  const auto b = Dyn.PBaundaryCondition;
+  if ((b == lbcLeft || b == lbcBoth) && nodes[0]) Dyn.PArr[0] = nodes[0]->GetPressure();
+  if ((b == lbcRight || b == lbcBoth) && nodes[1]) Dyn.PArr[size_t(N)] = nodes[1]->GetPressure();
+}
+
+void TPSLine::SetPQFromArray(numerics::VectRPtr X) {
+  if (ODESize() == 0) return;
+  Dyn.SetPQFromArray(X);
+  GetAirMass();
+}
+
+double TPSLine::GetAirMass() {
+  if (StaticModel || !Enabled()) return AirMass;
+  return AirMass = Dyn.GetAirMass();
+}
+
+void TPSLine::ComputeEquations(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B,
+                               bool ComputeMatrix) {
+  if (ODESize() == 0) return;
+  RefreshEndIndices();
+  Dyn.dPStartDq = Dyn.dPEndDq = 0;
+  if (ComputeMatrix)
+    for (int i = 0; i < 2; ++i)
+      if (auto* chamber = dynamic_cast<TPSChamber*>(nodes[i])) chamber->ComputeFlowJacobians(*this);
+  Dyn.ComputeEquations(Solver.Galpha, M, B, Solver.fCorr1, ComputeMatrix);
+}
+
+double TPSLine::GetMDotNode(int i) const {
+  if (StaticModel) return mdot;
+  if (!Enabled()) return 0;
+  return i == 1 ? Dyn.QArr.front() : Dyn.QArr.back();
+}
+
+double TPSLine::GetMassFlow() const {
+  if (StaticModel) return mdot;
+  if (!Enabled() || Dyn.QArr.empty()) return 0;
+  double s = 0;
+  for (double q : Dyn.QArr) s += q;
+  return s / double(Dyn.QArr.size());
 }
 
 double TPSLine::FDarcy(double Re) const {
@@ -486,6 +632,7 @@ double TPSLine::ComputeFlowRate() {
 
 double TPSLine::Velocity() {
   if (!(Diameter > 0)) return 0;
+  if (!StaticModel) return Dyn.wmean;
   if (nodes[0] && nodes[1]) SetUpstreamState();
   return ro1 > 0 ? mdot / (ro1 * std::numbers::pi * Diameter * Diameter / 4) : 0;
 }
@@ -501,10 +648,12 @@ std::string TPSLine::ModelTypeName() const {
 
 bool TPSLine::Verify(std::vector<std::string>& Messages) {
   bool ok = TPSConnection::Verify(Messages);
-  // The dynamic line model is not computed: a run with an enabled line
-  // under it would pass no air through it and still look sound.
-  if (Manager().PneumaticLineModel == plmDynamic && fData.size() > 1 && fData[1] / 1000 > 1e-4) {
-    Messages.push_back(TextWithArgument(TextElementNotComputed, FullName(true)));
+  // Only the Park steps advance the dynamic lines' solver with the tree:
+  // under another method an enabled line would pass no air and the run
+  // would still look sound.
+  if (Manager().PneumaticLineModel == plmDynamic && fData.size() > 1 && fData[1] / 1000 > 1e-4 &&
+      sim::IntegrationMethod != 5 && sim::IntegrationMethod != 8) {
+    Messages.push_back(TextWithArgument(TextDynamicLineNeedsPark, FullName(true)));
     ok = false;
   }
   return ok;

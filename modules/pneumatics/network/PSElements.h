@@ -16,12 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "modules/pneumatics/network/PSDynamicLine.h"
 #include "numerics/DyxSt.h"
+
+namespace zq::numerics {
+class TMatrixProfiled;
+}
+namespace zq::sim {
+class TODESolver;
+}
 
 namespace zq::modules::pneumatics {
 
 class TPneumaticSystem;
 class TPSConnection;
+class TPSLine;
 
 inline constexpr double AtmosphericPressure = 101325;  // p0, Pa
 inline constexpr double ReferenceTemperature = 293.15;  // T0, K
@@ -93,6 +102,9 @@ class TPSCustomNode : public TPSCustomPressureElement {
   // Writes the node's residual into R[IndexInEq] and, with Jacobian, its row
   // of M. The exhaust has no equation.
   virtual void ComputeEquation(numerics::MatrRPtr /*M*/, numerics::VectRPtr /*R*/, bool /*Jacobian*/) {}
+  // The node's row of the dynamic lines' ODE system (at ConstraintIndex).
+  virtual void ComputeODEConstraint(sim::TODESolver& /*Solver*/, numerics::MatrRPtr /*M*/, numerics::VectRPtr /*B*/,
+                                    bool /*ComputeMatrix*/) {}
   void SimulationStart() override {}
   void SingleStepEnd() override {}
   bool Verify(std::vector<std::string>&) override { return true; }
@@ -109,6 +121,12 @@ class TPSNode : public TPSCustomNode {
   std::string GetName() const override { return "Node " + std::to_string(NodeIndex + 1); }
   int GetConstraintSize() const override { return 1; }
   void ComputeEquation(numerics::MatrRPtr M, numerics::VectRPtr R, bool Jacobian) override;
+  // The balance of the dynamic lines' end flows at the node: what the
+  // lines ending here bring (their last flow) less what those starting
+  // here take (their first flow) is 0. A node no line reaches keeps its
+  // start pressure.
+  void ComputeODEConstraint(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B,
+                            bool ComputeMatrix) override;
 
   int NodeIndex = 1;  // 0-based position in the system's node list
 };
@@ -130,6 +148,10 @@ class TPSChamber : public TPSCustomNode {
   double GetDensity() const override { return AirMass / GetVolume(); }
   double GetTemperature() const override { return GetVolume() * GetPressure() / AirMass / GasConstant; }
   void ComputeEquation(numerics::MatrRPtr M, numerics::VectRPtr R, bool Jacobian) override;
+  // How the chamber's pressure follows a dynamic line's end flow over the
+  // step (trapezoidal mass, polytropic pressure): into the line's
+  // dPStartDq (the chamber is its end 1) or dPEndDq (its end 2).
+  void ComputeFlowJacobians(TPSLine& Line) const;
 
   double AirMass = 0;
   double pvConst = 0;  // p (V/m)^n
@@ -270,9 +292,11 @@ enum TPneumaticLineModel : int;
 //     below the laminar limit;
 //   FM: isothermal compressible pipe flow with Darcy friction,
 //     w^2 = (p1^2 - p2^2) / (p1 rho1 (f L / D + 2 ln(p1 / p2)));
-//   Darcy-Weisbach: incompressible, w^2 = 2 D (p1 - p2) / (f rho1 L).
-// The dynamic model (segment pressures and flows integrated with the tree)
-// is not computed: a run refuses an enabled line under it (Verify).
+//   Darcy-Weisbach: incompressible, w^2 = 2 D (p1 - p2) / (f rho1 L);
+//   dynamic: the pressures and flows of its segment nodes (Dyn) are states
+//     of the first-order system the first tree's ODE solver integrates with
+//     the run; its end pressures are those of its end nodes, and a line
+//     node's pressure is a state of that system too.
 class TPSLine : public TPSConnection {
  public:
   explicit TPSLine(TPneumaticSystem* Owner);
@@ -285,6 +309,28 @@ class TPSLine : public TPSConnection {
   bool Verify(std::vector<std::string>& Messages) override;
   // The Darcy friction factor at Reynolds number Re for the line's model.
   double FDarcy(double Re) const;
+  // Dynamic: the first segment flow at end 1, the last at end 2.
+  double GetMDotNode(int i) const override;
+  // Dynamic: the mean of the segment flows.
+  double GetMassFlow() const override;
+  bool Dynamic() const { return !StaticModel; }
+
+  // ---- the dynamic line's share of the ODE system (nothing when the line
+  // is static or disabled)
+  int ODESize() const;
+  // The end nodes' pressures are the line's end pressures, and the
+  // reference of its polytropic relation is end 1's; its pressures are
+  // spread linearly between them, its flows 0.
+  void SetInitialPressures();
+  // Places the line's unknowns from Index + 1 on (Index grows by ODESize):
+  // their row and column starts in the matrix, weights and start values.
+  void InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix, int& Index);
+  void ComputeEquations(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B, bool ComputeMatrix);
+  // The end nodes' pressures into the fixed end pressures.
+  void SetODEBoundaryConditions();
+  // The states from the solver's vector X, and the air they hold.
+  void SetPQFromArray(numerics::VectRPtr X);
+  double GetAirMass();
 
   TPneumaticLineModel fPneumaticLineModel = TPneumaticLineModel(3);  // dynamic
   double C = 0, b = 1;
@@ -294,6 +340,11 @@ class TPSLine : public TPSConnection {
   bool NikuradseModel = false;
   bool FirstComputation = true;
   double AirMass = 0;
+  TPSDynamicLine Dyn;
+
+ private:
+  // The end nodes' places among the ODE unknowns (0: none).
+  void RefreshEndIndices();
 };
 
 }  // namespace zq::modules::pneumatics

@@ -15,7 +15,10 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "numerics/LinMatr.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/integration/integrators/ODESolver.h"
 
 namespace zq::modules::pneumatics {
 
@@ -181,9 +184,73 @@ bool TPSManager::ReadParameter(const std::string& Key, const std::string& Value,
 // ---------------------------------------------------------------- run
 
 void TPSManager::SimulationStart(bool Start) {
-  if (Start) return;
+  DynamicLineList.clear();
+  if (Start) {
+    NormalNMaxIterDynLines = sim::SolverSettings.parkmaxiter;
+    IterationLimitKept = true;
+    if (PneumaticLineModel == plmDynamic) {
+      sim::SolverSettings.parkmaxiter = NMaxIterDynLines();
+      DynamicLineList = ExportDynamicLineList(PSList());
+    }
+    return;
+  }
   if (AcceptASState && RunServices().RestoreAcceptedState) RunServices().RestoreAcceptedState();
+  if (IterationLimitKept) sim::SolverSettings.parkmaxiter = NormalNMaxIterDynLines;
+  IterationLimitKept = false;
   AcceptASState = false;
+}
+
+std::vector<TPSLine*> TPSManager::ExportDynamicLineList(const TPSList& List) const {
+  std::vector<TPSLine*> lines;
+  if (PneumaticLineModel != plmDynamic) return lines;
+  for (const auto& s : List)
+    if (s->Enabled)
+      for (const auto& l : s->LineList)
+        if (l->Enabled()) lines.push_back(l.get());
+  return lines;
+}
+
+int TPSManager::ODESize() {
+  int s = 0;
+  for (const TPSLine* l : DynamicLineList) s += l->ODESize();
+  if (DynamicLineList.empty()) return s;
+  for (const auto& ps : PSList()) {
+    ps->ConstrainStartIndex = s;
+    s += ps->ConstraintSize();
+  }
+  return s;
+}
+
+int TPSManager::ConstraintSize() {
+  int s = 0;
+  for (const auto& ps : PSList()) s += ps->ConstraintSize();
+  return s;
+}
+
+void TPSManager::InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix, int& Index) {
+  for (TPSLine* l : DynamicLineList) l->InitODE(Solver, Matrix, Index);
+  for (const auto& ps : PSList()) ps->InitODE(Solver, Matrix);
+  // The systems' start pressures may have moved the lines' end pressures.
+  for (TPSLine* l : DynamicLineList) l->Dyn.SetArrayFromPQ(Solver.X);
+}
+
+void TPSManager::ComputeEquations(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B,
+                                  bool ComputeMatrix) {
+  // The iteration's states: the lines' and the line nodes' from the
+  // solver's prediction, the chambers' pressures as the last force
+  // evaluation left them.
+  // (The lines' air stays that of the force evaluation, which the
+  // chambers' air was balanced against.)
+  for (TPSLine* l : DynamicLineList)
+    if (l->ODESize() > 0) l->Dyn.SetPQFromArray(Solver.pred);
+  for (const auto& ps : PSList()) ps->TakeNodePressures(Solver.pred);
+  SetODEBoundaryConditions();
+  for (TPSLine* l : DynamicLineList) l->ComputeEquations(Solver, M, B, ComputeMatrix);
+  for (const auto& ps : PSList()) ps->ComputeODEConstraints(Solver, M, B, ComputeMatrix);
+}
+
+void TPSManager::SetODEBoundaryConditions() {
+  for (TPSLine* l : DynamicLineList) l->SetODEBoundaryConditions();
 }
 
 bool TPSManager::Verify(std::vector<std::string>& Messages, bool EnabledOnly) {

@@ -30,6 +30,12 @@
 namespace zq::base {
 class TReadUtil;
 }
+namespace zq::numerics {
+class TMatrixProfiled;
+}
+namespace zq::sim {
+class TODESolver;
+}
 
 namespace zq::modules::pneumatics {
 
@@ -81,7 +87,27 @@ class TPSManager : public model::TCustomDataSet {
   double ValveTimeConstant();  // s
 
   // ---- run
+  // Start: the run's corrector-iteration limit (parkmaxiter) is kept and,
+  // under the dynamic line model, becomes NMaxIterDynLines, and the
+  // enabled lines of the enabled systems make DynamicLineList. Stop: the
+  // limit comes back.
   void SimulationStart(bool Start);
+
+  // ---- the ODE system of the dynamic lines: the lines' states in
+  // DynamicLineList order, then the line-node pressures of every system
+  // ("dynamic" line model only; otherwise empty).
+  // The enabled lines of the enabled systems of List (dynamic model only).
+  std::vector<TPSLine*> ExportDynamicLineList(const TPSList& List) const;
+  // Also numbers the systems' line nodes after the lines' states.
+  int ODESize();
+  bool UseODESolver() { return ODESize() > 0; }
+  int ConstraintSize();
+  void InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix, int& Index);
+  // The rows (with ComputeMatrix) and the right-hand side of one iteration.
+  void ComputeEquations(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B, bool ComputeMatrix);
+  // Every dynamic line takes its end nodes' pressures.
+  void SetODEBoundaryConditions();
+  std::vector<TPSLine*> DynamicLineList;
   // Every system's check (all of them, or the enabled ones only); the
   // element-parallel method refuses enabled systems (text 2310).
   bool Verify(std::vector<std::string>& Messages, bool EnabledOnly);
@@ -111,6 +137,8 @@ class TPSManager : public model::TCustomDataSet {
   bool ProfiledMemory = false;
   bool AcceptASState = false;
   int NormalNMaxIterDynLines = 0;
+  // NormalNMaxIterDynLines holds the run's limit until the stop.
+  bool IterationLimitKept = false;
 
  private:
   TPSOrificeModel fPSOrificeModel = pomRounded;

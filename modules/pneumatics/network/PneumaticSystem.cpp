@@ -11,6 +11,8 @@
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PSRun.h"
 #include "numerics/Gauss.h"
+#include "numerics/LinMatr.h"
+#include "sim/integration/integrators/ODESolver.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "results/VariableInfo.h"
@@ -403,6 +405,8 @@ void TPneumaticSystem::SimulationStart(bool Start) {
   ClearConnections();
   ChamberList.clear();
   SubPSList.clear();
+  ConstrainStartIndex = 0;
+  for (const auto& n : NodeList) n->ConstraintIndex = -1;
   // 2.
   for (const auto& n : NodeList) n->SimulationStart();
   for (const auto& c : RigidChamberList) {
@@ -471,6 +475,7 @@ void TPneumaticSystem::ComputeStartPressures() {
     node->SetPressure(count > 0 ? sum / count : pm);
     node->Pressure0 = node->GetPressure() - AtmosphericPressure;
   }
+  for (const auto& l : LineList) l->SetInitialPressures();
 }
 
 void TPneumaticSystem::CorrectMasses() {
@@ -478,7 +483,7 @@ void TPneumaticSystem::CorrectMasses() {
   for (const auto& g : SubPSList) g->CorrectMass();
 }
 
-void TPneumaticSystem::Compute() {
+void TPneumaticSystem::Compute(sim::TODESolver* Solver) {
   if (!Enabled || RunServices().InAnalysis()) return;
   if (!Manager().AdvancedPSComp) {
     for (TPSChamber* c : ChamberList) c->ComputeMass();
@@ -491,7 +496,65 @@ void TPneumaticSystem::Compute() {
     ShouldStartPressure = false;
   }
   for (size_t i = 0; i < ChamberList.size(); ++i) ChamberList[i]->RefreshGeometry(int(i));
+  if (Solver) {
+    for (const auto& l : LineList) l->SetPQFromArray(Solver->pred);
+    TakeNodePressures(Solver->pred);
+  }
   Newton();
+  if (Solver) Manager().SetODEBoundaryConditions();
+}
+
+int TPneumaticSystem::ConstraintSize() {
+  if (!Enabled) return 0;
+  int c = 0;
+  for (int k = 0; k < PSNodeCount(); ++k) {
+    TPSCustomNode* node = GetPSNode(k);
+    const int size = node->GetConstraintSize();
+    if (size > 0) {
+      c += size;
+      node->ConstraintIndex = c + ConstrainStartIndex;
+    } else {
+      node->ConstraintIndex = -1;
+    }
+  }
+  return c;
+}
+
+void TPneumaticSystem::TakeNodePressures(numerics::VectRPtr X) {
+  if (!Enabled) return;
+  for (const auto& n : NodeList)
+    if (n->ConstraintIndex > 0) n->SetPressure(X[n->ConstraintIndex]);
+}
+
+void TPneumaticSystem::InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix) {
+  if (!Enabled) return;
+  ComputeStartPressures();
+  int first = 0;
+  for (const auto& l : LineList)
+    if (l->ODESize() > 0) first = first == 0 ? l->Dyn.StartIndex + 1 : std::min(first, l->Dyn.StartIndex + 1);
+  if (first == 0) first = 1;
+  for (int k = 0; k < PSNodeCount(); ++k) {
+    const TPSCustomNode* node = GetPSNode(k);
+    const int c = node->ConstraintIndex;
+    if (c <= 0) continue;
+    Solver.X[c] = node->GetPressure();
+    Solver.Weights[c] = 0;
+    // The node's row takes the flows of its lines, and its pressure enters
+    // the lines' rows: both reach back to the first line state.
+    Matrix.IndHorL[c] = std::min(Matrix.IndHorL[c], first);
+    Matrix.IndVertU[c] = std::min(Matrix.IndVertU[c], first);
+    Matrix.IndHorR[c] = std::max(Matrix.IndHorR[c], c);
+    for (int r = first; r <= c; ++r) Matrix.IndHorR[r] = std::max(Matrix.IndHorR[r], c);
+  }
+}
+
+void TPneumaticSystem::ComputeODEConstraints(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B,
+                                             bool ComputeMatrix) {
+  if (!Enabled) return;
+  for (int k = 0; k < PSNodeCount(); ++k) {
+    TPSCustomNode* node = GetPSNode(k);
+    if (node->ConstraintIndex > 0) node->ComputeODEConstraint(Solver, M, B, ComputeMatrix);
+  }
 }
 
 void TPneumaticSystem::Newton() {

@@ -39,6 +39,12 @@ class TStringList;
 namespace zq::base {
 class TReadUtil;
 }
+namespace zq::numerics {
+class TMatrixProfiled;
+}
+namespace zq::sim {
+class TODESolver;
+}
 
 namespace zq::modules::pneumatics {
 
@@ -118,8 +124,10 @@ class TPneumaticSystem {
   // ---- run
   void SimulationStart(bool Start);
   void ComputeStartPressures();
-  // One force evaluation.
-  void Compute();
+  // One force evaluation; with the dynamic lines' solver, the lines and
+  // line nodes first take its predicted state, and the lines take the
+  // pressures found at their ends.
+  void Compute(sim::TODESolver* Solver = nullptr);
   void SingleStepEnd();
   void CorrectMasses();
   // Every connection's check; false when one failed.
@@ -129,6 +137,18 @@ class TPneumaticSystem {
   void AcceptActualState();
   // Some connection ends at the spring's chamber.
   bool ASTIncluded(TPSSimAirSpring& Spring) const;
+
+  // ---- the share of the dynamic lines' ODE system: one algebraic state
+  // (a pressure) per line node, after ConstrainStartIndex states.
+  // Numbers the PS nodes' ConstraintIndex (line nodes only); 0 when disabled.
+  int ConstraintSize();
+  // Start pressures, and the line nodes' states, zero weights and matrix
+  // profiles: a node's row and column reach back to the first line state.
+  void InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix);
+  void ComputeODEConstraints(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B, bool ComputeMatrix);
+  // The line nodes' pressures from the solver's vector X.
+  void TakeNodePressures(numerics::VectRPtr X);
+  int ConstrainStartIndex = 0;
 
   std::string Name;
   bool Enabled = true;

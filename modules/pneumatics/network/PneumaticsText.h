@@ -10,6 +10,9 @@ namespace zq::modules::pneumatics {
 inline constexpr int TextRigidChamberWithoutAir = 92641;
 // "%s: this kind of pneumatic element is not computed in a run."
 inline constexpr int TextElementNotComputed = 92642;
+// "%s: a dynamic pneumatic line is integrated only with the Park or the
+// Gear 2 method."
+inline constexpr int TextDynamicLineNeedsPark = 92644;
 
 // "The file %s is not found." (a valve or compressor model's file)
 inline constexpr int TextFileNotFound = 40021;

@@ -18,6 +18,7 @@
 #include "sim/core/RunFailure.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/integrators/ODESolver.h"
 #include "simshell/ConfigText.h"
 
 namespace zq::modules::pneumatics {
@@ -142,7 +143,20 @@ void InitPneumaticsUnit() {
     PSList().clear();
   };
   h.Compute = [] {
-    for (const auto& s : PSList()) s->Compute();
+    // The first tree's solver of the dynamic lines, when the run has one.
+    sim::TTreeInfo* tree = sim::GetTreeInfo(1);
+    sim::TODESolver* solver = tree ? tree->ODESolver.get() : nullptr;
+    for (const auto& s : PSList()) s->Compute(solver);
+  };
+  h.ODESize = [] { return RunServices().InAnalysis() ? 0 : Manager().ODESize(); };
+  h.ODEErrorTolerance = [] { return Manager().ODEErrorTolerance(); };
+  h.ProfiledMemory = [] { return Manager().ProfiledMemory; };
+  h.InitODE = [](sim::TODESolver& S, numerics::TMatrixProfiled& M) {
+    int index = 0;
+    Manager().InitODE(S, M, index);
+  };
+  h.ComputeODEEquations = [](sim::TODESolver& S, numerics::MatrRPtr M, numerics::VectRPtr B, bool ComputeMatrix) {
+    Manager().ComputeEquations(S, M, B, ComputeMatrix);
   };
   h.StepEnd = [] {
     for (const auto& s : PSList()) s->SingleStepEnd();
@@ -191,6 +205,11 @@ std::string PneumaticsReport(const std::string& Indent) {
       for (const auto& w : c->Switches) out += " " + number(w.first) + ":" + std::to_string(w.second);
       out += "\n";
     }
+    for (const auto& l : s->LineList)
+      if (l->Dynamic() && l->Enabled())
+        out += Indent + "  line \"" + l->GetName() + "\": air " + number(l->AirMass) + " kg, flow at end 1 " +
+               number(l->GetMDotNode(1)) + " kg/s, at end 2 " + number(l->GetMDotNode(2)) + " kg/s, pressure at end 1 " +
+               number(l->Dyn.PArr.front()) + " Pa, at end 2 " + number(l->Dyn.PArr.back()) + " Pa\n";
     const double total = s->TotalAirMass() + s->GetLineAirMass();
     out += Indent + "  air " + number(total) + " kg, change since the first step end " +
            number(s->TotalMass0 > 0 ? total - s->TotalMass0 : 0) + " kg\n";

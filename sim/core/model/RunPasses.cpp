@@ -174,7 +174,7 @@ void TMainObject::SimulationStarts(bool Start) {
     else if (fParallelModel)
       fParallelModel->SimulationEnd();
   }
-  if (!Start) ForEachTree([](TTreeInfo& t) { t.ODESolver.reset(); });
+  if (!Start) ForEachTree([](TTreeInfo& t) { t.FreeODESolver(); });
   ForEachSubsystem([&](TSimSubsystem& ss) { ss.SimulationStarts(Start); });
   ForEachTree([&](TTreeInfo& t) {
     t.AlphaCount = 0;
@@ -184,6 +184,9 @@ void TMainObject::SimulationStarts(bool Start) {
     for (int i = 1; TreeList && i <= TreeList->Count(); ++i) ComputeCloseContact(i, true);
   if (MainObjectHooks.Contacts3DSimulationStarts) MainObjectHooks.Contacts3DSimulationStarts(Start);
   if (PneumaticHooks.SimulationStarts) PneumaticHooks.SimulationStarts(Start);
+  // The trees' solvers of the dynamic pneumatic lines, once the systems
+  // have started (a failed start stops the run before).
+  if (Start && SimulationErrorCode == 0) ForEachTree([](TTreeInfo& t) { t.SetODESolver(); });
   if (!Start) TimeArray.clear();
   if (Start) {
     // The exact Jacobian matrices are allocated by ComputeGlobalJacobians

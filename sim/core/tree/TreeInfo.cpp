@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include "numerics/DoHolets.h"
+#include "numerics/LinMatr.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/PneumaticHooks.h"
+#include "sim/core/RunFailure.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -27,6 +32,75 @@ void TTreeInfo::SetIntegrBegin(bool v) {
 }
 
 TTreePassHooks TreePassHooks;
+
+// "PS Sim: System matrix of pneumatic system is singular. Interruption"
+constexpr int TextPSMatrixSingular = 92645;
+
+void TTreeInfo::FreeODESolver() {
+  ODESolver.reset();
+  ODEMatrix.reset();
+  ODEVector.clear();
+}
+
+void TTreeInfo::SetODESolver() {
+  FreeODESolver();
+  PSKeepDecomposition = true;
+  const TPneumaticHooks& h = PneumaticHooks;
+  // One set of pneumatic systems: the first tree integrates its lines.
+  if (TTreeInfo* first = GetTreeInfo(1); first && first != this) return;
+  if (CalculationKind != 0 || !h.ODESize || !h.InitODE || !h.ComputeODEEquations) return;
+  const int n = h.ODESize();
+  if (n <= 0) return;
+  const bool packed = h.ProfiledMemory && h.ProfiledMemory();
+  ODEMatrix = std::make_unique<TMatrixProfiled>(n, MatrRPtr(), false, 0.0, packed, 2);
+  ODEMatrix->GetMemProfiles();
+  for (int i = 1; i <= n; ++i)
+    ODEMatrix->IndHorL[i] = ODEMatrix->IndVertU[i] = ODEMatrix->IndHorR[i] = ODEMatrix->IndVertD[i] = i;
+  // The profiles are the equations' own, never taken from the values.
+  ODEMatrix->KeepProfile = true;
+  ODEVector.assign(size_t(n), 0.0);
+  ODESolver = std::make_unique<TODESolver>(n);
+  TODESolver& S = *ODESolver;
+  h.InitODE(S, *ODEMatrix);
+  // Every row reaches the last column whose range starts at or above it.
+  for (int j = 1; j <= n; ++j)
+    for (int r = std::max(ODEMatrix->IndVertU[j], 1); r <= j; ++r)
+      ODEMatrix->IndHorR[r] = std::max(ODEMatrix->IndHorR[r], j);
+  ODEMatrix->SetMatrix(MatrRPtr(), false, false, 2);
+  S.SolverStart();
+  // Force evaluations before the first step read the start state.
+  for (int i = 1; i <= n; ++i) S.pred[i] = S.X[i];
+  S.Time = Time();
+  S.IntegrBegin = IntegrBegin();
+  S.SolverError = h.ODEErrorTolerance ? h.ODEErrorTolerance() : S.SolverError;
+  S.NIterMax = SolverSettings.parkmaxiter;
+  S.NIterMin = SolverSettings.parkminiter;
+  S.NConstStepMin = SolverSettings.parkmaxiterconst;
+  S.MaxStep = 0.01;
+  S.onDoSolution = [this](TODESolver* Sender) { DoPSSolution(*Sender); };
+}
+
+void TTreeInfo::DoPSSolution(TODESolver& S) {
+  const int n = S.NEquations;
+  if (!ODEMatrix || n <= 0) return;
+  const bool rebuild = !PSKeepDecomposition || S.NIter == 1;
+  if (rebuild) ODEMatrix->Is_0();
+  std::fill(ODEVector.begin(), ODEVector.end(), 0.0);
+  const VectRPtr B(ODEVector.data());
+  PneumaticHooks.ComputeODEEquations(S, ODEMatrix->Matrix, B, rebuild);
+  Vec3RPtr b3{};
+  b3[1] = B;
+  int status = 0;
+  ProfileLUSolve(ODEMatrix->Matrix, b3, n, 1, status, ODEMatrix->IndHorL, ODEMatrix->IndVertU, ODEMatrix->IndHorR,
+                 false, rebuild);
+  if (status != 0) {
+    // The state stays as it was: no correction is taken.
+    for (int k = 1; k <= n; ++k) S.DeltaX[k] = 0;
+    RaiseRunError(1000, TextPSMatrixSingular);
+    return;
+  }
+  for (int k = 1; k <= n; ++k) S.DeltaX[k] = -B[k];
+}
 
 void PackFictitiousEntries(VectRPtr v, int sCoorIndex, int NDOF, int Dependent) {
   int w = sCoorIndex;

@@ -22,6 +22,10 @@
 #include "sim/core/tree/ConstraintBlockTable.h"
 #include "sim/core/tree/RangeSpaceArrays.h"
 
+namespace zq::numerics {
+class TMatrixProfiled;
+}
+
 namespace zq::sim {
 
 class TSimSubsystem;
@@ -390,6 +394,21 @@ class TTreeInfo : public TObject {
   // The solver of the tree's first-order equations, integrated in
   // lock-step with the tree (null when the tree has none).
   std::unique_ptr<TODESolver> ODESolver;
+  // The pneumatic equations' matrix and right-hand side (with ODESolver).
+  std::unique_ptr<numerics::TMatrixProfiled> ODEMatrix;
+  std::vector<double> ODEVector;
+  // The pneumatic matrix is built and decomposed only in the first
+  // iteration of a step (set at the run start).
+  bool PSKeepDecomposition = true;
+  // At the run start: the first tree makes the solver of the dynamic
+  // pneumatic lines when the run is a time integration and the pneumatics
+  // have such equations; every other tree has none.
+  void SetODESolver();
+  void FreeODESolver();
+  // The solver's Newton step: assembles the pneumatic equations, solves
+  // them by profile LU and hands the correction -B to the solver; a
+  // singular matrix stops the run (error 1000).
+  void DoPSSolution(TODESolver& Solver);
   // The subsystems' mass matrices are computed with the equations.
   bool fMMCompute = true;
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/core/MainObject.h"
+
 #include "modules/pneumatics/network/tests/PneumaticsTestSupport.h"
 
 namespace zq::modules::pneumatics::testing {
@@ -161,14 +163,31 @@ TEST_F(Line, TurbulentDarcyWeisbachFlowMeetsItsFrictionFactor) {
   EXPECT_NEAR(p1 - p2, L->FDarcy(Re) * rho * 10 * w * w / (2 * D), 1e-3 * (p1 - p2));
 }
 
-TEST_F(Line, OnlyTheDynamicModelIsRefusedAndAThinLinePassesNothing) {
-  for (auto [model, refused] : {std::pair{plmAtlas, false}, std::pair{plmFM, false},
-                                std::pair{plmDarcyWeisbach, false}, std::pair{plmDynamic, true}}) {
-    Make(model, 2, 4, 0.01);
+// Only the Park steps (methods 5 and 8) advance the dynamic lines' solver:
+// under another method a dynamic line refuses the run, naming itself.
+TEST_F(Line, TheDynamicModelNeedsAParkMethodAndAThinLinePassesNothing) {
+  const int method = sim::IntegrationMethod;
+  const struct {
+    TPneumaticLineModel Model;
+    int Method;
+    bool Refused;
+  } cases[] = {{plmAtlas, 0, false},   {plmFM, 1, false},      {plmDarcyWeisbach, 0, false},
+               {plmDynamic, 5, false}, {plmDynamic, 8, false}, {plmDynamic, 0, true},
+               {plmDynamic, 1, true},  {plmDynamic, 7, true}};
+  for (const auto& c : cases) {
+    sim::IntegrationMethod = c.Method;
+    Make(c.Model, 2, 4, 0.01);
     std::vector<std::string> messages;
-    EXPECT_EQ(L->Verify(messages), !refused) << model;
-    EXPECT_EQ(messages.size(), refused ? 1u : 0u) << model;
+    EXPECT_EQ(L->Verify(messages), !c.Refused) << c.Model << " method " << c.Method;
+    ASSERT_EQ(messages.size(), c.Refused ? 1u : 0u) << c.Model << " method " << c.Method;
+    if (c.Refused) EXPECT_NE(messages[0].find("Line1"), std::string::npos) << messages[0];
   }
+  // A thin dynamic line takes part in nothing and is not refused.
+  Make(plmDynamic, 2, 0.1, 0.01);
+  std::vector<std::string> thin;
+  EXPECT_TRUE(L->Verify(thin));
+  sim::IntegrationMethod = method;
+  Make(plmDynamic, 2, 4, 0.01);
   // Under the dynamic model no flow is computed here.
   EXPECT_EQ(Flow(3e5, 1e5), 0);
   // A line of 0.1 mm is disabled: no flow under any static model.

@@ -53,7 +53,8 @@ function fail(msg) { print "FAIL: " msg; bad = 1 }
   next
 }
 /^      air / {
-  a = $2 + 0; c = $9 + 0
+  # "air <kg> kg, change since the first step end <kg> kg"
+  a = $2 + 0; c = $10 + 0
   if (abs(c) > 1e-12 * a) fail(sys " at t = " point ": air changed by " c " of " a)
   next
 }
