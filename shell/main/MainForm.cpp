@@ -403,8 +403,6 @@ void TMainForm::RestoreToolBars() {
     if (b != ToolBarComponents && b->Visible()) right = std::max(right, b->Left() + b->Width());
   if (ToolBarComponents->Left() < right) ToolBarComponents->SetLeft(right);
   ControlBarMain->AdjustHeight();
-  if (const int height = ControlBarMain->FlowBars(ControlBarMain->ClientWidth()); height > 0)
-    ControlBarMain->SetHeight(height);
 }
 
 void TMainForm::SaveToolBars() {
