@@ -639,7 +639,7 @@ TcPlanePointForm::TcPlanePointForm(ui::TComponent* Owner) : TContPlaneForm(Owner
   Panel1 = MakePanel(this, TabSheet2, "Panel1", ui::alTop, 28);
   lbPointBody = MakeLabel(Panel1, "lbPointBody", "Точки (первое тело):", 8, 6, 180);
   ToolBar = Make<ui::TToolBar>(this, Panel1, "ToolBar");
-  ToolBar->SetBounds(190, 2, 140, 24);
+  ToolBar->SetBounds(190, 1, 140, ui::TToolBar::ButtonHeight + 2);
   tbtnAdd = ToolBar->AddButton("tbtnAdd", "+", "Добавить точку [Ctrl + GrayPlus]");
   tbtnAdd->OnClick = [this](TObject* s) { Guarded([&] { btnAddClick(s); }); };
   tbtnDelete = ToolBar->AddButton("tbtnDelete", "-", "Удалить выделенную точку  [Ctrl + GrayMinus]");

@@ -1,5 +1,6 @@
 #include "forms/forces/AFrcForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,7 @@ TAFrcForm::TAFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etA
   const int row = 22 + 6 * 26 + 26;
   btnVisualize = MakeSpeedButton(this, PanelFrc, "btnVisualize", "~", "Отобразить в виде графиков", 6, row);
   btnVisualize->OnClick = [this](TObject* s) { Guarded([&] { btnVisualizeClick(s); }); };
+  PanelFrc->SetHeight(std::max(PanelFrc->Height(), btnVisualize->Top() + btnVisualize->Height() + 2));
   MakeLabel(this, PanelFrc, "Label2", "T=", 40, row + 4, 20);
   edT = controls::MakeCaptioned<ui::TEdit>(this, PanelFrc, "edT", "", "Максимальное время (c) для графиков", 60, row,
                                             70, 22);

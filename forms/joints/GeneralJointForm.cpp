@@ -62,7 +62,8 @@ TGeneralJointForm::TGeneralJointForm(ui::TComponent* Owner) : TDataListForm(Owne
   cbETTypeEx->SetName("cbETTypeEx");
   cbETTypeEx->SetParent(PanelForName);
   cbETTypeEx->SetStyle(ui::csDropDownList);
-  cbETTypeEx->SetBounds(58, 6, 150, 22);
+  // Wide enough for the longest kind's name beside its picture.
+  cbETTypeEx->SetBounds(58, 6, 184, 22);
   cbETTypeEx->SetHint("Выбор типа элементарного преобразвоания (ЭП)");
   cbETTypeEx->ShowHint = true;
   cbETTypeEx->HelpContext = HelpGeneralJoint;
@@ -76,7 +77,7 @@ TGeneralJointForm::TGeneralJointForm(ui::TComponent* Owner) : TDataListForm(Owne
   chkEnabled->SetCaption("включено");
   chkEnabled->SetHint("Включение/Выключение ЭП");
   chkEnabled->ShowHint = true;
-  chkEnabled->SetBounds(214, 8, 80, 18);
+  chkEnabled->SetBounds(248, 8, 80, 18);
   chkEnabled->HelpContext = HelpGeneralJoint;
   chkEnabled->OnClick = [this](TObject* s) { Guarded([&] { chkEnabledClick(s); }); };
 

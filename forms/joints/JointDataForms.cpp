@@ -628,7 +628,9 @@ TFictJointForm::TFictJointForm(ui::TComponent* Owner) : TJointSimpleForm(Owner) 
     if (i < 3) s->SetHint(base::LocalisedStrings(648));
     if (i == 3) s->SetHint(base::LocalisedStrings(649));
     s->ShowHint = true;
-    s->SetBounds(i == 3 ? 110 : 20 + 90 * (i < 3 ? i : i - 4), i < 3 ? 42 : i == 3 ? 70 : 18, 86, 21);
+    // Wide enough for a signed value with all its decimals beside the
+    // spin buttons.
+    s->SetBounds(i == 3 ? 110 : 20 + 102 * (i < 3 ? i : i - 4), i < 3 ? 42 : i == 3 ? 70 : 18, 98, 21);
     WireSpinEdit(s, i == 3);
     *spins[i] = s;
   }

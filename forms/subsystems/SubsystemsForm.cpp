@@ -2,6 +2,8 @@
 
 #include "forms/subsystems/SubsystemsForm.h"
 
+#include <algorithm>
+
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
 #include "forms/EditorHost.h"
@@ -51,6 +53,10 @@ TSubsystemsForm::TSubsystemsForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   for (int i = 0; i < 5; ++i) cbSSType->AddItem(base::LocalisedStrings(KindTexts[i]), KindImages[i]);
   cbSSType->OnChange = [this](TObject* s) { Guarded([&] { cbSSTypeChange(s); }); };
   WireComboBox(cbSSType);
+  // The name row holds the kind's row below it; the header grows as much.
+  const int grown = std::max(0, cbSSType->Top() + cbSSType->Height() + 4 - PanelForName->Height());
+  PanelHeader->SetHeight(PanelHeader->Height() + grown);
+  PanelForName->SetHeight(PanelForName->Height() + grown);
 
   // FormCreate
   boolElementTypeSetting = false;

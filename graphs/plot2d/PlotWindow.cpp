@@ -99,7 +99,8 @@ TPlotWindow::TPlotWindow(TComponent* Owner) : TGraphWindow(Owner) {
   btnForControl = new TButton(this);
   btnForControl->SetName("btnForControl");
   btnForControl->SetParent(ZQPanel1);
-  btnForControl->SetBounds(-100, -100, 20, 20);
+  // Holds the focus for the plot's keys; it takes no room.
+  btnForControl->SetBounds(0, 0, 0, 0);
   // The right-hand panel: inspector, curve list, Accept and Cancel.
   PanelForTools = new TPanel(this);
   PanelForTools->SetName("PanelForTools");

@@ -223,7 +223,10 @@ void TLabel::AdjustBounds() {
     h = std::max(fm.height(), r.height());
   } else {
     QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), 0, l->text());
-    w = l->text().isEmpty() ? 0 : r.width() + 1;
+    // A line's trailing blanks take room as well.
+    int widest = r.width();
+    for (QString line : l->text().split(u'\n')) widest = std::max(widest, fm.horizontalAdvance(line.remove(u'\r')));
+    w = l->text().isEmpty() ? 0 : widest + 1;
     h = std::max(fm.height(), r.height());
   }
   int left = Left();
@@ -910,10 +913,28 @@ void TRadioGroup::Arrange() {
   const int rows = (int(fButtons.size()) + cols - 1) / cols;
   const int top = QFontMetrics(Widget()->font()).height() + 2;
   const int h = std::max(1, Height() - top - 4);
-  const int w = std::max(1, (Width() - 16) / cols);
+  // Columns share the width evenly; where a column's widest caption needs
+  // more than its share and the captions fit side by side, each column gets
+  // its captions' width and an even part of the room left.
+  const int room = std::max(1, Width() - 16);
+  std::vector<int> need(size_t(cols), 0);
+  for (size_t i = 0; i < fButtons.size(); ++i)
+    need[size_t(int(i) / rows)] = std::max(need[size_t(int(i) / rows)], fButtons[i]->ContentMinWidth());
+  int total = 0;
+  bool uneven = false;
+  for (int n : need) {
+    total += n;
+    uneven = uneven || n > room / cols;
+  }
+  std::vector<int> left(size_t(cols) + 1, 8);
+  for (int c = 0; c < cols; ++c) {
+    const int w = uneven && total <= room ? need[size_t(c)] + (room - total) / cols : room / cols;
+    left[size_t(c) + 1] = left[size_t(c)] + std::max(1, w);
+  }
   for (size_t i = 0; i < fButtons.size(); ++i) {
     int col = int(i) / rows, row = int(i) % rows;
-    fButtons[i]->PlaceWidget(8 + col * w, top + row * h / rows, w, std::max(17, h / rows));
+    fButtons[i]->PlaceWidget(left[size_t(col)], top + row * h / rows, left[size_t(col) + 1] - left[size_t(col)],
+                             std::max(17, h / rows));
   }
 }
 

@@ -149,6 +149,35 @@ void TControlBar::AddBar(TToolBar* Bar) {
   AdjustHeight();
 }
 
+int TControlBar::FlowBars(int Width) {
+  std::vector<TToolBar*> bars;
+  for (TToolBar* b : fBars)
+    if (b->Visible()) bars.push_back(b);
+  if (bars.empty()) return 0;
+  const bool overflow =
+      std::any_of(bars.begin(), bars.end(), [Width](TToolBar* b) { return b->Left() + b->Width() > Width; });
+  if (overflow && Width > 0) {
+    std::stable_sort(bars.begin(), bars.end(), [](TToolBar* a, TToolBar* b) {
+      return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+    });
+    int x = 0, y = 0, rowHeight = 0;
+    for (TToolBar* b : bars) {
+      if (x > 0 && x + b->Width() > Width) {
+        x = 0;
+        y += rowHeight;
+        rowHeight = 0;
+      }
+      b->SetLeft(x);
+      b->SetTop(y);
+      x += b->Width() + 2;
+      rowHeight = std::max(rowHeight, b->Height());
+    }
+  }
+  int bottom = 0;
+  for (TToolBar* b : bars) bottom = std::max(bottom, b->Top() + b->Height());
+  return bottom + 2;
+}
+
 void TControlBar::AdjustHeight() {
   int bottom = 0;
   for (TToolBar* b : fBars)

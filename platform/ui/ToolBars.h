@@ -86,6 +86,11 @@ class TControlBar : public TPanel {
   TToolBar* Bars(int Index) const { return fBars.at(size_t(Index)); }
   // Height enough for the lowest visible bar.
   void AdjustHeight();
+  // Where the visible bars do not all fit Width, places them in rows in
+  // their order (row by row, left to right), each row as high as its
+  // highest bar; bars that fit keep their places. Returns the height the
+  // bars take (0 without visible bars).
+  int FlowBars(int Width);
 
  private:
   std::vector<TToolBar*> fBars;

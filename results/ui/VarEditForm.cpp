@@ -140,7 +140,7 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   HelpContext = 2204;
   SetBorderStyle(bsDialog);
   Position = poScreenCenter;
-  SetClientSize(360, 330);
+  SetClientSize(410, 330);
 
   pMainPanel = Make<TPanel>(this, this, "pMainPanel");
   pMainPanel->SetAlign(alTop);
@@ -160,11 +160,11 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   btnCancel->SetCaption("Отменить");
   btnCancel->ModalResult = mrCancel;
   btnCancel->Cancel = true;
-  btnCancel->SetBounds(268, 4, 84, 25);
+  btnCancel->SetBounds(318, 4, 84, 25);
   btnOK = Make<TButton>(this, Panel1, "btnOK");
   btnOK->SetCaption("Применить");
   btnOK->SetDefault(true);
-  btnOK->SetBounds(176, 4, 84, 25);
+  btnOK->SetBounds(226, 4, 84, 25);
   btnOK->OnClick = [this](TObject*) { btnOKClick(); };
   btnEdit = Make<TButton>(this, Panel1, "btnEdit");
   btnEdit->SetCaption("Редактир.");
@@ -178,15 +178,15 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   tsGeneralSettings = pcVarProperties->AddPage("Общие настройки");
   tsGeneralSettings->SetName("tsGeneralSettings");
   gbIdentificator = Make<TGroupBox>(this, tsGeneralSettings, "gbIdentificator");
-  gbIdentificator->SetBounds(4, 4, 340, 74);
+  gbIdentificator->SetBounds(4, 4, 390, 74);
   lbIdentifier = MakeLabel(this, gbIdentificator, "lbIdentifier", "Имя:", 8, 20);
   edIdentifier = Make<TEdit>(this, gbIdentificator, "edIdentifier");
-  edIdentifier->SetBounds(96, 16, 236, 21);
+  edIdentifier->SetBounds(96, 16, 286, 21);
   edIdentifier->ShowHint = true;
   edIdentifier->OnChange = [this](TObject*) { edIdentifier->SetHint(edIdentifier->Caption()); };
   lbComment = MakeLabel(this, gbIdentificator, "lbComment", "Комментарий:", 8, 46);
   edComment = Make<TEdit>(this, gbIdentificator, "edComment");
-  edComment->SetBounds(96, 42, 236, 21);
+  edComment->SetBounds(96, 42, 286, 21);
   edComment->ShowHint = true;
   edComment->OnChange = [this](TObject*) { edComment->SetHint(edComment->Caption()); };
 
@@ -209,7 +209,8 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   lLineStyle = MakeLabel(this, tsGeneralSettings, "lLineStyle", "Тип линии:", 8, 142);
   cbLineStyle = Make<TComboBox>(this, tsGeneralSettings, "cbLineStyle");
   cbLineStyle->SetStyle(csDropDownList);
-  cbLineStyle->SetBounds(120, 138, 224, 21);
+  // Wide enough for the longest style's name.
+  cbLineStyle->SetBounds(120, 138, 274, 21);
   for (const char* s : {"Сплошная линия", "Пунктирная линия (штрихи)", "Пунктирная линия (точки)",
                         "Пунктирная линия (штрихи-точки)", "Пунктирная линия (штрихи-точки-точки)"})
     cbLineStyle->Items().Add(s);
@@ -230,7 +231,7 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   ts2DPlots->SetName("ts2DPlots");
   gbKeepResults = Make<TGroupBox>(this, ts2DPlots, "gbKeepResults");
   gbKeepResults->SetCaption("Запись истории изменения во времени");
-  gbKeepResults->SetBounds(4, 4, 340, 120);
+  gbKeepResults->SetBounds(4, 4, 390, 120);
   cbMemorize = MakeCheck(this, gbKeepResults, "cbMemorize", "Запомнить", 8, 18, 120);
   cbMemorize->OnClick = [this](TObject*) { cbMemorizeClick(); };
   rgPlaceToKeep = Make<TRadioGroup>(this, gbKeepResults, "rgPlaceToKeep");
@@ -253,7 +254,7 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   cbHistogramMode = MakeCheck(this, ts2DPlots, "cbHistogramMode", "Режим гистограммы", 8, 130, 200);
   gbStoredOutputFormat = Make<TGroupBox>(this, ts2DPlots, "gbStoredOutputFormat");
   gbStoredOutputFormat->SetCaption("Формат вывода сохр. данных");
-  gbStoredOutputFormat->SetBounds(4, 152, 340, 110);
+  gbStoredOutputFormat->SetBounds(4, 152, 390, 110);
   gbStoredOutputFormat->SetVisible(false);
   gbFunctionals = Make<TGroupBox>(this, gbStoredOutputFormat, "gbFunctionals");
   gbFunctionals->SetCaption("Функционалы");

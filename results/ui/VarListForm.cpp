@@ -287,7 +287,8 @@ TVarListForm::TVarListForm(TComponent* Owner) : TForm(Owner) {
   tbShowAdditionalPanel = ToolBar->AddToolButton("tbShowAdditionalPanel", "Показать/скрыть настройки обработки", tbsCheck);
   tbShowAdditionalPanel->SetCaption("…");
   tbShowAdditionalPanel->OnClick = [this](TObject*) { btnShowAdditionalPanelClick(); };
-  ToolBar->SetButtonSize(72, 24);
+  // Square buttons; a caption widens its button to its own width.
+  ToolBar->SetButtonSize(24, 24);
 
   PanelTGRFileName = new TPanel(this);
   PanelTGRFileName->SetName("PanelTGRFileName");

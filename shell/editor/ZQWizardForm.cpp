@@ -210,44 +210,6 @@ void TZQWizardForm::SetObjectName(const std::string& Value) {
   TWizardForm::SetObjectName(base::LocalisedStrings(441) + " Lumen - " + Value);
 }
 
-namespace {
-
-// Places the visible bars of a control bar that do not all fit its width
-// in rows, in their order (row by row, left to right), each row as high as
-// its highest bar; bars that fit keep their places. Returns the height the
-// bars take (0 without visible bars).
-int FlowToolBars(ui::TControlBar& Bars, int Width) {
-  std::vector<ui::TToolBar*> bars;
-  for (int i = 0; i < Bars.BarCount(); ++i)
-    if (Bars.Bars(i)->Visible()) bars.push_back(Bars.Bars(i));
-  if (bars.empty()) return 0;
-  const bool overflow = std::any_of(bars.begin(), bars.end(), [Width](ui::TToolBar* b) {
-    return b->Left() + b->Width() > Width;
-  });
-  if (overflow && Width > 0) {
-    std::stable_sort(bars.begin(), bars.end(), [](ui::TToolBar* a, ui::TToolBar* b) {
-      return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
-    });
-    int x = 0, y = 0, rowHeight = 0;
-    for (ui::TToolBar* b : bars) {
-      if (x > 0 && x + b->Width() > Width) {
-        x = 0;
-        y += rowHeight;
-        rowHeight = 0;
-      }
-      b->SetLeft(x);
-      b->SetTop(y);
-      x += b->Width() + 2;
-      rowHeight = std::max(rowHeight, b->Height());
-    }
-  }
-  int bottom = 0;
-  for (ui::TToolBar* b : bars) bottom = std::max(bottom, b->Top() + b->Height());
-  return bottom + 2;
-}
-
-}  // namespace
-
 void TZQWizardForm::HostMainWindow(const ui::TMainMenu& Source, ui::TControlBar* Bars) {
   if (!MainMenu) {
     MainMenu = new ui::TMainMenu(this);
@@ -273,10 +235,10 @@ void TZQWizardForm::HostMainWindow(const ui::TMainMenu& Source, ui::TControlBar*
   // into the next.
   PanelForToolBars->OnResize = [this, Bars](TObject*) {
     if (Bars->Parent() != PanelForToolBars) return;
-    const int height = FlowToolBars(*Bars, PanelForToolBars->ClientWidth());
+    const int height = Bars->FlowBars(PanelForToolBars->ClientWidth());
     if (height > 0 && height != PanelForToolBars->Height()) PanelForToolBars->SetHeight(height);
   };
-  const int height = FlowToolBars(*Bars, PanelForToolBars->ClientWidth());
+  const int height = Bars->FlowBars(PanelForToolBars->ClientWidth());
   if (height > 0) PanelForToolBars->SetHeight(height);
 }
 

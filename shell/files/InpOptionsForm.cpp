@@ -390,6 +390,7 @@ void TInpOptionsForm::BuildPages() {
   chkModelFiles = check(group, "chkModelFiles", "Файлы модели", 20, {});
   chkComputerInfo = check(group, "chkComputerInfo", "Информация о компьютере", 44, {});
   chkUserInfo = check(group, "chkUserInfo", "Информация о пользователе", 68, {});
+  for (ui::TCheckBox* c : {chkModelFiles, chkComputerInfo, chkUserInfo}) c->SetWidth(group->Width() - 16);
 
   btnAccept = new ui::TButton(this);
   btnAccept->SetName("btnAccept");

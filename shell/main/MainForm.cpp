@@ -201,6 +201,8 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
       left += b->Width() + 2;
     }
     ControlBarMain->AdjustHeight();
+    if (const int height = ControlBarMain->FlowBars(ControlBarMain->ClientWidth()); height > 0)
+      ControlBarMain->SetHeight(height);
   }
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
@@ -345,6 +347,13 @@ void TMainForm::BuildToolBars() {
   tbtnToInputMode = ToolBarSimulationProcess->AddButton("tbtnToInputMode", "Input");
   for (ui::TToolBar* b : tbList) ControlBarMain->AddBar(b);
   ToolBarComponentTool->SetVisible(false);
+  // The bars keep to the window's width: a row that does not fit flows on
+  // into the next (not while the editor hosts them).
+  ControlBarMain->OnResize = [this](TObject*) {
+    if (ControlBarMain->Parent() != this) return;
+    const int height = ControlBarMain->FlowBars(ControlBarMain->ClientWidth());
+    if (height > 0 && height != ControlBarMain->Height()) ControlBarMain->SetHeight(height);
+  };
   tbtnEquations->SetEnabled(false);
   tbtnCompile->SetEnabled(false);
   tbtnUnDo->SetEnabled(false);
@@ -586,6 +595,8 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   // The tool bars come home before the editor goes.
   ControlBarMain->SetParent(this);
   ControlBarMain->SetAlign(ui::alTop);
+  if (const int height = ControlBarMain->FlowBars(ControlBarMain->ClientWidth()); height > 0)
+    ControlBarMain->SetHeight(height);
   fCadWizard = nullptr;
   if (model::WizardFormList.IndexOf(wizard) >= 0) {
     // Still open (closed by the host): the model goes with the main window.

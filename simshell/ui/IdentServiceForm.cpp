@@ -1,5 +1,6 @@
 #include "simshell/ui/IdentServiceForm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/FileDialogs.h"
@@ -130,7 +131,8 @@ TIdentServiceForm::TIdentServiceForm(TComponent* Owner) : TForm(Owner) {
   ceSubsystem = new TComboEdit(this);
   ceSubsystem->SetName("ceSubsystem");
   ceSubsystem->SetParent(PanelIdenTools);
-  ceSubsystem->SetBounds(96, 3, 300, 22);
+  // To the panel's right edge, growing with it.
+  ceSubsystem->SetBounds(96, 3, std::max(60, PanelIdenTools->ClientWidth() - 100), 22);
   ceSubsystem->SetAnchors({akLeft, akTop, akRight});
   ceSubsystem->ShowHint = true;
   ceSubsystem->SetReadOnly(true);

@@ -49,11 +49,11 @@ TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetBorderStyle(ui::bsDialog);
   SetFormStyle(ui::fsStayOnTop);
   Position = ui::poOwnerFormCenter;
-  SetClientSize(380, 372);
+  SetClientSize(408, 372);
   PageControl1 = new ui::TPageControl(this);
   PageControl1->SetName("PageControl1");
   PageControl1->SetParent(this);
-  PageControl1->SetBounds(4, 4, 372, 326);
+  PageControl1->SetBounds(4, 4, 400, 326);
   tsScale = PageControl1->AddPage("Масштаб");
   tsScale->SetName("tsScale");
   tsShape = PageControl1->AddPage("Размер");
@@ -62,7 +62,7 @@ TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   auto* note = new ui::TLabel(this);
   note->SetParent(tsScale);
   note->SetCaption("Масштаб: единиц измерения на один характерный размер (1х.р.)");
-  note->SetBounds(8, 6, 356, 18);
+  note->SetBounds(8, 6, 384, 18);
   struct TRow {
     const char* Edit;
     const char* Hint;
@@ -78,11 +78,11 @@ TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   auto* kinematic = new ui::TGroupBox(this);
   kinematic->SetParent(tsScale);
   kinematic->SetCaption("Кинематические векторы");
-  kinematic->SetBounds(6, 28, 356, 180);
+  kinematic->SetBounds(6, 28, 384, 180);
   auto* forces = new ui::TGroupBox(this);
   forces->SetParent(tsScale);
   forces->SetCaption("Силы");
-  forces->SetBounds(6, 212, 356, 80);
+  forces->SetBounds(6, 212, 384, 80);
   for (int k = 1; k <= 7; ++k) {
     const TRow& r = rows[k - 1];
     ui::TWinControl* box = k <= 5 ? static_cast<ui::TWinControl*>(kinematic) : forces;
@@ -107,7 +107,7 @@ TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
     s->SetMin(-50);
     s->SetMax(50);
     s->SetPosition(0);
-    s->SetBounds(264, top, 86, 24);
+    s->SetBounds(264, top, 114, 24);
     s->OnChange = [this, k](TObject*) { sliderVChanged(k); };
     fEdits[size_t(k - 1)] = e;
     fSliders[size_t(k - 1)] = s;
@@ -120,7 +120,7 @@ TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   auto* shape = new ui::TGroupBox(this);
   shape->SetParent(tsShape);
   shape->SetCaption("Данные в долях характерного размера");
-  shape->SetBounds(6, 8, 356, 130);
+  shape->SetBounds(6, 8, 384, 130);
   auto spin = [this, shape](const char* Name, const char* Caption, int Top) {
     auto* label = new ui::TLabel(this);
     label->SetParent(shape);
@@ -148,11 +148,11 @@ TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   TrackBarArrow->SetMin(-50);
   TrackBarArrow->SetMax(50);
   TrackBarArrow->SetPosition(0);
-  TrackBarArrow->SetBounds(12, 150, 344, 28);
+  TrackBarArrow->SetBounds(12, 150, 372, 28);
   TrackBarArrow->OnChange = [this](TObject*) { TrackBarArrowChange(); };
 
-  btnCancel = DialogButton(*this, "btnCancel", "Закрыть", ui::mrCancel, 292, 338);
-  btnAccept = DialogButton(*this, "btnAccept", "Применить", ui::mrNone, 206, 338);
+  btnCancel = DialogButton(*this, "btnCancel", "Закрыть", ui::mrCancel, 320, 338);
+  btnAccept = DialogButton(*this, "btnAccept", "Применить", ui::mrNone, 234, 338);
   btnAccept->Default = true;
   btnAccept->OnClick = [this](TObject*) { btnAcceptClick(); };
   PageControl1->SetActivePageIndex(0);

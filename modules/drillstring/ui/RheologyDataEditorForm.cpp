@@ -47,10 +47,10 @@ TRheologyDataEditorForm::TRheologyDataEditorForm(ui::TComponent* Owner) : ui::TF
   pBottom = Make<ui::TPanel>(this, this, "pBottom", 0, 480, 760, 40);
   pBottom->SetAlign(ui::alBottom);
   btnOK = Make<ui::TButton>(this, pBottom, "btnOK", 590, 7, 75, 26);
-  btnOK->SetCaption("OK");
+  btnOK->SetCaption(base::LocalisedStrings(170192));
   btnOK->ModalResult = ui::mrOk;
   btnCancel = Make<ui::TButton>(this, pBottom, "btnCancel", 675, 7, 75, 26);
-  btnCancel->SetCaption("Отменить");
+  btnCancel->SetCaption(base::LocalisedStrings(170193));
   btnCancel->ModalResult = ui::mrCancel;
   btnCancel->Cancel = true;
 

@@ -441,5 +441,14 @@ TEST_F(FluidEditors, RheologyTableSettingsAndCoefficientEntries) {
   EXPECT_EQ(form.sgCoeffs->Col(), 1);
 }
 
+// The dialog buttons read as every other dialog of the program does, in
+// the interface's language.
+TEST_F(FluidEditors, BothEditorsNameTheirButtonsFromTheStringFile) {
+  TPVTDataEditorForm pvt(nullptr);
+  TRheologyDataEditorForm rheology(nullptr);
+  for (ui::TButton* b : {pvt.btnOK, rheology.btnOK}) EXPECT_EQ(b->Caption(), "OK");
+  for (ui::TButton* b : {pvt.btnCancel, rheology.btnCancel}) EXPECT_EQ(b->Caption(), "Cancel");
+}
+
 }  // namespace
 }  // namespace zq::modules::drillstring
