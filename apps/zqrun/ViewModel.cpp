@@ -91,7 +91,10 @@ bool WriteWindowPicture(views::TAnimationWindow& Window, const std::string& File
   ui::TBitmap frame;
   if (Window.PaintBox->GrabFrame(frame) && Window.Widget()->grab().save(QString::fromStdString(File), "PNG"))
     return true;
-  std::cerr << "zqrun: the picture " << File << " cannot be written\n";
+  std::cerr << "zqrun: the picture " << File << " cannot be written";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) std::cerr << " (DISPLAY is not set: the 3D view draws through an X server, e.g. xvfb-run)";
+  std::cerr << "\n";
   return false;
 }
 
@@ -103,6 +106,10 @@ bool DisplayOrOffscreen(const std::string& PictureFile, const std::string& What)
     return false;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Nobody can answer a dialog without a display: the program's messages are
+  // logged (a view that cannot draw says so and writes no picture) instead
+  // of waiting for ever on a window no one sees.
+  base::BatchMode = true;
   return true;
 }
 

@@ -14,8 +14,8 @@ namespace zq::apps {
 // or the file cannot be written.
 bool WriteWindowPicture(views::TAnimationWindow& Window, const std::string& File);
 
-// Without a display a window that writes its picture runs offscreen (true);
-// one to look at cannot be shown: false, saying so ("the <What> cannot be
+// Without a display a window that writes its picture runs offscreen and
+// unattended, its messages logged (true); one to look at cannot be shown: false, saying so ("the <What> cannot be
 // shown").
 bool DisplayOrOffscreen(const std::string& PictureFile, const std::string& What);
 
