@@ -77,6 +77,22 @@ ui::TPanel* NewPanel(ui::TComponent* Owner, ui::TWinControl* Parent, const char*
   return p;
 }
 
+// The OK and Cancel buttons of a dialog on its bottom panel (40 px high): OK
+// is the default button and runs OKClick, Cancel closes with mrCancel.
+ui::TPanel* DialogButtons(ui::TForm* Form, ui::TButton*& OK, ui::TButton*& Cancel, std::function<void()> OKClick) {
+  ui::TPanel* panel = NewPanel(Form, Form, "PanelBottom", ui::alBottom);
+  panel->SetHeight(40);
+  OK = Placed<ui::TButton>(Form, panel, "btnOK", 282, 7, 90, 26);
+  OK->SetCaption("OK");
+  OK->SetDefault(true);
+  OK->OnClick = [OKClick](TObject*) { OKClick(); };
+  Cancel = Placed<ui::TButton>(Form, panel, "btnCancel", 376, 7, 90, 26);
+  Cancel->SetCaption("Отменить");
+  Cancel->Cancel = true;
+  Cancel->ModalResult = ui::mrCancel;
+  return panel;
+}
+
 ui::TMenuItem* Item(ui::TComponent* Owner, ui::TMenuItem* Parent, const char* Name, const std::string& Caption,
                     ui::TNotifyEvent Click = {}) {
   auto* m = new ui::TMenuItem(Owner);
@@ -758,16 +774,7 @@ TSimulinkIdentifierForm::TSimulinkIdentifierForm(ui::TComponent* Owner) : ui::TF
   SetCaption("Выходные величины");
   Position = ui::poScreenCenter;
   SetClientSize(470, 330);
-  PanelBottom = NewPanel(this, this, "PanelBottom", ui::alBottom);
-  PanelBottom->SetHeight(40);
-  btnOK = Placed<ui::TButton>(this, PanelBottom, "btnOK", 282, 7, 90, 26);
-  btnOK->SetCaption("OK");
-  btnOK->SetDefault(true);
-  btnOK->OnClick = [this](TObject*) { btnOKClick(); };
-  btnCancel = Placed<ui::TButton>(this, PanelBottom, "btnCancel", 376, 7, 90, 26);
-  btnCancel->SetCaption("Отменить");
-  btnCancel->Cancel = true;
-  btnCancel->ModalResult = ui::mrCancel;
+  PanelBottom = DialogButtons(this, btnOK, btnCancel, [this] { btnOKClick(); });
   PanelMain = NewPanel(this, this, "PanelMain", ui::alClient);
   lbIdentifier = WrappedLabel(this, PanelMain, "lbIdentifier", 8, 8, 454, 34,
                        "Назначать значение выходной величины внешней библиотеки следующему параметру ZQ модели:");
@@ -841,16 +848,7 @@ TSimulinkParIdentifierForm::TSimulinkParIdentifierForm(ui::TComponent* Owner) : 
   SetCaption("Параметр внешней библиотеки");
   Position = ui::poScreenCenter;
   SetClientSize(470, 230);
-  PanelBottom = NewPanel(this, this, "PanelBottom", ui::alBottom);
-  PanelBottom->SetHeight(40);
-  btnOK = Placed<ui::TButton>(this, PanelBottom, "btnOK", 282, 7, 90, 26);
-  btnOK->SetCaption("OK");
-  btnOK->SetDefault(true);
-  btnOK->OnClick = [this](TObject*) { btnOKClick(); };
-  btnCancel = Placed<ui::TButton>(this, PanelBottom, "btnCancel", 376, 7, 90, 26);
-  btnCancel->SetCaption("Отменить");
-  btnCancel->Cancel = true;
-  btnCancel->ModalResult = ui::mrCancel;
+  PanelBottom = DialogButtons(this, btnOK, btnCancel, [this] { btnOKClick(); });
   rgKind = Placed<ui::TRadioGroup>(this, this, "rgKind", 8, 8, 454, 76);
   rgKind->SetCaption("Назначить...");
   rgKind->Items().Add("число");
