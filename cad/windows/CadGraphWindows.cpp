@@ -515,7 +515,7 @@ TZQCadGraphs* NewCadGraphWindow(TCadWizardForm& Wizard) {
     w->OnDestroyWindow = [previous](TObject* Sender) {
       if (previous) previous(Sender);
       if (shell::MainForm && shell::MainForm->dmInputForm)
-        shell::MainForm->dmInputForm->OnDestroyWindow(static_cast<ui::TCustomForm*>(static_cast<TZQCadGraphs*>(Sender)));
+        shell::MainForm->dmInputForm->OnDestroyWindow(static_cast<ui::TCustomForm*>(Sender));
     };
   }
   return w;
