@@ -3,13 +3,16 @@
 // their colours and visibility), the model its name and the spring and
 // damper elements the curves of their property files.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include "base/ReadUtil.h"
+#include "curves/CurveKinds.h"
 #include "expr/ExpressionText.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
@@ -383,6 +386,67 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
         rec->GeWidth = v + "*" + L;
       }
     });
+  } else if (kind == "extrusion" || kind == "revolution") {
+    // A user-drawn profile swept along a straight axis (extrusion) or
+    // turned about the marker's z axis (revolution: the axis is a circle
+    // of negligible radius in the element's x-z plane).
+    const bool revolution = kind == "revolution";
+    e = make(TGrElementKind::PROFILED);
+    auto* rec = std::get_if<graphics::IprfRec>(&e->inpelem);
+    rec->ProfileType = graphics::ptUser2D;
+    if (revolution) {
+      rec->AxisType = graphics::atParametric;
+      rec->ParamAxis[0] = "1.0e-10*cos(p)";
+      rec->ParamAxis[2] = "1.0e-10*sin(p)";
+    }
+    numerics::TVector3 reference{0.0};
+    double shift = 0;
+    forEach([&](const std::string& k, const std::string& v, std::string& r) {
+      if (k == "reference_marker") {
+        marker = markerOf(v);
+        if (marker) reference = marker->Value();
+      } else if (k == "points_for_profile") {
+        std::vector<double> d;
+        r = ReadNumberList(r, d, v, false);
+        const size_t n = d.size() / 3;
+        // Which coordinate the points of a revolution profile share: x (1),
+        // else y (2), else z (3).
+        int plane = 3;
+        if (revolution) {
+          double sx = 0, sy = 0;
+          for (size_t i = 0; i < n; ++i) sx += std::fabs(d[3 * i]), sy += std::fabs(d[3 * i + 1]);
+          plane = sx < 1e-12 ? 1 : sy < 1e-12 ? 2 : 3;
+        }
+        auto* contour = new curves::TCustomContinuum;
+        for (size_t i = 0; i < n; ++i) {
+          const double x = d[3 * i] * lf, y = d[3 * i + 1] * lf, z = d[3 * i + 2] * lf;
+          if (!revolution) contour->Add(new curves::TLine(x, y));
+          else if (plane == 2) contour->Add(new curves::TLine(-z, -x));
+          else contour->Add(new curves::TLine(-z, y));
+        }
+        rec->Plot->Add(contour);
+        if (!revolution && d.size() >= 3) shift = d[2] * lf;
+      } else if (k == "length_along_z_axis" && !revolution) {
+        rec->AxisScaleX = Number(v) * lf;
+        shift += rec->AxisScaleX / 2;
+      } else if (k == "angle_extent" && revolution) {
+        rec->ParAxisPmax = Number(v) * std::numbers::pi / 180;
+      } else if (k == "number_of_sides" && revolution) {
+        // Twice the sides, held within what a count can be (the mesh
+        // builder refuses counts past its own limit).
+        const double sides = 2 * std::round(Number(v));
+        rec->AxisDiscret = std::isfinite(sides) ? int32_t(std::clamp(sides, -1e9, 1e9)) : 0;
+      }
+    });
+    if (marker) {
+      numerics::TMatrix3 r0;
+      r0.is_rot3(1, -std::numbers::pi / 2, 0, revolution ? 0 : -std::numbers::pi / 2);
+      const numerics::TMatrix3 turn = marker->Orientation * r0;
+      e->ElementPosition->SetOrientation(turn);
+      if (!revolution) reference = reference + turn * numerics::TVector3{shift, 0.0, 0.0};
+    }
+    e->SetPosition(reference);
+    for (int i = 1; i <= 3; ++i) e->ElementPosition->ro1[i] = General(reference[i], 12);
   } else if (kind == "outline") {
     e = make(TGrElementKind::POLYGON);
     auto* rec = std::get_if<graphics::IPolyRec>(&e->inpelem);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <string>
@@ -265,6 +266,80 @@ TEST_F(AdamsCommands, NegativeHeightsShiftAlongTheMarkersAxis) {
   ASSERT_NE(circle, nullptr);
   EXPECT_EQ(circle->a, "(30)*0.001");
   EXPECT_EQ(circle->fill, 0);
+}
+
+// Extrusions sweep their profile along the marker's z axis from the first
+// point's z; revolutions turn theirs about the marker's z axis.
+TEST_F(AdamsCommands, ExtrusionsAndRevolutionsAroundTheirMarkers) {
+  const std::string rectangle = "0, 0, 10, 100, 0, 10, 100, 50, 10, 0, 50, 10, 0, 0, 10";
+  Convert(kDataset,
+          "header\n"
+          "geometry create shape extrusion &\n   extrusion_name = .fixture.part_2.bar &\n"
+          "   reference_marker = .fixture.part_2.corner &\n   points_for_profile = " + rectangle + " &\n"
+          "   length_along_z_axis = 30\n"
+          "geometry create shape extrusion &\n   reference_marker = .fixture.part_2.axis &\n"
+          "   points_for_profile = " + rectangle + " &\n   length_along_z_axis = 30\n"
+          "geometry create shape revolution &\n   reference_marker = .fixture.part_2.corner &\n"
+          "   angle_extent = 360 &\n   number_of_sides = 12 &\n"
+          "   points_for_profile = 0, 20, 0, 0, 40, 0, 0, 40, 30, 0, 20, 30, 0, 20, 0\n"
+          "geometry create shape revolution &\n   reference_marker = .fixture.part_2.corner &\n"
+          "   angle_extent = 360 &\n   number_of_sides = 12 &\n"
+          "   points_for_profile = 20, 0, 0, 40, 0, 0, 40, 0, 30, 20, 0, 30, 20, 0, 0\n");
+  TGraphicObject* go = Picture("part_2");
+  ASSERT_NE(go, nullptr);
+  ASSERT_EQ(go->GEList.Count(), 4);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(go->GEList[i]->GrElementType(), TGrElementKind::PROFILED) << i;
+
+  // On the corner marker (1, 2, 3) m with the part's axes: the prism spans
+  // [1, 1.1] x [2, 2.05] x [3.01, 3.04].
+  TVector3 lo, hi;
+  Bounds(Vertices(go->GEList[0]), lo, hi);
+  const TVector3 barLo{1, 2, 3.01}, barHi{1.1, 2.05, 3.04};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(lo[k], barLo[k], 1e-9) << k;
+    EXPECT_NEAR(hi[k], barHi[k], 1e-9) << k;
+  }
+  // On the marker at (0.5, 0, 0) turned 90 degrees about x (its y along the
+  // part's z, its z along the part's -y).
+  Bounds(Vertices(go->GEList[1]), lo, hi);
+  const TVector3 turnedLo{0.5, -0.04, 0}, turnedHi{0.6, -0.01, 0.05};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(lo[k], turnedLo[k], 1e-9) << k;
+    EXPECT_NEAR(hi[k], turnedHi[k], 1e-9) << k;
+  }
+
+  // The ring of section 20..40 mm by 30 mm about the corner marker's z axis,
+  // from a profile in the marker's y-z plane and from one in its x-z plane.
+  for (int i = 2; i < 4; ++i) {
+    const auto v = Vertices(go->GEList[i]);
+    ASSERT_FALSE(v.empty());
+    for (const auto& p : v) {
+      const double r = std::hypot(p[1] - 1, p[2] - 2);
+      EXPECT_GE(r, 0.02 - 1e-9) << i;
+      EXPECT_LE(r, 0.04 + 1e-9) << i;
+    }
+    Bounds(v, lo, hi);
+    // Across the axis the ring reaches 0.04 m to within the chord of its
+    // 24 stations over the full turn (23 steps); along it, exactly.
+    const TVector3 ringLo{0.96, 1.96, 3}, ringHi{1.04, 2.04, 3.03};
+    const double chord = 0.04 * (1 - std::cos(std::numbers::pi / 23)) + 1e-9;
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_NEAR(lo[k], ringLo[k], k < 3 ? chord : 1e-9) << i << " " << k;
+      EXPECT_NEAR(hi[k], ringHi[k], k < 3 ? chord : 1e-9) << i << " " << k;
+    }
+  }
+  // The profile nodes: (-z, y) from the y-z plane, (-z, -x) from the x-z plane.
+  const auto* yz = std::get_if<graphics::IprfRec>(&go->GEList[2]->inpelem);
+  const auto* xz = std::get_if<graphics::IprfRec>(&go->GEList[3]->inpelem);
+  ASSERT_TRUE(yz && xz);
+  ASSERT_EQ(yz->Plot->Count(), 1);
+  ASSERT_EQ(yz->Plot->GetItem(0)->Count(), 5);
+  EXPECT_NEAR(yz->Plot->GetItem(0)->GetItem(2)->X(), -0.03, 1e-15);
+  EXPECT_NEAR(yz->Plot->GetItem(0)->GetItem(2)->Y(), 0.04, 1e-15);
+  EXPECT_NEAR(xz->Plot->GetItem(0)->GetItem(2)->X(), -0.03, 1e-15);
+  EXPECT_NEAR(xz->Plot->GetItem(0)->GetItem(2)->Y(), -0.04, 1e-15);
+  EXPECT_EQ(yz->AxisDiscret, 24);
+  EXPECT_NEAR(yz->ParAxisPmax, 2 * std::numbers::pi, 1e-15);
 }
 
 TEST_F(AdamsCommands, PlatesAndLinksTakeTheirMarkersPoints) {
@@ -622,7 +697,11 @@ TEST_F(AdamsCommands, DamagedCommandAndShellFilesNeitherCrashNorHang) {
       " diag_corner_coords = 100, 50, -20\ngeometry attributes & color = red & visibility = off\n"
       "geometry create shape cylinder & center_marker = .fixture.part_2.axis & length = -50 & radius = 10 &"
       " side_count_for_body = 7\ngeometry create shape ellipsoid & center_marker = .fixture.part_2.cm &"
-      " x_scale_factor = 6\nmodel create & model_name = x\n";
+      " x_scale_factor = 6\nmodel create & model_name = x\n"
+      "geometry create shape extrusion & reference_marker = .fixture.part_2.axis &"
+      " points_for_profile = 0, 0, 1, 2, 0, 1, 2, 3, 1 & length_along_z_axis = 4\n"
+      "geometry create shape revolution & reference_marker = .fixture.part_2.cm & angle_extent = 90 &"
+      " number_of_sides = 6 & points_for_profile = 0, 1, 0, 0, 2, 0, 0, 2, 3\n";
   const std::string shell = "Version 1\n4 2 0 2\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 1 2 3\n4 1 2 3 4\n";
   const std::string alphabet = "&!,=.\n -0123456789e\"'dxyz";
   std::mt19937 random(20261216);
