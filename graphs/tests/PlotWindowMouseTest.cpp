@@ -96,6 +96,9 @@ TEST_F(PlotEditorMouse, ADoubleClickWithoutASegmentTypeAddsNothing) {
 }
 
 TEST_F(PlotEditorMouse, AFarDoubleClickAsksForANewCurve) {
+  // The timer's own 100 ms may pass while the question is answered on a
+  // slow machine; the test looks at its state, not at its length.
+  W->Timer->SetInterval(60000);
   DoubleClick(Pixel(*W, 0, 0));
   TScriptedResponder r;
   r.AnswerMessage(mrYes);
