@@ -6,9 +6,11 @@
 
 #include "base/Startup.h"
 #include "modules/drillstring/ModuleState.h"
+#include "modules/drillstring/partdb/PartDatabaseFolder.h"
 #include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/string/Pipe.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -166,6 +168,67 @@ int DrillstringCommand(const std::string& FileName, int argc, char** argv) {
     return 1;
   }
   return correct ? 0 : 1;
+}
+
+namespace {
+
+void ListCategory(const ds::TDPDBCategory& aCategory, int aDepth) {
+  const std::string pad(size_t(2 * aDepth), ' ');
+  for (int i = 0; i < aCategory.Parts().Count(); ++i) {
+    const ds::TDSPart& p = *aCategory.Parts()[i];
+    std::cout << pad << "- " << p.Caption() << ": x" << p.Quantity() << ", unit " << Num(p.PartLength())
+              << " m, mass " << Num(p.PartMass()) << " kg, max OD " << Num(p.MaxOD()) << " m\n";
+  }
+  for (int i = 0; i < aCategory.SubCategories().Count(); ++i) {
+    const ds::TDPDBCategory& c = *aCategory.SubCategories()[i];
+    std::cout << pad << "[" << c.Caption << "] " << c.TotalPartCount() << " part(s)\n";
+    ListCategory(c, aDepth + 1);
+  }
+}
+
+bool ListDatabase(const ds::TDSPartDatabase& aDB) {
+  if (aDB.LoadFailed) return false;
+  std::cout << aDB.Filename << ": " << aDB.TotalPartCount() << " part(s) in " << aDB.TotalCategoryCount()
+            << " categories" << (aDB.LockedForUser() ? ", locked" : "") << "\n";
+  ListCategory(aDB, 1);
+  return true;
+}
+
+bool ListFolder(const ds::TDSPartDatabaseFolder& aFolder) {
+  bool ok = true;
+  for (int i = 0; i < aFolder.DatabaseCount(); ++i) ok = ListDatabase(*aFolder.GetDatabase(i)) && ok;
+  for (int i = 0; i < aFolder.SubFolderCount(); ++i) ok = ListFolder(*aFolder.GetSubFolder(i)) && ok;
+  return ok;
+}
+
+}  // namespace
+
+int PartDatabaseCommand(const std::string& Path, int argc, char** argv) {
+  LoadProgramStrings();
+  const std::string out = Option(argc, argv, "--partdb-out=");
+  const bool folder = DirectoryExists(Path);
+  if (!folder && !InputFileExists(Path, "the part database")) return 1;
+  TModuleSession session;
+  try {
+    if (folder) {
+      ds::TDSPartDatabaseFolder tree;
+      if (!tree.LoadFromDir(Path)) return 1;
+      std::cout << Path << ": " << tree.TotalDatabaseCount() << " database(s) in " << tree.TotalSubFolderCount() + 1
+                << " folder(s)\n";
+      return ListFolder(tree) ? 0 : 1;
+    }
+    ds::TDSPartDatabase db;
+    db.LoadFromFile(Path, true);
+    if (!ListDatabase(db)) return 1;
+    if (!out.empty() && !db.SaveToFile(out)) {
+      std::cerr << "zqrun: cannot write " << out << "\n";
+      return 1;
+    }
+  } catch (const Exception& e) {
+    std::cerr << "zqrun: " << Path << ": " << e.Message() << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace zq::apps

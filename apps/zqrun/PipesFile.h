@@ -28,4 +28,12 @@ int PipesCommand(const std::string& FileName, int argc, char** argv);
 // cannot be written; 2 for a bad fluid density.
 int DrillstringCommand(const std::string& FileName, int argc, char** argv);
 
+// zqrun --partdb=PATH [--partdb-out=OUT]: lists a part database (".pdb")
+// or a folder of them (its subfolders too): each database, its categories
+// indented by depth and each part with its quantity, unit length and mass.
+// With a file and --partdb-out the database is saved to OUT. 0 when read;
+// 1 when the path is missing, a database does not load or holds a value
+// that does not convert, or OUT cannot be written.
+int PartDatabaseCommand(const std::string& Path, int argc, char** argv);
+
 }  // namespace zq::apps

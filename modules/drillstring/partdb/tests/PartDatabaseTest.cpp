@@ -284,6 +284,51 @@ TEST_F(PartDatabase, ImportsOfAComponentLibraryAndADrillString) {
   EXPECT_EQ(cat->SubCategories()[1]->Caption, cat->Caption + "_Sub_2 units");
 }
 
+TEST_F(PartDatabase, TheShippedDatabase) {
+  const fs::path dir = fs::path(ZQ_SOURCE_DIR) / "data" / "drilling";
+  TDSPartDatabase db;
+  TMessageLog log;
+  db.LoadFromFile((dir / "parts" / "Standard.pdb").string(), true);
+  EXPECT_TRUE(log.Requests.empty());
+  EXPECT_TRUE(db.LockedForUser());
+  const struct {
+    const char* Caption;
+    int Parts;
+  } categories[] = {{"Drill pipe", 3},   {"Heavy-weight drill pipe", 2}, {"Drill collars", 3},
+                    {"Stabilisers", 2},  {"Mud motors", 2},              {"Bits", 2}};
+  ASSERT_EQ(db.SubCategories().Count(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(db.SubCategories()[i]->Caption, categories[i].Caption);
+    EXPECT_EQ(db.SubCategories()[i]->Parts().Count(), categories[i].Parts) << categories[i].Caption;
+    for (int k = 0; k < db.SubCategories()[i]->Parts().Count(); ++k) {
+      const TDSPart* p = db.SubCategories()[i]->Parts()[k];
+      for (const std::string& f : {p->SingularImageFileName, p->PluralImageFileName, p->SingularImageFileName_H})
+        EXPECT_TRUE(fs::exists(dir / "schematics" / f)) << f;
+      std::vector<std::string> w, e;
+      EXPECT_TRUE(p->DescriptionIsCorrect(w, e, "", false)) << p->Caption() << (e.empty() ? "" : ": " + e[0]);
+    }
+  }
+  // The pipe bodies against the published plain-end weights (lb/ft; steel
+  // of 7850 kg/m3 against the tables' 7841: within 0.5 %).
+  const double LbPerFt = 0.45359237 / 0.3048;
+  const double plainEnd[] = {17.93, 19.81, 12.31};
+  const TDPDBCategory* pipes = db.SubCategories()[0];
+  for (int i = 0; i < 3; ++i) {
+    const TDSPart* p = pipes->Parts()[i];
+    EXPECT_TRUE(p->IsDrillPipe()) << p->Caption();
+    EXPECT_NEAR(p->GetShaftSection(1)->LinearMass() / (plainEnd[i] * LbPerFt), 1, 0.005) << p->Caption();
+  }
+  // the motors carry their bend
+  EXPECT_EQ(db.SubCategories()[4]->Parts()[0]->GetShaftSection(0)->UpperJoint().ConnectionType(), cntBend);
+  EXPECT_NEAR(db.SubCategories()[3]->Parts()[0]->MaxCD(), 8.5 * 0.0254, 1e-6);  // single precision
+  // written and read back, it writes the same again
+  ASSERT_TRUE(db.SaveToFile((Root / "s1.pdb").string()));
+  TDSPartDatabase back;
+  back.LoadFromFile((Root / "s1.pdb").string(), false);
+  ASSERT_TRUE(back.SaveToFile((Root / "s2.pdb").string()));
+  EXPECT_EQ(ReadAll(Root / "s1.pdb"), ReadAll(Root / "s2.pdb"));
+}
+
 // --- Folders ---
 
 class PartFolder : public TStringTest {
