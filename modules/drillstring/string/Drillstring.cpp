@@ -266,6 +266,14 @@ double TDrillstring::GetGabariteLength(int /*aPartIndex*/) const {
   return r;
 }
 
+int TDrillstring::GetMaximumPictureWidth() const {
+  const IDSPartImages* list = DSPartImages();
+  int r = 0;
+  if (list)
+    for (const auto& p : fParts) r = std::max(r, list->PictureWidth(p->SingularImage_Index));
+  return r;
+}
+
 int TDrillstring::LinkCount() const {
   int n = 0;
   for (const auto& p : fParts) n += p->LinkCount() * p->Quantity();

@@ -70,6 +70,8 @@ class TDrillstring : public TDSAInfoItem {
   double MaxOD() const;
   double GetBoyancedWeight(double aFluidDensity) const;
   double GetGabariteLength(int aPartIndex = -1) const;
+  // The widest singular picture of the parts in the shared list; 0 without one.
+  int GetMaximumPictureWidth() const;
   int GetMaximumPictureHeight() const { return 0; }
 
   int LinkCount() const;

@@ -81,6 +81,18 @@ void TDSPart::LoadSchemeImages() {
   PluralImage_H_Index = list->GetIndexByFilename(PluralImageFileName_H);
 }
 
+namespace {
+const ui::TBitmap* PictureOf(int aIndex) {
+  const IDSPartImages* list = DSPartImages();
+  return list ? list->PictureAt(aIndex) : nullptr;
+}
+}  // namespace
+
+const ui::TBitmap* TDSPart::SingularImage() const { return PictureOf(SingularImage_Index); }
+const ui::TBitmap* TDSPart::PluralImage() const { return PictureOf(PluralImage_Index); }
+const ui::TBitmap* TDSPart::SingularImage_H() const { return PictureOf(SingularImage_H_Index); }
+const ui::TBitmap* TDSPart::PluralImage_H() const { return PictureOf(PluralImage_H_Index); }
+
 std::string TDSPart::ZQName() const {
   std::string r;
   for (char c : fCaption) {

@@ -192,6 +192,16 @@ class TDSPart : public IDSPart {
   void Assign(const TDSPart& aSource, bool aInitOwnerSections, bool aLoadImages = false);
   // The four picture indexes from the shared list, when one is installed.
   void LoadSchemeImages();
+  void InitImageIndexes() { LoadSchemeImages(); }
+  // The shared list's pictures at the four indexes (its empty default for
+  // an index without one); none without a list. Picture and Picture_H are
+  // the singular ones for one unit, else the plural ones.
+  const ui::TBitmap* SingularImage() const;
+  const ui::TBitmap* PluralImage() const;
+  const ui::TBitmap* SingularImage_H() const;
+  const ui::TBitmap* PluralImage_H() const;
+  const ui::TBitmap* Picture() const { return fQuantity == 1 ? SingularImage() : PluralImage(); }
+  const ui::TBitmap* Picture_H() const { return fQuantity == 1 ? SingularImage_H() : PluralImage_H(); }
   // FileName is not compared.
   bool EqualTo(const TDSPart& aSource) const;
 
