@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/drillstring/SAXUtils.h"
 #include "modules/drillstring/string/HydParameters.h"
 #include "modules/drillstring/string/Link.h"
 #include "modules/drillstring/string/PartImages.h"
@@ -117,6 +118,14 @@ class TDSPart : public IDSPart {
   bool LoadFromFile(const std::string& aFileName);
   // Parts are read from a document tree only.
   void LoadFromXMLBySAX(const std::string&) {}
+  // The hooks a streaming reader drives with its element and section names
+  // (lower case): in the "component" section they fill the part's own
+  // values (caption to friction and the image names); pipes, links, tool
+  // joints and hydraulic data are read from a document tree only. A number
+  // that does not convert raises the conversion error naming it.
+  void OnStartElement(TSAXContext& aContext, const std::string& aName);
+  void OnCharacters(TSAXContext& aContext, const std::string& aText);
+  void OnEndElement(TSAXContext& aContext, const std::string& aName);
   // An older part description ("PartType" and its block of geometry).
   void ImportFromXMLNode(TXMLNode aRoot);
 

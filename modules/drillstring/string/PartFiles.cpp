@@ -80,6 +80,67 @@ bool TDSPart::LoadFromFile(const std::string& aFileName) {
   return true;
 }
 
+// --- Streaming hooks ---
+
+namespace {
+// A CR LF pair as the two characters backslash and n, every pair of blanks
+// removed, a backslash before every double quote.
+std::string NormaliseSAXText(const std::string& aText) {
+  std::string s;
+  for (size_t i = 0; i < aText.size(); ++i) {
+    if (aText[i] == '\r' && i + 1 < aText.size() && aText[i + 1] == '\n') {
+      s += "\\n";
+      ++i;
+    } else if (aText[i] == ' ' && i + 1 < aText.size() && aText[i + 1] == ' ') {
+      ++i;
+    } else {
+      if (aText[i] == '"') s += '\\';
+      s += aText[i];
+    }
+  }
+  return s;
+}
+}  // namespace
+
+void TDSPart::OnStartElement(TSAXContext& aContext, const std::string& aName) {
+  aContext.ElementName = LowerCase(aName);
+  for (const std::string& block : {std::string("pipes"), std::string("links"), LowerCase(LowerToolJoint->XMLTagName),
+                                   LowerCase(UpperToolJoint->XMLTagName), std::string("hydparameters")})
+    if (aContext.ElementName == block) {
+      aContext.BlockName = block;
+      return;
+    }
+}
+
+void TDSPart::OnCharacters(TSAXContext& aContext, const std::string& aText) {
+  if (NormaliseSAXText(aText).find("\\n") != std::string::npos) return;
+  if (aContext.BlockName != "component") return;
+  const TSAXContext& c = aContext;
+  int32_t order = SectionOrder;
+  if (ReadSAXString(c, aText, "Caption", fCaption) || ReadSAXString(c, aText, "Description", Description)) return;
+  if (ReadSAXInteger(c, aText, "SectionOrder", order)) {
+    SectionOrder = TDSPipeSectionOrder(order);
+    return;
+  }
+  if (ReadSAXInteger(c, aText, "Quantity", fQuantity) || ReadSAXFloat(c, aText, "MaxAllowableTorque", MaxAllowableTorque) ||
+      ReadSAXFloat(c, aText, "MaxAllowableForce", MaxAllowableForce) ||
+      ReadSAXFloat(c, aText, "MaxAllowableAxialGForce", MaxAllowableAxialGForce) ||
+      ReadSAXFloat(c, aText, "MaxAllowableLateralGForce", MaxAllowableLateralGForce))
+    return;
+  if (ReadSAXFloat(c, aText, "LocalFrictionCoefficient", LocalFrictionCoefficient)) {
+    UseLocalFrictionCoefficient = true;
+    return;
+  }
+  ReadSAXString(c, aText, "SingularImage", SingularImageFileName) ||
+      ReadSAXString(c, aText, "PluralImage", PluralImageFileName) ||
+      ReadSAXString(c, aText, "SingularImage_H", SingularImageFileName_H) ||
+      ReadSAXString(c, aText, "PluralImage_H", PluralImageFileName_H);
+}
+
+void TDSPart::OnEndElement(TSAXContext& /*aContext*/, const std::string& aName) {
+  if (SameText(aName, "Component") && !DSSkipSchemeImages) LoadSchemeImages();
+}
+
 // --- Older part descriptions ---
 
 namespace {

@@ -9,6 +9,7 @@
 #include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/string/tests/StringTestSupport.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Strings.h"
 
 namespace zq::modules::drillstring {
 namespace {
@@ -408,6 +409,49 @@ TEST_F(DrillstringFile, ExportOfMarkedStringsOnly) {
   TDrillstring back;
   back.LoadFromXMLNode(n);
   EXPECT_EQ(back.Count(), ds.Count());
+}
+
+// A streaming reader that hands a part its element: the section becomes
+// "component" when the element begins, and again when one of the part's
+// blocks ends, as a database's reader does.
+class TPartStream : public TSAXReader {
+ public:
+  TDSPart Part;
+
+ protected:
+  void StartElement(const std::string& aName, const std::vector<TSAXAttribute>&) override {
+    if (aName == "Component") Context().BlockName = "component";
+    Part.OnStartElement(Context(), aName);
+  }
+  void Characters(const std::string& aText) override { Part.OnCharacters(Context(), aText); }
+  void EndElement(const std::string& aName) override {
+    Part.OnEndElement(Context(), aName);
+    if (LowerCase(aName) == Context().BlockName) Context().BlockName = "component";
+  }
+};
+
+TEST_F(DrillstringFile, AStreamFillsThePartsOwnValuesOnly) {
+  TPartStream r;
+  ASSERT_TRUE(r.ParseText(
+      "<Component><Caption>DC &#38; sub</Caption><SectionOrder>1</SectionOrder><Quantity>4</Quantity>"
+      "<MaxAllowableTorque>3.5e4</MaxAllowableTorque><LocalFrictionCoefficient>0.25</LocalFrictionCoefficient>"
+      "<Pipes><Pipe><Sections><Section><Length>9</Length></Section></Sections></Pipe></Pipes>"
+      "<SingularImage>DC.bmp</SingularImage><HydParameters><OrificeData><TFA>0.5</TFA></OrificeData>"
+      "</HydParameters></Component>"))
+      << r.LastError();
+  EXPECT_EQ(r.Part.fCaption, "DC & sub");
+  EXPECT_EQ(r.Part.SectionOrder, dsoFromTop);
+  EXPECT_EQ(r.Part.Quantity(), 4);
+  EXPECT_EQ(r.Part.MaxAllowableTorque, 35000);
+  EXPECT_TRUE(r.Part.UseLocalFrictionCoefficient);
+  EXPECT_EQ(r.Part.LocalFrictionCoefficient, 0.25);
+  EXPECT_EQ(r.Part.SingularImageFileName, "DC.bmp");
+  EXPECT_EQ(r.Part.ShaftSectionCount(), 0);  // pipes come from a document tree only
+  EXPECT_EQ(r.Part.HydParameters.OrificeData.TFA, 0);
+  TPartStream bad;
+  EXPECT_THROW(bad.ParseText("<Component><Quantity>4x</Quantity></Component>"), EConvertError);
+  r.Part.LoadFromXMLBySAX("any.xml");  // does nothing
+  EXPECT_EQ(r.Part.Quantity(), 4);
 }
 
 // --- Older part descriptions ---
