@@ -136,6 +136,42 @@ TEST_F(TwoParts, PartByGlobalUnitNumber) {
   }
 }
 
+TEST_F(TwoParts, ChartSeriesFlagsAndComputationsOverThePipes) {
+  // A: one unit of 2 series; B: three units of 3 series each.
+  A->GetShaftSection(0)->SeriesCountPerUnit = 2;
+  B->GetShaftSection(0)->SeriesCountPerUnit = 3;
+  const struct {
+    TDSPart* Part;
+    int Start, Last;
+  } cases[] = {{A, 1, 3}, {B, 3, 12}};
+  for (auto c : cases) {
+    EXPECT_EQ(c.Part->StartSerieIndex(), c.Start) << c.Part->fCaption;
+    EXPECT_EQ(c.Part->LastSerieIndex(), c.Last) << c.Part->fCaption;
+  }
+  EXPECT_EQ(A->LastSerieIndex(), B->StartSerieIndex());
+
+  TDSPipe* sleeve = B->Pipes().NewPipe();
+  sleeve->NewSection()->Length = 1;
+  EXPECT_FALSE(B->ExpandedNode());
+  sleeve->ExpandedNode = true;
+  EXPECT_TRUE(B->ExpandedNode());
+  B->SetExpandedNode(false);
+  EXPECT_FALSE(B->Shaft()->ExpandedNode || sleeve->ExpandedNode);
+
+  EXPECT_TRUE(B->AutoLinearMass());
+  sleeve->SetAutoLinearMass(false);
+  EXPECT_FALSE(B->AutoLinearMass());  // every pipe must have it
+  B->SetAutoBendingStiffness(false);
+  EXPECT_FALSE(B->Shaft()->AutoBendingStiffness() || sleeve->AutoBendingStiffness());
+  // a user-given linear mass of 0 becomes the steel ring's when computed
+  sleeve->GetSection(0)->OD = 0.2;
+  sleeve->GetSection(0)->ID = 0;
+  sleeve->GetSection(0)->SetLinearMass(0);
+  EXPECT_TRUE(B->ComputeLinearMass());
+  EXPECT_NEAR(sleeve->GetSection(0)->LinearMass(), Rho * Ring(0.2, 0), 1e-9);
+  EXPECT_FALSE(B->ComputeLinearMass());
+}
+
 TEST_F(Drillstring, ADistanceUpToTheTopAlwaysFindsItsPart) {
   // 3000.2 is a little below its nearest single (3000.19995...), so a
   // running top in single precision stops short of the string's length.
