@@ -1888,3 +1888,9 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.
 92644=%s: a dynamic pneumatic line is integrated only with the Park or the Gear 2 method.
 92645=PS Sim: System matrix of pneumatic system is singular. Interruption
+181070=there are no parts in the string.
+181509=Drill string
+181522=BHA
+181292=part
+181615=New database
+181616=New folder

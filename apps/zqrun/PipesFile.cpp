@@ -6,8 +6,11 @@
 
 #include "base/Startup.h"
 #include "modules/drillstring/ModuleState.h"
+#include "modules/drillstring/partdb/PartDatabaseFolder.h"
+#include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/string/Pipe.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -119,6 +122,113 @@ int PipesCommand(const std::string& FileName, int argc, char** argv) {
     }
   }
   return correct ? 0 : 1;
+}
+
+int DrillstringCommand(const std::string& FileName, int argc, char** argv) {
+  LoadProgramStrings();
+  const std::string out = Option(argc, argv, "--ds-out=");
+  const std::string fluidText = Option(argc, argv, "--ds-fluid=");
+  double fluid = 0;
+  if (!fluidText.empty() && !TryTextToFloat(fluidText, fluid)) {
+    std::cerr << "zqrun: the fluid density \"" << fluidText << "\" is no number\n";
+    return 2;
+  }
+  if (!InputFileExists(FileName, "the drill-string file")) return 1;
+  TModuleSession session;
+  ds::TDrillstring string;
+  try {
+    if (!string.LoadFromFile(FileName)) {
+      std::cerr << "zqrun: " << FileName << " holds no drill string of a \".drs\" or \".bha\" file\n";
+      return 1;
+    }
+  } catch (const Exception& e) {
+    std::cerr << "zqrun: " << FileName << ": " << e.Message() << "\n";
+    return 1;
+  }
+  std::cout << FileName << ": " << (string.DSAInfoType() == ds::ditBHA ? "BHA" : "drill string") << " ["
+            << string.Caption << "], " << string.Count() << " part(s) from the bit\n";
+  for (int i = 0; i < string.Count(); ++i) {
+    const ds::TDSPart& p = *string.Parts(i);
+    std::cout << p.IndexString() << " [" << p.Caption() << "] x" << p.Quantity() << ", unit " << Num(p.PartLength())
+              << " m, length " << Num(p.TotalLength()) << " m, mass " << Num(p.TotalMass()) << " kg, from the bit "
+              << Num(p.DistanceFromBit()) << " m\n";
+  }
+  std::cout << "total length " << Num(string.TotalLength()) << " m, mass " << Num(string.TotalMass())
+            << " kg, axial inertia " << Num(string.TotalAxialInertiaMoment()) << " kg*m2, max OD "
+            << Num(string.MaxOD()) << " m";
+  if (!fluidText.empty()) std::cout << ", buoyed weight " << Num(string.GetBoyancedWeight(fluid)) << " N";
+  std::cout << "\n";
+  std::vector<std::string> warnings, errors;
+  const bool correct = string.DescriptionIsCorrect(warnings, errors);
+  for (const std::string& w : warnings) std::cerr << "zqrun: " << w << "\n";
+  for (const std::string& e : errors) std::cerr << "zqrun: " << e << "\n";
+  if (!correct && errors.empty()) std::cerr << "zqrun: a material of the string is missing or incomplete\n";
+  if (!out.empty() && !string.SaveToFile(out)) {
+    std::cerr << "zqrun: cannot write " << out << "\n";
+    return 1;
+  }
+  return correct ? 0 : 1;
+}
+
+namespace {
+
+void ListCategory(const ds::TDPDBCategory& aCategory, int aDepth) {
+  const std::string pad(size_t(2 * aDepth), ' ');
+  for (int i = 0; i < aCategory.Parts().Count(); ++i) {
+    const ds::TDSPart& p = *aCategory.Parts()[i];
+    std::cout << pad << "- " << p.Caption() << ": x" << p.Quantity() << ", unit " << Num(p.PartLength())
+              << " m, mass " << Num(p.PartMass()) << " kg, max OD " << Num(p.MaxOD()) << " m\n";
+  }
+  for (int i = 0; i < aCategory.SubCategories().Count(); ++i) {
+    const ds::TDPDBCategory& c = *aCategory.SubCategories()[i];
+    std::cout << pad << "[" << c.Caption << "] " << c.TotalPartCount() << " part(s)\n";
+    ListCategory(c, aDepth + 1);
+  }
+}
+
+bool ListDatabase(const ds::TDSPartDatabase& aDB) {
+  if (aDB.LoadFailed) return false;
+  std::cout << aDB.Filename << ": " << aDB.TotalPartCount() << " part(s) in " << aDB.TotalCategoryCount()
+            << " categories" << (aDB.LockedForUser() ? ", locked" : "") << "\n";
+  ListCategory(aDB, 1);
+  return true;
+}
+
+bool ListFolder(const ds::TDSPartDatabaseFolder& aFolder) {
+  bool ok = true;
+  for (int i = 0; i < aFolder.DatabaseCount(); ++i) ok = ListDatabase(*aFolder.GetDatabase(i)) && ok;
+  for (int i = 0; i < aFolder.SubFolderCount(); ++i) ok = ListFolder(*aFolder.GetSubFolder(i)) && ok;
+  return ok;
+}
+
+}  // namespace
+
+int PartDatabaseCommand(const std::string& Path, int argc, char** argv) {
+  LoadProgramStrings();
+  const std::string out = Option(argc, argv, "--partdb-out=");
+  const bool folder = DirectoryExists(Path);
+  if (!folder && !InputFileExists(Path, "the part database")) return 1;
+  TModuleSession session;
+  try {
+    if (folder) {
+      ds::TDSPartDatabaseFolder tree;
+      if (!tree.LoadFromDir(Path)) return 1;
+      std::cout << Path << ": " << tree.TotalDatabaseCount() << " database(s) in " << tree.TotalSubFolderCount() + 1
+                << " folder(s)\n";
+      return ListFolder(tree) ? 0 : 1;
+    }
+    ds::TDSPartDatabase db;
+    db.LoadFromFile(Path, true);
+    if (!ListDatabase(db)) return 1;
+    if (!out.empty() && !db.SaveToFile(out)) {
+      std::cerr << "zqrun: cannot write " << out << "\n";
+      return 1;
+    }
+  } catch (const Exception& e) {
+    std::cerr << "zqrun: " << Path << ": " << e.Message() << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace zq::apps

@@ -17,4 +17,23 @@ namespace zq::apps {
 // written; 2 for a bad fluid density.
 int PipesCommand(const std::string& FileName, int argc, char** argv);
 
+// zqrun --drillstring=FILE [--ds-fluid=DENSITY] [--ds-out=OUT]: opens a
+// ".drs" or ".bha" file (its materials merged into the module's database as
+// on any load), writes each part from the bit (quantity, unit and total
+// length, mass) and the string's totals (length, mass, axial moment of
+// inertia, largest outer diameter and, with a fluid density in kg/m3, the
+// buoyed weight), then checks the string. With --ds-out the string is
+// saved to OUT. 0 when read and correct; 1 when the file is missing, does
+// not load, holds a value that does not convert, fails its checks or OUT
+// cannot be written; 2 for a bad fluid density.
+int DrillstringCommand(const std::string& FileName, int argc, char** argv);
+
+// zqrun --partdb=PATH [--partdb-out=OUT]: lists a part database (".pdb")
+// or a folder of them (its subfolders too): each database, its categories
+// indented by depth and each part with its quantity, unit length and mass.
+// With a file and --partdb-out the database is saved to OUT. 0 when read;
+// 1 when the path is missing, a database does not load or holds a value
+// that does not convert, or OUT cannot be written.
+int PartDatabaseCommand(const std::string& Path, int argc, char** argv);
+
 }  // namespace zq::apps

@@ -215,6 +215,11 @@ const char* const ShowUsage =
     "  --pipes=FILE     list and check the drill-string pipes of a file (lengths, masses, EA, EI,\n"
     "                   GJ); --pipes-fluid=DENSITY adds the buoyed weight, --pipes-out=OUT writes\n"
     "                   them back (nothing runs)\n"
+    "  --drillstring=FILE  list a drill string or BHA file (.drs, .bha): its parts from the bit\n"
+    "                   and its totals; --ds-fluid=DENSITY adds the buoyed weight, --ds-out=OUT\n"
+    "                   saves it (nothing runs)\n"
+    "  --partdb=PATH    list a part database (.pdb) or a folder of them: categories and parts;\n"
+    "                   --partdb-out=OUT saves a database file to OUT (nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -490,6 +495,8 @@ int Main(int argc, char** argv) {
     }
     if (a.rfind("--wellpath=", 0) == 0) return zq::apps::ListWellpathCommand(a.substr(11));
     if (a.rfind("--pipes=", 0) == 0) return zq::apps::PipesCommand(a.substr(8), argc, argv);
+    if (a.rfind("--drillstring=", 0) == 0) return zq::apps::DrillstringCommand(a.substr(14), argc, argv);
+    if (a.rfind("--partdb=", 0) == 0) return zq::apps::PartDatabaseCommand(a.substr(9), argc, argv);
     if (a.rfind("--set-mode-code", 0) == 0) return zq::apps::SetModeCodeCommand(a.size() > 16 ? a.substr(16) : "");
     if (a.rfind("--edit-fin=", 0) == 0) {
       if (a.size() == 11) {

@@ -1,6 +1,7 @@
 #include "modules/drillstring/fluid/DrillingFluid.h"
 
 #include "modules/drillstring/db/Materials.h"
+#include "modules/drillstring/string/Drillstring.h"
 
 namespace zq::modules::drillstring {
 
@@ -31,6 +32,8 @@ bool TDrillingFluid::DescriptionIsCorrect(std::vector<std::string>& aWarnings, s
 TDSAInfoItem* TDSAInfoList::NewItem(TDSAInfoType aType) {
   std::unique_ptr<TDSAInfoItem> item;
   if (aType == ditFluidCase) item = std::make_unique<TDrillingFluid>(this);
+  if (aType == ditDS) item = std::make_unique<TDrillstring>(this);
+  if (aType == ditBHA) item = std::make_unique<TBHA>(this);
   if (!item) return nullptr;
   fItems.push_back(std::move(item));
   return fItems.back().get();

@@ -82,6 +82,14 @@ bool TDSPipeLink::SteeringElement() const {
   return (LinkType == pltManifold || LinkType == pltEccentricRing) && (Toolface->Steering || DeflectionPercent->Steering);
 }
 
+void TDSPipeLink::AddSteeringIdents(std::vector<std::string>& aIdentifiers, std::string& aIdentGroupString) const {
+  if (!SteeringElement()) return;
+  AddSteeringIdent(*Toolface, aIdentifiers, aIdentGroupString);
+  AddSteeringIdent(*DeflectionPercent, aIdentifiers, aIdentGroupString);
+}
+
+std::string TDSPipeLink::ZQIdentSuffix() const { return "LN_" + LinkTypeAsString() + "_" + GetShortZQName(15); }
+
 std::string TDSPipeLink::ZQName() const {
   const TDSPart* p = Part();
   std::string r = (p ? p->ZQName() : std::string()) + "_";

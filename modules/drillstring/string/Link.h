@@ -53,6 +53,11 @@ class TDSPipeLink : public IDSParameterOwner {
   int Index() const;
   std::string IndexString() const;
   bool SteeringElement() const;
+  // The identifier lines of the steering Toolface and DeflectionPercent of
+  // a steering element, their names added to aIdentGroupString.
+  void AddSteeringIdents(std::vector<std::string>& aIdentifiers, std::string& aIdentGroupString) const;
+  // "LN_" + the kind's word + "_" + the short name limited to 15 characters.
+  std::string ZQIdentSuffix() const override;
   std::string LinkTypeAsString() const { return GetLinkTypeString(LinkType); }
   std::string ZQName() const;
   std::string GetShortZQName(int aNameLengthLimit) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/LocalisedStrings.h"
+#include "modules/drillstring/string/Drillstring.h"
 
 namespace zq::modules::drillstring {
 
@@ -79,6 +80,18 @@ void TDSPart::LoadSchemeImages() {
   SingularImage_H_Index = list->GetIndexByFilename(SingularImageFileName_H);
   PluralImage_H_Index = list->GetIndexByFilename(PluralImageFileName_H);
 }
+
+namespace {
+const ui::TBitmap* PictureOf(int aIndex) {
+  const IDSPartImages* list = DSPartImages();
+  return list ? list->PictureAt(aIndex) : nullptr;
+}
+}  // namespace
+
+const ui::TBitmap* TDSPart::SingularImage() const { return PictureOf(SingularImage_Index); }
+const ui::TBitmap* TDSPart::PluralImage() const { return PictureOf(PluralImage_Index); }
+const ui::TBitmap* TDSPart::SingularImage_H() const { return PictureOf(SingularImage_H_Index); }
+const ui::TBitmap* TDSPart::PluralImage_H() const { return PictureOf(PluralImage_H_Index); }
 
 std::string TDSPart::ZQName() const {
   std::string r;
@@ -324,5 +337,78 @@ bool TDSPart::DescriptionIsCorrect(std::vector<std::string>& aWarnings, std::vec
   }
   return ok;
 }
+
+// --- Place in the drill string or the database ---
+
+int TDSPart::Index() const { return fDS ? fDS->PartIndex(this) : -1; }
+
+std::string TDSPart::IndexString() const { return fDS ? std::to_string(Index() + 1) : std::string(); }
+
+double TDSPart::DistanceFromBit() const { return fDS ? fDS->GetLength(Index() - 1) : 0.0; }
+
+int TDSPart::DrillstringPartCount() const { return fDS ? fDS->Count() : 0; }
+
+IDSPart* TDSPart::DrillstringPart(int aIndex) const {
+  return fDS && aIndex >= 0 && aIndex < fDS->Count() ? fDS->Parts(aIndex) : nullptr;
+}
+
+int TDSPart::FirstUnitIndex() const { return fDS ? fDS->FirstPartUnitIndex(this) : -1; }
+
+std::string TDSPart::GetLocationInDatabaseString() const {
+  return fCategory ? fCategory->GetLocationString() + " \\ " + fCaption : fCaption;
+}
+
+int TDSPart::StartSerieIndex() const {
+  int r = 1;
+  const int own = Index();
+  for (int i = 0; i < own; ++i) r += fDS->Parts(i)->SeriesTotalCount();
+  return r;
+}
+
+int TDSPart::LastSerieIndex() const {
+  const int start = StartSerieIndex();
+  return Shaft()->Count() > 0 ? start + SeriesTotalCount() : start;
+}
+
+// --- Flags and computations over the pipes ---
+
+bool TDSPart::ExpandedNode() const {
+  for (int i = 0; i < fPipes.Count(); ++i)
+    if (fPipes[i]->ExpandedNode) return true;
+  return false;
+}
+
+void TDSPart::SetExpandedNode(bool Value) {
+  for (int i = 0; i < fPipes.Count(); ++i) fPipes[i]->ExpandedNode = Value;
+}
+
+namespace {
+bool AllPipes(const TDSPipeList& aPipes, bool (TDSPipe::*Flag)() const) {
+  for (int i = 0; i < aPipes.Count(); ++i)
+    if (!(aPipes[i]->*Flag)()) return false;
+  return true;
+}
+void EveryPipe(const TDSPipeList& aPipes, void (TDSPipe::*Set)(bool), bool Value) {
+  for (int i = 0; i < aPipes.Count(); ++i) (aPipes[i]->*Set)(Value);
+}
+bool AnyPipeChanges(const TDSPipeList& aPipes, bool (TDSPipe::*Compute)()) {
+  bool changed = false;
+  for (int i = 0; i < aPipes.Count(); ++i) changed = (aPipes[i]->*Compute)() || changed;
+  return changed;
+}
+}  // namespace
+
+bool TDSPart::AutoLinearMass() const { return AllPipes(fPipes, &TDSPipe::AutoLinearMass); }
+bool TDSPart::AutoAxialStiffness() const { return AllPipes(fPipes, &TDSPipe::AutoAxialStiffness); }
+bool TDSPart::AutoBendingStiffness() const { return AllPipes(fPipes, &TDSPipe::AutoBendingStiffness); }
+bool TDSPart::AutoTorsionStiffness() const { return AllPipes(fPipes, &TDSPipe::AutoTorsionStiffness); }
+void TDSPart::SetAutoLinearMass(bool Value) { EveryPipe(fPipes, &TDSPipe::SetAutoLinearMass, Value); }
+void TDSPart::SetAutoAxialStiffness(bool Value) { EveryPipe(fPipes, &TDSPipe::SetAutoAxialStiffness, Value); }
+void TDSPart::SetAutoBendingStiffness(bool Value) { EveryPipe(fPipes, &TDSPipe::SetAutoBendingStiffness, Value); }
+void TDSPart::SetAutoTorsionStiffness(bool Value) { EveryPipe(fPipes, &TDSPipe::SetAutoTorsionStiffness, Value); }
+bool TDSPart::ComputeLinearMass() { return AnyPipeChanges(fPipes, &TDSPipe::ComputeLinearMass); }
+bool TDSPart::ComputeAxialStiffness() { return AnyPipeChanges(fPipes, &TDSPipe::ComputeAxialStiffness); }
+bool TDSPart::ComputeBendingStiffness() { return AnyPipeChanges(fPipes, &TDSPipe::ComputeBendingStiffness); }
+bool TDSPart::ComputeTorsionStiffness() { return AnyPipeChanges(fPipes, &TDSPipe::ComputeTorsionStiffness); }
 
 }  // namespace zq::modules::drillstring

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/drillstring/SAXUtils.h"
 #include "modules/drillstring/string/HydParameters.h"
 #include "modules/drillstring/string/Link.h"
 #include "modules/drillstring/string/PartImages.h"
@@ -18,6 +19,18 @@
 #include "modules/drillstring/string/ToolJoint.h"
 
 namespace zq::modules::drillstring {
+
+class TDrillstring;
+class TDSPart;
+
+// What a part asks of the part-database category that holds it: its place
+// in the database's tree and the part's index in the category's list.
+class IDSPartCategory {
+ public:
+  virtual ~IDSPartCategory() = default;
+  virtual std::string GetLocationString() const = 0;
+  virtual int IndexOfPart(const TDSPart* aPart) const = 0;
+};
 
 enum TDSPipeSectionOrder : uint8_t { dsoFromBit = 0, dsoFromTop = 1 };
 enum TDSPartType : uint8_t { dptCommon = 0, dptRSS = 1, dptPDM = 2, dptSpecial = 3 };
@@ -47,14 +60,74 @@ class TDSPart : public IDSPart {
 
   // IDSPart
   std::string Caption() const override { return fCaption; }
-  std::string IndexString() const override { return {}; }
+  // Empty without drill string; else the index in it + 1.
+  std::string IndexString() const override;
   std::string ZQName() const override;
-  double DistanceFromBit() const override { return 0; }
+  // Sum of the total lengths of the parts below; 0 without drill string.
+  double DistanceFromBit() const override;
+  int IndexInDrillstring() const override { return Index(); }
+  int DrillstringPartCount() const override;
+  IDSPart* DrillstringPart(int aIndex) const override;
   double PartLength() const override;
   int Quantity() const override { return fQuantity; }
   TDSPipeList& Pipes() const override { return fPipes; }
   void DeletePipeProcess(TDSPipe* aPipe) override { Links.DeletePipeProcess(aPipe); }
   int LinkCount() const { return Links.Count(); }
+
+  TDrillstring* Drillstring() const { return fDS; }
+  void SetDrillstring(TDrillstring* Value) { fDS = Value; }
+  IDSPartCategory* Category() const { return fCategory; }
+  void SetCategory(IDSPartCategory* Value) { fCategory = Value; }
+  // Index in the drill string / in the category's list; -1 without one.
+  int Index() const;
+  int IndexInDBCategory() const { return fCategory ? fCategory->IndexOfPart(this) : -1; }
+  // The drill string's number of the part's first unit; -1 without one.
+  int FirstUnitIndex() const;
+  // The caption; in a database, the category's location, " \ " and the caption.
+  std::string GetLocationInDatabaseString() const;
+  // Chart series of the part in its drill string: 1 + the series of the
+  // parts below, and that + SeriesTotalCount when the shaft has sections.
+  int StartSerieIndex() const;
+  int LastSerieIndex() const;
+  bool ExpandedNode() const;
+  void SetExpandedNode(bool Value);
+  // True when every pipe has the flag (true without pipes); setting one
+  // sets it on every pipe.
+  bool AutoLinearMass() const;
+  bool AutoAxialStiffness() const;
+  bool AutoBendingStiffness() const;
+  bool AutoTorsionStiffness() const;
+  void SetAutoLinearMass(bool Value);
+  void SetAutoAxialStiffness(bool Value);
+  void SetAutoBendingStiffness(bool Value);
+  void SetAutoTorsionStiffness(bool Value);
+  // Each pipe's computation; true when any pipe changed.
+  bool ComputeLinearMass();
+  bool ComputeAxialStiffness();
+  bool ComputeBendingStiffness();
+  bool ComputeTorsionStiffness();
+
+  // The "Component" element: appended to aRoot and returned.
+  TXMLNode AddToXML(TXMLDocument& aDoc, TXMLNode aRoot);
+  // Reads a "Component" element (name case ignored); other names do nothing.
+  void LoadFromXMLNode(TXMLNode aRoot);
+  // Part files: one "Component" as the document element. Saving returns
+  // false (file error shown) when the file cannot be written; loading
+  // returns false and keeps the part for a missing or unparsable file.
+  bool SaveToFile(const std::string& aFileName);
+  bool LoadFromFile(const std::string& aFileName);
+  // Parts are read from a document tree only.
+  void LoadFromXMLBySAX(const std::string&) {}
+  // The hooks a streaming reader drives with its element and section names
+  // (lower case): in the "component" section they fill the part's own
+  // values (caption to friction and the image names); pipes, links, tool
+  // joints and hydraulic data are read from a document tree only. A number
+  // that does not convert raises the conversion error naming it.
+  void OnStartElement(TSAXContext& aContext, const std::string& aName);
+  void OnCharacters(TSAXContext& aContext, const std::string& aText);
+  void OnEndElement(TSAXContext& aContext, const std::string& aName);
+  // An older part description ("PartType" and its block of geometry).
+  void ImportFromXMLNode(TXMLNode aRoot);
 
   // Below 1 stores 1.
   void SetQuantity(int Value) { fQuantity = Value < 1 ? 1 : Value; }
@@ -128,11 +201,23 @@ class TDSPart : public IDSPart {
   void Assign(const TDSPart& aSource, bool aInitOwnerSections, bool aLoadImages = false);
   // The four picture indexes from the shared list, when one is installed.
   void LoadSchemeImages();
+  void InitImageIndexes() { LoadSchemeImages(); }
+  // The shared list's pictures at the four indexes (its empty default for
+  // an index without one); none without a list. Picture and Picture_H are
+  // the singular ones for one unit, else the plural ones.
+  const ui::TBitmap* SingularImage() const;
+  const ui::TBitmap* PluralImage() const;
+  const ui::TBitmap* SingularImage_H() const;
+  const ui::TBitmap* PluralImage_H() const;
+  const ui::TBitmap* Picture() const { return fQuantity == 1 ? SingularImage() : PluralImage(); }
+  const ui::TBitmap* Picture_H() const { return fQuantity == 1 ? SingularImage_H() : PluralImage_H(); }
   // FileName is not compared.
   bool EqualTo(const TDSPart& aSource) const;
 
  private:
   int fQuantity = 1;
+  TDrillstring* fDS = nullptr;
+  IDSPartCategory* fCategory = nullptr;
   bool fAutoCalculateLinearMass = false;
   mutable TDSPipeList fPipes{this};
   // Steps 1 to 3 of spreading a target mass M over the user-given sections.

@@ -28,6 +28,8 @@ class TDSPartImageList : public IDSPartImages {
   // picture, with a message naming the file.
   TDSPartImage* AppendImageByFilename(const std::string& aFilename);
   int GetIndexByFilename(const std::string& aFilename) override;
+  const ui::TBitmap* PictureAt(int Index) const override { return &GetPicture(Index); }
+  int PictureWidth(int Index) const override { return GetPicture(Index).Width(); }
   TDSPartImage* GetItem(int Index) const;
   const ui::TBitmap& GetPicture(int Index) const;
   void SetPicture(int Index, const ui::TBitmap& aPicture);

@@ -1,4 +1,5 @@
 #include "modules/drillstring/fluid/DrillingFluid.h"
+#include "modules/drillstring/string/Drillstring.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,22 @@ TEST(DrillingFluidTest, ListMakesAFluidCase) {
   std::vector<std::string> w, e;
   EXPECT_TRUE(fc->DescriptionIsCorrect(w, e));
   EXPECT_TRUE(w.empty() && e.empty());
+}
+
+TEST(DrillingFluidTest, ListMakesDrillStringsAndBottomHoleAssemblies) {
+  TDSAInfoList list;
+  const struct {
+    TDSAInfoType Kind;
+    const char* Tag;
+  } cases[] = {{ditDS, "DSCase"}, {ditBHA, "BHACase"}};
+  for (auto c : cases) {
+    TDSAInfoItem* item = list.NewItem(c.Kind);
+    ASSERT_NE(dynamic_cast<TDrillstring*>(item), nullptr) << c.Tag;
+    EXPECT_EQ(item->DSAInfoType(), c.Kind);
+    EXPECT_EQ(item->XMLTagName(), c.Tag);
+    EXPECT_EQ(item->Owner(), &list);
+  }
+  EXPECT_EQ(list.Count(), 2);
 }
 
 // 12 ppg is 12 · 0.45359237 kg / 3.785411784 l = 1437.9171 kg/m³.

@@ -11,6 +11,7 @@
 
 #include "cmake/TestPaths.h"
 #include "modules/drillstring/ModuleState.h"
+#include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/string/Part.h"
 #include "modules/drillstring/tests/DrillstringTestSupport.h"
 
@@ -108,6 +109,40 @@ TEST_F(PartImages, PartsTakeTheirIndexesFromTheInstalledList) {
   c.Assign(p, false, true);
   EXPECT_EQ(c.SingularImage_H_Index, 1);
   EXPECT_EQ(list.Count(), 2);
+  SetDSPartImages(old);
+}
+
+// A part's pictures: singular for one unit, plural for more; a string's
+// widest singular picture, read against the width in the file's header.
+TEST_F(PartImages, PartPicturesAndTheWidestOfAString) {
+  Picture("DC.bmp", 14, 40);
+  Picture("DCS.bmp", 30, 40);
+  Picture("BIT.bmp", 22, 10);
+  auto headerWidth = [&](const char* name) {
+    std::ifstream f(Schemes / name, std::ios::binary);
+    unsigned char h[22] = {};
+    f.read(reinterpret_cast<char*>(h), sizeof h);
+    return int(h[18] | h[19] << 8 | h[20] << 16 | h[21] << 24);
+  };
+  TDrillstring ds;
+  TDSPart* dc = ds.NewPart(false);
+  dc->SingularImageFileName = "DC.bmp";
+  dc->PluralImageFileName = "DCS.bmp";
+  TDSPart* bit = ds.NewPart(false);
+  bit->SingularImageFileName = "BIT.bmp";
+  EXPECT_EQ(dc->Picture(), nullptr);  // no list installed
+  EXPECT_EQ(ds.GetMaximumPictureWidth(), 0);
+  TDSPartImageList list;
+  IDSPartImages* old = SetDSPartImages(&list);
+  dc->LoadSchemeImages();
+  bit->LoadSchemeImages();
+  EXPECT_EQ(dc->Picture(), &list.GetPicture(dc->SingularImage_Index));
+  EXPECT_EQ(dc->Picture()->Width(), headerWidth("DC.bmp"));
+  dc->SetQuantity(3);
+  EXPECT_EQ(dc->Picture()->Width(), headerWidth("DCS.bmp"));
+  EXPECT_TRUE(bit->PluralImage()->Empty());  // no plural picture: the default
+  EXPECT_EQ(bit->PluralImage(), &list.DefaultPicture);
+  EXPECT_EQ(ds.GetMaximumPictureWidth(), headerWidth("BIT.bmp"));  // the singular pictures only
   SetDSPartImages(old);
 }
 

@@ -1,0 +1,1 @@
+zq_benchmark(partdb_bench ${CMAKE_CURRENT_SOURCE_DIR}/partdb_bench.cpp LIBS zq::drillstring_partdb)

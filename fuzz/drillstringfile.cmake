@@ -1,0 +1,1 @@
+zq_fuzz_target(drillstring_file_fuzz DrillstringFileFuzz.cpp LIBS zq::drillstring_string)
