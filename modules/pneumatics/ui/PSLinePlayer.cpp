@@ -121,7 +121,6 @@ std::vector<TPlayerCurve> TPSLinePlayer::StaticCharacteristics(bool Orifices, bo
 
 int TPSLinePlayer::RunDynamic(TLineTestType Type) {
   fType = Type;
-  ShouldBreak = false;
   fIsProcess = true;
   fSteps = 0;
   const int N = std::max(P.NSect, 1);

@@ -85,7 +85,8 @@ class TPSLinePlayer {
   // A solver failure: its code ("Internal error = " and the code).
   std::function<void(int Code)> OnError;
   // Asked from outside (a button, a tab change, a close): the loop ends
-  // after the present solver step.
+  // after the present solver step; a request made before the run begins
+  // ends it before its first step. The run clears it when it ends.
   bool ShouldBreak = false;
   bool IsProcess() const { return fIsProcess; }
   // Runs the test to its end time, a stop request or a solver failure;

@@ -94,7 +94,7 @@ TPSLinePlayerForm::TPSLinePlayerForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   base::SetHelpContextRecursive(tsOrifices, 17008);
   base::SetHelpContextRecursive(tsDynamic, 17009);
   OnClose = [this](TObject*, ui::TCloseAction& Action) {
-    if (Bench.IsProcess()) {
+    if (IsProcess()) {
       // The run's loop is still on the stack: it stops, and the window
       // closes once the loop has ended.
       Bench.ShouldBreak = true;
@@ -297,7 +297,7 @@ void TPSLinePlayerForm::SetTestAxisLabels() {
 }
 
 void TPSLinePlayerForm::btnDrawClick() {
-  if (Bench.IsProcess()) {
+  if (IsProcess()) {
     Bench.ShouldBreak = true;
     return;
   }
@@ -333,6 +333,10 @@ void TPSLinePlayerForm::DrawStaticCharacteristics() {
 }
 
 void TPSLinePlayerForm::DrawDynamic() {
+  // Messages are processed from here on: a click meanwhile asks the stop
+  // and starts no second run.
+  fDrawing = true;
+  Bench.ShouldBreak = false;
   const std::string caption = btnDraw->Caption();
   btnDraw->SetCaption(Str(91));
   SetTestAxisLabels();
@@ -368,6 +372,7 @@ void TPSLinePlayerForm::DrawDynamic() {
   GrWindow->SetFullView(false);
   btnDraw->SetEnabled(true);
   btnDraw->SetCaption(caption);
+  fDrawing = false;
   if (fCloseAfterRun) {
     fCloseAfterRun = false;
     Close();

@@ -49,7 +49,8 @@ class TPSLinePlayerForm : public ui::TForm {
   void RebuildTestTypeRows();
   // A typed entry of a grid's value cell (the cell keeps its text).
   void GridEntry(ui::TStringGrid* Grid, int Row, const std::string& Text);
-  bool IsProcess() const { return Bench.IsProcess(); }
+  // A dynamic drawing is under way (also while it prepares its run).
+  bool IsProcess() const { return fDrawing || Bench.IsProcess(); }
 
   ui::TPanel *pLeft, *pRight;
   ui::TSplitter* Splitter;
@@ -69,6 +70,7 @@ class TPSLinePlayerForm : public ui::TForm {
   void SetStaticAxisLabels();
   void SetTestAxisLabels();
   bool fCloseAfterRun = false;
+  bool fDrawing = false;
 };
 
 // The one open player (null when none).
