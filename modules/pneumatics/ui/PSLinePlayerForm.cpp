@@ -154,26 +154,41 @@ void TPSLinePlayerForm::BuildControls() {
   gbDynamic->SetCaption("Параметры канала и возмущения");
   gbDynamic->SetAlign(ui::alTop);
   gbDynamic->SetHeight(330);
+  // The aligned grids would cover the groups' titles: each group keeps a
+  // strip of its own at the top for its title.
+  auto titleRoom = [this](ui::TGroupBox* Group, const std::string& Name) {
+    auto* p = Make<ui::TPanel>(this, Group, Name);
+    p->SetBevelOuter(ui::bvNone);
+    p->SetCaption("");
+    p->SetAlign(ui::alTop);
+    p->SetHeight(18);
+    auto* l = Make<ui::TLabel>(this, p, Name + "Caption");
+    l->SetCaption(Group->Caption());
+    l->SetBounds(6, 1, 300, 16);
+  };
+  titleRoom(gbDynamic, "pDynamicTitle");
   auto* pType = Make<ui::TPanel>(this, gbDynamic, "pTestType");
   pType->SetCaption("");
   pType->SetBevelOuter(ui::bvNone);
   pType->SetAlign(ui::alTop);
-  pType->SetHeight(50);
+  pType->SetTop(20);
+  pType->SetHeight(36);
   lbTestType = Make<ui::TLabel>(this, pType, "lbTestType");
   lbTestType->SetCaption("Тип возмущения");
-  lbTestType->SetBounds(8, 24, 110, 16);
+  lbTestType->SetBounds(8, 10, 110, 16);
   cbDLTestType = Make<ui::TComboBox>(this, pType, "cbDLTestType");
   cbDLTestType->SetStyle(ui::csDropDownList);
   cbDLTestType->Items().Add("Ступенчатое");
   cbDLTestType->Items().Add("Частотное");
   cbDLTestType->SetItemIndex(0);
-  cbDLTestType->SetBounds(124, 20, 180, 24);
+  cbDLTestType->SetBounds(124, 6, 180, 24);
   cbDLTestType->OnChange = [this](TObject*) { RebuildTestTypeRows(); };
   sgDynamicLinePar = Grid(this, gbDynamic, "sgDynamicLinePar", 9);
   sgDynamicLinePar->SetAlign(ui::alClient);
   gbSolver = Make<ui::TGroupBox>(this, tsDynamic, "gbSolver");
   gbSolver->SetCaption("Настройки интегратора");
   gbSolver->SetAlign(ui::alClient);
+  titleRoom(gbSolver, "pSolverTitle");
   sgSolver = Grid(this, gbSolver, "sgSolver", 5);
   sgSolver->SetAlign(ui::alClient);
 
