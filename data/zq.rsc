@@ -1909,3 +1909,13 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2334=Plot interval
 2353=g/s
 2389=Time constant
+2347=System
+2348=Rigid chamber
+2349=Line
+2350=Orifice
+2351=Node
+2352=Pa
+2354=Velocity
+2394=Height-control valve
+100091=kg
+1805=m/s

@@ -1,7 +1,10 @@
 #include "modules/pneumatics/network/PSVarInfo.h"
 
+#include "base/LocalisedStrings.h"
+
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PSValves.h"
@@ -137,6 +140,90 @@ double TPSVarInfo::GetVarValue(results::Coordin& Vector, results::Coordin& Point
   if (v_loctype == pekAirSpring) return 0;
   if (v_nr < 1 || size_t(v_nr) > PSList().size()) return 0;
   return PSList()[size_t(v_nr - 1)]->ComputeVariable(*this);
+}
+
+std::string TPSVarInfo::GetPSEName() const {
+  switch (v_loctype) {
+    case pekRigidChamber: return base::LocalisedStrings(2348);
+    case pekLine: return base::LocalisedStrings(2349);
+    case pekOrifice: return base::LocalisedStrings(2350);
+    case pekValve: return base::LocalisedStrings(2394);
+    case pekCompressor: return base::LocalisedStrings(2395);
+    case pekLineNode: return base::LocalisedStrings(2351);
+    default: return std::string();
+  }
+}
+
+namespace {
+
+const TPneumaticSystem* SystemOf(const TPSVarInfo& V) {
+  return V.v_nr >= 1 && size_t(V.v_nr) <= PSList().size() ? PSList()[size_t(V.v_nr - 1)].get() : nullptr;
+}
+
+// The components' symbols of a kind, in the order of the components.
+std::vector<std::string> Symbols(int Kind) {
+  switch (Kind) {
+    case pekRigidChamber: return {"V", "P", "M", "T"};
+    case pekLine:
+    case pekOrifice: return {"dP", "dM", "W"};
+    case pekValve: return {"HVC angle var", "dP", "dM"};
+    case pekCompressor: return {"dP", "dM"};
+    case pekAirSpring: return {"V", "P", "M", "T", "F", "H"};
+    case pekLineNode: return {"P"};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::string TPSVarInfo::GetStandardIdentifier(int, const std::string&) const {
+  std::string element = ", " + GetPSEName() + " " + std::to_string(v_index + 1);
+  if (PSList().size() > 1)
+    if (const TPneumaticSystem* s = SystemOf(*this)) element += "(" + s->Name + ")";
+  const std::vector<std::string> symbols = Symbols(v_loctype);
+  const std::string symbol =
+      v_loctype_adv >= 0 && size_t(v_loctype_adv) < symbols.size() ? symbols[size_t(v_loctype_adv)] : std::string();
+  return symbol + element;
+}
+
+std::string TPSVarInfo::GetStandardComment(int, const std::string&) const {
+  std::string element = ", " + GetPSEName() + " " + std::to_string(v_index + 1);
+  if (PSList().size() > 1) {
+    const TPneumaticSystem* s = SystemOf(*this);
+    element += "(" + base::LocalisedStrings(2347) + ":" + (s ? s->Name : std::string()) + ")";
+  }
+  const bool us = v_unitsystem != 0;
+  auto pressureUnit = [&] {
+    if (us) return std::string("psi");
+    return base::LocalisedStrings(v_unit == 1 ? 2342 : v_unit == 2 ? 2324 : 2352);
+  };
+  auto with = [](int Quantity, const std::string& Unit) { return base::LocalisedStrings(Quantity) + " (" + Unit + ")"; };
+  const int k = v_loctype, c = v_loctype_adv;
+  std::string quantity;
+  const bool flowElement = k == pekLine || k == pekOrifice;
+  if ((k == pekRigidChamber || k == pekAirSpring) && c == 0)
+    quantity = with(2253, us ? "in³" : v_unit == 0 ? base::LocalisedStrings(183101) + "³" : base::LocalisedStrings(2337));
+  else if ((k == pekRigidChamber || k == pekAirSpring) && c == 1)
+    quantity = with(70095, pressureUnit());
+  else if ((k == pekRigidChamber || k == pekAirSpring) && c == 2)
+    quantity = with(776, us ? "lb" : base::LocalisedStrings(100091));
+  else if ((k == pekRigidChamber || k == pekAirSpring) && c == 3)
+    quantity = with(2274, "°C");
+  else if (k == pekAirSpring && c == 4)
+    quantity = with(475, us ? "kip" : base::LocalisedStrings(983));
+  else if (k == pekAirSpring && c == 5)
+    quantity = with(2252, us ? "in" : base::LocalisedStrings(10145));
+  else if ((flowElement && c == 0) || (k == pekValve && c == 1) || (k == pekCompressor && c == 0))
+    quantity = with(2315, pressureUnit());
+  else if ((flowElement && c == 1) || (k == pekValve && c == 2) || (k == pekCompressor && c == 1))
+    quantity = with(2316, us ? "lb/s" : base::LocalisedStrings(2353));
+  else if (flowElement && c == 2)
+    quantity = with(2354, us ? "ft/s" : base::LocalisedStrings(1805));
+  else if (k == pekValve && c == 0)
+    quantity = "HCV control variable";
+  else if (k == pekLineNode && c == 0)
+    quantity = with(70095, pressureUnit());
+  return quantity + element;
 }
 
 void TPSVarInfo::SaveKeys(TStringList& Lines) {

@@ -32,6 +32,14 @@ class TPSVarInfo : public results::TVariableInfoOO {
   void InitTargets() override;
   // 0 for a system the model does not have.
   double GetVarValue(results::Coordin& Vector, results::Coordin& Point) override;
+  // The component's symbol, ", ", the element's name text and its number;
+  // with more than one system, the system's name in brackets.
+  std::string GetStandardIdentifier(int Kind, const std::string& ElementNames) const override;
+  // The quantity with its unit in brackets, ", " and the element as above
+  // (the system after the text "System" and ":").
+  std::string GetStandardComment(int Kind, const std::string& ElementNames) const override;
+  // The element-name text of the kind (empty for air springs and others).
+  std::string GetPSEName() const;
   // The base record, then "ltype=..; index=..;" and
   // "ps_unit_system=..; ps_unit=..;".
   void SaveKeys(TStringList& Lines) override;

@@ -12,6 +12,7 @@
 #include "modules/pneumatics/network/PSVarInfo.h"
 #include "modules/pneumatics/network/tests/PneumaticsTestSupport.h"
 #include "results/tests/VarRecordHolder.h"
+#include "base/LocalisedStrings.h"
 
 namespace zq::modules::pneumatics::testing {
 namespace {
@@ -185,6 +186,66 @@ TEST_F(PSVariable, ACopyTakesTheUnitsOfAPneumaticVariableOnly) {
   b.InitTargets();
   EXPECT_EQ(b.fTargets, results::DropSet({results::dtGRAPHIC_WINDOW, results::dtVARLIST_WINDOW,
                                           results::dtEXPRESSION_VAR}));
+}
+
+std::string T(int N) { return base::LocalisedStrings(N); }
+
+TEST_F(PSVariable, IdentifiersAndCommentsNameTheElementAndTheUnit) {
+  base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
+  ASSERT_EQ(T(2352), "Pa");
+  ASSERT_EQ(T(2342), "MPa");
+  TNet net;
+  net.S->Name = "Front";
+  struct TCase {
+    int Kind, Component, Index, System, Unit;
+    std::string Identifier, Comment;  // with one system, without the element part
+  };
+  const std::string m3 = T(183101) + "³";
+  const TCase cases[] = {
+      {0, 0, 0, 0, 0, "V", T(2253) + " (" + m3 + ")"},
+      {0, 0, 0, 0, 1, "V", T(2253) + " (" + T(2337) + ")"},
+      {0, 0, 0, 1, 0, "V", T(2253) + " (in³)"},
+      {0, 1, 0, 0, 0, "P", T(70095) + " (" + T(2352) + ")"},
+      {0, 1, 0, 0, 1, "P", T(70095) + " (" + T(2342) + ")"},
+      {0, 1, 0, 0, 2, "P", T(70095) + " (" + T(2324) + ")"},
+      {0, 1, 0, 1, 2, "P", T(70095) + " (psi)"},
+      {0, 2, 0, 0, 0, "M", T(776) + " (" + T(100091) + ")"},
+      {0, 2, 0, 1, 0, "M", T(776) + " (lb)"},
+      {0, 3, 0, 1, 0, "T", T(2274) + " (°C)"},
+      {1, 0, 1, 0, 1, "dP", T(2315) + " (" + T(2342) + ")"},
+      {1, 1, 1, 0, 0, "dM", T(2316) + " (" + T(2353) + ")"},
+      {2, 1, 0, 1, 0, "dM", T(2316) + " (lb/s)"},
+      {2, 2, 2, 0, 0, "W", T(2354) + " (" + T(1805) + ")"},
+      {2, 2, 2, 1, 0, "W", T(2354) + " (ft/s)"},
+      {3, 0, 0, 0, 0, "HVC angle var", "HCV control variable"},
+      {3, 1, 0, 1, 0, "dP", T(2315) + " (psi)"},
+      {3, 2, 0, 0, 0, "dM", T(2316) + " (" + T(2353) + ")"},
+      {4, 0, 0, 0, 2, "dP", T(2315) + " (" + T(2324) + ")"},
+      {4, 1, 0, 1, 0, "dM", T(2316) + " (lb/s)"},
+      {11, 0, 3, 0, 0, "P", T(70095) + " (" + T(2352) + ")"},
+  };
+  const std::string names[] = {T(2348), T(2349), T(2350), T(2394), T(2395)};
+  for (int systems : {1, 2}) {
+    if (systems == 2) PSList().push_back(std::make_unique<TPneumaticSystem>(1));
+    for (const auto& c : cases) {
+      TPSVarInfo v(nullptr);
+      v.v_nr = 1;
+      v.v_loctype = c.Kind;
+      v.v_loctype_adv = c.Component;
+      v.v_index = c.Index;
+      v.v_unitsystem = c.System;
+      v.v_unit = c.Unit;
+      const std::string name = c.Kind == 11 ? T(2351) : names[c.Kind];
+      EXPECT_EQ(v.GetPSEName(), name);
+      const std::string element = ", " + name + " " + std::to_string(c.Index + 1);
+      EXPECT_EQ(v.SetAndGetName(""), c.Identifier + element + (systems == 2 ? "(Front)" : ""));
+      EXPECT_EQ(v.v_ident, v.SetAndGetName(""));
+      EXPECT_EQ(v.SetAndGetComment(""), c.Comment + element + (systems == 2 ? "(" + T(2347) + ":Front)" : ""));
+    }
+  }
+  TPSVarInfo spring(nullptr);
+  spring.v_loctype = 10;
+  EXPECT_EQ(spring.GetPSEName(), "");
 }
 
 }  // namespace
