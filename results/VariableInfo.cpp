@@ -130,6 +130,13 @@ void ShowFileMessage(int N, const char* Fallback, const std::string& FileName) {
 void RegisterVarInfoClass(const base::TReadWriteElementClass* Class, int Code, const std::string& TypeName) {
   if (TypeName.empty() || !Class) return;
   if (!gNames) gNames = new std::vector<TRegistered>;
+  // A class of its own takes the place of a kept registration of its word.
+  for (TRegistered& r : *gNames)
+    if (SameText(r.Name, TypeName)) {
+      r = {TypeName, Class, Code};
+      if (Code >= 0 && Code <= 64) gTable[size_t(Code)] = Class;
+      return;
+    }
   gNames->push_back({TypeName, Class, Code});
   if (Code >= 0 && Code <= 64) gTable[size_t(Code)] = Class;
 }

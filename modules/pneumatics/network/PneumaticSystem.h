@@ -70,6 +70,7 @@ class TSubPS {
 };
 
 class TPSSimAirSpring;
+class TPSVarInfo;
 
 class TPneumaticSystem {
  public:
@@ -120,6 +121,12 @@ class TPneumaticSystem {
   std::string GetInitialName(int Index) const;
   double GetInitialValue(int Index) const;  // MPa
   void SetInitialValue(int Index, double Value);
+
+  // The value of a pneumatic variable of one of this system's elements in
+  // its units (PSVarInfo.cpp); 0 for a disabled system, an element or
+  // component it does not have, or an element without an end the value
+  // needs.
+  double ComputeVariable(const TPSVarInfo& Var) const;
 
   // ---- run
   void SimulationStart(bool Start);

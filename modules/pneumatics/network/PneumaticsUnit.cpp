@@ -1,5 +1,7 @@
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 
+#include "modules/pneumatics/network/PSVarInfo.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -111,6 +113,7 @@ void SimulationStarts(bool Start) {
 
 void InitPneumaticsUnit() {
   if (!PSManager) PSManager = new TPSManager(nullptr);
+  RegisterPSVarInfo();
   simshell::IcfPneumatics = &IcfReader;
   TPSRunServices& r = RunServices();
   r.TreeTimes = FirstTreeTimes;
