@@ -1888,3 +1888,7 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.
 92644=%s: a dynamic pneumatic line is integrated only with the Park or the Gear 2 method.
 92645=PS Sim: System matrix of pneumatic system is singular. Interruption
+183006=No conversion
+70096=kPa
+2352=Pa
+1931=There is no curve with nodes to transform.
