@@ -249,9 +249,9 @@ bool TRotationForm::ReadInput(TWinControl* Control) {
 }
 
 void TRotationForm::btnRotateClick(TObject* Sender) {
-  auto* c = dynamic_cast<TComponent*>(Sender);
+  auto* c = dynamic_cast<TControl*>(Sender);
   if (!c) return;
-  const int tag = static_cast<TControl*>(c)->Tag;
+  const int tag = c->Tag;
   std::vector<TWinControl*> inputs;
   switch (tag) {
     case opRotate: inputs = {seAngle, edX0, edY0}; break;
