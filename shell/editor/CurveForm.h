@@ -1,0 +1,98 @@
+#pragma once
+// The space curves of a model object (the curves page of the object page):
+// the list of curves with, for the current one, its type, its placement, its
+// locked ends and the number of points of its line picture. The data of an
+// expression curve (X(p), Y(p), Z(p) and the bounds of p) is edited in an
+// embedded form; a change of type replaces the curve's data by data of the
+// new kind and the embedded form by the one that fits.
+
+#include <functional>
+#include <string>
+
+#include "base/ui/ZQComps.h"
+#include "forms/DataForm.h"
+#include "model/elements/CurveData.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zq::model {
+class TZQCurve;
+class TZQCurveExpression;
+}  // namespace zq::model
+
+namespace zq::forms {
+class TPositionForm;
+}
+
+namespace zq::shell {
+
+// The data of a curve given by three coordinate expressions of p.
+class TCurveExpressionForm : public forms::TDataForm {
+  ZQ_CLASS(TCurveExpressionForm, forms::TDataForm)
+ public:
+  explicit TCurveExpressionForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  // Stores all five edits when the left edit's text checks and changed.
+  void edConstExprExit(TObject* Sender) override;
+  model::TZQCurveExpression* Data() const;
+
+  base::TZqEdit *edX, *edY, *edZ, *edPMin, *edPMax;
+  ui::TGroupBox *gbCoordinates, *gbBounds;
+
+ private:
+  std::string fEntryText;
+};
+
+class TCurveForm : public forms::TDataListForm {
+  ZQ_CLASS(TCurveForm, forms::TDataListForm)
+ public:
+  explicit TCurveForm(ui::TComponent* Owner);
+  ~TCurveForm() override;
+
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void SetDataModification(bool Value) override;
+  void SetLDataIndex(int Value) override;
+  int GetChildType(int Index) override;
+  void SetNodeChildren() override;
+  void edNameExit(TObject* Sender) override;
+
+  // Embeds the form of the type and, when the curve's type differs, changes
+  // the curve's type.
+  void SetLCurveType(model::TCurveType Value);
+  model::TCurveType LCurveType() const { return fLCurveType; }
+  model::TZQCurve* CurrentCurve() const;
+
+  void cbCurveTypeClick(TObject* Sender);
+  void chkLockedClick(TObject* Sender);
+  // Leaving the point count (or Enter in it).
+  void edNPointsExit(TObject* Sender);
+  // The curve is gone: references to it are cleared, pictures refreshed.
+  void CurveDeleted(model::TBasicElement* Curve);
+
+  // Whether a type choice is acted on (the host's curves page is active).
+  bool CanOperate = true;
+
+  // The image index of a curve of that type in the model tree.
+  static int TypeImageIndex(int Type);
+
+  ui::TPageControl* PageControl1;
+  ui::TTabSheet* tsPosition;
+  ui::TTabSheet* tsData;
+  ui::TPanel* PanelForLockedEnds;
+  ui::TGroupBox* gbLockedEnds;
+  ui::TCheckBox* chkLockedLeft;
+  ui::TCheckBox* chkLockedRight;
+  ui::TPanel* PanelForType;
+  ui::TComboBox* cbCurveType;
+  ui::TEdit* edNPoints;
+  ui::TSpeedButton* btnAnimate;
+  ui::TSpeedButton* btnCurvature;
+  ui::TSpeedButton* btnSave;
+  forms::TPositionForm* PositionForm;
+
+ private:
+  void ShowEndsPanel();
+  model::TCurveType fLCurveType = model::ctNoCurveType;
+};
+
+}  // namespace zq::shell
