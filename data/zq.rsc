@@ -1892,3 +1892,5 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 70096=kPa
 2352=Pa
 1931=There is no curve with nodes to transform.
+1761=Curve curvature
+900=Curve

@@ -8,6 +8,7 @@
 #include "expr/IdentifierNames.h"
 #include "forms/EditorHost.h"
 #include "forms/graphics/PositionForm.h"
+#include "forms/joints/JointFormServices.h"
 #include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
@@ -145,6 +146,7 @@ TCurveForm::TCurveForm(ui::TComponent* Owner) : forms::TDataListForm(Owner) {
   btnAnimate->SetCaption("3D");
   btnCurvature->SetCaption("k");
   btnSave->SetCaption("S");
+  btnCurvature->OnClick = [this](TObject* s) { Guarded([&] { btnCurvatureClick(s); }); };
   btnSave->OnClick = [this](TObject*) {
     Guarded([&] {
       if (model::TZQCurve* c = CurrentCurve()) c->SaveAsText();
@@ -272,6 +274,11 @@ void TCurveForm::SetCurrentData(model::TBasicElement* Value) {
     ShowEndsPanel();
     PositionForm->SetPosition(c->sPosition.get());
     SetLCurveType(c->CurveType());
+    if (CurrentForm && CurrentForm->cData() != c->CurveData.get()) {
+      CurrentForm->NewDataInit = true;
+      CurrentForm->SetCurrentData(c->CurveData.get());
+      CurrentForm->NewDataInit = false;
+    }
     chkLockedRight->SetChecked(c->LockedRight);
     chkLockedLeft->SetChecked(c->LockedLeft);
     edNPoints->SetText(zq::IntToStr(c->NPointsGO()));
@@ -382,6 +389,26 @@ void TCurveForm::SetDataModification(bool Value) {
     if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(DataOwner() ? DataOwner() : WizardProject())) mbs->RefreshGO();
   }
   forms::TDataListForm::SetDataModification(Value);
+}
+
+void TCurveForm::btnCurvatureClick(TObject*) {
+  model::TZQCurve* c = CurrentCurve();
+  if (!c) return;
+  model::TSingleArray s, k;
+  c->Curvature(s, k, c->NPointsGO());
+  c->FreeLengthFunction();
+  forms::TStaticPlot plot;
+  plot.Caption = base::LocalisedStrings(1761);
+  plot.CurveWidth = 2;
+  plot.SelectedWidth = 4;
+  plot.Modal = true;
+  forms::TPlotCurve curve;
+  curve.Caption = base::LocalisedStrings(745);
+  curve.Width = 2;
+  curve.X.assign(s.begin(), s.end());
+  curve.Y.assign(k.begin(), k.end());
+  plot.Curves.push_back(std::move(curve));
+  forms::ShowStaticPlot(this, plot);
 }
 
 void TCurveForm::CurveDeleted(model::TBasicElement* Curve) {

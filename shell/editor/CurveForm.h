@@ -66,6 +66,9 @@ class TCurveForm : public forms::TDataListForm {
   void chkLockedClick(TObject* Sender);
   // Leaving the point count (or Enter in it).
   void edNPointsExit(TObject* Sender);
+  // The curvature of the curve against its arc length, NPointsGO + 1
+  // samples, in a modal plot.
+  void btnCurvatureClick(TObject* Sender);
   // The curve is gone: references to it are cleared, pictures refreshed.
   void CurveDeleted(model::TBasicElement* Curve);
 

@@ -7,6 +7,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "forms/graphics/PositionForm.h"
+#include "forms/joints/JointFormServices.h"
 #include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
 #include "shell/editor/CurveForm.h"
@@ -173,6 +174,8 @@ TEST_F(CurvesPage, ShowingACurveOfTheSameTypeKeepsTheEmbeddedFormAndMarksNothing
   EXPECT_TRUE(Curves->chkLockedLeft->Checked());
   Curves->SetLDataIndex(1);
   EXPECT_EQ(Curves->CurrentCurve(), second);
+  EXPECT_EQ(Curves->CurrentForm, embedded);
+  EXPECT_EQ(Curves->CurrentForm->cData(), second->CurveData.get());
   EXPECT_FALSE(Curves->chkLockedLeft->Checked());
   EXPECT_FALSE(Model.Modified());
   EXPECT_EQ(Model.CurveList.Tag, 1);
@@ -248,6 +251,48 @@ TEST_F(CurvesPage, TheTreeImageOfACurveFollowsItsType) {
                                        {model::ct3DArcInt, 161},   {model::ct3DMinCrv, 161},
                                        {6, -1},                    {255, -1}};
   for (auto [type, image] : table) EXPECT_EQ(TCurveForm::TypeImageIndex(type), image) << type;
+}
+
+// The curvature of a circle of radius R is 1/R and that of the helix
+// (R cos p, R sin p, c p) is R / (R^2 + c^2) at every point; the arc length
+// runs from 0 to R |dp| resp. sqrt(R^2 + c^2) |dp|.
+TEST_F(CurvesPage, TheCurvaturePlotOfACircleAndAHelixMatchesTheClosedFormsAtEveryPoint) {
+  struct Case {
+    const char *X, *Y, *Z, *PMax;
+    double Curvature, Length;
+    int Points;
+  };
+  const double R = 2, c = 0.5;
+  const Case cases[] = {
+      {"2*cos(p)", "2*sin(p)", "0", "2*pi", 1 / R, 2 * M_PI * R, 500},
+      {"2*cos(p)", "2*sin(p)", "0.5*p", "3*pi", R / (R * R + c * c), 3 * M_PI * std::sqrt(R * R + c * c), 120},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Z);
+    model::TZQCurve* curve = AddCurve();
+    ASSERT_NE(curve, nullptr);
+    TCurveExpressionForm* form = ExpressionForm();
+    ASSERT_NE(form, nullptr);
+    TypeExpression(form, form->edX, k.X);
+    TypeExpression(form, form->edY, k.Y);
+    TypeExpression(form, form->edZ, k.Z);
+    TypeExpression(form, form->edPMax, k.PMax);
+    TypeNPoints(std::to_string(k.Points));
+    forms::RecordedStaticPlots().clear();
+    Curves->btnCurvature->Click();
+    ASSERT_EQ(forms::RecordedStaticPlots().size(), 1u);
+    const forms::TStaticPlot& plot = forms::RecordedStaticPlots()[0];
+    EXPECT_TRUE(plot.Modal);
+    EXPECT_EQ(plot.Caption, base::LocalisedStrings(1761));
+    ASSERT_EQ(plot.Curves.size(), 1u);
+    const forms::TPlotCurve& kappa = plot.Curves[0];
+    EXPECT_EQ(kappa.Caption, base::LocalisedStrings(745));
+    ASSERT_EQ(kappa.X.size(), size_t(k.Points) + 1);
+    ASSERT_EQ(kappa.Y.size(), size_t(k.Points) + 1);
+    EXPECT_NEAR(kappa.X.front(), 0.0, 1e-9);
+    EXPECT_NEAR(kappa.X.back(), k.Length, 1e-4 * k.Length);
+    for (size_t i = 0; i < kappa.Y.size(); ++i) ASSERT_NEAR(kappa.Y[i], k.Curvature, 1e-4 * k.Curvature) << i;
+  }
 }
 
 }  // namespace
