@@ -1,7 +1,11 @@
 #include "shell/editor/CurveForm.h"
 
+#include <QApplication>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -9,7 +13,9 @@
 #include "forms/EditorHost.h"
 #include "forms/graphics/PositionForm.h"
 #include "forms/joints/JointFormServices.h"
+#include "model/bodies/Body.h"
 #include "model/elements/SpaceCurve.h"
+#include "base/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -112,6 +118,256 @@ void TCurveExpressionForm::edConstExprExit(TObject* Sender) {
   d->SetPMin(edPMin->Text());
   d->SetPMax(edPMax->Text());
   if (auto* curve = dynamic_cast<model::TZQCurve*>(d->Parent)) curve->Refresh();
+  SetDataModification(true);
+}
+
+// ---------------------------------------------------------------- 3D point data
+
+TCurve3DPointsForm::TCurve3DPointsForm(ui::TComponent* Owner) : forms::TDataForm(Owner) {
+  SetName("Curve3DPointsForm");
+  SetClientSize(320, 300);
+  PanelTop = NewControl<ui::TPanel>(this, PanelData, "PanelTop", 0, 0, 320, 32);
+  PanelTop->SetAlign(ui::alTop);
+  PanelTop->SetBevelOuter(ui::bvNone);
+  PanelTop->SetCaption("");
+  Label1 = NewLabel(this, PanelTop, "Label1", "Порядок", 6, 8);
+  seOrder = NewControl<base::TZqRXSpinEdit>(this, PanelTop, "seOrder", 66, 4, 60, 24);
+  seOrder->SetValueType(ui::vtInteger);
+  seOrder->SetMinValue(2);
+  seOrder->SetMaxValue(10);
+  seOrder->SetValue(4);
+  seOrder->SetHint("Порядок B-сплайна (1-10)");
+  seOrder->ShowHint = true;
+  seOrder->OnChange = [this](TObject* s) { Guarded([&] { seOrderChange(s); }); };
+  chkPeriodic = NewControl<ui::TCheckBox>(this, PanelTop, "chkPeriodic", 140, 6, 170, 20);
+  chkPeriodic->SetCaption("Периодическая");
+  chkPeriodic->SetHint("Признак периодичности кривой\r\n(замкнутая+гладкая в замыкании)");
+  chkPeriodic->ShowHint = true;
+  chkPeriodic->OnClick = [this](TObject* s) { Guarded([&] { chkPeriodicClick(s); }); };
+
+  ToolBar = NewControl<ui::TToolBar>(this, PanelData, "ToolBar", 0, 32, 320, 30);
+  ToolBar->SetAlign(ui::alTop);
+  tbtnAddPoint = ToolBar->AddButton("tbtnAddPoint", "+", "Добавить точку [Ctrl + GrayPlus]");
+  tbtnCopyPoint = ToolBar->AddButton("tbtnCopyPoint", "C", "Скопировать выделенную точку");
+  tbtnDeletePoint = ToolBar->AddButton("tbtnDeletePoint", "-", "Удалить выделенную точку [Ctrl + GrayMinus]");
+  tbtnInsert = ToolBar->AddButton("tbtnInsert", "I", "Вставить перед выделенной точкой");
+  tbtnInsertCopy = ToolBar->AddButton("tbtnInsertCopy", "IC", "Скопировать и вставить выделенную точку");
+  tbtnReadFromFile = ToolBar->AddButton("tbtnReadFromFile", "F", "Прочитать из текстового файла");
+  tbtnCopyPoint->Tag = 0;
+  tbtnInsertCopy->Tag = 1;
+  for (ui::TSpeedButton* b : {tbtnAddPoint, tbtnCopyPoint, tbtnDeletePoint, tbtnInsert, tbtnInsertCopy, tbtnReadFromFile})
+    b->ShowHint = true;
+  tbtnAddPoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnAddPointClick(s); }); };
+  tbtnCopyPoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnCopyPointClick(s); }); };
+  tbtnInsertCopy->OnClick = [this](TObject* s) { Guarded([&] { tbtnCopyPointClick(s); }); };
+  tbtnInsert->OnClick = [this](TObject* s) { Guarded([&] { tbtnInsertClick(s); }); };
+  tbtnDeletePoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnDeletePointClick(s); }); };
+  tbtnReadFromFile->OnClick = [this](TObject* s) { Guarded([&] { tbtnReadFromFileClick(s); }); };
+
+  NoDataPanel = NewControl<ui::TPanel>(this, PanelData, "NoDataPanel", 0, 62, 320, 230);
+  NoDataPanel->SetAlign(ui::alClient);
+  NoDataPanel->SetCaption("Нет точек");
+  StringGrid = NewControl<base::TZQStringGrid>(this, PanelData, "StringGrid", 0, 62, 320, 230);
+  StringGrid->SetAlign(ui::alClient);
+  StringGrid->SetColCount(4);
+  StringGrid->SetRowCount(2);
+  StringGrid->SetFixedRows(1);
+  StringGrid->SetFixedCols(0);
+  StringGrid->SetOptions({ui::goFixedVertLine, ui::goFixedHorzLine, ui::goVertLine, ui::goHorzLine, ui::goEditing,
+                          ui::goColSizing});
+  StringGrid->SetModifiedCell(&ModifiedCell);
+  for (int c = 1; c <= 3; ++c) ModifiedCell.NumericCols.Include(c);
+  ModifiedCell.ExprTypes = {base::etExprNoType, base::etAdvancedConst, base::etAdvancedConst, base::etAdvancedConst};
+  StringGridExpressionType = base::etAdvancedConst;
+  WireConstStringGrid(StringGrid);
+}
+
+model::TZQCurve3DPoints* TCurve3DPointsForm::Data() const {
+  return dynamic_cast<model::TZQCurve3DPoints*>(cData());
+}
+
+void TCurve3DPointsForm::SetCurrentData(model::TBasicElement* Value) {
+  forms::TDataForm::SetCurrentData(Value);
+  model::TZQCurve3DPoints* d = Data();
+  if (!d) return;
+  const bool old = NewDataInit;
+  NewDataInit = true;
+  RefreshTable();
+  chkPeriodic->SetChecked(d->Periodic);
+  seOrder->SetValue(d->Order());
+  // Order and periodicity belong to the B-spline itself, not to the kinds
+  // built on its points.
+  const bool bspline = typeid(*d) == typeid(model::TZQCurve3DPoints);
+  Label1->SetVisible(bspline);
+  seOrder->SetVisible(bspline);
+  chkPeriodic->SetVisible(bspline);
+  NewDataInit = old;
+}
+
+void TCurve3DPointsForm::RefreshTable() {
+  model::TZQCurve3DPoints* d = Data();
+  const int n = d ? d->Points.Count() : 0;
+  for (ui::TSpeedButton* b : {tbtnCopyPoint, tbtnInsert, tbtnInsertCopy, tbtnDeletePoint}) b->SetEnabled(n > 0);
+  if (n == 0) {
+    NoDataPanel->SetVisible(true);
+    NoDataPanel->BringToFront();
+    StringGrid->SetVisible(false);
+    return;
+  }
+  StringGrid->SetVisible(true);
+  StringGrid->BringToFront();
+  NoDataPanel->SetVisible(false);
+  RefreshProcess = true;
+  StringGrid->SetRowCount(n + 1);
+  const char* const header[4] = {" N", " X", " Y", " Z"};
+  for (int c = 0; c < 4; ++c) StringGrid->SetCells(c, 0, header[c]);
+  for (int i = 0; i < n; ++i) {
+    StringGrid->SetCells(0, i + 1, zq::IntToStr(i + 1));
+    for (int k = 1; k <= 3; ++k) StringGrid->SetCells(k, i + 1, d->Points[i]->GetPoint(k));
+  }
+  RefreshProcess = false;
+}
+
+void TCurve3DPointsForm::CurveRefresh() {
+  if (model::TZQCurve3DPoints* d = Data())
+    if (auto* curve = dynamic_cast<model::TZQCurve*>(d->Parent)) curve->Refresh();
+}
+
+void TCurve3DPointsForm::Changed() {
+  RefreshTable();
+  CurveRefresh();
+  SetDataModification(true);
+}
+
+void TCurve3DPointsForm::ApplyConstStringGridData() {
+  if (RefreshProcess) return;
+  forms::TDataForm::ApplyConstStringGridData();
+  model::TZQCurve3DPoints* d = Data();
+  if (!d) return;
+  bool changed = false;
+  for (int r = 1; r < StringGrid->RowCount() && r <= d->Points.Count(); ++r)
+    for (int c = 1; c <= 3; ++c) {
+      const std::string text = zq::Trim(StringGrid->Cells(c, r));
+      if (text != zq::Trim(d->Points[r - 1]->GetPoint(c))) {
+        d->Points[r - 1]->SetPoint(c, text);
+        changed = true;
+      }
+    }
+  if (!changed) return;
+  CurveRefresh();
+  SetDataModification(true);
+}
+
+int TCurve3DPointsForm::SelectedIndex() const {
+  model::TZQCurve3DPoints* d = Data();
+  const int row = StringGrid->Row();
+  if (!d || !StringGrid->Visible() || row < 1 || row > d->Points.Count()) return -1;
+  return row - 1;
+}
+
+void TCurve3DPointsForm::SelectPoint(TObject* Element) {
+  model::TZQCurve3DPoints* d = Data();
+  if (!d) return;
+  for (int i = 0; i < d->Points.Count(); ++i)
+    if (d->Points[i] == Element) {
+      if (StringGrid->CanFocus()) StringGrid->SetFocus();
+      StringGrid->SetRow(i + 1);
+      StringGrid->SetCol(1);
+      return;
+    }
+}
+
+model::TZQ3DPoint* TCurve3DPointsForm::NewPoint() const {
+  model::TZQCurve3DPoints* d = Data();
+  auto* p = new model::TZQ3DPoint(d ? d->ElOwner() : nullptr);
+  p->SetParent(d);
+  return p;
+}
+
+void TCurve3DPointsForm::tbtnAddPointClick(TObject*) {
+  model::TZQCurve3DPoints* d = Data();
+  if (!d) return;
+  d->Points.Add(NewPoint());
+  RefreshTable();
+  StringGrid->SetRow(d->Points.Count());
+  CurveRefresh();
+  SetDataModification(true);
+}
+
+void TCurve3DPointsForm::tbtnCopyPointClick(TObject* Sender) {
+  model::TZQCurve3DPoints* d = Data();
+  const int i = SelectedIndex();
+  if (!d || i < 0) return;
+  model::TZQ3DPoint* p = NewPoint();
+  p->ElAssign(d->Points[i], false);
+  p->SetParent(d);
+  const bool insert = Sender && static_cast<ui::TComponent*>(Sender)->Tag == 1;
+  if (insert) {
+    d->Points.Insert(i, p);
+    RefreshTable();
+  } else {
+    d->Points.Add(p);
+    RefreshTable();
+    StringGrid->SetRow(d->Points.Count());
+  }
+  CurveRefresh();
+  SetDataModification(true);
+}
+
+void TCurve3DPointsForm::tbtnInsertClick(TObject* Sender) {
+  model::TZQCurve3DPoints* d = Data();
+  const int i = SelectedIndex();
+  if (!d) return;
+  if (i < 0) {
+    tbtnAddPointClick(Sender);
+    return;
+  }
+  d->Points.Insert(i, NewPoint());
+  Changed();
+}
+
+void TCurve3DPointsForm::tbtnDeletePointClick(TObject*) {
+  model::TZQCurve3DPoints* d = Data();
+  const int i = SelectedIndex();
+  if (!d || d->Points.Count() == 0 || i < 0) {
+    if (OnBeep)
+      OnBeep();
+    else
+      QApplication::beep();
+    return;
+  }
+  d->Points.Delete(i);
+  Changed();
+}
+
+void TCurve3DPointsForm::tbtnReadFromFileClick(TObject*) {
+  model::TZQCurve3DPoints* d = Data();
+  if (!d) return;
+  std::string dir = base::GetModelDirectory(), file;
+  if (!base::SelectFileToOpen(dir, file, "*.txt", "", true, 0)) return;
+  if (!d->ReadFromTextFile(dir.empty() ? file : dir + "/" + file)) return;
+  const bool old = NewDataInit;
+  NewDataInit = true;
+  chkPeriodic->SetChecked(false);
+  NewDataInit = old;
+  Changed();
+}
+
+void TCurve3DPointsForm::seOrderChange(TObject*) {
+  model::TZQCurve3DPoints* d = Data();
+  if (!d || NewDataInit) return;
+  const int order = int(std::lround(seOrder->Value()));
+  if (order == d->Order()) return;
+  d->SetOrder(order);
+  CurveRefresh();
+  SetDataModification(true);
+}
+
+void TCurve3DPointsForm::chkPeriodicClick(TObject*) {
+  model::TZQCurve3DPoints* d = Data();
+  if (!d || NewDataInit || chkPeriodic->Checked() == d->Periodic) return;
+  d->Periodic = chkPeriodic->Checked();
+  CurveRefresh();
   SetDataModification(true);
 }
 
@@ -299,10 +555,14 @@ void TCurveForm::SetLCurveType(model::TCurveType Value) {
       delete CurrentForm;
       CurrentForm = nullptr;
     }
-    // Only the expression data has its own form here; the point kinds keep
-    // their data and show the type, position and ends.
-    if (Value == model::ctExpression) {
-      auto* form = new TCurveExpressionForm(this);
+    // The plane point curve has no form of its own here: it shows its type,
+    // position and ends.
+    forms::TDataForm* form = nullptr;
+    if (Value == model::ctExpression)
+      form = new TCurveExpressionForm(this);
+    else if (Value >= model::ct3DPoints && Value <= model::ct3DMinCrv)
+      form = new TCurve3DPointsForm(this);
+    if (form) {
       form->OwnerForm = this;
       form->SetWizardForm(WizardForm());
       form->SetDataOwner(DataOwner());

@@ -13,11 +13,15 @@
 #include "forms/DataForm.h"
 #include "model/elements/CurveData.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/RxCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBars.h"
 
 namespace zq::model {
 class TZQCurve;
 class TZQCurveExpression;
+class TZQCurve3DPoints;
+class TZQ3DPoint;
 }  // namespace zq::model
 
 namespace zq::forms {
@@ -41,6 +45,51 @@ class TCurveExpressionForm : public forms::TDataForm {
 
  private:
   std::string fEntryText;
+};
+
+// The data of a curve given by a list of 3D points (the B-spline and the
+// kinds built from it): a table of coordinate expressions, point commands,
+// the spline order and the periodic flag (B-spline only) and the import of
+// points from a text file.
+class TCurve3DPointsForm : public forms::TDataForm {
+  ZQ_CLASS(TCurve3DPointsForm, forms::TDataForm)
+ public:
+  explicit TCurve3DPointsForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void ApplyConstStringGridData() override;
+  model::TZQCurve3DPoints* Data() const;
+  // Fills the table from the points.
+  void RefreshTable();
+  // Selects the row of a point of the data.
+  void SelectPoint(TObject* Element);
+
+  void tbtnAddPointClick(TObject* Sender);
+  // Tag 0 appends a copy of the selected point, tag 1 inserts it before.
+  void tbtnCopyPointClick(TObject* Sender);
+  void tbtnInsertClick(TObject* Sender);
+  void tbtnDeletePointClick(TObject* Sender);
+  void tbtnReadFromFileClick(TObject* Sender);
+  void seOrderChange(TObject* Sender);
+  void chkPeriodicClick(TObject* Sender);
+  // The data row selected in the table, -1 without one.
+  int SelectedIndex() const;
+
+  ui::TPanel* PanelTop;
+  ui::TLabel* Label1;
+  base::TZqRXSpinEdit* seOrder;
+  ui::TCheckBox* chkPeriodic;
+  base::TZQStringGrid* StringGrid;
+  ui::TPanel* NoDataPanel;
+  ui::TToolBar* ToolBar;
+  ui::TSpeedButton *tbtnAddPoint, *tbtnCopyPoint, *tbtnDeletePoint, *tbtnInsert, *tbtnInsertCopy, *tbtnReadFromFile;
+  bool RefreshProcess = false;
+  // Called instead of the system's beep (tests).
+  std::function<void()> OnBeep;
+
+ private:
+  void Changed();
+  model::TZQ3DPoint* NewPoint() const;
+  void CurveRefresh();
 };
 
 class TCurveForm : public forms::TDataListForm {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "base/LocalisedStrings.h"
 #include "forms/graphics/PositionForm.h"
 #include "forms/joints/JointFormServices.h"
+#include "model/bodies/Body.h"
 #include "model/elements/SpaceCurve.h"
+#include "platform/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "shell/editor/CurveForm.h"
 #include "shell/editor/ObjParamForm.h"
@@ -292,6 +296,201 @@ TEST_F(CurvesPage, TheCurvaturePlotOfACircleAndAHelixMatchesTheClosedFormsAtEver
     EXPECT_NEAR(kappa.X.front(), 0.0, 1e-9);
     EXPECT_NEAR(kappa.X.back(), k.Length, 1e-4 * k.Length);
     for (size_t i = 0; i < kappa.Y.size(); ++i) ASSERT_NEAR(kappa.Y[i], k.Curvature, 1e-4 * k.Curvature) << i;
+  }
+}
+
+// Answers every file dialog with Path (accepted) and restores the handler.
+struct TFileAnswer {
+  explicit TFileAnswer(std::string Path) {
+    Old = platform::SetFileDialogHandler([Path](const platform::TFileDialogRequest&) {
+      platform::TFileDialogAnswer a;
+      a.Accepted = true;
+      a.FileName = Path;
+      return a;
+    });
+  }
+  ~TFileAnswer() { platform::SetFileDialogHandler(Old); }
+  platform::TFileDialogHandler Old;
+};
+
+class PointCurves : public CurvesPage {
+ protected:
+  // A new curve of type Type chosen in the type box; its embedded form.
+  TCurve3DPointsForm* NewPointCurve(int Type) {
+    model::TZQCurve* c = AddCurve();
+    if (!c) return nullptr;
+    ChooseType(Type);
+    return dynamic_cast<TCurve3DPointsForm*>(Curves->CurrentForm);
+  }
+  model::TZQCurve3DPoints* Data() const {
+    return dynamic_cast<model::TZQCurve3DPoints*>(Curves->CurrentCurve()->CurveData.get());
+  }
+  std::string WriteFile(const std::string& Name, const std::string& Text) {
+    const std::string path = (std::filesystem::temp_directory_path() / Name).string();
+    std::ofstream(path) << Text;
+    Files.push_back(path);
+    return path;
+  }
+  void TearDown() override {
+    for (const std::string& f : Files) std::filesystem::remove(f);
+    CurvesPage::TearDown();
+  }
+  std::vector<std::string> Files;
+};
+
+TEST_F(PointCurves, AnEmptyListShowsNoPointsAndAddInsertAndDeleteActOnTheTable) {
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  int beeps = 0;
+  form->OnBeep = [&] { ++beeps; };
+  EXPECT_TRUE(form->NoDataPanel->Visible());
+  EXPECT_FALSE(form->tbtnDeletePoint->Enabled());
+  EXPECT_TRUE(form->tbtnAddPoint->Enabled());
+  EXPECT_TRUE(form->tbtnReadFromFile->Enabled());
+  // Order and periodicity are shown for the B-spline.
+  EXPECT_TRUE(form->seOrder->Visible());
+  EXPECT_TRUE(form->chkPeriodic->Visible());
+
+  // Delete without points beeps and changes nothing.
+  Model.SetModified(false);
+  form->tbtnDeletePointClick(form->tbtnDeletePoint);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_FALSE(Model.Modified());
+  // Copy without points does nothing.
+  form->tbtnCopyPointClick(form->tbtnCopyPoint);
+  EXPECT_EQ(Data()->Points.Count(), 0);
+
+  // Insert with no selected row is add: one row numbered 1, empty coordinates.
+  form->tbtnInsertClick(form->tbtnInsert);
+  ASSERT_EQ(Data()->Points.Count(), 1);
+  EXPECT_FALSE(form->NoDataPanel->Visible());
+  EXPECT_EQ(form->StringGrid->RowCount(), 2);
+  const char* const header[4] = {" N", " X", " Y", " Z"};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(form->StringGrid->Cells(c, 0), header[c]);
+  EXPECT_EQ(form->StringGrid->Cells(0, 1), "1");
+  for (int c = 1; c <= 3; ++c) EXPECT_EQ(form->StringGrid->Cells(c, 1), "");
+  EXPECT_TRUE(Model.Modified());
+
+  // Typed coordinates: texts are compared, not values.
+  form->StringGrid->SetCells(1, 1, "1.0");
+  form->ApplyConstStringGridData();
+  EXPECT_EQ(Data()->Points[0]->GetPoint(1), "1.0");
+  Model.SetModified(false);
+  form->StringGrid->SetCells(1, 1, " 1.0 ");
+  form->ApplyConstStringGridData();
+  EXPECT_FALSE(Model.Modified());
+  form->StringGrid->SetCells(1, 1, "1");
+  form->ApplyConstStringGridData();
+  EXPECT_EQ(Data()->Points[0]->GetPoint(1), "1");
+  EXPECT_TRUE(Model.Modified());
+
+  // Copy appends, insert copy goes before the selected point, insert puts a
+  // new empty point before it; delete takes the selected one.
+  form->StringGrid->SetRow(1);
+  form->tbtnCopyPointClick(form->tbtnCopyPoint);
+  ASSERT_EQ(Data()->Points.Count(), 2);
+  EXPECT_EQ(Data()->Points[1]->GetPoint(1), "1");
+  EXPECT_EQ(form->StringGrid->Row(), 2);
+  form->StringGrid->SetCells(2, 2, "7");
+  form->ApplyConstStringGridData();
+  form->StringGrid->SetRow(2);
+  form->tbtnCopyPointClick(form->tbtnInsertCopy);
+  ASSERT_EQ(Data()->Points.Count(), 3);
+  EXPECT_EQ(Data()->Points[1]->GetPoint(2), "7");
+  EXPECT_EQ(Data()->Points[2]->GetPoint(2), "7");
+  form->StringGrid->SetRow(1);
+  form->tbtnInsertClick(form->tbtnInsert);
+  ASSERT_EQ(Data()->Points.Count(), 4);
+  EXPECT_EQ(Data()->Points[0]->GetPoint(1), "");
+  EXPECT_EQ(Data()->Points[1]->GetPoint(1), "1");
+  form->StringGrid->SetRow(1);
+  form->tbtnDeletePointClick(form->tbtnDeletePoint);
+  ASSERT_EQ(Data()->Points.Count(), 3);
+  EXPECT_EQ(Data()->Points[0]->GetPoint(1), "1");
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(form->StringGrid->Cells(0, 3), "3");
+}
+
+TEST_F(PointCurves, TheCubicSplineChoiceReplacesTheDataAndHidesOrderAndPeriodicity) {
+  TCurve3DPointsForm* bspline = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(bspline, nullptr);
+  bspline->tbtnAddPointClick(bspline->tbtnAddPoint);
+  ChooseType(model::ct3DSpline);
+  auto* spline = dynamic_cast<TCurve3DPointsForm*>(Curves->CurrentForm);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_NE(dynamic_cast<model::TZQCurve3DSpline*>(Curves->CurrentCurve()->CurveData.get()), nullptr);
+  EXPECT_FALSE(spline->seOrder->Visible());
+  EXPECT_FALSE(spline->chkPeriodic->Visible());
+  EXPECT_FALSE(spline->Label1->Visible());
+  // The points came along with the kind.
+  EXPECT_EQ(Data()->Points.Count(), 1);
+}
+
+TEST_F(PointCurves, ReadingATextFileTakesLinesOfThreeOrTwoNumbersAndABadFileChangesNothing) {
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  Data()->Periodic = true;
+  form->chkPeriodic->SetChecked(true);
+  {
+    TFileAnswer answer(WriteFile("curve_points_a.txt", "1 2 3\n4\t5\nword\n"));
+    form->tbtnReadFromFileClick(form->tbtnReadFromFile);
+  }
+  ASSERT_EQ(Data()->Points.Count(), 2);
+  const std::vector<numerics::TVector3> v = Data()->NumericPoints();
+  const double expected[2][3] = {{1, 2, 3}, {4, 5, 0}};
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(v[size_t(i)][k + 1], expected[i][k]) << i << k;
+  EXPECT_FALSE(Data()->Periodic);
+  EXPECT_FALSE(form->chkPeriodic->Checked());
+  EXPECT_EQ(form->StringGrid->RowCount(), 3);
+
+  // A missing and an empty file leave the points as they were.
+  for (const std::string& path :
+       {(std::filesystem::temp_directory_path() / "no_such_curve_points.txt").string(),
+        WriteFile("curve_points_empty.txt", "")}) {
+    SCOPED_TRACE(path);
+    TFileAnswer answer(path);
+    form->tbtnReadFromFileClick(form->tbtnReadFromFile);
+    EXPECT_EQ(Data()->Points.Count(), 2);
+  }
+}
+
+// The helix (2 cos p, 2 sin p, p/2), p from 0 to 3 pi, written by the save
+// button and read into a point curve: its NPointsGO points are the helix at
+// the evenly spaced parameters p_i = 3 pi i / (NPointsGO - 1).
+TEST_F(PointCurves, AHelixSavedAsTextReadsBackIntoAPointCurveAtTheSampledParameters) {
+  model::TZQCurve* helix = AddCurve();
+  ASSERT_NE(helix, nullptr);
+  TCurveExpressionForm* expression = ExpressionForm();
+  ASSERT_NE(expression, nullptr);
+  TypeExpression(expression, expression->edX, "2*cos(p)");
+  TypeExpression(expression, expression->edY, "2*sin(p)");
+  TypeExpression(expression, expression->edZ, "p/2");
+  TypeExpression(expression, expression->edPMax, "3*pi");
+  const int n = 37;
+  TypeNPoints(std::to_string(n));
+  const std::string path = (std::filesystem::temp_directory_path() / "saved_helix_points.txt").string();
+  Files.push_back(path);
+  std::filesystem::remove(path);
+  {
+    TFileAnswer answer(path);
+    Curves->btnSave->Click();
+  }
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  {
+    TFileAnswer answer(path);
+    form->tbtnReadFromFileClick(form->tbtnReadFromFile);
+  }
+  const std::vector<numerics::TVector3> v = Data()->NumericPoints();
+  ASSERT_EQ(v.size(), size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const double p = 3 * M_PI * i / (n - 1);
+    EXPECT_NEAR(v[size_t(i)][1], 2 * std::cos(p), 1e-12) << i;
+    EXPECT_NEAR(v[size_t(i)][2], 2 * std::sin(p), 1e-12) << i;
+    EXPECT_NEAR(v[size_t(i)][3], p / 2, 1e-12) << i;
   }
 }
 
