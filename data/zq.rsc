@@ -1925,3 +1925,9 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2394=Height-control valve
 100091=kg
 1805=m/s
+183006=No conversion
+70096=kPa
+2352=Pa
+1931=There is no curve with nodes to transform.
+1761=Curve curvature
+900=Curve

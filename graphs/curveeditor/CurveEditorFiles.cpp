@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "curves/ContinuumList.h"
 #include "graphs/curveeditor/CurveEditorFrm.h"
+#include "graphs/curveeditor/RotationForm.h"
 #include "platform/FileDialogs.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Stream.h"
@@ -144,6 +145,28 @@ void TCurveEditorFrm::tbPasteClick(TObject*) {
   }
   fGrWin->LastPoint = fGrWin->LastCurve = fGrWin->DraggedPoint = nullptr;
   RefreshAll();
+}
+
+void TCurveEditorFrm::tbTransClick(TObject*) {
+  curves::TCustomContinuum* c = fGrWin->Continuum();
+  if (fGrWin->Continuums->Count() == 0 || !c || c->Count() == 0) {
+    ShowError(base::LocalisedStrings(1931));
+    return;
+  }
+  std::unique_ptr<TRotationForm> form(new TRotationForm(this));
+  form->SetContinuum(c);
+  form->OnChangeProfile = [this](TObject* s) { AfterTransform(s); };
+  form->cmbUnitConversionX->SetVisible(IsShowUnitConversion);
+  form->cmbUnitConversionY->SetVisible(IsShowUnitConversion);
+  form->ShowModal();
+}
+
+void TCurveEditorFrm::AfterTransform(TObject*) {
+  // Thinning replaces the curve's nodes: no node pointer of the window
+  // may outlive it.
+  fGrWin->LastPoint = fGrWin->LastCurve = fGrWin->DraggedPoint = nullptr;
+  RefreshAll();
+  fGrWin->ContinuumsChanged(this);
 }
 
 }  // namespace zq::graphs

@@ -68,7 +68,8 @@ TCurveEditorFrm::TCurveEditorFrm(TComponent* Owner) : TForm(Owner) {
   ToolBar1->SetAlign(alTop);
   auto* icons = new TImageList(this, 16, 16);
   // Add a node at the end, insert one above the focused row, delete.
-  AddIconPictures(*icons, {"list-add", "arrow-up", "edit-delete", "document-open", "document-save", "edit-paste"});
+  AddIconPictures(*icons, {"list-add", "arrow-up", "edit-delete", "document-open", "document-save", "edit-paste",
+                           "transform-rotate"});
   ToolBar1->SetImages(icons);
   tbAddPoint = ToolButton(ToolBar1, "tbAddPoint", "Добавить новую точку", 0, [this](TObject* s) { AddPointClick(s); });
   tbInsertPoint =
@@ -84,6 +85,12 @@ TCurveEditorFrm::TCurveEditorFrm(TComponent* Owner) : TForm(Owner) {
   tbOpenCurve = ToolButton(ToolBar1, "tbOpenCurve", "Прочитать из файла", 3, [this](TObject* s) { tbOpenCurveClick(s); });
   tbSaveCurve = ToolButton(ToolBar1, "tbSaveCurve", "Записать в файл", 4, [this](TObject* s) { tbSaveCurveClick(s); });
   tbPaste = ToolButton(ToolBar1, "tbPaste", "Вставить из буфера", 5, [this](TObject* s) { tbPasteClick(s); });
+  pmDeriv = new TPopupMenu(this);
+  pmDeriv->SetName("pmDeriv");
+  miTransform = MenuItem(this, pmDeriv->Items(), "miTransform", "Поворот, сдвиг, отражение",
+                         [this](TObject* s) { tbTransClick(s); });
+  tbDeriv = ToolBar1->AddToolButton("tbDeriv", "Инструменты", tbsDropDown, 6);
+  tbDeriv->DropdownMenu = pmDeriv;
 
   PanelButtons = new TPanel(this);
   PanelButtons->SetName("PanelButtons");

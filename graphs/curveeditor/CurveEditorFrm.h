@@ -44,6 +44,10 @@ class TCurveEditorFrm : public ui::TForm {
   ui::TToolButton* tbOpenCurve;
   ui::TToolButton* tbSaveCurve;
   ui::TToolButton* tbPaste;
+  // The tools: the transformation form ("Поворот, сдвиг, отражение").
+  ui::TToolButton* tbDeriv;
+  ui::TPopupMenu* pmDeriv;
+  ui::TMenuItem* miTransform;
   ui::TComboBox* CurveTypeComboBox;
   ui::TTreeGrid* vsTree;
   ui::TPanel* PanelButtons;
@@ -105,6 +109,11 @@ class TCurveEditorFrm : public ui::TForm {
   void tbSaveCurveClick(TObject* Sender) { SaveStep(true); }
   void miCopyClick(TObject* Sender);
   void tbPasteClick(TObject* Sender);
+  // The transformation form on the current curve (modal); 1931 when there
+  // is no curve with nodes.
+  void tbTransClick(TObject* Sender);
+  // The transformation form changed the curve.
+  void AfterTransform(TObject* Sender);
 
   // ---- the tree
   virtual void RefreshTree();

@@ -15,6 +15,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ToolBars.h"
+#include "shell/editor/CurveForm.h"
 #include "shell/editor/VarForm.h"
 #include "shell/editor/WizardForm.h"
 
@@ -90,7 +91,6 @@ TObjParamForm::TObjParamForm(ui::TComponent* Owner) : forms::TDataForm(Owner) {
   sgSensors->SetCells(1, 0, Txt(262) + "\\" + Txt(631));
   sgAttribute->SetCells(1, 0, Txt(1533));
   sgAttribute->SetCells(2, 0, Txt(1534));
-  tsCurves->SetTabVisible(false);
   tsAttribute->SetTabVisible(false);
   PanelForConvertToSubsystem->SetVisible(false);
   gbObjectIdentifier->SetVisible(false);
@@ -107,6 +107,14 @@ TObjParamForm::TObjParamForm(ui::TComponent* Owner) : forms::TDataForm(Owner) {
   VarForm->OwnerForm = this;
   VarForm->PanelData->SetParent(tsVariables);
   VarForm->PanelData->SetAlign(ui::alClient);
+
+  // The curves page shows the model's space curves.
+  CurveForm = new TCurveForm(this);
+  CurveForm->OwnerForm = this;
+  CurveForm->SetWizardForm(WizardForm());
+  CurveForm->PanelData->SetParent(tsCurves);
+  CurveForm->PanelData->SetAlign(ui::alClient);
+  CurveForm->CanOperate = false;
 }
 
 TObjParamForm::~TObjParamForm() {
@@ -438,6 +446,11 @@ void TObjParamForm::RefreshData() {
   SetSensors(tcSensors->TabIndex());
   tcAttributeChange(tcAttribute);
   if (VarForm) VarForm->ReplaceCurrentData(m);
+  if (CurveForm) {
+    CurveForm->SetDataOwner(m);
+    CurveForm->SetWizardForm(WizardForm());
+    CurveForm->ReplaceData(&m->CurveList);
+  }
 }
 
 void TObjParamForm::SetDestroying(bool Value) {
@@ -445,10 +458,11 @@ void TObjParamForm::SetDestroying(bool Value) {
   if (Value && VarForm && VarForm->PanelData) VarForm->PanelData->SetParent(VarForm);
 }
 
-void TObjParamForm::SelectDataByIndices(int index1, int) {
+void TObjParamForm::SelectDataByIndices(int index1, int index2) {
   switch (index1) {
     case 0:
-      // The curves page has no curve list form yet: it stays hidden.
+      PageControl1->SetActivePage(tsCurves);
+      if (CurveForm) CurveForm->SetLDataIndex(index2);
       break;
     case 1: PageControl1->SetActivePage(tsVariables); break;
     case 2: PageControl1->SetActivePage(tsAttribute); break;
@@ -912,7 +926,7 @@ void TObjParamForm::sgAttributeSetEditText(TObject*, int ACol, int ARow, const s
 }
 
 void TObjParamForm::PageControl1Changing(TObject*, bool&) {
-  // The curve list form stops operating; there is none yet.
+  if (CurveForm) CurveForm->CanOperate = false;
 }
 
 void TObjParamForm::PageControl1Change(TObject*) {
@@ -922,6 +936,7 @@ void TObjParamForm::PageControl1Change(TObject*) {
     if (WizardForm()) WizardForm()->TreeSelectNode(0, -1);
   } else if (page == tsCurves) {
     RefreshData();
+    if (CurveForm) CurveForm->CanOperate = true;
   } else if (page == tsVariables || page == tsAttribute) {
     (void)editor;
   } else if (page == tsSensors) {
@@ -952,13 +967,23 @@ void TObjParamForm::SetActiveVariable(model::TZQVariable* Value) {
   VarForm->sgVariables->SetCol(2);
 }
 
-void TObjParamForm::SetActiveCurve(model::TZQCurve*) {
-  // The curves page waits for the curve list form.
+void TObjParamForm::SetActiveCurve(model::TZQCurve* Value) {
+  model::TZQMBSObject* m = ZQObject();
+  if (!CurveForm || !m || !Value) return;
+  const int i = m->CurveList.IndexOf(Value);
+  if (i < 0) return;
+  PageControl1->SetActivePage(tsCurves);
+  if (CurveForm) CurveForm->CanOperate = true;
+  CurveForm->SetLDataIndex(i);
 }
 
-void TObjParamForm::ElementCopyClick(TObject*) {}
+void TObjParamForm::ElementCopyClick(TObject* Sender) {
+  if (CurveForm && PageControl1->ActivePage() == tsCurves) CurveForm->btnCopyClick(Sender);
+}
 
-void TObjParamForm::ElementDeleteClick(TObject*) {}
+void TObjParamForm::ElementDeleteClick(TObject* Sender) {
+  if (CurveForm && PageControl1->ActivePage() == tsCurves) CurveForm->btnDeleteClick(Sender);
+}
 
 // ---------------------------------------------------------------- the multibody options
 

@@ -29,9 +29,7 @@ namespace zq::shell {
 
 class TVarForm;
 class TWizardForm;
-
-// The curve list form of a model (the curves page); none exists yet.
-class TCurveListPage;
+class TCurveForm;
 
 class TObjParamForm : public forms::TDataForm {
   ZQ_CLASS(TObjParamForm, forms::TDataForm)
@@ -176,7 +174,7 @@ class TObjParamForm : public forms::TDataForm {
   std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
 
   TVarForm* VarForm = nullptr;
-  TCurveListPage* CurveForm = nullptr;
+  TCurveForm* CurveForm = nullptr;
 
  protected:
   // The view's mouse pick button is down (shows the pick-from-view button).

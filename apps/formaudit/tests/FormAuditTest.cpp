@@ -69,6 +69,7 @@
 #include "forms/subsystems/SubsCustomForms.h"
 #include "forms/subsystems/SubsystemsForm.h"
 #include "graphs/animation/AnimCopyFrm.h"
+#include "graphs/curveeditor/RotationForm.h"
 #include "graphs/base/CusGrWin.h"
 #include "graphs/curves/CurvesGraphs.h"
 #include "graphs/filter/FilterGrParamFrm.h"
@@ -320,6 +321,7 @@ const std::vector<TFormCase>& FormCases() {
     {"TRigidBodyForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TRigidBodyForm(O); }},
     {"TRodForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TRodForm(O); }},
     {"TRootForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::linan::TRootForm(O); }},
+    {"TRotationForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::graphs::TRotationForm(O); }},
     {"TSaveAnimationWindow", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::views::TSaveAnimationWindow(O); }},
     {"TScalarForceForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TScalarForceForm(O); }},
     {"TSimpleEditForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TSimpleEditForm(O); }},

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -17,6 +22,7 @@
 #include "curves/ContinuumList.h"
 #include "curves/CurveKinds.h"
 #include "graphs/curveeditor/CurveEditorFrm.h"
+#include "graphs/curveeditor/RotationForm.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
 
@@ -109,6 +115,109 @@ TEST_F(CurveEditorOnScreen, EditsCellsAddsANodeUndoesAndPansWithRealInput) {
   const std::string path = uit::SaveShot(shot.copy(uit::ScreenRect(*form->Widget()->window()).adjusted(-2, -30, 2, 2)),
                                          "curve_editor_on_screen");
   EXPECT_FALSE(path.empty());
+}
+
+// ---- the transformation form, opened from the tools button
+
+QPoint ScreenCentre(QWidget* W) { return uit::ScreenRect(*W).center(); }
+
+TEST(RotationFormOnScreen, OpenedFromTheToolsButtonItRotatesScalesAndCloses) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  uit::TRealDisplay& d = *gDisplay;
+  base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
+  auto* form = new TCurveEditorFrm(nullptr);
+  QPointer<QWidget> guard = form->Widget();
+  curves::TContinuumList src;
+  curves::TCustomContinuum* c = src.AddNew();
+  c->Add(new curves::TLine(1.0, 0.0));
+  c->Add(new curves::TLine(2.0, 1.0));
+  c->Add(new curves::TLine(3.0, 0.0));
+  form->EditContinuum(*c);
+  form->SetClientSize(900, 520);
+  form->Show();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return form->Widget()->isVisible(); }));
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+
+  // What the person does inside the modal form, once it shows (the form
+  // runs its own loop, so the steps run from a timer inside it).
+  bool done = false;
+  std::string failure;
+  QImage general, smoothing;
+  QTimer poll;
+  poll.setInterval(100);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    TRotationForm* r = nullptr;
+    for (int i = 0; i < form->ComponentCount(); ++i)
+      if (auto* f = dynamic_cast<TRotationForm*>(form->Components(i))) r = f;
+    if (!r || !r->Widget()->isVisible()) return;
+    poll.stop();
+    uit::TRealDisplay::WaitFor([] { return false; }, 500);
+    // The angle: 90, Enter rotates about (0, 0).
+    d.Click(ScreenCentre(r->seAngle->Widget()));
+    d.Key("ctrl+a");
+    d.XDoTool({"type", "90"});
+    d.Key("Return");
+    if (!uit::TRealDisplay::WaitFor([&] { return std::fabs(form->Continuum()->GetItem(0)->Y() - 1) < 1e-9; }))
+      failure += "Enter in the angle did not rotate; ";
+    // The Y conversion "psi->", chosen from the drop-down list.
+    d.Click(ScreenCentre(r->cmbUnitConversionY->Widget()));
+    uit::TRealDisplay::WaitFor([] { return false; }, 400);
+    for (int k = 0; k < 6; ++k) d.Key("Down");
+    d.Key("Return");
+    if (!uit::TRealDisplay::WaitFor([&] { return !r->ceFactorY->Enabled(); }))
+      failure += "the conversion did not lock the factor; ";
+    uit::TRealDisplay::WaitFor([] { return false; }, 300);
+    general = d.Grab().copy(uit::ScreenRect(*r->Widget()->window()).adjusted(-2, -30, 2, 2));
+    d.Click(ScreenCentre(r->btnScaling->Widget()));
+    if (!uit::TRealDisplay::WaitFor(
+            [&] { return std::fabs(form->Continuum()->GetItem(0)->Y() - 6.89476) < 1e-7; }))
+      failure += "scaling did not use the conversion; ";
+    // The smoothing page by its tab.
+    QTabBar* bar = r->PageControl1->Tabs()->tabBar();
+    d.Click(uit::ScreenRect(*bar).topLeft() + bar->tabRect(1).center());
+    uit::TRealDisplay::WaitFor([&] { return r->PageControl1->ActivePageIndex() == 1; });
+    uit::TRealDisplay::WaitFor([] { return false; }, 300);
+    smoothing = d.Grab().copy(uit::ScreenRect(*r->Widget()->window()).adjusted(-2, -30, 2, 2));
+    // A step that is no number: the message comes (its OK pressed from a
+    // timer inside the message's own loop) and the curve stays.
+    d.Click(ScreenCentre(r->edDeltaX->Widget()));
+    d.Key("ctrl+a");
+    d.XDoTool({"type", "abc"});
+    QTimer::singleShot(1200, [&] { d.Key("Return"); });
+    d.Key("Return");
+    uit::TRealDisplay::WaitFor([] { return false; }, 2500);
+    if (form->Continuum()->Count() != 3) failure += "a bad step changed the curve; ";
+    d.Key("Escape");
+    done = true;
+  });
+  // The tools menu drops down (in a loop of its own); its first item opens
+  // the form.
+  QTimer::singleShot(1000, [&] {
+    d.Key("Down");
+    d.Key("Return");
+    poll.start();
+  });
+  d.Click(ScreenCentre(form->tbDeriv->Widget()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return done; }, 60000));
+  // Escape closed the form and the editor freed it.
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] {
+    for (int i = 0; i < form->ComponentCount(); ++i)
+      if (dynamic_cast<TRotationForm*>(form->Components(i))) return false;
+    return true;
+  }));
+  EXPECT_EQ(failure, "");
+  // Rotated by 90° about (0, 0): (1, 0), (2, 1), (3, 0) → (0, 1), (−1, 2),
+  // (0, 3); then Y times 6.89476.
+  const curves::TCustomContinuum* k = form->Continuum();
+  ASSERT_EQ(k->Count(), 3);
+  EXPECT_NEAR(k->GetItem(1)->X(), -1, 1e-9);
+  EXPECT_NEAR(k->GetItem(1)->Y(), 2 * 6.89476, 1e-9);
+  EXPECT_NEAR(k->GetItem(2)->Y(), 3 * 6.89476, 1e-9);
+  ASSERT_FALSE(general.isNull());
+  ASSERT_FALSE(smoothing.isNull());
+  EXPECT_FALSE(uit::SaveShot(general, "rotation_form_general").empty());
+  EXPECT_FALSE(uit::SaveShot(smoothing, "rotation_form_smoothing").empty());
+  if (guard) delete form;
 }
 
 }  // namespace

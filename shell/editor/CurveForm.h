@@ -1,0 +1,150 @@
+#pragma once
+// The space curves of a model object (the curves page of the object page):
+// the list of curves with, for the current one, its type, its placement, its
+// locked ends and the number of points of its line picture. The data of an
+// expression curve (X(p), Y(p), Z(p) and the bounds of p) is edited in an
+// embedded form; a change of type replaces the curve's data by data of the
+// new kind and the embedded form by the one that fits.
+
+#include <functional>
+#include <string>
+
+#include "base/ui/ZQComps.h"
+#include "forms/DataForm.h"
+#include "model/elements/CurveData.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/RxCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBars.h"
+
+namespace zq::model {
+class TZQCurve;
+class TZQCurveExpression;
+class TZQCurve3DPoints;
+class TZQ3DPoint;
+}  // namespace zq::model
+
+namespace zq::forms {
+class TPositionForm;
+}
+
+namespace zq::shell {
+
+// The data of a curve given by three coordinate expressions of p.
+class TCurveExpressionForm : public forms::TDataForm {
+  ZQ_CLASS(TCurveExpressionForm, forms::TDataForm)
+ public:
+  explicit TCurveExpressionForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  // Stores all five edits when the left edit's text checks and changed.
+  void edConstExprExit(TObject* Sender) override;
+  model::TZQCurveExpression* Data() const;
+
+  base::TZqEdit *edX, *edY, *edZ, *edPMin, *edPMax;
+  ui::TGroupBox *gbCoordinates, *gbBounds;
+
+ private:
+  std::string fEntryText;
+};
+
+// The data of a curve given by a list of 3D points (the B-spline and the
+// kinds built from it): a table of coordinate expressions, point commands,
+// the spline order and the periodic flag (B-spline only) and the import of
+// points from a text file.
+class TCurve3DPointsForm : public forms::TDataForm {
+  ZQ_CLASS(TCurve3DPointsForm, forms::TDataForm)
+ public:
+  explicit TCurve3DPointsForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void ApplyConstStringGridData() override;
+  model::TZQCurve3DPoints* Data() const;
+  // Fills the table from the points.
+  void RefreshTable();
+  // Selects the row of a point of the data.
+  void SelectPoint(TObject* Element);
+
+  void tbtnAddPointClick(TObject* Sender);
+  // Tag 0 appends a copy of the selected point, tag 1 inserts it before.
+  void tbtnCopyPointClick(TObject* Sender);
+  void tbtnInsertClick(TObject* Sender);
+  void tbtnDeletePointClick(TObject* Sender);
+  void tbtnReadFromFileClick(TObject* Sender);
+  void seOrderChange(TObject* Sender);
+  void chkPeriodicClick(TObject* Sender);
+  // The data row selected in the table, -1 without one.
+  int SelectedIndex() const;
+
+  ui::TPanel* PanelTop;
+  ui::TLabel* Label1;
+  base::TZqRXSpinEdit* seOrder;
+  ui::TCheckBox* chkPeriodic;
+  base::TZQStringGrid* StringGrid;
+  ui::TPanel* NoDataPanel;
+  ui::TToolBar* ToolBar;
+  ui::TSpeedButton *tbtnAddPoint, *tbtnCopyPoint, *tbtnDeletePoint, *tbtnInsert, *tbtnInsertCopy, *tbtnReadFromFile;
+  bool RefreshProcess = false;
+  // Called instead of the system's beep (tests).
+  std::function<void()> OnBeep;
+
+ private:
+  void Changed();
+  model::TZQ3DPoint* NewPoint() const;
+  void CurveRefresh();
+};
+
+class TCurveForm : public forms::TDataListForm {
+  ZQ_CLASS(TCurveForm, forms::TDataListForm)
+ public:
+  explicit TCurveForm(ui::TComponent* Owner);
+  ~TCurveForm() override;
+
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void SetDataModification(bool Value) override;
+  void SetLDataIndex(int Value) override;
+  int GetChildType(int Index) override;
+  void SetNodeChildren() override;
+  void edNameExit(TObject* Sender) override;
+
+  // Embeds the form of the type and, when the curve's type differs, changes
+  // the curve's type.
+  void SetLCurveType(model::TCurveType Value);
+  model::TCurveType LCurveType() const { return fLCurveType; }
+  model::TZQCurve* CurrentCurve() const;
+
+  void cbCurveTypeClick(TObject* Sender);
+  void chkLockedClick(TObject* Sender);
+  // Leaving the point count (or Enter in it).
+  void edNPointsExit(TObject* Sender);
+  // The curvature of the curve against its arc length, NPointsGO + 1
+  // samples, in a modal plot.
+  void btnCurvatureClick(TObject* Sender);
+  // The curve is gone: references to it are cleared, pictures refreshed.
+  void CurveDeleted(model::TBasicElement* Curve);
+
+  // Whether a type choice is acted on (the host's curves page is active).
+  bool CanOperate = true;
+
+  // The image index of a curve of that type in the model tree.
+  static int TypeImageIndex(int Type);
+
+  ui::TPageControl* PageControl1;
+  ui::TTabSheet* tsPosition;
+  ui::TTabSheet* tsData;
+  ui::TPanel* PanelForLockedEnds;
+  ui::TGroupBox* gbLockedEnds;
+  ui::TCheckBox* chkLockedLeft;
+  ui::TCheckBox* chkLockedRight;
+  ui::TPanel* PanelForType;
+  ui::TComboBox* cbCurveType;
+  ui::TEdit* edNPoints;
+  ui::TSpeedButton* btnAnimate;
+  ui::TSpeedButton* btnCurvature;
+  ui::TSpeedButton* btnSave;
+  forms::TPositionForm* PositionForm;
+
+ private:
+  void ShowEndsPanel();
+  model::TCurveType fLCurveType = model::ctNoCurveType;
+};
+
+}  // namespace zq::shell

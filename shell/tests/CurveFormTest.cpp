@@ -1,0 +1,497 @@
+// The curves page of the object page: a person adds a space curve, chooses
+// its type, its locked ends and the number of points of its picture, and
+// types its coordinate expressions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "base/LocalisedStrings.h"
+#include "forms/graphics/PositionForm.h"
+#include "forms/joints/JointFormServices.h"
+#include "model/bodies/Body.h"
+#include "model/elements/SpaceCurve.h"
+#include "platform/FileDialogs.h"
+#include "model/object/ZQMBSObject.h"
+#include "shell/editor/CurveForm.h"
+#include "shell/editor/ObjParamForm.h"
+#include "shell/editor/ZQWizardForm.h"
+#include "shell/tests/ShellTestSupport.h"
+
+using namespace zq;
+using namespace zq::shell;
+
+namespace {
+
+class CurvesPage : public zq::testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    Model.SetName("Track");
+    Editor = std::make_unique<TZQWizardForm>(nullptr);
+    Editor->SetBounds(0, 0, 900, 640);
+    Editor->DockPanelR->SetWidth(360);
+    Editor->SetWizardProject(&Model);
+    Editor->SetWActiveTab(0);
+    Page = dynamic_cast<TMBSObjParamForm*>(Editor->DataFormSet[0]);
+    ASSERT_NE(Page, nullptr);
+    ASSERT_NE(Page->CurveForm, nullptr);
+    Curves = Page->CurveForm;
+    Page->PageControl1->SetActivePage(Page->tsCurves);
+    Page->PageControl1Change(Page->PageControl1);
+    Model.SetModified(false);
+  }
+  void TearDown() override {
+    Editor->SetWizardProject(nullptr);
+    Editor.reset();
+    ShellTest::TearDown();
+  }
+  model::TZQCurve* AddCurve() {
+    Curves->btnAddClick(Curves->tbtnAdd);
+    return Curves->CurrentCurve();
+  }
+  void TypeNPoints(const std::string& Text) {
+    Curves->edNPoints->SetText(Text);
+    Curves->edNPointsExit(Curves->edNPoints);
+  }
+  void ChooseType(int Index) {
+    Curves->cbCurveType->SetItemIndex(Index);
+    Curves->cbCurveTypeClick(Curves->cbCurveType);
+  }
+  // Types Text into an expression edit of the embedded form as a person
+  // would: entering, the text, leaving.
+  void TypeExpression(TCurveExpressionForm* Form, base::TZqEdit* Edit, const std::string& Text) {
+    Form->edExprEnter(Edit);
+    Edit->SetText(Text);
+    Form->edConstExprExit(Edit);
+  }
+  TCurveExpressionForm* ExpressionForm() const { return dynamic_cast<TCurveExpressionForm*>(Curves->CurrentForm); }
+  // The circle of radius 2 round the origin, once round: a closed curve.
+  void MakeCircle(model::TZQCurve* c) {
+    auto* d = dynamic_cast<model::TZQCurveExpression*>(c->CurveData.get());
+    ASSERT_NE(d, nullptr);
+    d->X = "2*cos(p)";
+    d->Y = "2*sin(p)";
+    d->Z = "0";
+    d->SetPMin("0");
+    d->SetPMax("2*pi");
+    c->Refresh();
+  }
+  model::TZQMBSObject Model;
+  std::unique_ptr<TZQWizardForm> Editor;
+  TMBSObjParamForm* Page = nullptr;
+  TCurveForm* Curves = nullptr;
+};
+
+TEST_F(CurvesPage, TheCurvesPageIsShownAndANewCurveIsAnExpressionWith500PointsAndBothEndsLocked) {
+  EXPECT_TRUE(Page->tsCurves->TabVisible());
+  EXPECT_EQ(Page->tsCurves->Caption(), "Кривые");
+  EXPECT_FALSE(Curves->PanelForType->Visible());
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(Model.CurveList.Count(), 1);
+  EXPECT_EQ(Model.CurveList[0], c);
+  EXPECT_EQ(c->CurveType(), model::ctExpression);
+  EXPECT_TRUE(Curves->PanelForType->Visible());
+  EXPECT_EQ(Curves->cbCurveType->Text(), "Выражение");
+  EXPECT_EQ(Curves->edNPoints->Text(), "500");
+  EXPECT_TRUE(Curves->chkLockedLeft->Checked());
+  EXPECT_TRUE(Curves->chkLockedRight->Checked());
+  EXPECT_NE(ExpressionForm(), nullptr);
+  EXPECT_EQ(Curves->PageControl1->ActivePage(), Curves->tsData);
+  EXPECT_EQ(Curves->tsPosition->Caption(), "Положение");
+  EXPECT_EQ(Curves->tsData->Caption(), "Описание");
+  EXPECT_EQ(Curves->PositionForm->Position(), c->sPosition.get());
+}
+
+TEST_F(CurvesPage, ThePointCountTakesItsMagnitudeAtLeastTwoAndAWordGivesTheMessageAndChangesNothing) {
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  struct Case {
+    const char* Typed;
+    int Points;
+    const char* Shown;
+  };
+  const Case cases[] = {{"0", 2, "2"}, {"1", 2, "2"}, {"-1", 2, "2"}, {"-5", 5, "-5"}, {"40", 40, "40"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Typed);
+    TypeNPoints(k.Typed);
+    EXPECT_EQ(c->NPointsGO(), k.Points);
+    EXPECT_EQ(Curves->edNPoints->Text(), k.Shown);
+  }
+  EXPECT_TRUE(Messages.Requests.empty());
+  Model.SetModified(false);
+  for (const char* word : {"many", "12.5", ""}) {
+    SCOPED_TRACE(word);
+    Messages.Requests.clear();
+    TypeNPoints(word);
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    EXPECT_EQ(Messages.Requests[0].Text, base::LocalisedStrings(682));
+    EXPECT_EQ(c->NPointsGO(), 40);
+    EXPECT_EQ(Curves->edNPoints->Text(), word);
+  }
+  EXPECT_FALSE(Model.Modified());
+}
+
+TEST_F(CurvesPage, ATypeChoiceChangesTheCurvesDataOnlyWhileTheCurvesPageIsActive) {
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  Model.SetModified(false);
+  Curves->CanOperate = false;
+  ChooseType(3);
+  EXPECT_EQ(c->CurveType(), model::ctExpression);
+  EXPECT_EQ(Curves->cbCurveType->ItemIndex(), 0);
+  EXPECT_FALSE(Model.Modified());
+
+  Curves->CanOperate = true;
+  ChooseType(3);
+  EXPECT_EQ(c->CurveType(), model::ct3DSpline);
+  EXPECT_NE(dynamic_cast<model::TZQCurve3DSpline*>(c->CurveData.get()), nullptr);
+  EXPECT_EQ(Curves->LCurveType(), model::ct3DSpline);
+  EXPECT_EQ(ExpressionForm(), nullptr);
+  EXPECT_TRUE(Model.Modified());
+  // Back to an expression: the expression form is embedded again.
+  ChooseType(0);
+  EXPECT_EQ(c->CurveType(), model::ctExpression);
+  EXPECT_NE(ExpressionForm(), nullptr);
+  // No selection returns the box to the shown type.
+  ChooseType(-1);
+  EXPECT_EQ(Curves->cbCurveType->ItemIndex(), 0);
+  EXPECT_EQ(c->CurveType(), model::ctExpression);
+  // Leaving the page stops type choices again.
+  bool allow = true;
+  Page->PageControl1Changing(Page->PageControl1, allow);
+  EXPECT_FALSE(Curves->CanOperate);
+}
+
+TEST_F(CurvesPage, ShowingACurveOfTheSameTypeKeepsTheEmbeddedFormAndMarksNothing) {
+  model::TZQCurve* first = AddCurve();
+  model::TZQCurve* second = AddCurve();
+  ASSERT_TRUE(first && second && first != second);
+  second->LockedLeft = false;
+  Model.SetModified(false);
+  forms::TDataForm* embedded = Curves->CurrentForm;
+  Curves->SetLDataIndex(0);
+  EXPECT_EQ(Curves->CurrentCurve(), first);
+  EXPECT_EQ(Curves->CurrentForm, embedded);
+  EXPECT_TRUE(Curves->chkLockedLeft->Checked());
+  Curves->SetLDataIndex(1);
+  EXPECT_EQ(Curves->CurrentCurve(), second);
+  EXPECT_EQ(Curves->CurrentForm, embedded);
+  EXPECT_EQ(Curves->CurrentForm->cData(), second->CurveData.get());
+  EXPECT_FALSE(Curves->chkLockedLeft->Checked());
+  EXPECT_FALSE(Model.Modified());
+  EXPECT_EQ(Model.CurveList.Tag, 1);
+}
+
+TEST_F(CurvesPage, TheLockedEndsFollowTheBoxesAndAreHiddenForAClosedCurve) {
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  Model.SetModified(false);
+  Curves->chkLockedRight->SetChecked(false);
+  Curves->chkLockedClick(Curves->chkLockedRight);
+  EXPECT_FALSE(c->LockedRight);
+  EXPECT_TRUE(c->LockedLeft);
+  EXPECT_TRUE(Model.Modified());
+  // A box that already agrees with the curve changes nothing.
+  Model.SetModified(false);
+  Curves->chkLockedClick(Curves->chkLockedLeft);
+  EXPECT_FALSE(Model.Modified());
+
+  // A half circle is open, the full circle closed.
+  MakeCircle(c);
+  dynamic_cast<model::TZQCurveExpression*>(c->CurveData.get())->SetPMax("pi");
+  c->Refresh();
+  Curves->SetDataModification(true);
+  ASSERT_FALSE(c->Closed());
+  EXPECT_TRUE(Curves->PanelForLockedEnds->Visible());
+  MakeCircle(c);
+  ASSERT_TRUE(c->Closed());
+  Curves->SetDataModification(true);
+  EXPECT_FALSE(Curves->PanelForLockedEnds->Visible());
+}
+
+TEST_F(CurvesPage, TheExpressionFormStoresCheckedCoordinatesAndKeepsAnInvalidOneOut) {
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  TCurveExpressionForm* form = ExpressionForm();
+  ASSERT_NE(form, nullptr);
+  TypeExpression(form, form->edX, "3*cos(p)");
+  TypeExpression(form, form->edY, "3*sin(p)");
+  TypeExpression(form, form->edZ, "0.5*p");
+  TypeExpression(form, form->edPMax, "pi");
+  auto* d = dynamic_cast<model::TZQCurveExpression*>(c->CurveData.get());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->X, "3*cos(p)");
+  EXPECT_EQ(d->Z, "0.5*p");
+  EXPECT_EQ(d->PMax(), "pi");
+  // The helix (3 cos p, 3 sin p, p/2) at p = pi/2.
+  const numerics::TVector3 r = c->GetCurvePoint(M_PI / 2);
+  EXPECT_NEAR(r[1], 0.0, 1e-9);
+  EXPECT_NEAR(r[2], 3.0, 1e-9);
+  EXPECT_NEAR(r[3], M_PI / 4, 1e-9);
+  EXPECT_TRUE(Model.Modified());
+
+  Model.SetModified(false);
+  TypeExpression(form, form->edY, "3*sin(p");
+  EXPECT_EQ(d->Y, "3*sin(p)");
+  EXPECT_FALSE(Model.Modified());
+}
+
+TEST_F(CurvesPage, DeletingACurveTakesItOutOfTheModel) {
+  model::TZQCurve* first = AddCurve();
+  model::TZQCurve* second = AddCurve();
+  ASSERT_TRUE(first && second);
+  Curves->btnDeleteClick(nullptr);
+  ASSERT_EQ(Model.CurveList.Count(), 1);
+  EXPECT_EQ(Model.CurveList[0], first);
+  EXPECT_EQ(Curves->CurrentCurve(), first);
+}
+
+TEST_F(CurvesPage, TheTreeImageOfACurveFollowsItsType) {
+  const std::pair<int, int> table[] = {{model::ctExpression, 206}, {model::ct2DPoints, 207},
+                                       {model::ct3DPoints, 161},   {model::ct3DSpline, 161},
+                                       {model::ct3DArcInt, 161},   {model::ct3DMinCrv, 161},
+                                       {6, -1},                    {255, -1}};
+  for (auto [type, image] : table) EXPECT_EQ(TCurveForm::TypeImageIndex(type), image) << type;
+}
+
+// The curvature of a circle of radius R is 1/R and that of the helix
+// (R cos p, R sin p, c p) is R / (R^2 + c^2) at every point; the arc length
+// runs from 0 to R |dp| resp. sqrt(R^2 + c^2) |dp|.
+TEST_F(CurvesPage, TheCurvaturePlotOfACircleAndAHelixMatchesTheClosedFormsAtEveryPoint) {
+  struct Case {
+    const char *X, *Y, *Z, *PMax;
+    double Curvature, Length;
+    int Points;
+  };
+  const double R = 2, c = 0.5;
+  const Case cases[] = {
+      {"2*cos(p)", "2*sin(p)", "0", "2*pi", 1 / R, 2 * M_PI * R, 500},
+      {"2*cos(p)", "2*sin(p)", "0.5*p", "3*pi", R / (R * R + c * c), 3 * M_PI * std::sqrt(R * R + c * c), 120},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Z);
+    model::TZQCurve* curve = AddCurve();
+    ASSERT_NE(curve, nullptr);
+    TCurveExpressionForm* form = ExpressionForm();
+    ASSERT_NE(form, nullptr);
+    TypeExpression(form, form->edX, k.X);
+    TypeExpression(form, form->edY, k.Y);
+    TypeExpression(form, form->edZ, k.Z);
+    TypeExpression(form, form->edPMax, k.PMax);
+    TypeNPoints(std::to_string(k.Points));
+    forms::RecordedStaticPlots().clear();
+    Curves->btnCurvature->Click();
+    ASSERT_EQ(forms::RecordedStaticPlots().size(), 1u);
+    const forms::TStaticPlot& plot = forms::RecordedStaticPlots()[0];
+    EXPECT_TRUE(plot.Modal);
+    EXPECT_EQ(plot.Caption, base::LocalisedStrings(1761));
+    ASSERT_EQ(plot.Curves.size(), 1u);
+    const forms::TPlotCurve& kappa = plot.Curves[0];
+    EXPECT_EQ(kappa.Caption, base::LocalisedStrings(745));
+    ASSERT_EQ(kappa.X.size(), size_t(k.Points) + 1);
+    ASSERT_EQ(kappa.Y.size(), size_t(k.Points) + 1);
+    EXPECT_NEAR(kappa.X.front(), 0.0, 1e-9);
+    EXPECT_NEAR(kappa.X.back(), k.Length, 1e-4 * k.Length);
+    for (size_t i = 0; i < kappa.Y.size(); ++i) ASSERT_NEAR(kappa.Y[i], k.Curvature, 1e-4 * k.Curvature) << i;
+  }
+}
+
+// Answers every file dialog with Path (accepted) and restores the handler.
+struct TFileAnswer {
+  explicit TFileAnswer(std::string Path) {
+    Old = platform::SetFileDialogHandler([Path](const platform::TFileDialogRequest&) {
+      platform::TFileDialogAnswer a;
+      a.Accepted = true;
+      a.FileName = Path;
+      return a;
+    });
+  }
+  ~TFileAnswer() { platform::SetFileDialogHandler(Old); }
+  platform::TFileDialogHandler Old;
+};
+
+class PointCurves : public CurvesPage {
+ protected:
+  // A new curve of type Type chosen in the type box; its embedded form.
+  TCurve3DPointsForm* NewPointCurve(int Type) {
+    model::TZQCurve* c = AddCurve();
+    if (!c) return nullptr;
+    ChooseType(Type);
+    return dynamic_cast<TCurve3DPointsForm*>(Curves->CurrentForm);
+  }
+  model::TZQCurve3DPoints* Data() const {
+    return dynamic_cast<model::TZQCurve3DPoints*>(Curves->CurrentCurve()->CurveData.get());
+  }
+  std::string WriteFile(const std::string& Name, const std::string& Text) {
+    const std::string path = (std::filesystem::temp_directory_path() / Name).string();
+    std::ofstream(path) << Text;
+    Files.push_back(path);
+    return path;
+  }
+  void TearDown() override {
+    for (const std::string& f : Files) std::filesystem::remove(f);
+    CurvesPage::TearDown();
+  }
+  std::vector<std::string> Files;
+};
+
+TEST_F(PointCurves, AnEmptyListShowsNoPointsAndAddInsertAndDeleteActOnTheTable) {
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  int beeps = 0;
+  form->OnBeep = [&] { ++beeps; };
+  EXPECT_TRUE(form->NoDataPanel->Visible());
+  EXPECT_FALSE(form->tbtnDeletePoint->Enabled());
+  EXPECT_TRUE(form->tbtnAddPoint->Enabled());
+  EXPECT_TRUE(form->tbtnReadFromFile->Enabled());
+  // Order and periodicity are shown for the B-spline.
+  EXPECT_TRUE(form->seOrder->Visible());
+  EXPECT_TRUE(form->chkPeriodic->Visible());
+
+  // Delete without points beeps and changes nothing.
+  Model.SetModified(false);
+  form->tbtnDeletePointClick(form->tbtnDeletePoint);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_FALSE(Model.Modified());
+  // Copy without points does nothing.
+  form->tbtnCopyPointClick(form->tbtnCopyPoint);
+  EXPECT_EQ(Data()->Points.Count(), 0);
+
+  // Insert with no selected row is add: one row numbered 1, empty coordinates.
+  form->tbtnInsertClick(form->tbtnInsert);
+  ASSERT_EQ(Data()->Points.Count(), 1);
+  EXPECT_FALSE(form->NoDataPanel->Visible());
+  EXPECT_EQ(form->StringGrid->RowCount(), 2);
+  const char* const header[4] = {" N", " X", " Y", " Z"};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(form->StringGrid->Cells(c, 0), header[c]);
+  EXPECT_EQ(form->StringGrid->Cells(0, 1), "1");
+  for (int c = 1; c <= 3; ++c) EXPECT_EQ(form->StringGrid->Cells(c, 1), "");
+  EXPECT_TRUE(Model.Modified());
+
+  // Typed coordinates: texts are compared, not values.
+  form->StringGrid->SetCells(1, 1, "1.0");
+  form->ApplyConstStringGridData();
+  EXPECT_EQ(Data()->Points[0]->GetPoint(1), "1.0");
+  Model.SetModified(false);
+  form->StringGrid->SetCells(1, 1, " 1.0 ");
+  form->ApplyConstStringGridData();
+  EXPECT_FALSE(Model.Modified());
+  form->StringGrid->SetCells(1, 1, "1");
+  form->ApplyConstStringGridData();
+  EXPECT_EQ(Data()->Points[0]->GetPoint(1), "1");
+  EXPECT_TRUE(Model.Modified());
+
+  // Copy appends, insert copy goes before the selected point, insert puts a
+  // new empty point before it; delete takes the selected one.
+  form->StringGrid->SetRow(1);
+  form->tbtnCopyPointClick(form->tbtnCopyPoint);
+  ASSERT_EQ(Data()->Points.Count(), 2);
+  EXPECT_EQ(Data()->Points[1]->GetPoint(1), "1");
+  EXPECT_EQ(form->StringGrid->Row(), 2);
+  form->StringGrid->SetCells(2, 2, "7");
+  form->ApplyConstStringGridData();
+  form->StringGrid->SetRow(2);
+  form->tbtnCopyPointClick(form->tbtnInsertCopy);
+  ASSERT_EQ(Data()->Points.Count(), 3);
+  EXPECT_EQ(Data()->Points[1]->GetPoint(2), "7");
+  EXPECT_EQ(Data()->Points[2]->GetPoint(2), "7");
+  form->StringGrid->SetRow(1);
+  form->tbtnInsertClick(form->tbtnInsert);
+  ASSERT_EQ(Data()->Points.Count(), 4);
+  EXPECT_EQ(Data()->Points[0]->GetPoint(1), "");
+  EXPECT_EQ(Data()->Points[1]->GetPoint(1), "1");
+  form->StringGrid->SetRow(1);
+  form->tbtnDeletePointClick(form->tbtnDeletePoint);
+  ASSERT_EQ(Data()->Points.Count(), 3);
+  EXPECT_EQ(Data()->Points[0]->GetPoint(1), "1");
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(form->StringGrid->Cells(0, 3), "3");
+}
+
+TEST_F(PointCurves, TheCubicSplineChoiceReplacesTheDataAndHidesOrderAndPeriodicity) {
+  TCurve3DPointsForm* bspline = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(bspline, nullptr);
+  bspline->tbtnAddPointClick(bspline->tbtnAddPoint);
+  ChooseType(model::ct3DSpline);
+  auto* spline = dynamic_cast<TCurve3DPointsForm*>(Curves->CurrentForm);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_NE(dynamic_cast<model::TZQCurve3DSpline*>(Curves->CurrentCurve()->CurveData.get()), nullptr);
+  EXPECT_FALSE(spline->seOrder->Visible());
+  EXPECT_FALSE(spline->chkPeriodic->Visible());
+  EXPECT_FALSE(spline->Label1->Visible());
+  // The points came along with the kind.
+  EXPECT_EQ(Data()->Points.Count(), 1);
+}
+
+TEST_F(PointCurves, ReadingATextFileTakesLinesOfThreeOrTwoNumbersAndABadFileChangesNothing) {
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  Data()->Periodic = true;
+  form->chkPeriodic->SetChecked(true);
+  {
+    TFileAnswer answer(WriteFile("curve_points_a.txt", "1 2 3\n4\t5\nword\n"));
+    form->tbtnReadFromFileClick(form->tbtnReadFromFile);
+  }
+  ASSERT_EQ(Data()->Points.Count(), 2);
+  const std::vector<numerics::TVector3> v = Data()->NumericPoints();
+  const double expected[2][3] = {{1, 2, 3}, {4, 5, 0}};
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(v[size_t(i)][k + 1], expected[i][k]) << i << k;
+  EXPECT_FALSE(Data()->Periodic);
+  EXPECT_FALSE(form->chkPeriodic->Checked());
+  EXPECT_EQ(form->StringGrid->RowCount(), 3);
+
+  // A missing and an empty file leave the points as they were.
+  for (const std::string& path :
+       {(std::filesystem::temp_directory_path() / "no_such_curve_points.txt").string(),
+        WriteFile("curve_points_empty.txt", "")}) {
+    SCOPED_TRACE(path);
+    TFileAnswer answer(path);
+    form->tbtnReadFromFileClick(form->tbtnReadFromFile);
+    EXPECT_EQ(Data()->Points.Count(), 2);
+  }
+}
+
+// The helix (2 cos p, 2 sin p, p/2), p from 0 to 3 pi, written by the save
+// button and read into a point curve: its NPointsGO points are the helix at
+// the evenly spaced parameters p_i = 3 pi i / (NPointsGO - 1).
+TEST_F(PointCurves, AHelixSavedAsTextReadsBackIntoAPointCurveAtTheSampledParameters) {
+  model::TZQCurve* helix = AddCurve();
+  ASSERT_NE(helix, nullptr);
+  TCurveExpressionForm* expression = ExpressionForm();
+  ASSERT_NE(expression, nullptr);
+  TypeExpression(expression, expression->edX, "2*cos(p)");
+  TypeExpression(expression, expression->edY, "2*sin(p)");
+  TypeExpression(expression, expression->edZ, "p/2");
+  TypeExpression(expression, expression->edPMax, "3*pi");
+  const int n = 37;
+  TypeNPoints(std::to_string(n));
+  const std::string path = (std::filesystem::temp_directory_path() / "saved_helix_points.txt").string();
+  Files.push_back(path);
+  std::filesystem::remove(path);
+  {
+    TFileAnswer answer(path);
+    Curves->btnSave->Click();
+  }
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  {
+    TFileAnswer answer(path);
+    form->tbtnReadFromFileClick(form->tbtnReadFromFile);
+  }
+  const std::vector<numerics::TVector3> v = Data()->NumericPoints();
+  ASSERT_EQ(v.size(), size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const double p = 3 * M_PI * i / (n - 1);
+    EXPECT_NEAR(v[size_t(i)][1], 2 * std::cos(p), 1e-12) << i;
+    EXPECT_NEAR(v[size_t(i)][2], 2 * std::sin(p), 1e-12) << i;
+    EXPECT_NEAR(v[size_t(i)][3], p / 2, 1e-12) << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The curves page of the model editor as a person meets it: on an X server
+// of the test's own with a window manager, a curve is added with a real
+// click, its number of picture points typed with real keys, its type chosen,
+// and the screen read back shows the page.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+
+#include "base/LocalisedStrings.h"
+#include "base/ui/BaseWindows.h"
+#include "cmake/TestPaths.h"
+#include "model/bodies/Body.h"
+#include "model/elements/SpaceCurve.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/ui/testing/RealDisplay.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "shell/editor/CurveForm.h"
+#include "shell/editor/ObjParamForm.h"
+#include "shell/editor/ZQWizardForm.h"
+
+using namespace zq;
+using namespace zq::shell;
+namespace uit = zq::ui::testing;
+
+namespace {
+
+uit::TRealDisplay* gDisplay = nullptr;
+std::string gWhy;
+
+TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase = model::Base0Body;
+  model::Base0Body = &base0;
+  model::TZQMBSObject model;
+  model.SetName("Track");
+  auto editor = std::make_unique<TZQWizardForm>(nullptr);
+  editor->SetBounds(0, 0, 1000, 760);
+  editor->DockPanelR->SetWidth(400);
+  editor->SetWizardProject(&model);
+  editor->SetWActiveTab(0);
+  auto* page = dynamic_cast<TMBSObjParamForm*>(editor->DataFormSet[0]);
+  ASSERT_NE(page, nullptr);
+  editor->Show();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return editor->Widget()->isVisible(); }, 5000));
+  page->PageControl1->SetActivePage(page->tsCurves);
+  page->PageControl1Change(page->PageControl1);
+  TCurveForm* curves = page->CurveForm;
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 1500);
+  ASSERT_TRUE(curves->tbtnAdd->Widget()->isVisible());
+
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*curves->tbtnAdd->Widget()).center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return model.CurveList.Count() == 1; }, 3000));
+  uit::Settle();
+  model::TZQCurve* c = curves->CurrentCurve();
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(curves->edNPoints->Widget()->isVisible());
+
+  // The number of picture points, typed and left with Tab.
+  ASSERT_TRUE(gDisplay->DoubleClick(uit::ScreenRect(*curves->edNPoints->Widget()).center()));
+  ASSERT_TRUE(gDisplay->Key("ctrl+a"));
+  ASSERT_TRUE(gDisplay->XDoTool({"type", "40"}));
+  ASSERT_TRUE(gDisplay->Key("Tab"));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return c->NPointsGO() == 40; }, 3000)) << c->NPointsGO();
+
+  // The helix typed into the expression form; a new curve (all at the
+  // origin) is closed, the helix open, so the locked-ends box comes up.
+  auto* expression = dynamic_cast<TCurveExpressionForm*>(curves->CurrentForm);
+  ASSERT_NE(expression, nullptr);
+  EXPECT_FALSE(curves->PanelForLockedEnds->Visible());
+  const std::pair<base::TZqEdit*, const char*> typed[] = {
+      {expression->edX, "2*cos(p)"}, {expression->edY, "2*sin(p)"}, {expression->edZ, "p/2"}, {expression->edPMax, "3*pi"}};
+  for (auto [edit, text] : typed) {
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*edit->Widget()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return edit->Focused(); }, 3000)) << edit->Name();
+    ASSERT_TRUE(gDisplay->Key("ctrl+a"));
+    ASSERT_TRUE(gDisplay->XDoTool({"type", text}));
+    ASSERT_TRUE(gDisplay->Key("Tab"));
+    uit::TRealDisplay::WaitFor([] { return false; }, 300);
+  }
+  auto* data = dynamic_cast<model::TZQCurveExpression*>(c->CurveData.get());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->X, "2*cos(p)");
+  EXPECT_EQ(data->Z, "p/2");
+  EXPECT_EQ(data->PMax(), "3*pi");
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return curves->PanelForLockedEnds->Visible(); }, 3000));
+  uit::Settle();
+
+  // The left end unlocked with a click on its box.
+  const QRect box = uit::ScreenRect(*curves->chkLockedLeft->Widget());
+  ASSERT_TRUE(gDisplay->Click(QPoint(box.left() + 8, box.center().y())));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return !c->LockedLeft; }, 3000));
+  uit::Settle();
+  uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "curve_form_expression");
+  // The page shows whole inside the editor.
+  const QRect window = editor->Widget()->frameGeometry();
+  for (ui::TControl* k : {static_cast<ui::TControl*>(curves->cbCurveType), static_cast<ui::TControl*>(curves->btnSave),
+                          static_cast<ui::TControl*>(curves->chkLockedRight)})
+    EXPECT_TRUE(window.contains(uit::ScreenRect(*k->Widget()))) << k->Name();
+
+  // A B-spline of points: the table with a point added by its button.
+  curves->cbCurveType->SetItemIndex(model::ct3DPoints);
+  curves->cbCurveTypeClick(curves->cbCurveType);
+  auto* points = dynamic_cast<TCurve3DPointsForm*>(curves->CurrentForm);
+  ASSERT_NE(points, nullptr);
+  uit::Settle();
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*points->tbtnAddPoint->Widget()).center()));
+  auto* pointData = dynamic_cast<model::TZQCurve3DPoints*>(c->CurveData.get());
+  ASSERT_NE(pointData, nullptr);
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return pointData->Points.Count() == 1; }, 3000));
+  uit::Settle();
+  uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "curve_form_points");
+
+  editor->SetWizardProject(nullptr);
+  editor.reset();
+  model::Base0Body = oldBase;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  static uit::TRealDisplay display;
+  if (display.Start(gWhy)) gDisplay = &display;
+  ui::InitWindowingLayer();
+  base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
+  base::InstallBaseWindows();
+  return RUN_ALL_TESTS();
+}
