@@ -1927,7 +1927,6 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 1805=m/s
 183006=No conversion
 70096=kPa
-2352=Pa
 1931=There is no curve with nodes to transform.
 1761=Curve curvature
 900=Curve
