@@ -137,3 +137,16 @@ function(zq_test_batches out target)
   set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out} ${result} ${sources} PARENT_SCOPE)
 endfunction()
+
+# zq_discovered_test_labels(<target> <label>...)
+# Gives every test that gtest_discover_tests found in <target> the labels.
+# The discovery's own PROPERTIES take a flat list of names and values, so a
+# list of labels there spills into the next property's place (an
+# ENVIRONMENT after it is lost); this sets them once the tests are known,
+# from a file ctest reads after the discovered tests.
+function(zq_discovered_test_labels target)
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+  file(WRITE "${file}"
+    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ARGN}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
