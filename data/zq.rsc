@@ -1888,3 +1888,4 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.
 92644=%s: a dynamic pneumatic line is integrated only with the Park or the Gear 2 method.
 92645=PS Sim: System matrix of pneumatic system is singular. Interruption
+130002=The plane of the ballast differs from the plane its layer was generated in: generate the layer anew before adding particles.
