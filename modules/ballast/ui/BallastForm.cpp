@@ -123,7 +123,7 @@ TBallastForm::TBallastForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   rgMethod->Items().Add("Прямоугольник");
   rgMethod->Items().Add("Веер");
   rgMethod->OnClick = [this](TObject*) { rgMethodClick(); };
-  nbMethod = NewControl<ui::TPageControl>(this, tsFilling, "nbMethod", 8, 58, 380, 190);
+  nbMethod = NewControl<ui::TPageControl>(this, tsFilling, "nbMethod", 8, 58, 380, 214);
   ui::TTabSheet* m1 = nbMethod->AddPage("Method1");
   ui::TTabSheet* m2 = nbMethod->AddPage("Method2");
   ebBallastWidth = AddEdit(m1, "ebBallastWidth", "Ширина", 8, 8, [](TSimBallast& B) -> double& { return B.Grid.BallastWidth; });
@@ -141,22 +141,22 @@ TBallastForm::TBallastForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   ebClearance2 = AddEdit(m2, "ebClearance2", "Зазор", 8, 120, [](TSimBallast& B) -> double& { return B.Grid.Clearance2; });
   ebYBallast2 = AddEdit(m2, "ebYBallast2", "Смещение", 8, 148, [](TSimBallast& B) -> double& { return B.Grid.YBallast2; });
   static double unusedCount = 0;
-  ebNumOfParticles = AddEdit(tsFilling, "ebNumOfParticles", "Количество частиц", 8, 258,
+  ebNumOfParticles = AddEdit(tsFilling, "ebNumOfParticles", "Количество частиц", 8, 282,
                              [](TSimBallast&) -> double& { return unusedCount; }, 4);
-  rgBallastPlane = NewControl<ui::TRadioGroup>(this, tsFilling, "rgBallastPlane", 8, 290, 380, 44);
+  rgBallastPlane = NewControl<ui::TRadioGroup>(this, tsFilling, "rgBallastPlane", 8, 314, 380, 44);
   rgBallastPlane->SetCaption("Плоскость среды");
   rgBallastPlane->SetColumns(3);
   for (const char* p : {"XY", "XZ", "YZ"}) rgBallastPlane->Items().Add(p);
   rgBallastPlane->SetEnabled(false);
   rgBallastPlane->OnClick = [this](TObject*) { rgBallastPlaneClick(); };
-  auto* lbColor = NewControl<ui::TLabel>(this, tsFilling, "lbColor", 8, 347, 200, 16);
+  auto* lbColor = NewControl<ui::TLabel>(this, tsFilling, "lbColor", 8, 371, 200, 16);
   lbColor->SetCaption("Цвет новых частиц");
-  clbColor = NewControl<ui::TColorBox>(this, tsFilling, "clbColor", 214, 344, 174, 22);
+  clbColor = NewControl<ui::TColorBox>(this, tsFilling, "clbColor", 214, 368, 174, 22);
   clbColor->OnChange = [this](TObject*) { clbColorChange(); };
-  btnStat = NewControl<ui::TButton>(this, tsFilling, "btnStat", 8, 380, 180, 26);
+  btnStat = NewControl<ui::TButton>(this, tsFilling, "btnStat", 8, 404, 180, 26);
   btnStat->SetCaption("Геометрия частиц");
   btnStat->OnClick = [this](TObject*) { btnStatClick(); };
-  btnStatNew = NewControl<ui::TButton>(this, tsFilling, "btnStatNew", 208, 380, 180, 26);
+  btnStatNew = NewControl<ui::TButton>(this, tsFilling, "btnStatNew", 208, 404, 180, 26);
   btnStatNew->SetCaption("Геометрия NEW");
   btnStatNew->SetEnabled(false);
   btnStatNew->OnClick = [this](TObject*) { btnStatClick(); };

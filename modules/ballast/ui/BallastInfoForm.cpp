@@ -93,9 +93,13 @@ TBallastInfoForm::TBallastInfoForm(ui::TComponent* Owner) : ui::TForm(Owner) {
 
   cbLocalPorosity = NewControl<ui::TCheckBox>(this, s, "cbLocalPorosity", 8, 90, 200, 20);
   cbLocalPorosity->SetCaption("Локальная  пористость");
+  // Checked, the box shows the rectangle in the edits and sliders.
   cbLocalPorosity->OnClick = [this](TObject*) {
     SyncSettings();
-    simshell::RepaintAnimationWindows();
+    if (cbLocalPorosity->Checked())
+      LocalPorosityRefresh();
+    else
+      simshell::RepaintAnimationWindows();
   };
   lblLocalPorosity = NewControl<ui::TLabel>(this, s, "lblLocalPorosity", 220, 92, 140, 16);
   lblLocalPorosity->SetCaption("-");
