@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "base/FileDialogs.h"
 #include "modules/ballast/ui/StatisticForm.h"
+#include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
 #include "platform/ui/testing/OffscreenTestEnvironment.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -162,6 +164,20 @@ TEST_F(StatisticFormTest, SavedAndOpenedAgainGivesTheSameGrids) {
   F->rxsenNum->Change();
   EXPECT_NE(grids(), before);
   EXPECT_TRUE(F->sbOpenClick());
+  EXPECT_EQ(grids(), before);
+  // A file that does not begin with "bst" is refused and read not at all.
+  {
+    std::ofstream((dir / "other.bst").string()) << "with bstat;\r\n  numofvertices={ 9, 1, };\r\n";
+  }
+  answers = {(dir / "other.bst").string()};
+  std::vector<std::string> messages;
+  auto oldMessages = platform::SetMessageHandler([&](const platform::TMessageRequest& R) {
+    messages.push_back(R.Text);
+    return platform::TMessageAnswer{platform::mrOk};
+  });
+  EXPECT_FALSE(F->sbOpenClick());
+  platform::SetMessageHandler(oldMessages);
+  EXPECT_FALSE(messages.empty());
   EXPECT_EQ(grids(), before);
   // Cancelled dialogs read and write nothing.
   EXPECT_FALSE(F->sbOpenClick());
