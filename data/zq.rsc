@@ -1930,3 +1930,4 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 1931=There is no curve with nodes to transform.
 1761=Curve curvature
 900=Curve
+130002=The plane of the ballast differs from the plane its layer was generated in: generate the layer anew before adding particles.

@@ -72,6 +72,7 @@
 #include "sim/core/model/SimulatorOptions.h"
 #include "modules/extlibs/SimFile.h"
 #include "modules/extlibs/ui/LibraryWizardForm.h"
+#include "modules/ballast/ui/BallastForm.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "views/AnimationWindow.h"
@@ -332,6 +333,10 @@ void StartupUnits() {
   // The simulation window's "Окна" menu opens the external-library wizard.
   Step("external-library wizard", [] {
     if (gWindowsInstalled) modules::extlibs::InstallExternalLibraryWizard();
+  });
+  // The simulation window's "Окна" menu opens the ballast parameters window.
+  Step("ballast windows", [] {
+    if (gWindowsInstalled) modules::ballast::InstallBallastWindows();
   });
   // The CAD wizard is the editor of the models the host's commands open;
   // the run services' object lives from here to the unload.

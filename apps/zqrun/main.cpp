@@ -146,6 +146,7 @@
 #include "apps/zqrun/IrregularityWindow.h"
 #include "modules/extlibs/SimFile.h"
 #include "modules/extlibs/ui/LibraryWizardForm.h"
+#include "modules/ballast/ui/BallastForm.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
@@ -778,6 +779,8 @@ int Main(int argc, char** argv) {
   zq::modules::extlibs::InstallExternalLibraries();
   // The simulation window's "Окна" menu opens the library wizard.
   zq::modules::extlibs::InstallExternalLibraryWizard();
+  // The simulation window's "Окна" menu opens the ballast parameters window.
+  zq::modules::ballast::InstallBallastWindows();
   zq::results::InitFunctionalsUnit();
   // Without the library folder of an installation: the functionals of the
   // folder "functionals" beside the string file.

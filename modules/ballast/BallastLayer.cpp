@@ -1,6 +1,8 @@
 // The ballast layer in a run: its generation into the ballast's own input
 // model, the grains of the collision bodies and the force pass.
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <sstream>
 #include <numbers>
 
@@ -8,6 +10,7 @@
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "expr/ParameterReaders.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/StringList.h"
@@ -114,6 +117,7 @@ void TSimBallast::GenerateLayer() {
   const TPlaneAxes ax = Axes();
   const int N = std::max(NewBallastBodyCount, 0);
   Parameters.BallastBodyCount = N;
+  GeneratedBallastPlane = BallastPlane();
   Parameters.AdhesionDeltaBB =
       Parameters.AdhesionStiffnessBB != 0 ? Parameters.AdhesionForceBB / Parameters.AdhesionStiffnessBB : 0;
   m.JointList.Clear();
@@ -430,6 +434,12 @@ void TSimBallast::StepEnd() {
   for (int i = 1; i < ArrayOfBody.Count(); ++i)
     if (auto* g = dynamic_cast<TSimRigidGranule*>(ArrayOfBody.Get(i))) g->ForceFactor = g->ContForceVert = g->ContForceHor = 0;
   sim::TSimSubsystem::StepEnd();
+  // The figures the information window has checked, for its labels.
+  if (const TBallastInfoSettings* s = BallastInfoSettings) {
+    if (s->LocalPorosity) GetLocalPorosity();
+    if (s->Porosity) GetGlobalPorosity();
+    if (s->FiguresComputed) s->FiguresComputed();
+  }
 }
 
 // ------------------------------------------------------------------ file
@@ -694,6 +704,19 @@ void TSimBallast::SaveToFile(const std::string& FileName) const {
   L.Add("   };");
   L.Add("with end;");
   L.SaveToFile(FileName, TTextEncoding::Ansi);
+}
+
+void TSimBallast::HardUpdate() {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return;
+  const std::string name =
+      (dir / ("zq-ballast-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) +
+              ".blt"))
+          .string();
+  SaveToFile(name);
+  if (FileExists(name)) LoadFromFile(name);
+  std::filesystem::remove(name, ec);
 }
 
 }  // namespace zq::modules::ballast

@@ -32,7 +32,9 @@ TMotionFigures MotionFigures(const std::vector<TParticleMotion>& Particles, cons
     const double vv = p.Velocity.mul(p.Velocity);
     f.KineticFigure += p.Mass * vv + p.Moment * p.Omega * p.Omega;
     f.MaxSpeed = std::max(f.MaxSpeed, std::sqrt(vv));
+    f.MeanSpeed += std::sqrt(vv);
   }
+  if (!Particles.empty()) f.MeanSpeed /= double(Particles.size());
   if (mass > 0) f.MeanHeight = moment / mass;
   return f;
 }
@@ -110,6 +112,8 @@ std::vector<TParticleMotion> TSimBallast::ParticleMotions() const {
 }
 
 const TBallastInfoSettings* BallastInfoSettings = nullptr;
+
+TMotionFigures TSimBallast::Motion() const { return MotionFigures(ParticleMotions(), Axes()); }
 
 std::vector<TGrain*> TSimBallast::ParticleGrains() const {
   std::vector<TGrain*> list;

@@ -4,6 +4,7 @@
 // model, with the ballast's parameters, its stored start state, the figures
 // the plotted variables of kind 1000 read, the identifiers of its "Phisics"
 // page and the 3 x 3 block profile of its mass matrix.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ struct TMotionFigures {
   double MeanHeight = 0;
   double KineticFigure = 0;
   double MaxSpeed = 0;
+  // The mean of the particles' speeds (0 without particles).
+  double MeanSpeed = 0;
 };
 TMotionFigures MotionFigures(const std::vector<TParticleMotion>& Particles, const TPlaneAxes& Axes);
 
@@ -124,6 +127,11 @@ class TSimBallast : public sim::TSimSubsystem {
   // text of the ANSI code page, CR LF, numbers to 6 significant digits.
   // Nothing without bodies.
   void SaveToFile(const std::string& FileName) const;
+  // The layer written to a private temporary file and read back from it
+  // (the file is removed afterwards).
+  void HardUpdate();
+  // The plane of the last generation.
+  TBallastPlane GeneratedBallastPlane = bpYZ;
 
   // The particles' bodies keep their colour and contact figures.
   void CreateBodies(sim::TRigidBodyType bType) override;
@@ -174,6 +182,11 @@ class TSimBallast : public sim::TSimSubsystem {
   double Level = 0;
   double Porosity = 0;
   double LocalPorosity = 0;
+  // The rectangle the local porosity is measured in (the information
+  // window shows and edits it).
+  double xb = 0, xe = 0, yb = 0, ye = 0;
+  // The particles' motion figures now.
+  TMotionFigures Motion() const;
   double Level0() const { return fLevel0; }
   // The shrinkage follows at once: (1 − Level/Level0)·100, 0 without a
   // reference level.
@@ -218,6 +231,13 @@ class TSimBallast : public sim::TSimSubsystem {
 struct TBallastInfoSettings {
   bool LocalPorosity = false;
   double Xb = 0, Xe = 0, Yb = 0, Ye = 0;
+  // The global porosity (and with it the shrinkage) is computed at every
+  // step end; the shells of the interacting particles are drawn.
+  bool Porosity = false;
+  bool Shrinkage = false;
+  bool DrawShell = false;
+  // Told after a step end computed the checked porosities.
+  std::function<void()> FiguresComputed;
 };
 extern const TBallastInfoSettings* BallastInfoSettings;
 

@@ -562,9 +562,17 @@ void TIcfShellWindows::WriteAnimationWindows(TStringList& L) {
     if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w)) WriteAnimationWindow(*t, L);
 }
 
-// The ballast layer has no window of its own yet: nothing to write (a
-// record read is written back by the configuration text).
-void TIcfShellWindows::WriteBallastWindow(TStringList&) {}
+TIcfBallastWindow IcfBallastWindow;
+
+void TIcfShellWindows::WriteBallastWindow(TStringList& L) {
+  ui::TForm* W = IcfBallastWindow.Open ? IcfBallastWindow.Open() : nullptr;
+  if (!W) return;
+  const double sx = ScaleX(), sy = ScaleY();
+  L.Add("with ballastwindow;");
+  L.Add("  left=" + Unscaled(W->Left(), sx) + "; top=" + Unscaled(W->Top(), sy) + "; ");
+  L.Add("  width=" + Unscaled(W->Width() + W->NonClientWidth(), sx) +
+        "; height=" + Unscaled(W->Height() + W->NonClientHeight(), sy) + "; ");
+}
 
 int TIcfShellWindows::ReadAnimationWindow(TReadUtil& R, std::string& S) {
   TIntTrajectoryWindow* w = CreateTrajectoryWindow(nullptr, true);
@@ -602,10 +610,26 @@ int TIcfShellWindows::ReadAnimationWindow(TReadUtil& R, std::string& S) {
   return header;
 }
 
-int TIcfShellWindows::ReadBallastWindow(TReadUtil&, std::string&) {
-  // The ballast layer has no window yet: the configuration keeps the record
-  // as it stands.
-  return -1;
+int TIcfShellWindows::ReadBallastWindow(TReadUtil& R, std::string& S) {
+  // Without the ballast's windows the configuration keeps the record as it
+  // stands.
+  if (!IcfBallastWindow.Create) return -1;
+  // A run without a ballast reads the record and drops it.
+  const bool present = sim::MainObject && sim::MainObject->BallastPresent;
+  ui::TForm* W = present ? IcfBallastWindow.Create() : nullptr;
+  const int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
+    if (!W) return true;
+    if (key == "left") W->SetLeft(Scaled(base::ReadIntegerValue(value, err), ScaleX()));
+    else if (key == "top") W->SetTop(Scaled(base::ReadIntegerValue(value, err), ScaleY()));
+    else if (key == "width") W->SetWidth(Scaled(base::ReadIntegerValue(value, err), ScaleX()));
+    else if (key == "height") W->SetHeight(Scaled(base::ReadIntegerValue(value, err), ScaleY()));
+    return true;
+  });
+  if (W && !R.FlagEnd) {
+    W->Show();
+    ui::Application().ProcessMessages();
+  }
+  return header;
 }
 
 void TIcfShellWindows::WriteGraphWindow(graphs::TZQFilterGraphs& W, TStringList& L) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The shell's windows in the configuration text: a "with animwindow;" record
 // per trajectory window (camera, projection, display options, hidden and
 // wired bodies, vector scales, the list of animation vectors as nested
@@ -45,6 +46,10 @@ namespace zq::base {
 class TReadUtil;
 }
 
+namespace zq::ui {
+class TForm;
+}
+
 namespace zq::graphs {
 class TZQFilterGraphs;
 class THistogramForm;
@@ -53,6 +58,16 @@ class THistogramForm;
 namespace zq::simshell {
 
 class TIntTrajectoryWindow;
+
+// The ballast parameters window as the configuration text sees it; set
+// by the ballast's windows. Open gives the open window (null when none);
+// Create makes one (without an owner) unless it is open and shows it. While
+// Create is unset a "ballastwindow" record is kept as text.
+struct TIcfBallastWindow {
+  std::function<ui::TForm*()> Open;
+  std::function<ui::TForm*()> Create;
+};
+extern TIcfBallastWindow IcfBallastWindow;
 
 class TIcfShellWindows : public IIcfWindows {
  public:

@@ -86,6 +86,8 @@ void TIntTrajectoryWindow::PopupAtCursor() {
   PopupMenu->Popup(p.X, p.Y);
 }
 
+std::function<bool(TObject* Picked)> ToggleParticleSelection;
+
 void TIntTrajectoryWindow::PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X,
                                              int Y) {
   SelectedElement = nullptr;
@@ -112,8 +114,11 @@ void TIntTrajectoryWindow::PaintBoxMouseDown(TObject* Sender, ui::TMouseButton B
     if (shift && Button == ui::mbMiddle && fMouseOperation == views::moNone) SetPaintBoxCursor(crCtrl);
     return;
   }
-  // A ballast particle would toggle its selection on a left click with
-  // Shift: the ballast layer has none yet.
+  // A left click with Shift toggles a ballast particle's selection.
+  if (Button == ui::mbLeft && shift && picked && ToggleParticleSelection && ToggleParticleSelection(picked)) {
+    FormPaint();
+    return;
+  }
   if (Button != ui::mbRight) return;
   auto* body = dynamic_cast<model::TBody*>(picked);
   const bool info = body && OnSelectElement() != nullptr;

@@ -231,5 +231,9 @@ extern std::function<bool()> TrajectoryPauseRequested;
 // The object the status bars of the trajectory windows describe (null at
 // start).
 extern TObject* LastHoveredElement;
+// A left click with Shift on a picked body: true when the body is a
+// ballast particle, whose selection it toggled (set by the ballast's
+// windows; unset, such clicks do nothing).
+extern std::function<bool(TObject* Picked)> ToggleParticleSelection;
 
 }  // namespace zq::simshell

@@ -555,6 +555,51 @@ TEST_F(BallastRun, ARowOfSquaresOnTheBottomHasItsSideForLevel) {
   }
 }
 
+// With the information window's porosity checked, every step end of the
+// run computes the global porosity and tells the window: the row of squares
+// gives the figure of the closed form above at each step; a rectangle
+// 0.24 wide and 0.1 high holding the three middle squares whole has the
+// local porosity 1 − 3·s²/(0.24·0.1) = 20 %. Without the window no step
+// end computes them.
+TEST_F(BallastRun, StepEndsComputeTheCheckedPorositiesForTheWindow) {
+  const std::string square = "  polygon={\r\n    0, -0.04, -0.04,\r\n    0, 0.04, -0.04,\r\n    0, 0.04, 0.04,\r\n"
+                             "    0, -0.04, 0.04,\r\n   };\r\n  density=2000; \r\n";
+  const std::string wall = "  polygon={\r\n    0, -0.1, -1,\r\n    0, 0.1, -1,\r\n    0, 0.1, 1,\r\n    0, -0.1, 1,\r\n   };\r\n";
+  std::string geometry = "with geometry;\r\n  color=255;\r\n";
+  std::string xv = "with xv;\r\n  xv={\r\n";
+  const char* x[5] = {"-0.16", "-0.08", "0", "0.08", "0.16"};
+  for (const char* xi : x) {
+    geometry += square;
+    xv += "    " + std::string(xi) + ", 0,\r\n    0.04, 0,\r\n    0, 0,\r\n";
+  }
+  xv += "   };\r\n";
+  const fs::path dir = Folder("squares-window", "  ballastbodycount=5; boxwidth=0.4; boxheight=1; \r\n",
+                              CircleStatistics(0.05, 2000) + geometry + wall + wall + wall + xv);
+  TBallastInfoSettings window;
+  window.Porosity = true;
+  window.LocalPorosity = true;
+  window.Xb = -0.12, window.Xe = 0.12, window.Yb = -0.01, window.Ye = 0.09;
+  int told = 0;
+  std::vector<double> porosities, local;
+  window.FiguresComputed = [&] {
+    ++told;
+    porosities.push_back(CurrentBallast->Porosity);
+    local.push_back(CurrentBallast->LocalPorosity);
+  };
+  BallastInfoSettings = &window;
+  Run(dir, 15, 0.005, 1e-3, 1e-5);
+  BallastInfoSettings = nullptr;
+  ASSERT_GT(told, 0);
+  const int N = 100;
+  for (double p : porosities) EXPECT_NEAR(p, 100 - 100.0 * (N - 1) / (N - 2), 0.01);
+  // The outlines read from the file are single precision.
+  for (double p : local) EXPECT_NEAR(p, 100 * (1 - 3 * 0.08 * 0.08 / (0.24 * 0.1)), 1e-5);
+  // Closed: nothing is told and nothing computed.
+  told = 0;
+  Run(dir, 15, 0.005, 1e-3, 1e-5);
+  EXPECT_EQ(told, 0);
+}
+
 // The ballast sample run by the batch runner: its plotted variables of kind
 // 1000 give the global porosity, the mean height and the shrinkage. The
 // level lies between the centres' mean height and the highest grain

@@ -1,0 +1,143 @@
+// The ballast windows as a person uses them, on an X server of the test's
+// own with a window manager: a refused width typed into the parameters
+// window keeps its value and the focus, a vertical frequency entered with
+// Enter rewrites the walls' drives, the tool button opens the information
+// window, and a click on its size slider moves the local-porosity
+// rectangle. The screen is read back through the X server.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+
+#include "model/bodies/Body.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "modules/ballast/ui/BallastForm.h"
+#include "modules/ballast/ui/BallastInfoForm.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Random.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/LayoutAudit.h"
+#include "platform/ui/testing/RealDisplay.h"
+#include "platform/ui/testing/UiTesting.h"
+
+namespace uit = zq::ui::testing;
+
+namespace zq::modules::ballast {
+namespace {
+
+uit::TRealDisplay* gDisplay = nullptr;
+std::string gWhy;
+
+QImage Shot(ui::TControl& C) { return gDisplay->Grab().copy(uit::ScreenRect(*C.Widget()).adjusted(-4, -30, 4, 4)); }
+
+TEST(BallastWindowsScreen, EditTheLayerAndWatchItsRectangle) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase = model::Base0Body;
+  model::Base0Body = &base0;
+  RandSeed = 5;
+  model::TZQMBSObject m;
+  {
+    TSimBallast B(&m);
+    B.NewBallastBodyCount = 4;
+    B.BoxVAmplitude = 0.02;
+    B.GenerateLayer();
+    B.BoxWidth = 2;
+    B.BoxHeight = 1;
+    B.xb = -0.5, B.xe = 0.5, B.yb = 0.2, B.ye = 0.4;
+
+    TBallastForm* f = ShowBallastForm(nullptr);
+    ASSERT_NE(f, nullptr);
+    f->SetLeft(40);
+    f->SetTop(40);
+    f->PageControl->SetActivePage(f->tsFilling);
+    uit::ShowAndActivate(*f);
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->Widget()->isVisible() && f->Widget()->isActiveWindow(); }));
+    // The window manager has placed the window.
+    uit::TRealDisplay::WaitFor([] { return false; }, 500);
+    uit::Settle();
+
+    // Letters in the width, then Tab: the old width back, the focus kept.
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*f->ebBallastWidth->Widget()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->ebBallastWidth->Focused(); }));
+    gDisplay->Key("ctrl+a");
+    gDisplay->XDoTool({"type", "--delay", "20", "abc"});
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->ebBallastWidth->Text() == "abc"; }));
+    gDisplay->Key("Tab");
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->ebBallastWidth->Text() == "1.9"; }));
+    uit::Settle();
+    EXPECT_TRUE(f->ebBallastWidth->Focused());
+    EXPECT_EQ(B.Grid.BallastWidth, 1.9);
+    uit::SaveShot(Shot(*f), "ballast_parameters_filling");
+
+    // The vertical frequency 5 with Enter.
+    f->PageControl->SetActivePage(f->tsCompaction);
+    uit::Settle();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*f->ebVerticalFrequency->Widget()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->ebVerticalFrequency->Focused(); }));
+    gDisplay->Key("ctrl+a");
+    gDisplay->XDoTool({"type", "--delay", "20", "5"});
+    gDisplay->Key("Return");
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return B.BoxVFrequency == 5; }));
+    for (int k = 4; k < 7; ++k) {
+      auto* j = dynamic_cast<model::TJoint*>(m.GetElement(k, numerics::etJoint, false));
+      auto* t = dynamic_cast<model::TETttrt*>(j->GeneralizedData()->ETList.Get(1)->Data());
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->TimeFunction->sExpression, "0.02*sin(31.4159265358979*t)") << k;
+    }
+
+    // The information window through its tool button.
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*f->ToolButton7->Widget()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return BallastInfoForm && BallastInfoForm->Widget()->isVisible(); }));
+    TBallastInfoForm* info = BallastInfoForm;
+    info->SetLeft(500);
+    info->SetTop(60);
+    info->PageControl->SetActivePage(info->tsStructure);
+    uit::ShowAndActivate(*info);
+    uit::TRealDisplay::WaitFor([] { return false; }, 500);
+    uit::Settle();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*info->cbLocalPorosity->Widget()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return info->cbLocalPorosity->Checked(); }));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return info->sbHorSize->Position() == 50; }));
+    // The size slider taken by its handle (in its middle at 50 %) and
+    // pushed to its end with the End key: the rectangle spans the box.
+    const QRect r = uit::ScreenRect(*info->sbHorSize->Widget());
+    ASSERT_TRUE(gDisplay->Click(r.center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return info->sbHorSize->Focused(); }));
+    gDisplay->Key("End");
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return info->sbHorSize->Position() == 100; }));
+    uit::Settle();
+    EXPECT_DOUBLE_EQ(B.xb, -1);
+    EXPECT_DOUBLE_EQ(B.xe, 1);
+    EXPECT_EQ(info->ebXe->Text(), FloatToStr(B.xe));
+    uit::SaveShot(Shot(*info), "ballast_information_structure");
+
+    for (ui::TControl* w : {static_cast<ui::TControl*>(f), static_cast<ui::TControl*>(info)}) {
+      const auto offences = uit::AuditEveryPage(*w);
+      EXPECT_TRUE(offences.empty()) << uit::DescribeOffences(offences);
+    }
+    delete info;
+    delete f;
+    uit::Settle();
+  }
+  model::Base0Body = oldBase;
+}
+
+}  // namespace
+}  // namespace zq::modules::ballast
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  static uit::TRealDisplay display;
+  if (display.Start(zq::modules::ballast::gWhy)) zq::modules::ballast::gDisplay = &display;
+  zq::ui::InitWindowingLayer();
+  return RUN_ALL_TESTS();
+}
