@@ -1888,3 +1888,17 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.
 92644=%s: a dynamic pneumatic line is integrated only with the Park or the Gear 2 method.
 92645=PS Sim: System matrix of pneumatic system is singular. Interruption
+2321=Model
+2330=Segments
+2339=Node 1
+2340=Node 2
+2346=Line nodes
+2387=No.
+2393=The data of the model %s were changed. Read them again?
+2448=Node %d
+2450=Handle variable
+2451=Mode
+2452=Start angle
+2453=End angle
+2454=Window
+2455=Node
