@@ -13,6 +13,9 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "base/ui/ZQComps.h"
+#include "forms/ElemListFrm.h"
+#include "platform/Application.h"
+#include "platform/rtl/StringList.h"
 #include "model/elements/Identifiers.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
@@ -107,6 +110,7 @@ TPSDataForm::TPSDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   const std::string dir = IncludeTrailingPathDelimiter(base::DataDirectory) + "AirSpring";
   HCVFileList = ListModels(dir, ".hcv");
   CompressorFileList = ListModels(dir, ".cmpr");
+  BuildElemNameList();
   pcElements->SetActivePage(tsChambers);
   // 9. The first enabled system becomes the current one at SetPSData.
   for (size_t i = 0; i < PSList().size(); ++i)
@@ -116,7 +120,85 @@ TPSDataForm::TPSDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     }
 }
 
-TPSDataForm::~TPSDataForm() = default;
+TPSDataForm::~TPSDataForm() {
+  if (ElemListForm) {
+    ElemListForm->OnListFormDestroy = nullptr;
+    ElemListForm->OnSelectElement = nullptr;
+  }
+  forms::FreeElementTreeList(ElemNameList);
+}
+
+void TPSDataForm::BuildElemNameList() {
+  ElemNameList = new TStringList;
+  ElemNameList->Add("Pneumatic elements");
+  fSprings = new TStringList;
+  for (TPSSimAirSpring* a : ASTList()) {
+    fSpringRefs.push_back(std::make_unique<TPSNodeRef>(a->Chamber()));
+    fSprings->AddObject(a->FullName() + "#", fSpringRefs.back().get());
+  }
+  fSimpleNodes = new TStringList;
+  fChambers = new TStringList;
+  ElemNameList->AddObject("Air springs$", fSprings);
+  ElemNameList->AddObject("Simple nodes$", fSimpleNodes);
+  ElemNameList->AddObject("Rigid chambers$", fChambers);
+}
+
+void TPSDataForm::RefillPickerNodes() {
+  fSimpleNodes->Clear();
+  fChambers->Clear();
+  fNodeRefs.clear();
+  if (!cPS) return;
+  for (int i = 0; i < cPS->NNodes(); ++i) {
+    fNodeRefs.push_back(std::make_unique<TPSNodeRef>(cPS->NodeList[size_t(i)].get()));
+    fSimpleNodes->AddObject("Node " + std::to_string(i + 1) + "#", fNodeRefs.back().get());
+  }
+  for (const auto& c : cPS->RigidChamberList) {
+    fNodeRefs.push_back(std::make_unique<TPSNodeRef>(c.get()));
+    fChambers->AddObject(c->Name() + "#", fNodeRefs.back().get());
+  }
+}
+
+void TPSDataForm::GridDblClick(TPSElementPage Kind) {
+  base::TZQStringGrid& g = *GridOf(Kind);
+  int col = -1, row = -1;
+  g.MouseToCell(fMouseX, fMouseY, col, row);
+  const ui::TPoint p = g.ClientToScreen({fMouseX, fMouseY});
+  OpenNodePicker(col, row, p.X, p.Y);
+}
+
+void TPSDataForm::OpenNodePicker(int Col, int Row, int X, int Y) {
+  const auto page = TPSElementPage(pcElements->ActivePageIndex());
+  if (ElemListForm || !cPS || page == epChambers) return;
+  const int lastCol = page == epCompressors ? 1 : 2;
+  if (Col < 1 || Col > lastCol || Row < 1 || Row > ElementCount(page)) return;
+  base::TZQStringGrid& g = *GridOf(page);
+  fPickCol = Col;
+  fPickRow = Row;
+  fPickPage = page;
+  RefillPickerNodes();
+  ElemListForm = new forms::TElemListFrm(this);
+  ElemListForm->SetElemList(ElemNameList, false);
+  ElemListForm->SetPosition(X, Y);
+  if (ElemListForm->Width() < g.Width()) {
+    int sw = 0, sh = 0;
+    platform::GetScreenSize(sw, sh);
+    ElemListForm->SetWidth(X + g.Width() > sw - 5 ? std::max(ElemListForm->Width(), sw - X - 5) : g.Width());
+  }
+  ElemListForm->OnSelectElement = [this](TObject* Sender, bool& ShouldClose) {
+    auto* tree = dynamic_cast<ui::TTreeView*>(Sender);
+    ui::TTreeNode* node = tree ? tree->Selected() : nullptr;
+    auto* ref = node && node->Data ? dynamic_cast<TPSNodeRef*>(static_cast<TObject*>(node->Data)) : nullptr;
+    if (!ref || !ref->Node) return;
+    if (TPSConnection* c = ConnectionAt(fPickPage, fPickRow - 1)) c->SetNode(fPickCol, ref->Node);
+    RefreshSystemPage();
+    ShouldClose = true;
+  };
+  ElemListForm->OnListFormDestroy = [this](TObject*) { ElemListForm = nullptr; };
+  ElemListForm->Expand();
+  ElemListForm->Show();
+  // The picker lives until it is closed; only then is the choice known.
+  while (ElemListForm) platform::ProcessMessages();
+}
 
 void TPSDataForm::BuildSettingsPage() {
   rgPressureType = Make<ui::TRadioGroup>(this, tsSettings, "rgPressureType");
@@ -286,6 +368,11 @@ void TPSDataForm::BuildSystemsPage() {
       StoreNumber(Kind, Row, Col, Value);
     };
     g->OnApplyStringGridData = [this](TObject*) { RefreshSystemPage(); };
+    g->OnMouseDown = [this](TObject*, ui::TMouseButton, ui::TShiftState, int X, int Y) {
+      fMouseX = X;
+      fMouseY = Y;
+    };
+    if (Kind != epChambers) g->OnDblClick = [this, Kind](TObject*) { GridDblClick(Kind); };
     return g;
   };
   sgChamberSet = grid(tsChambers, "sgChamberSet", epChambers, 4, "1,2,3");

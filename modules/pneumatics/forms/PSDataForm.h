@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,25 @@ class TVariableInfo;
 namespace zq::simshell {
 class TCustomDataForm;
 }
+namespace zq::forms {
+class TElemListFrm;
+}
+namespace zq {
+class TStringList;
+}
 
 namespace zq::modules::pneumatics {
 
 class TPneumaticSystem;
 class TPSConnection;
+class TPSCustomNode;
+
+// A node offered by the node picker (the picker's entries hold objects).
+class TPSNodeRef : public TObject {
+ public:
+  explicit TPSNodeRef(TPSCustomNode* ANode) : Node(ANode) {}
+  TPSCustomNode* Node;
+};
 
 // The element pages in their order; the page's index is the element kind.
 enum TPSElementPage : int { epChambers = 0, epLines = 1, epOrifices = 2, epHCV = 3, epCompressors = 4 };
@@ -128,6 +143,18 @@ class TPSDataForm : public ui::TForm {
   base::TZQStringGrid* GridOf(TPSElementPage Kind) const;
   // The number of elements of that kind in the current system (0 without one).
   int ElementCount(TPSElementPage Kind) const;
+  // The node picker for the active element page's grid at cell (Col, Row),
+  // placed at the screen point (X, Y): offers the air springs, the line
+  // nodes and the rigid chambers of the current system; the choice becomes
+  // that end of the row's connection. Waits (processing messages) until
+  // the picker is gone; nothing while one is open or outside columns 1-2
+  // of a data row (column 1 only for compressors).
+  void OpenNodePicker(int Col, int Row, int X, int Y);
+  // The picker while one is open, else nil.
+  forms::TElemListFrm* ElemListForm = nullptr;
+  // The element tree of the node picker: root "Pneumatic elements", then
+  // "Air springs$", "Simple nodes$" and "Rigid chambers$".
+  TStringList* ElemNameList = nullptr;
   // Whether the read button offers the drop-down menu (replace or add).
   bool ReadOffersMenu() const { return tbRead->Style() == ui::tbsDropDown; }
 
@@ -151,6 +178,17 @@ class TPSDataForm : public ui::TForm {
   TPSConnection* ConnectionAt(TPSElementPage Kind, int Index) const;
   // The texts the editor last wrote into the grids' cells.
   std::map<std::tuple<int, int, int>, std::string> fShown;
+  void BuildElemNameList();
+  void RefillPickerNodes();
+  void GridDblClick(TPSElementPage Kind);
+  // The nodes the picker's entries stand for.
+  std::vector<std::unique_ptr<TPSNodeRef>> fNodeRefs, fSpringRefs;
+  TStringList* fSprings = nullptr;
+  TStringList* fSimpleNodes = nullptr;
+  TStringList* fChambers = nullptr;
+  int fPickCol = 0, fPickRow = 0;
+  TPSElementPage fPickPage = epLines;
+  int fMouseX = 0, fMouseY = 0;
   bool fReadByMenuOnly = false;
 };
 

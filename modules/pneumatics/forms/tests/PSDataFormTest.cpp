@@ -17,6 +17,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "base/ui/ZQComps.h"
+#include "forms/ElemListFrm.h"
 #include "graphics/GraphicObject.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
@@ -528,6 +529,105 @@ TEST_F(PSEditor, TheInspectorShowsThePageForAModelWithAirSprings) {
   EXPECT_FALSE(inspector.tsPneumatics->TabVisible());
   EXPECT_EQ(inspector.PSDataForm, nullptr);
   simshell::PneumaticsPageHooks = {};
+}
+
+// Chooses, once the picker is open, the entry Leaf of the branch Branch.
+class PickerScript {
+ public:
+  PickerScript(TPSDataForm& Form, std::string Branch, std::string Leaf)
+      : fForm(Form), fBranch(std::move(Branch)), fLeaf(std::move(Leaf)), fTimer(nullptr) {
+    fTimer.SetInterval(1);
+    fTimer.OnTimer = [this](TObject*) { Choose(); };
+    fTimer.SetEnabled(true);
+  }
+  std::vector<std::string> Offered;  // the branch's entries when it ran
+  bool Ran = false;
+
+ private:
+  void Choose() {
+    forms::TElemListFrm* picker = fForm.ElemListForm;
+    if (!picker || Ran) return;
+    Ran = true;
+    fTimer.SetEnabled(false);
+    ui::TTreeView& tree = *picker->TreeView1;
+    t::RenderToPng(*picker, "ps_editor_node_picker");
+    ASSERT_EQ(tree.Count(), 1);
+    ui::TTreeNode* root = tree.Roots(0);
+    EXPECT_EQ(root->Text(), "Pneumatic elements");
+    for (int i = 0; i < root->Count(); ++i) {
+      ui::TTreeNode* b = root->Item(i);
+      if (b->Text() != fBranch) continue;
+      for (int j = 0; j < b->Count(); ++j) Offered.push_back(b->Item(j)->Text());
+      for (int j = 0; j < b->Count(); ++j)
+        if (b->Item(j)->Text() == fLeaf) {
+          tree.SetSelected(b->Item(j));
+          picker->StartProcess = false;
+          picker->TreeView1Click();
+          return;
+        }
+    }
+    picker->Close();
+  }
+  TPSDataForm& fForm;
+  std::string fBranch, fLeaf;
+  ui::TTimer fTimer;
+};
+
+// The node picker offers the air springs, the line nodes and the rigid
+// chambers; the choice becomes the end of the row's connection, and a
+// picker closed without a choice changes nothing.
+TEST_F(PSEditor, TheNodePickerJoinsALineToTheSpringAndTheTank) {
+  TPSDataForm& f = Editor();
+  f.Show();
+  f.edNNodes->SetCaption("2");
+  f.NodeCountEntered();
+  f.pcElements->SetActivePage(f.tsLines);
+  f.AddElement();
+  ASSERT_EQ(Tank().LineList.size(), 1u);
+  TPSLine& line = *Tank().LineList[0];
+  EXPECT_EQ(f.sgLineSet->Cells(1, 1), "---");
+  {
+    PickerScript script(f, "Air springs", "AirSpringTankModel.AirSpring");
+    f.OpenNodePicker(1, 1, 100, 100);
+    EXPECT_TRUE(script.Ran);
+    EXPECT_EQ(script.Offered, (std::vector<std::string>{"AirSpringTankModel.AirSpring"}));
+  }
+  EXPECT_EQ(f.ElemListForm, nullptr);
+  ASSERT_NE(line.GetNode(1), nullptr);
+  EXPECT_EQ(line.GetNode(1)->Name(), "AirSpringTankModel.AirSpring");
+  {
+    PickerScript script(f, "Simple nodes", "Node 2");
+    f.OpenNodePicker(2, 1, 100, 100);
+    EXPECT_EQ(script.Offered, (std::vector<std::string>{"Node 1", "Node 2"}));
+  }
+  EXPECT_EQ(line.GetNode(2), Tank().NodeList.at(1).get());
+  {
+    PickerScript script(f, "Rigid chambers", "Rigid chamber1");
+    f.OpenNodePicker(2, 1, 100, 100);
+    EXPECT_EQ(script.Offered, (std::vector<std::string>{"Rigid chamber1"}));
+  }
+  EXPECT_EQ(line.GetNode(2), Tank().RigidChamberList.at(0).get());
+  EXPECT_EQ(f.sgLineSet->Cells(1, 1), "AirSpringTankModel.AirSpring");
+  EXPECT_EQ(f.sgLineSet->Cells(2, 1), "Rigid chamber1");
+  // Closed without a choice; then a cell outside the node columns.
+  {
+    PickerScript script(f, "Rigid chambers", "none");
+    f.OpenNodePicker(1, 1, 100, 100);
+    EXPECT_TRUE(script.Ran);
+  }
+  EXPECT_EQ(line.GetNode(1)->Name(), "AirSpringTankModel.AirSpring");
+  f.OpenNodePicker(3, 1, 100, 100);
+  f.OpenNodePicker(1, 2, 100, 100);
+  EXPECT_EQ(f.ElemListForm, nullptr);
+  std::vector<std::string> lines;
+  Tank().Save(lines);
+  const std::string text = [&] {
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    return t;
+  }();
+  EXPECT_NE(text.find("  node1=\"AirSpringTankModel.AirSpring\";\n  node2=\"Rigid chamber1\";"), std::string::npos)
+      << text;
 }
 
 // The tank's start pressure typed in the grid reaches a run: the
