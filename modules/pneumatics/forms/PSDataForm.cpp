@@ -1,6 +1,8 @@
 #include "modules/pneumatics/forms/PSDataForm.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -197,7 +199,10 @@ void TPSDataForm::OpenNodePicker(int Col, int Row, int X, int Y) {
   ElemListForm->Expand();
   ElemListForm->Show();
   // The picker lives until it is closed; only then is the choice known.
-  while (ElemListForm) platform::ProcessMessages();
+  while (ElemListForm) {
+    platform::ProcessMessages();
+    if (ElemListForm) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void TPSDataForm::BuildSettingsPage() {
@@ -233,10 +238,9 @@ void TPSDataForm::BuildSystemsPage() {
   pmRead = new ui::TPopupMenu(this);
   miReplace = pmRead->Items()->AddItem("Заменить текущий список", [this](TObject*) { ReadConfiguration(0); });
   miAdd = pmRead->Items()->AddItem("Добавить к текущему списку", [this](TObject*) { ReadConfiguration(1); });
-  tbRead->OnClick = [this](TObject*) {
-    // As a drop-down button its own click does nothing: the menu chooses.
-    if (!ReadOffersMenu()) ReadConfiguration(0);
-  };
+  // As a plain button it reads in replace mode; as a drop-down button its
+  // own click does nothing but offer the menu (RefreshSystemPage).
+  tbRead->OnClick = [this](TObject*) { ReadConfiguration(0); };
   tbSave = tbSystems->AddToolButton("tbSave", "Сохранить конфигурацию в файл");
   tbSave->SetCaption("Сохранить");
   tbSave->OnClick = [this](TObject*) { SaveConfiguration(); };
@@ -538,12 +542,14 @@ void TPSDataForm::RefreshSystemPage() {
     // A plain button reading in replace mode.
     tbRead->SetStyle(ui::tbsButton);
     tbRead->DropdownMenu = nullptr;
+    tbRead->OnClick = [this](TObject*) { ReadConfiguration(0); };
     tbRead->SetWidth(tbSave->Width());
     tbSystems->Arrange();
     return;
   }
   tbRead->SetStyle(ui::tbsDropDown);
   tbRead->DropdownMenu = pmRead;
+  tbRead->OnClick = nullptr;
   tbSystems->Arrange();
   const auto page = TPSElementPage(pcElements->ActivePageIndex());
   tbDeleteElement->SetEnabled(ElementCount(page) > 0);
