@@ -1902,3 +1902,6 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2453=End angle
 2454=Window
 2455=Node
+2299=The air-spring table %s does not pass the check:
+2335=The air spring has no table data to plot.
+2336=The start data of the air spring's table cannot be computed.

@@ -96,14 +96,13 @@ TPSDataForm::TPSDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsAirSprings->SetName("tsAirSprings");
   tsSystems = pcPSData->AddPage("Пневмосистемы");
   tsSystems->SetName("tsSystems");
-  // The air-spring tables have no page yet.
-  tsAirSprings->SetTabVisible(false);
   pcPSData->SetActivePage(tsSystems);
 
   // 1.-2. The options and the manager's own parameters.
   fIPS = -1;
   BuildSettingsPage();
   BuildSystemsPage();
+  BuildAirSpringPage();
   // 5. The folder of the ".psc" files; the option boxes.
   Path = !sim::ModelFolder.empty() ? sim::ModelFolder : base::GetModelDirectory();
   rgPressureType->SetItemIndex(int(Manager().GetPressureType()));
@@ -516,10 +515,12 @@ void TPSDataForm::SetPSData() {
 }
 
 void TPSDataForm::RefreshData() {
+  RefreshAirSprings();
   tsSystems->SetEnabled(false);
   tcSystems->Tabs().Clear();
   SetPSData();
   tsSystems->SetEnabled(true);
+  chkAcceptASState->SetChecked(Manager().AcceptASState);
 }
 
 void TPSDataForm::SelectSystem(int Index) {

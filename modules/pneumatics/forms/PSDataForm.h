@@ -74,6 +74,31 @@ class TPSDataForm : public ui::TForm {
   ui::TCheckBox* chkProfiledMemory;
   simshell::TCustomDataForm* DataForm = nullptr;
 
+  // "Пневморессоры": the model's air-spring table files and, per air spring,
+  // its file and the start values of its table.
+  ui::TGroupBox* gbASTFiles = nullptr;
+  ui::TToolBar* tbASTFiles = nullptr;
+  ui::TToolButton* tbAddAST = nullptr;
+  ui::TToolButton* tbDeleteAST = nullptr;
+  ui::TListBox* lbASTFiles = nullptr;
+  base::TZQStringGrid* sgAST = nullptr;
+  ui::TPopupMenu* pmAST = nullptr;
+  ui::TMenuItem* miAssignAll = nullptr;
+  ui::TCheckBox* chkSmoothAST = nullptr;
+  ui::TCheckBox* chkAcceptASState = nullptr;
+  // The folder the table dialog starts in.
+  std::string ASTPath;
+  void RefreshAirSprings();
+  // Asks for ".ast" files and adds those that pass the table check; each
+  // failing file is reported with its own messages only.
+  void AddTableFiles();
+  // Removes the selected files (after question 651) from the model's list.
+  void DeleteTableFiles();
+  // Fills the grid's popup for the selected row (before it shows).
+  void ASTPopup();
+  void AssignTableToAllSprings(int File);
+  void AssignTableToSelectedSpring(int File);
+
   // "Пневмосистемы"
   ui::TToolBar* tbSystems;
   ui::TToolButton* tbRead;
@@ -160,6 +185,8 @@ class TPSDataForm : public ui::TForm {
 
  private:
   void BuildSettingsPage();
+  void BuildAirSpringPage();
+  void ASTNumber(int Row, int Col, double Value);
   void BuildSystemsPage();
   void SetLineHeaders();
   void SetOrificeHeaders();
