@@ -58,6 +58,7 @@
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ballast/SimBallast.h"
+#include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/irregularities/RPCData.h"
 #include "modules/irregularities/ui/RPCConvertForm.h"
@@ -329,6 +330,10 @@ void StartupUnits() {
   // The main window's Tools command opens the Adams import window.
   Step("Adams import window", [] {
     if (gWindowsInstalled) modules::adams::InstallAdamsImportWindow();
+  });
+  // The simulation inspector's page "Пневматика" holds the pneumatics editor.
+  Step("pneumatics editor", [] {
+    if (gWindowsInstalled) modules::pneumatics::InstallPneumaticsEditor();
   });
   // The simulation window's "Окна" menu opens the external-library wizard.
   Step("external-library wizard", [] {

@@ -136,6 +136,7 @@
 #include "modules/ballast/SimBallast.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
+#include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/KinematicFunctions.h"
@@ -289,6 +290,7 @@ int InspectModel(const std::string& ModelDir) {
     return 1;
   }
   TSimulationWindowsSession windows;
+  zq::modules::pneumatics::InstallPneumaticsEditor();
   std::string error;
   const int code = zq::simshell::InspectModelInWindows(ModelDir, error);
   if (code != 0) std::cerr << "zqrun: " << error << "\n";

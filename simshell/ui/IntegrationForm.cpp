@@ -47,6 +47,7 @@ namespace zq::simshell {
 
 TIntegrationForm* IntegrationForm = nullptr;
 bool UseExpressionCompiler = false;
+TPneumaticsPageHooks PneumaticsPageHooks;
 
 bool ParContFrcPresented() {
   for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
@@ -141,6 +142,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsCompliantJoints = page("tsCompliantJoints", "Податливые шарниры");
   ts3DContact = page("ts3DContact", "3D Контакт");
   tsParContact = page("tsParContact", "Пар.контакт");
+  tsPneumatics = page("tsPneumatics", "Пневматика");
 
   // The solver settings page: its panel on the tab "Интегратор".
   NonLinSolverForm = new TNonLinSolverForm(this);
@@ -283,6 +285,12 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   ApplyCompliantPageRule();
   CreateCurveConstrForms();
   CreateParContactPage();
+  // The pneumatics editor, for a model with air springs.
+  tsPneumatics->SetTabVisible(false);
+  if (PneumaticsPageHooks.Presented && PneumaticsPageHooks.Create && PneumaticsPageHooks.Presented()) {
+    PSDataForm = PneumaticsPageHooks.Create(this, tsPneumatics);
+    tsPneumatics->SetTabVisible(PSDataForm != nullptr);
+  }
   fFilling = false;
   IntegrationForm = this;
   // The element-wise solver's CPU report of a run lands on the solver page.
@@ -424,6 +432,11 @@ void TIntegrationForm::RefreshCFG() {
   chkApprox0->SetChecked(sim::ApproxPointPatch);
   fFilling = false;
   if (IdentControlPage) IdentControlPage->FillList();
+  RefreshPneumatics();
+}
+
+void TIntegrationForm::RefreshPneumatics() {
+  if (PSDataForm && PneumaticsPageHooks.Refresh) PneumaticsPageHooks.Refresh(PSDataForm);
 }
 
 void TIntegrationForm::RefreshIdentifiers() {
@@ -492,6 +505,7 @@ void TIntegrationForm::pcIntegratorChange(TObject*) {
     for (TCurveConstrForm* f : CurveConstrForm) f->refresh();
   if (page == tsSolver) WriteSolverPanel();
   if (page == tsPrepare) ForceToolsPage->FillForceLists(tsPrepare);
+  if (page == tsPneumatics) RefreshPneumatics();
   ForceToolsPage->tsForcesResize();
 }
 

@@ -98,6 +98,10 @@ class TIntegrationForm : public ui::TForm {
   ui::TCheckBox* chkUseSic = nullptr;
   ui::TCheckBox* chkApprox0 = nullptr;
   TCustomDataForm* PContData = nullptr;
+  // "Пневматика": the pneumatics editor's panel; shown when the model has
+  // air springs and the editor's unit is linked (PneumaticsPageHooks).
+  ui::TTabSheet* tsPneumatics = nullptr;
+  ui::TForm* PSDataForm = nullptr;
 
   // -- the solver settings page (its PanelData sits on tsSolver)
   TNonLinSolverForm* NonLinSolverForm = nullptr;
@@ -132,6 +136,8 @@ class TIntegrationForm : public ui::TForm {
   void EndFullRefresh();
   // Re-reads the mirrored settings.
   void RefreshCFG();
+  // The pneumatics editor shows the model's systems again.
+  void RefreshPneumatics();
   void RefreshSolverSettings();
   // The parallel solver's processor-time protocol into PPCpuMemo.
   void SetPPProtocol(const std::vector<std::string>& Lines);
@@ -169,6 +175,16 @@ class TIntegrationForm : public ui::TForm {
   void CreateParContactPage();
   bool fFilling = false;
 };
+
+// The page "Пневматика" is the pneumatics unit's: it says whether the model
+// has what the page edits, makes the editor (owned by Owner) with its data
+// panel moved onto Page, and refreshes it.
+struct TPneumaticsPageHooks {
+  std::function<bool()> Presented;
+  std::function<ui::TForm*(ui::TComponent* Owner, ui::TWinControl* Page)> Create;
+  std::function<void(ui::TForm* Editor)> Refresh;
+};
+extern TPneumaticsPageHooks PneumaticsPageHooks;
 
 // Whether the parallel contact page's expression compiler switch is on (no
 // computation reads it).

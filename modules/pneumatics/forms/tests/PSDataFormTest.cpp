@@ -1,0 +1,669 @@
+// The pneumatic system editor over the sample of an air spring joined to a
+// tank by an orifice: its grids show the model's systems, edits reach the
+// elements (only the edited cell), systems and elements are added and
+// deleted, ".psc" files are written as the manager writes them and read
+// back, and an edit reaches a run of zqrun.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "base/ui/ZQComps.h"
+#include "forms/ElemListFrm.h"
+#include "graphics/GraphicObject.h"
+#include "modules/pneumatics/airspring/SimAirSpring.h"
+#include "modules/pneumatics/forms/PSDataForm.h"
+#include "modules/pneumatics/network/PSAirSprings.h"
+#include "modules/pneumatics/network/PSManager.h"
+#include "modules/pneumatics/network/PneumaticSystem.h"
+#include "modules/pneumatics/network/PneumaticsUnit.h"
+#include "platform/rtl/Format.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "results/VariableInfo.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "simshell/ConfigText.h"
+#include "simshell/ui/IntegrationForm.h"
+
+namespace zq::modules::pneumatics {
+namespace {
+
+namespace fs = std::filesystem;
+namespace t = zq::ui::testing;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The record of every system, as the systems write it.
+std::vector<std::string> SystemLines() {
+  std::vector<std::string> lines;
+  for (const auto& s : PSList()) s->Save(lines);
+  return lines;
+}
+
+class PSEditor : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    graphics::InstallModelGraphicObjects();
+    results::InitVariableInfoUnit();
+    sim::InstallModelRunPasses();
+  }
+  void SetUp() override {
+    PSList().clear();
+    delete PSManager;
+    PSManager = nullptr;
+    InitPneumaticsUnit();
+    InitAirSpringUnit();
+    Root = fs::temp_directory_path() / ("zq-ps-editor-" + std::to_string(::getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root / "data" / "AirSpring");
+    SavedDataDirectory = base::DataDirectory;
+    base::DataDirectory = (Root / "data").string();
+    Open("AirSpringTankModel");
+  }
+  void Open(const std::string& Sample) {
+    if (Opened && sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+    ModelDir = Root / Sample;
+    fs::remove_all(ModelDir);
+    fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / Sample, ModelDir);
+    std::string error;
+    ASSERT_TRUE(sim::BatchRunHooks.OpenModel(ModelDir.string(), error)) << error;
+    sim::ModelFolder = ModelDir.string();
+    sim::ModelName = Sample;
+    Opened = true;
+    // The run configuration: the systems and the air-spring tables.
+    simshell::ReadIcfFile((ModelDir / (Sample + ".icf")).string(), false, false, simshell::icfAll);
+    // The valve and compressor models lie in the test's own data folder.
+    base::DataDirectory = (Root / "data").string();
+  }
+  void TearDown() override {
+    delete Form;
+    Form = nullptr;
+    if (Opened && sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+    FreePneumaticsUnit();
+    base::DataDirectory = SavedDataDirectory;
+    fs::remove_all(Root);
+  }
+  TPSDataForm& Editor() {
+    if (!Form) {
+      Form = new TPSDataForm(nullptr);
+      Form->SetPSData();
+    }
+    return *Form;
+  }
+  // Types Text into a cell of the grid and commits it with Enter.
+  static void Type(base::TZQStringGrid& g, int Col, int Row, const std::string& Text) {
+    t::FocusControl(g);
+    ASSERT_TRUE(g.FocusCell(Col, Row));
+    g.TypeIntoEditor(Text);
+    t::PressKey(g, ui::VK_RETURN);
+  }
+  TPneumaticSystem& Tank() { return *PSList().at(0); }
+
+  fs::path Root, ModelDir;
+  std::string SavedDataDirectory;
+  bool Opened = false;
+  TPSDataForm* Form = nullptr;
+  ui::TScriptedResponder Responder;
+};
+
+// The sample: one system "Tank", a chamber of 0.025 m³ at 0.4 MPa with
+// n = 1.4, an orifice of 20 mm (Cd 1, b 0.528) from the air spring to it.
+TEST_F(PSEditor, TheGridsShowTheSampleWithTheirHeadersAndFormats) {
+  TPSDataForm& f = Editor();
+  ASSERT_EQ(f.fIPS, 0);
+  EXPECT_EQ(f.cPS, &Tank());
+  EXPECT_EQ(f.tcSystems->Tabs().Count(), 1);
+  EXPECT_EQ(f.tcSystems->Tabs()[0], "Tank");
+  EXPECT_EQ(f.edName->Caption(), "Tank");
+  EXPECT_EQ(f.edNNodes->Caption(), "0");
+  EXPECT_TRUE(f.chkEnabled->Checked());
+  EXPECT_TRUE(f.PanelSystem->Visible());
+  EXPECT_TRUE(f.ReadOffersMenu());
+
+  base::TZQStringGrid& c = *f.sgChamberSet;
+  ASSERT_EQ(c.RowCount(), 2);
+  EXPECT_EQ(c.Cells(1, 0), "V, m³");
+  EXPECT_EQ(c.Cells(2, 0), "P, MPa");
+  EXPECT_EQ(c.Cells(3, 0), "n");
+  // Fixed with 4 decimals (volume, pressure in MPa) and 3 (exponent).
+  EXPECT_EQ(c.Cells(0, 1), "1");
+  EXPECT_EQ(c.Cells(1, 1), "0.0250");
+  EXPECT_EQ(c.Cells(2, 1), "0.4000");
+  EXPECT_EQ(c.Cells(3, 1), "1.400");
+
+  base::TZQStringGrid& o = *f.sgOrificeSet;
+  ASSERT_TRUE(o.Visible());
+  ASSERT_EQ(o.RowCount(), 2);
+  EXPECT_EQ(o.Cells(3, 0), "d, mm");
+  EXPECT_EQ(o.Cells(4, 0), "Cd");
+  EXPECT_EQ(o.Cells(5, 0), "b");
+  EXPECT_EQ(o.Cells(1, 1), "AirSpringTankModel.AirSpring");
+  EXPECT_EQ(o.Cells(2, 1), "Rigid chamber1");
+  EXPECT_EQ(o.Cells(3, 1), "20");
+  EXPECT_EQ(o.Cells(4, 1), "1");
+  EXPECT_EQ(o.Cells(5, 1), "0.528");
+  // No line, valve or compressor: their grids are hidden.
+  EXPECT_FALSE(f.sgLineSet->Visible());
+  EXPECT_FALSE(f.sgHCVSet->Visible());
+  EXPECT_FALSE(f.sgCompressorSet->Visible());
+  // The options page shows the manager's.
+  EXPECT_EQ(f.rgPressureType->ItemIndex(), int(ptGauge));
+  EXPECT_FALSE(f.rgPressureType->Enabled());
+  EXPECT_EQ(f.rgLineModel->ItemIndex(), int(plmAtlas));
+  EXPECT_EQ(f.rgOrificeModel->ItemIndex(), int(pomRounded));
+
+  // The orifice model names the coefficient column.
+  struct Case {
+    int Model;
+    std::string Header;
+  };
+  for (const Case& k : {Case{1, "C (m³/s/Pa)"}, Case{2, "C/d² (m³/s/Pa/mm²)"}, Case{0, "Cd"}}) {
+    f.rgOrificeModel->Buttons(k.Model)->Click();
+    EXPECT_EQ(int(Manager().PSOrificeModel()), k.Model);
+    EXPECT_EQ(o.Cells(4, 0), k.Header);
+  }
+  t::RenderToPng(f, "ps_editor_systems");
+  f.pcElements->SetActivePage(f.tsOrifices);
+  t::RenderToPng(f, "ps_editor_orifices");
+  f.pcPSData->SetActivePage(f.tsSettings);
+  t::RenderToPng(f, "ps_editor_settings");
+}
+
+// A committed cell stores its own number only: the other cells' rounded
+// texts leave their elements' exact values alone.
+TEST_F(PSEditor, ACommittedCellStoresOnlyItsOwnNumber) {
+  TPSDataForm& f = Editor();
+  TPSRigidChamber& ch = *Tank().RigidChamberList.at(0);
+  ch.SetVolume(0.00001234);
+  ch.Pressure0 = 123456.789;
+  f.RefreshSystemPage();
+  EXPECT_EQ(f.sgChamberSet->Cells(1, 1), "0.0000");
+  EXPECT_EQ(f.sgChamberSet->Cells(2, 1), "0.1235");
+  f.Show();
+  Type(*f.sgChamberSet, 3, 1, "1.3");
+  EXPECT_EQ(ch.n, 1.3);
+  EXPECT_EQ(ch.Volume(), 0.00001234);
+  EXPECT_EQ(ch.Pressure0, 123456.789);
+  // The start pressure typed in MPa is stored in Pa; a negative one as
+  // entered.
+  Type(*f.sgChamberSet, 2, 1, "0.55");
+  EXPECT_DOUBLE_EQ(ch.Pressure0, 550000);
+  EXPECT_EQ(ch.Volume(), 0.00001234);
+  Type(*f.sgChamberSet, 2, 1, "-0.05");
+  EXPECT_DOUBLE_EQ(ch.Pressure0, -50000);
+  // An orifice parameter: its diameter; the other two stay exact.
+  TPSOrifice& o = *Tank().OrificeList.at(0);
+  o.SetData(2, 0.52849);
+  f.RefreshSystemPage();
+  Type(*f.sgOrificeSet, 3, 1, "12.5");
+  EXPECT_EQ(o.GetData(0), 12.5);
+  EXPECT_EQ(o.GetData(2), 0.52849);
+  EXPECT_TRUE(Responder.Messages.empty());
+}
+
+// Systems: added names "PS <count + 1>" and become current; deleting asks
+// 651 and No keeps everything; the only system deleted leaves none.
+TEST_F(PSEditor, SystemsAreAddedCopiedAndDeleted) {
+  TPSDataForm& f = Editor();
+  f.AddSystem();
+  f.AddSystem();
+  ASSERT_EQ(PSList().size(), 3u);
+  f.AddSystem();
+  ASSERT_EQ(PSList().size(), 4u);
+  EXPECT_EQ(PSList()[3]->Name, "PS 4");
+  EXPECT_EQ(f.fIPS, 3);
+  EXPECT_EQ(f.tcSystems->TabIndex(), 3);
+  EXPECT_EQ(f.tcSystems->Tabs()[3], "PS 4");
+  EXPECT_TRUE(PSList()[3]->Enabled);
+
+  // A copy of the sample's system has its record.
+  f.SelectSystem(0);
+  f.CopySystem();
+  ASSERT_EQ(PSList().size(), 5u);
+  EXPECT_EQ(f.fIPS, 4);
+  std::vector<std::string> a, b;
+  PSList()[0]->Save(a);
+  PSList()[4]->Save(b);
+  EXPECT_EQ(a, b);
+
+  // The name edit renames the system and its tab.
+  f.edName->SetCaption("Front");
+  EXPECT_EQ(PSList()[4]->Name, "Front");
+  EXPECT_EQ(f.tcSystems->Tabs()[4], "Front");
+
+  struct Case {
+    int Answer;
+    size_t Left;
+  };
+  for (const Case& k : {Case{ui::mrNo, 5}, Case{ui::mrYes, 4}}) {
+    Responder.AnswerMessage(k.Answer);
+    f.DeleteSystem();
+    ASSERT_EQ(Responder.Messages.size(), 1u);
+    EXPECT_EQ(Responder.Messages[0].Text, Format(base::LocalisedStrings(651), {"Pneumatic system Front"}));
+    Responder.Messages.clear();
+    EXPECT_EQ(PSList().size(), k.Left);
+  }
+  // The last one deleted: the one before becomes current.
+  EXPECT_EQ(f.fIPS, 3);
+  while (!PSList().empty()) {
+    Responder.AnswerMessage(ui::mrYes);
+    f.DeleteSystem();
+  }
+  EXPECT_EQ(f.fIPS, -1);
+  EXPECT_EQ(f.cPS, nullptr);
+  EXPECT_FALSE(f.PanelSystem->Visible());
+  EXPECT_FALSE(f.tbCopySystem->Enabled());
+  EXPECT_FALSE(f.tbDeleteSystem->Enabled());
+  EXPECT_FALSE(f.tbVarList->Enabled());
+  EXPECT_FALSE(f.ReadOffersMenu());
+  EXPECT_EQ(f.tcSystems->Tabs().Count(), 0);
+}
+
+// The node count: "-3" gives 3 line nodes; a text that is no integer gives
+// message 682 and keeps the system.
+TEST_F(PSEditor, TheNodeCountTakesIntegersOnly) {
+  TPSDataForm& f = Editor();
+  struct Case {
+    std::string Text;
+    int Nodes;
+    bool Refused;
+  };
+  for (const Case& k : {Case{"-3", 3, false}, Case{"2.5", 3, true}, Case{"abc", 3, true}, Case{" 1 ", 1, false},
+                        Case{"0", 0, false}}) {
+    f.edNNodes->SetCaption(k.Text);
+    f.NodeCountEntered();
+    EXPECT_EQ(Tank().NNodes(), k.Nodes) << k.Text;
+    if (k.Refused) {
+      ASSERT_EQ(Responder.Messages.size(), 1u) << k.Text;
+      EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(682));
+      EXPECT_EQ(Responder.Messages[0].Type, platform::mtError);
+    } else {
+      EXPECT_TRUE(Responder.Messages.empty()) << k.Text;
+      EXPECT_EQ(f.edNNodes->Caption(), std::to_string(k.Nodes));
+    }
+    Responder.Messages.clear();
+  }
+}
+
+// New valves and compressors take a model name by the rule of the files of
+// the data folder; valve angles are stored as their sizes.
+TEST_F(PSEditor, NewValvesAndCompressorsTakeTheirModelNames) {
+  const fs::path leveling = fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "LevelingModel";
+  const fs::path folder = Root / "data" / "AirSpring";
+  TPSDataForm& f = Editor();
+  // No file: no name, shown as "****".
+  EXPECT_TRUE(f.HCVFileList.empty());
+  f.pcElements->SetActivePage(f.tsHCV);
+  f.AddElement();
+  ASSERT_EQ(Tank().HCVList.size(), 1u);
+  EXPECT_EQ(Tank().HCVList[0]->HCVModelName(), "");
+  EXPECT_EQ(f.sgHCVSet->Cells(3, 1), "****");
+  EXPECT_EQ(f.sgHCVSet->Cells(1, 1), "---");
+  EXPECT_EQ(f.sgHCVSet->Cells(4, 1), base::LocalisedStrings(722));
+
+  fs::copy_file(leveling / "LevelingValve.hcv", folder / "LevelingValve.hcv");
+  fs::copy_file(leveling / "LevelingValve.hcv", folder / "Second.hcv");
+  fs::copy_file(leveling / "LevelingCompressor.cmpr", folder / "LevelingCompressor.cmpr");
+  delete Form;
+  Form = nullptr;
+  TPSDataForm& g = Editor();
+  ASSERT_EQ(g.HCVFileList, (std::vector<std::string>{"LevelingValve", "Second"}));
+  ASSERT_EQ(g.CompressorFileList, (std::vector<std::string>{"LevelingCompressor"}));
+  g.pcElements->SetActivePage(g.tsHCV);
+  // The previous valve has no name: the first file.
+  g.AddElement();
+  EXPECT_EQ(Tank().HCVList[1]->HCVModelName(), "LevelingValve");
+  // The previous valve's name.
+  Tank().HCVList[1]->SetHCVModelName("Second");
+  g.AddElement();
+  EXPECT_EQ(Tank().HCVList[2]->HCVModelName(), "Second");
+  EXPECT_EQ(g.sgHCVSet->Cells(3, 3), "Second");
+  // The system's only compressor: the first file.
+  g.pcElements->SetActivePage(g.tsCompressors);
+  g.AddElement();
+  ASSERT_EQ(Tank().CompressorList.size(), 1u);
+  EXPECT_EQ(Tank().CompressorList[0]->CompressorModelName(), "LevelingCompressor");
+
+  // Valve angles and window: sizes; the compressor's limits as entered.
+  g.Show();
+  g.pcElements->SetActivePage(g.tsHCV);
+  Type(*g.sgHCVSet, 7, 1, "-20");
+  Type(*g.sgHCVSet, 8, 1, "-4.5");
+  Type(*g.sgHCVSet, 9, 1, "-2");
+  TPSHCV& v = *Tank().HCVList[0];
+  EXPECT_EQ(v.ThresholdAngleStart, 20);
+  EXPECT_EQ(v.ThresholdAngleEnd, 4.5);
+  EXPECT_EQ(v.WindowWidth, 2);
+  g.pcElements->SetActivePage(g.tsCompressors);
+  Type(*g.sgCompressorSet, 3, 1, "-0.1");
+  EXPECT_EQ(Tank().CompressorList[0]->PMin, -0.1);
+  // The node, model and variable columns are never typed into.
+  bool can = true;
+  g.sgHCVSet->OnCanEdit(g.sgHCVSet, 3, 1, can);
+  EXPECT_FALSE(can);
+  can = true;
+  g.sgCompressorSet->OnCanEdit(g.sgCompressorSet, 1, 1, can);
+  EXPECT_FALSE(can);
+  can = true;
+  g.sgHCVSet->OnCanEdit(g.sgHCVSet, 5, 1, can);
+  EXPECT_TRUE(can);
+  g.pcElements->SetActivePage(g.tsHCV);
+  t::RenderToPng(g, "ps_editor_valves");
+}
+
+// Deleting a chamber detaches every end at it: the orifice shows "---" and
+// the check refuses the system (2282) without a crash.
+TEST_F(PSEditor, DeletingAChamberDetachesItsEndsAndTheCheckRefusesThem) {
+  TPSDataForm& f = Editor();
+  f.pcElements->SetActivePage(f.tsChambers);
+  f.sgChamberSet->SetRow(1);
+  Responder.AnswerMessage(ui::mrYes);
+  f.DeleteElement();
+  ASSERT_EQ(Responder.Messages.size(), 1u);
+  EXPECT_EQ(Responder.Messages[0].Text, Format(base::LocalisedStrings(651), {"Chamber 1"}));
+  EXPECT_TRUE(Tank().RigidChamberList.empty());
+  EXPECT_EQ(Tank().OrificeList.at(0)->GetNode(2), nullptr);
+  EXPECT_FALSE(f.sgChamberSet->Visible());
+  EXPECT_EQ(f.sgOrificeSet->Cells(2, 1), "---");
+  Responder.Messages.clear();
+  f.VerifySystems();
+  ASSERT_EQ(Responder.Messages.size(), 1u);
+  const std::string& text = Responder.Messages[0].Text;
+  EXPECT_EQ(Responder.Messages[0].Type, platform::mtError);
+  EXPECT_EQ(text.rfind(base::LocalisedStrings(2284) + "\n", 0), 0u) << text;
+  EXPECT_NE(text.find("Tank.Orifice1"), std::string::npos) << text;
+  // The inspector's start refuses the run the same way.
+  std::vector<std::string> problems;
+  EXPECT_FALSE(Manager().Verify(problems, true));
+}
+
+// The sample as it stands passes the check: message 553.
+TEST_F(PSEditor, ASoundSystemPassesTheCheck) {
+  Editor().VerifySystems();
+  ASSERT_EQ(Responder.Messages.size(), 1u);
+  EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(553));
+  EXPECT_EQ(Responder.Messages[0].Type, platform::mtInformation);
+}
+
+// The line models: FM enables the Nikuradse box; another clears and
+// disables it and the manager's option goes off.
+TEST_F(PSEditor, TheNikuradseOptionBelongsToTheFluidMechanicsModel) {
+  TPSDataForm& f = Editor();
+  f.rgLineModel->Buttons(plmFM)->Click();
+  EXPECT_EQ(Manager().PneumaticLineModel, plmFM);
+  EXPECT_TRUE(f.chkNPK->Enabled());
+  f.chkNPK->SetChecked(true);
+  EXPECT_TRUE(Manager().NPKEquation);
+  for (int m : {int(plmDarcyWeisbach), int(plmDynamic), int(plmAtlas)}) {
+    f.rgLineModel->Buttons(m)->Click();
+    EXPECT_EQ(int(Manager().PneumaticLineModel), m);
+    EXPECT_FALSE(f.chkNPK->Enabled());
+    EXPECT_FALSE(f.chkNPK->Checked());
+    EXPECT_FALSE(Manager().NPKEquation);
+  }
+}
+
+// The ".psc" file: exactly the manager's record; read back in replace mode
+// into an empty model it gives the same systems, in add mode it appends.
+TEST_F(PSEditor, AConfigurationFileIsTheManagersRecordAndReadsBack) {
+  TPSDataForm& f = Editor();
+  const fs::path file = Root / "tank.psc";
+  Responder.AnswerFile(file.string());
+  f.SaveConfiguration();
+  ASSERT_TRUE(fs::exists(file));
+  std::vector<std::string> expected = {"with pneumatics;", "  pneumatic_line_model=atlas;", "  npk_equation=false;",
+                                       "  pneumatic_orifice_model=rounded;", "pressure = gauge;",
+                                       "  smooth_ast=false;"};
+  const std::vector<std::string> systems = SystemLines();
+  expected.insert(expected.end(), systems.begin(), systems.end());
+  std::string text;
+  for (const std::string& l : expected) text += l + "\r\n";
+  EXPECT_EQ(ReadAll(file), text);
+  EXPECT_EQ(systems.front(), "with pneumatic_system;");
+
+  // Replace into a model without systems.
+  PSList().clear();
+  f.SetPSData();
+  EXPECT_FALSE(f.ReadOffersMenu());
+  Responder.AnswerFile(file.string());
+  f.tbRead->Click();
+  EXPECT_TRUE(Responder.Messages.empty());
+  ASSERT_EQ(PSList().size(), 1u);
+  EXPECT_EQ(SystemLines(), systems);
+  EXPECT_EQ(f.fIPS, 0);
+  EXPECT_EQ(f.tcSystems->Tabs()[0], "Tank");
+  // Add: the file's systems after the present ones.
+  ASSERT_TRUE(f.ReadOffersMenu());
+  Responder.AnswerFile(file.string());
+  f.miAdd->Click();
+  ASSERT_EQ(PSList().size(), 2u);
+  EXPECT_EQ(f.tcSystems->Tabs().Count(), 2);
+  std::vector<std::string> twice = systems;
+  twice.insert(twice.end(), systems.begin(), systems.end());
+  EXPECT_EQ(SystemLines(), twice);
+  // Replace: the file's system alone.
+  Responder.AnswerFile(file.string());
+  f.miReplace->Click();
+  EXPECT_EQ(SystemLines(), systems);
+  // A cancelled dialog changes nothing.
+  Responder.CancelFile();
+  f.miAdd->Click();
+  EXPECT_EQ(SystemLines(), systems);
+  EXPECT_TRUE(Responder.Messages.empty());
+}
+
+// A file with an error is reported; in replace mode the systems stay as
+// they were. An empty file ends in the reader's report and adds nothing.
+TEST_F(PSEditor, AFileThatFailsLeavesTheSystemsInReplaceMode) {
+  TPSDataForm& f = Editor();
+  const std::vector<std::string> before = SystemLines();
+  const fs::path bad = Root / "bad.psc", empty = Root / "empty.psc";
+  std::ofstream(bad, std::ios::binary) << "with pneumatics;\r\n  pneumatic_line_model=atlas;\r\n"
+                                          "with pneumatic_system;\r\n  name=\"Half\";\r\n  nnodes\r\n";
+  std::ofstream(empty, std::ios::binary) << "";
+  for (const fs::path& p : {bad, empty}) {
+    Responder.AnswerFile(p.string());
+    f.miReplace->Click();
+    EXPECT_FALSE(Responder.Messages.empty()) << p;
+    Responder.Messages.clear();
+    EXPECT_EQ(SystemLines(), before) << p;
+    EXPECT_EQ(f.tcSystems->Tabs().Count(), 1);
+    EXPECT_EQ(f.cPS, PSList().front().get());
+  }
+  // The empty file in add mode adds no system.
+  Responder.AnswerFile(empty.string());
+  f.miAdd->Click();
+  EXPECT_FALSE(Responder.Messages.empty());
+  EXPECT_EQ(SystemLines(), before);
+}
+
+// A model read with the line model "atlas" and "npk_equation=true" loses
+// the option when the editor fills its page; a file saved afterwards says so.
+TEST_F(PSEditor, AnAtlasModelLosesTheNikuradseOptionOnFilling) {
+  Manager().NPKEquation = true;
+  TPSDataForm& f = Editor();
+  EXPECT_FALSE(Manager().NPKEquation);
+  EXPECT_FALSE(f.chkNPK->Checked());
+  const fs::path file = Root / "npk.psc";
+  Responder.AnswerFile(file.string());
+  f.SaveConfiguration();
+  EXPECT_NE(ReadAll(file).find("\r\n  npk_equation=false;\r\n"), std::string::npos);
+}
+
+// The inspector shows "Пневматика" for a model with air springs and not
+// for one without.
+TEST_F(PSEditor, TheInspectorShowsThePageForAModelWithAirSprings) {
+  InstallPneumaticsEditor();
+  {
+    simshell::TIntegrationForm inspector(nullptr);
+    ASSERT_NE(inspector.tsPneumatics, nullptr);
+    EXPECT_TRUE(inspector.tsPneumatics->TabVisible());
+    auto* editor = dynamic_cast<TPSDataForm*>(inspector.PSDataForm);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->PanelForData->Parent(), inspector.tsPneumatics);
+    // A system added elsewhere shows after the inspector's refresh.
+    PSList().push_back(std::make_unique<TPneumaticSystem>(1));
+    inspector.RefreshCFG();
+    EXPECT_EQ(editor->tcSystems->Tabs().Count(), 2);
+    inspector.pcIntegrator->SetActivePage(inspector.tsPneumatics);
+    t::RenderToPng(inspector, "ps_editor_in_inspector");
+  }
+  Open("TwoChamberModel");
+  simshell::TIntegrationForm inspector(nullptr);
+  EXPECT_FALSE(inspector.tsPneumatics->TabVisible());
+  EXPECT_EQ(inspector.PSDataForm, nullptr);
+  simshell::PneumaticsPageHooks = {};
+}
+
+// Chooses, once the picker is open, the entry Leaf of the branch Branch.
+class PickerScript {
+ public:
+  PickerScript(TPSDataForm& Form, std::string Branch, std::string Leaf)
+      : fForm(Form), fBranch(std::move(Branch)), fLeaf(std::move(Leaf)), fTimer(nullptr) {
+    fTimer.SetInterval(1);
+    fTimer.OnTimer = [this](TObject*) { Choose(); };
+    fTimer.SetEnabled(true);
+  }
+  std::vector<std::string> Offered;  // the branch's entries when it ran
+  bool Ran = false;
+
+ private:
+  void Choose() {
+    forms::TElemListFrm* picker = fForm.ElemListForm;
+    if (!picker || Ran) return;
+    Ran = true;
+    fTimer.SetEnabled(false);
+    ui::TTreeView& tree = *picker->TreeView1;
+    t::RenderToPng(*picker, "ps_editor_node_picker");
+    ASSERT_EQ(tree.Count(), 1);
+    ui::TTreeNode* root = tree.Roots(0);
+    EXPECT_EQ(root->Text(), "Pneumatic elements");
+    for (int i = 0; i < root->Count(); ++i) {
+      ui::TTreeNode* b = root->Item(i);
+      if (b->Text() != fBranch) continue;
+      for (int j = 0; j < b->Count(); ++j) Offered.push_back(b->Item(j)->Text());
+      for (int j = 0; j < b->Count(); ++j)
+        if (b->Item(j)->Text() == fLeaf) {
+          tree.SetSelected(b->Item(j));
+          picker->StartProcess = false;
+          picker->TreeView1Click();
+          return;
+        }
+    }
+    picker->Close();
+  }
+  TPSDataForm& fForm;
+  std::string fBranch, fLeaf;
+  ui::TTimer fTimer;
+};
+
+// The node picker offers the air springs, the line nodes and the rigid
+// chambers; the choice becomes the end of the row's connection, and a
+// picker closed without a choice changes nothing.
+TEST_F(PSEditor, TheNodePickerJoinsALineToTheSpringAndTheTank) {
+  TPSDataForm& f = Editor();
+  f.Show();
+  f.edNNodes->SetCaption("2");
+  f.NodeCountEntered();
+  f.pcElements->SetActivePage(f.tsLines);
+  f.AddElement();
+  ASSERT_EQ(Tank().LineList.size(), 1u);
+  TPSLine& line = *Tank().LineList[0];
+  EXPECT_EQ(f.sgLineSet->Cells(1, 1), "---");
+  {
+    PickerScript script(f, "Air springs", "AirSpringTankModel.AirSpring");
+    f.OpenNodePicker(1, 1, 100, 100);
+    EXPECT_TRUE(script.Ran);
+    EXPECT_EQ(script.Offered, (std::vector<std::string>{"AirSpringTankModel.AirSpring"}));
+  }
+  EXPECT_EQ(f.ElemListForm, nullptr);
+  ASSERT_NE(line.GetNode(1), nullptr);
+  EXPECT_EQ(line.GetNode(1)->Name(), "AirSpringTankModel.AirSpring");
+  {
+    PickerScript script(f, "Simple nodes", "Node 2");
+    f.OpenNodePicker(2, 1, 100, 100);
+    EXPECT_EQ(script.Offered, (std::vector<std::string>{"Node 1", "Node 2"}));
+  }
+  EXPECT_EQ(line.GetNode(2), Tank().NodeList.at(1).get());
+  {
+    PickerScript script(f, "Rigid chambers", "Rigid chamber1");
+    f.OpenNodePicker(2, 1, 100, 100);
+    EXPECT_EQ(script.Offered, (std::vector<std::string>{"Rigid chamber1"}));
+  }
+  EXPECT_EQ(line.GetNode(2), Tank().RigidChamberList.at(0).get());
+  EXPECT_EQ(f.sgLineSet->Cells(1, 1), "AirSpringTankModel.AirSpring");
+  EXPECT_EQ(f.sgLineSet->Cells(2, 1), "Rigid chamber1");
+  // Closed without a choice; then a cell outside the node columns.
+  {
+    PickerScript script(f, "Rigid chambers", "none");
+    f.OpenNodePicker(1, 1, 100, 100);
+    EXPECT_TRUE(script.Ran);
+  }
+  EXPECT_EQ(line.GetNode(1)->Name(), "AirSpringTankModel.AirSpring");
+  f.OpenNodePicker(3, 1, 100, 100);
+  f.OpenNodePicker(1, 2, 100, 100);
+  EXPECT_EQ(f.ElemListForm, nullptr);
+  std::vector<std::string> lines;
+  Tank().Save(lines);
+  const std::string text = [&] {
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    return t;
+  }();
+  EXPECT_NE(text.find("  node1=\"AirSpringTankModel.AirSpring\";\n  node2=\"Rigid chamber1\";"), std::string::npos)
+      << text;
+}
+
+// The tank's start pressure typed in the grid reaches a run: the
+// configuration saved with it makes zqrun start the tank there, with the
+// air of the gas law V p / (R T).
+TEST_F(PSEditor, AStartPressureTypedInTheGridIsTheRunsStart) {
+  const char* zqrun = std::getenv("ZQ_ZQRUN");
+  if (!zqrun) GTEST_SKIP() << "ZQ_ZQRUN is not set";
+  TPSDataForm& f = Editor();
+  f.Show();
+  Type(*f.sgChamberSet, 2, 1, "0.3");
+  ASSERT_DOUBLE_EQ(Tank().RigidChamberList[0]->Pressure0, 300000);
+  const std::string icf = (ModelDir / "AirSpringTankModel.icf").string();
+  simshell::WriteIcfFile(icf, simshell::icfAll);
+  ASSERT_NE(ReadAll(icf).find("rigid_chamber_data=0.025,300000,1.4;"), std::string::npos) << ReadAll(icf);
+  // A short run with the state at every output point.
+  std::string text = ReadAll(icf);
+  const fs::path log = Root / "run.log";
+  const std::string cmd = std::string(zqrun) + " --pneumatics=each /b '" + ModelDir.string() + "' > '" +
+                          log.string() + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadAll(log);
+  const std::string out = ReadAll(log);
+  const size_t at = out.find("chamber \"Rigid chamber1\": pressure ");
+  ASSERT_NE(at, std::string::npos) << out;
+  double p = 0, m = 0, T = 0, V = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "chamber \"Rigid chamber1\": pressure %lf Pa, air %lf kg, temperature %lf K, volume %lf",
+                        &p, &m, &T, &V),
+            4)
+      << out;
+  // The first report: the tank at its start (gauge 0.3 MPa) and its air
+  // by the gas law at the environment's temperature.
+  EXPECT_NEAR(p, 300000 + 101325, 1e-6 * 401325) << out;
+  EXPECT_NEAR(V, 0.025, 1e-12);
+  const double R = 287.058, Tenv = 293.15;
+  EXPECT_NEAR(m, 0.025 * 401325 / (R * Tenv), 1e-3 * 0.025 * 401325 / (R * Tenv)) << out;
+}
+
+}  // namespace
+}  // namespace zq::modules::pneumatics
