@@ -1904,12 +1904,10 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2318=Start frequency
 2319=Pressure amplitude
 2320=ms
-2321=Flow
 2322=Fluid mechanics
 2323=Darcy-Weisbach
 2328=End time
 2329=Time step
-2330=Number of segments
 2332=Largest step
 2333=Iteration limit
 2334=Plot interval
