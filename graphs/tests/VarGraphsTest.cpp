@@ -572,6 +572,14 @@ TEST(VarGraphsList, NamesShowWholeAtTheDefaultWidth) {
   EXPECT_GT(w->PanelList->Width(), defaultWidth);
   EXPECT_LE(w->PanelList->Width(), std::max(defaultWidth, w->ClientWidth() / 3));
   EXPECT_GE(t->viewport()->width(), t->columnWidth(0)) << "a name of a third of the window shows without scrolling";
+  // Filled again, the list keeps its width (a window's stored list width
+  // comes back as stored).
+  const int fitted = w->PanelList->Width();
+  for (int i = 0; i < 3; ++i) {
+    w->Refresh();
+    ui::testing::Settle();
+  }
+  EXPECT_EQ(w->PanelList->Width(), fitted);
 
   // Longer than a third of the window: the list stops at a third, the
   // name still whole in its column.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHeaderView>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -238,8 +239,12 @@ void TZQVarGraphs::FitVarListWidth() {
   // widest line (the list scrolls sideways where it is narrower).
   t->resizeColumnToContents(0);
   // The list widens for its names, up to a third of the window; a person
-  // may drag it narrower again.
-  const int need = t->columnWidth(0) + 2 * t->frameWidth() +
+  // may drag it narrower again. (The column itself may be stretched to the
+  // list's width: its contents' own measure counts.)
+  int lines = t->header()->sectionSizeHint(0);
+  for (int r = 0; r < t->topLevelItemCount(); ++r)
+    lines = std::max(lines, t->sizeHintForIndex(t->model()->index(r, 0)).width());
+  const int need = lines + 2 * t->frameWidth() +
                    t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t) + 2;
   const int room = std::max(kDefaultListWidth, ClientWidth() / 3);
   const bool beside = PanelList->Align() == alLeft || PanelList->Align() == alRight;
