@@ -147,9 +147,6 @@ void TZQCadGraphs::BuildWizardPanel() {
     l->SetPopupMenu(puVarWizard);
     l->OnClick = [this](TObject* s) { lbVarTypeClick(s); };
     l->OnDblClick = [this](TObject* s) { lbVarTypeDblClick(s); };
-    // A double click lands on the list's viewport, which the control's own
-    // events do not watch.
-    ui::ConnectEvent(l, l->List(), &QListWidget::itemDoubleClicked, [this, l](QListWidgetItem*) { lbVarTypeDblClick(l); });
     GroupBoxes[size_t(n)] = g;
     boxes[size_t(n)] = l;
     if (n < ListCount - 1) {

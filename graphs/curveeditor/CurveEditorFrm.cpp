@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
+
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "curves/Continuum.h"
@@ -123,6 +127,7 @@ TCurveEditorFrm::TCurveEditorFrm(TComponent* Owner) : TForm(Owner) {
   vsTree->SetColumns({"N", "X", "Y", "Тип", "Сглаживание", "Длина"});
   for (int c = 0; c < curvedata::PointColumnCount; ++c) vsTree->SetColumnWidth(c, ColumnWidths[c]);
   vsTree->SetColumnVisible(curvedata::pcLength, false);
+  FitEditorPanel();
   vsTree->OnEditing = [this](TTreeGridNode* n, int col) { return n && fTable->CanEdit(RowOf(n), col); };
   vsTree->OnGetPickList = [this](TTreeGridNode*, int col) { return fTable->CellChoices(col); };
   vsTree->OnNewText = [this](TTreeGridNode* n, int col, const std::string& t) { CellEdited(n, col, t); };
@@ -212,6 +217,20 @@ void TCurveEditorFrm::SetMultiCurves(bool Value) {
 void TCurveEditorFrm::SetLengthVisible(bool Value) {
   fLengthVisible = Value;
   vsTree->SetColumnVisible(curvedata::pcLength, Value);
+  FitEditorPanel();
+}
+
+void TCurveEditorFrm::FitEditorPanel() {
+  QTreeView* v = vsTree->View();
+  int columns = 0;
+  for (int c = 0; c < curvedata::PointColumnCount; ++c)
+    if (!v->isColumnHidden(c)) columns += std::max(ColumnWidths[c], v->header()->sectionSizeHint(c));
+  const int need = columns + 2 * v->frameWidth() + v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+  if (PanelEditor->Width() >= need) return;
+  // The window widens with the panel, so the plot keeps its room.
+  const int more = need - PanelEditor->Width();
+  SetClientWidth(ClientWidth() + more);
+  PanelEditor->SetWidth(need);
 }
 
 // ---- the callers' protocol -----------------------------------------------------------

@@ -148,6 +148,9 @@ class TCurveEditorFrm : public ui::TForm {
   void FormClose(TObject* Sender, ui::TCloseAction& Action);
 
  private:
+  // The editor's panel as wide as the visible columns of the point tree
+  // (every header whole), beside room for a vertical scroll bar.
+  void FitEditorPanel();
   void FillRow(ui::TTreeGridNode* Row);
   ui::TTreeGridNode* AddRow(ui::TTreeGridNode* Parent, curves::TCustomContinuum* Curve, curves::TCurve* Node);
   void CellEdited(ui::TTreeGridNode* Row, int Column, const std::string& Text);

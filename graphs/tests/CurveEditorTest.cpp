@@ -3,7 +3,10 @@
 // protocol, closing), offscreen.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QPointer>
 
 #include <cmath>
@@ -390,6 +393,42 @@ TEST_F(CurveEditorTest, EditContinuumBuildsTheTreeAndClearsTheFlags) {
   g.EditContinuum(empty);
   ASSERT_EQ(g.Continuum()->Count(), 1);
   EXPECT_EQ(g.Continuum()->GetItem(0)->X(), 0);
+}
+
+// Every visible column of the point tree shows its whole header (by the
+// header's own measure of it, "Сглаживание" the widest) without scrolling
+// sideways, at the editor's default size and with the length column shown.
+TEST_F(CurveEditorTest, ThePointTreeShowsEveryColumnWhole) {
+  auto* f = new TCurveEditorFrm(nullptr);
+  fGuard = f->Widget();
+  fForm = f;
+  // Rows enough for a vertical scroll bar.
+  std::vector<TNode> nodes;
+  for (int i = 0; i < 80; ++i) nodes.push_back({double(i), double(i % 7)});
+  curves::TContinuumList src;
+  AddCurve(src, nodes);
+  f->EditContinuumList(src);
+  ui::testing::ShowAndActivate(*f);
+  QTreeView* v = f->vsTree->View();
+  auto expectWhole = [v] {
+    for (int c = 0; c < curvedata::PointColumnCount; ++c) {
+      if (v->isColumnHidden(c)) continue;
+      EXPECT_GE(v->header()->sectionSize(c), v->header()->sectionSizeHint(c))
+          << v->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    }
+    EXPECT_TRUE(v->verticalScrollBar()->isVisible());
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0) << "the columns scroll sideways";
+  };
+  {
+    SCOPED_TRACE("default");
+    expectWhole();
+  }
+  f->SetLengthVisible(true);
+  ui::testing::Settle();
+  {
+    SCOPED_TRACE("with the length");
+    expectWhole();
+  }
 }
 
 TEST_F(CurveEditorTest, AfterRefreshTreeTheCurrentCurveIsTheLast) {

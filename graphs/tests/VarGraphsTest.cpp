@@ -3,7 +3,10 @@
 // list panel beside the plot and the legend.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <memory>
@@ -536,4 +539,53 @@ TEST(VarGraphsLegend, AssignCopiesTheSettings) {
   EXPECT_EQ(w->Legend()->MinWidthRate, 0.2);
   EXPECT_EQ(w->Legend()->HeightSpace, 7);
   EXPECT_EQ(w->Legend()->Color, clWhite);
+}
+
+// The variable list shows whole names: its column is as wide as Qt's own
+// measure of each line (check box, colour mark and text), and the list widens
+// for them up to a third of the window; a longer name scrolls sideways.
+TEST(VarGraphsList, NamesShowWholeAtTheDefaultWidth) {
+  auto w = std::make_unique<TZQVarGraphs>(nullptr);
+  w->SetDrawListVars(true);
+  ui::testing::ShowAndActivate(*w);
+  w->SetClientSize(1000, 469);
+  ui::testing::Settle();
+  QTreeWidget* t = w->ListViewVars->Tree();
+  auto lineWidth = [t](int Row) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(t->viewport());
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+    return t->itemDelegate()->sizeHint(opt, t->model()->index(Row, 0)).width();
+  };
+  const int defaultWidth = w->PanelList->Width();
+  const std::string name = "Угол поворота звена Rod вокруг Z, рад";
+  ASSERT_GT(QFontMetrics(t->font()).horizontalAdvance(QString::fromStdString(name)), defaultWidth)
+      << "the name must not fit the list's default width";
+  w->AddGraphVar(new TCustomGraphVar, true);
+  w->Vars(0)->SetCaption("x");
+  auto* v = new TCustomGraphVar;
+  v->SetCaption(name);
+  w->AddGraphVar(v, true);
+  ui::testing::Settle();
+  ASSERT_EQ(w->ListViewVars->ItemCount(), 2);
+  for (int row = 0; row < 2; ++row) EXPECT_GE(t->columnWidth(0), lineWidth(row)) << "row " << row;
+  EXPECT_GT(w->PanelList->Width(), defaultWidth);
+  EXPECT_LE(w->PanelList->Width(), std::max(defaultWidth, w->ClientWidth() / 3));
+  EXPECT_GE(t->viewport()->width(), t->columnWidth(0)) << "a name of a third of the window shows without scrolling";
+  // Filled again, the list keeps its width (a window's stored list width
+  // comes back as stored).
+  const int fitted = w->PanelList->Width();
+  for (int i = 0; i < 3; ++i) {
+    w->Refresh();
+    ui::testing::Settle();
+  }
+  EXPECT_EQ(w->PanelList->Width(), fitted);
+
+  // Longer than a third of the window: the list stops at a third, the
+  // name still whole in its column.
+  v->SetCaption(name + name + name);
+  w->RefreshCanvasOnly(true);
+  ui::testing::Settle();
+  EXPECT_GE(t->columnWidth(0), lineWidth(1));
+  EXPECT_EQ(w->PanelList->Width(), w->ClientWidth() / 3);
 }

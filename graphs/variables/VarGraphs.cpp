@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "graphs/base/GraphImages.h"
@@ -52,7 +54,7 @@ TZQVarGraphs::TZQVarGraphs(TComponent* Owner) : TZQCurvesGraphs(Owner) {
   PanelList = new TPanel(this);
   PanelList->SetParent(this);
   PanelList->SetBevelOuter(bvNone);
-  PanelList->SetWidth(124);
+  PanelList->SetWidth(kDefaultListWidth);
   PanelList->HelpContext = 2200;
   SplitterBasic = new TSplitter(this);
   SplitterBasic->SetParent(this);
@@ -227,7 +229,26 @@ TListItem* TZQVarGraphs::AddListItem(TCustomGraphVar* Var) {
   item->SetChecked(Var->Visible());
   item->Data = Var;
   fForcedListViewUpdate = false;
+  FitVarListWidth();
   return item;
+}
+
+void TZQVarGraphs::FitVarListWidth() {
+  QTreeWidget* t = ListViewVars->Tree();
+  // The names are never cut to an ellipsis: the column is as wide as its
+  // widest line (the list scrolls sideways where it is narrower).
+  t->resizeColumnToContents(0);
+  // The list widens for its names, up to a third of the window; a person
+  // may drag it narrower again. (The column itself may be stretched to the
+  // list's width: its contents' own measure counts.)
+  int lines = t->header()->sectionSizeHint(0);
+  for (int r = 0; r < t->topLevelItemCount(); ++r)
+    lines = std::max(lines, t->sizeHintForIndex(t->model()->index(r, 0)).width());
+  const int need = lines + 2 * t->frameWidth() +
+                   t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t) + 2;
+  const int room = std::max(kDefaultListWidth, ClientWidth() / 3);
+  const bool beside = PanelList->Align() == alLeft || PanelList->Align() == alRight;
+  if (beside && need > PanelList->Width() && PanelList->Width() < room) PanelList->SetWidth(std::min(need, room));
 }
 
 int TZQVarGraphs::AddGraphVar(TCustomGraphVar* GraphVar, bool UseDefaultColorAssignment) {
@@ -411,10 +432,14 @@ void TZQVarGraphs::Refresh() {
 
 void TZQVarGraphs::RefreshCanvasOnly(bool RefreshNodeTexts) {
   if (GetIsUpdated() || fDestroying) return;
+  bool renamed = false;
   if (RefreshNodeTexts)
     for (int i = 0; i < ListViewVars->ItemCount() && i < Count(); ++i)
-      if (ListViewVars->Items(i)->Caption() != fVars[size_t(i)]->Caption())
+      if (ListViewVars->Items(i)->Caption() != fVars[size_t(i)]->Caption()) {
         ListViewVars->Items(i)->SetCaption(fVars[size_t(i)]->Caption());
+        renamed = true;
+      }
+  if (renamed) FitVarListWidth();
   TZQCustomGraphs::Refresh();
 }
 
@@ -499,6 +524,7 @@ void TZQVarGraphs::FillVarList() {
     }
   ListViewVars->OnSelectItem = std::move(handler);
   ListViewVars->EndUpdate();
+  FitVarListWidth();
   fForcedListViewUpdate = false;
 }
 
@@ -593,7 +619,10 @@ void TZQVarGraphs::SetListItemChecked(TCustomGraphVar* Var, bool Checked) {
 }
 
 void TZQVarGraphs::SetListItemCaption(TCustomGraphVar* Var, const std::string& Caption) {
-  if (TListItem* it = ItemOf(Var)) it->SetCaption(Caption);
+  if (TListItem* it = ItemOf(Var)) {
+    it->SetCaption(Caption);
+    FitVarListWidth();
+  }
 }
 
 void TZQVarGraphs::SetListItemImage(TCustomGraphVar* Var, int ImageIndex) {

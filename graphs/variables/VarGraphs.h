@@ -246,6 +246,10 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   void TakeMarkValue(ui::TImage* Mark);
   void ShowIntervalOnAxis();
   ui::TListItem* AddListItem(TCustomGraphVar* Var);
+  // The variable list's column as wide as its names, the list wider for
+  // them (within a third of the window).
+  void FitVarListWidth();
+  static constexpr int kDefaultListWidth = 124;
   // Pumps the window messages (skipped while the window is going).
   void Pump();
   std::vector<TCustomGraphVar*> fVars;

@@ -63,6 +63,9 @@ TIdentifierForm::TIdentifierForm(TComponent* Owner) : TForm(Owner) {
   ToolBar->SetName("ToolBar");
   ToolBar->SetParent(ParentPanel);
   ToolBar->SetAlign(alTop);
+  // In a narrow dock the buttons go on in a second row rather than past the
+  // window's edge.
+  ToolBar->SetWrapable(true);
   // A button with its picture (a built-in icon) when one is named, else
   // with its caption.
   auto button = [this](const char* Name, const char* Caption, const std::string& Hint, TNotifyEvent Click,

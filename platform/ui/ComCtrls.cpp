@@ -339,6 +339,11 @@ TListView::TListView(TComponent* Owner) : TWinControl(Owner, new TListTree) {
     OnSelectItem(this, s, s != nullptr);
   });
   ConnectEvent(this, t, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) { Click(); });
+  // The rows take a double click on the tree's viewport, which the control's
+  // own events never see: the view tells of it by its signal.
+  ConnectEvent(this, t, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem*, int) {
+    if (OnDblClick) OnDblClick(this);
+  });
   SetBounds(0, 0, 250, 150);
 }
 

@@ -663,6 +663,11 @@ void TListBox::Init() {
     fByCode = false;
   };
   ConnectEvent(this, l, &QListWidget::itemClicked, [this](QListWidgetItem*) { TControl::Click(); });
+  // A double click on a line lands on the list's viewport, out of the
+  // control's own events: the list tells of it by its signal.
+  ConnectEvent(this, l, &QListWidget::itemDoubleClicked, [this](QListWidgetItem*) {
+    if (OnDblClick) OnDblClick(this);
+  });
   SetBounds(0, 0, 121, 97);
 }
 

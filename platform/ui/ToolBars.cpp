@@ -33,7 +33,7 @@ TSpeedButton* TToolBar::AddButton(const std::string& Name, const std::string& Ca
   const int width = std::max(ButtonHeight, b->ContentMinWidth());
   b->SetBounds(NextLeft(), 1, width, ButtonHeight);
   fItems.push_back(b);
-  SetWidth(NextLeft() + 2);
+  ItemAdded();
   return b;
 }
 
@@ -41,7 +41,7 @@ void TToolBar::AddControl(TControl* Control) {
   Control->SetParent(this);
   Control->SetBounds(NextLeft() + 2, 1, Control->Width(), ButtonHeight);
   fItems.push_back(Control);
-  SetWidth(NextLeft() + 2);
+  ItemAdded();
 }
 
 TToolButton::TToolButton(TComponent* Owner) : TSpeedButton(Owner) {
@@ -103,7 +103,7 @@ TToolButton* TToolBar::AddToolButton(const std::string& Name, const std::string&
   const int width = Style == tbsDivider || Style == tbsSeparator ? 8 : fButtonWidth;
   b->SetBounds(NextLeft(), 1, width, fButtonHeight);
   fItems.push_back(b);
-  SetWidth(NextLeft() + 2);
+  ItemAdded();
   return b;
 }
 
@@ -121,21 +121,51 @@ void TToolBar::SetButtonSize(int Width, int Height) {
 }
 
 void TToolBar::Arrange() {
-  int left = 2;
+  if (fArranging) return;
+  fArranging = true;
+  int left = 2, top = 1, rowHeight = 0;
   for (TControl* c : fItems) {
     if (!c->Visible()) continue;
     auto* b = dynamic_cast<TToolButton*>(c);
     const bool divider = b && (b->Style() == tbsDivider || b->Style() == tbsSeparator);
     const int w = b ? (divider ? 8 : fButtonWidth) : c->Width();
-    c->SetBounds(left, 1, w, b ? fButtonHeight : c->Height());
+    const int h = b ? fButtonHeight : c->Height();
+    // A row always holds its first item, however narrow the bar.
+    if (fWrapable && left > 2 && left + w > Width() - 2) {
+      left = 2;
+      top += rowHeight;
+      rowHeight = 0;
+    }
+    c->SetBounds(left, top, w, h);
     left += c->Width();
+    rowHeight = std::max(rowHeight, c->Height());
   }
+  if (fWrapable) SetHeight(top + std::max(rowHeight, fButtonHeight) + 1);
+  fArranging = false;
+}
+
+void TToolBar::SetWrapable(bool Value) {
+  if (fWrapable == Value) return;
+  fWrapable = Value;
+  Arrange();
+}
+
+void TToolBar::ItemAdded() {
+  if (fWrapable)
+    Arrange();
+  else
+    SetWidth(NextLeft() + 2);
+}
+
+void TToolBar::Resized() {
+  if (fWrapable) Arrange();
+  TPanel::Resized();
 }
 
 void TToolBar::ChildWidened(TControl* Child) {
   if (std::find(fItems.begin(), fItems.end(), Child) == fItems.end()) return;
   Arrange();
-  SetWidth(NextLeft() + 2);
+  if (!fWrapable) SetWidth(NextLeft() + 2);
 }
 
 TControlBar::TControlBar(TComponent* Owner) : TPanel(Owner) {

@@ -62,9 +62,14 @@ class TToolBar : public TPanel {
   void SetButtonSize(int Width, int Height);
   int ButtonWidthNow() const { return fButtonWidth; }
   int ButtonHeightNow() const { return fButtonHeight; }
-  // Places the visible items from the left, hidden ones take no room.
+  // Places the visible items from the left, hidden ones take no room. A
+  // wrapping bar starts a new row where the next item would pass its width
+  // and takes the height of its rows.
   void Arrange();
+  bool Wrapable() const { return fWrapable; }
+  void SetWrapable(bool Value);
   void ChildWidened(TControl* Child) override;
+  void Resized() override;
   int ButtonCount() const { return int(fItems.size()); }
   TControl* Items(int Index) const { return fItems.at(size_t(Index)); }
   static constexpr int ButtonHeight = 24;
@@ -74,6 +79,11 @@ class TToolBar : public TPanel {
   std::vector<TControl*> fItems;
   TImageList* fImages = nullptr;
   int fButtonWidth = ButtonHeight, fButtonHeight = ButtonHeight;
+  bool fWrapable = false;
+  bool fArranging = false;
+  // After an item was added: the bar widens to hold it, or a wrapping bar
+  // places it (in a new row where it does not fit).
+  void ItemAdded();
 };
 
 // A panel whose children are tool bars (only tool bars may be docked on it).

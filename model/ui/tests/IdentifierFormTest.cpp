@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/ToolBars.h"
 #include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
@@ -400,4 +402,41 @@ TEST(IdentifierForm, CalculatorAsksBeforeClosingWithChanges) {
   window->Close();
   EXPECT_TRUE(destroyed);
   t::Settle();  // the window and its own list are freed
+}
+
+// In a dock narrower than its buttons need the tool bar's buttons go on in a
+// second row inside the window, all of them whole; the grid starts below the
+// bar. Wide, they stand in one row.
+TEST(IdentifierForm, ToolBarWrapsInANarrowDock) {
+  TWindowFixture f;
+  f.window.SetMode(imInput);
+  t::ShowAndActivate(f.window);
+  f.window.SetClientSize(180, 300);
+  t::Settle();
+  TToolBar* bar = f.window.ToolBar;
+  ASSERT_TRUE(bar->Visible());
+  ASSERT_LE(bar->Width(), 180);
+  auto rows = [bar] {
+    std::set<int> tops;
+    for (int i = 0; i < bar->ButtonCount(); ++i) {
+      TControl* c = bar->Items(i);
+      if (!c->Visible()) continue;
+      SCOPED_TRACE(c->Name());
+      EXPECT_GE(c->Left(), 0);
+      EXPECT_LE(c->Left() + c->Width(), bar->Width());
+      EXPECT_LE(c->Top() + c->Height(), bar->Height());
+      tops.insert(c->Top());
+    }
+    return tops.size();
+  };
+  // Eight buttons of 24 pixels and two gaps of 6 need 206 pixels besides
+  // the bar's 2-pixel edges: more than a 180-pixel window has.
+  EXPECT_EQ(rows(), 2u);
+  EXPECT_GE(f.window.tcIdentifiers->Top(), bar->Top() + bar->Height());
+  t::RenderToPng(f.window, "IdentifierForm_narrow_dock");
+
+  f.window.SetClientSize(500, 300);
+  t::Settle();
+  EXPECT_EQ(rows(), 1u);
+  EXPECT_EQ(bar->Height(), TToolBar::ButtonHeight + 2);
 }

@@ -1,6 +1,9 @@
 #include "modules/drillstring/ui/FluidEditorHelpers.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -13,12 +16,14 @@ namespace zq::modules::drillstring::fluidui {
 ui::TSpeedButton* MakeToggle(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
                              const std::string& Hint, int Group, int Left, int Top) {
   auto* b = Make<ui::TSpeedButton>(Owner, Parent, Name, Left, Top, 26, 26);
+  // The picture first: a caption set on a button without one widens the
+  // button to its text, over its neighbour.
+  b->SetIconName(Group == 1 ? "zoom-draw" : Group == 2 ? "view-list-text" : "zoom-fit-best");
   b->SetCaption(Hint);
   b->SetHint(Hint);
   b->ShowHint = true;
   b->GroupIndex = Group;
   b->AllowAllUp = true;
-  b->SetIconName(Group == 1 ? "zoom-draw" : Group == 2 ? "view-list-text" : "zoom-fit-best");
   return b;
 }
 
@@ -39,6 +44,14 @@ graphs::TZQVarGraphs* MakePlot(ui::TComponent* Owner, ui::TWinControl* Parent, c
   g->PanelList->Hide();
   g->SetDrillingMode(true);
   g->ExportGraphField(Parent);
+  // The page is still tiny here, and margins cut down to a quarter of a tiny
+  // plot would never grow back: the plot keeps margins that hold its scale
+  // numbers (five digits, a point and a sign at the left, a line below).
+  g->AutoSizeOffsets = false;
+  ui::TCanvas& c = g->PaintBox->Canvas();
+  c.Font.Assign(*g->SymbFont);
+  g->SetOfsLeft(std::max(g->OfsLeft(), c.TextWidth(PlotScaleSample) + 8));
+  g->SetOfsBottom(std::max(g->OfsBottom(), c.TextHeight("0") + 6));
   return g;
 }
 
@@ -76,6 +89,15 @@ void FitGridColumnsToText(ui::TStringGrid* Grid) {
     }
     Grid->SetColWidths(col, width + 1 + 10);
   }
+}
+
+void WidenGridToColumns(ui::TStringGrid* Grid) {
+  QTableWidget* t = Grid->Table();
+  int columns = 0;
+  for (int col = 0; col < Grid->ColCount(); ++col) columns += Grid->ColWidths(col);
+  int chrome = 2 * t->frameWidth() + t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+  if (!t->verticalHeader()->isHidden()) chrome += t->verticalHeader()->width();
+  if (Grid->Width() < columns + chrome) Grid->SetWidth(columns + chrome);
 }
 
 void SetCellText(ui::TStringGrid* Grid, int ACol, int ARow, const std::string& Text) {

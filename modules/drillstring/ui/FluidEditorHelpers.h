@@ -35,7 +35,9 @@ ui::TSpeedButton* MakeToggle(ui::TComponent* Owner, ui::TWinControl* Parent, con
 ui::TRxCalcEdit* MakeCalcEdit(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, int Tag,
                               int Left, int Top);
 // A graph window in Parent: abscissa and ordinate labels, no variable list,
-// the drilling mode.
+// the drilling mode, margins wide enough for its scale numbers (at least
+// PlotScaleSample in the plot's font at the left).
+inline constexpr const char* PlotScaleSample = "-0000.0";
 graphs::TZQVarGraphs* MakePlot(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& XLabel,
                                const std::string& YLabel);
 // Variable Index of the window, made (and added) when missing.
@@ -47,6 +49,9 @@ TDSAOptions& Options();
 void SetControlTreeEnabled(ui::TControl* Control, bool Value);
 // Each column as wide as its widest text (row 0 in bold) + 11 pixels.
 void FitGridColumnsToText(ui::TStringGrid* Grid);
+// Widens the grid (never narrows it) so that all its columns show whole
+// beside room for a vertical scroll bar, which more rows may bring.
+void WidenGridToColumns(ui::TStringGrid* Grid);
 // Writes the cell only when its text differs: rewriting a cell whose editor
 // is opening would reset what is being typed.
 void SetCellText(ui::TStringGrid* Grid, int ACol, int ARow, const std::string& Text);

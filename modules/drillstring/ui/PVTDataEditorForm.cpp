@@ -289,6 +289,7 @@ void TPVTDataEditorForm::FillListGrid() {
   sgList->SetRowCount(n + 1);
   for (int r = 1; r <= n; ++r) FillListRow(r);
   fluidui::FitGridColumnsToText(sgList);
+  fluidui::WidenGridToColumns(sgList);
   fListInitialization = false;
 }
 

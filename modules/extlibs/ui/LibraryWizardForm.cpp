@@ -63,11 +63,9 @@ ui::TBitmap Glyph(const char* Icon) {
   return b;
 }
 
-// A double click on a row of View runs Handler (the list view's OnDblClick
-// is not told of double clicks on its rows).
+// A double click on a row of View runs Handler.
 void OnRowDoubleClick(ui::TListView* View, std::function<void()> Handler) {
-  QObject::connect(View->Tree(), &QTreeWidget::itemDoubleClicked, View->Tree(),
-                   [Handler](QTreeWidgetItem*, int) { Handler(); });
+  View->OnDblClick = [Handler](TObject*) { Handler(); };
 }
 
 ui::TPanel* NewPanel(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, ui::TAlign Align) {

@@ -146,3 +146,54 @@ TEST(StatusBar, PanelWidthsAndMouseEvents) {
   QTest::mouseRelease(bar->Widget(), Qt::LeftButton, {}, QPoint(10, 5));
   EXPECT_EQ(downs, 1);
 }
+
+// A wrapping bar at the top of a narrow window puts its buttons in rows
+// inside its own width and grows in height; what lies below moves down. As
+// the window widens the buttons go back into one row.
+TEST(ToolButtons, AWrappingBarPutsItsButtonsInRowsWithinItsWidth) {
+  TForm form(nullptr);
+  form.SetClientSize(110, 200);
+  auto* bar = new TToolBar(&form);
+  bar->SetParent(&form);
+  bar->SetAlign(alTop);
+  bar->SetWrapable(true);
+  auto* below = new TPanel(&form);
+  below->SetParent(&form);
+  below->SetAlign(alClient);
+  std::vector<TControl*> items;
+  for (int i = 0; i < 3; ++i) items.push_back(bar->AddToolButton("b" + std::to_string(i), "button"));
+  auto* gap = new TBevel(&form);
+  gap->SetBounds(0, 0, 6, TToolBar::ButtonHeight);
+  bar->AddControl(gap);
+  items.push_back(gap);
+  for (int i = 3; i < 7; ++i) items.push_back(bar->AddToolButton("b" + std::to_string(i), "button"));
+  ui::testing::ShowAndActivate(form);
+  ASSERT_EQ(bar->Width(), 110);
+  // From the left edge (2 px) on: 24 px buttons, the 6 px gap; a row ends
+  // where the next item would pass width - 2 = 108.
+  struct TPlace {
+    int Left, Top;
+  };
+  const TPlace wrapped[] = {{2, 1}, {26, 1}, {50, 1}, {74, 1}, {80, 1}, {2, 25}, {26, 25}, {50, 25}};
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    EXPECT_EQ(items[i]->Left(), wrapped[i].Left);
+    EXPECT_EQ(items[i]->Top(), wrapped[i].Top);
+    EXPECT_LE(items[i]->Left() + items[i]->Width(), bar->Width());
+    EXPECT_LE(items[i]->Top() + items[i]->Height(), bar->Height());
+  }
+  EXPECT_EQ(bar->Height(), 1 + 24 + 24 + 1);
+  EXPECT_EQ(below->Top(), bar->Height());
+
+  form.SetClientSize(400, 200);
+  ui::testing::Settle();
+  ASSERT_EQ(bar->Width(), 400);
+  int left = 2;
+  for (TControl* c : items) {
+    EXPECT_EQ(c->Left(), left);
+    EXPECT_EQ(c->Top(), 1);
+    left += c->Width();
+  }
+  EXPECT_EQ(bar->Height(), 1 + 24 + 1);
+  EXPECT_EQ(below->Top(), bar->Height());
+}

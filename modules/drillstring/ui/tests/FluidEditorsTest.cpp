@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QColor>
+#include <QFontMetrics>
 #include <QImage>
+#include <QScrollBar>
+#include <QTableWidget>
 
 #include <cmath>
 #include <numbers>
@@ -18,6 +23,7 @@
 #include "modules/drillstring/ui/PVTDataEditorForm.h"
 #include "modules/drillstring/ui/RheologyDataEditorForm.h"
 #include "modules/drillstring/units/Units.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 
@@ -52,6 +58,54 @@ void EnterCell(ui::TStringGrid& Grid, int ACol, int ARow, const std::string& Tex
 void CurveValues(graphs::TZQVarGraphs* Window, int Index, std::vector<float>& X, std::vector<float>& Y) {
   ASSERT_GT(Window->Count(), Index);
   Window->Vars(Index)->GetValues(X, Y);
+}
+
+// The PVT window at its own size, as a person sees it: the two plot toggles
+// side by side, each with its picture; the list grid's headers whole (by the
+// bold font's metrics) without scrolling sideways; the plot's scale numbers
+// drawn in its margins left of and below the plot.
+TEST_F(FluidEditors, PVTShowsWholeButtonsHeadersAndScaleNumbers) {
+  TFluid fluid;
+  TPVTDataEditorForm form(nullptr);
+  form.Init(*fluid.DensityPVTData);
+  t::ShowAndActivate(form);
+  for (ui::TSpeedButton* b : {form.btnDisplayQuadratic, form.btnDisplayList, form.btnBounds}) {
+    SCOPED_TRACE(b->Name());
+    EXPECT_FALSE(b->Button()->icon().isNull());
+    EXPECT_EQ(b->Width(), 26);
+  }
+  EXPECT_LE(form.btnDisplayQuadratic->Left() + form.btnDisplayQuadratic->Width(), form.btnDisplayList->Left());
+
+  QTableWidget* grid = form.sgList->Table();
+  QFont bold = grid->font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  for (int c = 0; c < form.sgList->ColCount(); ++c) {
+    const std::string header = form.sgList->Cells(c, 0);
+    EXPECT_GE(form.sgList->ColWidths(c), fm.horizontalAdvance(QString::fromStdString(header))) << header;
+  }
+  EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << "the grid's columns scroll sideways";
+
+  form.pcPlots->SetActivePage(form.tsVsTemperature);
+  t::Settle();
+  graphs::TZQVarGraphs* plot = form.VsTemperaturePlot;
+  const QImage picture = plot->PaintBox->Widget()->grab().toImage();
+  ASSERT_FALSE(picture.isNull());
+  const QRgb font = QColor::fromRgba(ui::ColorToArgb(plot->FontColor())).rgb();
+  // Pixels of the numbers' colour in the strip left of the plot and below it.
+  auto count = [&](QRect Strip) {
+    int n = 0;
+    Strip = Strip.intersected(picture.rect());
+    for (int y = Strip.top(); y <= Strip.bottom(); ++y)
+      for (int x = Strip.left(); x <= Strip.right(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) == (font & 0xFFFFFF);
+    return n;
+  };
+  const int w = picture.width(), h = picture.height();
+  EXPECT_GT(count(QRect(0, plot->OfsTop(), plot->OfsLeft() - 1, h - plot->OfsTop() - plot->OfsBottom())), 0)
+      << "no numbers at the ordinate";
+  EXPECT_GT(count(QRect(plot->OfsLeft(), h - plot->OfsBottom() + 1, w - plot->OfsLeft(), plot->OfsBottom())), 0)
+      << "no numbers at the abscissa";
+  t::RenderToPng(form, "PVTDataEditorForm_default_size");
 }
 
 TEST_F(FluidEditors, PVTOpensWithBothCurvesAndTheBoundsInKiloPascals) {

@@ -14,6 +14,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "platform/ui/tests/screen/ScreenOfTests.h"
 
 using namespace zq::ui;
 namespace uit = zq::ui::testing;
@@ -21,7 +22,6 @@ namespace uit = zq::ui::testing;
 namespace {
 
 uit::TRealDisplay* gDisplay = nullptr;
-std::string gWhy;
 
 QPoint Centre(TControl& C) { return uit::ScreenRect(*C.Widget()).center(); }
 
@@ -58,7 +58,8 @@ struct TBeside {
 class BesideModalWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+    gDisplay = uit::ScreenOfTests();
+    if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << uit::WhyNoScreen();
     modal.SetCaption("Modal editor");
     modal.SetClientSize(500, 400);
     modal.SetLeft(100);
@@ -170,12 +171,3 @@ TEST_F(BesideModalWindow, ATopmostWindowStaysWhereThePersonPutItWhileAMessageBox
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  static uit::TRealDisplay display;
-  if (display.Start(gWhy)) gDisplay = &display;
-  InitWindowingLayer();
-  return RUN_ALL_TESTS();
-}
