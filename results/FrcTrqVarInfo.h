@@ -39,9 +39,10 @@ extern TContactQuantityAndPoint GetContactQuantityAndPoint;
 extern std::function<int(model::TBasicElement* Element)> ContactPointCount;
 
 // The state of an air spring of a run, in SI units (pressure absolute, Pa;
-// temperature in K).
+// temperature in K; the spring's axial force, N).
 struct TAirSpringState {
   double CurrentHeight = 0, Pressure = 0, Volume = 0, Mass = 0, Temperature = 0;
+  double Force = 0;
 };
 // The state of the air spring of a special force; false when it has none.
 // Empty until the pneumatic simulation is built.

@@ -2,6 +2,7 @@
 
 #include "apps/zqrun/ViewModel.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -93,7 +94,27 @@ bool ReadRPCChannels(graphs::TZQVarGraphs& Window, const std::string& FileName, 
   return read;
 }
 
+// The plotted values as text, a line per point of every variable: its name,
+// the abscissa and the value, separated by tabs.
+bool WriteValues(graphs::TZQVarGraphs& Window, const std::string& File) {
+  std::FILE* out = std::fopen(File.c_str(), "w");
+  if (!out) {
+    std::cerr << "zqrun: the file " << File << " cannot be written\n";
+    return false;
+  }
+  for (int i = 0; i < Window.Count(); ++i) {
+    graphs::TCustomGraphVar* v = Window.GetVars(i);
+    results::TSingleArray x, y;
+    v->GetValues(x, y);
+    const std::string name = v->GetName();
+    for (size_t k = 0; k < x.size() && k < y.size(); ++k)
+      std::fprintf(out, "%s\t%.9g\t%.9g\n", name.c_str(), double(x[k]), double(y[k]));
+  }
+  return std::fclose(out) == 0;
+}
+
 bool WritePicture(graphs::TZQVarGraphs& Window, const std::string& File) {
+  if (LowerCase(std::filesystem::path(File).extension().string()) == ".txt") return WriteValues(Window, File);
   Window.RefreshGraphs();
   ui::Application().ProcessMessages();
   if (Window.Widget()->grab().save(QString::fromStdString(File), "PNG")) return true;

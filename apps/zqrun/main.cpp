@@ -98,6 +98,7 @@
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
 #include "apps/zqrun/FluidEditor.h"
+#include "apps/zqrun/LinePlayer.h"
 #include "apps/zqrun/WellpathList.h"
 #include "apps/zqrun/PipesFile.h"
 #include "apps/zqrun/ModeCode.h"
@@ -189,7 +190,8 @@ const char* const ShowUsage =
     "  --graph[=LIST]   run the first model plotting the variables of the list file LIST (default:\n"
     "                   every subsystem's coordinates) live in a graph window; --graph FILE.tgr\n"
     "                   shows stored variables, --graph FILE.rsp the channels of an RPC III file\n"
-    "                   (--shot=PNG: write the window's picture and close;\n"
+    "                   (--shot=PNG: write the window's picture and close, --shot=FILE.txt its\n"
+    "                   values, a line per point: name, abscissa, value;\n"
     "                   --size=WxH: the plot's size; --graph-params=FILE.txt: read the window's\n"
     "                   parameter file FILE.txt into it first; --gradient: a gradient window;\n"
     "                   --histogram: a histogram window of the same variables as well)\n"
@@ -212,6 +214,8 @@ const char* const ShowUsage =
     "  --fluid-editor=FILE  edit the density data (--rheology: the rheology) of a fluid of a fluid\n"
     "                   database, --fluid=CAPTION (default the first); OK with a change writes\n"
     "                   the database (--shot=PNG: write the window's picture and close)\n"
+    "  --line-player    the pneumatic line test player (--shot=PNG: write the window's picture\n"
+    "                   and close)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
     "                   section, north, east, dogleg; nothing runs)\n"
     "  --pipes=FILE     list and check the drill-string pipes of a file (lengths, masses, EA, EI,\n"
@@ -489,6 +493,12 @@ int Main(int argc, char** argv) {
         rheology = rheology || o == "--rheology";
       }
       return zq::apps::FluidEditorCommand(a.substr(15), caption, rheology, shot);
+    }
+    if (a == "--line-player") {
+      std::string shot;
+      for (int k = 1; k < argc; ++k)
+        if (std::string(argv[k]).rfind("--shot=", 0) == 0) shot = std::string(argv[k]).substr(7);
+      return zq::apps::LinePlayerCommand(shot);
     }
     if (a.rfind("--list-db=", 0) == 0) {
       std::string out;

@@ -546,6 +546,7 @@ void InitAirSpringUnit() {
     State.Volume = s->Volume();
     State.Mass = s->Mass();
     State.Temperature = s->Temperature();
+    State.Force = s->LastForce();
     return true;
   };
   results::PressureIsGauge = [] { return Manager().GetPressureType() == ptGauge; };

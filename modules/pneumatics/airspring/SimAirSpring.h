@@ -57,6 +57,8 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
   TAirSpringSimTable* Table() const { return AirSpringSimTable.get(); }
   TPSAirSpring* PSAirSpring() const { return fPSAirSpring.get(); }
   double ForceValue() const;
+  // The axial force of the last computation, of whichever model (N).
+  double LastForce() const { return fLastForce; }
   double Pressure() const;
   double Volume() const;
   double Mass() const;

@@ -9,7 +9,12 @@
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PSValves.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
+#include "model/forces/SpecialForce.h"
+#include "numerics/DyxSt.h"
 #include "platform/rtl/StringList.h"
+#include "results/ForceLookups.h"
+#include "results/FrcTrqVarInfo.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 
 namespace zq::modules::pneumatics {
 
@@ -134,10 +139,42 @@ void TPSVarInfo::InitTargets() {
   fTargets = results::DropSet({results::dtGRAPHIC_WINDOW, results::dtVARLIST_WINDOW, results::dtEXPRESSION_VAR});
 }
 
+namespace {
+
+// The air spring's special force: number v_nr of subsystem v_isubs's model,
+// null when there is none, it is no air spring or the variable is ignored.
+model::TBasicElement* AirSpringElement(const TPSVarInfo& V) {
+  if (V.Ignored || V.v_isubs < 1 || V.v_isubs > sim::SimSubsystemCount()) return nullptr;
+  sim::TSimSubsystem* ss = sim::GetSimSubsystem(V.v_isubs);
+  if (!ss) return nullptr;
+  auto* e = dynamic_cast<model::TSpecialFrc*>(results::LookupInputElement(*ss, numerics::etSFrc, V.v_nr));
+  return e && e->SFrcType() == model::sfrcAirSpring ? e : nullptr;
+}
+
+}  // namespace
+
+double PSAirSpringQuantity(const results::TAirSpringState& State, int Component, int UnitSystem, int Unit) {
+  const bool us = UnitSystem != 0;
+  switch (Component) {
+    case 0: return PSVolumeInUnits(State.Volume, UnitSystem, Unit);
+    case 1: return PSPressureInUnits(Gauge(State.Pressure), UnitSystem, Unit);
+    case 2: return MassInUnits(State.Mass, UnitSystem);
+    case 3: return State.Temperature - 273.15;
+    case 4: return us ? State.Force * KipPerNewtonThousand / 1000 : State.Force / 1000;
+    case 5: return us ? State.CurrentHeight / 0.0254 : State.CurrentHeight;
+    default: return 0;
+  }
+}
+
 double TPSVarInfo::GetVarValue(results::Coordin& Vector, results::Coordin& Point) {
   Vector = {0, 0, 0};
   Point = {0, 0, 0};
-  if (v_loctype == pekAirSpring) return 0;
+  if (v_loctype == pekAirSpring) {
+    model::TBasicElement* e = AirSpringElement(*this);
+    results::TAirSpringState state;
+    if (!e || !results::GetAirSpringState || !results::GetAirSpringState(e, state)) return 0;
+    return PSAirSpringQuantity(state, v_loctype_adv, v_unitsystem, v_unit);
+  }
   if (v_nr < 1 || size_t(v_nr) > PSList().size()) return 0;
   return PSList()[size_t(v_nr - 1)]->ComputeVariable(*this);
 }
@@ -174,11 +211,20 @@ std::vector<std::string> Symbols(int Kind) {
   }
 }
 
+// ", " and the air spring's force element's full name; "" when none.
+std::string AirSpringElementPart(const TPSVarInfo& V) {
+  const std::string name = results::ElementFullNameByIndex(numerics::etSFrc, V.v_nr, V.v_isubs);
+  return name.empty() ? std::string() : ", " + name;
+}
+
 }  // namespace
 
 std::string TPSVarInfo::GetStandardIdentifier(int, const std::string&) const {
   std::string element = ", " + GetPSEName() + " " + std::to_string(v_index + 1);
-  if (PSList().size() > 1)
+  if (v_loctype == pekAirSpring) {
+    element = AirSpringElementPart(*this);
+    if (element.empty()) element = "Air spring: Not found!!";
+  } else if (PSList().size() > 1)
     if (const TPneumaticSystem* s = SystemOf(*this)) element += "(" + s->Name + ")";
   const std::vector<std::string> symbols = Symbols(v_loctype);
   const std::string symbol =
@@ -188,7 +234,9 @@ std::string TPSVarInfo::GetStandardIdentifier(int, const std::string&) const {
 
 std::string TPSVarInfo::GetStandardComment(int, const std::string&) const {
   std::string element = ", " + GetPSEName() + " " + std::to_string(v_index + 1);
-  if (PSList().size() > 1) {
+  if (v_loctype == pekAirSpring) {
+    element = AirSpringElementPart(*this);
+  } else if (PSList().size() > 1) {
     const TPneumaticSystem* s = SystemOf(*this);
     element += "(" + base::LocalisedStrings(2347) + ":" + (s ? s->Name : std::string()) + ")";
   }

@@ -11,6 +11,10 @@
 
 #include "results/VariableInfo.h"
 
+namespace zq::results {
+struct TAirSpringState;
+}
+
 namespace zq::modules::pneumatics {
 
 class TPneumaticSystem;
@@ -21,6 +25,8 @@ inline constexpr double PsiInPascal = 6897.2285944571895;
 inline constexpr double PoundInKg = 0.4536;
 inline constexpr double CubicInchInM3 = 1.6387064e-05;
 inline constexpr double FeetPerMetre = 3.2808398950131235;
+// Pound-force per newton (1 / 4.449816): kips are this / 1000.
+inline constexpr double KipPerNewtonThousand = 0.22472839326390123;
 
 class TPSVarInfo : public results::TVariableInfoOO {
   ZQ_RW_CLASS(TPSVarInfo, results::TVariableInfoOO)
@@ -30,7 +36,8 @@ class TPSVarInfo : public results::TVariableInfoOO {
   // The base's copy; from another pneumatic variable also its units.
   void Assign(const results::TVariableInfo* Source, int Index) override;
   void InitTargets() override;
-  // 0 for a system the model does not have.
+  // 0 for a system the model does not have. An air spring's (kind 10)
+  // from the run's spring of special force v_nr of subsystem v_isubs.
   double GetVarValue(results::Coordin& Vector, results::Coordin& Point) override;
   // The component's symbol, ", ", the element's name text and its number;
   // with more than one system, the system's name in brackets.
@@ -54,6 +61,10 @@ class TPSVarInfo : public results::TVariableInfoOO {
 // A quantity in the variable's units: a pressure (Pa), a volume (m^3).
 double PSPressureInUnits(double Pa, int UnitSystem, int Unit);
 double PSVolumeInUnits(double M3, int UnitSystem, int Unit);
+// Component 0..5 of an air spring (volume, pressure as the manager's
+// pressure type, air mass, temperature in degrees C, force in kN or kip,
+// height in m or in) in the variable's units; 0 for other components.
+double PSAirSpringQuantity(const results::TAirSpringState& State, int Component, int UnitSystem, int Unit);
 
 // Registers the class under "ps" (code 65, by name only).
 void RegisterPSVarInfo();

@@ -16,6 +16,7 @@
 #include "graphics/GraphicObject.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
+#include "modules/pneumatics/network/PSVarInfo.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
 #include "modules/pneumatics/network/tests/PneumaticsTestSupport.h"
 #include "results/FrcTrqVarInfo.h"
@@ -171,6 +172,39 @@ TEST_F(SimAirSpringConfig, WithoutItsTableTheSpringRefusesTheRun) {
   EXPECT_FALSE(Manager().Verify(problems, true));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0], TextWithArgument(2285, "AirSpringTankModel.AirSpring"));
+}
+
+// The pneumatic variable of the air spring: special force 1 of subsystem 1
+// names the spring's force element by its full name in the simulated model
+// (the model's own element: its name alone, as every variable names its
+// elements); a number the model lacks says so and gives 0.
+TEST_F(SimAirSpringConfig, TheSpringsVariableNamesItsForceElement) {
+  Read(ModelDir / "AirSpringTankModel.icf");
+  const auto T = [](int N) { return base::LocalisedStrings(N); };
+  TPSVarInfo v(nullptr);
+  v.v_loctype = 10;
+  v.v_isubs = 1;
+  v.v_nr = 1;
+  v.v_index = 1;
+  struct Case {
+    int Component, UnitSystem;
+    std::string Identifier, Comment;
+  } cases[] = {
+      {4, 0, "F", T(475) + " (" + T(983) + ")"},
+      {4, 1, "F", T(475) + " (kip)"},
+      {5, 1, "H", T(2252) + " (in)"},
+      {0, 0, "V", T(2253) + " (" + T(183101) + "³)"},
+  };
+  for (const Case& c : cases) {
+    v.v_loctype_adv = c.Component;
+    v.v_unitsystem = c.UnitSystem;
+    EXPECT_EQ(v.SetAndGetName(""), c.Identifier + ", AirSpring");
+    EXPECT_EQ(v.SetAndGetComment(""), c.Comment + ", AirSpring");
+  }
+  v.v_nr = 9;
+  EXPECT_EQ(v.SetAndGetName(""), "VAir spring: Not found!!");
+  results::Coordin vector, point;
+  EXPECT_EQ(v.GetVarValue(vector, point), 0);
 }
 
 }  // namespace
