@@ -9,6 +9,8 @@
 
 #include "base/LocalisedStrings.h"
 #include "forms/graphics/PositionForm.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "forms/joints/JointFormServices.h"
 #include "model/bodies/Body.h"
 #include "model/elements/SpaceCurve.h"
@@ -239,14 +241,29 @@ TEST_F(CurvesPage, TheExpressionFormStoresCheckedCoordinatesAndKeepsAnInvalidOne
   EXPECT_FALSE(Model.Modified());
 }
 
-TEST_F(CurvesPage, DeletingACurveTakesItOutOfTheModel) {
+TEST_F(CurvesPage, DeletingACurveFromTheObjectPageClearsThePictureThatFollowedIt) {
   model::TZQCurve* first = AddCurve();
   model::TZQCurve* second = AddCurve();
   ASSERT_TRUE(first && second);
-  Curves->btnDeleteClick(nullptr);
+  // A profiled picture element whose axis follows the second curve.
+  auto* go = new graphics::TGraphicObject(&Model);
+  go->SetName("Rail");
+  Model.GOList.Add(go);
+  auto* ge = new graphics::TGraphicElement(&Model);
+  ge->SetGrElementType(graphics::TGrElementKind::PROFILED);
+  go->GEList.Add(ge);
+  auto& profile = std::get<graphics::IprfRec>(ge->inpelem);
+  profile.AxisType = graphics::atCurve3D;
+  profile.Curve = second;
+  // The object page's delete command asks first; Yes deletes.
+  Messages.Answers.push_back({platform::mrYes, false});
+  Page->ElementDeleteClick(Page);
+  ASSERT_EQ(Messages.Requests.size(), 1u);
   ASSERT_EQ(Model.CurveList.Count(), 1);
   EXPECT_EQ(Model.CurveList[0], first);
   EXPECT_EQ(Curves->CurrentCurve(), first);
+  EXPECT_EQ(profile.Curve, nullptr);
+  EXPECT_TRUE(Model.Modified());
 }
 
 TEST_F(CurvesPage, TheTreeImageOfACurveFollowsItsType) {
