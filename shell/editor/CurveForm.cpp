@@ -18,6 +18,7 @@
 #include "base/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
+#include "views/InpAnimationWindow.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::shell {
@@ -402,6 +403,7 @@ TCurveForm::TCurveForm(ui::TComponent* Owner) : forms::TDataListForm(Owner) {
   btnAnimate->SetCaption("3D");
   btnCurvature->SetCaption("k");
   btnSave->SetCaption("S");
+  btnAnimate->OnClick = [this](TObject* s) { Guarded([&] { btnAnimateClick(s); }); };
   btnCurvature->OnClick = [this](TObject* s) { Guarded([&] { btnCurvatureClick(s); }); };
   btnSave->OnClick = [this](TObject*) {
     Guarded([&] {
@@ -468,6 +470,13 @@ TCurveForm::TCurveForm(ui::TComponent* Owner) : forms::TDataListForm(Owner) {
 TCurveForm::~TCurveForm() {
   MarkDestroying();
   fDestroying = true;
+  if (AnimationWindow) {
+    views::TInpAnimationWindow* w = AnimationWindow;
+    AnimationWindow = nullptr;
+    w->FOnDestroyWindow = nullptr;
+    w->fOnAdditionalDraw = nullptr;
+    delete w;
+  }
   if (CurrentForm) {
     CurrentForm->SetDestroying(true);
     delete CurrentForm;
@@ -534,6 +543,10 @@ void TCurveForm::SetCurrentData(model::TBasicElement* Value) {
       CurrentForm->NewDataInit = true;
       CurrentForm->SetCurrentData(c->CurveData.get());
       CurrentForm->NewDataInit = false;
+    }
+    if (AnimationWindow) {
+      AnimationWindow->SetDrawObject(c->CreateGO(true));
+      AnimationWindow->Repaint();
     }
     chkLockedRight->SetChecked(c->LockedRight);
     chkLockedLeft->SetChecked(c->LockedLeft);
@@ -644,11 +657,53 @@ void TCurveForm::edNPointsExit(TObject*) {
 
 void TCurveForm::SetDataModification(bool Value) {
   if (model::TZQCurve* c = CurrentCurve()) {
-    c->CreateGO(true);
+    model::TModelGraphicObject* picture = c->CreateGO(true);
+    if (AnimationWindow) {
+      AnimationWindow->SetDrawObject(picture);
+      AnimationWindow->Repaint();
+    }
     ShowEndsPanel();
     if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(DataOwner() ? DataOwner() : WizardProject())) mbs->RefreshGO();
   }
   forms::TDataListForm::SetDataModification(Value);
+}
+
+void TCurveForm::btnAnimateClick(TObject*) {
+  model::TZQCurve* c = CurrentCurve();
+  if (AnimationWindow || !c) return;
+  model::TZQCustomObject* m = DataOwner() ? DataOwner() : WizardProject();
+  auto* w = new views::TInpAnimationWindow(this);
+  w->SetDrawObjectType(views::awtGO);
+  w->NeedObject = false;
+  w->SetCharactSize(m ? m->ObjectSize() : 1.0);
+  w->SetDrawObject(c->CreateGO(true));
+  w->SetCaption(base::LocalisedStrings(900));
+  w->SetOwnerForm(w);
+  w->SetDrawFull(false);
+  w->SetWidth(w->Height());
+  w->fOnAdditionalDraw = [this](TObject*) { AdditionalDraw(); };
+  w->SetZQSimpleObject(m);
+  w->SetFormStyle(ui::fsStayOnTop);
+  w->FOnDestroyWindow = [this](TObject*) { AnimationWindow = nullptr; };
+  AnimationWindow = w;
+  w->Show();
+}
+
+void TCurveForm::AdditionalDraw() {
+  model::TZQCurve* c = CurrentCurve();
+  if (!AnimationWindow || !c) return;
+  const numerics::TVector3 origin = c->sPosition ? c->sPosition->Position() : numerics::TVector3(0.0);
+  const numerics::TMatrix3 turn = c->sPosition ? c->sPosition->Orientation() : numerics::TMatrix3(1.0);
+  AnimationWindow->DrawShortAxesEx(origin, turn, false, false, 1);
+  if (c->Closed()) return;
+  if (c->LockedLeft) {
+    numerics::TVector3 r = c->StartPoint();
+    AnimationWindow->DrawSinglePoint(r, nullptr, -1, true, ui::TColor(255));
+  }
+  if (c->LockedRight) {
+    numerics::TVector3 r = c->EndPoint();
+    AnimationWindow->DrawSinglePoint(r, nullptr, -1, true, ui::TColor(255));
+  }
 }
 
 void TCurveForm::btnCurvatureClick(TObject*) {

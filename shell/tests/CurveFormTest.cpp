@@ -10,6 +10,7 @@
 #include "base/LocalisedStrings.h"
 #include "forms/graphics/PositionForm.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/CurvePictures.h"
 #include "graphics/GraphicObject.h"
 #include "forms/joints/JointFormServices.h"
 #include "model/bodies/Body.h"
@@ -17,6 +18,7 @@
 #include "platform/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "shell/editor/CurveForm.h"
+#include "views/InpAnimationWindow.h"
 #include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -509,6 +511,36 @@ TEST_F(PointCurves, AHelixSavedAsTextReadsBackIntoAPointCurveAtTheSampledParamet
     EXPECT_NEAR(v[size_t(i)][2], 2 * std::sin(p), 1e-12) << i;
     EXPECT_NEAR(v[size_t(i)][3], p / 2, 1e-12) << i;
   }
+}
+
+TEST_F(CurvesPage, The3DViewOpensOnceShowsTheCurvesPictureAndFollowsItsChanges) {
+  graphics::InstallCurvePictures();
+  struct TForget {
+    ~TForget() { model::CurvePictures = {}; }
+  } forget;
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  MakeCircle(c);
+  Curves->btnAnimate->Click();
+  views::TInpAnimationWindow* view = Curves->AnimationWindow;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->DrawObjectType(), views::awtGO);
+  EXPECT_FALSE(view->NeedObject);
+  EXPECT_EQ(view->Caption(), base::LocalisedStrings(900));
+  ASSERT_NE(c->CurveGO(), nullptr);
+  EXPECT_EQ(view->DrawObject(), c->CurveGO());
+  // A second click opens no other view.
+  Curves->btnAnimate->Click();
+  EXPECT_EQ(Curves->AnimationWindow, view);
+  // A change hands the view the curve's new picture.
+  TypeNPoints("60");
+  ASSERT_NE(c->CurveGO(), nullptr);
+  EXPECT_EQ(view->DrawObject(), c->CurveGO());
+  // Closing the view lets the form forget it.
+  delete view;
+  EXPECT_EQ(Curves->AnimationWindow, nullptr);
+  Curves->btnAnimate->Click();
+  EXPECT_NE(Curves->AnimationWindow, nullptr);
 }
 
 }  // namespace
