@@ -354,6 +354,20 @@ void TCurve3DPointsForm::tbtnReadFromFileClick(TObject*) {
   Changed();
 }
 
+void TCurve3DPointsForm::ConstStringGridKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {
+  // The numeric pad's plus and minus (their virtual key codes).
+  constexpr uint16_t PadPlus = 107, PadMinus = 109;
+  if (Shift.Contains(ui::ssCtrl) && (Key == PadPlus || Key == PadMinus)) {
+    if (Key == PadPlus)
+      tbtnAddPointClick(tbtnAddPoint);
+    else
+      tbtnDeletePointClick(tbtnDeletePoint);
+    Key = 0;
+    return;
+  }
+  forms::TDataForm::ConstStringGridKeyDown(Sender, Key, Shift);
+}
+
 void TCurve3DPointsForm::seOrderChange(TObject*) {
   model::TZQCurve3DPoints* d = Data();
   if (!d || NewDataInit) return;

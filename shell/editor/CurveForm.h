@@ -73,6 +73,9 @@ class TCurve3DPointsForm : public forms::TDataForm {
   void tbtnInsertClick(TObject* Sender);
   void tbtnDeletePointClick(TObject* Sender);
   void tbtnReadFromFileClick(TObject* Sender);
+  // Ctrl with the numeric pad's plus adds a point, with its minus deletes
+  // the selected one; other keys go to the table as usual.
+  void ConstStringGridKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) override;
   void seOrderChange(TObject* Sender);
   void chkPeriodicClick(TObject* Sender);
   // The data row selected in the table, -1 without one.

@@ -543,4 +543,28 @@ TEST_F(CurvesPage, The3DViewOpensOnceShowsTheCurvesPictureAndFollowsItsChanges) 
   EXPECT_NE(Curves->AnimationWindow, nullptr);
 }
 
+TEST_F(PointCurves, CtrlWithTheNumericPadsPlusAndMinusAddsAndDeletesPoints) {
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  int beeps = 0;
+  form->OnBeep = [&] { ++beeps; };
+  const uint16_t plus = 107, minus = 109;
+  ui::TShiftState ctrl;
+  ctrl.Include(ui::ssCtrl);
+  struct Press {
+    uint16_t Key;
+    bool Ctrl;
+    int Points, Beeps;
+  };
+  // Plus alone is no command; minus on an empty list beeps.
+  const Press presses[] = {{minus, true, 0, 1}, {plus, true, 1, 1}, {plus, true, 2, 1},
+                           {plus, false, 2, 1}, {minus, true, 1, 1}, {minus, true, 0, 1}, {minus, true, 0, 2}};
+  for (const Press& p : presses) {
+    uint16_t key = p.Key;
+    form->ConstStringGridKeyDown(form->StringGrid, key, p.Ctrl ? ctrl : ui::TShiftState{});
+    EXPECT_EQ(Data()->Points.Count(), p.Points) << p.Key << " " << p.Ctrl;
+    EXPECT_EQ(beeps, p.Beeps) << p.Key << " " << p.Ctrl;
+  }
+}
+
 }  // namespace

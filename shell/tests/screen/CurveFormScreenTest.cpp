@@ -115,6 +115,13 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
   ASSERT_NE(pointData, nullptr);
   EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return pointData->Points.Count() == 1; }, 3000));
   uit::Settle();
+  // Ctrl with the numeric pad's plus in the table adds another point.
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*points->StringGrid->Widget()).topLeft() + QPoint(30, 30)));
+  uit::TRealDisplay::WaitFor([] { return false; }, 300);
+  ASSERT_TRUE(gDisplay->Key("ctrl+KP_Add"));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return pointData->Points.Count() == 2; }, 3000))
+      << pointData->Points.Count();
+  uit::Settle();
   uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "curve_form_points");
 
   editor->SetWizardProject(nullptr);
