@@ -220,7 +220,11 @@ void TCurve3DPointsForm::RefreshTable() {
   NoDataPanel->SetVisible(false);
   RefreshProcess = true;
   StringGrid->SetRowCount(n + 1);
-  const char* const header[4] = {" N", " X", " Y", " Z"};
+  // The arc-integration kinds (and the circles built on them) read a point's
+  // three values as arc length, inclination and azimuth.
+  static const char* const xyz[4] = {" N", " X", " Y", " Z"};
+  static const char* const arc[4] = {" N", "Arc", "Inc", "Azi"};
+  const char* const* header = dynamic_cast<model::TZQCurveArcIntegration*>(d) ? arc : xyz;
   for (int c = 0; c < 4; ++c) StringGrid->SetCells(c, 0, header[c]);
   for (int i = 0; i < n; ++i) {
     StringGrid->SetCells(0, i + 1, zq::IntToStr(i + 1));

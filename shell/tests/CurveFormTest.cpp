@@ -567,4 +567,22 @@ TEST_F(PointCurves, CtrlWithTheNumericPadsPlusAndMinusAddsAndDeletesPoints) {
   }
 }
 
+TEST_F(PointCurves, TheTableHeaderNamesWhatThePointValuesMeanForEachKind) {
+  struct Case {
+    int Type;
+    const char* Header[4];
+  };
+  const Case cases[] = {{model::ct3DPoints, {" N", " X", " Y", " Z"}},
+                        {model::ct3DSpline, {" N", " X", " Y", " Z"}},
+                        {model::ct3DArcInt, {" N", "Arc", "Inc", "Azi"}},
+                        {model::ct3DMinCrv, {" N", "Arc", "Inc", "Azi"}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Type);
+    TCurve3DPointsForm* form = NewPointCurve(k.Type);
+    ASSERT_NE(form, nullptr);
+    form->tbtnAddPointClick(form->tbtnAddPoint);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(form->StringGrid->Cells(c, 0), k.Header[c]) << c;
+  }
+}
+
 }  // namespace
