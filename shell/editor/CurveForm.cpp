@@ -703,6 +703,11 @@ void TCurveForm::btnAnimateClick(TObject*) {
   w->SetZQSimpleObject(m);
   w->SetFormStyle(ui::fsStayOnTop);
   w->FOnDestroyWindow = [this](TObject*) { AnimationWindow = nullptr; };
+  // A picked point of a point curve is selected in the table.
+  w->FOnSelectPoint = [this](TObject* Picked) {
+    if (fLCurveType != model::ct3DPoints && fLCurveType != model::ct3DSpline) return;
+    if (auto* points = dynamic_cast<TCurve3DPointsForm*>(CurrentForm)) points->SelectPoint(Picked);
+  };
   AnimationWindow = w;
   w->Show();
 }
@@ -712,6 +717,14 @@ void TCurveForm::AdditionalDraw() {
   if (!AnimationWindow || !c) return;
   const numerics::TVector3 origin = c->sPosition ? c->sPosition->Position() : numerics::TVector3(0.0);
   const numerics::TMatrix3 turn = c->sPosition ? c->sPosition->Orientation() : numerics::TMatrix3(1.0);
+  // The points of a B-spline or cubic spline, placed as the curve is.
+  if (fLCurveType == model::ct3DPoints || fLCurveType == model::ct3DSpline)
+    if (auto* d = dynamic_cast<model::TZQCurve3DPoints*>(c->CurveData.get())) {
+      model::TBody body(DataOwner() ? DataOwner() : WizardProject());
+      body.Position = origin;
+      body.Orientation = turn;
+      AnimationWindow->DrawPoints(&body, &d->Points, false, nullptr);
+    }
   AnimationWindow->DrawShortAxesEx(origin, turn, false, false, 1);
   if (c->Closed()) return;
   if (c->LockedLeft) {

@@ -585,4 +585,20 @@ TEST_F(PointCurves, TheTableHeaderNamesWhatThePointValuesMeanForEachKind) {
   }
 }
 
+TEST_F(PointCurves, APointPickedInThe3DViewIsSelectedInTheTable) {
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  for (int i = 0; i < 3; ++i) form->tbtnAddPointClick(form->tbtnAddPoint);
+  form->StringGrid->SetRow(1);
+  Curves->btnAnimate->Click();
+  ASSERT_NE(Curves->AnimationWindow, nullptr);
+  ASSERT_TRUE(Curves->AnimationWindow->FOnSelectPoint);
+  Curves->AnimationWindow->FOnSelectPoint(Data()->Points[1]);
+  EXPECT_EQ(form->StringGrid->Row(), 2);
+  EXPECT_EQ(form->StringGrid->Col(), 1);
+  // Something that is none of the curve's points selects nothing.
+  Curves->AnimationWindow->FOnSelectPoint(Curves->CurrentCurve());
+  EXPECT_EQ(form->StringGrid->Row(), 2);
+}
+
 }  // namespace

@@ -21,6 +21,8 @@
 #include "shell/editor/CurveForm.h"
 #include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ZQWizardForm.h"
+#include "graphics/CurvePictures.h"
+#include "views/InpAnimationWindow.h"
 
 using namespace zq;
 using namespace zq::shell;
@@ -37,6 +39,7 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
   base0.SetName("Base0");
   model::TBody* oldBase = model::Base0Body;
   model::Base0Body = &base0;
+  graphics::InstallCurvePictures();
   model::TZQMBSObject model;
   model.SetName("Track");
   auto editor = std::make_unique<TZQWizardForm>(nullptr);
@@ -103,6 +106,16 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
   for (ui::TControl* k : {static_cast<ui::TControl*>(curves->cbCurveType), static_cast<ui::TControl*>(curves->btnSave),
                           static_cast<ui::TControl*>(curves->chkLockedRight)})
     EXPECT_TRUE(window.contains(uit::ScreenRect(*k->Widget()))) << k->Name();
+
+  // The 3D view of the helix, opened by its button.
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*curves->btnAnimate->Widget()).center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return curves->AnimationWindow != nullptr; }, 3000));
+  views::TInpAnimationWindow* view = curves->AnimationWindow;
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return view->Widget()->isVisible(); }, 5000));
+  uit::TRealDisplay::WaitFor([] { return false; }, 1500);
+  uit::SaveShot(gDisplay->Grab().copy(view->Widget()->frameGeometry()), "curve_form_3d_view");
+  delete view;
+  EXPECT_EQ(curves->AnimationWindow, nullptr);
 
   // A B-spline of points: the table with a point added by its button.
   curves->cbCurveType->SetItemIndex(model::ct3DPoints);
