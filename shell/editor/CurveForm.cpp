@@ -18,6 +18,7 @@
 #include "base/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
+#include "views/InpAnimationWindow.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::shell {
@@ -219,7 +220,11 @@ void TCurve3DPointsForm::RefreshTable() {
   NoDataPanel->SetVisible(false);
   RefreshProcess = true;
   StringGrid->SetRowCount(n + 1);
-  const char* const header[4] = {" N", " X", " Y", " Z"};
+  // The arc-integration kinds (and the circles built on them) read a point's
+  // three values as arc length, inclination and azimuth.
+  static const char* const xyz[4] = {" N", " X", " Y", " Z"};
+  static const char* const arc[4] = {" N", "Arc", "Inc", "Azi"};
+  const char* const* header = dynamic_cast<model::TZQCurveArcIntegration*>(d) ? arc : xyz;
   for (int c = 0; c < 4; ++c) StringGrid->SetCells(c, 0, header[c]);
   for (int i = 0; i < n; ++i) {
     StringGrid->SetCells(0, i + 1, zq::IntToStr(i + 1));
@@ -353,6 +358,20 @@ void TCurve3DPointsForm::tbtnReadFromFileClick(TObject*) {
   Changed();
 }
 
+void TCurve3DPointsForm::ConstStringGridKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {
+  // The numeric pad's plus and minus (their virtual key codes).
+  constexpr uint16_t PadPlus = 107, PadMinus = 109;
+  if (Shift.Contains(ui::ssCtrl) && (Key == PadPlus || Key == PadMinus)) {
+    if (Key == PadPlus)
+      tbtnAddPointClick(tbtnAddPoint);
+    else
+      tbtnDeletePointClick(tbtnDeletePoint);
+    Key = 0;
+    return;
+  }
+  forms::TDataForm::ConstStringGridKeyDown(Sender, Key, Shift);
+}
+
 void TCurve3DPointsForm::seOrderChange(TObject*) {
   model::TZQCurve3DPoints* d = Data();
   if (!d || NewDataInit) return;
@@ -402,6 +421,7 @@ TCurveForm::TCurveForm(ui::TComponent* Owner) : forms::TDataListForm(Owner) {
   btnAnimate->SetCaption("3D");
   btnCurvature->SetCaption("k");
   btnSave->SetCaption("S");
+  btnAnimate->OnClick = [this](TObject* s) { Guarded([&] { btnAnimateClick(s); }); };
   btnCurvature->OnClick = [this](TObject* s) { Guarded([&] { btnCurvatureClick(s); }); };
   btnSave->OnClick = [this](TObject*) {
     Guarded([&] {
@@ -468,6 +488,13 @@ TCurveForm::TCurveForm(ui::TComponent* Owner) : forms::TDataListForm(Owner) {
 TCurveForm::~TCurveForm() {
   MarkDestroying();
   fDestroying = true;
+  if (AnimationWindow) {
+    views::TInpAnimationWindow* w = AnimationWindow;
+    AnimationWindow = nullptr;
+    w->FOnDestroyWindow = nullptr;
+    w->fOnAdditionalDraw = nullptr;
+    delete w;
+  }
   if (CurrentForm) {
     CurrentForm->SetDestroying(true);
     delete CurrentForm;
@@ -534,6 +561,10 @@ void TCurveForm::SetCurrentData(model::TBasicElement* Value) {
       CurrentForm->NewDataInit = true;
       CurrentForm->SetCurrentData(c->CurveData.get());
       CurrentForm->NewDataInit = false;
+    }
+    if (AnimationWindow) {
+      AnimationWindow->SetDrawObject(c->CreateGO(true));
+      AnimationWindow->Repaint();
     }
     chkLockedRight->SetChecked(c->LockedRight);
     chkLockedLeft->SetChecked(c->LockedLeft);
@@ -644,11 +675,66 @@ void TCurveForm::edNPointsExit(TObject*) {
 
 void TCurveForm::SetDataModification(bool Value) {
   if (model::TZQCurve* c = CurrentCurve()) {
-    c->CreateGO(true);
+    model::TModelGraphicObject* picture = c->CreateGO(true);
+    if (AnimationWindow) {
+      AnimationWindow->SetDrawObject(picture);
+      AnimationWindow->Repaint();
+    }
     ShowEndsPanel();
     if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(DataOwner() ? DataOwner() : WizardProject())) mbs->RefreshGO();
   }
   forms::TDataListForm::SetDataModification(Value);
+}
+
+void TCurveForm::btnAnimateClick(TObject*) {
+  model::TZQCurve* c = CurrentCurve();
+  if (AnimationWindow || !c) return;
+  model::TZQCustomObject* m = DataOwner() ? DataOwner() : WizardProject();
+  auto* w = new views::TInpAnimationWindow(this);
+  w->SetDrawObjectType(views::awtGO);
+  w->NeedObject = false;
+  w->SetCharactSize(m ? m->ObjectSize() : 1.0);
+  w->SetDrawObject(c->CreateGO(true));
+  w->SetCaption(base::LocalisedStrings(900));
+  w->SetOwnerForm(w);
+  w->SetDrawFull(false);
+  w->SetWidth(w->Height());
+  w->fOnAdditionalDraw = [this](TObject*) { AdditionalDraw(); };
+  w->SetZQSimpleObject(m);
+  w->SetFormStyle(ui::fsStayOnTop);
+  w->FOnDestroyWindow = [this](TObject*) { AnimationWindow = nullptr; };
+  // A picked point of a point curve is selected in the table.
+  w->FOnSelectPoint = [this](TObject* Picked) {
+    if (fLCurveType != model::ct3DPoints && fLCurveType != model::ct3DSpline) return;
+    if (auto* points = dynamic_cast<TCurve3DPointsForm*>(CurrentForm)) points->SelectPoint(Picked);
+  };
+  AnimationWindow = w;
+  w->Show();
+}
+
+void TCurveForm::AdditionalDraw() {
+  model::TZQCurve* c = CurrentCurve();
+  if (!AnimationWindow || !c) return;
+  const numerics::TVector3 origin = c->sPosition ? c->sPosition->Position() : numerics::TVector3(0.0);
+  const numerics::TMatrix3 turn = c->sPosition ? c->sPosition->Orientation() : numerics::TMatrix3(1.0);
+  // The points of a B-spline or cubic spline, placed as the curve is.
+  if (fLCurveType == model::ct3DPoints || fLCurveType == model::ct3DSpline)
+    if (auto* d = dynamic_cast<model::TZQCurve3DPoints*>(c->CurveData.get())) {
+      model::TBody body(DataOwner() ? DataOwner() : WizardProject());
+      body.Position = origin;
+      body.Orientation = turn;
+      AnimationWindow->DrawPoints(&body, &d->Points, false, nullptr);
+    }
+  AnimationWindow->DrawShortAxesEx(origin, turn, false, false, 1);
+  if (c->Closed()) return;
+  if (c->LockedLeft) {
+    numerics::TVector3 r = c->StartPoint();
+    AnimationWindow->DrawSinglePoint(r, nullptr, -1, true, ui::TColor(255));
+  }
+  if (c->LockedRight) {
+    numerics::TVector3 r = c->EndPoint();
+    AnimationWindow->DrawSinglePoint(r, nullptr, -1, true, ui::TColor(255));
+  }
 }
 
 void TCurveForm::btnCurvatureClick(TObject*) {

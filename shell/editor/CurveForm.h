@@ -28,6 +28,10 @@ namespace zq::forms {
 class TPositionForm;
 }
 
+namespace zq::views {
+class TInpAnimationWindow;
+}
+
 namespace zq::shell {
 
 // The data of a curve given by three coordinate expressions of p.
@@ -69,6 +73,9 @@ class TCurve3DPointsForm : public forms::TDataForm {
   void tbtnInsertClick(TObject* Sender);
   void tbtnDeletePointClick(TObject* Sender);
   void tbtnReadFromFileClick(TObject* Sender);
+  // Ctrl with the numeric pad's plus adds a point, with its minus deletes
+  // the selected one; other keys go to the table as usual.
+  void ConstStringGridKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) override;
   void seOrderChange(TObject* Sender);
   void chkPeriodicClick(TObject* Sender);
   // The data row selected in the table, -1 without one.
@@ -115,6 +122,13 @@ class TCurveForm : public forms::TDataListForm {
   void chkLockedClick(TObject* Sender);
   // Leaving the point count (or Enter in it).
   void edNPointsExit(TObject* Sender);
+  // Opens the 3D view of the curve (once): its line picture, its local frame
+  // and, on an open curve, its locked ends as red points.
+  void btnAnimateClick(TObject* Sender);
+  // What the 3D view draws besides the curve's picture.
+  void AdditionalDraw();
+  // The 3D view opened by btnAnimate; null when none is open.
+  views::TInpAnimationWindow* AnimationWindow = nullptr;
   // The curvature of the curve against its arc length, NPointsGO + 1
   // samples, in a modal plot.
   void btnCurvatureClick(TObject* Sender);

@@ -9,12 +9,16 @@
 
 #include "base/LocalisedStrings.h"
 #include "forms/graphics/PositionForm.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/CurvePictures.h"
+#include "graphics/GraphicObject.h"
 #include "forms/joints/JointFormServices.h"
 #include "model/bodies/Body.h"
 #include "model/elements/SpaceCurve.h"
 #include "platform/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "shell/editor/CurveForm.h"
+#include "views/InpAnimationWindow.h"
 #include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -239,14 +243,29 @@ TEST_F(CurvesPage, TheExpressionFormStoresCheckedCoordinatesAndKeepsAnInvalidOne
   EXPECT_FALSE(Model.Modified());
 }
 
-TEST_F(CurvesPage, DeletingACurveTakesItOutOfTheModel) {
+TEST_F(CurvesPage, DeletingACurveFromTheObjectPageClearsThePictureThatFollowedIt) {
   model::TZQCurve* first = AddCurve();
   model::TZQCurve* second = AddCurve();
   ASSERT_TRUE(first && second);
-  Curves->btnDeleteClick(nullptr);
+  // A profiled picture element whose axis follows the second curve.
+  auto* go = new graphics::TGraphicObject(&Model);
+  go->SetName("Rail");
+  Model.GOList.Add(go);
+  auto* ge = new graphics::TGraphicElement(&Model);
+  ge->SetGrElementType(graphics::TGrElementKind::PROFILED);
+  go->GEList.Add(ge);
+  auto& profile = std::get<graphics::IprfRec>(ge->inpelem);
+  profile.AxisType = graphics::atCurve3D;
+  profile.Curve = second;
+  // The object page's delete command asks first; Yes deletes.
+  Messages.Answers.push_back({platform::mrYes, false});
+  Page->ElementDeleteClick(Page);
+  ASSERT_EQ(Messages.Requests.size(), 1u);
   ASSERT_EQ(Model.CurveList.Count(), 1);
   EXPECT_EQ(Model.CurveList[0], first);
   EXPECT_EQ(Curves->CurrentCurve(), first);
+  EXPECT_EQ(profile.Curve, nullptr);
+  EXPECT_TRUE(Model.Modified());
 }
 
 TEST_F(CurvesPage, TheTreeImageOfACurveFollowsItsType) {
@@ -492,6 +511,94 @@ TEST_F(PointCurves, AHelixSavedAsTextReadsBackIntoAPointCurveAtTheSampledParamet
     EXPECT_NEAR(v[size_t(i)][2], 2 * std::sin(p), 1e-12) << i;
     EXPECT_NEAR(v[size_t(i)][3], p / 2, 1e-12) << i;
   }
+}
+
+TEST_F(CurvesPage, The3DViewOpensOnceShowsTheCurvesPictureAndFollowsItsChanges) {
+  graphics::InstallCurvePictures();
+  struct TForget {
+    ~TForget() { model::CurvePictures = {}; }
+  } forget;
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  MakeCircle(c);
+  Curves->btnAnimate->Click();
+  views::TInpAnimationWindow* view = Curves->AnimationWindow;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->DrawObjectType(), views::awtGO);
+  EXPECT_FALSE(view->NeedObject);
+  EXPECT_EQ(view->Caption(), base::LocalisedStrings(900));
+  ASSERT_NE(c->CurveGO(), nullptr);
+  EXPECT_EQ(view->DrawObject(), c->CurveGO());
+  // A second click opens no other view.
+  Curves->btnAnimate->Click();
+  EXPECT_EQ(Curves->AnimationWindow, view);
+  // A change hands the view the curve's new picture.
+  TypeNPoints("60");
+  ASSERT_NE(c->CurveGO(), nullptr);
+  EXPECT_EQ(view->DrawObject(), c->CurveGO());
+  // Closing the view lets the form forget it.
+  delete view;
+  EXPECT_EQ(Curves->AnimationWindow, nullptr);
+  Curves->btnAnimate->Click();
+  EXPECT_NE(Curves->AnimationWindow, nullptr);
+}
+
+TEST_F(PointCurves, CtrlWithTheNumericPadsPlusAndMinusAddsAndDeletesPoints) {
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  int beeps = 0;
+  form->OnBeep = [&] { ++beeps; };
+  const uint16_t plus = 107, minus = 109;
+  ui::TShiftState ctrl;
+  ctrl.Include(ui::ssCtrl);
+  struct Press {
+    uint16_t Key;
+    bool Ctrl;
+    int Points, Beeps;
+  };
+  // Plus alone is no command; minus on an empty list beeps.
+  const Press presses[] = {{minus, true, 0, 1}, {plus, true, 1, 1}, {plus, true, 2, 1},
+                           {plus, false, 2, 1}, {minus, true, 1, 1}, {minus, true, 0, 1}, {minus, true, 0, 2}};
+  for (const Press& p : presses) {
+    uint16_t key = p.Key;
+    form->ConstStringGridKeyDown(form->StringGrid, key, p.Ctrl ? ctrl : ui::TShiftState{});
+    EXPECT_EQ(Data()->Points.Count(), p.Points) << p.Key << " " << p.Ctrl;
+    EXPECT_EQ(beeps, p.Beeps) << p.Key << " " << p.Ctrl;
+  }
+}
+
+TEST_F(PointCurves, TheTableHeaderNamesWhatThePointValuesMeanForEachKind) {
+  struct Case {
+    int Type;
+    const char* Header[4];
+  };
+  const Case cases[] = {{model::ct3DPoints, {" N", " X", " Y", " Z"}},
+                        {model::ct3DSpline, {" N", " X", " Y", " Z"}},
+                        {model::ct3DArcInt, {" N", "Arc", "Inc", "Azi"}},
+                        {model::ct3DMinCrv, {" N", "Arc", "Inc", "Azi"}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Type);
+    TCurve3DPointsForm* form = NewPointCurve(k.Type);
+    ASSERT_NE(form, nullptr);
+    form->tbtnAddPointClick(form->tbtnAddPoint);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(form->StringGrid->Cells(c, 0), k.Header[c]) << c;
+  }
+}
+
+TEST_F(PointCurves, APointPickedInThe3DViewIsSelectedInTheTable) {
+  TCurve3DPointsForm* form = NewPointCurve(model::ct3DPoints);
+  ASSERT_NE(form, nullptr);
+  for (int i = 0; i < 3; ++i) form->tbtnAddPointClick(form->tbtnAddPoint);
+  form->StringGrid->SetRow(1);
+  Curves->btnAnimate->Click();
+  ASSERT_NE(Curves->AnimationWindow, nullptr);
+  ASSERT_TRUE(Curves->AnimationWindow->FOnSelectPoint);
+  Curves->AnimationWindow->FOnSelectPoint(Data()->Points[1]);
+  EXPECT_EQ(form->StringGrid->Row(), 2);
+  EXPECT_EQ(form->StringGrid->Col(), 1);
+  // Something that is none of the curve's points selects nothing.
+  Curves->AnimationWindow->FOnSelectPoint(Curves->CurrentCurve());
+  EXPECT_EQ(form->StringGrid->Row(), 2);
 }
 
 }  // namespace

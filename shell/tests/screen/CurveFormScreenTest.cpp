@@ -21,6 +21,8 @@
 #include "shell/editor/CurveForm.h"
 #include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ZQWizardForm.h"
+#include "graphics/CurvePictures.h"
+#include "views/InpAnimationWindow.h"
 
 using namespace zq;
 using namespace zq::shell;
@@ -37,6 +39,7 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
   base0.SetName("Base0");
   model::TBody* oldBase = model::Base0Body;
   model::Base0Body = &base0;
+  graphics::InstallCurvePictures();
   model::TZQMBSObject model;
   model.SetName("Track");
   auto editor = std::make_unique<TZQWizardForm>(nullptr);
@@ -104,6 +107,16 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
                           static_cast<ui::TControl*>(curves->chkLockedRight)})
     EXPECT_TRUE(window.contains(uit::ScreenRect(*k->Widget()))) << k->Name();
 
+  // The 3D view of the helix, opened by its button.
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*curves->btnAnimate->Widget()).center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return curves->AnimationWindow != nullptr; }, 3000));
+  views::TInpAnimationWindow* view = curves->AnimationWindow;
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return view->Widget()->isVisible(); }, 5000));
+  uit::TRealDisplay::WaitFor([] { return false; }, 1500);
+  uit::SaveShot(gDisplay->Grab().copy(view->Widget()->frameGeometry()), "curve_form_3d_view");
+  delete view;
+  EXPECT_EQ(curves->AnimationWindow, nullptr);
+
   // A B-spline of points: the table with a point added by its button.
   curves->cbCurveType->SetItemIndex(model::ct3DPoints);
   curves->cbCurveTypeClick(curves->cbCurveType);
@@ -114,6 +127,13 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
   auto* pointData = dynamic_cast<model::TZQCurve3DPoints*>(c->CurveData.get());
   ASSERT_NE(pointData, nullptr);
   EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return pointData->Points.Count() == 1; }, 3000));
+  uit::Settle();
+  // Ctrl with the numeric pad's plus in the table adds another point.
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*points->StringGrid->Widget()).topLeft() + QPoint(30, 30)));
+  uit::TRealDisplay::WaitFor([] { return false; }, 300);
+  ASSERT_TRUE(gDisplay->Key("ctrl+KP_Add"));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return pointData->Points.Count() == 2; }, 3000))
+      << pointData->Points.Count();
   uit::Settle();
   uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "curve_form_points");
 
