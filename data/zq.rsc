@@ -1888,3 +1888,7 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.
 92644=%s: a dynamic pneumatic line is integrated only with the Park or the Gear 2 method.
 92645=PS Sim: System matrix of pneumatic system is singular. Interruption
+10399=The wheelset template %s is missing.
+10447=The wheelset has no left roller on the test rig.
+10448=The wheelset has no right roller on the test rig.
+10451=A flexible wheelset cannot be simulated.
