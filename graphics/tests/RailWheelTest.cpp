@@ -390,4 +390,36 @@ TEST_F(RailWheel, InertialRailsRebuildEveryWheelsetAndTheSpringsKeepTheirBodies)
   EXPECT_EQ(springs[1]->Body2(), rear->WheelSimple());
 }
 
+// On a test rig a wheelset without its rollers is named in the check; a
+// single wheel needs only the roller under it.
+TEST_F(RailWheel, TheCheckNamesMissingRollersOnATestRig) {
+  struct Case {
+    model::TRWheelType Kind;
+    bool Left, Right;  // rollers set
+    std::vector<int> Messages;
+  };
+  const Case cases[] = {
+      {model::rwtStandard, false, false, {10447, 10448}},
+      {model::rwtStandard, true, false, {10448}},
+      {model::rwtStandard, true, true, {}},
+      {model::rwtSingleLeft, true, false, {}},
+      {model::rwtSingleRight, false, false, {10448}},
+  };
+  for (const Case& c : cases) {
+    model::TZQMBSObject vehicle;
+    TRailWheel* w = AddWheelset(vehicle, "WS", c.Kind);
+    ASSERT_NE(w, nullptr);
+    vehicle.SetRWTestRig(true);
+    if (c.Left) w->SetLeftRoller(vehicle.AddBody("RollerL"));
+    if (c.Right) w->SetRightRoller(vehicle.AddBody("RollerR"));
+    TStringList lines;
+    w->Verify(lines, "WS", w);
+    std::vector<int> found;
+    for (int n : {10447, 10448, 10451})
+      for (int i = 0; i < lines.Count(); ++i)
+        if (lines[i].find(base::LocalisedStrings(n)) != std::string::npos) found.push_back(n);
+    EXPECT_EQ(found, c.Messages) << model::RWheelTypeWords[c.Kind] << " " << c.Left << c.Right;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
@@ -15,7 +16,9 @@
 #include "base/WriteUtil.h"
 #include "model/bodies/Body.h"
 #include "model/elements/BiLinkElement.h"
+#include "model/forces/SpecialForce.h"
 #include "model/joints/Joint.h"
+#include "model/joints/SixDofJoint.h"
 #include "model/elements/ExpressionValues.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -434,6 +437,8 @@ void TRailWheel::MarkRailsAsTrackElements() {
     if (!rail || AnsiLowerCase(Trim(rail->TAttribute)) == "track") continue;
     rail->TAttribute = "rw_track_element";
     if (TBasicElement* j = rail->AdjustedJoint) j->TAttribute = "rw_track_element";
+    for (TSpecialFrc* f : SFrcList)
+      if (f->Body1() == rail || f->Body2() == rail) f->TAttribute = "rw_track_element";
   }
 }
 
@@ -495,6 +500,14 @@ int TRailWheel::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
   Clear();
   const int result = TMBSSubsystem::ReadClassParameters(Reader, S);
   AddBaseBodyConnectionPoint();
+  // The wheelset's own free joint turns in the sequence 3-1-2 once other
+  // joints hang on it.
+  if (JointList.Count() > 1)
+    if (auto* j = dynamic_cast<TJoint*>(static_cast<TObject*>(JointList[0])))
+      if (j->JointData() && typeid(*j->JointData()) == typeid(T6DofJoint)) {
+        auto* six = static_cast<T6DofJoint*>(j->JointData());
+        if (six->AnglesTypeIndex() != 4) six->SetAnglesTypeIndex(4);
+      }
   return result;
 }
 
