@@ -1946,3 +1946,7 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2299=The air-spring table %s does not pass the check:
 2335=The air spring has no table data to plot.
 2336=The start data of the air spring's table cannot be computed.
+10399=The wheelset template %s is missing.
+10447=The wheelset has no left roller on the test rig.
+10448=The wheelset has no right roller on the test rig.
+10451=A flexible wheelset cannot be simulated.

@@ -11,5 +11,7 @@ namespace zq::graphics {
 // Fills model::ZSurfacePictureServices, model::ParametricSurfaceServices and
 // model::CamPictureServices.
 void InstallContactDataServices();
+// Lets the rail wheelset read the primitives and parameters of its picture.
+void InstallRailWheelPictureServices();
 
 }  // namespace zq::graphics

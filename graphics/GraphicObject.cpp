@@ -139,6 +139,7 @@ void InstallModelGraphicObjects() {
   model::GraphicObjectRecordClass = TGraphicObject::StaticClass();
   InstallContactSurfaceRecords();
   InstallContactDataServices();
+  InstallRailWheelPictureServices();
   InstallSpringPictures();
   OwnerGraphicObjectAt = [](model::TZQCustomObject* Owner, int32_t Index) -> TGraphicObject* {
     return Owner ? dynamic_cast<TGraphicObject*>(Owner->GOList.GetItem(Index)) : nullptr;

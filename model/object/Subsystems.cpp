@@ -27,6 +27,7 @@
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "model/object/EquationsProject.h"
+#include "model/object/RailWheel.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -36,10 +37,11 @@ std::function<bool(TMBSSubsystem&, const std::string&, const std::string&)> Read
 std::vector<std::string> SubsystemLibraryPaths;
 std::string SampleSubsystemsFolder;
 const base::TReadWriteElementClass* ANCFBodyClass = nullptr;
+const base::TReadWriteElementClass* BearingClass = nullptr;
 
 namespace {
 
-const char* const kKindWords[5] = {"notype", "mbsincluded", "mbsexternal", "ancfbody", "ballast"};
+const char* const kKindWords[7] = {"notype", "mbsincluded", "mbsexternal", "ancfbody", "ballast", "railwheel", "bearing"};
 
 // The placement keys "ro1x" .. "ro2z": point index 0/1 and coordinate 0..2.
 bool PlacementKey(const std::string& Key, int& Point, int& Coord) {
@@ -107,6 +109,8 @@ const base::TReadWriteElementClass* TSubsystem::GetSubsClass() const {
     case ssMBSIncluded:
     case ssMBSExternal: return TMBSSubsystem::StaticClass();
     case ssBallast: return TBallast::StaticClass();
+    case ssRailWheel: return TRailWheel::StaticClass();
+    case ssBearing: return BearingClass;
     case ssANCFBody: return ANCFBodyClass;
     default: return nullptr;
   }
@@ -249,16 +253,24 @@ bool TSubsystem::ReadParameter(const std::string& Key, const std::string& Value,
   if (TBasicElement::ReadParameter(Key, Value, Err)) return true;
   if (Key != "type") return fSubSystem ? fSubSystem->ReadParameter(Key, Value, Err) : false;
   const std::string word = AnsiLowerCase(Trim(Value));
-  if (word == "mbsincluded")
-    SetSubsType(ssMBSIncluded);
-  else if (word == "mbsexternal")
-    SetSubsType(ssMBSExternal);
-  else if (word == "ballast")
-    SetSubsType(ssBallast);
-  else if (word == "ancfbody") {
-    if (!ANCFBodyClass) return false;  // the ANCF module has not started: the record cannot be read
-    SetSubsType(ssANCFBody);
+  if (word == "notype") return true;
+  int kind = -1;
+  for (int k = 1; k < 7; ++k)
+    if (word == kKindWords[k]) kind = k;
+  // A kind this program does not know, or whose class has not started
+  // (the ANCF module), cannot be read: its records would land in the owner.
+  if (kind < 0) {
+    Err = base::rcBadStatement;
+    base::ShowProgramMessage(Message(272, Name() + ": type=" + Value, "", "Error %s"), base::mtError,
+                             base::TMsgDlgButtons{base::mbOK}, 0, false);
+    return false;
   }
+  const auto previous = fSubsType;
+  fSubsType = TSubsystemType(kind);
+  const bool known = GetSubsClass() != nullptr;
+  fSubsType = previous;
+  if (!known) return false;
+  SetSubsType(TSubsystemType(kind));
   if (fSubSystem) fSubSystem->SetName(Name());
   return true;
 }
@@ -497,6 +509,23 @@ void TBallast::ElAssign(TBasicElement* Source, bool KeepHandle) {
 }
 
 // ---------------------------------------------------------------- queries
+
+int32_t TZQMBSObject::NumberOfRWheels() const {
+  int32_t n = 0;
+  for (const TSubsystem* s : SubsList) {
+    if (dynamic_cast<const TRailWheel*>(s->SubSystem())) ++n;
+    if (auto* m = dynamic_cast<const TZQMBSObject*>(s->SubSystem())) n += m->NumberOfRWheels();
+  }
+  return n;
+}
+
+bool TZQMBSObject::BearingPresented() const {
+  for (const TSubsystem* s : SubsList) {
+    if (s->SubsType() == ssBearing && s->SubSystem()) return true;
+    if (auto* m = dynamic_cast<const TZQMBSObject*>(s->SubSystem()); m && m->BearingPresented()) return true;
+  }
+  return false;
+}
 
 bool TZQMBSObject::HasExtSubsystems() {
   for (TObject* o : ElementsOf(numerics::etSubsystem, true))

@@ -343,10 +343,13 @@ void TZQMBSObject::AddClassVariable(base::TReadWriteElement*& Element) {
 }
 
 bool TZQMBSObject::CanChangeType(TObjectType NewObjectType) {
-  // No subsystem element holds a rail wheelset while that kind does not
-  // exist, so the change is always allowed.
   SetObjectType(NewObjectType);
-  return true;
+  if (NewObjectType != otMBSSimple || NumberOfRWheels() == 0) return true;
+  std::string text = base::LocalisedStrings(1410);
+  if (text.empty()) text = "The model holds a rail wheelset: it cannot become a simple multibody model.";
+  base::ShowProgramMessage(text, base::mtInformation, base::TMsgDlgButtons{base::mbOK}, 0, false);
+  SetObjectType(otRailVehicle);
+  return false;
 }
 
 void TZQMBSObject::SetModified(bool Value) {
@@ -452,7 +455,9 @@ void TZQMBSObject::AppendOwnElements(numerics::TElementType ElType, bool FullObj
           if (auto* link = dynamic_cast<TBiLinkElement*>(e); link && link->ExternalEl()) Seq.push_back(e);
       return;
     case numerics::etBearing:
-      // No subsystem kind holds a bearing model yet.
+      // The subsystem elements that hold a bearing.
+      for (TSubsystem* s : SubsList)
+        if (s->SubsType() == ssBearing && s->SubSystem()) Seq.push_back(s);
       return;
     case numerics::etPoint:
       for (TObject* o : FullBodyList()) {

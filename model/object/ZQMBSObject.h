@@ -72,7 +72,15 @@ class TTreeBranch : public TObject {
 // The joint class the joint lists hold.
 using TModelJoint = TJoint;
 
-enum TSubsystemType : int { ssNoType = 0, ssMBSIncluded = 1, ssMBSExternal = 2, ssANCFBody = 3, ssBallast = 4 };
+enum TSubsystemType : int {
+  ssNoType = 0,
+  ssMBSIncluded = 1,
+  ssMBSExternal = 2,
+  ssANCFBody = 3,
+  ssBallast = 4,
+  ssRailWheel = 5,
+  ssBearing = 6
+};
 enum TEquationType : int { etNonlinear = 0, etLinear = 1 };
 
 // True for the kinds whose models are only reached with the full object.
@@ -317,7 +325,8 @@ class TZQMBSObject : public TZQCustomObject {
   bool SetIdentifierValue(const std::string& IdenName, double NewValue, bool FullPath);
 
   // ---- classification
-  int32_t NumberOfRWheels() const { return 0; }
+  // The rail wheelsets held by subsystem elements, in sub-models too.
+  int32_t NumberOfRWheels() const;
   int32_t NumberOfTires() const { return 0; }
   bool IsRailVehicle() const { return NumberOfRWheels() > 0; }
   bool IsMagLev() const { return false; }
@@ -325,7 +334,8 @@ class TZQMBSObject : public TZQCustomObject {
   bool IsTireGen() const { return false; }
   bool IsTrackedVehicle() const { return false; }
   bool isRoadVehicle() const { return false; }
-  bool BearingPresented() const { return false; }
+  // A subsystem element holds a bearing (in sub-models too).
+  bool BearingPresented() const;
   bool IsCaterpillar() const { return false; }
   bool IsMonorailTrain() const { return false; }
   bool IsCar() const { return !IsMonorailTrain() && NumberOfTires() > 0; }
@@ -723,6 +733,8 @@ extern std::string SampleSubsystemsFolder;
 // Reads the model directory Folder/Name into Model; set by the model
 // directory unit (false when none is set).
 extern std::function<bool(TMBSSubsystem& Model, const std::string& Folder, const std::string& Name)> ReadExternalModel;
+// The class of the bearing sub-model, set when its unit starts.
+extern const base::TReadWriteElementClass* BearingClass;
 
 // The element that places a model object inside its owner.
 class TSubsystem : public TBasicElement {
