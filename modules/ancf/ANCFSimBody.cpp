@@ -737,6 +737,12 @@ struct TNodeSide {
   numerics::TVector6 Screw[7];
   bool Resolve(sim::TSimCustomBody* b, int index) {
     Body = dynamic_cast<const TCustomANCFBody*>(b);
+    // A rigid part of the body with coordinates of its own (a tire's rim).
+    int first = -1;
+    if (Body && Body->RigidPartScrews(index, first, Screw)) {
+      Row = SubsystemStart(*Body) + first;
+      return true;
+    }
     if (!Body || index < 0 || index >= Body->NBodyNodes()) return false;
     Node = &Body->Nodes[size_t(index)];
     if (Node->RigidBody || !Node->Active || Node->CoordIndex < 0) return false;

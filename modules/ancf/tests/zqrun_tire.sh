@@ -1,0 +1,53 @@
+#!/bin/sh
+# The sample tire through zqrun, from a copy of its folder: a steel band of
+# radius R = 0.3 m, width b = 0.1 m and wall h = 0.004 m (steel, 7850) on a
+# rim of 10 kg, inflated to 2 bar, hung from the base by the hub bushing
+# (stiffness 1e6 N/m along each axis):
+#  - at its static equilibrium the hub carries the weight of shell and rim:
+#    the rim hangs (m_shell + m_rim) g / k below its place, m_shell = rho h
+#    times the area of the mesh's flat rectangles, b * 2 R sin(pi/NA) per
+#    section (NA = 24 sections); the rim neither shifts sideways nor turns;
+#  - without the hub the tire falls at g, shell and rim alike: the rim and
+#    the centre of the band's free nodes (the rigid coupling holds the bead
+#    rings on the rim, the inflation pressure is the tire's own).
+# Usage: zqrun_tire.sh ZQRUN SAMPLES WORKDIR
+set -u
+zqrun=$1
+samples=$2
+work=$3
+rm -rf "$work" && mkdir -p "$work" || exit 1
+cp -r "$samples/AncfFreeTireModel" "$work/" || exit 1
+passed=0
+# Coordinates: 6 (NA (NS - 1) + 1) with NS = 4 profile segments; the rim's
+# six are the last.
+n=$((6 * (24 * 3 + 1)))
+
+out=$("$zqrun" --equilibrium "$work/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "equilibrium failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  BEGIN { pi = 3.141592653589793; rho = 7850; h = 0.004; b = 0.1; R = 0.3; NA = 24; g = 9.81; k = 1e6; mrim = 10;
+          mshell = rho * h * NA * b * 2 * R * sin(pi / NA); sag = (mshell + mrim) * g / k; ok = 0 }
+  /coordinates:/ { c = NF - 1; x = $(2 + n - 6); y = $(2 + n - 5); z = $(2 + n - 4); a = $(2 + n - 3); a1 = $(2 + n - 2); a2 = $(2 + n - 1);
+                   printf "hanging tire: %d coordinates; the rim sags %.9g m against (m_shell + m_rim) g / k = %.9g m (ratio %.8f); sideways %.2g m, %.2g m, turned %.2g, %.2g, %.2g rad\n",
+                          c, -z, sag, -z / sag, x, y, a, a1, a2;
+                   ok = c == n && (-z / sag - 1) ^ 2 < 1e-12 && x ^ 2 + y ^ 2 < (1e-6 * sag) ^ 2 && a ^ 2 + a1 ^ 2 + a2 ^ 2 < 1e-16 }
+  END { exit ok ? 0 : 1 }' || { echo "the hub does not carry the tire's weight"; exit 1; }
+passed=$((passed + 1))
+
+mkdir -p "$work/fall" && cp -r "$samples/AncfFreeTireModel" "$work/fall/" || exit 1
+# The hub removed: everything after its record up to the model's end.
+sed -i '/^with sfrc1;/,/^with end;/{/^with end;/!d}' "$work/fall/AncfFreeTireModel/input.dat"
+out=$("$zqrun" /b --end=0.1 --step=0.1 "$work/fall/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "fall failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  /final time:/ { t = $3 }
+  /final coordinates:/ { line = $0 }
+  END { m = split(line, f, " ") - 2; fall = -0.5 * 9.81 * t ^ 2; ok = m == n && t > 0;
+        # coordinate j (from 0) is f[3 + j]; the rim z is j = n - 4; the free
+        # nodes ring the axle evenly, so their mean z is the band'"'"'s centre
+        zr = f[n - 1]; s = 0; c = 0;
+        for (k = 0; k < (n - 6) / 6; ++k) { s += f[5 + 6 * k]; ++c }
+        zs = s / c;
+        printf "falling tire: the rim fell %.9g m, the band'"'"'s centre %.9g m, against g t^2 / 2 = %.9g m in %s s\n", -zr, -zs, -fall, t;
+        if ((zr / fall - 1) ^ 2 > 1e-8 || (zs / fall - 1) ^ 2 > 1e-8) ok = 0;
+        exit ok ? 0 : 1 }' || { echo "$out" | cut -c1-300; echo "the free tire does not fall at g"; exit 1; }
+passed=$((passed + 1))
+echo "tire: $passed passed, 0 failed"
