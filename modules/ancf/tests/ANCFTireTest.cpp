@@ -413,19 +413,21 @@ namespace {
 
 // A band tire of one meridian segment: both node rings are bead rings, so
 // the whole shell rides on the rim and the tire is one rigid body with the
-// rim's six coordinates (the angle rates of the sequence 3-1-2 are the
-// axes z, x, y: the wheel axis is the last). Spinning about its axle and
-// loaded at the rim by a force F and a torque T about the axle, its
-// equations M a = -B must give
-// Newton's and Euler's: the rim's acceleration F/(m_rim + m_shell) and its
-// angular acceleration J^-1 (T - w x J w), J the rim's inertia plus the
-// band's. The band is NA flat rectangles (width b along the wheel axis,
-// chord c = 2 R sin(pi/NA) at the distance d = R cos(pi/NA) from it):
-// about the axle I_a = rho h b NA (c d^2 + c^3/12), about a diameter
-// I_a/2 + m_shell b^2/12. The shell's part reaches the rim's angles only
-// through the angles' rates, in its mass and in its forces alike: taken in
-// plain axes, the band's inertia about the axle would sit on the rim's
-// first angle (about z).
+// rim's six coordinates. Spinning about a skew axis with the rim turned out
+// of the base's axes (the angle rates of the sequence 3-1-2 are no axes of
+// their own) and loaded at the rim by a force F and a torque T, its
+// equations M a = -B must give Newton's and Euler's: the rim's acceleration
+// F/(m_rim + m_shell) and its angular acceleration J^-1 (T - w x J w), J the
+// rim's inertia plus the band's. The band is NA flat rectangles (width b
+// along the wheel axis, chord c = 2 R sin(pi/NA) at the distance
+// d = R cos(pi/NA) from it): about the axle I_a = rho h b NA (c d^2 +
+// c^3/12), about a diameter I_a/2 + m_shell b^2/12, and the elements'
+// drilling inertia (1 % of their polar moments about their radial
+// normals). The shell's part reaches the rim's angles only through the
+// angle rates, in its mass and in its forces alike, and the attached nodes'
+// rotations are the rim's in global axes: in plain axes the band's inertia
+// about the axle sat on the rim's first angle (about z), and the nodes' own
+// angle axes took the turn about z twice and lost the turn about x.
 TEST(ANCFTire, AShellRidingOnTheRimTurnsWithItAsOneRigidBody) {
   const double Pi = 3.14159265358979323846;
   const double R = 0.3, b = 0.1, h = 0.004, rho = 7850, mRim = 12, Ix = 0.3, Iy = 0.5;
@@ -433,7 +435,10 @@ TEST(ANCFTire, AShellRidingOnTheRimTurnsWithItAsOneRigidBody) {
   const double c = 2 * R * std::sin(Pi / NA), d = R * std::cos(Pi / NA);
   const double mShell = rho * h * b * c * NA;
   const double Ia = rho * h * b * NA * (c * d * d + c * c * c / 12);
-  const double Id = Ia / 2 + mShell * b * b / 12;
+  // Each element's nodes also carry its drilling inertia: 1 % of its polar
+  // moment m_e (c^2 + b^2)/12 about its normal, radial here, so half of it
+  // about each diameter.
+  const double Id = Ia / 2 + mShell * b * b / 12 + 0.5 * 0.01 * mShell * (c * c + b * b) / 12;
   TMatrix3 J(0.0);
   J._[1][1] = J._[3][3] = Ix + Id;
   J._[2][2] = Iy + Ia;
@@ -442,8 +447,11 @@ TEST(ANCFTire, AShellRidingOnTheRimTurnsWithItAsOneRigidBody) {
   };
   const TCase cases[] = {
       {{0.0, 0.0, 0.0}, {0.0, 40.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
-      {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 20.0, 0.0}},
-      {{0.0, 0.0, 0.0}, {0.0, 40.0, 0.0}, {100.0, -50.0, 30.0}, {0.0, -30.0, 0.0}},
+      {{0.0, 0.0, 0.0}, {0.0, 40.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+      {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {5.0, 20.0, -8.0}},
+      {{0.0, 0.0, 0.0}, {3.0, 40.0, -2.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+      {{0.2, 0.1, 0.0}, {3.0, 40.0, -2.0}, {100.0, -50.0, 30.0}, {5.0, 20.0, -8.0}},
+      {{-0.4, 0.3, 0.7}, {-6.0, 25.0, 4.0}, {0.0, 0.0, -200.0}, {0.0, 30.0, 0.0}},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.Angles._[1] + 10 * k.Angles._[2] + 100 * k.Angles._[3] + 1000 * k.Om._[1]);
@@ -500,7 +508,7 @@ TEST(ANCFTire, AShellRidingOnTheRimTurnsWithItAsOneRigidBody) {
     const double accScale = std::max({acc.abs(), 1e-3 * Om.abs2() * R, 1e-3});
     EXPECT_NEAR((t.GetAcc0Body() - acc).abs(), 0.0, 1e-6 * accScale);
     const double epsScale = std::max(eps.abs(), 1e-3 * Om.abs2());
-    EXPECT_NEAR((t.GetEps0Body() - eps).abs(), 0.0, 1e-4 * epsScale)
+    EXPECT_NEAR((t.GetEps0Body() - eps).abs(), 0.0, 1e-6 * epsScale)
         << t.GetEps0Body()._[1] << " " << t.GetEps0Body()._[2] << " " << t.GetEps0Body()._[3] << " against "
         << eps._[1] << " " << eps._[2] << " " << eps._[3];
   }
