@@ -9,7 +9,10 @@
 #    section (NA = 24 sections); the rim neither shifts sideways nor turns;
 #  - without the hub the tire falls at g, shell and rim alike: the rim and
 #    the centre of the band's free nodes (the rigid coupling holds the bead
-#    rings on the rim, the inflation pressure is the tire's own).
+#    rings on the rim, the inflation pressure is the tire's own);
+#  - free, uninflated and without gravity: its six rigid frequencies (the
+#    rim's six coordinates carry the whole tire) lie below 1e-3 of its first
+#    elastic one, among as many frequencies as coordinates.
 # Usage: zqrun_tire.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -49,5 +52,17 @@ echo "$out" | awk -v n="$n" '
         printf "falling tire: the rim fell %.9g m, the band'"'"'s centre %.9g m, against g t^2 / 2 = %.9g m in %s s\n", -zr, -zs, -fall, t;
         if ((zr / fall - 1) ^ 2 > 1e-8 || (zs / fall - 1) ^ 2 > 1e-8) ok = 0;
         exit ok ? 0 : 1 }' || { echo "$out" | cut -c1-300; echo "the free tire does not fall at g"; exit 1; }
+passed=$((passed + 1))
+
+mkdir -p "$work/free" && cp -r "$samples/AncfFreeTireModel" "$work/free/" || exit 1
+sed -i '/^with sfrc1;/,/^with end;/{/^with end;/!d}' "$work/free/AncfFreeTireModel/input.dat"
+sed -i 's/gravityz=-1;/gravityz=0;/' "$work/free/AncfFreeTireModel/input.dat"
+sed -i 's/pressure=,200000;/pressure=,0;/' "$work/free/AncfFreeTireModel/AncfFreeTireModel.icf"
+out=$("$zqrun" --frequencies "$work/free/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "free tire failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  /frequency [0-9]+:/ { k = $2 + 0; f[k] = $3 < 0 ? -$3 : $3; count = k }
+  END { m = 0; for (k = 1; k <= 6; ++k) if (f[k] > m) m = f[k];
+        printf "free tire: %d frequencies, largest rigid %.3g Hz, first elastic %.6g Hz (ratio %.3g)\n", count, m, f[7], m / f[7];
+        exit (count == n && f[7] > 0 && m < 1e-3 * f[7]) ? 0 : 1 }' || { echo "the free tire on its rim has no six rigid frequencies"; exit 1; }
 passed=$((passed + 1))
 echo "tire: $passed passed, 0 failed"
