@@ -893,6 +893,19 @@ void TCustomANCFBody::AssignTemplateMaterials() {
   }
 }
 
+bool TCustomANCFBody::TemplateMaterialsDiffer() const {
+  const TCustomANCFParam& p = *fSimANCFParam;
+  for (const auto& t : TemplateList) {
+    const auto* shell = dynamic_cast<const TANCFShellTemplate*>(t.get());
+    if (!shell) continue;
+    if (shell->E1 != p.EModulus() || shell->E2 != p.EModulus2() || shell->mu1 != p.PoissonRatio() ||
+        shell->mu2 != p.PoissonRatio2() || shell->G12 != p.SModulus12() || shell->G23 != p.SModulus1z() ||
+        shell->Density != p.Density())
+      return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // TCustomANCFShell
 // ---------------------------------------------------------------------------

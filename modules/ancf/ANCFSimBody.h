@@ -229,6 +229,9 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // E2, mu1, mu2, G12, G23 and Density := EModulus, EModulus2,
   // PoissonRatio, PoissonRatio2, SModulus12, SModulus1z and Density.
   void AssignTemplateMaterials();
+  // A shell template holds other material values than the parameter
+  // record (a configuration read since the last refresh brought its own).
+  bool TemplateMaterialsDiffer() const;
   void AssignNodeCoordinatePointers();
   void ClearElements();
   // The first node within 1e-8 of the local position P; -2 when none.

@@ -317,6 +317,9 @@ void TSimANCFBody::SimulationStarts(bool Start) {
       return;
     }
   }
+  // The material of a configuration read after the body's last refresh
+  // reaches its templates before the run.
+  if (Start && SimANCFBody && SimANCFBody->TemplateMaterialsDiffer()) SimANCFBody->RefreshExpressions(false);
   if (SimANCFBody) SimANCFBody->SimulationStarts(Start);
   sim::TSimSubsystem::SimulationStarts(Start);
   if (!SimANCFBody) return;

@@ -12,7 +12,9 @@
 #    rings on the rim, the inflation pressure is the tire's own);
 #  - free, uninflated and without gravity: its six rigid frequencies (the
 #    rim's six coordinates carry the whole tire) lie below 1e-3 of its first
-#    elastic one, among as many frequencies as coordinates.
+#    elastic one, among as many frequencies as coordinates;
+#  - a density given in the configuration text (read after the model) is
+#    the one the hanging band weighs with.
 # Usage: zqrun_tire.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -34,6 +36,19 @@ echo "$out" | awk -v n="$n" '
                           c, -z, sag, -z / sag, x, y, a, a1, a2;
                    ok = c == n && (-z / sag - 1) ^ 2 < 1e-12 && x ^ 2 + y ^ 2 < (1e-6 * sag) ^ 2 && a ^ 2 + a1 ^ 2 + a2 ^ 2 < 1e-16 }
   END { exit ok ? 0 : 1 }' || { echo "the hub does not carry the tire's weight"; exit 1; }
+passed=$((passed + 1))
+
+# The density of the configuration reaches the run: a band of 2400 kg/m^3.
+mkdir -p "$work/light" && cp -r "$samples/AncfFreeTireModel" "$work/light/" || exit 1
+sed -i 's/^with end;/with ancf_isotropic_material;\n  ro=,2400;\nwith end;/' "$work/light/AncfFreeTireModel/AncfFreeTireModel.icf"
+out=$("$zqrun" --equilibrium "$work/light/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "light equilibrium failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  BEGIN { pi = 3.141592653589793; rho = 2400; h = 0.004; b = 0.1; R = 0.3; NA = 24; g = 9.81; k = 1e6; mrim = 10;
+          mshell = rho * h * NA * b * 2 * R * sin(pi / NA); sag = (mshell + mrim) * g / k; ok = 0 }
+  /coordinates:/ { z = $(2 + n - 4);
+                   printf "hanging tire of 2400 kg/m^3: the rim sags %.9g m against %.9g m (ratio %.8f)\n", -z, sag, -z / sag;
+                   ok = (-z / sag - 1) ^ 2 < 1e-12 }
+  END { exit ok ? 0 : 1 }' || { echo "the configuration's density does not reach the tire"; exit 1; }
 passed=$((passed + 1))
 
 mkdir -p "$work/fall" && cp -r "$samples/AncfFreeTireModel" "$work/fall/" || exit 1
