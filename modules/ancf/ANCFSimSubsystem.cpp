@@ -461,6 +461,16 @@ void InitANCFSimulationUnit() {
   sim::AddFlexibleBodiesEnergy = [](const double G[3], sim::TModelEnergy& E) {
     for (TSimANCFBody* ss : TheANCFList) ss->AddOwnEnergy(TVector3(G[0], G[1], G[2]), E.Kinetic, E.Gravity, E.Stored);
   };
+  // An inflation pressure works on the shell without a potential of its
+  // own: such a run's energy is not bounded by its start.
+  sim::PressurisedFlexibleBodies = [] {
+    int n = 0;
+    for (TSimANCFBody* ss : TheANCFList)
+      if (ss->SimANCFBody && ss->SimANCFBody->SimANCFParameters() &&
+          ss->SimANCFBody->SimANCFParameters()->Pressure() != 0)
+        ++n;
+    return n;
+  };
   // The configuration text's "ancf_p" records: one per flexible body of
   // the run, in the model's order.
   simshell::IcfFlexibleBodies = [] {
