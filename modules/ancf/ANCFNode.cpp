@@ -40,6 +40,10 @@ void TANCFNode::ComputeKinematics() {
   Force = Torque = TVector3(0.0);
   if (!Active) return;
   if (RigidBody) {
+    // An attached node turns with its body: its rotations are the body's,
+    // in global axes (the axes of angle coordinates it does not have would
+    // take some rotations twice and lose others).
+    B = TMatrix3(1.0);
     Orientation = RigidBody->GetAi0Body().T();
     AngularVelocity = RigidBody->GetOmi0Body();
     RotatedLocalPosition = Orientation * LocalPosition;

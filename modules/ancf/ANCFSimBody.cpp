@@ -737,6 +737,12 @@ struct TNodeSide {
   numerics::TVector6 Screw[7];
   bool Resolve(sim::TSimCustomBody* b, int index) {
     Body = dynamic_cast<const TCustomANCFBody*>(b);
+    // A rigid part of the body with coordinates of its own (a tire's rim).
+    int first = -1;
+    if (Body && Body->RigidPartScrews(index, first, Screw)) {
+      Row = SubsystemStart(*Body) + first;
+      return true;
+    }
     if (!Body || index < 0 || index >= Body->NBodyNodes()) return false;
     Node = &Body->Nodes[size_t(index)];
     if (Node->RigidBody || !Node->Active || Node->CoordIndex < 0) return false;
@@ -885,6 +891,19 @@ void TCustomANCFBody::AssignTemplateMaterials() {
     shell->G23 = p.SModulus1z();
     shell->Density = p.Density();
   }
+}
+
+bool TCustomANCFBody::TemplateMaterialsDiffer() const {
+  const TCustomANCFParam& p = *fSimANCFParam;
+  for (const auto& t : TemplateList) {
+    const auto* shell = dynamic_cast<const TANCFShellTemplate*>(t.get());
+    if (!shell) continue;
+    if (shell->E1 != p.EModulus() || shell->E2 != p.EModulus2() || shell->mu1 != p.PoissonRatio() ||
+        shell->mu2 != p.PoissonRatio2() || shell->G12 != p.SModulus12() || shell->G23 != p.SModulus1z() ||
+        shell->Density != p.Density())
+      return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------

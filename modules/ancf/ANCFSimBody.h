@@ -199,6 +199,13 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void RefreshInitial() { AbsoluteToRelative(true); }
   // The node of coordinate AIndex (1-based); null outside.
   virtual TANCFNode* NodeByCoord(int AIndex);
+  // A point index of a rigid part with six coordinates of its own: the
+  // 0-based first of them and their velocity screws about the global
+  // origin (Screw[1..6]). False for a node or another index.
+  virtual bool RigidPartScrews(int Index, int& First, numerics::TVector6* Screw) const {
+    (void)Index, (void)First, (void)Screw;
+    return false;
+  }
   virtual bool OnCoordinateChanged() { return false; }
 
   // ---- body operations used by the subsystem and the force elements
@@ -222,6 +229,9 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // E2, mu1, mu2, G12, G23 and Density := EModulus, EModulus2,
   // PoissonRatio, PoissonRatio2, SModulus12, SModulus1z and Density.
   void AssignTemplateMaterials();
+  // A shell template holds other material values than the parameter
+  // record (a configuration read since the last refresh brought its own).
+  bool TemplateMaterialsDiffer() const;
   void AssignNodeCoordinatePointers();
   void ClearElements();
   // The first node within 1e-8 of the local position P; -2 when none.
@@ -275,12 +285,12 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   void ComputeSystemMatrix();
   // The profile of the iteration matrix: Horizon[i] (1-based) is the first
   // column stored in row i; the columns of the nodes that share an element.
-  void SetMassIndexHorizon(numerics::VectIPtr Horizon);
+  virtual void SetMassIndexHorizon(numerics::VectIPtr Horizon);
   // The store and restore of a linear analysis's finite-difference step,
   // when OptimalLA is set and a solver is attached: the store keeps every
   // enabled element's forces; the restore takes the perturbed node back to
   // the subsystem's coordinates and gives its elements their kept forces.
-  void ANCFLAEvent(int ALAEvent);
+  virtual void ANCFLAEvent(int ALAEvent);
 
   // ---- what the templates read of their body
   std::string BodyName() const override { return Name(); }

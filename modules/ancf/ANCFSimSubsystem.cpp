@@ -9,6 +9,7 @@
 #include "modules/ancf/ANCFPlate.h"
 #include "modules/ancf/ANCFShellOfRevolution.h"
 #include "modules/ancf/params/TireTestRig.h"
+#include "modules/ancf/tire/ANCFTire.h"
 #include "model/data/DataItems.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
@@ -59,8 +60,9 @@ TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
   // 2. The body class of the kind; the kinds without one are made as
   // plates, which refuse the run's start.
   const TANCFBodyType kind = AParent ? AParent->ANCFBodyType() : ancfPlate;
-  fKindBuilt = kind == ancfPlate || kind == ancfCone || kind == ancfTorus || kind == ancfSR;
+  fKindBuilt = kind == ancfPlate || kind == ancfCone || kind == ancfTorus || kind == ancfSR || kind == ancfTire;
   switch (kind) {
+    case ancfTire: fOwnedBody = std::make_unique<TANCFTire>(&fHost); break;
     case ancfCone: fOwnedBody = std::make_unique<TANCFAnnulus>(&fHost); break;
     case ancfTorus: fOwnedBody = std::make_unique<TANCFTorus>(&fHost); break;
     case ancfSR: fOwnedBody = std::make_unique<TANCFSR>(&fHost); break;
@@ -125,6 +127,23 @@ void TSimANCFBody::CreateBodies(sim::TRigidBodyType bType) {
   ArrayOfBody.Add(new sim::TSimRigidBody());  // the base
   model::TZQCustomObject* main = Owner ? Owner->GetMainOwner() : nullptr;
   const int subs = main ? main->SimGlobalIndex() : ssIndex;
+  // A tire is body 1 itself: its rigid-body part is the rim, which its
+  // last six coordinates move, and the force elements on the input body
+  // reach the tire.
+  if (auto* tire = dynamic_cast<TANCFTire*>(SimANCFBody)) {
+    if (InpANCFBody && InpANCFBody->BodyList.Count() > 0) tire->ParentBody = InpANCFBody->BodyList.Get(0);
+    tire->bodyIndex = 1;
+    tire->subsIndex = subs;
+    tire->AdjustedJoint = 1;
+    tire->AdjustedDOF = 6;
+    tire->AdjustedBody = 0;
+    ArrayOfBody.Add(fOwnedBody.release());
+    ArrayOfBody.Get(0)->OutBodySet = {tire};
+    fBodyInList = true;
+    tire->AfterCreateBodies(true);
+    fBodyCount = 1;
+    return;
+  }
   auto* frame = new sim::TSimRigidBody();
   if (InpANCFBody && InpANCFBody->BodyList.Count() > 0) frame->ParentBody = InpANCFBody->BodyList.Get(0);
   frame->bodyIndex = 1;
@@ -238,9 +257,12 @@ void TSimANCFBody::SetFramePosition() {
 
 void TSimANCFBody::GetCoordComments(TStringList& List) const {
   List.Clear();
-  static const char* const RimComments[6] = {"Rim X", "Rim Y", "Rim Z", "Rim aZ", "Rim aX", "Rim aY"};
-  const bool tire = InpANCFBody && InpANCFBody->ANCFBodyType() == ancfTire;
-  for (int k = 0; k < 6; ++k) List.Add(tire ? RimComments[k] : FrameComments[k]);
+  // A tire lists its rim's six last, among its own coordinates.
+  if (dynamic_cast<const TANCFTire*>(SimANCFBody)) {
+    SimANCFBody->GetCoordComments(List);
+    return;
+  }
+  for (const char* c : FrameComments) List.Add(c);
   if (SimANCFBody) SimANCFBody->GetCoordComments(List);
 }
 
@@ -295,6 +317,9 @@ void TSimANCFBody::SimulationStarts(bool Start) {
       return;
     }
   }
+  // The material of a configuration read after the body's last refresh
+  // reaches its templates before the run.
+  if (Start && SimANCFBody && SimANCFBody->TemplateMaterialsDiffer()) SimANCFBody->RefreshExpressions(false);
   if (SimANCFBody) SimANCFBody->SimulationStarts(Start);
   sim::TSimSubsystem::SimulationStarts(Start);
   if (!SimANCFBody) return;
@@ -435,6 +460,16 @@ void InitANCFSimulationUnit() {
   // The run summary's energy counts the flexible bodies' own.
   sim::AddFlexibleBodiesEnergy = [](const double G[3], sim::TModelEnergy& E) {
     for (TSimANCFBody* ss : TheANCFList) ss->AddOwnEnergy(TVector3(G[0], G[1], G[2]), E.Kinetic, E.Gravity, E.Stored);
+  };
+  // An inflation pressure works on the shell without a potential of its
+  // own: such a run's energy is not bounded by its start.
+  sim::PressurisedFlexibleBodies = [] {
+    int n = 0;
+    for (TSimANCFBody* ss : TheANCFList)
+      if (ss->SimANCFBody && ss->SimANCFBody->SimANCFParameters() &&
+          ss->SimANCFBody->SimANCFParameters()->Pressure() != 0)
+        ++n;
+    return n;
   };
   // The configuration text's "ancf_p" records: one per flexible body of
   // the run, in the model's order.

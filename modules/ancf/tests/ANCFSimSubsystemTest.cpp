@@ -295,12 +295,13 @@ TEST(ANCFSimSubsystem, TheZeroConfigurationIsTheUndeformedBodyAtItsPlaceAtRest) 
 }
 
 // Kinds without a body class in this build refuse the run's start and name
-// the kind; a plate, a cone, a torus and a shell of revolution do not.
+// the kind; a plate, a cone, a torus, a shell of revolution and a tire do
+// not.
 TEST(ANCFSimSubsystem, AKindNotBuiltRefusesTheRunNamingTheKind) {
   const struct {
     TANCFBodyType Kind;
     const char* Word;
-  } kinds[] = {{ancfTriPlate, "tri_plate"}, {ancfTire, "tire"}};
+  } kinds[] = {{ancfTriPlate, "tri_plate"}};
   for (const auto& k : kinds) {
     TStrip s(1, 0.5, 0.01, 1, 1, k.Kind);
     EXPECT_FALSE(s.Ss->KindBuilt()) << k.Word;
@@ -308,7 +309,7 @@ TEST(ANCFSimSubsystem, AKindNotBuiltRefusesTheRunNamingTheKind) {
     EXPECT_NE(text.find("Strip"), std::string::npos) << text;
     EXPECT_NE(text.find(k.Word), std::string::npos) << text;
   }
-  for (TANCFBodyType built : {ancfPlate, ancfCone, ancfTorus, ancfSR}) {
+  for (TANCFBodyType built : {ancfPlate, ancfCone, ancfTorus, ancfSR, ancfTire}) {
     TStrip s(1, 0.5, 0.01, 1, 1, built);
     EXPECT_TRUE(s.Ss->KindBuilt()) << ANCFKindWord(built);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
+#include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
@@ -37,12 +39,17 @@ struct TTireFixture {
   TANCFBodyHost Host;
   std::unique_ptr<TANCFTire> Tire;
 
-  explicit TTireFixture(const std::vector<std::string>& Values, bool Rigid = true) {
+  explicit TTireFixture(const std::vector<std::string>& Values, bool Rigid = true, const std::string& Profile = "") {
     Inp = new TANCFBody(&Model);
     Inp->SetName("Tire1");
     Inp->SetANCFBodyType(ancfTire);
     model::TParameterList& p = *Inp->ANCFBodyParam()->ParameterList;
     for (size_t i = 0; i < Values.size(); ++i) p.SetParameterEx(int(i), Values[i]);
+    if (!Profile.empty()) {
+      int32_t err = 0;
+      Inp->ANCFBodyParam()->ReadParameter("profile", Profile, err);
+      EXPECT_EQ(err, 0);
+    }
     Host.InpANCFBody = Inp;
     Tire = std::make_unique<TANCFTire>(&Host);
     Tire->UseGravity = false;
@@ -394,6 +401,116 @@ TEST(ANCFTire, TemplatesReadTheTiresProfileAndContactGrid) {
     EXPECT_NEAR(T->CurvatureRadius(), std::hypot(p._[1], p._[3]), 1e-12);
     EXPECT_EQ(T->NCX(), t.NContactX());
     EXPECT_EQ(T->NCY(), t.NContactY());
+  }
+}
+
+}  // namespace
+
+extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
+                       int* info);
+
+namespace {
+
+// A band tire of one meridian segment: both node rings are bead rings, so
+// the whole shell rides on the rim and the tire is one rigid body with the
+// rim's six coordinates. Spinning about a skew axis with the rim turned out
+// of the base's axes (the angle rates of the sequence 3-1-2 are no axes of
+// their own) and loaded at the rim by a force F and a torque T, its
+// equations M a = -B must give Newton's and Euler's: the rim's acceleration
+// F/(m_rim + m_shell) and its angular acceleration J^-1 (T - w x J w), J the
+// rim's inertia plus the band's. The band is NA flat rectangles (width b
+// along the wheel axis, chord c = 2 R sin(pi/NA) at the distance
+// d = R cos(pi/NA) from it): about the axle I_a = rho h b NA (c d^2 +
+// c^3/12), about a diameter I_a/2 + m_shell b^2/12, and the elements'
+// drilling inertia (1 % of their polar moments about their radial
+// normals). The shell's part reaches the rim's angles only through the
+// angle rates, in its mass and in its forces alike, and the attached nodes'
+// rotations are the rim's in global axes: in plain axes the band's inertia
+// about the axle sat on the rim's first angle (about z), and the nodes' own
+// angle axes took the turn about z twice and lost the turn about x.
+TEST(ANCFTire, AShellRidingOnTheRimTurnsWithItAsOneRigidBody) {
+  const double Pi = 3.14159265358979323846;
+  const double R = 0.3, b = 0.1, h = 0.004, rho = 7850, mRim = 12, Ix = 0.3, Iy = 0.5;
+  const int NA = 12;
+  const double c = 2 * R * std::sin(Pi / NA), d = R * std::cos(Pi / NA);
+  const double mShell = rho * h * b * c * NA;
+  const double Ia = rho * h * b * NA * (c * d * d + c * c * c / 12);
+  // Each element's nodes also carry its drilling inertia: 1 % of its polar
+  // moment m_e (c^2 + b^2)/12 about its normal, radial here, so half of it
+  // about each diameter.
+  const double Id = Ia / 2 + mShell * b * b / 12 + 0.5 * 0.01 * mShell * (c * c + b * b) / 12;
+  TMatrix3 J(0.0);
+  J._[1][1] = J._[3][3] = Ix + Id;
+  J._[2][2] = Iy + Ia;
+  struct TCase {
+    TVector3 Angles, Om, F, T;
+  };
+  const TCase cases[] = {
+      {{0.0, 0.0, 0.0}, {0.0, 40.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+      {{0.0, 0.0, 0.0}, {0.0, 40.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+      {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {5.0, 20.0, -8.0}},
+      {{0.0, 0.0, 0.0}, {3.0, 40.0, -2.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+      {{0.2, 0.1, 0.0}, {3.0, 40.0, -2.0}, {100.0, -50.0, 30.0}, {5.0, 20.0, -8.0}},
+      {{-0.4, 0.3, 0.7}, {-6.0, 25.0, 4.0}, {0.0, 0.0, -200.0}, {0.0, 30.0, 0.0}},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Angles._[1] + 10 * k.Angles._[2] + 100 * k.Angles._[3] + 1000 * k.Om._[1]);
+    TTireFixture f({"0.004", "1", std::to_string(NA), "12", "0.3", "0.5"}, true, "\n    -0.05 0.3\n    L 0.05 0.3\n  ");
+    TANCFTire& t = f.T();
+    const int n = t.VarCount();
+    ASSERT_EQ(n, 6);
+    ASSERT_NEAR(t.TANCFSR::GetTotalMass(), mShell, 1e-9 * mShell);
+    TMatrix3 A;
+    A.is_rot3(4, k.Angles);
+    // The rates of the spin k.Om (in rim axes) at these angles.
+    const TVector3 Om = A * k.Om;
+    TANCFNode probe;
+    probe.SetAnglesType(4);
+    double x6[6] = {0, 0, 0, k.Angles._[1], k.Angles._[2], k.Angles._[3]}, v6[6] = {0, 0, 0, 0, 0, 0},
+           a6[6] = {0, 0, 0, 0, 0, 0};
+    probe.X = x6, probe.V = v6, probe.A = a6;
+    probe.ComputeKinematics();
+    double r1, r2, r3;
+    probe.GetAngleRates(Om, r1, r2, r3);
+    t.XFrame = {0.1, 0.2, -0.3, k.Angles._[1], k.Angles._[2], k.Angles._[3]};
+    t.VFrame = {1.5, -0.5, 2.0, r1, r2, r3};
+    std::fill(t.bA.begin(), t.bA.end(), 0.0);
+    t.SimulationStarts(true);
+    EXPECT_NEAR((t.GetOmi0Body() - Om).abs(), 0.0, 1e-12 * Om.abs());
+    const TMatrix3 Ar = t.GetAi0Body().T();
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_NEAR(Ar._[i][j], A._[i][j], 1e-14);
+    t.ComputeKinematics(false);
+    int rim = RimIndexPoint;
+    t.AddForce(k.F, k.T, TVector3(0.0), rim);
+    double B[6] = {0, 0, 0, 0, 0, 0}, M[36] = {};
+    t.GetGForces(numerics::VectRPtr(B));
+    numerics::VectRPtr rows[6];
+    for (int i = 0; i < 6; ++i) rows[i] = numerics::VectRPtr(M + 6 * i);
+    // The mass alone, as for a run's initial accelerations.
+    sim::SimulationStarting = true;
+    t.GetMassMatrix(numerics::MatrRPtr(rows));
+    sim::SimulationStarting = false;
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < i; ++j) M[6 * j + i] = M[6 * i + j];
+    double a[6];
+    for (int i = 0; i < 6; ++i) a[i] = -B[i];
+    int piv[6], info = 0;
+    const int six = 6, one = 1;
+    dgesv_(&six, &one, M, &six, piv, a, &six, &info);
+    ASSERT_EQ(info, 0);
+    std::copy(a, a + 6, t.bA.begin());
+    t.RimFromCoordinates();
+    // Newton and Euler in global axes: J_g = A J A^T (A rim to global).
+    const TVector3 acc = k.F * (1 / (mRim + mShell));
+    const TMatrix3 Jg = A * J.mul_T(A);
+    const TVector3 eps = (1.0 / Jg) * (A * k.T - Om.x(Jg * Om));
+    const double accScale = std::max({acc.abs(), 1e-3 * Om.abs2() * R, 1e-3});
+    EXPECT_NEAR((t.GetAcc0Body() - acc).abs(), 0.0, 1e-6 * accScale);
+    const double epsScale = std::max(eps.abs(), 1e-3 * Om.abs2());
+    EXPECT_NEAR((t.GetEps0Body() - eps).abs(), 0.0, 1e-6 * epsScale)
+        << t.GetEps0Body()._[1] << " " << t.GetEps0Body()._[2] << " " << t.GetEps0Body()._[3] << " against "
+        << eps._[1] << " " << eps._[2] << " " << eps._[3];
   }
 }
 

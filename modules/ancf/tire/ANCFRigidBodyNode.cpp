@@ -170,8 +170,10 @@ void TANCFRigidBodyNode::GetGForces(numerics::VectRPtr aBVect) {
       QFixed.r += f.r;
     }
   }
+  // The elements' moments at the attached nodes (about the rim's origin,
+  // global axes) act on the rim's angles through their rates.
   Q.t += QFixed.t;
-  Q.r += QFixed.r;
+  Q.r += rB_T * QFixed.r;
   for (int i = 1; i <= 3; ++i) {
     aBVect[CoorIndex + i] += Q.t._[i];
     aBVect[CoorIndex + 3 + i] += Q.r._[i];
@@ -191,10 +193,17 @@ void TANCFRigidBodyNode::GetMassMatrix(numerics::MatrRPtr aMM) {
       for (int ir = 0; ir < q->NNodes(); ++ir) {
         const TANCFNode* r = q->ENodes[size_t(ir)];
         if (!r || size_t(ir) >= q->M0[ip].size()) continue;
-        const TMatrix6x6& b = q->M0[ip][size_t(ir)];
+        // The element's blocks of attached nodes are in the rim's motion
+        // (translation and global rotation about the rim's origin); the
+        // rim's rows and columns of rotation are its angle rates.
+        TMatrix6x6 b = q->M0[ip][size_t(ir)];
+        b.m21 = rB_T * b.m21;
+        b.m22 = rB_T * b.m22;
         if (!r->RigidBody && r->CoordIndex >= 0) {
           b.AddToMatrix(aMM, CoorIndex, r->CoordIndex, false);
         } else if (p->RigidBody && r->RigidBody == p->RigidBody) {
+          b.m12 = b.m12.mul_T(rB_T);
+          b.m22 = b.m22.mul_T(rB_T);
           rM.is_self_add(b);
         }
       }

@@ -10,6 +10,9 @@
 #include "sim/core/subsystem/LASolverLink.h"
 #include "numerics/DyxSt.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
+#include "sim/core/forces/SimBushing.h"
+#include "modules/ancf/ANCFBody.h"
 #include "platform/rtl/Format.h"
 
 namespace zq::modules::ancf {
@@ -29,6 +32,9 @@ TANCFTire::TANCFTire(TANCFBodyHost* aOwner) : TANCFSR(aOwner) {
   sColor = 8421504;
   RimBody = std::make_unique<TANCFRigidBodyNode>(this);
   RimBody->ParentRigidBody = this;
+  // The rim's state is the tire's own rigid-body state, never asked of
+  // generated routines.
+  SetAllPresented();
 }
 
 TANCFTire::~TANCFTire() = default;
@@ -118,6 +124,9 @@ void TANCFTire::ReadGeometryParameters() {
 
 void TANCFTire::RefreshExpressions(bool ForcesOnly) {
   GeometryModified = false;
+  // Every template takes the material of the parameters as they stand (a
+  // configuration read since the mesh was built brings its own).
+  AssignTemplateMaterials();
   TANCFSR::RefreshExpressions(ForcesOnly);
   for (int j = 0; j < int(TemplateList.size()); ++j)
     if (auto* t = dynamic_cast<TANCFTireTemplate*>(TemplateList[size_t(j)].get())) {
@@ -139,6 +148,11 @@ void TANCFTire::RefreshExpressions(bool ForcesOnly) {
 void TANCFTire::Init() {
   TANCFSR::Init();
   InitNodeTopology();
+  // The attached nodes have no coordinates: the coordinate nodes are the
+  // free ones.
+  CoorNodes.erase(std::remove_if(CoorNodes.begin(), CoorNodes.end(), [](const TANCFNode* n) { return n->RigidBody; }),
+                  CoorNodes.end());
+  FindHubCoupling();
   // The rim's nodes and the elements that hold them.
   RimBody->FixedNodeList.clear();
   RimBody->FixedElementList.clear();
@@ -156,6 +170,12 @@ void TANCFTire::Init() {
 
 void TANCFTire::ComputeKinematics(bool Predict) {
   sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  // In a run the rim follows its coordinates (the predicted accelerations
+  // are those of bA already).
+  if (ss) {
+    RimFromCoordinates();
+    Predict = false;
+  }
   const int k = Owner && Owner->OptimalLA && ss && ss->SLASolver ? ss->SLASolver->PerturbedCoordinateIndex() : -1;
   if (k >= 0 && IsRimCoordinate(k - ss->SizeShift)) {
     RimBody->ComputeKinematics(Predict);
@@ -288,6 +308,179 @@ double TANCFTire::ComputeNodeVariable(int Index, int LocType, int LocTypeAdv, in
   if (LocTypeAdv == 2) M = M * GetSectionRotation(Index);
   const TVector3 r = M.T_mul(w);
   return Component == 3 ? r.abs() : r._[Component + 1];
+}
+
+void TANCFTire::RimFromCoordinates() {
+  if (bX.size() < 6 || bV.size() < bX.size()) return;
+  const size_t c = bX.size() - 6;
+  const TANCFBody* inp = MBSOwner();
+  const TVector3 r0 = inp ? inp->basePosition : TVector3(0.0);
+  const TMatrix3 a0 = inp ? inp->baseOrientation : TMatrix3(1.0);
+  double acc[6] = {0, 0, 0, 0, 0, 0};
+  if (bA.size() >= bX.size())
+    for (size_t k = 0; k < 6; ++k) acc[k] = bA[c + k];
+  // The six coordinates move the rim as a free node of the frame-angle
+  // sequence moves: place, orientation, rates and accelerations.
+  TANCFNode rim;
+  rim.SetAnglesType(FrameAngleType);
+  rim.X = bX.data() + c;
+  rim.V = bV.data() + c;
+  rim.A = acc;
+  rim.ComputeKinematics();
+  Ri0 = r0 + rim.Position;
+  Ai0 = (a0 * rim.Orientation).T();
+  Vi0 = rim.Velocity;
+  Omi0 = a0 * rim.AngularVelocity;
+  Acc0 = rim.Acceleration;
+  Eps0 = a0 * rim.AngularAcceleration;
+  SetAllPresented();
+  // Row k: the angular velocity (global) of the k-th angle rate.
+  RimBody->rB_T = rim.B.mul_T(a0);
+}
+
+bool TANCFTire::RigidPartScrews(int Index, int& First, numerics::TVector6* Screw) const {
+  if (Index != RimIndexPoint || bX.size() < 6) return false;
+  First = int(bX.size()) - 6;
+  const TVector3 R = sim::TSimRigidBody::GetRi0Body();
+  for (int k = 1; k <= 3; ++k) {
+    Screw[k] = numerics::TVector6(0.0);
+    Screw[k].t._[k] = 1;
+    const TVector3 r(RimBody->rB_T._[k][1], RimBody->rB_T._[k][2], RimBody->rB_T._[k][3]);
+    Screw[k + 3] = numerics::TVector6(R.x(r), r);
+  }
+  return true;
+}
+
+void TANCFTire::FrameCoordinatesToKinematics() {
+  const size_t n = bX.size();
+  if (n < 6 || XFrame.size() < 6 || VFrame.size() < 6) return;
+  const TANCFBody* inp = MBSOwner();
+  const TVector3 r0 = inp ? inp->basePosition : TVector3(0.0);
+  double* x = SubsystemX();
+  double* v = SubsystemV();
+  for (size_t i = 0; i < 6; ++i) {
+    bX[n - 6 + i] = XFrame[i] - (i < 3 ? r0._[int(i) + 1] : 0.0);
+    bV[n - 6 + i] = VFrame[i];
+    if (x && v) {
+      x[n - 6 + i] = bX[n - 6 + i];
+      v[n - 6 + i] = bV[n - 6 + i];
+    }
+  }
+  RimFromCoordinates();
+  KinematicsToFrameCoordinates();
+}
+
+void TANCFTire::KinematicsToFrameCoordinates() {
+  const size_t n = bX.size();
+  if (XFrame.size() < 6 || VFrame.size() < 6) return;
+  const TANCFBody* inp = MBSOwner();
+  const TMatrix3 a0 = inp ? inp->baseOrientation : TMatrix3(1.0);
+  R0Frame = GetRi0Body();
+  V0Frame = GetVi0Body();
+  OmFrame = GetOmi0Body();
+  A0Frame = GetAi0Body().T();
+  const TVector3 a = a0.T_mul(A0Frame).GetAnglesVector(FrameAngleType);
+  for (int k = 0; k < 3; ++k) {
+    XFrame[size_t(k)] = R0Frame._[k + 1];
+    XFrame[size_t(k + 3)] = a._[k + 1];
+    VFrame[size_t(k)] = V0Frame._[k + 1];
+    VFrame[size_t(k + 3)] = n >= 6 && bV.size() >= n ? bV[n - 3 + size_t(k)] : 0.0;
+  }
+}
+
+void TANCFTire::SetDefaultFramePosition() {
+  TANCFSR::SetDefaultFramePosition();
+  const size_t n = bX.size();
+  if (n < 6 || bV.size() < n) return;
+  // Zero place and angles; the frame's velocity and angular velocity as
+  // rates of the angles at zero.
+  TANCFNode rim;
+  rim.SetAnglesType(FrameAngleType);
+  double x[6] = {0, 0, 0, 0, 0, 0}, v[6] = {0, 0, 0, 0, 0, 0}, a[6] = {0, 0, 0, 0, 0, 0};
+  rim.X = x;
+  rim.V = v;
+  rim.A = a;
+  rim.ComputeKinematics();
+  const TANCFBody* inp = MBSOwner();
+  const TMatrix3 a0 = inp ? inp->baseOrientation : TMatrix3(1.0);
+  double r1 = 0, r2 = 0, r3 = 0;
+  rim.GetAngleRates(a0.T_mul(OmFrame), r1, r2, r3);
+  const double rates[3] = {r1, r2, r3};
+  for (size_t i = 0; i < 3; ++i) {
+    bX[n - 6 + i] = bX[n - 3 + i] = 0;
+    bV[n - 6 + i] = V0Frame._[int(i) + 1];
+    bV[n - 3 + i] = rates[i];
+  }
+  RimFromCoordinates();
+  R0Frame = GetRi0Body();
+  A0Frame = GetAi0Body().T();
+}
+
+void TANCFTire::SetMassIndexHorizon(numerics::VectIPtr Horizon) {
+  TANCFSR::SetMassIndexHorizon(Horizon);
+  const int rim = int(bX.size()) - 6;
+  if (rim < 0) return;
+  int first = rim + 1;
+  for (const TANCFNode* p : RimBody->FixedNodeList) {
+    if (!p->Elements) continue;
+    for (const TCustomANCFElement* e : *p->Elements) {
+      if (!e->Enabled()) continue;
+      for (const TANCFNode* q : e->ENodes)
+        if (q && !q->RigidBody && q->CoordIndex >= 0) first = std::min(first, q->CoordIndex + 1);
+    }
+  }
+  for (int k = 1; k <= 6; ++k) Horizon[rim + k] = std::min(Horizon[rim + k], first);
+}
+
+TANCFNode* TANCFTire::NodeByCoord(int AIndex) {
+  if (IsRimCoordinate(AIndex)) return nullptr;
+  return TANCFSR::NodeByCoord(AIndex);
+}
+
+void TANCFTire::ANCFLAEvent(int ALAEvent) {
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  const int k = ss && ss->SLASolver ? ss->SLASolver->PerturbedCoordinateIndex() - ss->SizeShift : -1;
+  if (ALAEvent != sim::laeRestore || !IsRimCoordinate(k)) TANCFSR::ANCFLAEvent(ALAEvent);
+  if (!Owner || !Owner->OptimalLA || !ss || !ss->SLASolver) return;
+  if (ALAEvent == sim::laeStore) {
+    RimBody->StoreLAState();
+  } else if (ALAEvent == sim::laeRestore && IsRimCoordinate(k) && ss->xss[1] && ss->xss[2]) {
+    bX[size_t(k - 1)] = ss->xss[1][k];
+    bV[size_t(k - 1)] = ss->xss[2][k];
+    RimFromCoordinates();
+    RimBody->ComputeKinematics(false);
+    RimBody->RestoreLAState();
+    for (TANCFNode* n : RimBody->FixedNodeList) n->ComputeKinematics();
+    for (TCustomANCFElement* e : RimBody->FixedElementList) e->RestoreLAState();
+  }
+}
+
+void TANCFTire::GetCoordComments(TStringList& List) const {
+  TANCFSR::GetCoordComments(List);
+  static const char* const RimComments[6] = {"Rim X", "Rim Y", "Rim Z", "Rim aZ", "Rim aX", "Rim aY"};
+  for (const char* c : RimComments) List.Add(c);
+}
+
+void TANCFTire::SimulationStarts(bool Start) {
+  if (Start) FindHubCoupling();
+  TANCFSR::SimulationStarts(Start);
+}
+
+void TANCFTire::FindHubCoupling() {
+  for (int s = 1; s <= sim::SimSubsystemCount(); ++s) {
+    const sim::TSimSubsystem* ss = sim::GetSimSubsystem(s);
+    if (!ss) continue;
+    for (const numerics::TOOList* list : ss->SimForceList) {
+      if (!list) continue;
+      for (int i = 0; i < list->Count(); ++i) {
+        auto* b = dynamic_cast<sim::TSimBushingFrc*>(list->Get(i));
+        if (!b || (b->SimBody1 != this && b->SimBody2 != this)) continue;
+        // The search goes on: the last bushing on the tire stays.
+        HubCoupling = b;
+        b->IndexPoints[b->SimBody1 == this ? 1 : 2] = RimIndexPoint;
+      }
+    }
+  }
 }
 
 }  // namespace zq::modules::ancf

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include "platform/rtl/StringList.h"
+
 #include "modules/ancf/ANCFShellOfRevolution.h"
 #include "modules/ancf/tire/ANCFRigidBodyNode.h"
 #include "modules/ancf/tire/ANCFTireTemplate.h"
@@ -85,6 +87,35 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   void GetGForces(numerics::VectRPtr BVect) override;
   void GetMassMatrix(numerics::MatrRPtr M) override;
   TMatrix3 GetA0Base() const override { return GetAi0Body().T(); }
+  // The rim follows its six coordinates (the last of the block): its place
+  // relative to the input element's position along the global axes, its
+  // turn by the frame-angle sequence (3-1-2) relative to the element's
+  // orientation. The frame of the body is the rim.
+  void FrameCoordinatesToKinematics() override;
+  void KinematicsToFrameCoordinates() override;
+  // The rim at its zero coordinates, with the frame's velocity.
+  void SetDefaultFramePosition() override;
+  // The shell's profile, then the rim rows reach back to the first free
+  // node of an element at a rim-attached node.
+  void SetMassIndexHorizon(numerics::VectIPtr Horizon) override;
+  // The node of a coordinate, among the free nodes only.
+  TANCFNode* NodeByCoord(int AIndex) override;
+  // The shell's element state, then the rim's: a perturbed rim coordinate
+  // brings back the rim's forces and its attached nodes' elements.
+  void ANCFLAEvent(int ALAEvent) override;
+  // The free nodes' comments, then the rim's six.
+  void GetCoordComments(TStringList& List) const override;
+  void SimulationStarts(bool Start) override;
+  // The rim's state (the tire's rigid-body part) from the rim coordinates
+  // of bX, bV, bA.
+  void RimFromCoordinates();
+  // -5: the rim's coordinates, translations along the global axes and the
+  // angle rates' rotations about the rim's origin.
+  bool RigidPartScrews(int Index, int& First, numerics::TVector6* Screw) const override;
+  // The bushing of the model joining the tire's body to another (the last
+  // one found); its point on the tire becomes the rim (-5). Null when none.
+  sim::TSimAppliedForce* HubCoupling = nullptr;
+  void FindHubCoupling();
   double GetTotalMass() const override;
   // The shell's kinetic energy and the rim's.
   double KineticEnergy();

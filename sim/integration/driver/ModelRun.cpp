@@ -167,6 +167,7 @@ bool ElementDissipates(TSimAppliedForce& F) {
 }  // namespace
 
 std::function<void(const double G[3], TModelEnergy& E)> AddFlexibleBodiesEnergy;
+std::function<int()> PressurisedFlexibleBodies;
 
 TModelEnergy ModelEnergy() {
   TModelEnergy e;
@@ -390,7 +391,7 @@ namespace {
 
 // What changes the open model's energy besides the integration, counted.
 struct TEnergyExchanges {
-  int driven = 0, applied = 0, damped = 0, uncounted = 0, library = 0;
+  int driven = 0, applied = 0, damped = 0, uncounted = 0, library = 0, pressurised = 0;
 };
 
 TEnergyExchanges CountEnergyExchanges() {
@@ -426,6 +427,7 @@ TEnergyExchanges CountEnergyExchanges() {
         break;
     }
   });
+  x.pressurised = PressurisedFlexibleBodies ? PressurisedFlexibleBodies() : 0;
   return x;
 }
 
@@ -436,7 +438,7 @@ bool ModelEnergyIsBounded() {
   // not follow: its energy says nothing about divergence.
   if (IntegrationMethod == ElementParallelSolverMode || SolverMode == ElementParallelSolverMode) return false;
   const TEnergyExchanges x = CountEnergyExchanges();
-  return x.driven == 0 && x.applied == 0 && x.uncounted == 0 && x.library == 0;
+  return x.driven == 0 && x.applied == 0 && x.uncounted == 0 && x.library == 0 && x.pressurised == 0;
 }
 
 std::string ModelEnergyExchanges() {
@@ -450,6 +452,7 @@ std::string ModelEnergyExchanges() {
   if (uncounted > 0)
     parts.push_back(count(uncounted, "force element whose energy is not counted",
                           "force elements whose energy is not counted"));
+  if (x.pressurised > 0) parts.push_back(count(x.pressurised, "inflated flexible body", "inflated flexible bodies"));
   std::string text;
   for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
   return text;

@@ -40,6 +40,10 @@ TModelEnergy ModelEnergy();
 // G is the gravity in units of g, as the subsystems' IGravitation. Unset,
 // nothing is added.
 extern std::function<void(const double G[3], TModelEnergy& E)> AddFlexibleBodiesEnergy;
+// The number of flexible bodies whose loads bring energy that the energy
+// does not count (an inflation pressure's work), set by the module that
+// owns them. Unset, none.
+extern std::function<int()> PressurisedFlexibleBodies;
 double ModelTotalEnergy();
 
 // What makes the open model's energy change besides the integration: its

@@ -1,0 +1,100 @@
+#!/bin/sh
+# The sample tire through zqrun, from a copy of its folder: a steel band of
+# radius R = 0.3 m, width b = 0.1 m and wall h = 0.004 m (steel, 7850) on a
+# rim of 10 kg, inflated to 2 bar, hung from the base by the hub bushing
+# (stiffness 1e6 N/m along each axis):
+#  - at its static equilibrium the hub carries the weight of shell and rim:
+#    the rim hangs (m_shell + m_rim) g / k below its place, m_shell = rho h
+#    times the area of the mesh's flat rectangles, b * 2 R sin(pi/NA) per
+#    section (NA = 24 sections); the rim neither shifts sideways nor turns;
+#  - without the hub the tire falls at g, shell and rim alike: the rim and
+#    the centre of the band's free nodes (the rigid coupling holds the bead
+#    rings on the rim, the inflation pressure is the tire's own);
+#  - free, uninflated and without gravity: its six rigid frequencies (the
+#    rim's six coordinates carry the whole tire) lie below 1e-3 of its first
+#    elastic one, among as many frequencies as coordinates;
+#  - a density given in the configuration text (read after the model) is
+#    the one the hanging band weighs with;
+#  - released unloaded, the inflated tire settles on its hub, the run naming
+#    the inflation as what brings energy into it.
+# Usage: zqrun_tire.sh ZQRUN SAMPLES WORKDIR
+set -u
+zqrun=$1
+samples=$2
+work=$3
+rm -rf "$work" && mkdir -p "$work" || exit 1
+cp -r "$samples/AncfFreeTireModel" "$work/" || exit 1
+passed=0
+# Coordinates: 6 (NA (NS - 1) + 1) with NS = 4 profile segments; the rim's
+# six are the last.
+n=$((6 * (24 * 3 + 1)))
+
+out=$("$zqrun" --equilibrium "$work/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "equilibrium failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  BEGIN { pi = 3.141592653589793; rho = 7850; h = 0.004; b = 0.1; R = 0.3; NA = 24; g = 9.81; k = 1e6; mrim = 10;
+          mshell = rho * h * NA * b * 2 * R * sin(pi / NA); sag = (mshell + mrim) * g / k; ok = 0 }
+  /coordinates:/ { c = NF - 1; x = $(2 + n - 6); y = $(2 + n - 5); z = $(2 + n - 4); a = $(2 + n - 3); a1 = $(2 + n - 2); a2 = $(2 + n - 1);
+                   printf "hanging tire: %d coordinates; the rim sags %.9g m against (m_shell + m_rim) g / k = %.9g m (ratio %.8f); sideways %.2g m, %.2g m, turned %.2g, %.2g, %.2g rad\n",
+                          c, -z, sag, -z / sag, x, y, a, a1, a2;
+                   ok = c == n && (-z / sag - 1) ^ 2 < 1e-12 && x ^ 2 + y ^ 2 < (1e-6 * sag) ^ 2 && a ^ 2 + a1 ^ 2 + a2 ^ 2 < 1e-16 }
+  END { exit ok ? 0 : 1 }' || { echo "the hub does not carry the tire's weight"; exit 1; }
+passed=$((passed + 1))
+
+# The density of the configuration reaches the run: a band of 2400 kg/m^3.
+mkdir -p "$work/light" && cp -r "$samples/AncfFreeTireModel" "$work/light/" || exit 1
+sed -i 's/^with end;/with ancf_isotropic_material;\n  ro=,2400;\nwith end;/' "$work/light/AncfFreeTireModel/AncfFreeTireModel.icf"
+out=$("$zqrun" --equilibrium "$work/light/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "light equilibrium failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  BEGIN { pi = 3.141592653589793; rho = 2400; h = 0.004; b = 0.1; R = 0.3; NA = 24; g = 9.81; k = 1e6; mrim = 10;
+          mshell = rho * h * NA * b * 2 * R * sin(pi / NA); sag = (mshell + mrim) * g / k; ok = 0 }
+  /coordinates:/ { z = $(2 + n - 4);
+                   printf "hanging tire of 2400 kg/m^3: the rim sags %.9g m against %.9g m (ratio %.8f)\n", -z, sag, -z / sag;
+                   ok = (-z / sag - 1) ^ 2 < 1e-12 }
+  END { exit ok ? 0 : 1 }' || { echo "the configuration's density does not reach the tire"; exit 1; }
+passed=$((passed + 1))
+
+# Released unloaded, the inflated tire swings on its hub (period
+# 2 pi sqrt(m/k) = 0.025 s, damping ratio c / (2 sqrt(k m)) = 0.25) and
+# has settled to within 10 % of its sag after two periods; the run names the
+# inflation as what brings energy and ends as a sound run.
+mkdir -p "$work/swing" && cp -r "$samples/AncfFreeTireModel" "$work/swing/" || exit 1
+out=$("$zqrun" /b --end=0.05 "$work/swing/AncfFreeTireModel" 2>&1) || { echo "$out" | grep -v "final coordinates" | cut -c1-300; echo "swing failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  BEGIN { pi = 3.141592653589793; rho = 7850; h = 0.004; b = 0.1; R = 0.3; NA = 24; g = 9.81; k = 1e6; mrim = 10;
+          mshell = rho * h * NA * b * 2 * R * sin(pi / NA); sag = (mshell + mrim) * g / k }
+  /energy exchanged by: 1 inflated flexible body/ { named = 1 }
+  /final coordinates:/ { z = $(3 + n - 4) }
+  END { printf "swinging tire: the rim at %.6g m after 0.05 s against the sag %.6g m (ratio %.4f)\n", -z, sag, -z / sag;
+        exit (named && -z / sag > 0.9 && -z / sag < 1.1) ? 0 : 1 }' || { echo "$out" | grep -v "final coordinates" | cut -c1-300; echo "the inflated tire does not settle on its hub"; exit 1; }
+passed=$((passed + 1))
+
+mkdir -p "$work/fall" && cp -r "$samples/AncfFreeTireModel" "$work/fall/" || exit 1
+# The hub removed: everything after its record up to the model's end.
+sed -i '/^with sfrc1;/,/^with end;/{/^with end;/!d}' "$work/fall/AncfFreeTireModel/input.dat"
+out=$("$zqrun" /b --end=0.1 --step=0.1 "$work/fall/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "fall failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  /final time:/ { t = $3 }
+  /final coordinates:/ { line = $0 }
+  END { m = split(line, f, " ") - 2; fall = -0.5 * 9.81 * t ^ 2; ok = m == n && t > 0;
+        # coordinate j (from 0) is f[3 + j]; the rim z is j = n - 4; the free
+        # nodes ring the axle evenly, so their mean z is the band'"'"'s centre
+        zr = f[n - 1]; s = 0; c = 0;
+        for (k = 0; k < (n - 6) / 6; ++k) { s += f[5 + 6 * k]; ++c }
+        zs = s / c;
+        printf "falling tire: the rim fell %.9g m, the band'"'"'s centre %.9g m, against g t^2 / 2 = %.9g m in %s s\n", -zr, -zs, -fall, t;
+        if ((zr / fall - 1) ^ 2 > 1e-8 || (zs / fall - 1) ^ 2 > 1e-8) ok = 0;
+        exit ok ? 0 : 1 }' || { echo "$out" | cut -c1-300; echo "the free tire does not fall at g"; exit 1; }
+passed=$((passed + 1))
+
+mkdir -p "$work/free" && cp -r "$samples/AncfFreeTireModel" "$work/free/" || exit 1
+sed -i '/^with sfrc1;/,/^with end;/{/^with end;/!d}' "$work/free/AncfFreeTireModel/input.dat"
+sed -i 's/gravityz=-1;/gravityz=0;/' "$work/free/AncfFreeTireModel/input.dat"
+sed -i 's/pressure=,200000;/pressure=,0;/' "$work/free/AncfFreeTireModel/AncfFreeTireModel.icf"
+out=$("$zqrun" --frequencies "$work/free/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "free tire failed"; exit 1; }
+echo "$out" | awk -v n="$n" '
+  /frequency [0-9]+:/ { k = $2 + 0; f[k] = $3 < 0 ? -$3 : $3; count = k }
+  END { m = 0; for (k = 1; k <= 6; ++k) if (f[k] > m) m = f[k];
+        printf "free tire: %d frequencies, largest rigid %.3g Hz, first elastic %.6g Hz (ratio %.3g)\n", count, m, f[7], m / f[7];
+        exit (count == n && f[7] > 0 && m < 1e-3 * f[7]) ? 0 : 1 }' || { echo "the free tire on its rim has no six rigid frequencies"; exit 1; }
+passed=$((passed + 1))
+echo "tire: $passed passed, 0 failed"
