@@ -3,6 +3,7 @@
 #include "base/Messages.h"
 #include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/fluid/Fluid.h"
+#include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/PVTDataEditorForm.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Exception.h"
@@ -47,7 +48,7 @@ bool EditDrillingFluids() {
 
 void InstallDrillStringWindows() {
   shell::TDrillingMenuHooks& h = shell::DrillingMenuHooks;
-  h.DrillString = nullptr;
+  h.DrillString = [] { ShowDrillStringViewer(); };
   h.Fluid = [] { EditDrillingFluids(); };
   h.SetUserMode = [](int Mode) {
     if (ModuleOptions) ModuleOptions->SetUserMode(Mode);

@@ -3,7 +3,8 @@
 // Tools, Drilling menu. "Fluid..." opens the density editor on the first
 // fluid of the global fluid database, read from fluids.db of the module's
 // data folder when the item is chosen; a change taken with OK is
-// written back to that file. "Drill string..." stays empty for now. The
+// written back to that file. "Drill string..." asks for a ".drs" or ".bha"
+// file and shows it in the drill-string viewer. The
 // user-mode items set the mode of the module's options.
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -18,8 +19,11 @@
 #include "base/ui/BaseWindows.h"
 #include "cmake/TestPaths.h"
 #include "modules/drillstring/DSAOptions.h"
+#include "modules/drillstring/db/Materials.h"
 #include "modules/drillstring/fluid/Fluid.h"
+#include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
+#include "platform/FileDialogs.h"
 #include "modules/drillstring/ui/PVTDataEditorForm.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/testing/RealDisplay.h"
@@ -134,6 +138,73 @@ TEST_F(DrillingMenuScreen, APersonOpensTheFluidEditorFromToolsDrilling) {
   ds::UninstallDrillStringWindows();
   ds::DoneDrillstringOptions();
   ds::ModuleFolder.clear();
+}
+
+// "Drill string...": the file asked for is the shipped sample; the viewer
+// shows its parts; the person's click on Close ends it.
+TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  const std::string sample = std::string(ZQ_SOURCE_DIR) + "/data/drilling/samples/rotary.drs";
+  ds::InitDrillstringOptions();
+  // The module's databases as the host starts them (a new folder: the
+  // standard materials).
+  ds::LoadGlobalDatabases(Home.Dir);
+  ds::InstallDrillStringWindows();
+  platform::SetFileDialogHandler([&](const platform::TFileDialogRequest&) {
+    platform::TFileDialogAnswer a;
+    a.Accepted = true;
+    a.FileName = sample;
+    return a;
+  });
+  {
+    shell::TMainForm main(nullptr);
+    main.SetBounds(40, 40, 900, 500);
+    main.Show();
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return main.Widget()->isActiveWindow(); }, 5000));
+    uit::Settle();
+    QMenuBar* bar = main.Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* tools = main.miTools->QtAction()->menu();
+    QMenu* drilling = main.miDrillingTools->QtAction()->menu();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*bar).topLeft() + bar->actionGeometry(main.miTools->QtAction()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 3000)) << "Tools did not open";
+    uit::Settle();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tools).topLeft() +
+                                tools->actionGeometry(main.miDrillingTools->QtAction()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
+    uit::Settle();
+    bool seen = false, closedByClick = false;
+    std::string title;
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible() || !w->isActiveWindow()) return;
+      poll.stop();
+      uit::TRealDisplay::WaitFor([] { return false; }, 700);
+      uit::Settle();
+      seen = true;
+      title = w->windowTitle().toStdString();
+      uit::SaveShot(gDisplay->Grab(), "drilling_string_viewer_screen");
+      QWidget* close = w->findChild<QWidget*>("btnClose");
+      closedByClick = close && gDisplay->Click(uit::ScreenRect(*close).center());
+      if (!closedByClick) w->close();
+    });
+    poll.start();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*drilling).topLeft() +
+                                drilling->actionGeometry(main.miDrillString->QtAction()).center()));
+    uit::TRealDisplay::WaitFor([&] { return seen; }, 10000);
+    poll.stop();
+    EXPECT_TRUE(seen) << "the viewer did not show";
+    EXPECT_TRUE(closedByClick);
+    EXPECT_EQ(title, "Drill string - " + sample);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_TRUE(Messages.Requests.empty()) << Messages.Requests.front().Text;
+  }
+  platform::SetFileDialogHandler(nullptr);
+  ds::UninstallDrillStringWindows();
+  ds::FreeGlobalDatabases();
+  ds::DoneDrillstringOptions();
 }
 
 }  // namespace

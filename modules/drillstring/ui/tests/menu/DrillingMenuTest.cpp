@@ -56,8 +56,8 @@ TEST_F(DrillingMenu, ToolsEndsWithTheDrillingItemsAndOnlyFilledHooksAreEnabled) 
   EXPECT_EQ(main.miDrillingTools->Caption(), "Drilling");
   EXPECT_EQ(Captions(main.miDrillingTools), (std::vector<std::string>{"Drill string...", "Fluid...", "User mode"}));
   EXPECT_EQ(Captions(main.miDrillingUserMode), (std::vector<std::string>{"User", "Advanced user", "Developer"}));
-  // The drill-string window has no hook yet; the fluid and the mode have.
-  EXPECT_FALSE(main.miDrillString->Enabled());
+  // Every item has its hook.
+  EXPECT_TRUE(main.miDrillString->Enabled());
   EXPECT_TRUE(main.miDrillingFluid->Enabled());
   EXPECT_TRUE(main.miDrillingUserMode->Enabled());
   for (ui::TMenuItem* m : main.miUserModes) {

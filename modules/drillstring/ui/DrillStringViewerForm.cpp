@@ -1,0 +1,182 @@
+#include "modules/drillstring/ui/DrillStringViewerForm.h"
+
+#include "base/Messages.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/ui/CommonDialogs.h"
+
+namespace zq::modules::drillstring {
+
+namespace {
+
+template <class T>
+T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, int Left, int Top, int Width,
+        int Height) {
+  auto* c = new T(Owner);
+  c->SetName(Name);
+  c->SetParent(Parent);
+  c->SetBounds(Left, Top, Width, Height);
+  return c;
+}
+
+std::string Num(double v, int Digits = 6) { return FloatToStrGeneral(v, Digits); }
+
+void Tell(const std::string& Text) { base::ShowProgramMessage(Text, base::mtWarning, {base::mbOK}, 0, false); }
+
+const char* const kFilter = "Drill strings and BHAs (*.drs;*.bha)|*.drs;*.bha|All files (*)|*";
+
+// The gravity of the sections' buoyed weights, N per kg: the weight in air
+// beside them uses the same.
+constexpr double kGravity = 9.81;
+
+}  // namespace
+
+TDrillStringViewerForm::TDrillStringViewerForm(ui::TComponent* Owner)
+    : ui::TForm(Owner), fString(std::make_unique<TDrillstring>()) {
+  SetName("DrillStringViewerForm");
+  SetCaption("Drill string");
+  Position = ui::poMainFormCenter;
+  SetClientSize(760, 420);
+  sgParts = Make<ui::TStringGrid>(this, this, "sgParts", 8, 8, 744, 300);
+  sgParts->SetColCount(8);
+  sgParts->SetRowCount(2);
+  sgParts->SetFixedRows(1);
+  sgParts->SetFixedCols(0);
+  sgParts->SetOptions({ui::goFixedVertLine, ui::goFixedHorzLine, ui::goVertLine, ui::goHorzLine, ui::goRowSelect});
+  const char* heads[] = {"No.",         "Part",   "Quantity",  "Length, m",
+                         "OD, mm",      "ID, mm", "Mass, kg",  "Buoyed weight, kN"};
+  const int widths[] = {40, 180, 64, 80, 80, 80, 96, 120};
+  for (int c = 0; c < 8; ++c) {
+    sgParts->SetCells(c, 0, heads[c]);
+    sgParts->SetColWidths(c, widths[c]);
+  }
+  lTotals = Make<ui::TLabel>(this, this, "lTotals", 8, 316, 744, 40);
+  lTotals->SetAutoSize(false);
+  lTotals->SetWordWrap(true);
+  lTotals->SetBounds(8, 316, 744, 40);
+  lFluid = Make<ui::TLabel>(this, this, "lFluid", 8, 384, 150, 24);
+  lFluid->SetCaption("Fluid density, kg/m3:");
+  edFluidDensity = Make<ui::TEdit>(this, this, "edFluidDensity", 160, 382, 90, 24);
+  edFluidDensity->SetCaption(Num(fFluidDensity));
+  edFluidDensity->OnChange = [this](TObject* s) { edFluidDensityChange(s); };
+  btnOpen = Make<ui::TButton>(this, this, "btnOpen", 432, 382, 100, 28);
+  btnOpen->SetCaption("Open...");
+  btnOpen->OnClick = [this](TObject* s) { btnOpenClick(s); };
+  btnSave = Make<ui::TButton>(this, this, "btnSave", 542, 382, 100, 28);
+  btnSave->SetCaption("Save...");
+  btnSave->OnClick = [this](TObject* s) { btnSaveClick(s); };
+  btnClose = Make<ui::TButton>(this, this, "btnClose", 652, 382, 100, 28);
+  btnClose->SetCaption("Close");
+  btnClose->ModalResult = ui::mrOk;
+  RefreshView();
+}
+
+TDrillStringViewerForm::~TDrillStringViewerForm() = default;
+
+void TDrillStringViewerForm::SetFluidDensity(double Value) {
+  fFluidDensity = Value;
+  if (edFluidDensity->Caption() != Num(Value)) edFluidDensity->SetCaption(Num(Value));
+  RefreshView();
+}
+
+bool TDrillStringViewerForm::OpenFile(const std::string& aFileName, std::string& Error) {
+  // A string of its own first: the window keeps its string until the new
+  // one has loaded completely.
+  auto s = std::make_unique<TDrillstring>();
+  try {
+    if (!s->LoadFromFile(aFileName)) {
+      Error = aFileName + " holds no drill string of a \".drs\" or \".bha\" file.";
+      return false;
+    }
+  } catch (const Exception& e) {
+    Error = aFileName + ": " + e.Message();
+    return false;
+  }
+  fString = std::move(s);
+  fFileName = aFileName;
+  RefreshView();
+  return true;
+}
+
+bool TDrillStringViewerForm::SaveFile(const std::string& aFileName) {
+  if (!fString->SaveToFile(aFileName, fString->DSAInfoType() == ditBHA)) return false;
+  fFileName = aFileName;
+  RefreshView();
+  return true;
+}
+
+void TDrillStringViewerForm::RefreshView() {
+  const TDrillstring& s = *fString;
+  const int n = s.Count();
+  sgParts->SetRowCount(n > 0 ? n + 1 : 2);
+  if (n == 0)
+    for (int c = 0; c < sgParts->ColCount(); ++c) sgParts->SetCells(c, 1, "");
+  for (int i = 0; i < n; ++i) {
+    const TDSPart& p = *s.Parts(i);
+    const int r = i + 1;
+    sgParts->SetCells(0, r, p.IndexString());
+    sgParts->SetCells(1, r, p.Caption());
+    sgParts->SetCells(2, r, std::to_string(p.Quantity()));
+    sgParts->SetCells(3, r, Num(p.TotalLength()));
+    sgParts->SetCells(4, r, Num(p.MaxOD() * 1000));
+    sgParts->SetCells(5, r, Num(p.MinID() * 1000));
+    sgParts->SetCells(6, r, Num(p.TotalMass()));
+    sgParts->SetCells(7, r, Num(p.GetBoyancedWeight(fFluidDensity) / 1000));
+  }
+  std::string t;
+  if (fFileName.empty()) {
+    t = "No drill string open.";
+  } else {
+    t = (s.DSAInfoType() == ditBHA ? "BHA \"" : "Drill string \"") + s.Caption + "\": " + std::to_string(n) +
+        " part(s), total length " + Num(s.TotalLength()) + " m, mass " + Num(s.TotalMass()) + " kg, weight in air " +
+        Num(s.TotalMass() * kGravity / 1000) + " kN, buoyed weight " + Num(s.GetBoyancedWeight(fFluidDensity) / 1000) +
+        " kN, max OD " + Num(s.MaxOD() * 1000) + " mm.";
+    SetCaption("Drill string - " + fFileName);
+  }
+  lTotals->SetCaption(t);
+  btnSave->SetEnabled(!fFileName.empty());
+}
+
+void TDrillStringViewerForm::btnOpenClick(TObject*) {
+  ui::TOpenDialog d(nullptr);
+  d.Filter = kFilter;
+  d.FileName = fFileName;
+  d.Options.Include(ui::ofFileMustExist);
+  if (!d.Execute()) return;
+  std::string error;
+  if (!OpenFile(d.FileName, error)) Tell(error);
+}
+
+void TDrillStringViewerForm::btnSaveClick(TObject*) {
+  ui::TSaveDialog d(nullptr);
+  d.Filter = kFilter;
+  d.FileName = fFileName;
+  d.DefaultExt = fString->DSAInfoType() == ditBHA ? "bha" : "drs";
+  d.Options.Include(ui::ofOverwritePrompt);
+  if (!d.Execute()) return;
+  SaveFile(d.FileName);
+}
+
+void TDrillStringViewerForm::edFluidDensityChange(TObject*) {
+  double v = 0;
+  if (!TryTextToFloat(edFluidDensity->Caption(), v) || v < 0) return;
+  fFluidDensity = v;
+  RefreshView();
+}
+
+bool ShowDrillStringViewer() {
+  auto form = std::make_unique<TDrillStringViewerForm>(nullptr);
+  ui::TOpenDialog d(nullptr);
+  d.Filter = kFilter;
+  d.Options.Include(ui::ofFileMustExist);
+  if (!d.Execute()) return false;
+  std::string error;
+  if (!form->OpenFile(d.FileName, error)) {
+    Tell(error);
+    return false;
+  }
+  form->ShowModal();
+  return true;
+}
+
+}  // namespace zq::modules::drillstring

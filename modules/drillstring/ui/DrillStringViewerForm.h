@@ -1,0 +1,61 @@
+#pragma once
+// The drill-string viewer: a ".drs" or ".bha" file opened in a window that
+// lists the string's parts from the bit (name, quantity, length, outer and
+// inner diameter, mass and buoyed weight in the fluid density of the window)
+// with the string's totals below. Open reads another file: one that does
+// not load leaves the window as it was and tells the reader's message.
+// Save writes the string through its own writer.
+
+#include <memory>
+#include <string>
+
+#include "modules/drillstring/string/Drillstring.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zq::modules::drillstring {
+
+class TDrillStringViewerForm : public ui::TForm {
+  ZQ_CLASS(TDrillStringViewerForm, ui::TForm)
+ public:
+  explicit TDrillStringViewerForm(ui::TComponent* Owner);
+  ~TDrillStringViewerForm() override;
+
+  ui::TStringGrid* sgParts;
+  ui::TLabel* lTotals;
+  ui::TLabel* lFluid;
+  ui::TEdit* edFluidDensity;
+  ui::TButton* btnOpen;
+  ui::TButton* btnSave;
+  ui::TButton* btnClose;
+
+  const TDrillstring& Drillstring() const { return *fString; }
+  const std::string& FileName() const { return fFileName; }
+  // The fluid density (kg/m3) of the buoyed weights.
+  double FluidDensity() const { return fFluidDensity; }
+  void SetFluidDensity(double Value);
+
+  // Reads the file into the window. False with the reason in Error (the
+  // reader's message) and the window as it was.
+  bool OpenFile(const std::string& aFileName, std::string& Error);
+  // Writes the string; false when it cannot be written.
+  bool SaveFile(const std::string& aFileName);
+  // Fills the list and the totals from the string.
+  void RefreshView();
+
+  void btnOpenClick(TObject* Sender);
+  void btnSaveClick(TObject* Sender);
+  void edFluidDensityChange(TObject* Sender);
+
+ private:
+  std::unique_ptr<TDrillstring> fString;
+  std::string fFileName;
+  double fFluidDensity = 1000;
+};
+
+// The "Drill string..." item: asks for a string file and shows it in the
+// viewer; false when none was chosen or the chosen one did not load (told).
+bool ShowDrillStringViewer();
+
+}  // namespace zq::modules::drillstring

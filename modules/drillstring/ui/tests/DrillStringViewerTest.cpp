@@ -1,0 +1,168 @@
+// The drill-string viewer on the shipped sample string: its list of parts
+// and its totals against hand sums of tubes of steel, the buoyancy factor of
+// steel in 12 ppg mud, a file that does not load leaving the window as it
+// was, Save through the string's writer, and the "Drill string..." item of
+// the Drilling menu asking for a file.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "cmake/TestPaths.h"
+#include "modules/drillstring/string/tests/StringTestSupport.h"
+#include "modules/drillstring/ui/DrillStringViewerForm.h"
+#include "modules/drillstring/ui/DrillStringWindows.h"
+#include "platform/FileDialogs.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "shell/main/DrillingMenu.h"
+
+namespace zq::modules::drillstring {
+namespace {
+
+namespace t = ui::testing;
+using testing::PI;
+using testing::Rho;
+namespace fs = std::filesystem;
+
+const std::string kSample = std::string(ZQ_SOURCE_DIR) + "/data/drilling/samples/rotary.drs";
+
+// Mass of a steel tube, kg.
+double Tube(double OD, double ID, double L) { return Rho * PI / 4 * (OD * OD - ID * ID) * L; }
+
+double Cell(const ui::TStringGrid& g, int c, int r) { return std::stod(g.Cells(c, r)); }
+
+class DrillStringViewer : public testing::TStringTest {
+ protected:
+  void TearDown() override {
+    platform::SetFileDialogHandler(nullptr);
+    UninstallDrillStringWindows();
+    testing::TStringTest::TearDown();
+  }
+};
+
+TEST_F(DrillStringViewer, ListsTheSamplesPartsAndTotalsAsTheirHandSums) {
+  TDrillStringViewerForm form(nullptr);
+  std::string error;
+  ASSERT_TRUE(form.OpenFile(kSample, error)) << error;
+  const ui::TStringGrid& g = *form.sgParts;
+  ASSERT_EQ(g.RowCount(), 4);
+  struct TRow {
+    const char* Name;
+    int Quantity;
+    double OD, ID, UnitLength;
+  };
+  const TRow rows[] = {{"Bit", 1, 0.2159, 0.05, 0.3},
+                       {"Drill collar", 6, 0.1651, 0.0714, 9.1},
+                       {"Drill pipe", 30, 0.127, 0.1086, 9.5}};
+  double length = 0, mass = 0;
+  const double mud = 1000;  // the window's starting fluid density, kg/m3
+  for (int i = 0; i < 3; ++i) {
+    const TRow& e = rows[i];
+    const int r = i + 1;
+    const double m = e.Quantity * Tube(e.OD, e.ID, e.UnitLength);
+    EXPECT_EQ(g.Cells(0, r), std::to_string(i + 1));
+    EXPECT_EQ(g.Cells(1, r), e.Name);
+    EXPECT_EQ(g.Cells(2, r), std::to_string(e.Quantity));
+    EXPECT_NEAR(Cell(g, 3, r), e.Quantity * e.UnitLength, 1e-9);
+    EXPECT_NEAR(Cell(g, 4, r), e.OD * 1000, 1e-6);
+    EXPECT_NEAR(Cell(g, 5, r), e.ID * 1000, 1e-6);
+    EXPECT_NEAR(Cell(g, 6, r), m, 1e-5 * m) << e.Name;
+    EXPECT_NEAR(Cell(g, 7, r), m * 9.81 * (1 - mud / Rho) / 1000, 1e-5 * m * 9.81 / 1000) << e.Name;
+    length += e.Quantity * e.UnitLength;
+    mass += m;
+  }
+  EXPECT_NEAR(form.Drillstring().TotalLength(), 339.9, 1e-9);
+  EXPECT_NEAR(form.Drillstring().TotalMass(), mass, 1e-9 * mass);
+  const std::string totals = form.lTotals->Caption();
+  EXPECT_NE(totals.find("\"Rotary string\": 3 part(s), total length 339.9 m"), std::string::npos) << totals;
+  // 12 ppg mud over 65.5 ppg steel: the factor (65.5 - 12) / 65.5.
+  form.edFluidDensity->SetCaption(std::to_string(Rho * 12 / 65.5));
+  EXPECT_NEAR(form.FluidDensity(), Rho * 12 / 65.5, 1e-6);
+  EXPECT_NEAR(form.Drillstring().GetBoyancedWeight(form.FluidDensity()) / (mass * 9.81), 0.8167939, 1e-6 * 0.8167939);
+  double sum = 0;
+  for (int r = 1; r <= 3; ++r) sum += Cell(g, 7, r);
+  EXPECT_NEAR(sum, mass * 9.81 * (65.5 - 12) / 65.5 / 1000, 1e-5 * sum);
+  EXPECT_FALSE(t::RenderToPng(form, "DrillStringViewerForm").empty());
+}
+
+TEST_F(DrillStringViewer, AFileThatDoesNotLoadLeavesTheWindowAsItWas) {
+  testing::TMessageLog log;
+  TDrillStringViewerForm form(nullptr);
+  std::string error;
+  ASSERT_TRUE(form.OpenFile(kSample, error)) << error;
+  const std::string totals = form.lTotals->Caption();
+  const std::string name = form.sgParts->Cells(1, 2);
+  testing::WriteAll(Root / "foreign.drs", "<?xml version=\"1.0\"?><Wellpath/>");
+  testing::WriteAll(Root / "broken.drs", "<DSCase><Components><Component>");
+  testing::WriteAll(Root / "nonumber.drs",
+                    "<DSCase><Components><Component><Caption>X</Caption><Quantity>two</Quantity>"
+                    "</Component></Components></DSCase>");
+  for (const fs::path& p : {Root / "missing.drs", Root / "foreign.drs", Root / "broken.drs", Root / "nonumber.drs"}) {
+    error.clear();
+    EXPECT_FALSE(form.OpenFile(p.string(), error)) << p;
+    EXPECT_NE(error.find(p.string()), std::string::npos) << error;
+    EXPECT_EQ(form.FileName(), kSample);
+    EXPECT_EQ(form.lTotals->Caption(), totals);
+    EXPECT_EQ(form.sgParts->RowCount(), 4);
+    EXPECT_EQ(form.sgParts->Cells(1, 2), name);
+  }
+  // The reader tells why the unparsable file did not load.
+  ASSERT_EQ(log.Texts().size(), 1u);
+  EXPECT_NE(log.Texts()[0].find("broken.drs"), std::string::npos);
+}
+
+TEST_F(DrillStringViewer, SaveWritesTheStringThatReadsBackTheSame) {
+  TDrillStringViewerForm form(nullptr);
+  std::string error;
+  ASSERT_TRUE(form.OpenFile(kSample, error)) << error;
+  const std::string out = (Root / "copy.drs").string();
+  ASSERT_TRUE(form.SaveFile(out));
+  EXPECT_EQ(form.FileName(), out);
+  TDrillstring back;
+  ASSERT_TRUE(back.LoadFromFile(out));
+  ASSERT_EQ(back.Count(), 3);
+  EXPECT_EQ(back.Caption, "Rotary string");
+  EXPECT_NEAR(back.TotalMass(), form.Drillstring().TotalMass(), 1e-9 * back.TotalMass());
+  EXPECT_NEAR(back.TotalLength(), 339.9, 1e-9);
+}
+
+// The menu's road: the item asks for a file; cancelled, nothing shows; a file
+// that does not load is told; a good one opens the viewer.
+TEST_F(DrillStringViewer, TheDrillStringItemAsksForAFileAndShowsIt) {
+  InstallDrillStringWindows();
+  ASSERT_TRUE(bool(shell::DrillingMenuHooks.DrillString));
+  testing::TMessageLog log;
+  std::string answer;
+  int asked = 0;
+  platform::SetFileDialogHandler([&](const platform::TFileDialogRequest&) {
+    ++asked;
+    platform::TFileDialogAnswer a;
+    a.Accepted = !answer.empty();
+    a.FileName = answer;
+    return a;
+  });
+  EXPECT_FALSE(ShowDrillStringViewer());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(log.Texts().empty());
+  answer = (Root / "missing.drs").string();
+  EXPECT_FALSE(ShowDrillStringViewer());
+  ASSERT_EQ(log.Texts().size(), 1u);
+  EXPECT_NE(log.Texts()[0].find("missing.drs"), std::string::npos);
+  answer = kSample;
+  std::string title, pipe;
+  ui::TModalFormHandler old = ui::SetModalFormHandler([&](ui::TCustomForm& f) {
+    title = f.Caption();
+    if (auto* v = dynamic_cast<TDrillStringViewerForm*>(&f)) pipe = v->sgParts->Cells(1, 3);
+    f.SetModalResult(ui::mrOk);
+  });
+  shell::DrillingMenuHooks.DrillString();
+  ui::SetModalFormHandler(old);
+  EXPECT_EQ(title, "Drill string - " + kSample);
+  EXPECT_EQ(pipe, "Drill pipe");
+  EXPECT_EQ(log.Texts().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zq::modules::drillstring
