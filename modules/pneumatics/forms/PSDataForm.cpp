@@ -20,6 +20,7 @@
 #include "platform/rtl/StringList.h"
 #include "model/elements/Identifiers.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
+#include "modules/pneumatics/ui/PSLinePlayerForm.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
 #include "platform/Dialogs.h"
@@ -254,8 +255,9 @@ void TPSDataForm::BuildSystemsPage() {
   tbDeleteSystem->OnClick = [this](TObject*) { DeleteSystem(); };
   tbPlayer = tbSystems->AddToolButton("tbPlayer", "Плейер моделей пневматических каналов");
   tbPlayer->SetCaption("Плейер");
-  // The line test player is not part of this program yet.
-  tbPlayer->SetEnabled(false);
+  // The one line test player of the program, brought to the front when
+  // it is open already.
+  tbPlayer->OnClick = [this](TObject*) { ShowPSLinePlayer(this); };
   tbVarList = tbSystems->AddToolButton("tbVarList", "Список переменных");
   tbVarList->SetCaption("Переменные");
   // The pneumatic variable list window is not part of this program yet.

@@ -21,6 +21,7 @@
 #include "graphics/GraphicObject.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
+#include "modules/pneumatics/ui/PSLinePlayerForm.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
@@ -399,6 +400,22 @@ TEST_F(PSEditor, ASoundSystemPassesTheCheck) {
   ASSERT_EQ(Responder.Messages.size(), 1u);
   EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(553));
   EXPECT_EQ(Responder.Messages[0].Type, platform::mtInformation);
+}
+
+// The tool bar's player button opens the program's one line test player,
+// owned by the editor, and a second click brings the same one back.
+TEST_F(PSEditor, ThePlayerButtonOpensTheOneLineTestPlayer) {
+  ASSERT_TRUE(Editor().tbPlayer->Enabled());
+  Editor().tbPlayer->Click();
+  ASSERT_NE(PSLinePlayerForm, nullptr);
+  TPSLinePlayerForm* first = PSLinePlayerForm;
+  EXPECT_EQ(first->Owner(), &Editor());
+  Editor().tbPlayer->Click();
+  EXPECT_EQ(PSLinePlayerForm, first);
+  // Freed with the editor; the program forgets it.
+  delete Form;
+  Form = nullptr;
+  EXPECT_EQ(PSLinePlayerForm, nullptr);
 }
 
 // The line models: FM enables the Nikuradse box; another clears and
