@@ -18,6 +18,7 @@
 #include "base/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/ui/NewControl.h"
 #include "views/InpAnimationWindow.h"
 #include "platform/rtl/Strings.h"
 
@@ -25,15 +26,7 @@ namespace zq::shell {
 
 namespace {
 
-template <class T>
-T* NewControl(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-              int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 ui::TLabel* NewLabel(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, const std::string& Caption,
                      int Left, int Top) {

@@ -5,18 +5,11 @@
 #include <string_view>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/NewControl.h"
 
 namespace zq::modules::ballast::ui_detail {
 
-template <class T>
-T* NewControl(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-              int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 // The runtime's decimal conversion of a typed text: leading blanks, an
 // optional sign, digits with '.' as the decimal point and an optional

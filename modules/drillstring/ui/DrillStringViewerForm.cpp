@@ -4,20 +4,13 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/NewControl.h"
 
 namespace zq::modules::drillstring {
 
 namespace {
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, int Left, int Top, int Width,
-        int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 std::string Num(double v, int Digits = 6) { return FloatToStrGeneral(v, Digits); }
 
@@ -37,7 +30,7 @@ TDrillStringViewerForm::TDrillStringViewerForm(ui::TComponent* Owner)
   SetCaption("Drill string");
   Position = ui::poMainFormCenter;
   SetClientSize(760, 420);
-  sgParts = Make<ui::TStringGrid>(this, this, "sgParts", 8, 8, 744, 300);
+  sgParts = NewControl<ui::TStringGrid>(this, this, "sgParts", 8, 8, 744, 300);
   sgParts->SetColCount(8);
   sgParts->SetRowCount(2);
   sgParts->SetFixedRows(1);
@@ -50,22 +43,22 @@ TDrillStringViewerForm::TDrillStringViewerForm(ui::TComponent* Owner)
     sgParts->SetCells(c, 0, heads[c]);
     sgParts->SetColWidths(c, widths[c]);
   }
-  lTotals = Make<ui::TLabel>(this, this, "lTotals", 8, 316, 744, 40);
+  lTotals = NewControl<ui::TLabel>(this, this, "lTotals", 8, 316, 744, 40);
   lTotals->SetAutoSize(false);
   lTotals->SetWordWrap(true);
   lTotals->SetBounds(8, 316, 744, 40);
-  lFluid = Make<ui::TLabel>(this, this, "lFluid", 8, 384, 150, 24);
+  lFluid = NewControl<ui::TLabel>(this, this, "lFluid", 8, 384, 150, 24);
   lFluid->SetCaption("Fluid density, kg/m3:");
-  edFluidDensity = Make<ui::TEdit>(this, this, "edFluidDensity", 160, 382, 90, 24);
+  edFluidDensity = NewControl<ui::TEdit>(this, this, "edFluidDensity", 160, 382, 90, 24);
   edFluidDensity->SetCaption(Num(fFluidDensity));
   edFluidDensity->OnChange = [this](TObject* s) { edFluidDensityChange(s); };
-  btnOpen = Make<ui::TButton>(this, this, "btnOpen", 432, 382, 100, 28);
+  btnOpen = NewControl<ui::TButton>(this, this, "btnOpen", 432, 382, 100, 28);
   btnOpen->SetCaption("Open...");
   btnOpen->OnClick = [this](TObject* s) { btnOpenClick(s); };
-  btnSave = Make<ui::TButton>(this, this, "btnSave", 542, 382, 100, 28);
+  btnSave = NewControl<ui::TButton>(this, this, "btnSave", 542, 382, 100, 28);
   btnSave->SetCaption("Save...");
   btnSave->OnClick = [this](TObject* s) { btnSaveClick(s); };
-  btnClose = Make<ui::TButton>(this, this, "btnClose", 652, 382, 100, 28);
+  btnClose = NewControl<ui::TButton>(this, this, "btnClose", 652, 382, 100, 28);
   btnClose->SetCaption("Close");
   btnClose->ModalResult = ui::mrOk;
   RefreshView();

@@ -10,20 +10,13 @@
 #include "modules/drillstring/db/DBLists.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/NewControl.h"
 
 namespace zq::modules::drillstring {
 
 namespace {
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, int Left, int Top, int Width,
-        int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 }  // namespace
 
@@ -33,14 +26,14 @@ TDBItemDataMergeRequestForm::TDBItemDataMergeRequestForm(ui::TComponent* Owner) 
   SetBorderStyle(ui::bsDialog);
   Position = ui::poMainFormCenter;
   SetClientSize(520, 190);
-  Image1 = Make<ui::TImage>(this, this, "Image1", 8, 8, 48, 48);
+  Image1 = NewControl<ui::TImage>(this, this, "Image1", 8, 8, 48, 48);
   Image1->Center = true;
   if (QApplication::style()) {
     Image1->Picture().Image() =
         QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48).toImage();
     Image1->PictureChanged();
   }
-  lHeader = Make<ui::TLabel>(this, this, "lHeader", 64, 8, 448, 64);
+  lHeader = NewControl<ui::TLabel>(this, this, "lHeader", 64, 8, 448, 64);
   // A fixed box in which the text wraps (an auto-sized label would take the
   // width of its empty text).
   lHeader->SetAutoSize(false);
@@ -49,13 +42,13 @@ TDBItemDataMergeRequestForm::TDBItemDataMergeRequestForm(ui::TComponent* Owner) 
   lHeader->SetCaption(
       "Описание <> из базы данных не соответствует данным из файла проекта <>! Пожалуйста, выберите вариант "
       "исправления несоответствия.");
-  btnRefineDatabaseWithProjectData = Make<ui::TButton>(this, this, "btnRefineDatabaseWithProjectData", 8, 84, 504, 28);
+  btnRefineDatabaseWithProjectData = NewControl<ui::TButton>(this, this, "btnRefineDatabaseWithProjectData", 8, 84, 504, 28);
   btnRefineDatabaseWithProjectData->SetCaption("Обновить описание одноименного элемента в базе данных");
   btnRefineDatabaseWithProjectData->OnClick = [this](TObject* s) { btnRefineDatabaseWithProjectDataClick(s); };
-  btnUseDataFromCurrentDatabase = Make<ui::TButton>(this, this, "btnUseDataFromCurrentDatabase", 8, 118, 504, 28);
+  btnUseDataFromCurrentDatabase = NewControl<ui::TButton>(this, this, "btnUseDataFromCurrentDatabase", 8, 118, 504, 28);
   btnUseDataFromCurrentDatabase->SetCaption("Использовать описание элемента из текущей базы данных");
   btnUseDataFromCurrentDatabase->OnClick = [this](TObject* s) { btnUseDataFromCurrentDatabaseClick(s); };
-  btnAddNewItemFromProjectData = Make<ui::TButton>(this, this, "btnAddNewItemFromProjectData", 8, 152, 504, 28);
+  btnAddNewItemFromProjectData = NewControl<ui::TButton>(this, this, "btnAddNewItemFromProjectData", 8, 152, 504, 28);
   btnAddNewItemFromProjectData->SetCaption("Добавить элемент из проекта в базу данных под именем <>");
   btnAddNewItemFromProjectData->OnClick = [this](TObject* s) { btnAddNewItemFromProjectDataClick(s); };
 }
