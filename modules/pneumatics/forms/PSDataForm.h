@@ -1,7 +1,7 @@
 #pragma once
 // The editor of everything pneumatic in the simulation model: the options of
 // the pneumatics manager ("Настройки"), the air-spring tables
-// ("Пневморессоры", hidden until the page is built) and the pneumatic systems
+// ("Пневморессоры", AirSpringPage.cpp) and the pneumatic systems
 // with their elements ("Пневмосистемы"). It edits the model's live objects;
 // there is no copy and no apply step. The simulation inspector makes one,
 // moves PanelForData onto its page "Пневматика" and calls RefreshData; the
