@@ -29,6 +29,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/NewControl.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -39,13 +40,7 @@ namespace zq::modules::pneumatics {
 
 namespace {
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetParent(Parent);
-  c->SetName(Name);
-  return c;
-}
+using ui::NewControl;
 
 std::string Str(int N) { return base::LocalisedStrings(N); }
 
@@ -86,10 +81,10 @@ std::string NewModelName(const std::vector<std::string>& Files, const List& Elem
 TPSDataForm::TPSDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetCaption("Пневматика");
   SetClientSize(640, 480);
-  PanelForData = Make<ui::TPanel>(this, this, "PanelForData");
+  PanelForData = NewControl<ui::TPanel>(this, this, "PanelForData");
   PanelForData->SetAlign(ui::alClient);
   PanelForData->SetCaption("");
-  pcPSData = Make<ui::TPageControl>(this, PanelForData, "pcPSData");
+  pcPSData = NewControl<ui::TPageControl>(this, PanelForData, "pcPSData");
   pcPSData->SetAlign(ui::alClient);
   tsSettings = pcPSData->AddPage("Настройки");
   tsSettings->SetName("tsSettings");
@@ -206,7 +201,7 @@ void TPSDataForm::OpenNodePicker(int Col, int Row, int X, int Y) {
 }
 
 void TPSDataForm::BuildSettingsPage() {
-  rgPressureType = Make<ui::TRadioGroup>(this, tsSettings, "rgPressureType");
+  rgPressureType = NewControl<ui::TRadioGroup>(this, tsSettings, "rgPressureType");
   rgPressureType->SetCaption("Тип давления");
   rgPressureType->Items().Add("Абсолютное");
   rgPressureType->Items().Add("Избыточное (манометрическое)");
@@ -217,7 +212,7 @@ void TPSDataForm::BuildSettingsPage() {
   rgPressureType->OnClick = [this](TObject*) {
     if (rgPressureType->ItemIndex() >= 0) Manager().SetPressureType(TPressureType(rgPressureType->ItemIndex()));
   };
-  chkProfiledMemory = Make<ui::TCheckBox>(this, tsSettings, "chkProfiledMemory");
+  chkProfiledMemory = NewControl<ui::TCheckBox>(this, tsSettings, "chkProfiledMemory");
   chkProfiledMemory->SetCaption("Профильное выделения памяти для решателя пневматических уравнений");
   chkProfiledMemory->SetAlign(ui::alTop);
   chkProfiledMemory->SetTop(60);
@@ -230,7 +225,7 @@ void TPSDataForm::BuildSettingsPage() {
 }
 
 void TPSDataForm::BuildSystemsPage() {
-  tbSystems = Make<ui::TToolBar>(this, tsSystems, "tbSystems");
+  tbSystems = NewControl<ui::TToolBar>(this, tsSystems, "tbSystems");
   tbSystems->SetAlign(ui::alTop);
   tbSystems->SetButtonSize(28, 24);
   tbRead = tbSystems->AddToolButton("tbRead", "Загрузить конфигурацию из файла");
@@ -271,33 +266,33 @@ void TPSDataForm::BuildSystemsPage() {
   }
   tbSystems->Arrange();
 
-  tcSystems = Make<ui::TTabControl>(this, tsSystems, "tcSystems");
+  tcSystems = NewControl<ui::TTabControl>(this, tsSystems, "tcSystems");
   tcSystems->SetAlign(ui::alClient);
   tcSystems->OnChange = [this](TObject*) {
     if (tcSystems->TabIndex() != fIPS) SelectSystem(tcSystems->TabIndex());
   };
   ui::TWinControl* area = tcSystems;
-  PanelSystem = Make<ui::TPanel>(this, area, "PanelSystem");
+  PanelSystem = NewControl<ui::TPanel>(this, area, "PanelSystem");
   PanelSystem->SetAlign(ui::alClient);
   PanelSystem->SetCaption("");
-  auto* top = Make<ui::TPanel>(this, PanelSystem, "PanelSystemTop");
+  auto* top = NewControl<ui::TPanel>(this, PanelSystem, "PanelSystemTop");
   top->SetAlign(ui::alTop);
   top->SetHeight(34);
   top->SetCaption("");
-  auto* lbNodes = Make<ui::TLabel>(this, top, "lbNNodes");
+  auto* lbNodes = NewControl<ui::TLabel>(this, top, "lbNNodes");
   lbNodes->SetCaption("Число простых узлов");
   lbNodes->SetBounds(4, 8, 130, 18);
-  edNNodes = Make<ui::TEdit>(this, top, "edNNodes");
+  edNNodes = NewControl<ui::TEdit>(this, top, "edNNodes");
   edNNodes->SetBounds(136, 4, 48, 24);
   edNNodes->SetCaption("0");
   edNNodes->OnExit = [this](TObject*) { NodeCountEntered(); };
   edNNodes->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) {
     if (Key == ui::VK_RETURN) NodeCountEntered();
   };
-  auto* lbName = Make<ui::TLabel>(this, top, "lbName");
+  auto* lbName = NewControl<ui::TLabel>(this, top, "lbName");
   lbName->SetCaption("Имя");
   lbName->SetBounds(196, 8, 30, 18);
-  edName = Make<ui::TEdit>(this, top, "edName");
+  edName = NewControl<ui::TEdit>(this, top, "edName");
   edName->SetBounds(230, 4, 160, 24);
   edName->SetCaption("PS");
   edName->OnChange = [this](TObject*) {
@@ -305,7 +300,7 @@ void TPSDataForm::BuildSystemsPage() {
     cPS->Name = edName->Caption();
     if (fIPS >= 0 && fIPS < tcSystems->Tabs().Count()) tcSystems->Tabs().Put(fIPS, edName->Caption());
   };
-  tbElements = Make<ui::TToolBar>(this, top, "tbElements");
+  tbElements = NewControl<ui::TToolBar>(this, top, "tbElements");
   tbElements->SetBounds(400, 4, 120, 26);
   tbAddElement = tbElements->AddToolButton("tbAddElement", "Добавить элемент");
   tbAddElement->SetCaption("+");
@@ -315,14 +310,14 @@ void TPSDataForm::BuildSystemsPage() {
   tbDeleteElement->OnClick = [this](TObject*) { DeleteElement(); };
   for (ui::TToolButton* b : {tbAddElement, tbDeleteElement}) b->ShowHint = true;
 
-  chkEnabled = Make<ui::TCheckBox>(this, PanelSystem, "chkEnabled");
+  chkEnabled = NewControl<ui::TCheckBox>(this, PanelSystem, "chkEnabled");
   chkEnabled->SetCaption("Пневматическая система включена");
   chkEnabled->SetAlign(ui::alBottom);
   chkEnabled->OnClick = [this](TObject*) {
     if (cPS) cPS->Enabled = chkEnabled->Checked();
   };
 
-  pcElements = Make<ui::TPageControl>(this, PanelSystem, "pcElements");
+  pcElements = NewControl<ui::TPageControl>(this, PanelSystem, "pcElements");
   pcElements->SetAlign(ui::alClient);
   tsChambers = pcElements->AddPage("Камеры");
   tsChambers->SetName("tsChambers");
@@ -337,19 +332,19 @@ void TPSDataForm::BuildSystemsPage() {
   tsCompressors->SetName("tsCompressors");
   pcElements->OnChange = [this](TObject*) { ElementPageChange(); };
 
-  rgLineModel = Make<ui::TRadioGroup>(this, tsLines, "rgLineModel");
+  rgLineModel = NewControl<ui::TRadioGroup>(this, tsLines, "rgLineModel");
   rgLineModel->SetCaption("Модель канала");
   for (const char* s : {"Atlas", "Механика жидкости", "Дарси-Вайсбах", "Динамическая"}) rgLineModel->Items().Add(s);
   rgLineModel->SetColumns(2);
   rgLineModel->SetAlign(ui::alTop);
   rgLineModel->SetHeight(64);
   rgLineModel->OnClick = [this](TObject*) { LineModelClick(); };
-  chkNPK = Make<ui::TCheckBox>(this, tsLines, "chkNPK");
+  chkNPK = NewControl<ui::TCheckBox>(this, tsLines, "chkNPK");
   chkNPK->SetCaption("Уравнение Никурадзе-Прандтля-Кармана для коэффициента сопротивления");
   chkNPK->SetAlign(ui::alTop);
   chkNPK->SetTop(70);
   chkNPK->OnClick = [this](TObject*) { Manager().NPKEquation = chkNPK->Checked(); };
-  rgOrificeModel = Make<ui::TRadioGroup>(this, tsOrifices, "rgOrificeModel");
+  rgOrificeModel = NewControl<ui::TRadioGroup>(this, tsOrifices, "rgOrificeModel");
   rgOrificeModel->SetCaption("Модель отверстия");
   for (const char* s : {"Закругленное сопло", "ISO 6358 Общий", "ISO 6358 C/d²"}) rgOrificeModel->Items().Add(s);
   rgOrificeModel->SetColumns(3);
@@ -358,7 +353,7 @@ void TPSDataForm::BuildSystemsPage() {
   rgOrificeModel->OnClick = [this](TObject*) { OrificeModelClick(); };
 
   auto grid = [this](ui::TTabSheet* Page, const char* Name, TPSElementPage Kind, int Cols, const char* Numeric) {
-    auto* g = Make<base::TZQStringGrid>(this, Page, Name);
+    auto* g = NewControl<base::TZQStringGrid>(this, Page, Name);
     g->SetAlign(ui::alClient);
     g->SetColCount(Cols);
     g->SetRowCount(2);

@@ -11,6 +11,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/NewControl.h"
 #include "platform/ui/StdCtrls.h"
 #include "simshell/ui/SimulationDataModule.h"
 
@@ -40,16 +41,10 @@ std::string General(double V) { return FloatToStrF(V, ffGeneral, 6, 2); }
 
 int RoundHalfEven(double V) { return int(std::nearbyint(V)); }
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
+using ui::NewControl;
 
 ui::TStringGrid* Grid(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, int Rows) {
-  auto* g = Make<ui::TStringGrid>(Owner, Parent, Name);
+  auto* g = NewControl<ui::TStringGrid>(Owner, Parent, Name);
   g->SetColCount(2);
   g->SetRowCount(Rows);
   g->SetFixedCols(1);
@@ -114,24 +109,24 @@ TPSLinePlayerForm::~TPSLinePlayerForm() {
 }
 
 void TPSLinePlayerForm::BuildControls() {
-  pRight = Make<ui::TPanel>(this, this, "pRight");
+  pRight = NewControl<ui::TPanel>(this, this, "pRight");
   pRight->SetCaption("");
   pRight->SetAlign(ui::alRight);
   pRight->SetWidth(340);
-  Splitter = Make<ui::TSplitter>(this, this, "Splitter");
+  Splitter = NewControl<ui::TSplitter>(this, this, "Splitter");
   Splitter->SetAlign(ui::alRight);
   Splitter->SetWidth(4);
-  pLeft = Make<ui::TPanel>(this, this, "pLeft");
+  pLeft = NewControl<ui::TPanel>(this, this, "pLeft");
   pLeft->SetCaption("");
   pLeft->SetAlign(ui::alClient);
 
-  btnDraw = Make<ui::TButton>(this, pRight, "btnDraw");
+  btnDraw = NewControl<ui::TButton>(this, pRight, "btnDraw");
   btnDraw->SetCaption("Построить графики");
   btnDraw->SetAlign(ui::alBottom);
   btnDraw->SetHeight(28);
   btnDraw->OnClick = [this](TObject*) { btnDrawClick(); };
 
-  PageControl = Make<ui::TPageControl>(this, pRight, "PageControl");
+  PageControl = NewControl<ui::TPageControl>(this, pRight, "PageControl");
   PageControl->SetAlign(ui::alClient);
   tsLines = PageControl->AddPage("Каналы");
   tsOrifices = PageControl->AddPage("Отверстия");
@@ -140,7 +135,7 @@ void TPSLinePlayerForm::BuildControls() {
 
   sgLinePar = Grid(this, tsLines, "sgLinePar", 6);
   sgLinePar->SetAlign(ui::alClient);
-  cbNikuradse = Make<ui::TCheckBox>(this, tsLines, "cbNikuradse");
+  cbNikuradse = NewControl<ui::TCheckBox>(this, tsLines, "cbNikuradse");
   cbNikuradse->SetCaption("Уравнение НПК для гладких трубок");
   cbNikuradse->SetHint("Уравнение Никурадзе-Прандтля-Кармана для коэффициента сопротивления");
   cbNikuradse->ShowHint = true;
@@ -150,33 +145,33 @@ void TPSLinePlayerForm::BuildControls() {
   sgOrificePar = Grid(this, tsOrifices, "sgOrificePar", 8);
   sgOrificePar->SetAlign(ui::alClient);
 
-  gbDynamic = Make<ui::TGroupBox>(this, tsDynamic, "gbDynamic");
+  gbDynamic = NewControl<ui::TGroupBox>(this, tsDynamic, "gbDynamic");
   gbDynamic->SetCaption("Параметры канала и возмущения");
   gbDynamic->SetAlign(ui::alTop);
   gbDynamic->SetHeight(330);
   // The aligned grids would cover the groups' titles: each group keeps a
   // strip of its own at the top for its title.
   auto titleRoom = [this](ui::TGroupBox* Group, const std::string& Name) {
-    auto* p = Make<ui::TPanel>(this, Group, Name);
+    auto* p = NewControl<ui::TPanel>(this, Group, Name);
     p->SetBevelOuter(ui::bvNone);
     p->SetCaption("");
     p->SetAlign(ui::alTop);
     p->SetHeight(18);
-    auto* l = Make<ui::TLabel>(this, p, Name + "Caption");
+    auto* l = NewControl<ui::TLabel>(this, p, Name + "Caption");
     l->SetCaption(Group->Caption());
     l->SetBounds(6, 1, 300, 16);
   };
   titleRoom(gbDynamic, "pDynamicTitle");
-  auto* pType = Make<ui::TPanel>(this, gbDynamic, "pTestType");
+  auto* pType = NewControl<ui::TPanel>(this, gbDynamic, "pTestType");
   pType->SetCaption("");
   pType->SetBevelOuter(ui::bvNone);
   pType->SetAlign(ui::alTop);
   pType->SetTop(20);
   pType->SetHeight(36);
-  lbTestType = Make<ui::TLabel>(this, pType, "lbTestType");
+  lbTestType = NewControl<ui::TLabel>(this, pType, "lbTestType");
   lbTestType->SetCaption("Тип возмущения");
   lbTestType->SetBounds(8, 10, 110, 16);
-  cbDLTestType = Make<ui::TComboBox>(this, pType, "cbDLTestType");
+  cbDLTestType = NewControl<ui::TComboBox>(this, pType, "cbDLTestType");
   cbDLTestType->SetStyle(ui::csDropDownList);
   cbDLTestType->Items().Add("Ступенчатое");
   cbDLTestType->Items().Add("Частотное");
@@ -185,7 +180,7 @@ void TPSLinePlayerForm::BuildControls() {
   cbDLTestType->OnChange = [this](TObject*) { RebuildTestTypeRows(); };
   sgDynamicLinePar = Grid(this, gbDynamic, "sgDynamicLinePar", 9);
   sgDynamicLinePar->SetAlign(ui::alClient);
-  gbSolver = Make<ui::TGroupBox>(this, tsDynamic, "gbSolver");
+  gbSolver = NewControl<ui::TGroupBox>(this, tsDynamic, "gbSolver");
   gbSolver->SetCaption("Настройки интегратора");
   gbSolver->SetAlign(ui::alClient);
   titleRoom(gbSolver, "pSolverTitle");
