@@ -10,6 +10,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/NewControl.h"
 #include "shell/main/ToolCommands.h"
 
 namespace zq::cad {
@@ -20,15 +21,7 @@ const char* const LastZqiDirValue = "\\Software\\Kinemorph Lumen\\14\\ZQGrConvAS
 
 namespace {
 
-template <class T>
-T* NewControl(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-              int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 bool ParseNumber(const std::string& Text, double& Value) {
   try {

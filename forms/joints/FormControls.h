@@ -4,16 +4,14 @@
 
 #include <string>
 
+#include "platform/ui/NewControl.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zq::forms::controls {
 
 template <class T>
 T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
+  return ui::NewControl<T>(Owner, Parent, Name);
 }
 
 // A control with its caption, its hint (shown; none when empty) and bounds.

@@ -6,6 +6,7 @@
 #include "base/Messages.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/NewControl.h"
 
 namespace zq::results {
 
@@ -13,23 +14,17 @@ using namespace ui;
 
 namespace {
 
-template <class T>
-T* Make(TForm* Form, TWinControl* Parent, const char* Name) {
-  auto* c = new T(Form);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
+using ui::NewControl;
 
 TLabel* MakeLabel(TForm* Form, TWinControl* Parent, const char* Name, const char* Caption, int L, int T) {
-  auto* l = Make<TLabel>(Form, Parent, Name);
+  auto* l = NewControl<TLabel>(Form, Parent, Name);
   l->SetCaption(Caption);
   l->SetBounds(L, T, 110, 16);
   return l;
 }
 
 TCheckBox* MakeCheck(TForm* Form, TWinControl* Parent, const char* Name, const char* Caption, int L, int T, int W) {
-  auto* c = Make<TCheckBox>(Form, Parent, Name);
+  auto* c = NewControl<TCheckBox>(Form, Parent, Name);
   c->SetCaption(Caption);
   c->SetBounds(L, T, W, 17);
   return c;
@@ -37,7 +32,7 @@ TCheckBox* MakeCheck(TForm* Form, TWinControl* Parent, const char* Name, const c
 
 TRxSpinEdit* MakeSpin(TForm* Form, TWinControl* Parent, const char* Name, double Min, double Max, double Step,
                       double Value, int L, int T) {
-  auto* s = Make<TRxSpinEdit>(Form, Parent, Name);
+  auto* s = NewControl<TRxSpinEdit>(Form, Parent, Name);
   s->SetMinValue(Min);
   s->SetMaxValue(Max);
   s->SetIncrement(Step);
@@ -142,56 +137,56 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   Position = poScreenCenter;
   SetClientSize(410, 330);
 
-  pMainPanel = Make<TPanel>(this, this, "pMainPanel");
+  pMainPanel = NewControl<TPanel>(this, this, "pMainPanel");
   pMainPanel->SetAlign(alTop);
   pMainPanel->SetBevelOuter(bvNone);
   pMainPanel->SetHeight(330);
-  pPanel_Visible = Make<TPanel>(this, pMainPanel, "pPanel_Visible");
+  pPanel_Visible = NewControl<TPanel>(this, pMainPanel, "pPanel_Visible");
   pPanel_Visible->SetAlign(alTop);
   pPanel_Visible->SetHeight(24);
   pPanel_Visible->SetBevelOuter(bvNone);
   VisibleCheck = MakeCheck(this, pPanel_Visible, "VisibleCheck", "Видна", 8, 4, 120);
 
-  Panel1 = Make<TPanel>(this, pMainPanel, "Panel1");
+  Panel1 = NewControl<TPanel>(this, pMainPanel, "Panel1");
   Panel1->SetAlign(alBottom);
   Panel1->SetHeight(34);
   Panel1->SetBevelOuter(bvNone);
-  btnCancel = Make<TButton>(this, Panel1, "btnCancel");
+  btnCancel = NewControl<TButton>(this, Panel1, "btnCancel");
   btnCancel->SetCaption("Отменить");
   btnCancel->ModalResult = mrCancel;
   btnCancel->Cancel = true;
   btnCancel->SetBounds(318, 4, 84, 25);
-  btnOK = Make<TButton>(this, Panel1, "btnOK");
+  btnOK = NewControl<TButton>(this, Panel1, "btnOK");
   btnOK->SetCaption("Применить");
   btnOK->SetDefault(true);
   btnOK->SetBounds(226, 4, 84, 25);
   btnOK->OnClick = [this](TObject*) { btnOKClick(); };
-  btnEdit = Make<TButton>(this, Panel1, "btnEdit");
+  btnEdit = NewControl<TButton>(this, Panel1, "btnEdit");
   btnEdit->SetCaption("Редактир.");
   btnEdit->SetHint("Редактировать переменную в мастере переменных");
   btnEdit->ModalResult = 6;
   btnEdit->SetBounds(8, 4, 84, 25);
   btnEdit->SetVisible(false);
 
-  pcVarProperties = Make<TPageControl>(this, pMainPanel, "pcVarProperties");
+  pcVarProperties = NewControl<TPageControl>(this, pMainPanel, "pcVarProperties");
   pcVarProperties->SetAlign(alClient);
   tsGeneralSettings = pcVarProperties->AddPage("Общие настройки");
   tsGeneralSettings->SetName("tsGeneralSettings");
-  gbIdentificator = Make<TGroupBox>(this, tsGeneralSettings, "gbIdentificator");
+  gbIdentificator = NewControl<TGroupBox>(this, tsGeneralSettings, "gbIdentificator");
   gbIdentificator->SetBounds(4, 4, 390, 74);
   lbIdentifier = MakeLabel(this, gbIdentificator, "lbIdentifier", "Имя:", 8, 20);
-  edIdentifier = Make<TEdit>(this, gbIdentificator, "edIdentifier");
+  edIdentifier = NewControl<TEdit>(this, gbIdentificator, "edIdentifier");
   edIdentifier->SetBounds(96, 16, 286, 21);
   edIdentifier->ShowHint = true;
   edIdentifier->OnChange = [this](TObject*) { edIdentifier->SetHint(edIdentifier->Caption()); };
   lbComment = MakeLabel(this, gbIdentificator, "lbComment", "Комментарий:", 8, 46);
-  edComment = Make<TEdit>(this, gbIdentificator, "edComment");
+  edComment = NewControl<TEdit>(this, gbIdentificator, "edComment");
   edComment->SetBounds(96, 42, 286, 21);
   edComment->ShowHint = true;
   edComment->OnChange = [this](TObject*) { edComment->SetHint(edComment->Caption()); };
 
   ColorL = MakeLabel(this, tsGeneralSettings, "ColorL", "Цвет:", 8, 88);
-  ColorBox = Make<TComboBoxEx>(this, tsGeneralSettings, "ColorBox");
+  ColorBox = NewControl<TComboBoxEx>(this, tsGeneralSettings, "ColorBox");
   ColorBox->SetBounds(120, 84, 100, 22);
   fColorImages = new TImageList(this, 16, 16);
   ColorBox->SetImages(fColorImages);
@@ -207,7 +202,7 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   seLineWidth = MakeSpin(this, tsGeneralSettings, "seLineWidth", 1, 30, 1, 1, 120, 112);
   seLineWidth->OnChange = [this](TObject*) { seLineWidthChange(); };
   lLineStyle = MakeLabel(this, tsGeneralSettings, "lLineStyle", "Тип линии:", 8, 142);
-  cbLineStyle = Make<TComboBox>(this, tsGeneralSettings, "cbLineStyle");
+  cbLineStyle = NewControl<TComboBox>(this, tsGeneralSettings, "cbLineStyle");
   cbLineStyle->SetStyle(csDropDownList);
   // Wide enough for the longest style's name.
   cbLineStyle->SetBounds(120, 138, 274, 21);
@@ -217,7 +212,7 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   cbLineStyle->SetItemIndex(0);
 
   Label1 = MakeLabel(this, tsGeneralSettings, "Label1", "Маркер:", 8, 172);
-  cbMarkers = Make<TComboBoxEx>(this, tsGeneralSettings, "cbMarkers");
+  cbMarkers = NewControl<TComboBoxEx>(this, tsGeneralSettings, "cbMarkers");
   cbMarkers->SetBounds(120, 168, 60, 24);
   cbMarkers->SetImages(&MarkerImages());
   for (int i = 0; i < 8; ++i) cbMarkers->AddItem("", i);
@@ -229,19 +224,19 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
 
   ts2DPlots = pcVarProperties->AddPage("Двумерные переменные");
   ts2DPlots->SetName("ts2DPlots");
-  gbKeepResults = Make<TGroupBox>(this, ts2DPlots, "gbKeepResults");
+  gbKeepResults = NewControl<TGroupBox>(this, ts2DPlots, "gbKeepResults");
   gbKeepResults->SetCaption("Запись истории изменения во времени");
   gbKeepResults->SetBounds(4, 4, 390, 120);
   cbMemorize = MakeCheck(this, gbKeepResults, "cbMemorize", "Запомнить", 8, 18, 120);
   cbMemorize->OnClick = [this](TObject*) { cbMemorizeClick(); };
-  rgPlaceToKeep = Make<TRadioGroup>(this, gbKeepResults, "rgPlaceToKeep");
+  rgPlaceToKeep = NewControl<TRadioGroup>(this, gbKeepResults, "rgPlaceToKeep");
   rgPlaceToKeep->SetCaption("Место хранения");
   rgPlaceToKeep->SetColumns(2);
   rgPlaceToKeep->Items().Add("Память");
   rgPlaceToKeep->Items().Add("Файл");
   rgPlaceToKeep->SetItemIndex(0);
   rgPlaceToKeep->SetBounds(8, 38, 150, 40);
-  gbStepKeeping = Make<TGroupBox>(this, gbKeepResults, "gbStepKeeping");
+  gbStepKeeping = NewControl<TGroupBox>(this, gbKeepResults, "gbStepKeeping");
   gbStepKeeping->SetCaption("Шаг записи");
   gbStepKeeping->SetBounds(166, 38, 166, 76);
   lbStepKeeping = MakeLabel(this, gbStepKeeping, "lbStepKeeping", "Шаг записи:", 6, 20);
@@ -252,14 +247,14 @@ TVarEditForm::TVarEditForm(TComponent* Owner) : TForm(Owner) {
   cbKeepWithAnimationStep = MakeCheck(this, gbStepKeeping, "cbKeepWithAnimationStep", "Шаг анимации", 6, 48, 150);
   cbKeepWithAnimationStep->OnClick = [this](TObject*) { cbKeepWithAnimationStepClick(); };
   cbHistogramMode = MakeCheck(this, ts2DPlots, "cbHistogramMode", "Режим гистограммы", 8, 130, 200);
-  gbStoredOutputFormat = Make<TGroupBox>(this, ts2DPlots, "gbStoredOutputFormat");
+  gbStoredOutputFormat = NewControl<TGroupBox>(this, ts2DPlots, "gbStoredOutputFormat");
   gbStoredOutputFormat->SetCaption("Формат вывода сохр. данных");
   gbStoredOutputFormat->SetBounds(4, 152, 390, 110);
   gbStoredOutputFormat->SetVisible(false);
-  gbFunctionals = Make<TGroupBox>(this, gbStoredOutputFormat, "gbFunctionals");
+  gbFunctionals = NewControl<TGroupBox>(this, gbStoredOutputFormat, "gbFunctionals");
   gbFunctionals->SetCaption("Функционалы");
   gbFunctionals->SetBounds(6, 16, 160, 88);
-  cblPlotFunctionals = Make<TCheckListBox>(this, gbFunctionals, "cblPlotFunctionals");
+  cblPlotFunctionals = NewControl<TCheckListBox>(this, gbFunctionals, "cblPlotFunctionals");
   cblPlotFunctionals->SetAlign(alClient);
   chbPlotOutputItem_AllValues =
       MakeCheck(this, gbStoredOutputFormat, "chbPlotOutputItem_AllValues", "Все сохраненные значения", 172, 24, 164);

@@ -14,6 +14,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/NewControl.h"
 #include "platform/ui/ToolBars.h"
 #include "shell/editor/CurveForm.h"
 #include "shell/editor/VarForm.h"
@@ -36,15 +37,7 @@ ui::TLabel* NewLabel(ui::TComponent* Owner, ui::TWinControl* Parent, const char*
   return l;
 }
 
-template <class T>
-T* NewControl(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-              int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 base::TZqRXSpinEdit* NewSpin(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Tag, int Left,
                              int Top, int Width, double Min, double Max, double Increment, int Decimals,

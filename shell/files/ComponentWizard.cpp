@@ -7,20 +7,13 @@
 #include "expr/ParameterReaders.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/NewControl.h"
 
 namespace zq::shell {
 
 namespace {
 
-template <class T>
-T* NewControl(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-              int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/ui/NewControl.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
@@ -16,19 +17,11 @@ namespace zq::simshell {
 
 namespace {
 
-// Controls laid out by hand in their parent.
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-  auto* c = new T(Owner);
-  c->SetParent(Parent);
-  c->SetName(Name);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 ui::TGroupBox* Group(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, const std::string& Caption,
                      int Top, int Height, int Width = 420) {
-  auto* g = Make<ui::TGroupBox>(Owner, Parent, Name, 8, Top, Width, Height);
+  auto* g = NewControl<ui::TGroupBox>(Owner, Parent, Name, 8, Top, Width, Height);
   g->SetCaption(Caption);
   return g;
 }
@@ -41,7 +34,7 @@ void Label(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Ca
 }
 
 ui::TEdit* ReadOnlyEdit(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top) {
-  auto* e = Make<ui::TEdit>(Owner, Parent, Name, Left, Top, 95, 21);
+  auto* e = NewControl<ui::TEdit>(Owner, Parent, Name, Left, Top, 95, 21);
   e->SetReadOnly(true);
   return e;
 }
@@ -78,14 +71,14 @@ TZQInfoForm::TZQInfoForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetFormStyle(ui::fsStayOnTop);
   SetBorderIcons({});
   SetClientSize(440, 420);
-  Panel1 = Make<ui::TPanel>(this, this, "Panel1", 0, 380, 440, 40);
+  Panel1 = NewControl<ui::TPanel>(this, this, "Panel1", 0, 380, 440, 40);
   Panel1->SetAlign(ui::alBottom);
-  Button1 = Make<ui::TButton>(this, Panel1, "Button1", 180, 8, 80, 25);
+  Button1 = NewControl<ui::TButton>(this, Panel1, "Button1", 180, 8, 80, 25);
   Button1->SetCaption("OK");
   Button1->Default = true;
   Button1->Cancel = true;
   Button1->ModalResult = ui::mrOk;
-  InfoPanel = Make<ui::TPanel>(this, this, "InfoPanel", 0, 0, 440, 380);
+  InfoPanel = NewControl<ui::TPanel>(this, this, "InfoPanel", 0, 0, 440, 380);
   InfoPanel->SetAlign(ui::alClient);
   OnClose = [](TObject*, ui::TCloseAction& Action) { Action = ui::caFree; };
 }
@@ -109,7 +102,7 @@ TBodyInfoForm::TBodyInfoForm(ui::TComponent* Owner) : TZQInfoForm(Owner) {
   SetName("BodyInfoForm");
   SetBorderStyle(ui::bsDialog);
   Position = ui::poOwnerFormCenter;
-  pcMain = Make<ui::TPageControl>(this, InfoPanel, "pcMain", 0, 0, 440, 380);
+  pcMain = NewControl<ui::TPageControl>(this, InfoPanel, "pcMain", 0, 0, 440, 380);
   pcMain->SetAlign(ui::alClient);
   tsInertia = pcMain->AddPage("Параметры");
   tsInertia->SetName("tsInertia");
@@ -138,7 +131,7 @@ TBodyInfoForm::TBodyInfoForm(ui::TComponent* Owner) : TZQInfoForm(Owner) {
   Row(this, global, {{&edX0, "edX0"}, {&edY0, "edY0"}, {&edZ0, "edZ0"}}, true);
 
   // Kinematics.
-  pcKinematics = Make<ui::TPageControl>(this, tsKinematics, "pcKinematics", 0, 0, 436, 350);
+  pcKinematics = NewControl<ui::TPageControl>(this, tsKinematics, "pcKinematics", 0, 0, 436, 350);
   pcKinematics->SetAlign(ui::alClient);
   tsPosition = pcKinematics->AddPage("Положение");
   tsPosition->SetName("tsPosition");
@@ -153,16 +146,16 @@ TBodyInfoForm::TBodyInfoForm(ui::TComponent* Owner) : TZQInfoForm(Owner) {
   Row(this, origin, {{&edR0x, "edR0x"}, {&edR0y, "edR0y"}, {&edR0z, "edR0z"}}, true);
   auto* orientation = Group(this, tsPosition, "gbOrientation", "Ориентация", 84, 160);
   Label(this, orientation, "Вектор и угол поворота/три поворота", 10, 18);
-  cbAngleType = Make<ui::TComboBox>(this, orientation, "cbAngleType", 10, 38, 200, 22);
+  cbAngleType = NewControl<ui::TComboBox>(this, orientation, "cbAngleType", 10, 38, 200, 22);
   for (const char* item : {"Вектор-угол", "Euler (3,1,3)", "Cardan (1,2,3)", "1,3,2", "3,2,1", "3,1,2", "2,1,3",
                            "2,3,1", "1,2,1", "1,3,1", "2,1,2", "2,3,2", "3,2,3"})
     cbAngleType->Items().Add(item);
   cbAngleType->OnChange = [this](TObject*) { cbAngleTypeChange(); };
-  lbOrientation = Make<ui::TLabel>(this, orientation, "lbOrientation", 10, 68, 200, 16);
+  lbOrientation = NewControl<ui::TLabel>(this, orientation, "lbOrientation", 10, 68, 200, 16);
   edAngle1 = ReadOnlyEdit(this, orientation, "edAngle1", 10, 88);
   edAngle2 = ReadOnlyEdit(this, orientation, "edAngle2", 110, 88);
   edAngle3 = ReadOnlyEdit(this, orientation, "edAngle3", 210, 88);
-  lbAngle = Make<ui::TLabel>(this, orientation, "lbAngle", 10, 122, 60, 16);
+  lbAngle = NewControl<ui::TLabel>(this, orientation, "lbAngle", 10, 122, 60, 16);
   lbAngle->SetCaption("Угол");
   edAngle = ReadOnlyEdit(this, orientation, "edAngle", 110, 118);
 
@@ -183,13 +176,13 @@ TBodyInfoForm::TBodyInfoForm(ui::TComponent* Owner) : TZQInfoForm(Owner) {
   auto* observer = Group(this, tsObserevr, "gbObserver", "Наблюдатель (точка в СК тела)", 8, 60);
   int x = 10;
   for (auto [edit, name] : {std::pair{&ceRox, "ceRox"}, {&ceRoy, "ceRoy"}, {&ceRoz, "ceRoz"}}) {
-    *edit = Make<ui::TRxCalcEdit>(this, observer, name, x, 24, 95, 21);
+    *edit = NewControl<ui::TRxCalcEdit>(this, observer, name, x, 24, 95, 21);
     (*edit)->DecimalPlaces = 8;
     (*edit)->OnExit = [this](TObject*) { ComputeObserver(); };
     (*edit)->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) { ceRoxKeyDown(Key); };
     x += 100;
   }
-  Button2 = Make<ui::TButton>(this, observer, "Button2", 310, 22, 100, 25);
+  Button2 = NewControl<ui::TButton>(this, observer, "Button2", 310, 22, 100, 25);
   Button2->SetCaption("Рассчитать");
   Button2->OnClick = [this](TObject*) { ComputeObserver(); };
   auto* ro = Group(this, tsObserevr, "gbRo", "Положение относительно СК0", 72, 64);

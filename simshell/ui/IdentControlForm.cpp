@@ -12,6 +12,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/NewControl.h"
 #include "results/CustomVariable.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
@@ -31,18 +32,11 @@ std::string IdentifierFullName(model::TIdentifier* Ident) {
   return m ? m->GetElementFullName(Ident, false) : Ident->Name();
 }
 
-template <class T>
-T* Make(TComponent* Owner, TWinControl* Parent, const char* Name, int L, int T_, int W, int H) {
-  auto* c = new T(Owner);
-  c->SetParent(Parent);
-  c->SetName(Name);
-  c->SetBounds(L, T_, W, H);
-  return c;
-}
+using ui::NewControl;
 
 TRadioGroup* Radio(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption,
                    std::initializer_list<const char*> Items, int L, int T_, int W, int H) {
-  auto* r = Make<TRadioGroup>(Owner, Parent, Name, L, T_, W, H);
+  auto* r = NewControl<TRadioGroup>(Owner, Parent, Name, L, T_, W, H);
   r->SetCaption(Caption);
   for (const char* i : Items) r->Items().Add(i);
   r->SetColumns(int(Items.size()));
@@ -58,9 +52,9 @@ TIdentControlForm::TIdentControlForm(TComponent* Owner) : TForm(Owner), fCurve(s
   SetClientSize(440, 560);
   HelpContext = 5062;
 
-  GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", 8, 4, 424, 48);
+  GroupBox1 = NewControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 424, 48);
   GroupBox1->SetCaption("Идентификатор");
-  edIdentifier = Make<TComboEdit>(this, GroupBox1, "edIdentifier", 8, 18, 406, 22);
+  edIdentifier = NewControl<TComboEdit>(this, GroupBox1, "edIdentifier", 8, 18, 406, 22);
   edIdentifier->SetReadOnly(true);
   edIdentifier->SetHint("Выбор идентификатора из списка...");
   edIdentifier->ShowHint = true;
@@ -69,25 +63,25 @@ TIdentControlForm::TIdentControlForm(TComponent* Owner) : TForm(Owner), fCurve(s
   rgAssign = Radio(this, this, "rgAssign", "Назначать значение одноименным идентификаторам",
                    {"Нет", "Всем", "В подсистемах"}, 8, 56, 424, 44);
   rgAssign->OnClick = [this](TObject*) { RefreshDependentCount(); };
-  GroupBox2 = Make<TGroupBox>(this, this, "GroupBox2", 8, 104, 424, 48);
+  GroupBox2 = NewControl<TGroupBox>(this, this, "GroupBox2", 8, 104, 424, 48);
   GroupBox2->SetCaption("Комментарий");
-  edComments = Make<TComboEdit>(this, GroupBox2, "edComments", 8, 18, 406, 22);
+  edComments = NewControl<TComboEdit>(this, GroupBox2, "edComments", 8, 18, 406, 22);
   edComments->OnButtonClick = [this](TObject*) { edIdentifierRightButtonClick(); };
   edComments->OnDblClick = [this](TObject*) { edIdentifierRightButtonClick(); };
-  chkEnabled = Make<TCheckBox>(this, this, "chkEnabled", 8, 156, 200, 20);
+  chkEnabled = NewControl<TCheckBox>(this, this, "chkEnabled", 8, 156, 200, 20);
   chkEnabled->SetCaption("Активен");
 
-  gbOrdinate = Make<TGroupBox>(this, this, "gbOrdinate", 8, 180, 424, 200);
+  gbOrdinate = NewControl<TGroupBox>(this, this, "gbOrdinate", 8, 180, 424, 200);
   gbOrdinate->SetCaption("Ордината");
   rgOrdinateType = Radio(this, gbOrdinate, "rgOrdinateType", "Тип задания", {"Точки", "Переменная"}, 8, 18, 408, 42);
   rgOrdinateType->OnClick = [this](TObject*) { rgOrdinateTypeClick(); };
-  lbOrdinateData = Make<TLabel>(this, gbOrdinate, "lbOrdinateData", 8, 66, 200, 18);
+  lbOrdinateData = NewControl<TLabel>(this, gbOrdinate, "lbOrdinateData", 8, 66, 200, 18);
   lbOrdinateData->SetCaption("Ввод/редактирование данных");
-  ceOrdinateData = Make<TComboEdit>(this, gbOrdinate, "ceOrdinateData", 210, 64, 206, 22);
+  ceOrdinateData = NewControl<TComboEdit>(this, gbOrdinate, "ceOrdinateData", 210, 64, 206, 22);
   ceOrdinateData->SetReadOnly(true);
   ceOrdinateData->OnButtonClick = [this](TObject*) { sgPoints->SetFocus(); };
   ceOrdinateData->OnDblClick = [this](TObject*) { ShowVariable(true); };
-  sgPoints = Make<TStringGrid>(this, gbOrdinate, "sgPoints", 8, 92, 408, 100);
+  sgPoints = NewControl<TStringGrid>(this, gbOrdinate, "sgPoints", 8, 92, 408, 100);
   sgPoints->SetColCount(2);
   sgPoints->SetFixedCols(0);
   sgPoints->SetRowCount(2);
@@ -98,38 +92,38 @@ TIdentControlForm::TIdentControlForm(TComponent* Owner) : TForm(Owner), fCurve(s
   sgPoints->SetOptions(options);
   sgPoints->OnSetEditText = [this](TObject*, int, int, const std::string&) { PointsEdited(); };
 
-  GroupBox3 = Make<TGroupBox>(this, this, "GroupBox3", 8, 384, 424, 76);
+  GroupBox3 = NewControl<TGroupBox>(this, this, "GroupBox3", 8, 384, 424, 76);
   GroupBox3->SetCaption("Абсцисса");
   rgAbscissaType = Radio(this, GroupBox3, "rgAbscissaType", "Тип ", {"Время", "Переменная"}, 8, 18, 200, 50);
   rgAbscissaType->OnClick = [this](TObject*) { rgAbscissaTypeClick(); };
-  Label1 = Make<TLabel>(this, GroupBox3, "Label1", 214, 22, 200, 18);
+  Label1 = NewControl<TLabel>(this, GroupBox3, "Label1", 214, 22, 200, 18);
   Label1->SetCaption("Переменная");
-  ceAbscissaVariable = Make<TComboEdit>(this, GroupBox3, "ceAbscissaVariable", 214, 42, 202, 22);
+  ceAbscissaVariable = NewControl<TComboEdit>(this, GroupBox3, "ceAbscissaVariable", 214, 42, 202, 22);
   ceAbscissaVariable->SetReadOnly(true);
   ceAbscissaVariable->SetButtonWidth(0);
   ceAbscissaVariable->OnDblClick = [this](TObject*) { ShowVariable(false); };
 
-  chkRefreshElements = Make<TCheckBox>(this, this, "chkRefreshElements", 8, 464, 300, 20);
+  chkRefreshElements = NewControl<TCheckBox>(this, this, "chkRefreshElements", 8, 464, 300, 20);
   chkRefreshElements->SetCaption("Обновлять зависимые элементы");
   chkRefreshElements->SetHint("Вызывать процедуру обновления параметров элементов, зависящих от идентификатора");
   chkRefreshElements->ShowHint = true;
   chkRefreshElements->OnClick = [this](TObject*) { RefreshDependentCount(); };
-  chkComputeAfterKin = Make<TCheckBox>(this, this, "chkComputeAfterKin", 8, 486, 300, 20);
+  chkComputeAfterKin = NewControl<TCheckBox>(this, this, "chkComputeAfterKin", 8, 486, 300, 20);
   chkComputeAfterKin->SetCaption("Рассчитывать после кинематики");
-  lbDependentElCount = Make<TLabel>(this, this, "lbDependentElCount", 8, 510, 300, 18);
+  lbDependentElCount = NewControl<TLabel>(this, this, "lbDependentElCount", 8, 510, 300, 18);
   lbDependentElCount->SetCaption("Число обновляемых элементов:");
   lbDependentElCountCaption = lbDependentElCount->Caption();
-  btnShowList = Make<TButton>(this, this, "btnShowList", 352, 506, 80, 24);
+  btnShowList = NewControl<TButton>(this, this, "btnShowList", 352, 506, 80, 24);
   btnShowList->SetCaption("Список");
   btnShowList->OnClick = [this](TObject*) { btnShowListClick(); };
 
-  Panel1 = Make<TPanel>(this, this, "Panel1", 0, 0, 440, 34);
+  Panel1 = NewControl<TPanel>(this, this, "Panel1", 0, 0, 440, 34);
   Panel1->SetAlign(alBottom);
   Panel1->SetCaption("");
-  Button1 = Make<TButton>(this, Panel1, "Button1", 260, 4, 84, 26);
+  Button1 = NewControl<TButton>(this, Panel1, "Button1", 260, 4, 84, 26);
   Button1->SetCaption("Принять");
   Button1->OnClick = [this](TObject*) { Button1Click(); };
-  Button2 = Make<TButton>(this, Panel1, "Button2", 348, 4, 84, 26);
+  Button2 = NewControl<TButton>(this, Panel1, "Button2", 348, 4, 84, 26);
   Button2->SetCaption("Отменить");
   Button2->OnClick = [this](TObject*) { Button2Click(); };
 

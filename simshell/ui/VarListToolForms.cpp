@@ -6,6 +6,7 @@
 #include "graphs/filter/FilterParForm.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/NewControl.h"
 #include "results/FilterParam.h"
 #include "results/Functionals.h"
 #include "results/VariableList.h"
@@ -20,13 +21,7 @@ namespace {
 
 constexpr const char* ValueAtPosition = "_ValueAtPosition";
 
-template <class T>
-T* Make(TComponent* Owner, TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
+using ui::NewControl;
 
 }  // namespace
 
@@ -37,11 +32,11 @@ TFunctionsGridForm::TFunctionsGridForm(TComponent* Owner)
   SetName("FunctionsGridForm");
   SetCaption("Список функционалов");
   SetBorderIcons({biSystemMenu});
-  Label1 = Make<TLabel>(this, this, "Label1");
+  Label1 = NewControl<TLabel>(this, this, "Label1");
   Label1->SetCaption("Выберите функционал двойным щелчком");
   Label1->SetAlign(alTop);
   Label1->SetAlignment(taCenter);
-  sgNames = Make<TStringGrid>(this, this, "sgNames");
+  sgNames = NewControl<TStringGrid>(this, this, "sgNames");
   sgNames->SetAlign(alClient);
   sgNames->SetColCount(4);
   sgNames->SetFixedCols(0);
@@ -92,26 +87,26 @@ void TFunctionsGridForm::sgNamesDblClick() {
 TGroupParamForm::TGroupParamForm(TComponent* Owner) : TForm(Owner) {
   SetName("GroupParamForm");
   HelpContext = 2197;
-  PanelForGroupParams = Make<TPanel>(this, this, "PanelForGroupParams");
+  PanelForGroupParams = NewControl<TPanel>(this, this, "PanelForGroupParams");
   PanelForGroupParams->SetAlign(alClient);
   PanelForGroupParams->SetBevelOuter(bvNone);
   PanelForGroupParams->SetCaption("");
 
   // Top to bottom; each control placed below the one before.
-  gbFilter = Make<TGroupBox>(this, PanelForGroupParams, "gbFilter");
+  gbFilter = NewControl<TGroupBox>(this, PanelForGroupParams, "gbFilter");
   gbFilter->SetCaption("Фильтр");
   gbFilter->SetAlign(alTop);
   gbFilter->SetHeight(46);
-  chkFilter = Make<TCheckBox>(this, gbFilter, "chkFilter");
+  chkFilter = NewControl<TCheckBox>(this, gbFilter, "chkFilter");
   chkFilter->SetCaption("Фильтровать");
   chkFilter->SetBounds(8, 18, 120, 20);
   chkFilter->OnClick = [this](TObject* s) { chkFilterClick(s); };
-  btnFilterOptions = Make<TButton>(this, gbFilter, "btnFilterOptions");
+  btnFilterOptions = NewControl<TButton>(this, gbFilter, "btnFilterOptions");
   btnFilterOptions->SetCaption("Параметры");
   btnFilterOptions->SetBounds(136, 15, 90, 24);
   btnFilterOptions->OnClick = [this](TObject* s) { btnFilterOptionsClick(s); };
 
-  rgUnit = Make<TRadioGroup>(this, PanelForGroupParams, "rgUnit");
+  rgUnit = NewControl<TRadioGroup>(this, PanelForGroupParams, "rgUnit");
   rgUnit->SetCaption("Единица измерения");
   rgUnit->SetColumns(3);
   for (const char* u : {"1", "Кило", "Мега", "Милли", "Микро", "1/g"}) rgUnit->Items().Add(u);
@@ -121,31 +116,31 @@ TGroupParamForm::TGroupParamForm(TComponent* Owner) : TForm(Owner) {
   rgUnit->SetHeight(64);
   rgUnit->OnClick = [this](TObject* s) { rgUnitClick(s); };
 
-  gbFunctional = Make<TGroupBox>(this, PanelForGroupParams, "gbFunctional");
+  gbFunctional = NewControl<TGroupBox>(this, PanelForGroupParams, "gbFunctional");
   gbFunctional->SetCaption("Функционал");
   gbFunctional->SetAlign(alTop);
   gbFunctional->SetTop(rgUnit->Top() + rgUnit->Height());
   gbFunctional->SetHeight(50);
-  cbFunctional = Make<TComboBox>(this, gbFunctional, "cbFunctional");
+  cbFunctional = NewControl<TComboBox>(this, gbFunctional, "cbFunctional");
   cbFunctional->SetStyle(csDropDownList);
   cbFunctional->SetBounds(8, 18, 140, 22);
   cbFunctional->OnChange = [this](TObject* s) { cbFunctionalChange(s); };
-  Button1 = Make<TButton>(this, gbFunctional, "Button1");
+  Button1 = NewControl<TButton>(this, gbFunctional, "Button1");
   Button1->SetCaption("Таблица");
   Button1->SetBounds(154, 17, 72, 24);
   Button1->OnClick = [this](TObject*) { Button1Click(); };
 
-  PanelForPosition = Make<TPanel>(this, PanelForGroupParams, "PanelForPosition");
+  PanelForPosition = NewControl<TPanel>(this, PanelForGroupParams, "PanelForPosition");
   PanelForPosition->SetAlign(alTop);
   PanelForPosition->SetTop(gbFunctional->Top() + gbFunctional->Height());
   PanelForPosition->SetHeight(30);
   PanelForPosition->SetBevelOuter(bvNone);
   PanelForPosition->SetCaption("");
   PanelForPosition->SetVisible(false);
-  lbPosition = Make<TLabel>(this, PanelForPosition, "lbPosition");
+  lbPosition = NewControl<TLabel>(this, PanelForPosition, "lbPosition");
   lbPosition->SetCaption("Положение (м)");
   lbPosition->SetBounds(8, 7, 100, 18);
-  edPosition = Make<TEdit>(this, PanelForPosition, "edPosition");
+  edPosition = NewControl<TEdit>(this, PanelForPosition, "edPosition");
   edPosition->SetCaption("100");
   edPosition->SetBounds(110, 4, 100, 22);
   edPosition->OnExit = [this](TObject*) { edPositionExit(); };

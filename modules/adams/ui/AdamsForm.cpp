@@ -22,6 +22,7 @@
 #include "shell/main/MainForm.h"
 #include "shell/main/ToolCommands.h"
 #include "views/InpAnimationWindow.h"
+#include "platform/ui/NewControl.h"
 
 namespace zq::modules::adams {
 
@@ -35,15 +36,7 @@ constexpr int ConvertingText = 183601;
 constexpr int ConvertedText = 183602;
 constexpr int NotOpenedText = 183603;
 
-template <class T>
-T* NewControl(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-              int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 std::string SectionKey() { return std::string(AdamsSettingsKey) + "\\" + SharedFilePathsSection; }
 

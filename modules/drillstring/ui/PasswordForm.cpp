@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "modules/drillstring/UserModeAccess.h"
+#include "platform/ui/NewControl.h"
 
 namespace zq::modules::drillstring {
 
@@ -23,15 +24,7 @@ class TBulletStyle : public QProxyStyle {
   }
 };
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, int Left, int Top, int Width,
-        int Height) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetBounds(Left, Top, Width, Height);
-  return c;
-}
+using ui::NewControl;
 
 }  // namespace
 
@@ -42,16 +35,16 @@ TdsaPasswordForm::TdsaPasswordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetFormStyle(ui::fsStayOnTop);
   Position = ui::poMainFormCenter;
   SetClientSize(281, 65);
-  edPassword = Make<ui::TEdit>(this, this, "edPassword", 8, 8, 265, 21);
+  edPassword = NewControl<ui::TEdit>(this, this, "edPassword", 8, 8, 265, 21);
   edPassword->SetPasswordChar(U'\u2022');
   auto* style = new TBulletStyle();
   style->setParent(edPassword->LineEdit());
   edPassword->LineEdit()->setStyle(style);
-  btOk = Make<ui::TButton>(this, this, "btOk", 117, 35, 75, 25);
+  btOk = NewControl<ui::TButton>(this, this, "btOk", 117, 35, 75, 25);
   btOk->SetCaption("Ok");
   btOk->ModalResult = ui::mrOk;
   btOk->SetDefault(true);
-  btCancel = Make<ui::TButton>(this, this, "btCancel", 198, 35, 75, 25);
+  btCancel = NewControl<ui::TButton>(this, this, "btCancel", 198, 35, 75, 25);
   btCancel->SetCaption("Cancel");
   btCancel->ModalResult = ui::mrCancel;
   btCancel->Cancel = true;

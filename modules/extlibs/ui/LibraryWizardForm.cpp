@@ -17,6 +17,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/NewControl.h"
 #include "results/CustomVariable.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
@@ -30,13 +31,7 @@ TSimulinkInterfaceForm* SimulinkInterfaceForm = nullptr;
 
 namespace {
 
-template <class T>
-T* NewControl(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
+using ui::NewControl;
 
 template <class T>
 T* Placed(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {

@@ -24,6 +24,7 @@
 #include "sim/core/model/SimulatorOptions.h"
 #include "linan/ui/ExcitationFrcFrame.h"
 #include "simshell/ui/SimulationForm.h"
+#include "platform/ui/NewControl.h"
 
 namespace zq::modules::irregularities {
 
@@ -71,13 +72,7 @@ bool ParseNumber(const std::string& Text, double& Value) {
 
 std::string General(double V, int Digits) { return FloatToStrF(V, ffGeneral, Digits, 0); }
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
+using ui::NewControl;
 
 ui::TLabel* Label(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Caption, int Left, int Top,
                   int Width) {
@@ -90,14 +85,14 @@ ui::TLabel* Label(ui::TComponent* Owner, ui::TWinControl* Parent, const std::str
 
 ui::TEdit* Edit(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, int Left, int Top,
                 int Width) {
-  auto* e = Make<ui::TEdit>(Owner, Parent, Name);
+  auto* e = NewControl<ui::TEdit>(Owner, Parent, Name);
   e->SetBounds(Left, Top, Width, 22);
   return e;
 }
 
 ui::TButton* Button(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
                     const std::string& Caption, const std::string& Hint, int Left, int Top, int Width) {
-  auto* b = Make<ui::TButton>(Owner, Parent, Name);
+  auto* b = NewControl<ui::TButton>(Owner, Parent, Name);
   b->SetCaption(Caption);
   if (!Hint.empty()) {
     b->SetHint(Hint);
@@ -110,7 +105,7 @@ ui::TButton* Button(ui::TComponent* Owner, ui::TWinControl* Parent, const std::s
 ui::TRadioGroup* Radio(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
                        const std::string& Caption, std::initializer_list<const char*> Items, int Left, int Top,
                        int Width, int Height, int Columns = 1) {
-  auto* r = Make<ui::TRadioGroup>(Owner, Parent, Name);
+  auto* r = NewControl<ui::TRadioGroup>(Owner, Parent, Name);
   r->SetCaption(Caption);
   for (const char* i : Items) r->Items().Add(i);
   r->SetColumns(Columns);
@@ -217,14 +212,14 @@ graphs::TZQDragDropGraphs* TTrackForm::CreateGraphWindow(ui::TPanel* Panel) {
 
 void TTrackForm::BuildControls() {
   // ---- the resultant profile
-  gbResult = Make<ui::TGroupBox>(this, this, "gbResult");
+  gbResult = NewControl<ui::TGroupBox>(this, this, "gbResult");
   gbResult->SetCaption("Результирующий профиль");
   gbResult->SetAlign(ui::alTop);
   gbResult->SetHeight(286);
   // The aligned controls would cover the group boxes' titles: each group
   // shows its title in a strip of its own at the top.
   auto titleRoom = [this](ui::TGroupBox* Group, const std::string& Name) {
-    auto* p = Make<ui::TPanel>(this, Group, Name);
+    auto* p = NewControl<ui::TPanel>(this, Group, Name);
     p->SetBevelOuter(ui::bvNone);
     p->SetCaption("");
     p->SetAlign(ui::alTop);
@@ -233,7 +228,7 @@ void TTrackForm::BuildControls() {
     l->SetName(Name + "Caption");
   };
   titleRoom(gbResult, "pResultTitle");
-  auto* pResultTop = Make<ui::TPanel>(this, gbResult, "pResultTop");
+  auto* pResultTop = NewControl<ui::TPanel>(this, gbResult, "pResultTop");
   pResultTop->SetBevelOuter(ui::bvNone);
   pResultTop->SetCaption("");
   pResultTop->SetAlign(ui::alTop);
@@ -249,34 +244,34 @@ void TTrackForm::BuildControls() {
                          3, 110);
   btnSaveResult->Tag = 1;
   btnResultClear = Button(this, pResultTop, "btnResultClear", "Удалить профиль", "Удалить профиль", 432, 3, 140);
-  cbDivide2Pi = Make<ui::TCheckBox>(this, pResultTop, "cbDivide2Pi");
+  cbDivide2Pi = NewControl<ui::TCheckBox>(this, pResultTop, "cbDivide2Pi");
   cbDivide2Pi->SetCaption("Делить на 2pi");
   cbDivide2Pi->SetBounds(590, 6, 130, 20);
   cbDivide2Pi->SetChecked(DivideBy2Pi);
   cbDivide2Pi->Hide();
-  lvProfiles = Make<ui::TListView>(this, gbResult, "lvProfiles");
+  lvProfiles = NewControl<ui::TListView>(this, gbResult, "lvProfiles");
   lvProfiles->SetAlign(ui::alLeft);
   lvProfiles->SetWidth(300);
   lvProfiles->AddColumn("Составляющие профиля", 280);
   lvProfiles->Checkboxes = true;
   lvProfiles->SetMultiSelect(true);
   lvProfiles->ShowHint = true;
-  pResultGraph = Make<ui::TPanel>(this, gbResult, "pResultGraph");
+  pResultGraph = NewControl<ui::TPanel>(this, gbResult, "pResultGraph");
   pResultGraph->SetBevelOuter(ui::bvNone);
   pResultGraph->SetCaption("");
   pResultGraph->SetAlign(ui::alClient);
 
-  Splitter = Make<ui::TSplitter>(this, this, "Splitter");
+  Splitter = NewControl<ui::TSplitter>(this, this, "Splitter");
   Splitter->SetAlign(ui::alTop);
   Splitter->SetTop(275);
   Splitter->SetHeight(4);
 
   // ---- the separate profile
-  gbSeparate = Make<ui::TGroupBox>(this, this, "gbSeparate");
+  gbSeparate = NewControl<ui::TGroupBox>(this, this, "gbSeparate");
   gbSeparate->SetCaption("Отдельный профиль");
   gbSeparate->SetAlign(ui::alClient);
   titleRoom(gbSeparate, "pSeparateTitle");
-  pSeparateTop = Make<ui::TPanel>(this, gbSeparate, "pSeparateTop");
+  pSeparateTop = NewControl<ui::TPanel>(this, gbSeparate, "pSeparateTop");
   pSeparateTop->SetBevelOuter(ui::bvNone);
   pSeparateTop->SetCaption("");
   pSeparateTop->SetAlign(ui::alTop);
@@ -286,7 +281,7 @@ void TTrackForm::BuildControls() {
   edMultiplier = Edit(this, pSeparateTop, "edMultiplier", 90, 4, 60);
   edMultiplier->SetHint("Умножить на число при пересылке в результирующий профиль");
   edMultiplier->ShowHint = true;
-  cbAutoCorrect = Make<ui::TCheckBox>(this, pSeparateTop, "cbAutoCorrect");
+  cbAutoCorrect = NewControl<ui::TCheckBox>(this, pSeparateTop, "cbAutoCorrect");
   cbAutoCorrect->SetCaption("Автокоррекция длины");
   cbAutoCorrect->SetBounds(160, 6, 180, 20);
   cbAutoCorrect->SetChecked(true);
@@ -298,12 +293,12 @@ void TTrackForm::BuildControls() {
                   608, 3, 110);
   btnAdd->SetEnabled(false);
 
-  pRight = Make<ui::TPanel>(this, gbSeparate, "pRight");
+  pRight = NewControl<ui::TPanel>(this, gbSeparate, "pRight");
   pRight->SetBevelOuter(ui::bvNone);
   pRight->SetCaption("");
   pRight->SetAlign(ui::alRight);
   pRight->SetWidth(520);
-  pStartFinish = Make<ui::TPanel>(this, pRight, "pStartFinish");
+  pStartFinish = NewControl<ui::TPanel>(this, pRight, "pStartFinish");
   pStartFinish->SetBevelOuter(ui::bvNone);
   pStartFinish->SetCaption("");
   pStartFinish->SetAlign(ui::alTop);
@@ -314,7 +309,7 @@ void TTrackForm::BuildControls() {
   lbFinish = Label(this, pStartFinish, "Конец", 170, 4, 50);
   edFinish = Edit(this, pStartFinish, "edFinish", 224, 4, 80);
   edFinish->Tag = 2;
-  pcCurrentProfile = Make<ui::TPageControl>(this, pRight, "pcCurrentProfile");
+  pcCurrentProfile = NewControl<ui::TPageControl>(this, pRight, "pcCurrentProfile");
   pcCurrentProfile->SetAlign(ui::alClient);
   tsFormula = pcCurrentProfile->AddPage("По формуле");
   tsFormula->HelpContext = 9006;
@@ -329,14 +324,14 @@ void TTrackForm::BuildControls() {
   tsTrack = pcCurrentProfile->AddPage("Колея");
   tsISO = pcCurrentProfile->AddPage("ISO...");
 
-  pLeft = Make<ui::TPanel>(this, gbSeparate, "pLeft");
+  pLeft = NewControl<ui::TPanel>(this, gbSeparate, "pLeft");
   pLeft->SetBevelOuter(ui::bvNone);
   pLeft->SetCaption("");
   pLeft->SetAlign(ui::alClient);
   rgOutput = Radio(this, pLeft, "rgOutput", "Выходная реализация", {"Первая / Левая", "Вторая / Правая"}, 0, 0, 300,
                    44, 2);
   rgOutput->SetAlign(ui::alBottom);
-  pGraph = Make<ui::TPanel>(this, pLeft, "pGraph");
+  pGraph = NewControl<ui::TPanel>(this, pLeft, "pGraph");
   pGraph->SetBevelOuter(ui::bvNone);
   pGraph->SetCaption("");
   pGraph->SetAlign(ui::alClient);
@@ -348,7 +343,7 @@ void TTrackForm::BuildControls() {
   Label(this, tsFormula, "Функция вида F(x).", 8, 6, 300);
   lbFormula1 = Label(this, tsFormula, "Пример:  0.5*(1-cos(x/12))", 8, 26, 300);
   lbExamples = Label(this, tsFormula, "Примеры неровностей:", 8, 50, 170);
-  cbStandardExpr = Make<ui::TComboBox>(this, tsFormula, "cbStandardExpr");
+  cbStandardExpr = NewControl<ui::TComboBox>(this, tsFormula, "cbStandardExpr");
   cbStandardExpr->SetBounds(180, 50, 300, 22);
   for (const auto& f : StandardFormulas) cbStandardExpr->Items().Add(f.Caption);
   cbStandardExpr->SetItemIndex(-1);
@@ -360,11 +355,11 @@ void TTrackForm::BuildControls() {
 
   // ---- points, file and bump pages
   Label(this, tsPoints, "Точки:", 8, 8, 60);
-  cePoints = Make<ui::TComboEdit>(this, tsPoints, "cePoints");
+  cePoints = NewControl<ui::TComboEdit>(this, tsPoints, "cePoints");
   cePoints->SetBounds(80, 8, 260, 22);
   SwallowKeys(cePoints);
   Label(this, tsFile, "Имя файла с профилем:", 8, 8, 200);
-  fnOpenProfile = Make<ui::TComboEdit>(this, tsFile, "fnOpenProfile");
+  fnOpenProfile = NewControl<ui::TComboEdit>(this, tsFile, "fnOpenProfile");
   fnOpenProfile->SetBounds(8, 30, 470, 22);
   SwallowKeys(fnOpenProfile);
   lbBump = Label(this, tsBump, "Просадка: 0.5*a*(1-cos(2*pi*x/L)) мм, a задаётся множителем", 8, 8, 480);
@@ -374,20 +369,20 @@ void TTrackForm::BuildControls() {
 
   // ---- track page
   Label(this, tsTrack, "Спектр полусуммы", 8, 8, 160);
-  ceSpectrumPlus = Make<ui::TComboEdit>(this, tsTrack, "ceSpectrumPlus");
+  ceSpectrumPlus = NewControl<ui::TComboEdit>(this, tsTrack, "ceSpectrumPlus");
   ceSpectrumPlus->SetBounds(180, 8, 260, 22);
   SwallowKeys(ceSpectrumPlus);
   Label(this, tsTrack, "Спектр полуразности", 8, 38, 170);
-  ceSpectrumMinus = Make<ui::TComboEdit>(this, tsTrack, "ceSpectrumMinus");
+  ceSpectrumMinus = NewControl<ui::TComboEdit>(this, tsTrack, "ceSpectrumMinus");
   ceSpectrumMinus->SetBounds(180, 38, 260, 22);
   SwallowKeys(ceSpectrumMinus);
   Label(this, tsTrack, "Число гармоник", 8, 70, 160);
-  seHarmonics2 = Make<ui::TRxSpinEdit>(this, tsTrack, "seHarmonics2");
+  seHarmonics2 = NewControl<ui::TRxSpinEdit>(this, tsTrack, "seHarmonics2");
   seHarmonics2->SetBounds(180, 70, 90, 22);
   seHarmonics2->SetIncrement(10);
   seHarmonics2->SetMinValue(2);
   seHarmonics2->SetMaxValue(1000000);
-  cbCircular2 = Make<ui::TCheckBox>(this, tsTrack, "cbCircular2");
+  cbCircular2 = NewControl<ui::TCheckBox>(this, tsTrack, "cbCircular2");
   cbCircular2->SetCaption("Круговая частота");
   cbCircular2->SetBounds(8, 100, 200, 20);
   cbCircular2->SetChecked(true);
@@ -539,7 +534,7 @@ void TTrackForm::BuildSpectrumPage() {
   ui::TWinControl* p = tsSpectrum;
   rgSpectrum = Radio(this, p, "rgSpectrum", "Выбор спектра", {"FRA", "ERRI", "Точки", "Формула"}, 6, 4, 500, 44, 4);
   auto panel = [this, p](const std::string& Name, int Top, int Height) {
-    auto* q = Make<ui::TPanel>(this, p, Name);
+    auto* q = NewControl<ui::TPanel>(this, p, Name);
     q->SetBevelOuter(ui::bvNone);
     q->SetCaption("");
     q->SetBounds(6, Top, 500, Height);
@@ -548,10 +543,10 @@ void TTrackForm::BuildSpectrumPage() {
   // The panels of the choices share the place below the choice.
   pPointsSpectrum = panel("pPointsSpectrum", 116, 60);
   Label(this, pPointsSpectrum, "Спектр", 0, 4, 60);
-  ceSpectrum = Make<ui::TComboEdit>(this, pPointsSpectrum, "ceSpectrum");
+  ceSpectrum = NewControl<ui::TComboEdit>(this, pPointsSpectrum, "ceSpectrum");
   ceSpectrum->SetBounds(70, 4, 260, 22);
   SwallowKeys(ceSpectrum);
-  cbCircular1 = Make<ui::TCheckBox>(this, pPointsSpectrum, "cbCircular1");
+  cbCircular1 = NewControl<ui::TCheckBox>(this, pPointsSpectrum, "cbCircular1");
   cbCircular1->SetCaption("Круговая частота");
   cbCircular1->SetBounds(0, 32, 200, 20);
   cbCircular1->SetChecked(true);
@@ -572,18 +567,18 @@ void TTrackForm::BuildSpectrumPage() {
   Label(this, pFormulaSpectrum, "Функция вида F(w).", 0, 0, 300);
   Label(this, pFormulaSpectrum, "Пример: 0.46E-6/(w^2*(w^2+0.7))", 0, 18, 320);
   Label(this, pFormulaSpectrum, "Примеры функций спектра:", 0, 40, 200);
-  auto* cbSpectrumExamples = Make<ui::TComboBox>(this, pFormulaSpectrum, "cbSpectrumExamples");
+  auto* cbSpectrumExamples = NewControl<ui::TComboBox>(this, pFormulaSpectrum, "cbSpectrumExamples");
   cbSpectrumExamples->SetBounds(204, 40, 280, 22);
   for (const auto& e : SpectrumExamples) cbSpectrumExamples->Items().Add(e.Caption);
   cbSpectrumExamples->SetItemIndex(-1);
   Label(this, pFormulaSpectrum, "Функция", 0, 70, 70);
-  ceSpectrumExpr = Make<ui::TComboEdit>(this, pFormulaSpectrum, "ceSpectrumExpr");
+  ceSpectrumExpr = NewControl<ui::TComboEdit>(this, pFormulaSpectrum, "ceSpectrumExpr");
   ceSpectrumExpr->SetBounds(80, 70, 400, 22);
   Label(this, pFormulaSpectrum, "Wmin:", 0, 98, 50);
   lbWmin = Label(this, pFormulaSpectrum, "", 54, 98, 150);
   Label(this, pFormulaSpectrum, "Wmax:", 210, 98, 50);
   lbWmax = Label(this, pFormulaSpectrum, "", 264, 98, 150);
-  cbCircularExpr = Make<ui::TCheckBox>(this, pFormulaSpectrum, "cbCircularExpr");
+  cbCircularExpr = NewControl<ui::TCheckBox>(this, pFormulaSpectrum, "cbCircularExpr");
   cbCircularExpr->SetCaption("Круговая частота");
   cbCircularExpr->SetBounds(0, 124, 200, 20);
   cbCircularExpr->SetChecked(true);
@@ -622,7 +617,7 @@ void TTrackForm::BuildSpectrumPage() {
 
   auto* pHarm = pHarmonics = panel("pHarmonics", 52, 62);
   Label(this, pHarm, "Число гармоник", 0, 4, 130);
-  seHarmonics1 = Make<ui::TRxSpinEdit>(this, pHarm, "seHarmonics1");
+  seHarmonics1 = NewControl<ui::TRxSpinEdit>(this, pHarm, "seHarmonics1");
   seHarmonics1->SetBounds(134, 4, 90, 22);
   seHarmonics1->SetIncrement(10);
   seHarmonics1->SetMinValue(2);
