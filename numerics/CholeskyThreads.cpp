@@ -199,10 +199,12 @@ constexpr std::chrono::nanoseconds kTakeAfter{20'000};
 // its lane all the time); and a thread that other programs slow down gets
 // help with its lane.
 constexpr std::chrono::nanoseconds kTakeFromAway{500};
-// A thread with nothing to do spins this long, then yields its processor
-// between looks, and sleeps on what it waits for after the longest wait.
+// A thread with nothing to do spins this long, then sleeps between looks
+// (woken at once by the next ready block), and sleeps on what it waits for
+// after the longest wait.
 constexpr std::chrono::nanoseconds kSpinOnly{50'000};
 constexpr std::chrono::nanoseconds kLongestSpin{2'000'000};
+constexpr std::chrono::nanoseconds kLookAgain{kTakeAfter};
 
 constexpr int kBlock = kCholeskyPanel;
 constexpr int kLaneOver = std::numeric_limits<int>::max();
@@ -408,7 +410,10 @@ int64_t WorkLanes(TCholeskyRun& R, int Me) {
     if (now - waitSince < kSpinOnly || seen.Lane >= 0) {
       CpuRelax();
     } else if (now - waitSince < kLongestSpin) {
-      std::this_thread::yield();
+      // Another lane may become free to take without the ready block
+      // moving: look again after a short sleep, which unlike a yield gives
+      // the thread a processor as soon as it is woken or its time is up.
+      SleepWhileAtMost(R.Ready, ready, kLookAgain.count());
     } else if ((ready & kFailedBit) || ready >= R.Blocks) {
       SleepWhile(R.LanesDone, done);  // the other lanes' end
     } else {

@@ -10,9 +10,14 @@
 #include <cstdint>
 #include <type_traits>
 
+#if !defined(__linux__)
+#include <thread>
+#endif
+
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -39,6 +44,24 @@ inline void SleepWhile(const std::atomic<T>& Flag, T Seen) {
     syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&Flag), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
 #else
   Flag.wait(Seen, std::memory_order_acquire);
+#endif
+}
+
+// As SleepWhile, but for at most Nanos nanoseconds: for a thread that also
+// watches something that wakes nobody (it looks again after the time), and
+// that should not yield its processor meanwhile.
+template <class T>
+inline void SleepWhileAtMost(const std::atomic<T>& Flag, T Seen, long Nanos) {
+  static_assert(sizeof(std::atomic<T>) == 4 && std::is_trivially_copyable_v<T>, "a 32-bit flag");
+  if (Flag.load(std::memory_order_acquire) != Seen) return;
+#if defined(__linux__)
+  uint32_t seen;
+  __builtin_memcpy(&seen, &Seen, sizeof seen);
+  const timespec span{Nanos / 1000000000L, Nanos % 1000000000L};
+  syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&Flag), FUTEX_WAIT_PRIVATE, seen, &span, nullptr, 0);
+#else
+  (void)Nanos;
+  std::this_thread::yield();
 #endif
 }
 

@@ -59,4 +59,21 @@ TEST(WorkerWait, EverySleeperOnAStageFlagWakes) {
   EXPECT_EQ(stage.load(), stStop);
 }
 
+// A bounded sleep returns when its time is up although nobody wakes it, at
+// once when the flag already differs, and early when the flag is changed
+// and its sleepers woken.
+TEST(WorkerWait, ABoundedSleepEndsByItsTimeOrByAWakeUp) {
+  std::atomic<uint32_t> flag{0};
+  SleepWhileAtMost(flag, 0u, 1'000'000);  // nobody wakes it: returns after 1 ms
+  SleepWhileAtMost(flag, 5u, 3'600'000'000'000L);  // differs: no sleep
+  std::atomic<bool> back{false};
+  std::thread sleeper([&] {
+    while (flag.load() == 0) SleepWhileAtMost(flag, 0u, 3'600'000'000'000L);
+    back = true;
+  });
+  StoreAndWake(flag, 1u);
+  sleeper.join();
+  EXPECT_TRUE(back.load());
+}
+
 }  // namespace
