@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -228,19 +232,72 @@ void TXMLDocument::Reset() {
   fDoc->_private = &fLoose;
 }
 
+namespace {
+
+// A file handed to the parser piece by piece.
+struct TFileSource {
+  int Fd = -1;
+  int Error = 0;
+};
+
+int ReadFileSource(void* Context, char* Buffer, int Length) {
+  auto* f = static_cast<TFileSource*>(Context);
+  for (;;) {
+    const ssize_t n = ::read(f->Fd, Buffer, size_t(Length));
+    if (n >= 0) return int(n);
+    if (errno == EINTR) continue;
+    f->Error = errno;
+    return -1;
+  }
+}
+
+int CloseFileSource(void* Context) {
+  auto* f = static_cast<TFileSource*>(Context);
+  if (f->Fd >= 0) ::close(f->Fd);
+  f->Fd = -1;
+  return 0;
+}
+
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+
+}  // namespace
+
+// The file is parsed as it is read, in the parser's own small pieces: a
+// whole file's bytes and their converted copy would be large blocks made
+// and freed for every file, which leave holes in a heap that a folder of
+// databases fills with parts, and make loading many files slow down.
 bool TXMLDocument::LoadFromFile(const std::string& FileName) {
-  std::string bytes;
-  try {
-    bytes = ReadFileBytes(FileName);
-  } catch (const Exception& e) {
+  TFileSource source;
+  source.Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source.Fd < 0) {
     Reset();
-    fLastError = e.Message();
+    fLastError = "Cannot open file \"" + FileName + "\": " + std::strerror(errno);
     return false;
   }
-  return LoadFromText(bytes);
+  const bool ok = Parse([&source](_xmlParserCtxt* ctxt) {
+    return xmlCtxtReadIO(ctxt, ReadFileSource, CloseFileSource, &source, nullptr, nullptr, kParseOptions);
+  });
+  CloseFileSource(&source);
+  if (source.Error != 0) {
+    Reset();
+    fLastError = "Cannot read file \"" + FileName + "\": " + std::strerror(source.Error);
+    return false;
+  }
+  return ok;
 }
 
 bool TXMLDocument::LoadFromText(std::string_view Bytes) {
+  if (Bytes.size() >= size_t(INT32_MAX)) {
+    Reset();
+    fLastError = "no well-formed XML document";
+    return false;
+  }
+  return Parse([Bytes](_xmlParserCtxt* ctxt) {
+    return xmlCtxtReadMemory(ctxt, Bytes.data(), int(Bytes.size()), nullptr, nullptr, kParseOptions);
+  });
+}
+
+bool TXMLDocument::Parse(const std::function<_xmlDoc*(_xmlParserCtxt*)>& Read) {
   Reset();
   fLastError.clear();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -255,18 +312,14 @@ bool TXMLDocument::LoadFromText(std::string_view Bytes) {
   ctxt->sax->warning = SilentError;
   ctxt->sax->serror = SilentStructuredError;
   xmlExternalEntityLoader oldLoader = xmlGetExternalEntityLoader();
-  xmlDocPtr doc = nullptr;
-  if (Bytes.size() < size_t(INT32_MAX)) {
-    xmlSetExternalEntityLoader(RefuseExternal);
-    // Encoding errors go to libxml2's generic channel: silenced for the parse.
-    xmlGenericErrorFunc oldGeneric = xmlGenericError;
-    void* oldGenericContext = xmlGenericErrorContext;
-    xmlSetGenericErrorFunc(nullptr, SilentError);
-    doc = xmlCtxtReadMemory(ctxt, Bytes.data(), int(Bytes.size()), nullptr, nullptr,
-                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
-    xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
-    xmlSetExternalEntityLoader(oldLoader);
-  }
+  xmlSetExternalEntityLoader(RefuseExternal);
+  // Encoding errors go to libxml2's generic channel: silenced for the parse.
+  xmlGenericErrorFunc oldGeneric = xmlGenericError;
+  void* oldGenericContext = xmlGenericErrorContext;
+  xmlSetGenericErrorFunc(nullptr, SilentError);
+  xmlDocPtr doc = Read(ctxt);
+  xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
+  xmlSetExternalEntityLoader(oldLoader);
   bool wellFormed = ctxt->wellFormed != 0;
   if (!wellFormed && ctxt->lastError.message) fLastError = TrimBlanks(ctxt->lastError.message);
   xmlFreeParserCtxt(ctxt);

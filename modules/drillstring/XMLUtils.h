@@ -12,6 +12,7 @@
 // without entity substitution; a document that declares entities is refused.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 
 struct _xmlNode;
 struct _xmlDoc;
+struct _xmlParserCtxt;
 
 namespace zq::modules::drillstring {
 
@@ -100,6 +102,8 @@ class TXMLDocument {
   std::vector<_xmlNode*> fLoose;  // created and not yet placed
   std::string fLastError;
   void Reset();
+  // Parses what Read hands the parser context, with the document's guards.
+  bool Parse(const std::function<_xmlDoc*(_xmlParserCtxt*)>& Read);
   friend class TXMLNode;
 };
 
