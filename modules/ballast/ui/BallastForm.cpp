@@ -420,6 +420,10 @@ void TBallastForm::MoveSelectedParticles(int TabOrder) {
 void TBallastForm::Generate(bool Adding) {
   TSimBallast* B = CurrentBallast;
   if (!B || !RegenerateBallastLayer) return;
+  // The buttons ask for new grains: a layer read before is not where the
+  // new one starts.
+  B->StoredGrains.clear();
+  B->StoredXV.clear();
   RegenerateBallastLayer(*B, Adding);
   BallastChange = false;
   Refresh();
@@ -453,7 +457,12 @@ bool TBallastForm::sbOpenBallastClick() {
   if (!base::SelectFileToOpen(dir, name, "*.blt", "", true, 0)) return false;
   base::LastDialogDirectory = dir;
   BallastFileName = IncludeTrailingPathDelimiter(dir) + name;
-  B->LoadFromFile(BallastFileName);
+  // The layer read is generated at once from its shapes and places; a
+  // file refused leaves the layer as it was.
+  if (B->LoadFromFile(BallastFileName) && RegenerateBallastLayer) {
+    RegenerateBallastLayer(*B, false);
+    simshell::RecomputeAndRedraw();
+  }
   BallastChange = false;
   Refresh();
   return true;
@@ -525,6 +534,8 @@ TBallastForm* ShowBallastForm(ui::TComponent* Owner) {
 }
 
 void InstallBallastWindows() {
+  // Generation and adding in the open run.
+  RegenerateBallastLayer = RegenerateLayerInRun;
   simshell::IcfBallastWindow.Open = []() -> ui::TForm* { return BallastForm; };
   simshell::IcfBallastWindow.Create = []() -> ui::TForm* {
     if (!BallastForm && CurrentBallast) new TBallastForm(nullptr);
