@@ -27,6 +27,7 @@
 #include "modules/ballast/Collision.h"
 #include "numerics/RowMatrices.h"
 #include "modules/ballast/ContactElements.h"
+#include "modules/ballast/Overlay.h"
 #include "modules/ballast/SimBallast.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
@@ -554,6 +555,16 @@ void TSimBallast::StepEnd() {
     if (s->Porosity) GetGlobalPorosity();
     if (s->FiguresComputed) s->FiguresComputed();
   }
+}
+
+void TSimBallast::AnimStepEnd() {
+  sim::TSimSubsystem::AnimStepEnd();
+  SetColoration();
+  if (const TBallastInfoSettings* s = BallastInfoSettings) {
+    if (s->LocalPorosity) GetLocalPorosity();
+    if (s->Porosity) GetGlobalPorosity();
+  }
+  if (InstallOverlay) InstallOverlay(*this);
 }
 
 // ------------------------------------------------------------------ file

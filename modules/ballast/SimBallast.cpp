@@ -7,6 +7,7 @@
 #include "modules/ballast/Collision.h"
 #include "modules/ballast/ContactElements.h"
 #include "modules/ballast/LayerGeometry.h"
+#include "modules/ballast/Overlay.h"
 #include "modules/ballast/SimRigidGranule.h"
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
@@ -82,6 +83,8 @@ void TSimBallast::SimulationStarts(bool Start) {
     for (int i = 1; i <= BallastBodyCount() && 3 * i <= VarCount(); ++i)
       if (xss[1][3 * (i - 1) + 2] > DropHeight) xss[2][3 * (i - 1) + 2] = -InitialVelocity;
   StoreInitials();
+  // The run's animation windows draw the layer's overlay.
+  if (InstallOverlay) InstallOverlay(*this);
 }
 
 void TSimBallast::SetIdentifierValue(const std::string& IdenName, double Value) {

@@ -153,6 +153,9 @@ class TSimBallast : public sim::TSimSubsystem {
   void ComputeForces(int aItree, int aIndex);
   // Marks the grains out of date and clears the contact figures.
   void StepEnd() override;
+  // At every picture refresh: the colours, the porosities the information
+  // window has checked, and the overlay in the animation windows.
+  void AnimStepEnd() override;
 
   TCollisionHandler* CollisionHandler() const { return fCollisionHandler.get(); }
   TBallastContactElements* ContactElements() const { return fContactElements.get(); }

@@ -1,4 +1,6 @@
 #include "modules/ballast/ui/BallastForm.h"
+#include "modules/ballast/ui/BallastOverlay.h"
+#include "modules/ballast/Overlay.h"
 
 #include <cmath>
 
@@ -536,6 +538,8 @@ TBallastForm* ShowBallastForm(ui::TComponent* Owner) {
 void InstallBallastWindows() {
   // Generation and adding in the open run.
   RegenerateBallastLayer = RegenerateLayerInRun;
+  // The layer's overlay in the run's animation windows.
+  InstallOverlay = [](TSimBallast&) { InstallOverlayInAnimationWindows(); };
   simshell::IcfBallastWindow.Open = []() -> ui::TForm* { return BallastForm; };
   simshell::IcfBallastWindow.Create = []() -> ui::TForm* {
     if (!BallastForm && CurrentBallast) new TBallastForm(nullptr);
