@@ -18,6 +18,7 @@
 #include "platform/rtl/Numbers.h"
 #include "results/VarValues.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/tree/SimBody.h"
 
 namespace zq::modules::ballast {
@@ -248,6 +249,18 @@ void InitBallastSimulationUnit() {
     ss->RestoreStoredState();
     InstallBallastForcePass();
     return ss.release();
+  };
+  // A configuration set keeps the layer in its ".blt": written from the
+  // run's ballast, and read into it the layer is generated again from the
+  // file (a set without the file leaves the layer as it is; a file that
+  // cannot be read is told and generates nothing).
+  sim::FullCfgWriters.Ballast = [](const std::string& FileName) {
+    if (CurrentBallast) CurrentBallast->SaveToFile(FileName);
+  };
+  sim::FullCfgReaders.Ballast = [](const std::string& FileName) {
+    TSimBallast* B = CurrentBallast;
+    if (!B || !FileExists(FileName)) return;
+    if (B->LoadFromFile(FileName)) RegenerateLayerInRun(*B, false);
   };
   // Every model read says anew whether it runs a ballast layer.
   sim::MainObjectHooks.CheckSubsystems = [] {

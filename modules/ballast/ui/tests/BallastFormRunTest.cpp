@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ballast/ui/BallastForm.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -189,6 +193,64 @@ TEST_F(BallastWindowRun, GenerateTwentyAddTenSaveAndRunTheThirty) {
   for (size_t k = 0; k < 33; ++k) {
     EXPECT_EQ(again.StoredGrains[k].Circle, k < 30) << k;
     if (k < 30) EXPECT_EQ(again.StoredGrains[k].Rad, Single(0.05)) << k;
+  }
+}
+
+// A new box width entered in the window while the run is open: the layer
+// goes through its own file and is generated again around the same grains
+// (their places through the file's 6 digits), the walls placed for the new
+// width ((H + W)/2 either side of the middle, the bottom (H + W)/2 below
+// the walls' middle height H/2), and the run that follows integrates it.
+TEST_F(BallastWindowRun, ANewBoxWidthRebuildsTheBoxAroundTheGrains) {
+  std::vector<double> before, after;
+  std::vector<std::pair<double, double>> placements;
+  auto open = sim::BatchRunHooks.OpenModel;
+  sim::BatchRunHooks.OpenModel = [&](const std::string& ModelDir, std::string& Error) {
+    if (!open(ModelDir, Error)) return false;
+    TSimBallast* B = CurrentBallast;
+    TBallastForm* f = B ? ShowBallastForm(nullptr) : nullptr;
+    EXPECT_NE(f, nullptr);
+    if (!f) return false;
+    before = Positions(*B);
+    f->ebBoxWidth->SetText("2.5");
+    EXPECT_TRUE(f->NumberEditExit(f->ebBoxWidth));
+    EXPECT_EQ(B->BoxWidth, 2.5);
+    EXPECT_EQ(B->BallastBodyCount(), 4);
+    after = Positions(*B);
+    // The walls' constant placements, right wall, bottom, left wall (the
+    // model's last three joints, in the plane's horizontal y and vertical z).
+    model::TZQMBSObject& m = *B->Owner;
+    const int n = m.ElementCount(numerics::etJoint, false, true);
+    for (int k = n - 1; k >= n - 3; --k) {
+      auto* j = dynamic_cast<model::TJoint*>(m.GetElement(k, numerics::etJoint, false));
+      model::TETtc* tc = j && j->GeneralizedData() ? j->GeneralizedData()->ETList.Get(0)->Tc() : nullptr;
+      EXPECT_NE(tc, nullptr);
+      if (tc) placements.emplace_back(std::stod(tc->GetEVector(2)), std::stod(tc->GetEVector(3)));
+    }
+    return true;
+  };
+  const double end = 0.1;
+  std::string log;
+  ASSERT_EQ(sim::fixtures::RunDirectory(Dir, "rk", 1e-9, end, 1e-3, log, 1e-5), 0) << log << Shown();
+  sim::BatchRunHooks.OpenModel = open;
+  ASSERT_EQ(before.size(), 12u);
+  ASSERT_EQ(after.size(), 12u);
+  for (size_t k = 0; k < 12; ++k) EXPECT_EQ(after[k], Stored(before[k])) << k;
+  const double H = 2, W = 2.5;
+  const std::pair<double, double> expected[3] = {{-(H + W) / 2, H / 2}, {0, H / 2 - (H + W) / 2}, {(H + W) / 2, H / 2}};
+  ASSERT_EQ(placements.size(), 3u);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_DOUBLE_EQ(placements[size_t(j)].first, expected[j].first) << j;
+    EXPECT_DOUBLE_EQ(placements[size_t(j)].second, expected[j].second) << j;
+  }
+  // The four fall freely from where they were put.
+  const auto frames = sim::fixtures::Frames(Dir / "layer.xva", 12);
+  ASSERT_GT(frames.size(), 90u);
+  const auto& last = frames.back();
+  const double t = last[0];
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(last[size_t(1 + 3 * i)], after[size_t(3 * i)], 1e-9) << i;
+    EXPECT_NEAR(last[size_t(1 + 3 * i + 1)], after[size_t(3 * i + 1)] - g * t * t / 2, 1e-8) << i;
   }
 }
 
