@@ -17,6 +17,8 @@
 #include "platform/rtl/Random.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/bodies/RigidBodyData.h"
@@ -100,6 +102,37 @@ void SetInertiaTexts(model::TBody& Body, double M, double J) {
   d->RefreshNumeric();
 }
 
+// The body's picture: a graphic object "Circle" or "Polygon" of the model
+// holding one polygon element, the outline's points in the plane and one
+// face over them all, in the colour Colour (0x00BBGGRR).
+void AddBodyPicture(model::TZQMBSObject& M, model::TBody& Body, const TOutline& O, bool Circle, const TPlaneAxes& Ax,
+                    uint32_t Colour) {
+  auto* go = new graphics::TGraphicObject(&M);
+  go->SetElOwner(&M);
+  go->SetName(Circle ? "Circle" : "Polygon");
+  auto* e = new graphics::TGraphicElement(&M);
+  e->SetElOwner(&M);
+  e->SetGrElementType(graphics::TGrElementKind::POLYGON);
+  auto& poly = std::get<graphics::IPolyRec>(e->inpelem);
+  graphics::TPolyFace face;
+  for (int i = 0; i < O.Count(); ++i) {
+    TVector3 r(0.0);
+    r[Ax.x] = O.X[size_t(i)];
+    r[Ax.y] = O.Y[size_t(i)];
+    graphics::TPolyPoint point;
+    for (int k = 1; k <= 3; ++k) point.X[size_t(k - 1)] = NumberText(r[k]);
+    poly.PointList.push_back(point);
+    face.Indices.push_back(i + 1);
+  }
+  poly.FaceList.push_back(face);
+  e->SetPosition(TVector3(0.0));
+  e->GetDataGraphElem(true);
+  e->Material.Diffuse = graphics::ColorToGLColor(Colour);
+  go->GEList.Add(e);
+  M.GOList.Add(go);
+  Body.SetGOIndex(M.GOList.Count() - 1);
+}
+
 model::TET* AddET(model::TGeneralizedJoint& G, int Kind, const numerics::TVector3& V, double Value) {
   auto* et = new model::TET(G.ElOwner());
   et->SetETType(Kind);
@@ -132,6 +165,7 @@ void TSimBallast::GenerateLayer(int Keep, const std::vector<double>& KeptCoordin
       Parameters.AdhesionStiffnessBB != 0 ? Parameters.AdhesionForceBB / Parameters.AdhesionStiffnessBB : 0;
   m.JointList.Clear();
   m.BodyList.Clear();
+  m.GOList.Clear();
   StatStates.assign(size_t(N + 3), TStatState{});
   Outlines.assign(size_t(N + 3), TOutline{});
   // A stored layer of this size keeps its particles' shapes.
@@ -193,6 +227,9 @@ void TSimBallast::GenerateLayer(int Keep, const std::vector<double>& KeptCoordin
     }
     if (!wall) Mass += mass;
     SetInertiaTexts(*body, mass, moment);
+    // Walls blue, particles in their colour or grey (the run's colouring
+    // recolours them).
+    AddBodyPicture(m, *body, o, !wall && st.IsCircle, ax, wall ? 0xFF0000 : Color != NoColor ? Color : 0x808080);
 
     model::TModelJoint* j = m.AddJoint(wall ? "Joint " + body->Name() : "Joint #" + std::to_string(r + 1));
     j->SetBody1(model::Base0Body);

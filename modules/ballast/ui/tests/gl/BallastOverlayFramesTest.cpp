@@ -1,7 +1,8 @@
 // The ballast's overlay in a run's animation window of the sample layer,
 // read back from the frame: the local-porosity rectangle of the
-// information window is drawn in green where its corners project, and
-// moves with the window's position sliders; the information window's
+// information window is drawn in green where its corners project (behind
+// the grains, its outline in front of them), and moves with the window's
+// position sliders; the information window's
 // label then shows the porosity of the new rectangle. The harmonic flow
 // zone takes yellow at the low point of its oscillation and cyan at the
 // high point. Needs a display with OpenGL (xvfb-run); without one the test
@@ -141,8 +142,17 @@ TEST_F(BallastOverlay, TheRectangleMovesWithTheSliders) {
   EXPECT_NEAR(B.ye, 0.4, 1e-12);
   f = Frame();
   EXPECT_FALSE(Shows(f, -0.4, 1.6, 0, 128, 0)) << "the old place is clear";
-  for (double h : {0.15, 0.3, 0.45})
-    for (double v : {0.05, 0.2, 0.35}) EXPECT_TRUE(Shows(f, h, v, 0, 128, 0)) << h << " " << v;
+  // In the bed the filled rectangle lies behind the grains: it shows in
+  // the pores, and its outline in front of them all along its edges.
+  int pores = 0, samples = 0, top = 0, sides = 0, edge = 0;
+  for (double h = 0.12; h < 0.49; h += 0.01)
+    for (double v = 0.02; v < 0.39; v += 0.01) ++samples, pores += Shows(f, h, v, 0, 128, 0);
+  for (double h = 0.12; h < 0.49; h += 0.01) ++edge, top += Shows(f, h, 0.4, 0, 128, 0);
+  for (double v = 0.02; v < 0.39; v += 0.01) sides += Shows(f, 0.1, v, 0, 128, 0) + Shows(f, 0.5, v, 0, 128, 0);
+  EXPECT_GT(pores, 0);
+  EXPECT_LT(pores, samples) << "grains stand in front of the fill";
+  EXPECT_GE(top, edge * 8 / 10);
+  EXPECT_GT(sides, 0);
   EXPECT_FALSE(Shows(f, -0.3, 0.2, 0, 128, 0));
   EXPECT_FALSE(Shows(f, 0.3, 0.6, 0, 128, 0));
   // The label shows the porosity of the new rectangle.
