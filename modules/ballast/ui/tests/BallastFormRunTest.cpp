@@ -194,6 +194,14 @@ TEST_F(BallastWindowRun, GenerateTwentyAddTenSaveAndRunTheThirty) {
     EXPECT_EQ(again.StoredGrains[k].Circle, k < 30) << k;
     if (k < 30) EXPECT_EQ(again.StoredGrains[k].Rad, Single(0.05)) << k;
   }
+
+  // The saved file as the model's "last.blt": the next run opens with the
+  // thirty where they were saved.
+  fs::copy_file(saved, Dir / "last.blt", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(sim::fixtures::RunDirectory(Dir, "rk", 1e-9, 0.002, 1e-3, log, 1e-5), 0) << log << Shown();
+  const auto reread = sim::fixtures::Frames(Dir / "layer.xva", 90);
+  ASSERT_FALSE(reread.empty());
+  for (size_t k = 0; k < 90; ++k) EXPECT_EQ(reread[0][1 + k], Stored(thirty[k])) << k;
 }
 
 // A new box width entered in the window while the run is open: the layer
