@@ -114,7 +114,9 @@ void AddBodyPicture(model::TZQMBSObject& M, model::TBody& Body, const TOutline& 
   e->SetElOwner(&M);
   e->SetGrElementType(graphics::TGrElementKind::POLYGON);
   auto& poly = std::get<graphics::IPolyRec>(e->inpelem);
+  // A filled face.
   graphics::TPolyFace face;
+  face.Side = 1;
   for (int i = 0; i < O.Count(); ++i) {
     TVector3 r(0.0);
     r[Ax.x] = O.X[size_t(i)];
@@ -399,6 +401,8 @@ void TSimBallast::CreateBodies(sim::TRigidBodyType bType) {
     }
   }
   CreateGrains();
+  // The pictures in the bodies' colours.
+  SetColoration();
 }
 
 sim::TSimCustomBody* TSimBallast::CollisionSimBody(int32_t iBody) const {

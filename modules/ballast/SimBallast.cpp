@@ -1,6 +1,10 @@
 #include "modules/ballast/SimBallast.h"
 #include "modules/ballast/Porosity.h"
 
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -179,6 +183,15 @@ void TSimBallast::SetColoration() {
       c[3] = 0;
     }
     DisplayColors.push_back(c);
+    // The body's picture takes the colour.
+    if (b->ParentBody && Owner)
+      if (auto* go = dynamic_cast<graphics::TGraphicObject*>(Owner->GOList.GetItem(b->ParentBody->BodyGOIndex()));
+          go && go->GEList.Count() > 0) {
+        graphics::TMaterial& m = go->GEList[0]->Material;
+        m.Diffuse = c;
+        m.Ambient = {0, 0, 0, 0};
+        m.Specular = {0, 0, 0, 0};
+      }
   }
 }
 

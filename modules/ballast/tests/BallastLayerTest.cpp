@@ -141,6 +141,7 @@ TEST_F(BallastLayer, EveryBodyHasThePictureOfItsOutline) {
     const TOutline& o = b.Outlines[size_t(k)];
     ASSERT_EQ(int(poly->PointList.size()), o.Count()) << k;
     ASSERT_EQ(poly->FaceList.size(), 1u) << k;
+    EXPECT_EQ(poly->FaceList[0].Side, 1) << k << ": filled";
     ASSERT_EQ(int(poly->FaceList[0].Indices.size()), o.Count()) << k;
     for (int i = 0; i < o.Count(); ++i) {
       EXPECT_EQ(poly->FaceList[0].Indices[size_t(i)], i + 1);
