@@ -1,5 +1,7 @@
 // The ballast layer in a run: its generation into the ballast's own input
 // model, the grains of the collision bodies and the force pass.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include "platform/rtl/Random.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/bodies/RigidBodyData.h"
@@ -23,9 +27,12 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ballast/Collision.h"
+#include "numerics/RowMatrices.h"
 #include "modules/ballast/ContactElements.h"
+#include "modules/ballast/Overlay.h"
 #include "modules/ballast/SimBallast.h"
 #include "platform/rtl/Numbers.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
@@ -95,6 +102,39 @@ void SetInertiaTexts(model::TBody& Body, double M, double J) {
   d->RefreshNumeric();
 }
 
+// The body's picture: a graphic object "Circle" or "Polygon" of the model
+// holding one polygon element, the outline's points in the plane and one
+// face over them all, in the colour Colour (0x00BBGGRR).
+void AddBodyPicture(model::TZQMBSObject& M, model::TBody& Body, const TOutline& O, bool Circle, const TPlaneAxes& Ax,
+                    uint32_t Colour) {
+  auto* go = new graphics::TGraphicObject(&M);
+  go->SetElOwner(&M);
+  go->SetName(Circle ? "Circle" : "Polygon");
+  auto* e = new graphics::TGraphicElement(&M);
+  e->SetElOwner(&M);
+  e->SetGrElementType(graphics::TGrElementKind::POLYGON);
+  auto& poly = std::get<graphics::IPolyRec>(e->inpelem);
+  // A filled face.
+  graphics::TPolyFace face;
+  face.Side = 1;
+  for (int i = 0; i < O.Count(); ++i) {
+    TVector3 r(0.0);
+    r[Ax.x] = O.X[size_t(i)];
+    r[Ax.y] = O.Y[size_t(i)];
+    graphics::TPolyPoint point;
+    for (int k = 1; k <= 3; ++k) point.X[size_t(k - 1)] = NumberText(r[k]);
+    poly.PointList.push_back(point);
+    face.Indices.push_back(i + 1);
+  }
+  poly.FaceList.push_back(face);
+  e->SetPosition(TVector3(0.0));
+  e->GetDataGraphElem(true);
+  e->Material.Diffuse = graphics::ColorToGLColor(Colour);
+  go->GEList.Add(e);
+  M.GOList.Add(go);
+  Body.SetGOIndex(M.GOList.Count() - 1);
+}
+
 model::TET* AddET(model::TGeneralizedJoint& G, int Kind, const numerics::TVector3& V, double Value) {
   auto* et = new model::TET(G.ElOwner());
   et->SetETType(Kind);
@@ -111,22 +151,32 @@ model::TET* AddET(model::TGeneralizedJoint& G, int Kind, const numerics::TVector
 
 }  // namespace
 
-void TSimBallast::GenerateLayer() {
+void TSimBallast::GenerateLayer(int Keep, const std::vector<double>& KeptCoordinates) {
   if (!Owner) return;
   model::TZQMBSObject& m = *Owner;
   const TPlaneAxes ax = Axes();
-  const int N = std::max(NewBallastBodyCount, 0);
+  // The kept particles' shapes (their outlines sit on their centres of
+  // area already).
+  Keep = std::clamp(Keep, 0, std::min(Parameters.BallastBodyCount, int(std::min(StatStates.size(), Outlines.size()))));
+  const std::vector<TStatState> keptStates(StatStates.begin(), StatStates.begin() + Keep);
+  const std::vector<TOutline> keptOutlines(Outlines.begin(), Outlines.begin() + Keep);
+  const int N = Keep + std::max(NewBallastBodyCount, 0);
   Parameters.BallastBodyCount = N;
   GeneratedBallastPlane = BallastPlane();
   Parameters.AdhesionDeltaBB =
       Parameters.AdhesionStiffnessBB != 0 ? Parameters.AdhesionForceBB / Parameters.AdhesionStiffnessBB : 0;
   m.JointList.Clear();
   m.BodyList.Clear();
+  m.GOList.Clear();
   StatStates.assign(size_t(N + 3), TStatState{});
   Outlines.assign(size_t(N + 3), TOutline{});
   // A stored layer of this size keeps its particles' shapes.
-  const bool stored = int(StoredGrains.size()) == N + 3;
+  const bool stored = Keep == 0 && int(StoredGrains.size()) == N + 3;
   for (int r = 0; r < N + 3; ++r) {
+    if (r < Keep) {
+      StatStates[size_t(r)] = keptStates[size_t(r)];
+      continue;
+    }
     StatStates[size_t(r)] = BallastStatistic.GetRandStatState();
     if (!stored || r >= N) continue;
     const TStoredGrain& sg = StoredGrains[size_t(r)];
@@ -156,11 +206,14 @@ void TSimBallast::GenerateLayer() {
     } else if (st.IsCircle) {
       mass = st.Density * 4.0 / 3.0 * std::numbers::pi * std::pow(st.Rx, 3);
       moment = st.Density * 4.0 / 3.0 * std::numbers::pi * std::pow(st.Rx, 5) / 3;
-      o = CircleOutline(st.Rx);
+      o = r < Keep && keptOutlines[size_t(r)].Count() > 0 ? keptOutlines[size_t(r)] : CircleOutline(st.Rx);
     } else {
       double cx = 0, cy = 0, area = 0;
-      o = stored && StoredGrains[size_t(r)].Outline.Count() >= 3 ? StoredGrains[size_t(r)].Outline
-                                                                 : BuildGrainOutline(st, false, cx, cy);
+      if (r < Keep)
+        o = keptOutlines[size_t(r)];
+      else
+        o = stored && StoredGrains[size_t(r)].Outline.Count() >= 3 ? StoredGrains[size_t(r)].Outline
+                                                                   : BuildGrainOutline(st, false, cx, cy);
       // The body's frame sits at the centre of area, where its mass is.
       AreaCentre(o, area, cx, cy);
       for (int i = 0; i < o.Count(); ++i) {
@@ -176,6 +229,9 @@ void TSimBallast::GenerateLayer() {
     }
     if (!wall) Mass += mass;
     SetInertiaTexts(*body, mass, moment);
+    // Walls blue, particles in their colour or grey (the run's colouring
+    // recolours them).
+    AddBodyPicture(m, *body, o, !wall && st.IsCircle, ax, wall ? 0xFF0000 : Color != NoColor ? Color : 0x808080);
 
     model::TModelJoint* j = m.AddJoint(wall ? "Joint " + body->Name() : "Joint #" + std::to_string(r + 1));
     j->SetBody1(model::Base0Body);
@@ -194,11 +250,19 @@ void TSimBallast::GenerateLayer() {
       model::TET* h = AddET(*g, model::etTV, AxisVector(ax.x), 0);
       h->ConvertToTimeFunction(VibrationExpression(BoxHAmplitude, BoxHFrequency));
     } else {
-      double hx = 0, vy = 0;
-      GridPosition(Grid, R, r, hx, vy);
+      // A kept particle where it is; a new one on the grid from its first
+      // cell on. The turn is given in degrees.
+      double hx = 0, vy = 0, turn = 0;
+      if (r < Keep && KeptCoordinates.size() >= size_t(3 * r + 3)) {
+        hx = KeptCoordinates[size_t(3 * r)];
+        vy = KeptCoordinates[size_t(3 * r + 1)];
+        turn = KeptCoordinates[size_t(3 * r + 2)] * 180 / std::numbers::pi;
+      } else {
+        GridPosition(Grid, R, r - Keep, hx, vy);
+      }
       AddET(*g, model::etTV, AxisVector(ax.x), hx);
       AddET(*g, model::etTV, AxisVector(ax.y), vy);
-      AddET(*g, model::etRV, AxisVector(ax.z), 0);
+      AddET(*g, model::etRV, AxisVector(ax.z), turn);
     }
   }
   m.OnBodyListChanged();
@@ -211,6 +275,96 @@ void TSimBallast::RestoreStoredState() {
     xss[1][k] = StoredXV[size_t(2 * k - 2)];
     xss[2][k] = StoredXV[size_t(2 * k - 1)];
   }
+}
+
+bool AddingParticles = false;
+
+void TSimBallast::RefreshData() {
+  const int oldN = Parameters.BallastBodyCount;
+  const int K = AddingParticles ? std::clamp(std::min(oldN, VarCount() / 3), 0, ArrayOfBody.Count() - 1) : 0;
+  // What the kept particles take into the new layer.
+  std::vector<double> keptX(size_t(3 * K)), keptV(size_t(3 * K));
+  for (int k = 1; k <= 3 * K && xss[1] && xss[2]; ++k) {
+    keptX[size_t(k - 1)] = xss[1][k];
+    keptV[size_t(k - 1)] = xss[2][k];
+  }
+  struct TKeptLook {
+    std::array<float, 4> Colour;
+    bool Selected;
+  };
+  std::vector<TKeptLook> looks;
+  for (int i = 1; i <= K; ++i) {
+    const auto* p = dynamic_cast<const TSimRigidGranule*>(ArrayOfBody.Get(i));
+    looks.push_back(p ? TKeptLook{p->pColor, p->Selected} : TKeptLook{{0.5f, 0.5f, 0.5f, 1}, false});
+  }
+
+  // The old layer lets go of its input model before the model loses it:
+  // the joints' coordinates back in degrees, no joint reading the old
+  // vectors, no time function of an old wall drive left in the lists.
+  RestoreInputCoordinates();
+  numerics::FreeVec(XStore);
+  numerics::FreeVec(VStore);
+  SubsInitialFreeMem();
+  tFileFuncList.clear();
+  FileFunctions.clear();
+  TimeCurvesAsVelList.clear();
+  fCollisionHandler.reset();
+  fContactForces.clear();
+  fStepContactForces.clear();
+  Initials.clear();
+  // The simulation joints and bodies tell their input elements goodbye
+  // while those still exist.
+  SimJointList.Clear();
+  ArrayOfBody.Clear();
+
+  GenerateLayer(K, keptX);
+  CalcCounts();
+  InputModel();
+  SubsInitialAllocMem();
+  ApplyBlockProfile();
+  CreateBodies(sim::rbtRigidBody);
+  for (int b = 1; b <= BodyCount() && b < ArrayOfBody.Count(); ++b)
+    if (auto* body = dynamic_cast<sim::TSimRigidBody*>(ArrayOfBody.Get(b))) {
+      if (model::TRigidBodyData* d = body->ParentBody ? body->ParentBody->BodyData() : nullptr) d->RefreshNumeric();
+      body->RefreshInertia(NumericEquations());
+    }
+  if (sim::TreePassHooks.RefreshSubsystem) sim::TreePassHooks.RefreshSubsystem(*this);
+  ComputeBodyCoordinates();
+  Init();
+
+  if (K > 0) {
+    for (int k = 1; k <= 3 * K && k <= VarCount(); ++k) {
+      xss[1][k] = keptX[size_t(k - 1)];
+      xss[2][k] = keptV[size_t(k - 1)];
+    }
+    for (int i = 1; i <= K && i < ArrayOfBody.Count(); ++i)
+      if (auto* p = dynamic_cast<TSimRigidGranule*>(ArrayOfBody.Get(i))) {
+        p->pColor = looks[size_t(i - 1)].Colour;
+        p->Selected = looks[size_t(i - 1)].Selected;
+      }
+  } else if (int(StoredGrains.size()) == Parameters.BallastBodyCount + 3) {
+    RestoreStoredState();
+  }
+  SetColoration();
+}
+
+void RegenerateLayerInRun(TSimBallast& Ballast, bool Adding) {
+  AddingParticles = Adding && Ballast.BallastBodyCount() > 0;
+  const bool inRun = sim::MainObject && std::find(sim::SimSubsystems.begin(), sim::SimSubsystems.end(),
+                                                  static_cast<sim::TSimSubsystem*>(&Ballast)) != sim::SimSubsystems.end();
+  try {
+    // The run frees its trees and matrices, every subsystem refreshes its
+    // data (the ballast generates its layer) and the trees, matrices and
+    // connection record are made for the new sizes.
+    if (inRun)
+      sim::MainObject->ReInitData();
+    else
+      Ballast.RefreshData();
+  } catch (...) {
+    AddingParticles = false;
+    throw;
+  }
+  AddingParticles = false;
 }
 
 void TSimBallast::CreateBodies(sim::TRigidBodyType bType) {
@@ -247,6 +401,8 @@ void TSimBallast::CreateBodies(sim::TRigidBodyType bType) {
     }
   }
   CreateGrains();
+  // The pictures in the bodies' colours.
+  SetColoration();
 }
 
 sim::TSimCustomBody* TSimBallast::CollisionSimBody(int32_t iBody) const {
@@ -440,6 +596,16 @@ void TSimBallast::StepEnd() {
     if (s->Porosity) GetGlobalPorosity();
     if (s->FiguresComputed) s->FiguresComputed();
   }
+}
+
+void TSimBallast::AnimStepEnd() {
+  sim::TSimSubsystem::AnimStepEnd();
+  SetColoration();
+  if (const TBallastInfoSettings* s = BallastInfoSettings) {
+    if (s->LocalPorosity) GetLocalPorosity();
+    if (s->Porosity) GetGlobalPorosity();
+  }
+  if (InstallOverlay) InstallOverlay(*this);
 }
 
 // ------------------------------------------------------------------ file

@@ -1,12 +1,17 @@
 #include "modules/ballast/SimBallast.h"
 #include "modules/ballast/Porosity.h"
 
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "modules/ballast/Collision.h"
 #include "modules/ballast/ContactElements.h"
 #include "modules/ballast/LayerGeometry.h"
+#include "modules/ballast/Overlay.h"
 #include "modules/ballast/SimRigidGranule.h"
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
@@ -17,6 +22,7 @@
 #include "platform/rtl/Numbers.h"
 #include "results/VarValues.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/tree/SimBody.h"
 
 namespace zq::modules::ballast {
@@ -82,6 +88,8 @@ void TSimBallast::SimulationStarts(bool Start) {
     for (int i = 1; i <= BallastBodyCount() && 3 * i <= VarCount(); ++i)
       if (xss[1][3 * (i - 1) + 2] > DropHeight) xss[2][3 * (i - 1) + 2] = -InitialVelocity;
   StoreInitials();
+  // The run's animation windows draw the layer's overlay.
+  if (InstallOverlay) InstallOverlay(*this);
 }
 
 void TSimBallast::SetIdentifierValue(const std::string& IdenName, double Value) {
@@ -175,6 +183,15 @@ void TSimBallast::SetColoration() {
       c[3] = 0;
     }
     DisplayColors.push_back(c);
+    // The body's picture takes the colour.
+    if (b->ParentBody && Owner)
+      if (auto* go = dynamic_cast<graphics::TGraphicObject*>(Owner->GOList.GetItem(b->ParentBody->BodyGOIndex()));
+          go && go->GEList.Count() > 0) {
+        graphics::TMaterial& m = go->GEList[0]->Material;
+        m.Diffuse = c;
+        m.Ambient = {0, 0, 0, 0};
+        m.Specular = {0, 0, 0, 0};
+      }
   }
 }
 
@@ -245,6 +262,18 @@ void InitBallastSimulationUnit() {
     ss->RestoreStoredState();
     InstallBallastForcePass();
     return ss.release();
+  };
+  // A configuration set keeps the layer in its ".blt": written from the
+  // run's ballast, and read into it the layer is generated again from the
+  // file (a set without the file leaves the layer as it is; a file that
+  // cannot be read is told and generates nothing).
+  sim::FullCfgWriters.Ballast = [](const std::string& FileName) {
+    if (CurrentBallast) CurrentBallast->SaveToFile(FileName);
+  };
+  sim::FullCfgReaders.Ballast = [](const std::string& FileName) {
+    TSimBallast* B = CurrentBallast;
+    if (!B || !FileExists(FileName)) return;
+    if (B->LoadFromFile(FileName)) RegenerateLayerInRun(*B, false);
   };
   // Every model read says anew whether it runs a ballast layer.
   sim::MainObjectHooks.CheckSubsystems = [] {

@@ -101,8 +101,20 @@ class TSimBallast : public sim::TSimSubsystem {
   // filling grid, each on a joint that leaves its two in-plane translations
   // and its turn about the plane normal, and the three walls on joints of
   // a constant placement and the two vibrations. Masses and moments are
-  // written to the bodies as numbers in text.
-  void GenerateLayer();
+  // written to the bodies as numbers in text. The first Keep particles keep
+  // their shapes and, from KeptCoordinates (three a particle: horizontal,
+  // vertical, turn in radians), their places; the new ones fill the grid
+  // from its first cell.
+  void GenerateLayer(int Keep = 0, const std::vector<double>& KeptCoordinates = {});
+  // The layer generated anew inside the open run: the input model, the
+  // simulation bodies, their coordinates and the subsystem's solver memory
+  // are made again for the new count (the run re-initialises its trees
+  // around it, RegenerateLayerInRun). While AddingParticles is set the
+  // present particles stay with their positions, velocities, shapes and
+  // colours, and NewBallastBodyCount are added; otherwise a stored layer
+  // of the new size that was read last (its shapes and "xv" pairs) is
+  // where the new layer starts.
+  void RefreshData() override;
   // Reads the ballast's configuration file: the "main" and "bstat"
   // sections set the generation parameters and the particle statistics.
   // False, with the reader's message, when it cannot be read; what was
@@ -141,6 +153,9 @@ class TSimBallast : public sim::TSimSubsystem {
   void ComputeForces(int aItree, int aIndex);
   // Marks the grains out of date and clears the contact figures.
   void StepEnd() override;
+  // At every picture refresh: the colours, the porosities the information
+  // window has checked, and the overlay in the animation windows.
+  void AnimStepEnd() override;
 
   TCollisionHandler* CollisionHandler() const { return fCollisionHandler.get(); }
   TBallastContactElements* ContactElements() const { return fContactElements.get(); }
@@ -244,6 +259,15 @@ extern const TBallastInfoSettings* BallastInfoSettings;
 // Has the run's force pass of a subsystem take the ballast's own pass for
 // a ballast (once; the pass installed before stays for the others).
 void InstallBallastForcePass();
+
+// Set while particles are added to the layer rather than generated anew.
+extern bool AddingParticles;
+
+// Generates the layer of the run's ballast anew (Adding: the present
+// particles stay and NewBallastBodyCount are added) and has the open run
+// make its trees, matrices and solver memory again for the new sizes. A
+// ballast outside a run only regenerates itself.
+void RegenerateLayerInRun(TSimBallast& Ballast, bool Adding);
 
 // Force passes of the ballast since the process started.
 extern int64_t ForcePassCount;

@@ -1,13 +1,22 @@
 // The layer generated into the ballast's own input model: bodies in their
 // order and names, particle joints on the grid, wall joints placing the box
-// and driving it with A*sin(2 pi f t).
+// and driving it with A*sin(2 pi f t), and every body's picture of its
+// outline.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <variant>
 #include <numbers>
 
 #include "base/LocalisedStrings.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/bodies/RigidBodyData.h"
@@ -102,6 +111,69 @@ TEST_F(BallastLayer, AnEmptyLayerIsTheBoxAlone) {
   b.GenerateLayer();
   EXPECT_EQ(Model.ElementCount(numerics::etBody, false, true), 3);
   EXPECT_EQ(b.Mass, 0);
+}
+
+// Every body of the layer gets its picture in the ballast's model: a
+// graphic object named "Circle" for a circle grain, else "Polygon", with
+// one polygon element whose points are the outline's in the plane (normal
+// coordinate 0) and one face over them all. A circle has 25 points; the
+// bottom's four corners span W + 2 Delta by Delta. A new generation
+// replaces the pictures.
+TEST_F(BallastLayer, EveryBodyHasThePictureOfItsOutline) {
+  TSimBallast b(&Model);
+  b.NewBallastBodyCount = 4;
+  b.GenerateLayer();
+  b.NewBallastBodyCount = 3;
+  b.GenerateLayer();
+  ASSERT_EQ(Model.GOList.Count(), 6);
+  const TPlaneAxes& ax = b.Axes();
+  for (int k = 0; k < 6; ++k) {
+    auto* body = dynamic_cast<model::TBody*>(Model.GetElement(k, numerics::etBody, false));
+    ASSERT_TRUE(body);
+    const int index = body->BodyGOIndex();
+    ASSERT_GE(index, 0) << k;
+    auto* go = dynamic_cast<graphics::TGraphicObject*>(Model.GOList.GetItem(index));
+    ASSERT_TRUE(go) << k;
+    EXPECT_EQ(go->Name(), "Polygon") << k;
+    ASSERT_EQ(go->GEList.Count(), 1) << k;
+    const auto* poly = std::get_if<graphics::IPolyRec>(&go->GEList[0]->inpelem);
+    ASSERT_TRUE(poly) << k;
+    const TOutline& o = b.Outlines[size_t(k)];
+    ASSERT_EQ(int(poly->PointList.size()), o.Count()) << k;
+    ASSERT_EQ(poly->FaceList.size(), 1u) << k;
+    EXPECT_EQ(poly->FaceList[0].Side, 1) << k << ": filled";
+    ASSERT_EQ(int(poly->FaceList[0].Indices.size()), o.Count()) << k;
+    for (int i = 0; i < o.Count(); ++i) {
+      EXPECT_EQ(poly->FaceList[0].Indices[size_t(i)], i + 1);
+      EXPECT_DOUBLE_EQ(std::stod(poly->PointList[size_t(i)].X[size_t(ax.x - 1)]), o.X[size_t(i)]) << k << " " << i;
+      EXPECT_DOUBLE_EQ(std::stod(poly->PointList[size_t(i)].X[size_t(ax.y - 1)]), o.Y[size_t(i)]) << k << " " << i;
+      EXPECT_EQ(std::stod(poly->PointList[size_t(i)].X[size_t(ax.z - 1)]), 0) << k << " " << i;
+    }
+  }
+  // The bottom (body 5): W + 2 Delta = 2.4 wide, Delta = 0.2 high.
+  const TOutline& bottom = b.Outlines[4];
+  ASSERT_EQ(bottom.Count(), 4);
+  const auto [xl, xh] = std::minmax_element(bottom.X.begin(), bottom.X.end());
+  const auto [yl, yh] = std::minmax_element(bottom.Y.begin(), bottom.Y.end());
+  EXPECT_NEAR(*xh - *xl, 2.4, 1e-12);
+  EXPECT_NEAR(*yh - *yl, 0.2, 1e-12);
+
+  // Circle grains.
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("zq-ballast-circles-" + std::to_string(::getpid()) + ".blt")).string();
+  std::ofstream(file, std::ios::binary)
+      << "blt\r\nwith main;\r\n  ballastbodycount=2; \r\nwith bstat;\n  numofvertices={ 3, 1, };\n"
+         "  densities={ 2000, 0, };\n    irregularity=0;\n    convexity = true;\n    iscircle = true;\n"
+         "    overalldimension={ 1 | };\n    rx={ 0.05, 1, };\n    ry={ 0.05, 1, };\nwith end;\r\n";
+  ASSERT_TRUE(b.LoadFromFile(file));
+  std::filesystem::remove(file);
+  ASSERT_EQ(b.NewBallastBodyCount, 2);
+  b.GenerateLayer();
+  auto* first = dynamic_cast<model::TBody*>(Model.GetElement(0, numerics::etBody, false));
+  auto* go = dynamic_cast<graphics::TGraphicObject*>(Model.GOList.GetItem(first->BodyGOIndex()));
+  ASSERT_TRUE(go);
+  EXPECT_EQ(go->Name(), "Circle");
+  EXPECT_EQ(std::get<graphics::IPolyRec>(go->GEList[0]->inpelem).PointList.size(), 25u);
 }
 
 }  // namespace

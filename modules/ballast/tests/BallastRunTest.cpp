@@ -18,6 +18,7 @@
 #include "results/VariableInfo.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Numbers.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/tests/ModelRunFixtures.h"
 
 using namespace zq;
@@ -315,6 +316,55 @@ TEST_F(BallastRun, ADamagedLayerFileIsToldAndWhatWasReadStays) {
   EXPECT_EQ(CurrentBallast->BoxWidth, 1.5);
   EXPECT_EQ(CurrentBallast->BallastBodyCount(), 10);
   sim::BatchRunHooks.FreeModel();
+}
+
+// A configuration set keeps the layer in its ".blt": written from the open
+// run, and read back into it the layer is generated again where the file
+// left it (numbers of 6 digits, here exact), whatever changed in between.
+// Without a ballast the set's writer writes nothing.
+TEST_F(BallastRun, TheConfigurationSetKeepsTheLayer) {
+  const fs::path dir = Folder("set", "  ballastbodycount=3; \r\n", CircleStatistics(0.05, 2000));
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error << Shown();
+  ASSERT_TRUE(sim::FullCfgWriters.Ballast);
+  ASSERT_TRUE(sim::FullCfgReaders.Ballast);
+  ASSERT_NE(CurrentBallast, nullptr);
+  TSimBallast& B = *CurrentBallast;
+  ASSERT_EQ(B.VarCount(), 9);
+  B.xss[1][4] = 0.3125;
+  B.xss[1][5] = 0.75;
+  B.xss[2][5] = -0.5;
+  std::vector<double> x, v;
+  for (int k = 1; k <= 9; ++k) x.push_back(B.xss[1][k]), v.push_back(B.xss[2][k]);
+  const fs::path set = dir / "mine.blt";
+  sim::FullCfgWriters.Ballast(set.string());
+  ASSERT_TRUE(fs::exists(set));
+  // Changes the file undoes: another count for the next generation, a
+  // grain moved.
+  B.NewBallastBodyCount = 7;
+  B.xss[1][4] = 0;
+  B.xss[2][5] = 0;
+  sim::FullCfgReaders.Ballast(set.string());
+  ASSERT_EQ(CurrentBallast, &B);
+  EXPECT_EQ(B.BallastBodyCount(), 3);
+  ASSERT_EQ(B.VarCount(), 9);
+  for (int k = 1; k <= 9; ++k) {
+    EXPECT_NEAR(B.xss[1][k], x[size_t(k - 1)], 1e-6 * std::max(1.0, std::fabs(x[size_t(k - 1)]))) << k;
+    EXPECT_EQ(B.xss[2][k], v[size_t(k - 1)]) << k;
+  }
+  EXPECT_EQ(B.xss[1][4], 0.3125);
+  EXPECT_EQ(B.xss[1][5], 0.75);
+  EXPECT_EQ(B.xss[2][5], -0.5);
+  // A set without the layer's file leaves the layer alone, silently.
+  const size_t shown = Messages.size();
+  B.xss[1][4] = 0.5;
+  sim::FullCfgReaders.Ballast((dir / "none.blt").string());
+  EXPECT_EQ(B.xss[1][4], 0.5);
+  EXPECT_EQ(Messages.size(), shown);
+  sim::BatchRunHooks.FreeModel();
+  EXPECT_EQ(CurrentBallast, nullptr);
+  sim::FullCfgWriters.Ballast((dir / "nothing.blt").string());
+  EXPECT_FALSE(fs::exists(dir / "nothing.blt"));
 }
 
 std::vector<std::string> FileLines(const fs::path& File) {

@@ -1,4 +1,6 @@
 #include "modules/ballast/ui/BallastForm.h"
+#include "modules/ballast/ui/BallastOverlay.h"
+#include "modules/ballast/Overlay.h"
 
 #include <cmath>
 
@@ -420,6 +422,10 @@ void TBallastForm::MoveSelectedParticles(int TabOrder) {
 void TBallastForm::Generate(bool Adding) {
   TSimBallast* B = CurrentBallast;
   if (!B || !RegenerateBallastLayer) return;
+  // The buttons ask for new grains: a layer read before is not where the
+  // new one starts.
+  B->StoredGrains.clear();
+  B->StoredXV.clear();
   RegenerateBallastLayer(*B, Adding);
   BallastChange = false;
   Refresh();
@@ -453,7 +459,12 @@ bool TBallastForm::sbOpenBallastClick() {
   if (!base::SelectFileToOpen(dir, name, "*.blt", "", true, 0)) return false;
   base::LastDialogDirectory = dir;
   BallastFileName = IncludeTrailingPathDelimiter(dir) + name;
-  B->LoadFromFile(BallastFileName);
+  // The layer read is generated at once from its shapes and places; a
+  // file refused leaves the layer as it was.
+  if (B->LoadFromFile(BallastFileName) && RegenerateBallastLayer) {
+    RegenerateBallastLayer(*B, false);
+    simshell::RecomputeAndRedraw();
+  }
   BallastChange = false;
   Refresh();
   return true;
@@ -525,6 +536,10 @@ TBallastForm* ShowBallastForm(ui::TComponent* Owner) {
 }
 
 void InstallBallastWindows() {
+  // Generation and adding in the open run.
+  RegenerateBallastLayer = RegenerateLayerInRun;
+  // The layer's overlay in the run's animation windows.
+  InstallOverlay = [](TSimBallast&) { InstallOverlayInAnimationWindows(); };
   simshell::IcfBallastWindow.Open = []() -> ui::TForm* { return BallastForm; };
   simshell::IcfBallastWindow.Create = []() -> ui::TForm* {
     if (!BallastForm && CurrentBallast) new TBallastForm(nullptr);

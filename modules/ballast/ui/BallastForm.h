@@ -120,8 +120,8 @@ TBallastForm* ShowBallastForm(ui::TComponent* Owner);
 
 // Generates the run's ballast layer anew (Adding: the present particles
 // stay and NewBallastBodyCount are added); the window's generation and
-// adding call it. Installed by the run's side; unset, the window's buttons
-// change nothing.
+// adding call it. InstallBallastWindows sets RegenerateLayerInRun; unset,
+// the window's buttons change nothing.
 extern std::function<void(TSimBallast& Ballast, bool Adding)> RegenerateBallastLayer;
 
 // Puts "Параметры балласта..." into the simulation window's "Окна" menu.

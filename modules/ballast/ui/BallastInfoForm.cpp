@@ -1,4 +1,5 @@
 #include "modules/ballast/ui/BallastInfoForm.h"
+#include "modules/ballast/Overlay.h"
 
 #include <cmath>
 
@@ -403,6 +404,8 @@ TBallastInfoForm* ShowBallastInfoForm(ui::TComponent* Owner) {
   auto* f = new TBallastInfoForm(Owner);
   f->RefreshData();
   f->Show();
+  // The rectangle and the profile it asks for are drawn over the layer.
+  if (InstallOverlay) InstallOverlay(*CurrentBallast);
   return f;
 }
 

@@ -3,13 +3,18 @@
 // window keeps its value and the focus, a vertical frequency entered with
 // Enter rewrites the walls' drives, the tool button opens the information
 // window, and a click on its size slider moves the local-porosity
-// rectangle. The screen is read back through the X server.
+// rectangle. The screen is read back through the X server. The sample
+// layer's animation window draws the rectangle and shows it move when the
+// position slider is pushed.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "model/bodies/Body.h"
@@ -25,6 +30,15 @@
 #include "platform/ui/testing/LayoutAudit.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/TrajectoryWindow.h"
+#include "simshell/ui/tests/gl/Projection.h"
+#include "simshell/ui/tests/gl/SampleWindows.h"
+#include "views/AnimationWindow.h"
+#include "views/ViewMath.h"
+#include "modules/ballast/Overlay.h"
 
 namespace uit = zq::ui::testing;
 
@@ -128,6 +142,109 @@ TEST(BallastWindowsScreen, EditTheLayerAndWatchItsRectangle) {
     uit::Settle();
   }
   model::Base0Body = oldBase;
+}
+
+// The sample layer in a run's animation window on the screen: with the
+// local porosity checked in the information window the rectangle is drawn
+// in green over the layer; the position slider taken with the mouse and
+// pushed to its end with the End key moves it to the right edge of the
+// box, and the screen shows the green there.
+TEST(BallastWindowsScreen, TheRectangleMovesInTheAnimationWindow) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  namespace fs = std::filesystem;
+  const fs::path root = simshell::testing::CopySampleForWindows("BallastModel", "ballast-screen");
+  InitBallastSimulationUnit();
+  InstallBallastWindows();
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel((root / "BallastModel").string(), error)) << error;
+  ASSERT_NE(CurrentBallast, nullptr);
+  TSimBallast& B = *CurrentBallast;
+  B.xb = -0.8, B.xe = -0.4, B.yb = 1.4, B.ye = 1.8;
+  auto* form = new simshell::TSimulationForm(nullptr);
+  simshell::TIntTrajectoryWindow* w = simshell::CreateTrajectoryWindow(form, true);
+  ASSERT_NE(w, nullptr);
+  w->SetLeft(40);
+  w->SetTop(40);
+  w->SetClientSize(320 + w->ClientWidth() - w->PaintBox->Width(), 320 + w->ClientHeight() - w->PaintBox->Height());
+  uit::ShowAndActivate(*w);
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  uit::Settle();
+  w->SetAxesVisible(false);
+  w->CameraView(w->miFront);
+  numerics::TVector3 lo(1e300), hi(-1e300);
+  for (double y : {-1.3, 1.3})
+    for (double z : {-0.3, 2.3}) {
+      const numerics::TVector3 q = w->GLView->As0.mul_v(numerics::TVector3(0, y, z).mul_r(1 / w->CharactSize()));
+      for (int i = 1; i <= 3; ++i) lo[i] = std::min(lo[i], q[i]), hi[i] = std::max(hi[i], q[i]);
+    }
+  ASSERT_TRUE(views::FitExtents(lo, hi, *w->GLView));
+  w->GLView->InitScene();
+
+  TBallastInfoForm* info = ShowBallastInfoForm(nullptr);
+  ASSERT_NE(info, nullptr);
+  // Beside the animation window, not over it.
+  info->SetLeft(uit::ScreenRect(*w->Widget()).right() + 60);
+  info->SetTop(40);
+  info->PageControl->SetActivePage(info->tsStructure);
+  uit::ShowAndActivate(*info);
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  uit::Settle();
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*info->cbLocalPorosity->Widget()).center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return info->cbLocalPorosity->Checked(); }));
+  uit::Settle();
+  // The green of the rectangle on the screen: how many pixels and their
+  // mean column, as a share of the picture's width.
+  auto green = [&](double& Column) {
+    w->FormPaint();
+    uit::Settle();
+    uit::TRealDisplay::WaitFor([] { return false; }, 300);
+    const QImage shot = gDisplay->Grab().copy(uit::ScreenRect(*w->PaintBox->Widget()));
+    int count = 0;
+    double sum = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        if (qRed(p) <= 2 && std::abs(qGreen(p) - 128) <= 2 && qBlue(p) <= 2) ++count, sum += x;
+      }
+    Column = count > 0 ? sum / count / shot.width() : -1;
+    return count;
+  };
+  // Where the frame puts a point of the layer's plane, as a share of the
+  // picture's width.
+  auto column = [&](double H, double V) {
+    double x = 0, y = 0;
+    EXPECT_TRUE(simshell::testing::Project(*w, numerics::TVector3(0, H, V), x, y));
+    return x / w->PaintBox->ClientWidth();
+  };
+  double before = 0, after = 0;
+  ASSERT_GT(green(before), 100) << "the rectangle is on the screen";
+  uit::SaveShot(gDisplay->Grab().copy(uit::ScreenRect(*w->Widget()).adjusted(-4, -30, 4, 4)),
+                "ballast_overlay_rectangle");
+  // The rectangle's middle at -0.6, 1.6.
+  EXPECT_NEAR(before, column(-0.6, 1.6), 0.03);
+  const QRect r = uit::ScreenRect(*info->sbHorPos->Widget());
+  ASSERT_TRUE(gDisplay->Click(r.center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return info->sbHorPos->Focused(); }));
+  gDisplay->Key("End");
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return info->sbHorPos->Position() == 100; }));
+  uit::Settle();
+  // At 100 % the middle is at the box's right edge, 1.
+  EXPECT_NEAR(B.xb, 0.8, 1e-12);
+  EXPECT_NEAR(B.xe, 1.2, 1e-12);
+  EXPECT_GT(green(after), 100);
+  EXPECT_NEAR(after, column(1, 1.6), 0.03);
+  uit::SaveShot(gDisplay->Grab().copy(uit::ScreenRect(*w->Widget()).adjusted(-4, -30, 4, 4)),
+                "ballast_overlay_rectangle_moved");
+  delete info;
+  w->CanClose = false;
+  delete w;
+  delete form;
+  uit::Settle();
+  InstallOverlay = nullptr;
+  RegenerateBallastLayer = nullptr;
+  if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  views::FinalizeAnimationWindowsUnit();
+  fs::remove_all(root);
 }
 
 }  // namespace
