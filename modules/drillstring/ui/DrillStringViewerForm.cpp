@@ -1,6 +1,8 @@
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 
 #include "base/Messages.h"
+#include "modules/drillstring/string/Part.h"
+#include "modules/drillstring/ui/DrillStringSchematic.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/CommonDialogs.h"
@@ -29,7 +31,7 @@ TDrillStringViewerForm::TDrillStringViewerForm(ui::TComponent* Owner)
   SetName("DrillStringViewerForm");
   SetCaption("Drill string");
   Position = ui::poMainFormCenter;
-  SetClientSize(760, 420);
+  SetClientSize(1040, 420);
   sgParts = NewControl<ui::TStringGrid>(this, this, "sgParts", 8, 8, 744, 300);
   sgParts->SetColCount(8);
   sgParts->SetRowCount(2);
@@ -43,22 +45,23 @@ TDrillStringViewerForm::TDrillStringViewerForm(ui::TComponent* Owner)
     sgParts->SetCells(c, 0, heads[c]);
     sgParts->SetColWidths(c, widths[c]);
   }
-  lTotals = NewControl<ui::TLabel>(this, this, "lTotals", 8, 316, 744, 40);
+  imgSchematic = NewControl<ui::TImage>(this, this, "imgSchematic", 760, 8, 272, 300);
+  lTotals = NewControl<ui::TLabel>(this, this, "lTotals", 8, 316, 1024, 40);
   lTotals->SetAutoSize(false);
   lTotals->SetWordWrap(true);
-  lTotals->SetBounds(8, 316, 744, 40);
+  lTotals->SetBounds(8, 316, 1024, 40);
   lFluid = NewControl<ui::TLabel>(this, this, "lFluid", 8, 384, 150, 24);
   lFluid->SetCaption("Fluid density, kg/m3:");
   edFluidDensity = NewControl<ui::TEdit>(this, this, "edFluidDensity", 160, 382, 90, 24);
   edFluidDensity->SetCaption(Num(fFluidDensity));
   edFluidDensity->OnChange = [this](TObject* s) { edFluidDensityChange(s); };
-  btnOpen = NewControl<ui::TButton>(this, this, "btnOpen", 432, 382, 100, 28);
+  btnOpen = NewControl<ui::TButton>(this, this, "btnOpen", 712, 382, 100, 28);
   btnOpen->SetCaption("Open...");
   btnOpen->OnClick = [this](TObject* s) { btnOpenClick(s); };
-  btnSave = NewControl<ui::TButton>(this, this, "btnSave", 542, 382, 100, 28);
+  btnSave = NewControl<ui::TButton>(this, this, "btnSave", 822, 382, 100, 28);
   btnSave->SetCaption("Save...");
   btnSave->OnClick = [this](TObject* s) { btnSaveClick(s); };
-  btnClose = NewControl<ui::TButton>(this, this, "btnClose", 652, 382, 100, 28);
+  btnClose = NewControl<ui::TButton>(this, this, "btnClose", 932, 382, 100, 28);
   btnClose->SetCaption("Close");
   btnClose->ModalResult = ui::mrOk;
   RefreshView();
@@ -128,6 +131,13 @@ void TDrillStringViewerForm::RefreshView() {
   }
   lTotals->SetCaption(t);
   btnSave->SetEnabled(!fFileName.empty());
+  // The parts' pictures resolved first, so that the picture shows them all.
+  for (int i = 0; i < n; ++i) s.Parts(i)->LoadSchemeImages();
+  ui::TBitmap& picture = imgSchematic->Picture();
+  int height = imgSchematic->Height();
+  picture.SetSize(imgSchematic->Width(), height);
+  DrawSchematic(s, picture.Canvas(), picture.Width(), height);
+  imgSchematic->PictureChanged();
 }
 
 void TDrillStringViewerForm::btnOpenClick(TObject*) {

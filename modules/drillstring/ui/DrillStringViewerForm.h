@@ -2,7 +2,7 @@
 // The drill-string viewer: a ".drs" or ".bha" file opened in a window that
 // lists the string's parts from the bit (name, quantity, length, outer and
 // inner diameter, mass and buoyed weight in the fluid density of the window)
-// with the string's totals below. Open reads another file: one that does
+// with the string's totals below, beside its schematic picture. Open reads another file: one that does
 // not load leaves the window as it was and tells the reader's message.
 // Save writes the string through its own writer.
 
@@ -23,6 +23,7 @@ class TDrillStringViewerForm : public ui::TForm {
   ~TDrillStringViewerForm() override;
 
   ui::TStringGrid* sgParts;
+  ui::TImage* imgSchematic;
   ui::TLabel* lTotals;
   ui::TLabel* lFluid;
   ui::TEdit* edFluidDensity;
@@ -41,7 +42,7 @@ class TDrillStringViewerForm : public ui::TForm {
   bool OpenFile(const std::string& aFileName, std::string& Error);
   // Writes the string; false when it cannot be written.
   bool SaveFile(const std::string& aFileName);
-  // Fills the list and the totals from the string.
+  // Fills the list, the totals and the schematic picture from the string.
   void RefreshView();
 
   void btnOpenClick(TObject* Sender);

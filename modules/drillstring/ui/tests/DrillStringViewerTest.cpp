@@ -14,6 +14,8 @@
 #include "modules/drillstring/string/tests/StringTestSupport.h"
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
+#include "modules/drillstring/ui/PartImageList.h"
+#include "modules/drillstring/ModuleState.h"
 #include "platform/FileDialogs.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/main/DrillingMenu.h"
@@ -126,6 +128,47 @@ TEST_F(DrillStringViewer, SaveWritesTheStringThatReadsBackTheSame) {
   EXPECT_EQ(back.Caption, "Rotary string");
   EXPECT_NEAR(back.TotalMass(), form.Drillstring().TotalMass(), 1e-9 * back.TotalMass());
   EXPECT_NEAR(back.TotalLength(), 339.9, 1e-9);
+}
+
+// The schematic beside the list: the shipped horizontal pictures (96 × 24)
+// from the bit in rows of 80 pixels on a picture 272 wide: bit and collar
+// in row 0 (20 + 2 · 96 = 212; the pipe would reach 308), the pipe in row 1.
+TEST_F(DrillStringViewer, TheSchematicShowsThePartsPicturesInRows) {
+  const std::string savedFolder = DSDataFolder;
+  DSDataFolder = std::string(ZQ_SOURCE_DIR) + "/data/drilling";
+  TDSPartImageList list;
+  IDSPartImages* old = SetDSPartImages(&list);
+  TDrillStringViewerForm form(nullptr);
+  std::string error;
+  ASSERT_TRUE(form.OpenFile(kSample, error)) << error;
+  ui::TBitmap& b = form.imgSchematic->Picture();
+  ASSERT_EQ(b.Width(), 272);
+  ASSERT_EQ(b.Height(), 300);
+  auto count = [&](ui::TRect r, auto pred) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += pred(b.Canvas().Pixel(x, y));
+    return n;
+  };
+  auto notWhite = [](ui::TColor c) { return c != ui::clWhite; };
+  auto blue = [](ui::TColor c) { return c == ui::clBlue; };
+  // The pictures: 24 high on the row's centre line (50, then 130).
+  for (ui::TRect r : {ui::Rect(20, 38, 116, 62), ui::Rect(116, 38, 212, 62), ui::Rect(20, 118, 116, 142)})
+    EXPECT_GT(count(r, notWhite), 96 * 24 / 4) << r.Left << "," << r.Top;
+  EXPECT_EQ(count(ui::Rect(213, 30, 250, 70), [](ui::TColor c) { return c != ui::clWhite && c != 0x808080; }), 0);
+  // The numbers 1, 2 and 3 centred over their pictures on the rows' top lines.
+  EXPECT_GT(count(ui::Rect(58, 0, 78, 21), blue), 0);
+  EXPECT_GT(count(ui::Rect(154, 0, 174, 21), blue), 0);
+  EXPECT_GT(count(ui::Rect(58, 80, 78, 101), blue), 0);
+  EXPECT_EQ(count(ui::Rect(0, 0, 272, 300), blue),
+            count(ui::Rect(58, 0, 78, 21), blue) + count(ui::Rect(154, 0, 174, 21), blue) +
+                count(ui::Rect(58, 80, 78, 101), blue));
+  // Below the two rows used, nothing.
+  EXPECT_EQ(count(ui::Rect(0, 170, 272, 300), notWhite), 0);
+  // The window as a person sees it.
+  EXPECT_FALSE(t::RenderToPng(form, "drillstring_viewer_sample").empty());
+  SetDSPartImages(old);
+  DSDataFolder = savedFolder;
 }
 
 // The menu's road: the item asks for a file; cancelled, nothing shows; a file
