@@ -3,6 +3,8 @@
 #include "base/Messages.h"
 #include "modules/drillstring/string/Part.h"
 #include "modules/drillstring/ui/DrillStringSchematic.h"
+#include "modules/drillstring/ui/FluidEditorHelpers.h"
+#include "modules/drillstring/units/Units.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/CommonDialogs.h"
@@ -24,6 +26,12 @@ const char* const kFilter = "Drill strings and BHAs (*.drs;*.bha)|*.drs;*.bha|Al
 // beside them uses the same.
 constexpr double kGravity = 9.81;
 
+// The quantities shown, in the units of the module's unit system: length
+// m or ft, diameters mm or in, mass kg or lbm, weights kN or klbf, the
+// fluid density kg/m3 or ppg.
+constexpr TViewerQuantity kLength{11, 51, 1011}, kDiameter{27, 53, 1012}, kMass{12, 101, 1061},
+    kForce{13, 122, 1082}, kDensity{15, 71, 1032};
+
 }  // namespace
 
 TDrillStringViewerForm::TDrillStringViewerForm(ui::TComponent* Owner)
@@ -38,22 +46,16 @@ TDrillStringViewerForm::TDrillStringViewerForm(ui::TComponent* Owner)
   sgParts->SetFixedRows(1);
   sgParts->SetFixedCols(0);
   sgParts->SetOptions({ui::goFixedVertLine, ui::goFixedHorzLine, ui::goVertLine, ui::goHorzLine, ui::goRowSelect});
-  const char* heads[] = {"No.",         "Part",   "Quantity",  "Length, m",
-                         "OD, mm",      "ID, mm", "Mass, kg",  "Buoyed weight, kN"};
   const int widths[] = {40, 180, 64, 80, 80, 80, 96, 120};
-  for (int c = 0; c < 8; ++c) {
-    sgParts->SetCells(c, 0, heads[c]);
-    sgParts->SetColWidths(c, widths[c]);
-  }
+  for (int c = 0; c < 8; ++c) sgParts->SetColWidths(c, widths[c]);
   imgSchematic = NewControl<ui::TImage>(this, this, "imgSchematic", 760, 8, 272, 300);
   lTotals = NewControl<ui::TLabel>(this, this, "lTotals", 8, 316, 1024, 40);
   lTotals->SetAutoSize(false);
   lTotals->SetWordWrap(true);
   lTotals->SetBounds(8, 316, 1024, 40);
   lFluid = NewControl<ui::TLabel>(this, this, "lFluid", 8, 384, 150, 24);
-  lFluid->SetCaption("Fluid density, kg/m3:");
   edFluidDensity = NewControl<ui::TEdit>(this, this, "edFluidDensity", 160, 382, 90, 24);
-  edFluidDensity->SetCaption(Num(fFluidDensity));
+  edFluidDensity->SetCaption(Num(Shown(kDensity, fFluidDensity)));
   edFluidDensity->OnChange = [this](TObject* s) { edFluidDensityChange(s); };
   btnOpen = NewControl<ui::TButton>(this, this, "btnOpen", 712, 382, 100, 28);
   btnOpen->SetCaption("Open...");
@@ -71,7 +73,8 @@ TDrillStringViewerForm::~TDrillStringViewerForm() = default;
 
 void TDrillStringViewerForm::SetFluidDensity(double Value) {
   fFluidDensity = Value;
-  if (edFluidDensity->Caption() != Num(Value)) edFluidDensity->SetCaption(Num(Value));
+  const std::string text = Num(Shown(kDensity, Value));
+  if (edFluidDensity->Caption() != text) edFluidDensity->SetCaption(text);
   RefreshView();
 }
 
@@ -104,6 +107,16 @@ bool TDrillStringViewerForm::SaveFile(const std::string& aFileName) {
 void TDrillStringViewerForm::RefreshView() {
   const TDrillstring& s = *fString;
   const int n = s.Count();
+  const std::string heads[] = {"No.",
+                               "Part",
+                               "Quantity",
+                               "Length, " + Unit(kLength),
+                               "OD, " + Unit(kDiameter),
+                               "ID, " + Unit(kDiameter),
+                               "Mass, " + Unit(kMass),
+                               "Buoyed weight, " + Unit(kForce)};
+  for (int c = 0; c < 8; ++c) sgParts->SetCells(c, 0, heads[c]);
+  lFluid->SetCaption("Fluid density, " + Unit(kDensity) + ":");
   sgParts->SetRowCount(n > 0 ? n + 1 : 2);
   if (n == 0)
     for (int c = 0; c < sgParts->ColCount(); ++c) sgParts->SetCells(c, 1, "");
@@ -113,20 +126,22 @@ void TDrillStringViewerForm::RefreshView() {
     sgParts->SetCells(0, r, p.IndexString());
     sgParts->SetCells(1, r, p.Caption());
     sgParts->SetCells(2, r, std::to_string(p.Quantity()));
-    sgParts->SetCells(3, r, Num(p.TotalLength()));
-    sgParts->SetCells(4, r, Num(p.MaxOD() * 1000));
-    sgParts->SetCells(5, r, Num(p.MinID() * 1000));
-    sgParts->SetCells(6, r, Num(p.TotalMass()));
-    sgParts->SetCells(7, r, Num(p.GetBoyancedWeight(fFluidDensity) / 1000));
+    sgParts->SetCells(3, r, Num(Shown(kLength, p.TotalLength())));
+    sgParts->SetCells(4, r, Num(Shown(kDiameter, p.MaxOD())));
+    sgParts->SetCells(5, r, Num(Shown(kDiameter, p.MinID())));
+    sgParts->SetCells(6, r, Num(Shown(kMass, p.TotalMass())));
+    sgParts->SetCells(7, r, Num(Shown(kForce, p.GetBoyancedWeight(fFluidDensity))));
   }
   std::string t;
   if (fFileName.empty()) {
     t = "No drill string open.";
   } else {
     t = (s.DSAInfoType() == ditBHA ? "BHA \"" : "Drill string \"") + s.Caption + "\": " + std::to_string(n) +
-        " part(s), total length " + Num(s.TotalLength()) + " m, mass " + Num(s.TotalMass()) + " kg, weight in air " +
-        Num(s.TotalMass() * kGravity / 1000) + " kN, buoyed weight " + Num(s.GetBoyancedWeight(fFluidDensity) / 1000) +
-        " kN, max OD " + Num(s.MaxOD() * 1000) + " mm.";
+        " part(s), total length " + Num(Shown(kLength, s.TotalLength())) + " " + Unit(kLength) + ", mass " +
+        Num(Shown(kMass, s.TotalMass())) + " " + Unit(kMass) + ", weight in air " +
+        Num(Shown(kForce, s.TotalMass() * kGravity)) + " " + Unit(kForce) + ", buoyed weight " +
+        Num(Shown(kForce, s.GetBoyancedWeight(fFluidDensity))) + " " + Unit(kForce) + ", max OD " +
+        Num(Shown(kDiameter, s.MaxOD())) + " " + Unit(kDiameter) + ".";
     SetCaption("Drill string - " + fFileName);
   }
   lTotals->SetCaption(t);
@@ -163,8 +178,18 @@ void TDrillStringViewerForm::btnSaveClick(TObject*) {
 void TDrillStringViewerForm::edFluidDensityChange(TObject*) {
   double v = 0;
   if (!TryTextToFloat(edFluidDensity->Caption(), v) || v < 0) return;
-  fFluidDensity = v;
+  fFluidDensity = ConvertToSI(v, UnitSystem(), kDensity.Dimension, kDensity.SIUnit, kDensity.ImperialUnit, nullptr);
   RefreshView();
+}
+
+int TDrillStringViewerForm::UnitSystem() const { return fluidui::Options().UnitSystem; }
+
+double TDrillStringViewerForm::Shown(const TViewerQuantity& q, double SIValue) const {
+  return ConvertFromSI(SIValue, UnitSystem(), q.Dimension, q.SIUnit, q.ImperialUnit, nullptr);
+}
+
+std::string TDrillStringViewerForm::Unit(const TViewerQuantity& q) const {
+  return GetUnitCaption(UnitSystem(), q.Dimension, q.SIUnit, q.ImperialUnit, nullptr);
 }
 
 bool ShowDrillStringViewer() {

@@ -1,7 +1,8 @@
 #pragma once
 // The drill-string viewer: a ".drs" or ".bha" file opened in a window that
 // lists the string's parts from the bit (name, quantity, length, outer and
-// inner diameter, mass and buoyed weight in the fluid density of the window)
+// inner diameter, mass and buoyed weight in the fluid density of the window,
+// in the units of the module's unit system)
 // with the string's totals below, beside its schematic picture. Open reads another file: one that does
 // not load leaves the window as it was and tells the reader's message.
 // Save writes the string through its own writer.
@@ -15,6 +16,11 @@
 #include "platform/ui/StdCtrls.h"
 
 namespace zq::modules::drillstring {
+
+// A quantity of the unit tables: its dimension and its SI and imperial units.
+struct TViewerQuantity {
+  int Dimension, SIUnit, ImperialUnit;
+};
 
 class TDrillStringViewerForm : public ui::TForm {
   ZQ_CLASS(TDrillStringViewerForm, ui::TForm)
@@ -33,7 +39,10 @@ class TDrillStringViewerForm : public ui::TForm {
 
   const TDrillstring& Drillstring() const { return *fString; }
   const std::string& FileName() const { return fFileName; }
-  // The fluid density (kg/m3) of the buoyed weights.
+  // The module options' unit system, in which the window shows its values.
+  int UnitSystem() const;
+  // The fluid density (kg/m3) of the buoyed weights; the edit shows it in
+  // the unit system's unit.
   double FluidDensity() const { return fFluidDensity; }
   void SetFluidDensity(double Value);
 
@@ -50,6 +59,8 @@ class TDrillStringViewerForm : public ui::TForm {
   void edFluidDensityChange(TObject* Sender);
 
  private:
+  double Shown(const TViewerQuantity& q, double SIValue) const;
+  std::string Unit(const TViewerQuantity& q) const;
   std::unique_ptr<TDrillstring> fString;
   std::string fFileName;
   double fFluidDensity = 1000;

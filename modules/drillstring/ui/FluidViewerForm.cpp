@@ -3,8 +3,10 @@
 #include "base/Messages.h"
 #include "modules/drillstring/XMLUtils.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
+#include "modules/drillstring/ui/FluidEditorHelpers.h"
 #include "modules/drillstring/ui/PVTDataEditorForm.h"
 #include "modules/drillstring/ui/RheologyDataEditorForm.h"
+#include "modules/drillstring/units/Units.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -42,12 +44,8 @@ TFluidViewerForm::TFluidViewerForm(ui::TComponent* Owner)
   sgFluids->SetFixedRows(1);
   sgFluids->SetFixedCols(0);
   sgFluids->SetOptions({ui::goFixedVertLine, ui::goFixedHorzLine, ui::goVertLine, ui::goHorzLine, ui::goRowSelect});
-  const char* heads[] = {"No.", "Fluid", "Density, kg/m3", "Rheology model"};
   const int widths[] = {40, 200, 120, 160};
-  for (int c = 0; c < 4; ++c) {
-    sgFluids->SetCells(c, 0, heads[c]);
-    sgFluids->SetColWidths(c, widths[c]);
-  }
+  for (int c = 0; c < 4; ++c) sgFluids->SetColWidths(c, widths[c]);
   lFile = NewControl<ui::TLabel>(this, this, "lFile", 8, 274, 544, 20);
   btnOpen = NewControl<ui::TButton>(this, this, "btnOpen", 8, 302, 100, 28);
   btnOpen->SetCaption("Open...");
@@ -104,6 +102,11 @@ bool TFluidViewerForm::OpenFile(const std::string& aFileName, std::string& Error
 void TFluidViewerForm::RefreshView() {
   const int n = fDatabase->Count();
   const int row = sgFluids->Row();
+  // The density in the unit of the module's unit system: kg/m3 or ppg.
+  const int system = fluidui::Options().UnitSystem;
+  const std::string heads[] = {"No.", "Fluid", "Density, " + GetUnitCaption(system, 15, 71, 1032, nullptr),
+                               "Rheology model"};
+  for (int c = 0; c < 4; ++c) sgFluids->SetCells(c, 0, heads[c]);
   sgFluids->SetRowCount(n > 0 ? n + 1 : 2);
   if (n == 0)
     for (int c = 0; c < sgFluids->ColCount(); ++c) sgFluids->SetCells(c, 1, "");
@@ -111,7 +114,7 @@ void TFluidViewerForm::RefreshView() {
     const TFluid& f = *fDatabase->Fluid(i);
     sgFluids->SetCells(0, i + 1, std::to_string(i + 1));
     sgFluids->SetCells(1, i + 1, f.Caption());
-    sgFluids->SetCells(2, i + 1, FloatToStrGeneral(f.Density, 6));
+    sgFluids->SetCells(2, i + 1, FloatToStrGeneral(ConvertFromSI(f.Density, system, 15, 71, 1032, nullptr), 6));
     sgFluids->SetCells(3, i + 1, ModelName(f.RheologyModelData->RheologyModelType()));
   }
   if (row >= 1 && row <= n) sgFluids->SetRow(row);

@@ -1,8 +1,9 @@
 #pragma once
 // The fluid viewer: a fluid database file opened in a window that lists its
-// fluids (name, density, rheology model). "PVT..." and "Rheology..." open
-// the density and rheology editors on the selected fluid; a change taken
-// with OK is written back to the file at once. Open reads another file: one
+// fluids (name, density in the module's unit system, rheology model).
+// "PVT..." and "Rheology..." open the density and rheology editors on the
+// selected fluid; a change taken with OK is written back to the file at
+// once. Open reads another file: one
 // that does not load leaves the window as it was and tells why.
 
 #include <memory>

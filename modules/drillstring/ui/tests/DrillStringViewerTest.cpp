@@ -15,6 +15,8 @@
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
 #include "modules/drillstring/ui/PartImageList.h"
+#include "modules/drillstring/ui/FluidEditorHelpers.h"
+#include "modules/drillstring/units/Units.h"
 #include "modules/drillstring/ModuleState.h"
 #include "platform/FileDialogs.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -128,6 +130,60 @@ TEST_F(DrillStringViewer, SaveWritesTheStringThatReadsBackTheSame) {
   EXPECT_EQ(back.Caption, "Rotary string");
   EXPECT_NEAR(back.TotalMass(), form.Drillstring().TotalMass(), 1e-9 * back.TotalMass());
   EXPECT_NEAR(back.TotalLength(), 339.9, 1e-9);
+}
+
+// In imperial units: lengths in ft (0.3048 m), diameters in in (0.0254 m),
+// masses in lbm (0.45359237 kg), weights in klbf (4448.2216 N), the fluid
+// density typed in ppg (119.826427 kg/m3).
+TEST_F(DrillStringViewer, ImperialUnitsShowFeetInchesPoundsAndPpg) {
+  // The shipped scheme pictures, for the window's picture.
+  struct TRestore {
+    std::string Folder = DSDataFolder;
+    TDSPartImageList List;
+    IDSPartImages* Old = SetDSPartImages(&List);
+    ~TRestore() {
+      fluidui::Options().UnitSystem = usSI;
+      SetDSPartImages(Old);
+      DSDataFolder = Folder;
+    }
+  } restore;
+  DSDataFolder = std::string(ZQ_SOURCE_DIR) + "/data/drilling";
+  fluidui::Options().UnitSystem = usImperial;
+  TDrillStringViewerForm form(nullptr);
+  std::string error;
+  ASSERT_TRUE(form.OpenFile(kSample, error)) << error;
+  const ui::TStringGrid& g = *form.sgParts;
+  EXPECT_EQ(g.Cells(3, 0), "Length, ft");
+  EXPECT_EQ(g.Cells(4, 0), "OD, in");
+  EXPECT_EQ(g.Cells(5, 0), "ID, in");
+  EXPECT_EQ(g.Cells(6, 0), "Mass, lbm");
+  EXPECT_EQ(g.Cells(7, 0), "Buoyed weight, klbf");
+  EXPECT_EQ(form.lFluid->Caption(), "Fluid density, ppg:");
+  const double ft = 0.3048, in = 0.0254, lbm = 0.45359237, klbf = 4448.2216152605, ppg = 119.826427;
+  form.edFluidDensity->SetCaption("12");
+  EXPECT_NEAR(form.FluidDensity(), 12 * ppg, 1e-5);
+  struct TRow {
+    int Quantity;
+    double OD, ID, UnitLength;
+  };
+  const TRow rows[] = {{1, 0.2159, 0.05, 0.3}, {6, 0.1651, 0.0714, 9.1}, {30, 0.127, 0.1086, 9.5}};
+  for (int i = 0; i < 3; ++i) {
+    const TRow& e = rows[i];
+    const int r = i + 1;
+    const double m = e.Quantity * Tube(e.OD, e.ID, e.UnitLength);
+    EXPECT_NEAR(Cell(g, 3, r), e.Quantity * e.UnitLength / ft, 1e-5 * e.Quantity * e.UnitLength / ft) << r;
+    EXPECT_NEAR(Cell(g, 4, r), e.OD / in, 1e-5 * e.OD / in) << r;
+    EXPECT_NEAR(Cell(g, 5, r), e.ID / in, 1e-5 * e.ID / in) << r;
+    EXPECT_NEAR(Cell(g, 6, r), m / lbm, 1e-5 * m / lbm) << r;
+    const double w = m * 9.81 * (1 - 12 * ppg / Rho) / klbf;
+    EXPECT_NEAR(Cell(g, 7, r), w, 1e-5 * w) << r;
+  }
+  EXPECT_EQ(g.Cells(4, 1), "8.5");  // the 8 1/2 in bit
+  const std::string totals = form.lTotals->Caption();
+  EXPECT_NE(totals.find("total length 1115.16 ft"), std::string::npos) << totals;  // 339.9 m
+  EXPECT_NE(totals.find(" lbm, weight in air "), std::string::npos) << totals;
+  EXPECT_NE(totals.find(" klbf, max OD 8.5 in."), std::string::npos) << totals;
+  EXPECT_FALSE(t::RenderToPng(form, "drillstring_viewer_imperial").empty());
 }
 
 // The schematic beside the list: the shipped horizontal pictures (96 × 24)

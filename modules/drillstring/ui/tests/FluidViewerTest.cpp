@@ -90,6 +90,21 @@ TEST_F(FluidViewer, ListsTheFluidsOfTheFile) {
   EXPECT_FALSE(t::RenderToPng(form, "fluid_viewer_shipped").empty());
 }
 
+// In imperial units the density shows in ppg (119.826427 kg/m3).
+TEST_F(FluidViewer, ImperialUnitsShowTheDensityInPpg) {
+  fluidui::Options().UnitSystem = usImperial;
+  TFluidViewerForm form(nullptr);
+  std::string error;
+  const bool opened = form.OpenFile(File.string(), error);
+  fluidui::Options().UnitSystem = usSI;
+  ASSERT_TRUE(opened) << error;
+  const ui::TStringGrid& g = *form.sgFluids;
+  EXPECT_EQ(g.Cells(2, 0), "Density, ppg");
+  EXPECT_NEAR(std::stod(g.Cells(2, 1)), 998.2 / 119.826427, 5e-6);
+  EXPECT_EQ(g.Cells(2, 2), "12");  // the 12 ppg mud
+  EXPECT_FALSE(t::RenderToPng(form, "fluid_viewer_imperial").empty());
+}
+
 TEST_F(FluidViewer, AFileThatDoesNotLoadLeavesTheWindowAsItWas) {
   TFluidViewerForm form(nullptr);
   std::string error;
