@@ -82,6 +82,15 @@ bool TDrillStringViewerForm::OpenFile(const std::string& aFileName, std::string&
   // A string of its own first: the window keeps its string until the new
   // one has loaded completely.
   auto s = std::make_unique<TDrillstring>();
+  // The file stands for the project of the merge of its materials.
+  struct TFileProject : TDBMergeProject {
+    std::string File;
+    std::vector<TDBItemToRename> Renames;
+    std::string ProjectFileName() const override { return File; }
+    void AddItemToRename(const TDBItemToRename& aRecord) override { Renames.push_back(aRecord); }
+  } project;
+  project.File = aFileName;
+  s->Project = &project;
   try {
     if (!s->LoadFromFile(aFileName)) {
       Error = aFileName + " holds no drill string of a \".drs\" or \".bha\" file.";
@@ -91,6 +100,10 @@ bool TDrillStringViewerForm::OpenFile(const std::string& aFileName, std::string&
     Error = aFileName + ": " + e.Message();
     return false;
   }
+  s->Project = nullptr;
+  for (const TDBItemToRename& r : project.Renames)
+    if (r.Kind == dbtMaterials) s->RenameMaterial(r.OldCaption, r.NewCaption);
+  fRenames = std::move(project.Renames);
   fString = std::move(s);
   fFileName = aFileName;
   RefreshView();

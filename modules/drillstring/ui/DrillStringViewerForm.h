@@ -5,11 +5,16 @@
 // in the units of the module's unit system)
 // with the string's totals below, beside its schematic picture. Open reads another file: one that does
 // not load leaves the window as it was and tells the reader's message.
-// Save writes the string through its own writer.
+// Save writes the string through its own writer. A file that carries its
+// own materials merges them into the material database as it opens (a
+// differing one through the merge request); a material added under a new
+// name is renamed in the string, and the renames are kept.
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "modules/drillstring/db/DBLists.h"
 #include "modules/drillstring/string/Drillstring.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
@@ -51,6 +56,9 @@ class TDrillStringViewerForm : public ui::TForm {
   bool OpenFile(const std::string& aFileName, std::string& Error);
   // Writes the string; false when it cannot be written.
   bool SaveFile(const std::string& aFileName);
+  // The renames of the merge when the file opened (materials added to the
+  // database under the file's name), applied to the string.
+  const std::vector<TDBItemToRename>& Renames() const { return fRenames; }
   // Fills the list, the totals and the schematic picture from the string.
   void RefreshView();
 
@@ -63,6 +71,7 @@ class TDrillStringViewerForm : public ui::TForm {
   std::string Unit(const TViewerQuantity& q) const;
   std::unique_ptr<TDrillstring> fString;
   std::string fFileName;
+  std::vector<TDBItemToRename> fRenames;
   double fFluidDensity = 1000;
 };
 

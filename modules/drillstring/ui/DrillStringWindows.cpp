@@ -6,6 +6,8 @@
 #include "modules/drillstring/fluid/Fluid.h"
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/FluidViewerForm.h"
+#include "modules/drillstring/ui/MergeRequestForm.h"
+#include "modules/drillstring/db/DBLists.h"
 #include "modules/drillstring/ui/PartImageList.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Exception.h"
@@ -30,6 +32,9 @@ void InstallDrillStringWindows() {
     gImages = std::make_unique<TDSPartImageList>();
     SetDSPartImages(gImages.get());
   }
+  // A string file's own materials that differ from the database's are
+  // settled by the person through the merge request.
+  InstallItemDataMergeForm();
   shell::TDrillingMenuHooks& h = shell::DrillingMenuHooks;
   h.DrillString = [] { ShowDrillStringViewer(); };
   h.Fluid = [] { ShowFluidViewer(); };
@@ -41,6 +46,7 @@ void InstallDrillStringWindows() {
 
 void UninstallDrillStringWindows() {
   shell::DrillingMenuHooks = {};
+  SetItemDataMergeAsker({});
   if (gImages && DSPartImages() == gImages.get()) SetDSPartImages(nullptr);
   gImages.reset();
 }

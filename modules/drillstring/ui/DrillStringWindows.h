@@ -6,7 +6,9 @@
 // change taken with OK is written back to that file. "Drill string..." asks
 // for a ".drs" or ".bha" file and shows it in the drill-string viewer with
 // its schematic picture (a shared list of scheme pictures is installed when
-// none is). The user-mode items set the mode of the module's options.
+// none is; a string file's differing materials are settled through the
+// merge request form). The user-mode items set the mode of the module's
+// options.
 
 #include <string>
 

@@ -15,6 +15,9 @@
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
 #include "modules/drillstring/ui/PartImageList.h"
+#include "modules/drillstring/ui/MergeRequestForm.h"
+#include "modules/drillstring/string/Pipe.h"
+#include "platform/ui/Responder.h"
 #include "modules/drillstring/ui/FluidEditorHelpers.h"
 #include "modules/drillstring/units/Units.h"
 #include "modules/drillstring/ModuleState.h"
@@ -225,6 +228,65 @@ TEST_F(DrillStringViewer, TheSchematicShowsThePartsPicturesInRows) {
   EXPECT_FALSE(t::RenderToPng(form, "drillstring_viewer_sample").empty());
   SetDSPartImages(old);
   DSDataFolder = savedFolder;
+}
+
+// A string file that carries its own Steel, different from the database's
+// (7800 against 7850 kg/m3): opening it asks through the merge request.
+// Keep leaves the database and the string as they are; Refine takes the
+// file's density into the database; Add puts the file's steel into the
+// database as "Steel_<file>", renames the string's references to it and
+// keeps that one rename.
+TEST_F(DrillStringViewer, AFileWhoseSteelDiffersAsksThroughTheMergeRequest) {
+  const double fileRho = 7800;
+  {
+    Steel()->Density = fileRho;
+    TDrillStringViewerForm writer(nullptr);
+    std::string error;
+    ASSERT_TRUE(writer.OpenFile(kSample, error)) << error;
+    ASSERT_TRUE(writer.SaveFile((Root / "own.drs").string()));
+    Steel()->Density = Rho;
+  }
+  InstallDrillStringWindows();
+  enum TAnswer { aKeep, aRefine, aAdd };
+  struct TCase {
+    TAnswer Answer;
+    size_t Renames;
+    const char* Material;  // of the bit's section afterwards
+    double Density;        // that the bit's mass follows
+    int Materials;         // in the database afterwards
+  };
+  const TCase cases[] = {{aKeep, 0, "Steel", Rho, 1},
+                         {aRefine, 0, "Steel", fileRho, 1},
+                         {aAdd, 1, "Steel_own.drs", fileRho, 2}};
+  for (const TCase& c : cases) {
+    Steel()->Density = Rho;
+    ui::TScriptedResponder r;
+    std::string header;
+    r.OnModalForm([&](ui::TCustomForm& f) {
+      auto& m = dynamic_cast<TDBItemDataMergeRequestForm&>(f);
+      header = m.lHeader->Caption();
+      ui::TButton* b = c.Answer == aKeep     ? m.btnUseDataFromCurrentDatabase
+                       : c.Answer == aRefine ? m.btnRefineDatabaseWithProjectData
+                                             : m.btnAddNewItemFromProjectData;
+      t::MouseClick(*b);
+    });
+    TDrillStringViewerForm form(nullptr);
+    std::string error;
+    ASSERT_TRUE(form.OpenFile((Root / "own.drs").string(), error)) << error;
+    EXPECT_EQ(r.ModalCaptions.size(), 1u) << c.Answer;
+    EXPECT_NE(header.find("Steel"), std::string::npos) << header;
+    EXPECT_NE(header.find("own.drs"), std::string::npos) << header;
+    ASSERT_EQ(form.Renames().size(), c.Renames) << c.Answer;
+    if (c.Renames) {
+      EXPECT_EQ(form.Renames()[0].OldCaption, "Steel");
+      EXPECT_EQ(form.Renames()[0].NewCaption, "Steel_own.drs");
+    }
+    EXPECT_EQ(MaterialDB()->Count(), c.Materials) << c.Answer;
+    const TDSPart& bit = *form.Drillstring().Parts(0);
+    EXPECT_EQ(bit.Pipes().GetPipe(0)->GetSection(0)->MaterialCaption(), c.Material) << c.Answer;
+    const double m = c.Density * PI / 4 * (0.2159 * 0.2159 - 0.05 * 0.05) * 0.3;
+    EXPECT_NEAR(bit.TotalMass(), m, 1e-9 * m) << c.Answer;
+  }
 }
 
 // The menu's road: the item asks for a file; cancelled, nothing shows; a file
