@@ -135,8 +135,13 @@ bool TFluidViewerForm::WriteBack() {
     return false;
   }
   // The module's own database in memory follows its file.
-  if (FluidDB() && ExpandFileName(fFileName) == ExpandFileName(DrillingFluidDatabaseFile()))
-    LoadGlobalFluidDatabase(ExtractFilePath(DrillingFluidDatabaseFile()));
+  if (FluidDB() && ExpandFileName(fFileName) == ExpandFileName(DrillingFluidDatabaseFile())) {
+    try {
+      LoadGlobalFluidDatabase(ExtractFilePath(DrillingFluidDatabaseFile()));
+    } catch (const Exception& e) {
+      Tell("The fluid database " + fFileName + " was written but cannot be read again: " + e.Message());
+    }
+  }
   return true;
 }
 

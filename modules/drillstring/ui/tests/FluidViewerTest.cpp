@@ -131,6 +131,9 @@ TEST_F(FluidViewer, PVTOnTheSelectedFluidWritesAChangeTakenWithOk) {
   ASSERT_TRUE(form.OpenFile(File.string(), error)) << error;
   form.SelectFluid(1);
   const std::string before = ReadAll(File);
+  // The module's own database is loaded: it follows its file.
+  LoadGlobalFluidDatabase(Root.string());
+  ASSERT_NE(FluidDB(), nullptr);
   struct TCase {
     bool Change, Ok, Written;
   } cases[] = {{true, false, false}, {false, true, false}, {true, true, true}};
@@ -159,6 +162,9 @@ TEST_F(FluidViewer, PVTOnTheSelectedFluidWritesAChangeTakenWithOk) {
   EXPECT_EQ(back->Fluid(1)->DensityPVTData->D_A1, 1500);
   EXPECT_EQ(back->Fluid(0)->DensityPVTData->D_A1, 1000.6);
   EXPECT_EQ(form.Database().Fluid(1)->DensityPVTData->D_A1, 1500);
+  ASSERT_NE(FluidDB(), nullptr);
+  ASSERT_EQ(FluidDB()->Count(), 2);
+  EXPECT_EQ(FluidDB()->Fluid(1)->DensityPVTData->D_A1, 1500);
 }
 
 TEST_F(FluidViewer, RheologyOnTheSelectedFluidWritesTheModelChosen) {
