@@ -14,6 +14,8 @@
 #include "modules/drillstring/partdb/PartDatabaseFolder.h"
 #include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/string/Pipe.h"
+#include "modules/drillstring/fluid/Fluid.h"
+#include "modules/drillstring/XMLUtils.h"
 #include "modules/drillstring/ui/DrillStringSchematic.h"
 #include "modules/drillstring/ui/PartImageList.h"
 #include "apps/zqrun/ViewModel.h"
@@ -181,6 +183,38 @@ int DrillstringCommand(const std::string& FileName, int argc, char** argv) {
     std::cerr << "zqrun: the fluid density \"" << fluidText << "\" is no number\n";
     return 2;
   }
+  // A fluid database: its default fluid (else its first) gives the density.
+  const std::string fluidFile = Option(argc, argv, "--fluid=");
+  std::string fluidName;
+  if (!fluidFile.empty()) {
+    if (!fluidText.empty()) {
+      std::cerr << "zqrun: --ds-fluid and --fluid both give the fluid; give one of them\n";
+      return 2;
+    }
+    if (!InputFileExists(fluidFile, "the fluid database")) return 1;
+    ds::TXMLDocument doc;
+    if (!doc.LoadFromFile(fluidFile) || doc.DocumentElement().NodeName() != "FluidDatabase") {
+      std::cerr << "zqrun: " << fluidFile << " is no fluid database\n";
+      return 1;
+    }
+    ds::TFluidDatabase db;
+    try {
+      db.LoadFromFile(fluidFile, false);
+    } catch (const Exception& e) {
+      std::cerr << "zqrun: " << fluidFile << ": " << e.Message() << "\n";
+      return 1;
+    }
+    const ds::TFluid* chosen = nullptr;
+    for (int i = 0; i < db.Count() && !chosen; ++i)
+      if (db.Fluid(i)->Default) chosen = db.Fluid(i);
+    if (!chosen && db.Count() > 0) chosen = db.Fluid(0);
+    if (!chosen) {
+      std::cerr << "zqrun: " << fluidFile << " holds no fluid\n";
+      return 1;
+    }
+    fluid = chosen->Density;
+    fluidName = chosen->Caption();
+  }
   int width = kSchematicWidth;
   if (!widthText.empty() && (!TryStrToInt(widthText, width) || width < 40 || width > 20000)) {
     std::cerr << "zqrun: the picture width \"" << widthText << "\" is no whole number of pixels from 40 to 20000\n";
@@ -210,6 +244,9 @@ int DrillstringCommand(const std::string& FileName, int argc, char** argv) {
             << " kg, axial inertia " << Num(string.TotalAxialInertiaMoment()) << " kg*m2, max OD "
             << Num(string.MaxOD()) << " m";
   if (!fluidText.empty()) std::cout << ", buoyed weight " << Num(string.GetBoyancedWeight(fluid)) << " N";
+  if (!fluidFile.empty())
+    std::cout << ", buoyed weight " << Num(string.GetBoyancedWeight(fluid)) << " N in " << fluidName << " ("
+              << Num(fluid) << " kg/m3)";
   std::cout << "\n";
   std::vector<std::string> warnings, errors;
   const bool correct = string.DescriptionIsCorrect(warnings, errors);
