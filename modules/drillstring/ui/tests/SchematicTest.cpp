@@ -200,6 +200,69 @@ TEST_F(Schematic, TheConnectorsSevenArrowheadsStandAtTheirCoordinates) {
   EXPECT_EQ(CountOf(*b, kGrey, ui::Rect(0, 82, 11, 123)), 0);
 }
 
+// The whole picture of three 100-pixel parts on 250 × 200 against a
+// reference set pixel by pixel from the layout rules (lines of width 1 leave
+// their last point out; the dotted pattern is 3 on, 3 off from the first
+// pixel on, continuing over the corners). The number texts and the
+// arrowheads (filled by the rasteriser) are left out of the comparison.
+TEST_F(Schematic, ThePictureMatchesAReferenceSetPixelByPixel) {
+  TDrillstring s;
+  for (int i = 0; i < 3; ++i) AddPart(s);
+  const int W = 250, H = 200;
+  int h = H;
+  auto b = GetSchematicPicture(s, W, h);
+  ASSERT_EQ(h, 160);
+  std::vector<ui::TColor> ref(size_t(W * H), ui::clWhite);
+  std::vector<bool> skip(size_t(W * H), false);
+  auto set = [&](int x, int y, ui::TColor c) { ref[size_t(y * W + x)] = c; };
+  auto leaveOut = [&](int x0, int y0, int x1, int y1) {
+    for (int y = std::max(0, y0); y <= std::min(H - 1, y1); ++y)
+      for (int x = std::max(0, x0); x <= std::min(W - 1, x1); ++x) skip[size_t(y * W + x)] = true;
+  };
+  // Rows: centre 50 and 130; parts at x = 20, 120 (row 0) and 20 (row 1).
+  struct TPlaced {
+    int X, Centre;
+  };
+  for (int centre : {50, 130})
+    for (int y = centre - 24; y < centre - 20; ++y) set(20, y, kGrey);  // the row's start tick
+  for (TPlaced p : {TPlaced{20, 50}, TPlaced{120, 50}, TPlaced{20, 130}}) {
+    for (int y = p.Centre - 15; y < p.Centre + 15; ++y)
+      for (int x = p.X; x < p.X + 100; ++x) set(x, y, kPart);
+    const int dim = p.Centre - 28;
+    for (int x = p.X; x < p.X + 100; ++x) set(x, dim, kGrey);
+    for (int y = dim; y < dim + 4; ++y) {
+      set(p.X, y, kGrey);
+      set(p.X + 100, y, kGrey);
+    }
+    leaveOut(p.X + 50 - 15, p.Centre - 40 - 10, p.X + 50 + 15, p.Centre - 40 + 10);  // the number
+  }
+  // The connector: xR = 238, xL = 12, yA = 50, yM = 78, yB = 130.
+  const std::vector<ui::TPoint> path = {{230, 50}, {238, 50}, {238, 78}, {12, 78}, {12, 130}, {20, 130}};
+  int k = 0;
+  for (size_t i = 1; i < path.size(); ++i) {
+    ui::TPoint a = path[i - 1], e = path[i];
+    const int dx = (e.X > a.X) - (e.X < a.X), dy = (e.Y > a.Y) - (e.Y < a.Y);
+    for (ui::TPoint q = a; !(q == e); q = {q.X + dx, q.Y + dy}, ++k)
+      if (k % 6 < 3) set(q.X, q.Y, kGrey);
+  }
+  for (ui::TRect r : {ui::TRect{233, 47, 238, 53}, ui::TRect{235, 73, 241, 78}, ui::TRect{52, 75, 57, 81},
+                      ui::TRect{115, 75, 120, 81}, ui::TRect{178, 75, 183, 81}, ui::TRect{9, 125, 15, 130},
+                      ui::TRect{15, 127, 20, 133}})
+    leaveOut(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
+  int compared = 0, differing = 0;
+  std::string first;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (skip[size_t(y * W + x)]) continue;
+      ++compared;
+      if (At(*b, x, y) != ref[size_t(y * W + x)]) {
+        if (differing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+  EXPECT_EQ(differing, 0) << "first at " << first;
+  EXPECT_GT(compared, W * H * 9 / 10);
+}
+
 TEST_F(Schematic, RowsThatRunOutReturnOneRowMore) {
   TDrillstring s;
   for (int i = 0; i < 3; ++i) AddPart(s);
