@@ -218,6 +218,8 @@ const char* const ShowUsage =
     "                   and close)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
     "                   section, north, east, dogleg; nothing runs)\n"
+    "  --project=FILE   list a drill-string project (.dsaproj): its lists, item captions and the\n"
+    "                   stations of its wellpaths; --project-out=OUT writes it back (nothing runs)\n"
     "  --pipes=FILE     list and check the drill-string pipes of a file (lengths, masses, EA, EI,\n"
     "                   GJ); --pipes-fluid=DENSITY adds the buoyed weight, --pipes-out=OUT writes\n"
     "                   them back (nothing runs)\n"
@@ -509,6 +511,7 @@ int Main(int argc, char** argv) {
       return zq::apps::ListDatabaseCommand(a.substr(10), out);
     }
     if (a.rfind("--wellpath=", 0) == 0) return zq::apps::ListWellpathCommand(a.substr(11));
+    if (a.rfind("--project=", 0) == 0) return zq::apps::ProjectCommand(a.substr(10), argc, argv);
     if (a.rfind("--pipes=", 0) == 0) return zq::apps::PipesCommand(a.substr(8), argc, argv);
     if (a.rfind("--drillstring=", 0) == 0) return zq::apps::DrillstringCommand(a.substr(14), argc, argv);
     if (a.rfind("--partdb=", 0) == 0) return zq::apps::PartDatabaseCommand(a.substr(9), argc, argv);
