@@ -84,6 +84,13 @@ TDSAInfoItem* TDSAProjectList::NewItem() {
   return fItems.back().get();
 }
 
+std::unique_ptr<TDSAInfoItem> TDSAProjectList::TakeItem(int i) {
+  std::unique_ptr<TDSAInfoItem> item = std::move(fItems.at(size_t(i)));
+  fItems.erase(fItems.begin() + i);
+  item->Project = nullptr;
+  return item;
+}
+
 TDSAInfoItem* TDSAProjectList::GetItemByCaption(const std::string& aCaption) const {
   for (const auto& i : fItems)
     if (SameText(i->Caption, aCaption)) return i.get();

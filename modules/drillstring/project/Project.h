@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/XMLUtils.h"
 #include "modules/drillstring/db/DBLists.h"
 #include "modules/drillstring/db/InfoItem.h"
@@ -34,8 +35,8 @@ class TDSAWellpathItem : public TDSAInfoItem {
   TXMLNode AddToXML(TXMLDocument& aDoc, TXMLNode aRoot, bool aSaveUsedDBItems) override;
 };
 
-// The names of the colour schemes of the module's windows.
-enum TDSAColorScheme { clsLuna, clsObsidium, clsSilver };
+// The names of the colour schemes of the module's windows (the options'
+// TDSAColorScheme).
 std::string GetColorSchemeName(TDSAColorScheme aScheme);
 // The scheme whose name equals aName ignoring case; clsSilver when none does.
 TDSAColorScheme GetColorSchemeByName(const std::string& aName);
@@ -64,6 +65,8 @@ class TDSAProjectList {
   // After aItem got a new caption: when another item carries it (ignoring
   // case), aItem gets aOldCaption back.
   void ApplyNewItemCaption(TDSAInfoItem& aItem, const std::string& aOldCaption) const;
+  // Item i taken out of the list, now the caller's (no longer of the project).
+  std::unique_ptr<TDSAInfoItem> TakeItem(int i);
   void Clear() { fItems.clear(); }
   // When aRoot is named XMLTagName (ignoring case): the list cleared and one
   // item per child element. Another element leaves the list as it is.

@@ -1,6 +1,10 @@
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include "base/Messages.h"
+#include "modules/drillstring/project/Project.h"
 #include "modules/drillstring/string/Part.h"
 #include "modules/drillstring/ui/DrillStringSchematic.h"
 #include "modules/drillstring/ui/FluidEditorHelpers.h"
@@ -20,7 +24,14 @@ std::string Num(double v, int Digits = 6) { return FloatToStrGeneral(v, Digits);
 
 void Tell(const std::string& Text) { base::ShowProgramMessage(Text, base::mtWarning, {base::mbOK}, 0, false); }
 
-const char* const kFilter = "Drill strings and BHAs (*.drs;*.bha)|*.drs;*.bha|All files (*)|*";
+const char* const kFilter =
+    "Drill strings and BHAs (*.drs;*.bha)|*.drs;*.bha|Drill-string projects (*.dsaproj)|*.dsaproj|All files (*)|*";
+
+bool IsProjectFile(const std::string& aFileName) {
+  std::string ext = std::filesystem::path(aFileName).extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".dsaproj";
+}
 
 // The gravity of the sections' buoyed weights, N per kg: the weight in air
 // beside them uses the same.
@@ -78,7 +89,35 @@ void TDrillStringViewerForm::SetFluidDensity(double Value) {
   RefreshView();
 }
 
+bool TDrillStringViewerForm::OpenProjectFile(const std::string& aFileName, std::string& Error) {
+  // The project's first drill string, else its first BHA; the project
+  // stands for the merge of the materials its items carry.
+  TDSAProject project;
+  try {
+    if (!project.LoadFromFile(aFileName)) {
+      Error = aFileName + " is no drill-string project.";
+      return false;
+    }
+  } catch (const Exception& e) {
+    Error = aFileName + ": " + e.Message();
+    return false;
+  }
+  TDSAProjectList& list = project.List(ditDS).Count() > 0 ? project.List(ditDS) : project.List(ditBHA);
+  if (list.Count() == 0) {
+    Error = aFileName + " holds no drill string and no BHA.";
+    return false;
+  }
+  std::vector<TDBItemToRename> renames = project.ItemsToRename();
+  project.ApplyRenames();
+  fString.reset(static_cast<TDrillstring*>(list.TakeItem(0).release()));
+  fRenames = std::move(renames);
+  fFileName = aFileName;
+  RefreshView();
+  return true;
+}
+
 bool TDrillStringViewerForm::OpenFile(const std::string& aFileName, std::string& Error) {
+  if (IsProjectFile(aFileName)) return OpenProjectFile(aFileName, Error);
   // A string of its own first: the window keeps its string until the new
   // one has loaded completely.
   auto s = std::make_unique<TDrillstring>();
@@ -181,8 +220,11 @@ void TDrillStringViewerForm::btnOpenClick(TObject*) {
 void TDrillStringViewerForm::btnSaveClick(TObject*) {
   ui::TSaveDialog d(nullptr);
   d.Filter = kFilter;
-  d.FileName = fFileName;
   d.DefaultExt = fString->DSAInfoType() == ditBHA ? "bha" : "drs";
+  // A string of a project is saved as a string file of its own beside it,
+  // never over the project.
+  d.FileName = IsProjectFile(fFileName) ? std::filesystem::path(fFileName).replace_extension(d.DefaultExt).string()
+                                        : fFileName;
   d.Options.Include(ui::ofOverwritePrompt);
   if (!d.Execute()) return;
   SaveFile(d.FileName);

@@ -1,5 +1,6 @@
 #pragma once
-// The drill-string viewer: a ".drs" or ".bha" file opened in a window that
+// The drill-string viewer: a ".drs" or ".bha" file (or the string of a
+// drill-string project) opened in a window that
 // lists the string's parts from the bit (name, quantity, length, outer and
 // inner diameter, mass and buoyed weight in the fluid density of the window,
 // in the units of the module's unit system)
@@ -53,6 +54,8 @@ class TDrillStringViewerForm : public ui::TForm {
 
   // Reads the file into the window. False with the reason in Error (the
   // reader's message) and the window as it was.
+  // A drill-string project (".dsaproj") shows its first drill string, else
+  // its first BHA; one without either is refused.
   bool OpenFile(const std::string& aFileName, std::string& Error);
   // Writes the string; false when it cannot be written.
   bool SaveFile(const std::string& aFileName);
@@ -67,6 +70,7 @@ class TDrillStringViewerForm : public ui::TForm {
   void edFluidDensityChange(TObject* Sender);
 
  private:
+  bool OpenProjectFile(const std::string& aFileName, std::string& Error);
   double Shown(const TViewerQuantity& q, double SIValue) const;
   std::string Unit(const TViewerQuantity& q) const;
   std::unique_ptr<TDrillstring> fString;

@@ -291,6 +291,46 @@ TEST_F(DrillStringViewer, AFileWhoseSteelDiffersAsksThroughTheMergeRequest) {
 
 // The menu's road: the item asks for a file; cancelled, nothing shows; a file
 // that does not load is told; a good one opens the viewer.
+// A project holding a wellpath and the sample string shows the string as
+// its own file does; Save proposes a string file beside the project and
+// leaves the project as it was. A project without strings is refused.
+TEST_F(DrillStringViewer, AProjectShowsItsDrillString) {
+  std::string sample = testing::ReadAll(kSample);
+  sample.erase(0, sample.find("?>") + 2);  // the string's element without the XML declaration
+  const fs::path project = Root / "Field A.dsaproj";
+  testing::WriteAll(project, "<DSAProject><Wellpaths><Wellpath><Caption>W</Caption></Wellpath></Wellpaths><DSCases>" +
+                                 sample + "</DSCases></DSAProject>");
+  TDrillStringViewerForm own(nullptr), form(nullptr);
+  std::string error;
+  ASSERT_TRUE(own.OpenFile(kSample, error)) << error;
+  ASSERT_TRUE(form.OpenFile(project.string(), error)) << error;
+  EXPECT_EQ(form.FileName(), project.string());
+  EXPECT_EQ(form.lTotals->Caption(), own.lTotals->Caption());
+  ASSERT_EQ(form.sgParts->RowCount(), own.sgParts->RowCount());
+  for (int r = 0; r < own.sgParts->RowCount(); ++r)
+    for (int c = 0; c < own.sgParts->ColCount(); ++c) EXPECT_EQ(form.sgParts->Cells(c, r), own.sgParts->Cells(c, r));
+
+  const std::string before = testing::ReadAll(project);
+  std::string proposed;
+  platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& r) {
+    proposed = r.FileName;
+    return platform::TFileDialogAnswer{};
+  });
+  form.btnSaveClick(nullptr);
+  EXPECT_EQ(fs::path(proposed).filename(), "Field A.drs");
+  EXPECT_EQ(testing::ReadAll(project), before);
+
+  const fs::path empty = Root / "empty.dsaproj";
+  testing::WriteAll(empty, "<DSAProject><Wellpaths/></DSAProject>");
+  EXPECT_FALSE(form.OpenFile(empty.string(), error));
+  EXPECT_NE(error.find("empty.dsaproj"), std::string::npos) << error;
+  EXPECT_EQ(form.FileName(), project.string());
+  const fs::path other = Root / "other.dsaproj";
+  testing::WriteAll(other, "<Wellpath/>");
+  EXPECT_FALSE(form.OpenFile(other.string(), error));
+  EXPECT_EQ(form.lTotals->Caption(), own.lTotals->Caption());
+}
+
 TEST_F(DrillStringViewer, TheDrillStringItemAsksForAFileAndShowsIt) {
   InstallDrillStringWindows();
   ASSERT_TRUE(bool(shell::DrillingMenuHooks.DrillString));
