@@ -1950,3 +1950,8 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 10447=The wheelset has no left roller on the test rig.
 10448=The wheelset has no right roller on the test rig.
 10451=A flexible wheelset cannot be simulated.
+181515=Wellpath
+185043=BHA case
+185042=Fluid case
+181524=Temperature map
+181525=Pressure distribution

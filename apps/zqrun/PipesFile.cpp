@@ -1,7 +1,12 @@
 #include "apps/zqrun/PipesFile.h"
 #include "apps/zqrun/ProgramStrings.h"
 
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <iostream>
 
 #include "base/Startup.h"
@@ -9,6 +14,12 @@
 #include "modules/drillstring/partdb/PartDatabaseFolder.h"
 #include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/string/Pipe.h"
+#include "modules/drillstring/fluid/Fluid.h"
+#include "modules/drillstring/XMLUtils.h"
+#include "modules/drillstring/ui/DrillStringSchematic.h"
+#include "modules/drillstring/ui/PartImageList.h"
+#include "apps/zqrun/ViewModel.h"
+#include "platform/ui/Controls.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -124,13 +135,89 @@ int PipesCommand(const std::string& FileName, int argc, char** argv) {
   return correct ? 0 : 1;
 }
 
+namespace {
+
+// The width of the schematic picture when none is given, pixels.
+constexpr int kSchematicWidth = 600;
+
+// The string's schematic picture as a PNG file, as high as its rows need.
+// False (said why, nothing written) when a part's picture is wider than the
+// picture or the file cannot be written.
+bool WriteSchematic(const ds::TDrillstring& aString, const std::string& aFile, int aWidth) {
+  if (!DisplayOrOffscreen(aFile, "schematic picture")) return false;
+  ui::InitWindowingLayer();
+  // The parts' scheme pictures from the library's drilling folder.
+  ds::TDSPartImageList images;
+  ds::IDSPartImages* old = ds::DSPartImages() ? nullptr : ds::SetDSPartImages(&images);
+  const bool own = ds::DSPartImages() == &images;
+  for (int i = 0; i < aString.Count(); ++i) aString.Parts(i)->LoadSchemeImages();
+  // Every row holds one part at least when the pictures fit the width.
+  const int rows = std::max(1, aString.Count());
+  int height = rows * ds::kSchematicRowHeight;
+  std::unique_ptr<ui::TBitmap> picture = ds::GetSchematicPicture(aString, aWidth, height);
+  if (own) ds::SetDSPartImages(old);
+  if (height > rows * ds::kSchematicRowHeight) {
+    std::cerr << "zqrun: a part's picture is wider than the schematic's width of " << aWidth
+              << " pixels; no picture is written\n";
+    return false;
+  }
+  const QImage image = picture->Image().copy(0, 0, aWidth, height > 0 ? height : ds::kSchematicRowHeight);
+  if (!image.save(QString::fromStdString(aFile), "PNG")) {
+    std::cerr << "zqrun: the picture " << aFile << " cannot be written\n";
+    return false;
+  }
+  std::cout << "schematic picture " << image.width() << " x " << image.height() << " written to " << aFile << "\n";
+  return true;
+}
+
+}  // namespace
+
 int DrillstringCommand(const std::string& FileName, int argc, char** argv) {
   LoadProgramStrings();
   const std::string out = Option(argc, argv, "--ds-out=");
   const std::string fluidText = Option(argc, argv, "--ds-fluid=");
+  const std::string schematic = Option(argc, argv, "--schematic=");
+  const std::string widthText = Option(argc, argv, "--width=");
   double fluid = 0;
   if (!fluidText.empty() && !TryTextToFloat(fluidText, fluid)) {
     std::cerr << "zqrun: the fluid density \"" << fluidText << "\" is no number\n";
+    return 2;
+  }
+  // A fluid database: its default fluid (else its first) gives the density.
+  const std::string fluidFile = Option(argc, argv, "--fluid=");
+  std::string fluidName;
+  if (!fluidFile.empty()) {
+    if (!fluidText.empty()) {
+      std::cerr << "zqrun: --ds-fluid and --fluid both give the fluid; give one of them\n";
+      return 2;
+    }
+    if (!InputFileExists(fluidFile, "the fluid database")) return 1;
+    ds::TXMLDocument doc;
+    if (!doc.LoadFromFile(fluidFile) || doc.DocumentElement().NodeName() != "FluidDatabase") {
+      std::cerr << "zqrun: " << fluidFile << " is no fluid database\n";
+      return 1;
+    }
+    ds::TFluidDatabase db;
+    try {
+      db.LoadFromFile(fluidFile, false);
+    } catch (const Exception& e) {
+      std::cerr << "zqrun: " << fluidFile << ": " << e.Message() << "\n";
+      return 1;
+    }
+    const ds::TFluid* chosen = nullptr;
+    for (int i = 0; i < db.Count() && !chosen; ++i)
+      if (db.Fluid(i)->Default) chosen = db.Fluid(i);
+    if (!chosen && db.Count() > 0) chosen = db.Fluid(0);
+    if (!chosen) {
+      std::cerr << "zqrun: " << fluidFile << " holds no fluid\n";
+      return 1;
+    }
+    fluid = chosen->Density;
+    fluidName = chosen->Caption();
+  }
+  int width = kSchematicWidth;
+  if (!widthText.empty() && (!TryStrToInt(widthText, width) || width < 40 || width > 20000)) {
+    std::cerr << "zqrun: the picture width \"" << widthText << "\" is no whole number of pixels from 40 to 20000\n";
     return 2;
   }
   if (!InputFileExists(FileName, "the drill-string file")) return 1;
@@ -157,6 +244,9 @@ int DrillstringCommand(const std::string& FileName, int argc, char** argv) {
             << " kg, axial inertia " << Num(string.TotalAxialInertiaMoment()) << " kg*m2, max OD "
             << Num(string.MaxOD()) << " m";
   if (!fluidText.empty()) std::cout << ", buoyed weight " << Num(string.GetBoyancedWeight(fluid)) << " N";
+  if (!fluidFile.empty())
+    std::cout << ", buoyed weight " << Num(string.GetBoyancedWeight(fluid)) << " N in " << fluidName << " ("
+              << Num(fluid) << " kg/m3)";
   std::cout << "\n";
   std::vector<std::string> warnings, errors;
   const bool correct = string.DescriptionIsCorrect(warnings, errors);
@@ -167,6 +257,7 @@ int DrillstringCommand(const std::string& FileName, int argc, char** argv) {
     std::cerr << "zqrun: cannot write " << out << "\n";
     return 1;
   }
+  if (!schematic.empty() && !WriteSchematic(string, schematic, width)) return 1;
   return correct ? 0 : 1;
 }
 

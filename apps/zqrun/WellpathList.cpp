@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "base/LocalisedStrings.h"
+#include "modules/drillstring/fluid/DrillingFluid.h"
+#include "modules/drillstring/project/Project.h"
 #include "modules/drillstring/wellpath/SurveyCSV.h"
 #include "modules/drillstring/wellpath/WellpathFiles.h"
 #include "platform/rtl/Strings.h"
@@ -64,6 +66,42 @@ int ListWellpathCommand(const std::string& FileName) {
     return 1;
   }
   return PrintStations(w);
+}
+
+int ProjectCommand(const std::string& FileName, int argc, char** argv) {
+  LoadProgramStrings();
+  if (!InputFileExists(FileName, "the project file")) return 1;
+  std::string Out;
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]).rfind("--project-out=", 0) == 0) Out = std::string(argv[k]).substr(14);
+  ds::TDSAProject P;
+  if (!P.LoadFromFile(FileName)) {
+    std::cerr << "zqrun: " << FileName << " is no drill-string project (its root element is not \"DSAProject\")\n";
+    return 1;
+  }
+  std::cout << "Project " << P.GetProjectFileName() << "\n";
+  for (int k = 0; k < ds::TDSAProject::ListCount; ++k) {
+    const ds::TDSAProjectList& L = P.List(ds::TDSAInfoType(k));
+    std::cout << L.XMLTagName() << ": " << L.Count() << "\n";
+    for (int i = 0; i < L.Count(); ++i) {
+      const ds::TDSAInfoItem* item = L.Items(i);
+      if (item->DSAInfoType() == ds::ditWellpath) {
+        std::cout << "  ";
+        std::cout.flush();
+        PrintStations(static_cast<const ds::TDSAWellpathItem*>(item)->Wellpath);
+      } else if (item->DSAInfoType() == ds::ditFluidCase) {
+        std::cout << "  " << static_cast<const ds::TDrillingFluid*>(item)->Fluid->Caption() << "\n";
+      } else {
+        std::cout << "  " << item->Caption << "\n";
+      }
+    }
+  }
+  std::cout.flush();
+  if (!Out.empty() && !P.SaveToFile(Out)) {
+    std::cerr << "zqrun: cannot write the project file " << Out << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace zq::apps

@@ -13,4 +13,11 @@ namespace zq::apps {
 // wellpath (the reason on standard error).
 int ListWellpathCommand(const std::string& FileName);
 
+// zqrun --project=FILE [--project-out=OUT]: opens a drill-string project
+// (".dsaproj"), lists its seven lists with their items' captions and the
+// computed stations of each wellpath; with --project-out the project is
+// written to OUT. 0 when read (and written); 1 when the file is missing,
+// no XML document or no project, or OUT cannot be written.
+int ProjectCommand(const std::string& FileName, int argc, char** argv);
+
 }  // namespace zq::apps

@@ -218,12 +218,16 @@ const char* const ShowUsage =
     "                   and close)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
     "                   section, north, east, dogleg; nothing runs)\n"
+    "  --project=FILE   list a drill-string project (.dsaproj): its lists, item captions and the\n"
+    "                   stations of its wellpaths; --project-out=OUT writes it back (nothing runs)\n"
     "  --pipes=FILE     list and check the drill-string pipes of a file (lengths, masses, EA, EI,\n"
     "                   GJ); --pipes-fluid=DENSITY adds the buoyed weight, --pipes-out=OUT writes\n"
     "                   them back (nothing runs)\n"
     "  --drillstring=FILE  list a drill string or BHA file (.drs, .bha): its parts from the bit\n"
-    "                   and its totals; --ds-fluid=DENSITY adds the buoyed weight, --ds-out=OUT\n"
-    "                   saves it (nothing runs)\n"
+    "                   and its totals; --ds-fluid=DENSITY adds the buoyed weight (--fluid=FILE:\n"
+    "                   in the default fluid of a fluid database), --ds-out=OUT saves it,\n"
+    "                   --schematic=PNG writes its schematic picture (--width=N pixels, default\n"
+    "                   600; nothing runs)\n"
     "  --partdb=PATH    list a part database (.pdb) or a folder of them: categories and parts;\n"
     "                   --partdb-out=OUT saves a database file to OUT (nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
@@ -507,6 +511,7 @@ int Main(int argc, char** argv) {
       return zq::apps::ListDatabaseCommand(a.substr(10), out);
     }
     if (a.rfind("--wellpath=", 0) == 0) return zq::apps::ListWellpathCommand(a.substr(11));
+    if (a.rfind("--project=", 0) == 0) return zq::apps::ProjectCommand(a.substr(10), argc, argv);
     if (a.rfind("--pipes=", 0) == 0) return zq::apps::PipesCommand(a.substr(8), argc, argv);
     if (a.rfind("--drillstring=", 0) == 0) return zq::apps::DrillstringCommand(a.substr(14), argc, argv);
     if (a.rfind("--partdb=", 0) == 0) return zq::apps::PartDatabaseCommand(a.substr(9), argc, argv);

@@ -1,10 +1,14 @@
 #include "modules/drillstring/ui/DrillStringWindows.h"
 
-#include "base/Messages.h"
+#include <memory>
+
 #include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/fluid/Fluid.h"
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
-#include "modules/drillstring/ui/PVTDataEditorForm.h"
+#include "modules/drillstring/ui/FluidViewerForm.h"
+#include "modules/drillstring/ui/MergeRequestForm.h"
+#include "modules/drillstring/db/DBLists.h"
+#include "modules/drillstring/ui/PartImageList.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Exception.h"
 #include "shell/main/DrillingMenu.h"
@@ -13,9 +17,7 @@ namespace zq::modules::drillstring {
 
 namespace {
 
-void Tell(const std::string& Text) {
-  base::ShowProgramMessage(Text, base::mtWarning, {base::mbOK}, 0, false);
-}
+std::unique_ptr<TDSPartImageList> gImages;
 
 }  // namespace
 
@@ -23,39 +25,30 @@ std::string DrillingFluidDatabaseFile() {
   return IncludeTrailingPathDelimiter(ModuleFolder) + "fluids.db";
 }
 
-bool EditDrillingFluids() {
-  const std::string file = DrillingFluidDatabaseFile();
-  try {
-    LoadGlobalFluidDatabase(ExtractFilePath(file));
-  } catch (const Exception& e) {
-    FreeGlobalFluidDatabase();
-    Tell("The fluid database " + file + " cannot be read: " + e.Message());
-    return false;
-  }
-  TFluidDatabase* db = FluidDB();
-  if (!db || db->Count() == 0) {
-    Tell("The fluid database " + file + " holds no fluid.");
-    return false;
-  }
-  InstallPVTDataEditor();
-  const bool changed = db->Fluid(0)->ShowPVTDataEditor(nullptr, false);
-  if (changed && !db->SaveToXMLFile(file)) {
-    Tell("The fluid database " + file + " cannot be written.");
-    return false;
-  }
-  return changed;
-}
-
 void InstallDrillStringWindows() {
+  // The parts' scheme pictures of the viewer's schematic come from one
+  // shared list, made here when none is installed.
+  if (!DSPartImages()) {
+    gImages = std::make_unique<TDSPartImageList>();
+    SetDSPartImages(gImages.get());
+  }
+  // A string file's own materials that differ from the database's are
+  // settled by the person through the merge request.
+  InstallItemDataMergeForm();
   shell::TDrillingMenuHooks& h = shell::DrillingMenuHooks;
   h.DrillString = [] { ShowDrillStringViewer(); };
-  h.Fluid = [] { EditDrillingFluids(); };
+  h.Fluid = [] { ShowFluidViewer(); };
   h.SetUserMode = [](int Mode) {
     if (ModuleOptions) ModuleOptions->SetUserMode(Mode);
   };
   h.UserMode = [] { return ModuleOptions ? ModuleOptions->UserMode() : 0; };
 }
 
-void UninstallDrillStringWindows() { shell::DrillingMenuHooks = {}; }
+void UninstallDrillStringWindows() {
+  shell::DrillingMenuHooks = {};
+  SetItemDataMergeAsker({});
+  if (gImages && DSPartImages() == gImages.get()) SetDSPartImages(nullptr);
+  gImages.reset();
+}
 
 }  // namespace zq::modules::drillstring

@@ -1,11 +1,15 @@
 #pragma once
 // The module's windows offered to the main window: fills the hooks of its
-// Tools, Drilling menu. "Fluid..." opens the density editor on the first
-// fluid of the global fluid database, read from fluids.db of the module's
-// data folder when the item is chosen; a change taken with OK is
-// written back to that file. "Drill string..." asks for a ".drs" or ".bha"
-// file and shows it in the drill-string viewer. The
-// user-mode items set the mode of the module's options.
+// Tools, Drilling menu. "Fluid..." asks for a fluid database file (fluids.db
+// of the module's data folder proposed) and shows it in the fluid viewer,
+// whose "PVT..." and "Rheology..." open the editors on the selected fluid; a
+// change taken with OK is written back to that file. "Drill string..." asks
+// for a ".drs" or ".bha" file (or a ".dsaproj" project, whose first drill
+// string, else first BHA, is shown) and shows it in the drill-string viewer with
+// its schematic picture (a shared list of scheme pictures is installed when
+// none is; a string file's differing materials are settled through the
+// merge request form). The user-mode items set the mode of the module's
+// options.
 
 #include <string>
 
@@ -14,10 +18,7 @@ namespace zq::modules::drillstring {
 void InstallDrillStringWindows();
 // The empty hooks again.
 void UninstallDrillStringWindows();
-// The fluid database file the Fluid item reads.
+// The fluid database file the Fluid item proposes.
 std::string DrillingFluidDatabaseFile();
-// The Fluid item's action; false when no fluid could be edited (told to the
-// person) or the fluid stayed unchanged.
-bool EditDrillingFluids();
 
 }  // namespace zq::modules::drillstring

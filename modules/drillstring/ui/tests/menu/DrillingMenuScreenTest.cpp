@@ -60,6 +60,15 @@ TEST_F(DrillingMenuScreen, APersonOpensTheFluidEditorFromToolsDrilling) {
   ds::ModuleFolder = folder.string();
   ds::InitDrillstringOptions();
   ds::InstallDrillStringWindows();
+  // The file chosen is the one the item proposes.
+  std::string proposed;
+  platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& q) {
+    proposed = q.FileName;
+    platform::TFileDialogAnswer a;
+    a.Accepted = true;
+    a.FileName = q.FileName;
+    return a;
+  });
   {
     shell::TMainForm main(nullptr);
     main.SetBounds(40, 40, 900, 500);
@@ -79,35 +88,64 @@ TEST_F(DrillingMenuScreen, APersonOpensTheFluidEditorFromToolsDrilling) {
     ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
     uit::Settle();
     uit::SaveShot(gDisplay->Grab(), "drilling_menu_screen");
-    // The editor runs modally once the item is clicked: the person's look
-    // at it happens meanwhile.
-    bool seen = false;
+    // The viewer and then the editor run modally once the item is clicked:
+    // the person's looks and clicks happen meanwhile. Steps: the viewer
+    // shows (PVT... clicked), the editor shows (Cancel clicked), the viewer
+    // is back (Close clicked).
+    int step = 0;
+    bool seen = false, viewerSeen = false;
     double a1 = 0;
-    std::string why;
+    std::string why, viewerTitle, firstFluid;
     bool cancelled = true;  // by the person's click on Cancel
     QTimer poll, guard;
     poll.setInterval(100);
     int ticks = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      ds::TPVTDataEditorForm* f = ds::PVTDataEditorForm();
-      if (!f || !f->Widget()->isVisible() || !f->Widget()->isActiveWindow()) {
-        if (++ticks > 100) {
-          poll.stop();
-          why = "the fluid editor did not show";
-          if (f) f->SetModalResult(ui::mrCancel);
-        }
-        return;
-      }
-      poll.stop();
-      // Time for the window to paint before it is pictured.
+    auto active = [](QWidget* w) { return w && w->isVisible() && w->isActiveWindow(); };
+    auto settle = [] {
+      // Time for the window to paint before it is pictured or clicked.
       uit::TRealDisplay::WaitFor([] { return false; }, 700);
       uit::Settle();
-      seen = true;
-      a1 = f->lcPVTData ? f->lcPVTData->D_A1 : 0;
-      uit::SaveShot(gDisplay->Grab(), "drilling_fluid_editor_screen");
-      if (!gDisplay->Click(uit::ScreenRect(*f->btnCancel->Widget()).center())) f->SetModalResult(ui::mrCancel);
-      // A click that missed must not hold the test.
-      guard.start(5000);
+    };
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      ds::TPVTDataEditorForm* f = ds::PVTDataEditorForm();
+      if (++ticks > 150) {
+        poll.stop();
+        why = "the fluid windows did not show (step " + std::to_string(step) + ")";
+        if (f && f->Widget()->isVisible()) f->SetModalResult(ui::mrCancel);
+        if (w) w->close();
+        return;
+      }
+      if (step == 0 && active(w) && w->objectName() == "FluidViewerForm") {
+        settle();
+        viewerSeen = true;
+        viewerTitle = w->windowTitle().toStdString();
+        uit::SaveShot(gDisplay->Grab(), "drilling_fluid_viewer_screen");
+        QWidget* pvt = w->findChild<QWidget*>("btnPVT");
+        step = 1;
+        ticks = 0;
+        // The click's handler runs the editor's modal loop; this timer
+        // goes on within it.
+        if (!pvt || !gDisplay->Click(uit::ScreenRect(*pvt).center())) why = "PVT... could not be clicked";
+      } else if (step == 1 && f && active(f->Widget())) {
+        settle();
+        seen = true;
+        a1 = f->lcPVTData ? f->lcPVTData->D_A1 : 0;
+        uit::SaveShot(gDisplay->Grab(), "drilling_fluid_editor_screen");
+        step = 2;
+        ticks = 0;
+        if (!gDisplay->Click(uit::ScreenRect(*f->btnCancel->Widget()).center())) f->SetModalResult(ui::mrCancel);
+        // A click that missed must not hold the test.
+        guard.start(5000);
+      } else if (step == 2 && (!f || !f->Widget()->isVisible()) && active(w) &&
+                 w->objectName() == "FluidViewerForm") {
+        guard.stop();
+        settle();
+        poll.stop();
+        step = 3;
+        QWidget* close = w->findChild<QWidget*>("btnClose");
+        if (!close || !gDisplay->Click(uit::ScreenRect(*close).center())) w->close();
+      }
     });
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
@@ -120,21 +158,24 @@ TEST_F(DrillingMenuScreen, APersonOpensTheFluidEditorFromToolsDrilling) {
     poll.start();
     const QRect fluidRow = drilling->actionGeometry(main.miDrillingFluid->QtAction());
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*drilling).topLeft() + fluidRow.center()));
-    // The click's handler runs the editor's modal loop within this wait.
-    uit::TRealDisplay::WaitFor([&] { return seen && (!ds::PVTDataEditorForm() || !ds::PVTDataEditorForm()->Widget()->isVisible()); }, 15000);
+    // The click's handler runs the windows' modal loops within this wait.
+    uit::TRealDisplay::WaitFor([&] { return step == 3 && !QApplication::activeModalWidget(); }, 20000);
     poll.stop();
+    EXPECT_EQ(proposed, db.string());
+    EXPECT_TRUE(viewerSeen) << why;
+    EXPECT_EQ(viewerTitle, "Fluid - " + db.string());
     EXPECT_TRUE(seen) << why;
     EXPECT_TRUE(cancelled) << "the click on Cancel did not close the editor";
+    EXPECT_EQ(step, 3) << why;
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "the click on Close did not close the viewer";
+    // The first fluid of the shipped file, selected when the viewer opens.
     EXPECT_DOUBLE_EQ(a1, 1000.6);
-    ASSERT_NE(ds::FluidDB(), nullptr);
-    ASSERT_GE(ds::FluidDB()->Count(), 1);
-    EXPECT_EQ(ds::FluidDB()->Fluid(0)->Caption(), "Water");
     EXPECT_EQ(ReadAll(db), before);
     EXPECT_TRUE(Messages.Requests.empty()) << Messages.Requests.front().Text;
   }
+  platform::SetFileDialogHandler(nullptr);
   delete ds::PVTDataEditorForm();
   ds::SetPVTDataEditorHook(nullptr);
-  ds::FreeGlobalFluidDatabase();
   ds::UninstallDrillStringWindows();
   ds::DoneDrillstringOptions();
   ds::ModuleFolder.clear();
@@ -149,6 +190,9 @@ TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
   // The module's databases as the host starts them (a new folder: the
   // standard materials).
   ds::LoadGlobalDatabases(Home.Dir);
+  // The parts' scheme pictures from the shipped drilling folder (read only).
+  const std::string savedFolder = ds::ModuleFolder;
+  ds::ModuleFolder = std::string(ZQ_SOURCE_DIR) + "/data/drilling";
   ds::InstallDrillStringWindows();
   platform::SetFileDialogHandler([&](const platform::TFileDialogRequest&) {
     platform::TFileDialogAnswer a;
@@ -203,6 +247,7 @@ TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
   }
   platform::SetFileDialogHandler(nullptr);
   ds::UninstallDrillStringWindows();
+  ds::ModuleFolder = savedFolder;
   ds::FreeGlobalDatabases();
   ds::DoneDrillstringOptions();
 }

@@ -14,6 +14,7 @@
 #include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/fluid/Fluid.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
+#include "platform/FileDialogs.h"
 #include "platform/ui/testing/OffscreenTestEnvironment.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/main/DrillingMenu.h"
@@ -110,12 +111,23 @@ TEST_F(DrillingMenu, TheUserModeItemsSetTheOptionAndFollowIt) {
   }
 }
 
-// A missing database file: the item tells it and opens no editor.
+// The item proposes the module's database file; a missing one is told and
+// opens no window.
 TEST_F(DrillingMenu, FluidWithoutADatabaseTellsWhichFileIsMissing) {
   const std::string old = ds::ModuleFolder;
   ds::ModuleFolder = Home.Dir + "/no-module";
   shell::TMainForm main(nullptr);
+  std::string proposed;
+  platform::TFileDialogHandler oldDialogs = platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& q) {
+    proposed = q.FileName;
+    platform::TFileDialogAnswer a;
+    a.Accepted = true;
+    a.FileName = q.FileName;
+    return a;
+  });
   main.miDrillingFluid->Click();
+  platform::SetFileDialogHandler(oldDialogs);
+  EXPECT_EQ(proposed, Home.Dir + "/no-module/fluids.db");
   ASSERT_EQ(Messages.Requests.size(), 1u);
   EXPECT_NE(Messages.Requests[0].Text.find(Home.Dir + "/no-module/fluids.db"), std::string::npos)
       << Messages.Requests[0].Text;
