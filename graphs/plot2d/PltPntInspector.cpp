@@ -56,12 +56,12 @@ TPltPntInspector::TPltPntInspector(TComponent* Owner) : TForm(Owner) {
   cbClosed = new TCheckBox(this);
   cbClosed->SetName("cbClosed");
   cbClosed->SetParent(gbParameters);
-  cbClosed->SetBounds(6, 18, 100, 20);
+  cbClosed->SetBounds(6, 18, 94, 20);
   cbClosed->SetCaption("Замкнутый");
   cbClosed->SetHint("Соединить первую и последнюю точки");
   cbClosed->ShowHint = true;
   cbClosed->OnClick = [this](TObject* s) { cbClosedClick(s); };
-  seParameter = RealSpinEdit(this, gbParameters, "seParameter", Bounds(108, 16, 100, 22));
+  seParameter = RealSpinEdit(this, gbParameters, "seParameter", Bounds(102, 16, 84, 22));
   seParameter->SetDecimal(3);
   seParameter->SetIncrement(0.1);
   seParameter->SetHint(
