@@ -1955,3 +1955,10 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 185042=Fluid case
 181524=Temperature map
 181525=Pressure distribution
+448=Line
+417=Spline
+418=B-spline
+419=Circle
+420=Spline (first kind)
+748=Type
+749=Corner

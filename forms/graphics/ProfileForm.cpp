@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/LocalisedStrings.h"
+#include "curves/ContinuumList.h"
 #include "expr/IdentifierNames.h"
 #include "forms/joints/FormControls.h"
 #include "model/object/ZQCustomObject.h"
@@ -334,12 +335,29 @@ void TProfileForm::chkDoNotRatateAboutTangentClick(TObject*) {
   SetDataModification(true);
 }
 
+TProfileSectionsEditor& ProfileSectionsEditor() {
+  static TProfileSectionsEditor editor;
+  return editor;
+}
+
+TProfileAxisEditor& ProfileAxisEditor() {
+  static TProfileAxisEditor editor;
+  return editor;
+}
+
 void TProfileForm::ceDataEditButtonClick(TObject*) {
   IprfRec* r = Rec();
   if (!r) return;
-  // The curves of the plane and spline profiles are drawn in the curve
-  // editor, which this program does not have yet: the controls refresh.
   if (r->ProfileType == ptParametric) SetDataActiveControl(edXp);
+  if (r->ProfileType == ptUser2D && ProfileSectionsEditor()) {
+    curves::TContinuumList copy;
+    copy.Assign(*r->Plot);
+    if (ProfileSectionsEditor()(this, copy)) {
+      r->Plot->Assign(copy);
+      SetModifiedControl(ceDataEdit);
+      SetDataModification(true);
+    }
+  }
   RefreshControls();
 }
 
@@ -347,6 +365,15 @@ void TProfileForm::ceAxisEditButtonClick(TObject*) {
   IprfRec* r = Rec();
   if (!r) return;
   if (r->AxisType == atParametric) SetDataActiveControl(edAXp);
+  if (r->AxisType == atUser && ProfileAxisEditor()) {
+    curves::TCustomContinuum copy;
+    copy.Assign(*r->AxisPlot);
+    if (ProfileAxisEditor()(this, copy)) {
+      r->AxisPlot->Assign(copy);
+      SetModifiedControl(ceAxisEdit);
+      SetDataModification(true);
+    }
+  }
   RefreshControls();
 }
 

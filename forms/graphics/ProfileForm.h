@@ -5,11 +5,28 @@
 // model). Counts, scales and kinds go into the record through one change
 // handler; the formulas are checked as curve expressions.
 
+#include <functional>
+
 #include "forms/graphics/PrimitiveForms.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/RxCtrls.h"
 
+namespace zq::curves {
+class TCustomContinuum;
+class TContinuumList;
+}  // namespace zq::curves
+
 namespace zq::forms {
+
+// The curve editor of the plane-curve sections of a profile and of its
+// plane-curve axis: runs modally on the argument (a copy the form made)
+// with the form's model object; true when the user accepted, the argument
+// then holding the edited curves. Unset, the description buttons only
+// refresh the controls.
+using TProfileSectionsEditor = std::function<bool(TDataForm* Form, curves::TContinuumList& Sections)>;
+using TProfileAxisEditor = std::function<bool(TDataForm* Form, curves::TCustomContinuum& Axis)>;
+TProfileSectionsEditor& ProfileSectionsEditor();
+TProfileAxisEditor& ProfileAxisEditor();
 
 // The most points a profile takes and the least scale.
 constexpr int MaxProfileDiscret = 800;
@@ -26,7 +43,8 @@ class TProfileForm : public TPrimitiveForm<graphics::IprfRec> {
   void chkReverseClick(TObject* Sender);
   void chkDoNotRatateAboutTangentClick(TObject* Sender);
   // The description buttons of the profile and the axis: the formula kinds
-  // take the focus to their first formula; the curve kinds refresh.
+  // take the focus to their first formula; the plane-curve kinds open the
+  // curve editor on a copy and take it back when it is accepted.
   void ceDataEditButtonClick(TObject* Sender);
   void ceAxisEditButtonClick(TObject* Sender);
   // Shows the controls that fit the kinds and the descriptions.

@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "base/LocalisedStrings.h"
+#include "curves/ContinuumList.h"
+#include "curves/CurveKinds.h"
 #include "expr/IdentifierNames.h"
 #include "forms/graphics/ProfileForm.h"
 #include "forms/tests/GraphicFormsTestSupport.h"
@@ -129,6 +131,58 @@ TEST_F(ProfileFormTest, TheCurveListFollowsTheModelsCurves) {
   EXPECT_EQ(Prf->cbCurveList->ItemIndex(), -1);
   EXPECT_EQ(Prf->cbCurveList->Caption(), base::LocalisedStrings(722));
   r.Curve = nullptr;
+}
+
+// The description buttons of plane-curve sections and a plane-curve axis
+// hand a copy to the curve editor with the form; accepted, the copy
+// becomes the element's, refused, nothing changes.
+TEST_F(ProfileFormTest, TheDescriptionButtonsEditCopiesOfTheSectionsAndTheAxis) {
+  IprfRec& r = Rec();
+  r.ProfileType = graphics::ptUser2D;
+  r.AxisType = graphics::atUser;
+  curves::TCustomContinuum* first = r.Plot->AddNew();
+  first->Add(new curves::TLine(0.0, 0.0));
+  first->Add(new curves::TLine(1.0, 0.0));
+  Prf->SetCurrentData(Form->GrEForm->GE());
+  forms::TDataForm* seenForm = nullptr;
+  bool accept = false;
+  forms::ProfileSectionsEditor() = [&](forms::TDataForm* F, curves::TContinuumList& Sections) {
+    seenForm = F;
+    EXPECT_NE(&Sections, r.Plot.get());
+    EXPECT_EQ(Sections.Count(), 1);
+    curves::TCustomContinuum* second = Sections.AddNew();
+    second->Add(new curves::TLine(0.0, 1.0));
+    second->Add(new curves::TLine(2.0, 1.0));
+    return accept;
+  };
+  forms::ProfileAxisEditor() = [&](forms::TDataForm*, curves::TCustomContinuum& Axis) {
+    EXPECT_NE(&Axis, r.AxisPlot.get());
+    Axis.Add(new curves::TLine(0.0, 0.0));
+    Axis.Add(new curves::TLine(0.0, 3.0));
+    return accept;
+  };
+  Prf->ceDataEdit->OnButtonClick(Prf->ceDataEdit);
+  EXPECT_EQ(seenForm, Prf);
+  EXPECT_EQ(r.Plot->Count(), 1);
+  Prf->ceAxisEdit->OnButtonClick(Prf->ceAxisEdit);
+  EXPECT_EQ(r.AxisPlot->Count(), 0);
+  accept = true;
+  Prf->ceDataEdit->OnButtonClick(Prf->ceDataEdit);
+  ASSERT_EQ(r.Plot->Count(), 2);
+  EXPECT_EQ(r.Plot->GetItem(1)->GetItem(1)->X(), 2.0);
+  EXPECT_EQ(Prf->ceDataEdit->Text(), base::LocalisedStrings(747) + "2");
+  Prf->ceAxisEdit->OnButtonClick(Prf->ceAxisEdit);
+  ASSERT_EQ(r.AxisPlot->Count(), 2);
+  EXPECT_EQ(r.AxisPlot->GetItem(1)->Y(), 3.0);
+  // Other kinds do not open the editor.
+  int calls = 0;
+  forms::ProfileSectionsEditor() = [&](forms::TDataForm*, curves::TContinuumList&) { return ++calls > 0; };
+  r.ProfileType = graphics::ptTube;
+  Prf->SetCurrentData(Form->GrEForm->GE());
+  Prf->ceDataEditButtonClick(nullptr);
+  EXPECT_EQ(calls, 0);
+  forms::ProfileSectionsEditor() = nullptr;
+  forms::ProfileAxisEditor() = nullptr;
 }
 
 TEST_F(ProfileFormTest, SwitchesStoreTheirFlags) {

@@ -29,7 +29,9 @@ TMenuItem* Item(TMenuItem* Parent, const char* Name, const std::string& Caption,
 
 int TPlotWindow::EditorCounter() { return gEditorCounter; }
 
-TPlotWindow::TPlotWindow(TComponent* Owner) : TGraphWindow(Owner) {
+TPlotWindow::TPlotWindow(TComponent* Owner) : TPlotWindow(Owner, TInspectorMaker{}) {}
+
+TPlotWindow::TPlotWindow(TComponent* Owner, const TInspectorMaker& MakeInspector) : TGraphWindow(Owner) {
   SetName("PlotWindow");
   KeyPreview = true;
   // The inherited buttons with the editor's hints.
@@ -239,6 +241,7 @@ TPlotWindow::TPlotWindow(TComponent* Owner) : TGraphWindow(Owner) {
   OnClose = [this](TObject* s, TCloseAction& Action) { FormClose(s, Action); };
   OnKeyDown = [this](TObject* s, uint16_t& Key, TShiftState Shift) { FormKeyDown(s, Key, Shift); };
   ShowPopupMenu = [](TPopupMenu* Menu, int X, int Y) { Menu->Popup(X, Y); };
+  if (MakeInspector) PltPntInspector = MakeInspector(this);
   TPlotWindow::FormCreate(this);
 }
 
@@ -288,8 +291,8 @@ void TPlotWindow::FormCreate(TObject* Sender) {
   SelectionBar = false;
   FMouseMode = mmDragSelection;
   SetMouseMode(mmObsolete);
-  if (!PltPntInspector) {
-    PltPntInspector = new TPltPntInspector(this);
+  if (!PltPntInspector) PltPntInspector = new TPltPntInspector(this);
+  if (PltPntInspector->PanelInspector->Parent() != PanelForInspector) {
     PltPntInspector->PanelInspector->SetParent(PanelForInspector);
     PltPntInspector->PanelInspector->SetAlign(alClient);
     PltPntInspector->OnSelectPoint = [this](TCurve* Node) {

@@ -36,6 +36,11 @@ class TPlotWindow : public TGraphWindow {
   ZQ_CLASS(TPlotWindow, TGraphWindow)
  public:
   explicit TPlotWindow(ui::TComponent* Owner);
+  // Makes the point inspector of a descendant window; it runs before the
+  // window's creation, which then keeps that inspector instead of making a
+  // plain one.
+  using TInspectorMaker = std::function<TPltPntInspector*(TPlotWindow* Window)>;
+  TPlotWindow(ui::TComponent* Owner, const TInspectorMaker& MakeInspector);
   ~TPlotWindow() override;
 
   // ---- controls added to the graph window

@@ -612,14 +612,15 @@ TEST_F(PlotEditorTest, TheInspectorFollowsItsContinuum) {
   ASSERT_EQ(w->PltPntInspector->Continuum(), c);
   EXPECT_EQ(c->Inspector(), w->PltPntInspector);
   c->GetItem(2)->MoveTo(2.5, -1);
-  EXPECT_EQ(w->PltPntInspector->sgPoints->Cells(1, 3), "2.5");
-  EXPECT_EQ(w->PltPntInspector->sgPoints->Cells(2, 3), "-1");
+  EXPECT_EQ(w->PltPntInspector->StringGrid->Cells(1, 3), "2.5");
+  EXPECT_EQ(w->PltPntInspector->StringGrid->Cells(2, 3), "-1");
   c->SetClosed(true);
   EXPECT_TRUE(w->PltPntInspector->cbClosed->Checked());
   c->SetParameter(0.75);
   EXPECT_EQ(w->PltPntInspector->seParameter->Value(), 0.75);
   // A coordinate typed into the grid moves the node.
-  w->PltPntInspector->sgPoints->SetEditText(2, 2, "4");
+  w->PltPntInspector->StringGrid->SetEditText(2, 2, "4");
+  w->PltPntInspector->StringGridExit(nullptr);
   EXPECT_EQ(c->GetItem(1)->Y(), 4);
   // Deleting the continuum empties the inspector.
   w->Continuums->Delete(0);
@@ -636,8 +637,8 @@ TEST_F(PlotEditorTest, PictureOfTheEditorWithInspectorAndSelectionBar) {
   w->PltPntInspector->SetContinuum(c);
   w->FormPaint(nullptr);
   EXPECT_TRUE(w->SelectionBar);
-  EXPECT_EQ(w->PltPntInspector->sgPoints->Cells(1, 2), "1");
-  EXPECT_EQ(w->PltPntInspector->sgPoints->Cells(2, 2), "2");
+  EXPECT_EQ(w->PltPntInspector->StringGrid->Cells(1, 2), "1");
+  EXPECT_EQ(w->PltPntInspector->StringGrid->Cells(2, 2), "2");
   EXPECT_FALSE(t::RenderToPng(*w, "plot_editor").empty());
 }
 

@@ -1,6 +1,8 @@
 #include "shell/editor/CurveForm.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +11,22 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "curves/Continuum.h"
+#include "curves/CurveKinds.h"
 #include "expr/IdentifierNames.h"
 #include "forms/EditorHost.h"
 #include "forms/graphics/PositionForm.h"
 #include "forms/joints/JointFormServices.h"
 #include "model/bodies/Body.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/elements/Identifiers.h"
 #include "model/elements/SpaceCurve.h"
 #include "base/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/NewControl.h"
+#include "platform/rtl/Format.h"
+#include "shell/tools/CurveSymEditor.h"
 #include "views/InpAnimationWindow.h"
 #include "platform/rtl/Strings.h"
 
@@ -116,6 +124,65 @@ void TCurveExpressionForm::edConstExprExit(TObject* Sender) {
 }
 
 // ---------------------------------------------------------------- 3D point data
+
+// ---------------------------------------------------------------- plane curve
+
+TCurve2DPointsForm::TCurve2DPointsForm(ui::TComponent* Owner) : forms::TDataForm(Owner) {
+  SetName("Curve2DPointsForm");
+  SetClientSize(320, 60);
+  Label11 = NewLabel(this, PanelData, "Label11", "Кривая", 8, 12);
+  ComboEdit1 = NewControl<ui::TComboEdit>(this, PanelData, "ComboEdit1", 64, 8, 250, 24);
+  ComboEdit1->SetReadOnly(true);
+  ComboEdit1->SetHint("Щелкните на кнопке для ввода/модификации  замкнутого профиля");
+  ComboEdit1->ShowHint = true;
+  ComboEdit1->OnButtonClick = [this](TObject* s) { Guarded([&] { ComboEdit1ButtonClick(s); }); };
+  PanelData->OnResize = [this](TObject*) {
+    ComboEdit1->SetWidth(std::max(40, PanelData->ClientWidth() - ComboEdit1->Left() - 2));
+  };
+}
+
+model::TZQCurve2DPoints* TCurve2DPointsForm::Data() const { return dynamic_cast<model::TZQCurve2DPoints*>(cData()); }
+
+void TCurve2DPointsForm::ShowPointCount() {
+  model::TZQCurve2DPoints* d = Data();
+  if (!d) return;
+  const int n = d->Curve ? d->Curve->Count() : 0;
+  ComboEdit1->SetText(n > 0 ? Format(base::LocalisedStrings(667), {std::to_string(n)}) : base::LocalisedStrings(722));
+}
+
+void TCurve2DPointsForm::SetCurrentData(model::TBasicElement* Value) {
+  forms::TDataForm::SetCurrentData(Value);
+  ShowPointCount();
+}
+
+void TCurve2DPointsForm::ComboEdit1ButtonClick(TObject*) {
+  model::TZQCurve2DPoints* d = Data();
+  if (!d || !d->Curve) return;
+  auto* editor = new TCurveSymEditorFrm(this);
+  QPointer<QWidget> guard = editor->Widget();
+  editor->SetCaption(editor->Caption() + " - " + Label11->Caption());
+  editor->fGrWin->SetFunctionOnly(false);
+  editor->SetMultiCurves(false);
+  editor->SetCurveSet(
+      curves::TCurveSet{curves::ctLine, curves::ctSpline, curves::ctBSpline, curves::ctCircle, curves::ctSpline1});
+  if (editor->CurveTypeComboBox->Items().Count() > 0) editor->CurveTypeComboBox->SetItemIndex(0);
+  editor->DataOwner = DataOwner();
+  editor->RefreshSymbolic();
+  editor->fGrWin->SetSquare(true);
+  editor->EditContinuum(*d->Curve);
+  const bool accepted = editor->ShowModal() == ui::mrOk && guard && editor->Continuum();
+  if (accepted) {
+    d->Curve->Assign(*editor->Continuum());
+    d->Curve->Refresh();
+    if (auto* curve = dynamic_cast<model::TZQCurve*>(d->Parent)) curve->Refresh();
+    model::ComputeSymbolicContinuum(DataOwner() ? DataOwner()->IdentifierList.get() : nullptr, *d->Curve);
+  }
+  if (guard) delete editor;
+  if (accepted) SetDataModification(true);
+  ShowPointCount();
+}
+
+// ---------------------------------------------------------------- 3D points
 
 TCurve3DPointsForm::TCurve3DPointsForm(ui::TComponent* Owner) : forms::TDataForm(Owner) {
   SetName("Curve3DPointsForm");
@@ -579,11 +646,11 @@ void TCurveForm::SetLCurveType(model::TCurveType Value) {
       delete CurrentForm;
       CurrentForm = nullptr;
     }
-    // The plane point curve has no form of its own here: it shows its type,
-    // position and ends.
     forms::TDataForm* form = nullptr;
     if (Value == model::ctExpression)
       form = new TCurveExpressionForm(this);
+    else if (Value == model::ct2DPoints)
+      form = new TCurve2DPointsForm(this);
     else if (Value >= model::ct3DPoints && Value <= model::ct3DMinCrv)
       form = new TCurve3DPointsForm(this);
     if (form) {

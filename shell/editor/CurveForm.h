@@ -20,6 +20,7 @@
 namespace zq::model {
 class TZQCurve;
 class TZQCurveExpression;
+class TZQCurve2DPoints;
 class TZQCurve3DPoints;
 class TZQ3DPoint;
 }  // namespace zq::model
@@ -49,6 +50,27 @@ class TCurveExpressionForm : public forms::TDataForm {
 
  private:
   std::string fEntryText;
+};
+
+// The data of a plane curve given as a point curve: the number of its
+// nodes on a button edit whose button edits the curve in the symbolic curve
+// editor (equal scales, every segment kind, node coordinates as
+// expressions of the model's identifiers).
+class TCurve2DPointsForm : public forms::TDataForm {
+  ZQ_CLASS(TCurve2DPointsForm, forms::TDataForm)
+ public:
+  explicit TCurve2DPointsForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  model::TZQCurve2DPoints* Data() const;
+  // Edits the curve modally; on OK the curve, its element and the values of
+  // its expressions are refreshed and the change is recorded.
+  void ComboEdit1ButtonClick(TObject* Sender);
+
+  ui::TLabel* Label11;
+  ui::TComboEdit* ComboEdit1;
+
+ private:
+  void ShowPointCount();
 };
 
 // The data of a curve given by a list of 3D points (the B-spline and the

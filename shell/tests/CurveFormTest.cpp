@@ -8,6 +8,12 @@
 #include <fstream>
 
 #include "base/LocalisedStrings.h"
+#include "curves/Continuum.h"
+#include "model/elements/Identifiers.h"
+#include "modules/curvedata/editor/CurvePointTable.h"
+#include "platform/rtl/Format.h"
+#include "platform/ui/Responder.h"
+#include "shell/tools/CurveSymEditor.h"
 #include "forms/graphics/PositionForm.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/CurvePictures.h"
@@ -136,6 +142,72 @@ TEST_F(CurvesPage, ThePointCountTakesItsMagnitudeAtLeastTwoAndAWordGivesTheMessa
     EXPECT_EQ(Curves->edNPoints->Text(), word);
   }
   EXPECT_FALSE(Model.Modified());
+}
+
+// A plane point curve is edited in the symbolic curve editor: one curve,
+// every segment kind, equal scales, the model's identifiers; accepted, the
+// curve takes the edited nodes with their computed values.
+TEST_F(CurvesPage, APlanePointCurveIsEditedInTheSymbolicEditor) {
+  Model.IdentifierList->AddIdentifier("a", 3.0, true, model::posLast, "");
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  ChooseType(1);
+  ASSERT_EQ(c->CurveType(), model::ct2DPoints);
+  auto* form = dynamic_cast<TCurve2DPointsForm*>(Curves->CurrentForm);
+  ASSERT_NE(form, nullptr);
+  auto* data = form->Data();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(form->Label11->Caption(), "Кривая");
+  EXPECT_EQ(form->ComboEdit1->Text(), base::LocalisedStrings(722));
+  EXPECT_EQ(form->ComboEdit1->Hint(), "Щелкните на кнопке для ввода/модификации  замкнутого профиля");
+
+  ui::TScriptedResponder r;
+  // Cancelled: nothing changes.
+  r.OnModalForm([&](ui::TCustomForm& f) {
+    auto& e = dynamic_cast<TCurveSymEditorFrm&>(f);
+    e.ContinuumList()->GetItem(0)->SetModified(false);
+    e.fGrWin->SetModified(false);
+    e.btnCancel->Click();
+  });
+  Model.SetModified(false);
+  form->ComboEdit1->ButtonClick();
+  EXPECT_EQ(data->Curve->Count(), 0);
+  EXPECT_FALSE(Model.Modified());
+
+  bool square = false, multi = true, allKinds = false;
+  std::string caption;
+  model::TZQCustomObject* owner = nullptr;
+  r.OnModalForm([&](ui::TCustomForm& f) {
+    auto& e = dynamic_cast<TCurveSymEditorFrm&>(f);
+    square = e.fGrWin->Square();
+    multi = e.MultiCurves();
+    allKinds = e.CurveSet() == curves::TCurveSet{curves::ctLine, curves::ctSpline, curves::ctBSpline,
+                                                 curves::ctCircle, curves::ctSpline1};
+    caption = e.Caption();
+    owner = e.DataOwner;
+    e.AddPointClick(nullptr);
+    e.vsTree->CommitText(e.vsTree->Root(0)->Child(1), curvedata::pcX, "a*2");
+    e.vsTree->CommitText(e.vsTree->Root(0)->Child(1), curvedata::pcY, "a - 1");
+    e.btnAccept->Click();
+  });
+  form->ComboEdit1->ButtonClick();
+  EXPECT_TRUE(square);
+  EXPECT_FALSE(multi);
+  EXPECT_TRUE(allKinds);
+  EXPECT_EQ(owner, &Model);
+  EXPECT_GE(caption.size(), std::string(" - Кривая").size());
+  EXPECT_EQ(caption.substr(caption.size() - std::string(" - Кривая").size()), " - Кривая");
+  ASSERT_EQ(data->Curve->Count(), 2);
+  curves::TCurve* p = data->Curve->GetItem(1);
+  EXPECT_EQ(p->SymbolicX(), "a*2");
+  EXPECT_DOUBLE_EQ(p->X(), 6.0);
+  EXPECT_DOUBLE_EQ(p->Y(), 2.0);
+  EXPECT_EQ(form->ComboEdit1->Text(), Format(base::LocalisedStrings(667), {"2"}));
+  EXPECT_TRUE(Model.Modified());
+  // The element's points follow: its end is the node at (6, 2, 0).
+  const numerics::TVector3 end = data->GetCurvePoint(data->GetPMaxValue());
+  EXPECT_NEAR(end._[1], 6.0, 1e-9);
+  EXPECT_NEAR(end._[2], 2.0, 1e-9);
 }
 
 TEST_F(CurvesPage, ATypeChoiceChangesTheCurvesDataOnlyWhileTheCurvesPageIsActive) {

@@ -104,6 +104,7 @@
 #include "results/ui/VarEditForm.h"
 #include "results/ui/VarListForm.h"
 #include "results/ui/VarWizard.h"
+#include "shell/editor/CurveForm.h"
 #include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ProtocolForm.h"
 #include "shell/editor/ToolWindows.h"
@@ -117,6 +118,8 @@
 #include "shell/tools/AboutForm.h"
 #include "shell/tools/AngCalculatorForm.h"
 #include "shell/tools/CoordTransfForm.h"
+#include "shell/tools/CurveSymEditor.h"
+#include "shell/tools/PlotAnimationWindow.h"
 #include "shell/tools/ProcessInfoTable.h"
 #include "shell/tools/TextEditor.h"
 #include "simshell/ui/AnimationVector.h"
@@ -214,8 +217,10 @@ const std::vector<TFormCase>& FormCases() {
     {"TCoordForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TCoordForm(O); }},
     {"TCoordTransfForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::shell::TCoordTransfForm(O); }},
     {"TCopyAnimationWindow", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::views::TCopyAnimationWindow(O); }},
+    {"TCurve2DPointsForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::shell::TCurve2DPointsForm(O); }},
     {"TCurveConstrForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::simshell::TCurveConstrForm(O); }},
     {"TCurveProperties", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::graphs::TCurveProperties(O); }},
+    {"TCurveSymEditorFrm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::shell::TCurveSymEditorFrm(O); }},
     {"TCustomDataForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::simshell::TCustomDataForm(O); }},
     {"TCylForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TCylForm(O); }},
     {"TDisableFrcListForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::simshell::TDisableFrcListForm(O); }},
@@ -307,6 +312,7 @@ const std::vector<TFormCase>& FormCases() {
     {"TParamListForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TParamListForm(O); }},
     {"TPicSizeForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::views::TPicSizeForm(O); }},
     {"TPlayVarForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::results::TPlayVarForm(O); }},
+    {"TPlotAnimationWindow", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::shell::TPlotAnimationWindow(O); }},
     {"TPlotWindow", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::graphs::TPlotWindow(O); }},
     {"TPltPntInspector", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::graphs::TPltPntInspector(O); }},
     {"TPointProp", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::graphs::TPointProp(O); }},
@@ -334,6 +340,7 @@ const std::vector<TFormCase>& FormCases() {
     {"TStringEditForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::base::TStringEditForm(O); }},
     {"TSubsCustomForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TSubsCustomForm(O); }},
     {"TSubsystemsForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TSubsystemsForm(O); }},
+    {"TSymbolicPointInspector", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::shell::TSymbolicPointInspector(O); }},
     {"TTimeForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TTimeForm(O); }},
     {"TTvRvForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TTvRvForm(O); }},
     {"TTwoBodyForm", [](ui::TComponent* O) -> ui::TCustomForm* { return new zq::forms::TTwoBodyForm(O); }},

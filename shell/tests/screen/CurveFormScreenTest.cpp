@@ -6,21 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPointer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <string>
 
 #include "base/LocalisedStrings.h"
 #include "base/ui/BaseWindows.h"
+#include "curves/Continuum.h"
+#include "curves/CurveKinds.h"
 #include "cmake/TestPaths.h"
 #include "model/bodies/Body.h"
+#include "model/elements/Identifiers.h"
 #include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/ui/IdentifierForm.h"
+#include "modules/curvedata/editor/CurvePointTable.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/CurveForm.h"
 #include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ZQWizardForm.h"
+#include "shell/tools/CurveSymEditor.h"
 #include "graphics/CurvePictures.h"
 #include "views/InpAnimationWindow.h"
 
@@ -140,6 +148,49 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
   editor->SetWizardProject(nullptr);
   editor.reset();
   model::Base0Body = oldBase;
+}
+
+// The symbolic curve editor on a screen: a click on the X cell of a node,
+// "a*2" typed with real keys and Return; with a = 3 the node stands at 6.
+// The identifier window opens beside it for the picture.
+TEST(CurveFormScreen, TheSymbolicEditorTakesATypedExpression) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  model::TZQMBSObject model;
+  model.IdentifierList->AddIdentifier("a", 3.0, true, model::posLast, "");
+  auto* editor = new TCurveSymEditorFrm(nullptr);
+  QPointer<QWidget> guard = editor->Widget();
+  editor->DataOwner = &model;
+  curves::TCustomContinuum c;
+  c.Add(new curves::TLine(0.0, 0.0));
+  c.Add(new curves::TLine(1.0, 1.0));
+  c.Add(new curves::TLine(2.0, 0.0));
+  editor->EditContinuum(c);
+  editor->SetClientSize(900, 520);
+  editor->Show();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return editor->Widget()->isVisible(); }, 5000));
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  ui::TTreeGridNode* row = editor->vsTree->Root(0)->Child(1);
+  QTreeView* v = editor->vsTree->View();
+  const QPoint cell =
+      uit::ScreenRect(*v->viewport()).topLeft() + v->visualRect(editor->vsTree->IndexOf(row, curvedata::pcX)).center();
+  ASSERT_TRUE(gDisplay->DoubleClick(cell));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return editor->vsTree->IsEditing(); }, 3000));
+  ASSERT_TRUE(gDisplay->Key("ctrl+a"));
+  ASSERT_TRUE(gDisplay->XDoTool({"type", "--delay", "30", "--", "a*2"}));
+  ASSERT_TRUE(gDisplay->Key("Return"));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return editor->Continuum()->GetItem(1)->X() == 6.0; }, 3000))
+      << editor->Continuum()->GetItem(1)->X();
+  EXPECT_EQ(editor->Continuum()->GetItem(1)->SymbolicX(), "a*2");
+  EXPECT_EQ(editor->vsTree->Text(row, curvedata::pcX), "a*2");
+  editor->miParameterWindow->Click();
+  ASSERT_NE(editor->IdentifierForm, nullptr);
+  editor->IdentifierForm->SetBounds(editor->Left() + editor->Width() - 380, editor->Top() + 60, 360, 300);
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 800);
+  const QImage shot = gDisplay->Grab();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_FALSE(uit::SaveShot(shot, "symbolic_curve_editor_with_identifiers").empty());
+  if (guard) delete editor;
 }
 
 }  // namespace
