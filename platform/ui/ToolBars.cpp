@@ -176,36 +176,83 @@ TControlBar::TControlBar(TComponent* Owner) : TPanel(Owner) {
 void TControlBar::AddBar(TToolBar* Bar) {
   Bar->SetParent(this);
   fBars.push_back(Bar);
+  fPlaces.push_back({});
   AdjustHeight();
 }
 
+void TControlBar::WantedPlace(const TToolBar* Bar, int& Left, int& Top) const {
+  Left = Bar->Left();
+  Top = Bar->Top();
+  for (size_t i = 0; i < fBars.size(); ++i)
+    if (fBars[i] == Bar) {
+      const TBarPlace& p = fPlaces[i];
+      if (p.Placed && Left == p.PlacedLeft && Top == p.PlacedTop) {
+        Left = p.WantedLeft;
+        Top = p.WantedTop;
+      }
+    }
+}
+
 int TControlBar::FlowBars(int Width) {
-  std::vector<TToolBar*> bars;
-  for (TToolBar* b : fBars)
-    if (b->Visible()) bars.push_back(b);
+  struct TItem {
+    TToolBar* Bar;
+    TBarPlace* Place;
+  };
+  std::vector<TItem> bars;
+  for (size_t i = 0; i < fBars.size(); ++i) {
+    TToolBar* b = fBars[i];
+    if (!b->Visible()) continue;
+    TBarPlace& p = fPlaces[i];
+    // A bar moved since it was placed here wants its new place.
+    if (!p.Placed || b->Left() != p.PlacedLeft || b->Top() != p.PlacedTop) {
+      p.WantedLeft = b->Left();
+      p.WantedTop = b->Top();
+    }
+    bars.push_back({b, &p});
+  }
   if (bars.empty()) return 0;
-  const bool overflow =
-      std::any_of(bars.begin(), bars.end(), [Width](TToolBar* b) { return b->Left() + b->Width() > Width; });
-  if (overflow && Width > 0) {
-    std::stable_sort(bars.begin(), bars.end(), [](TToolBar* a, TToolBar* b) {
-      return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
-    });
-    int x = 0, y = 0, rowHeight = 0;
-    for (TToolBar* b : bars) {
-      if (x > 0 && x + b->Width() > Width) {
-        x = 0;
+  // The rows the wanted places make, top to bottom: a bar whose top lies
+  // within the first bar of a row joins that row.
+  std::stable_sort(bars.begin(), bars.end(),
+                   [](const TItem& a, const TItem& b) { return a.Place->WantedTop < b.Place->WantedTop; });
+  std::vector<std::vector<TItem>> rows;
+  int rowEnd = 0;
+  for (const TItem& b : bars) {
+    if (rows.empty() || b.Place->WantedTop >= rowEnd) {
+      rows.emplace_back();
+      rowEnd = b.Place->WantedTop + std::max(1, b.Bar->Height());
+    }
+    rows.back().push_back(b);
+  }
+  // Packed from the top, each row as high as its highest bar; a bar keeps
+  // its left unless it runs into the bar before it or past the edge, and a
+  // bar that does not fit the width goes on in a new row.
+  int y = 0;
+  for (std::vector<TItem>& row : rows) {
+    std::stable_sort(row.begin(), row.end(),
+                     [](const TItem& a, const TItem& b) { return a.Place->WantedLeft < b.Place->WantedLeft; });
+    int x = 0, rowHeight = 0;
+    for (const TItem& item : row) {
+      TToolBar* b = item.Bar;
+      const int wanted = item.Place->WantedLeft;
+      const bool fits = Width <= 0 || wanted + b->Width() <= Width;
+      if (Width > 0 && x > 0 && x + b->Width() > Width) {
         y += rowHeight;
+        x = 0;
         rowHeight = 0;
       }
-      b->SetLeft(x);
+      const int left = wanted >= x && fits ? wanted : x;
+      b->SetLeft(left);
       b->SetTop(y);
-      x += b->Width() + 2;
+      item.Place->Placed = true;
+      item.Place->PlacedLeft = b->Left();
+      item.Place->PlacedTop = b->Top();
+      x = left + b->Width() + 2;
       rowHeight = std::max(rowHeight, b->Height());
     }
+    y += rowHeight;
   }
-  int bottom = 0;
-  for (TToolBar* b : bars) bottom = std::max(bottom, b->Top() + b->Height());
-  return bottom + 2;
+  return y + 2;
 }
 
 void TControlBar::AdjustHeight() {
