@@ -1,8 +1,13 @@
 #include "platform/ui/ToolBars.h"
 
+#include <QObject>
+#include <QWidget>
+#include <unordered_map>
+
 #include <QAbstractButton>
 #include <algorithm>
 
+#include "platform/ui/ControlBarPlaces.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
@@ -168,6 +173,37 @@ void TToolBar::ChildWidened(TControl* Child) {
   if (!fWrapable) SetWidth(NextLeft() + 2);
 }
 
+namespace {
+// Where each bar of a control bar is wanted, and where FlowBars put it
+// last; an entry goes with its bar.
+struct TBarPlace {
+  int WantedLeft = 0, WantedTop = 0;
+  bool Placed = false;
+  int PlacedLeft = 0, PlacedTop = 0;
+};
+std::unordered_map<const TToolBar*, TBarPlace>& BarPlaces() {
+  static std::unordered_map<const TToolBar*, TBarPlace> places;
+  return places;
+}
+TBarPlace& PlaceOf(const TToolBar& Bar) {
+  auto [it, made] = BarPlaces().try_emplace(&Bar);
+  if (made) QObject::connect(Bar.Widget(), &QObject::destroyed, [key = &Bar] { BarPlaces().erase(key); });
+  return it->second;
+}
+}  // namespace
+
+void WantedBarPlace(const TToolBar& Bar, int& Left, int& Top) {
+  Left = Bar.Left();
+  Top = Bar.Top();
+  const auto it = BarPlaces().find(&Bar);
+  if (it == BarPlaces().end()) return;
+  const TBarPlace& p = it->second;
+  if (p.Placed && Left == p.PlacedLeft && Top == p.PlacedTop) {
+    Left = p.WantedLeft;
+    Top = p.WantedTop;
+  }
+}
+
 TControlBar::TControlBar(TComponent* Owner) : TPanel(Owner) {
   SetBevelOuter(bvNone);
   SetCaption("");
@@ -176,23 +212,12 @@ TControlBar::TControlBar(TComponent* Owner) : TPanel(Owner) {
 void TControlBar::AddBar(TToolBar* Bar) {
   Bar->SetParent(this);
   fBars.push_back(Bar);
-  fPlaces.push_back({});
+  // A bar joins with its place of now as its wanted one.
+  BarPlaces().erase(Bar);
   AdjustHeight();
 }
 
-void TControlBar::WantedPlace(const TToolBar* Bar, int& Left, int& Top) const {
-  Left = Bar->Left();
-  Top = Bar->Top();
-  for (size_t i = 0; i < fBars.size(); ++i)
-    if (fBars[i] == Bar) {
-      const TBarPlace& p = fPlaces[i];
-      if (p.Placed && Left == p.PlacedLeft && Top == p.PlacedTop) {
-        Left = p.WantedLeft;
-        Top = p.WantedTop;
-      }
-    }
-}
-
+// The bars from their wanted places (platform/ui/ControlBarPlaces.h).
 int TControlBar::FlowBars(int Width) {
   struct TItem {
     TToolBar* Bar;
@@ -202,7 +227,7 @@ int TControlBar::FlowBars(int Width) {
   for (size_t i = 0; i < fBars.size(); ++i) {
     TToolBar* b = fBars[i];
     if (!b->Visible()) continue;
-    TBarPlace& p = fPlaces[i];
+    TBarPlace& p = PlaceOf(*b);
     // A bar moved since it was placed here wants its new place.
     if (!p.Placed || b->Left() != p.PlacedLeft || b->Top() != p.PlacedTop) {
       p.WantedLeft = b->Left();
@@ -224,35 +249,37 @@ int TControlBar::FlowBars(int Width) {
     }
     rows.back().push_back(b);
   }
-  // Packed from the top, each row as high as its highest bar; a bar keeps
-  // its left unless it runs into the bar before it or past the edge, and a
-  // bar that does not fit the width goes on in a new row.
-  int y = 0;
+  // Packed from the top: a row goes just below the bars placed before it
+  // that it would overlap (a tall bar keeps its side and lets the next row
+  // come up beside it), so no empty band stays. A bar keeps its left
+  // unless it runs into the bar before it or past the edge; a bar that
+  // does not fit the width goes on below, from the left.
+  std::vector<TToolBar*> placed;
+  int bottom = 0;
   for (std::vector<TItem>& row : rows) {
     std::stable_sort(row.begin(), row.end(),
                      [](const TItem& a, const TItem& b) { return a.Place->WantedLeft < b.Place->WantedLeft; });
-    int x = 0, rowHeight = 0;
+    int x = 0;
     for (const TItem& item : row) {
       TToolBar* b = item.Bar;
       const int wanted = item.Place->WantedLeft;
       const bool fits = Width <= 0 || wanted + b->Width() <= Width;
-      if (Width > 0 && x > 0 && x + b->Width() > Width) {
-        y += rowHeight;
-        x = 0;
-        rowHeight = 0;
-      }
+      if (Width > 0 && x > 0 && x + b->Width() > Width) x = 0;
       const int left = wanted >= x && fits ? wanted : x;
+      int top = 0;
+      for (TToolBar* p : placed)
+        if (p->Left() < left + b->Width() && left < p->Left() + p->Width()) top = std::max(top, p->Top() + p->Height());
       b->SetLeft(left);
-      b->SetTop(y);
+      b->SetTop(top);
       item.Place->Placed = true;
       item.Place->PlacedLeft = b->Left();
       item.Place->PlacedTop = b->Top();
+      placed.push_back(b);
       x = left + b->Width() + 2;
-      rowHeight = std::max(rowHeight, b->Height());
+      bottom = std::max(bottom, top + b->Height());
     }
-    y += rowHeight;
   }
-  return y + 2;
+  return bottom + 2;
 }
 
 void TControlBar::AdjustHeight() {

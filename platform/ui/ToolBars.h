@@ -96,26 +96,14 @@ class TControlBar : public TPanel {
   TToolBar* Bars(int Index) const { return fBars.at(size_t(Index)); }
   // Height enough for the lowest visible bar.
   void AdjustHeight();
-  // Lays the visible bars out from their wanted places (where the program
-  // or the person put them last, not where an earlier narrower width made
-  // them flow): in the rows those places make, packed from the top (no
-  // empty band stays), each row as high as its highest bar; a bar keeps its
-  // left unless it would overlap the bar before it or pass Width, and a bar
-  // that does not fit Width goes on in a new row. Returns the height the
+  // Where the visible bars do not all fit Width, places them in rows in
+  // their order (row by row, left to right), each row as high as its
+  // highest bar; bars that fit keep their places. Returns the height the
   // bars take (0 without visible bars).
   int FlowBars(int Width);
-  // The bar's wanted place: the one FlowBars starts from (its place now
-  // when it was moved since FlowBars placed it).
-  void WantedPlace(const TToolBar* Bar, int& Left, int& Top) const;
 
  private:
-  struct TBarPlace {
-    int WantedLeft = 0, WantedTop = 0;
-    bool Placed = false;
-    int PlacedLeft = 0, PlacedTop = 0;
-  };
   std::vector<TToolBar*> fBars;
-  std::vector<TBarPlace> fPlaces;
 };
 
 }  // namespace zq::ui

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ControlBarPlaces.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
@@ -189,7 +190,7 @@ TEST(ContentLayout, AControlBarGoesBackToItsPlacesWhenWideAgain) {
   EXPECT_EQ(bars->FlowBars(150), 3 * row + 2);
   EXPECT_EQ(list[2]->Top(), 2 * row);
   int left = -1, top = -1;
-  bars->WantedPlace(list[2], left, top);
+  WantedBarPlace(*list[2], left, top);
   EXPECT_EQ(left, 220);
   EXPECT_EQ(top, 0);
   EXPECT_EQ(bars->FlowBars(600), row + 2);
@@ -201,7 +202,7 @@ TEST(ContentLayout, AControlBarGoesBackToItsPlacesWhenWideAgain) {
   bars->FlowBars(150);
   list[0]->SetTop(5 * row);
   list[0]->SetLeft(30);
-  bars->WantedPlace(list[0], left, top);
+  WantedBarPlace(*list[0], left, top);
   EXPECT_EQ(left, 30);
   EXPECT_EQ(top, 5 * row);
   EXPECT_EQ(bars->FlowBars(600), 2 * row + 2);
