@@ -678,7 +678,15 @@ void PlaceInFramesArea(TCustomForm& F, QMdiSubWindow* Sub, bool Given) {
   const int extraW = Sub->width() - F.ClientWidth(), extraH = Sub->height() - F.ClientHeight();
   const int cw = std::min(F.ClientWidth(), std::max(room.width() - extraW, least.MinWidth));
   const int ch = std::min(F.ClientHeight(), std::max(room.height() - extraH, least.MinHeight));
-  if (cw != F.ClientWidth() || ch != F.ClientHeight()) F.SetClientSize(cw, ch);
+  if (cw != F.ClientWidth() || ch != F.ClientHeight()) {
+    F.SetClientSize(cw, ch);
+    // A window frame kept at the size of a fixed child follows it.
+    const QSize outer(cw + extraW, ch + extraH);
+    if (Sub->size() != outer) {
+      if (Sub->minimumSize() == Sub->maximumSize()) Sub->setFixedSize(outer);
+      else Sub->resize(outer);
+    }
+  }
   const int maxX = std::max(0, room.width() - Sub->width()), maxY = std::max(0, room.height() - Sub->height());
   QPoint at;
   const TPosition p = F.Position;
@@ -753,10 +761,16 @@ void TCustomForm::SetVisible(bool Value) {
       if (TCustomForm* owner = RunningModalForms().back(); owner != this) SetPopupParent(owner);
     if (OnShow) OnShow(this);
     if (!sub && !fParent) GrowToContent(*this);
+    const bool firstShow = !fPlaced;
     PlaceOnShow();
     LayoutClient();
     w->show();
-    if (sub) sub->show();
+    if (sub) {
+      sub->show();
+      // Shown, the window frame has its real margins: the place is made
+      // again with them.
+      if (firstShow) PlaceInFramesArea(*this, sub, fImpl->MdiPlaceGiven);
+    }
     Realign();
     if (fActiveControl && fActiveControl->CanFocus()) {
       ActivateForFocus();

@@ -228,6 +228,19 @@ TEST(MdiForms, NewChildrenOpenInsideTheVisiblePartOfTheArea) {
     EXPECT_EQ(room.contains(outer(f)), c.Fits) << c.ClientHeight;
   }
 
+  // A dialog taller than the part whose content needs less shrinks to it.
+  {
+    TChildForm d(&frame, "Short content", nullptr);
+    d.SetBorderStyle(bsDialog);
+    d.SetClientSize(404, room.height() + 60);
+    d.SetFormStyle(fsMDIChild);
+    d.Show();
+    t::Settle();
+    EXPECT_EQ(outer(d).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(outer(d).height(), room.height());
+    EXPECT_EQ(d.ClientWidth(), 404);
+  }
+
   // Given places: inside they stay, outside they come in.
   struct PlaceCase {
     QPoint Given, Expected;
