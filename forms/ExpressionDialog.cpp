@@ -16,6 +16,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ArrowOnly.h"
 #include "platform/ui/CommonDialogs.h"
 
 namespace zq::forms {
@@ -81,6 +82,8 @@ TSimpleEditForm::TSimpleEditForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   RxCalcEdit->TabStop = false;
   RxCalcEdit->Button()->SetHint(base::LocalisedStrings(552));
   RxCalcEdit->SetBounds(0, 0, RxCalcEdit->ButtonWidth() + 4, 21);
+  // Collapsed to its button until entered (then wide enough for a value).
+  ui::SetArrowOnly(*RxCalcEdit);
   RxCalcEdit->OnEnter = [this](TObject* s) { RxCalcEditEnter(s); };
   RxCalcEdit->OnExit = [this](TObject* s) { RxCalcEditExit(s); };
   Buttons.resize(16);

@@ -115,11 +115,24 @@ const std::vector<std::string>& GeneralIcons() {
 // groups and the bodies' and joints' own pictures.
 const std::vector<std::string>& InputMainMenuIcons() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> n(176);
+    std::vector<std::string> n(214);
     for (int i : {133, 114, 170, 173, 143, 171, 174, 142, 172, 175}) n[size_t(i)] = "kinemorph/body";
     for (int i : {50, 56, 123, 135, 124, 60, 138}) n[size_t(i)] = "kinemorph/joint-revolute";
     for (int i : {57, 137}) n[size_t(i)] = "kinemorph/joint-prismatic";
     for (int i : {113, 125, 127, 116}) n[size_t(i)] = "kinemorph/joint-spherical";
+    n[120] = "kinemorph/model";           // the tree's root
+    n[119] = "kinemorph/model";           // the model's own data
+    n[47] = "kinemorph/subsystem";        // subsystems
+    n[48] = "kinemorph/graphic-object";   // graphic objects
+    n[134] = "kinemorph/connection";      // connections
+    n[117] = "kinemorph/coordinates";     // coordinates
+    n[122] = "kinemorph/coordinates";     // the CAD model's coordinates
+    n[10] = "view-list-text";             // the model check protocol
+    for (int i : {118, 140}) n[size_t(i)] = "kinemorph/assembly";  // the CAD assembly
+    n[153] = "kinemorph/joint-spherical"; // constant-velocity joints
+    n[201] = "kinemorph/spring";          // linear forces of a kind
+    n[45] = "media-playback-start";       // run the simulation
+    n[44] = "kinemorph/equilibrium";      // linear analysis
     n[51] = "kinemorph/spring";     // bipolar forces
     n[158] = "kinemorph/torque";    // scalar torques
     n[52] = "kinemorph/spring";     // linear forces

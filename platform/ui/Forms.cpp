@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QSizeGrip>
+#include <QStyle>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -248,6 +249,9 @@ struct TCustomForm::TImpl {
   // An MDI child's window frame in its frame's area, and that frame.
   QMdiSubWindow* MdiWindow = nullptr;
   TCustomForm* MdiFrame = nullptr;
+  // The child was given a place of its own in the area (else the area
+  // places it when it first shows).
+  bool MdiPlaceGiven = false;
 };
 
 namespace {
@@ -411,6 +415,7 @@ void TCustomForm::SetClientWidth(int Value) { SetClientSize(Value, ClientHeight(
 void TCustomForm::SetClientHeight(int Value) { SetClientSize(ClientWidth(), Value); }
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (QMdiSubWindow* sub = fImpl->MdiWindow; sub && sub->pos() != QPoint(ALeft, ATop)) fImpl->MdiPlaceGiven = true;
   FrameWidget()->move(ALeft, ATop);
   const int top = TopRowsHeight();
   SetClientSize(std::max(0, AWidth - NonClientWidth()), std::max(0, AHeight - NonClientHeight() - top));
@@ -479,6 +484,7 @@ void TCustomForm::EnterMDIFrame(TCustomForm* Frame) {
   Frame->fImpl->MdiArea->addSubWindow(sub);
   // A place given before keeps its numbers, now inside the area.
   if (moved) sub->move(at);
+  fImpl->MdiPlaceGiven = moved;
   fImpl->MdiWindow = sub;
   fImpl->MdiFrame = Frame;
   sub->hide();
@@ -655,15 +661,57 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (Control && Widget()->isVisible() && Control->CanFocus()) Control->SetFocus();
 }
 
+// A new child opens inside the visible part of its frame's area. Larger
+// than the part, it shrinks to it, but not below what its content needs to
+// show whole (the area's scroll bars reach the rest of such a child).
+// Centred there when its position asks so; at a place given to it, moved in
+// to the nearest place inside where that lies outside; else one step (a
+// title bar's height) right and down from the children shown before it,
+// starting again at the corner where the next step would leave the part.
+namespace {
+void PlaceInFramesArea(TCustomForm& F, QMdiSubWindow* Sub, bool Given) {
+  const QWidget* viewport = Sub->parentWidget();
+  auto* area = viewport ? qobject_cast<QMdiArea*>(viewport->parentWidget()) : nullptr;
+  if (!area) return;
+  const QSize room = viewport->size();
+  const TSizeConstraints least = ContentLeastSize(F);
+  const int extraW = Sub->width() - F.ClientWidth(), extraH = Sub->height() - F.ClientHeight();
+  const int cw = std::min(F.ClientWidth(), std::max(room.width() - extraW, least.MinWidth));
+  const int ch = std::min(F.ClientHeight(), std::max(room.height() - extraH, least.MinHeight));
+  if (cw != F.ClientWidth() || ch != F.ClientHeight()) {
+    F.SetClientSize(cw, ch);
+    // A window frame kept at the size of a fixed child follows it.
+    const QSize outer(cw + extraW, ch + extraH);
+    if (Sub->size() != outer) {
+      if (Sub->minimumSize() == Sub->maximumSize()) Sub->setFixedSize(outer);
+      else Sub->resize(outer);
+    }
+  }
+  const int maxX = std::max(0, room.width() - Sub->width()), maxY = std::max(0, room.height() - Sub->height());
+  QPoint at;
+  const TPosition p = F.Position;
+  if (p == poScreenCenter || p == poDesktopCenter || p == poMainFormCenter || p == poOwnerFormCenter) {
+    at = QPoint(maxX / 2, maxY / 2);
+  } else if (Given) {
+    at = Sub->pos();
+  } else {
+    int shown = 0;
+    for (QMdiSubWindow* other : area->subWindowList())
+      if (other != Sub && !other->isHidden()) ++shown;
+    const int step = std::max(8, Sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Sub));
+    const int k = shown % (std::min(maxX, maxY) / step + 1);
+    at = QPoint(k * step, k * step);
+  }
+  Sub->move(std::clamp(at.x(), 0, maxX), std::clamp(at.y(), 0, maxY));
+}
+}  // namespace
+
 void TCustomForm::PlaceOnShow() {
   if (fPlaced) return;
   fPlaced = true;
   QWidget* w = Widget();
   if (QMdiSubWindow* sub = fImpl->MdiWindow) {
-    // Inside a frame's area: centred there, else placed by the area.
-    const QWidget* viewport = sub->parentWidget();
-    if (viewport && Position != poDesigned && Position != poDefault && Position != poDefaultPosOnly)
-      sub->move(viewport->rect().center() - QPoint(sub->width() / 2, sub->height() / 2));
+    PlaceInFramesArea(*this, sub, fImpl->MdiPlaceGiven);
     return;
   }
   QRect area(0, 0, Screen().Width(), Screen().Height());
@@ -713,10 +761,16 @@ void TCustomForm::SetVisible(bool Value) {
       if (TCustomForm* owner = RunningModalForms().back(); owner != this) SetPopupParent(owner);
     if (OnShow) OnShow(this);
     if (!sub && !fParent) GrowToContent(*this);
+    const bool firstShow = !fPlaced;
     PlaceOnShow();
     LayoutClient();
     w->show();
-    if (sub) sub->show();
+    if (sub) {
+      sub->show();
+      // Shown, the window frame has its real margins: the place is made
+      // again with them.
+      if (firstShow) PlaceInFramesArea(*this, sub, fImpl->MdiPlaceGiven);
+    }
     Realign();
     if (fActiveControl && fActiveControl->CanFocus()) {
       ActivateForFocus();

@@ -1,8 +1,13 @@
 #include "platform/ui/ToolBars.h"
 
+#include <QObject>
+#include <QWidget>
+#include <unordered_map>
+
 #include <QAbstractButton>
 #include <algorithm>
 
+#include "platform/ui/ControlBarPlaces.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
@@ -168,6 +173,37 @@ void TToolBar::ChildWidened(TControl* Child) {
   if (!fWrapable) SetWidth(NextLeft() + 2);
 }
 
+namespace {
+// Where each bar of a control bar is wanted, and where FlowBars put it
+// last; an entry goes with its bar.
+struct TBarPlace {
+  int WantedLeft = 0, WantedTop = 0;
+  bool Placed = false;
+  int PlacedLeft = 0, PlacedTop = 0;
+};
+std::unordered_map<const TToolBar*, TBarPlace>& BarPlaces() {
+  static std::unordered_map<const TToolBar*, TBarPlace> places;
+  return places;
+}
+TBarPlace& PlaceOf(const TToolBar& Bar) {
+  auto [it, made] = BarPlaces().try_emplace(&Bar);
+  if (made) QObject::connect(Bar.Widget(), &QObject::destroyed, [key = &Bar] { BarPlaces().erase(key); });
+  return it->second;
+}
+}  // namespace
+
+void WantedBarPlace(const TToolBar& Bar, int& Left, int& Top) {
+  Left = Bar.Left();
+  Top = Bar.Top();
+  const auto it = BarPlaces().find(&Bar);
+  if (it == BarPlaces().end()) return;
+  const TBarPlace& p = it->second;
+  if (p.Placed && Left == p.PlacedLeft && Top == p.PlacedTop) {
+    Left = p.WantedLeft;
+    Top = p.WantedTop;
+  }
+}
+
 TControlBar::TControlBar(TComponent* Owner) : TPanel(Owner) {
   SetBevelOuter(bvNone);
   SetCaption("");
@@ -176,35 +212,73 @@ TControlBar::TControlBar(TComponent* Owner) : TPanel(Owner) {
 void TControlBar::AddBar(TToolBar* Bar) {
   Bar->SetParent(this);
   fBars.push_back(Bar);
+  // A bar joins with its place of now as its wanted one.
+  BarPlaces().erase(Bar);
   AdjustHeight();
 }
 
+// The bars from their wanted places (platform/ui/ControlBarPlaces.h).
 int TControlBar::FlowBars(int Width) {
-  std::vector<TToolBar*> bars;
-  for (TToolBar* b : fBars)
-    if (b->Visible()) bars.push_back(b);
+  struct TItem {
+    TToolBar* Bar;
+    TBarPlace* Place;
+  };
+  std::vector<TItem> bars;
+  for (size_t i = 0; i < fBars.size(); ++i) {
+    TToolBar* b = fBars[i];
+    if (!b->Visible()) continue;
+    TBarPlace& p = PlaceOf(*b);
+    // A bar moved since it was placed here wants its new place.
+    if (!p.Placed || b->Left() != p.PlacedLeft || b->Top() != p.PlacedTop) {
+      p.WantedLeft = b->Left();
+      p.WantedTop = b->Top();
+    }
+    bars.push_back({b, &p});
+  }
   if (bars.empty()) return 0;
-  const bool overflow =
-      std::any_of(bars.begin(), bars.end(), [Width](TToolBar* b) { return b->Left() + b->Width() > Width; });
-  if (overflow && Width > 0) {
-    std::stable_sort(bars.begin(), bars.end(), [](TToolBar* a, TToolBar* b) {
-      return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
-    });
-    int x = 0, y = 0, rowHeight = 0;
-    for (TToolBar* b : bars) {
-      if (x > 0 && x + b->Width() > Width) {
-        x = 0;
-        y += rowHeight;
-        rowHeight = 0;
-      }
-      b->SetLeft(x);
-      b->SetTop(y);
-      x += b->Width() + 2;
-      rowHeight = std::max(rowHeight, b->Height());
+  // The rows the wanted places make, top to bottom: a bar whose top lies
+  // within the first bar of a row joins that row.
+  std::stable_sort(bars.begin(), bars.end(),
+                   [](const TItem& a, const TItem& b) { return a.Place->WantedTop < b.Place->WantedTop; });
+  std::vector<std::vector<TItem>> rows;
+  int rowEnd = 0;
+  for (const TItem& b : bars) {
+    if (rows.empty() || b.Place->WantedTop >= rowEnd) {
+      rows.emplace_back();
+      rowEnd = b.Place->WantedTop + std::max(1, b.Bar->Height());
+    }
+    rows.back().push_back(b);
+  }
+  // Packed from the top: a row goes just below the bars placed before it
+  // that it would overlap (a tall bar keeps its side and lets the next row
+  // come up beside it), so no empty band stays. A bar keeps its left
+  // unless it runs into the bar before it or past the edge; a bar that
+  // does not fit the width goes on below, from the left.
+  std::vector<TToolBar*> placed;
+  int bottom = 0;
+  for (std::vector<TItem>& row : rows) {
+    std::stable_sort(row.begin(), row.end(),
+                     [](const TItem& a, const TItem& b) { return a.Place->WantedLeft < b.Place->WantedLeft; });
+    int x = 0;
+    for (const TItem& item : row) {
+      TToolBar* b = item.Bar;
+      const int wanted = item.Place->WantedLeft;
+      const bool fits = Width <= 0 || wanted + b->Width() <= Width;
+      if (Width > 0 && x > 0 && x + b->Width() > Width) x = 0;
+      const int left = wanted >= x && fits ? wanted : x;
+      int top = 0;
+      for (TToolBar* p : placed)
+        if (p->Left() < left + b->Width() && left < p->Left() + p->Width()) top = std::max(top, p->Top() + p->Height());
+      b->SetLeft(left);
+      b->SetTop(top);
+      item.Place->Placed = true;
+      item.Place->PlacedLeft = b->Left();
+      item.Place->PlacedTop = b->Top();
+      placed.push_back(b);
+      x = left + b->Width() + 2;
+      bottom = std::max(bottom, top + b->Height());
     }
   }
-  int bottom = 0;
-  for (TToolBar* b : bars) bottom = std::max(bottom, b->Top() + b->Height());
   return bottom + 2;
 }
 

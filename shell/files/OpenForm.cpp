@@ -10,6 +10,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ArrowOnly.h"
 #include "platform/ui/Cursors.h"
 
 namespace zq::shell {
@@ -131,6 +132,9 @@ TOpenForm::TOpenForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbDirPaths->SetBounds(568, 6, 24, 21);
   cbDirPaths->SetAnchors({ui::akTop, ui::akRight});
   cbDirPaths->SetStyle(ui::csDropDownList);
+  // Only its arrow shows: the folder chosen from its list goes into the
+  // folder edit beside it.
+  ui::SetArrowOnly(*cbDirPaths);
   cbDirPaths->OnSelect = [this](TObject*) { cbDirPathsChange(); };
   btnMoveToWorkDir = new ui::TBitBtn(this);
   btnMoveToWorkDir->SetName("btnMoveToWorkDir");

@@ -26,6 +26,7 @@
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/rtl/Files.h"
+#include "platform/ui/ControlBarPlaces.h"
 #include "platform/rtl/Strings.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "base/ui/WindowListForm.h"
@@ -398,11 +399,20 @@ void TMainForm::RestoreToolBars() {
     if (reg.ValueExists("Left")) b->SetLeft(reg.ReadInteger("Left"));
   }
   // The component bar stays right of the other visible bars.
-  int right = 0;
+  int right = 0, left = 0, top = 0;
   for (ui::TToolBar* b : tbList)
-    if (b != ToolBarComponents && b->Visible()) right = std::max(right, b->Left() + b->Width());
-  if (ToolBarComponents->Left() < right) ToolBarComponents->SetLeft(right);
-  ControlBarMain->AdjustHeight();
+    if (b != ToolBarComponents && b->Visible()) {
+      ui::WantedBarPlace(*b, left, top);
+      right = std::max(right, left + b->Width());
+    }
+  ui::WantedBarPlace(*ToolBarComponents, left, top);
+  if (left < right) {
+    ToolBarComponents->SetLeft(right);
+    ToolBarComponents->SetTop(top);
+  }
+  // Stored places that leave rows empty or overlap are packed; the width
+  // the bars get once shown makes them flow (FlowBars on a resize).
+  if (const int height = ControlBarMain->FlowBars(0); height > 0) ControlBarMain->SetHeight(height);
 }
 
 void TMainForm::SaveToolBars() {
@@ -410,9 +420,12 @@ void TMainForm::SaveToolBars() {
   for (ui::TToolBar* b : tbList) {
     reg.CloseKey();
     if (!reg.OpenKey(std::string(MainUserKey) + "\\ToolBars\\ZQCAD\\" + b->Name(), true)) continue;
+    // The places wanted, not those a narrow window made the bars flow to.
+    int left = 0, top = 0;
+    ui::WantedBarPlace(*b, left, top);
     reg.WriteBool("Visible", b->Visible());
-    reg.WriteInteger("Left", b->Left());
-    reg.WriteInteger("Top", b->Top());
+    reg.WriteInteger("Left", left);
+    reg.WriteInteger("Top", top);
   }
 }
 

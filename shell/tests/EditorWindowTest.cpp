@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
@@ -230,6 +232,65 @@ TEST_F(EditorWindow, ToolBarPlacesAreStoredAndATopBeyondTwiceTheHeightComesBackA
   EXPECT_EQ(again.ToolBarTools->Left(), 40);
 }
 
+
+// Places stored by earlier sessions come back without empty bands: the
+// rows the places make are packed from the top, each as high as its
+// highest bar, so that every pixel row of the bars' strip shows a bar and
+// the strip ends below the lowest one.
+TEST_F(EditorWindow, StoredToolBarPlacesThatLeaveAGapComeBackInPackedRows) {
+  struct Case {
+    const char* what;
+    int toolsTop, windowsTop;
+  } cases[] = {{"a bar two rows down", 2, 0}, {"two bars on rows three and two apart", 2, 4},
+               {"a bar half a row down", 0, 1}};
+  for (const Case& c : cases) {
+    {
+      TMainForm main(nullptr);
+      const int h = main.ToolBarTools->Height();
+      main.ToolBarTools->SetTop(c.toolsTop * h);
+      main.ToolBarWindows->SetTop(c.windowsTop * h / (c.windowsTop == 1 ? 2 : 1));
+    }
+    TMainForm again(nullptr);
+    ui::TControlBar* bars = again.ControlBarMain;
+    std::vector<std::pair<int, int>> spans;
+    for (int i = 0; i < bars->BarCount(); ++i)
+      if (ui::TToolBar* b = bars->Bars(i); b->Visible()) spans.push_back({b->Top(), b->Top() + b->Height()});
+    ASSERT_FALSE(spans.empty());
+    std::sort(spans.begin(), spans.end());
+    int covered = 0;
+    for (const auto& [top, bottom] : spans) {
+      EXPECT_LE(top, covered) << c.what << ": an empty band from " << covered << " to " << top;
+      covered = std::max(covered, bottom);
+    }
+    EXPECT_EQ(spans.front().first, 0) << c.what;
+    EXPECT_EQ(bars->Height(), covered + 2) << c.what;
+    // No two bars overlap.
+    for (int i = 0; i < bars->BarCount(); ++i)
+      for (int j = i + 1; j < bars->BarCount(); ++j) {
+        ui::TToolBar *a = bars->Bars(i), *b = bars->Bars(j);
+        if (!a->Visible() || !b->Visible()) continue;
+        const QRect ra(a->Left(), a->Top(), a->Width(), a->Height()), rb(b->Left(), b->Top(), b->Width(), b->Height());
+        EXPECT_FALSE(ra.intersects(rb)) << c.what << ": " << a->Name() << " and " << b->Name();
+      }
+  }
+}
+
+// Every group of the element tree, and its root, shows a picture of what it
+// holds from the program's icons, not a numbered tile.
+TEST_F(EditorWindow, EveryGroupOfTheElementTreeShowsANamedIcon) {
+  base::TIconsDataModule icons(nullptr);
+  base::TIconsDataModule* before = std::exchange(base::IconsDataModule, &icons);
+  ui::TImageList* list = icons.InputMainMenuList;
+  TZQWizardForm editor(nullptr);
+  for (int group = -1; group < editor.TabCount(); ++group) {
+    const int icon = editor.GetIconIndex(group, -1);
+    ASSERT_GE(icon, 0) << group;
+    ASSERT_LT(icon, list->Count()) << group;
+    EXPECT_TRUE(ui::IconExists(list->IconName(icon))) << "group " << group << ": image " << icon << " \""
+                                                       << list->IconName(icon) << "\"";
+  }
+  base::IconsDataModule = before;
+}
 
 TEST_F(EditorWindow, AnExceptionFromAnyHandlerShowsTheExceptionDialogOnce) {
   std::vector<std::string> mails;

@@ -1,5 +1,7 @@
 #include "platform/ui/testing/LayoutAudit.h"
 
+#include "platform/ui/ArrowOnly.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -163,6 +165,8 @@ class TAuditor {
                      tm.right() - 4;
     const QFontMetrics fm = E->fontMetrics();
     if (room < 4 * fm.averageCharWidth()) {
+      // An arrow-only control at its arrow's width is a button.
+      if (ArrowOnly(C.Widget())) return;
       std::ostringstream s;
       s << "too narrow to show a value: " << std::max(room, 0) << " px";
       Add(C, s.str());
@@ -195,6 +199,7 @@ class TAuditor {
     const int least = B->count() > 0 && !B->isEditable() ? std::min(widest, 4 * fm.averageCharWidth())
                                                           : 4 * fm.averageCharWidth();
     if (room < least) {
+      if (ArrowOnly(C.Widget())) return;
       std::ostringstream s;
       s << "too narrow to show a value: " << std::max(room, 0) << " px";
       Add(C, s.str());

@@ -9,8 +9,10 @@
 #include <set>
 #include <string>
 
+#include "platform/ui/ArrowOnly.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/RxCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/LayoutAudit.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -142,4 +144,53 @@ TEST(LayoutAudit, VisitsThePagesOfNestedPageControlsAndTheTabsOfTabControls) {
   // The pages shown before the audit are shown again.
   EXPECT_EQ(outer->ActivePageIndex(), 0);
   EXPECT_EQ(inner->ActivePageIndex(), 0);
+}
+
+// A combo box or a button edit declared arrow-only is read as a button
+// where it has no room for a value; undeclared, or wide enough for a value,
+// it is audited as any other (a cut value is still named).
+TEST(LayoutAudit, ArrowOnlyControlsAtTheirArrowsWidthAreButtons) {
+  struct Case {
+    const char* kind;
+    bool arrowOnly;
+    int width;
+    std::string text;
+    bool offends;
+  } cases[] = {
+      {"combo", false, 24, "", true},
+      {"combo", true, 24, "", false},
+      {"combo", true, 24, "/a/folder/of/some/length", false},
+      {"combo", true, 90, "/a/folder/of/a/length/that/is/cut/at/ninety/pixels", true},
+      {"combo", true, 400, "/a/folder", false},
+      {"edit", false, 25, "", true},
+      {"edit", true, 25, "0.33333333", false},
+      {"edit", true, 100, "123456789012345678901234567890", true},
+      {"edit", true, 100, "12.5", false},
+  };
+  for (const Case& c : cases) {
+    TForm form(nullptr);
+    form.SetName("ArrowForm");
+    form.SetClientSize(500, 100);
+    TControl* control;
+    if (std::string(c.kind) == "combo") {
+      auto* box = Put<TComboBox>(form, &form, "cbArrow", 8, 8, c.width, 24);
+      box->SetStyle(csDropDownList);
+      box->Items().Add("/a/folder");
+      if (!c.text.empty()) {
+        box->Items().Add(c.text);
+        box->SetItemIndex(1);
+      }
+      control = box;
+    } else {
+      auto* edit = Put<TRxCalcEdit>(form, &form, "ceArrow", 8, 8, c.width, 24);
+      edit->SetText(c.text);
+      control = edit;
+    }
+    if (c.arrowOnly) SetArrowOnly(*control);
+    form.Show();
+    ui::testing::Settle();
+    const auto offences = AuditLayout(form);
+    EXPECT_EQ(!offences.empty(), c.offends) << c.kind << " " << c.width << " " << c.text << ":\n"
+                                            << DescribeOffences(offences);
+  }
 }

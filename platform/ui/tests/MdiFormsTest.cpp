@@ -56,6 +56,21 @@ class TChildForm : public TForm {
   }
 };
 
+// A child that needs its client area whole: a panel at its bottom edge.
+class TTallChildForm : public TForm {
+ public:
+  TTallChildForm(TComponent* Owner, int W, int H) : TForm(Owner) {
+    SetCaption("Tall");
+    SetBorderStyle(bsDialog);
+    SetClientSize(W, H);
+    auto* bottom = new TPanel(this);
+    bottom->SetParent(this);
+    bottom->SetBounds(0, H - 30, W, 30);
+    SetFormStyle(fsMDIChild);
+  }
+};
+
+
 }  // namespace
 
 // The frame's area fills what its aligned controls leave; owned and
@@ -147,6 +162,110 @@ TEST(MdiForms, ChildrenLiveInTheFramesArea) {
     EXPECT_GE(c->Left(), 0);
     EXPECT_LE(c->Left() + c->Width(), area.width());
   }
+}
+
+// A new child opens inside the visible part of the frame's area: children
+// shown one after another step right and down from its corner by equal
+// steps, and start again at the corner where the next step would leave the
+// visible part; a child larger than the part shrinks to it, but not below
+// what its content needs; a place given inside stays, one given outside
+// comes in to the nearest place inside, and a centred child is centred.
+TEST(MdiForms, NewChildrenOpenInsideTheVisiblePartOfTheArea) {
+  TFrameForm frame(nullptr);
+  t::ShowAndActivate(frame);
+  const QRect room = frame.Area()->viewport()->rect();
+  ASSERT_GT(room.height(), 400);
+  const auto outer = [](TCustomForm& C) { return C.FrameWidget()->geometry(); };
+
+  // A cascade of sizeable children, each inside.
+  std::vector<std::unique_ptr<TChildForm>> cascade;
+  std::vector<QPoint> places;
+  for (int i = 0; i < 12; ++i) {
+    cascade.push_back(std::make_unique<TChildForm>(&frame, "C" + std::to_string(i), nullptr));
+    TChildForm& c = *cascade.back();
+    c.SetClientSize(380, 260);
+    c.SetFormStyle(fsMDIChild);
+    c.Show();
+    t::Settle();
+    EXPECT_TRUE(room.contains(outer(c))) << i << ": " << outer(c).x() << "," << outer(c).y() << " "
+                                         << outer(c).width() << "x" << outer(c).height();
+    places.push_back(outer(c).topLeft());
+  }
+  EXPECT_EQ(places[0], QPoint(0, 0));
+  const int step = places[1].x();
+  EXPECT_GT(step, 0);
+  EXPECT_EQ(places[1], QPoint(step, step));
+  // The steps go on until the next would leave the visible part, then the
+  // corner again.
+  const int fit = std::min(room.width() - outer(*cascade[0]).width(), room.height() - outer(*cascade[0]).height()) / step;
+  ASSERT_LT(fit + 1, int(places.size()));
+  for (int i = 1; i <= fit; ++i) EXPECT_EQ(places[size_t(i)], QPoint(i * step, i * step)) << i;
+  EXPECT_EQ(places[size_t(fit + 1)], QPoint(0, 0));
+  cascade.clear();
+  t::Settle();
+
+  // Larger than the visible part: a sizeable child shrinks to it.
+  TChildForm big(&frame, "Big", nullptr);
+  big.SetClientSize(1400, 1200);
+  big.SetFormStyle(fsMDIChild);
+  big.Show();
+  t::Settle();
+  EXPECT_EQ(outer(big), room);
+  big.Close();
+
+  // A dialog whose content needs more than the part keeps its content
+  // whole: it shrinks to what the content needs, no further.
+  struct TallCase {
+    int ClientHeight;
+    bool Fits;
+  } tall[] = {{room.height() - 100, true}, {room.height() + 200, false}};
+  for (const TallCase& c : tall) {
+    TTallChildForm f(&frame, 300, c.ClientHeight);
+    f.Show();
+    t::Settle();
+    EXPECT_EQ(f.ClientHeight(), c.ClientHeight) << c.ClientHeight;
+    EXPECT_EQ(outer(f).topLeft(), QPoint(0, 0)) << c.ClientHeight;
+    EXPECT_EQ(room.contains(outer(f)), c.Fits) << c.ClientHeight;
+  }
+
+  // A dialog taller than the part whose content needs less shrinks to it.
+  {
+    TChildForm d(&frame, "Short content", nullptr);
+    d.SetBorderStyle(bsDialog);
+    d.SetClientSize(404, room.height() + 60);
+    d.SetFormStyle(fsMDIChild);
+    d.Show();
+    t::Settle();
+    EXPECT_EQ(outer(d).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(outer(d).height(), room.height());
+    EXPECT_EQ(d.ClientWidth(), 404);
+  }
+
+  // Given places: inside they stay, outside they come in.
+  struct PlaceCase {
+    QPoint Given, Expected;
+  } given[] = {{{40, 30}, {40, 30}},
+               {{room.width() + 50, 20}, {room.width() - 396, 20}},
+               {{-30, room.height()}, {0, room.height() - 299}}};
+  for (const PlaceCase& c : given) {
+    TChildForm f(&frame, "Given", nullptr);
+    f.SetFormStyle(fsMDIChild);
+    f.SetBounds(c.Given.x(), c.Given.y(), 396, 299);
+    f.Show();
+    t::Settle();
+    EXPECT_EQ(outer(f), QRect(c.Expected, QSize(396, 299))) << c.Given.x() << "," << c.Given.y();
+  }
+
+  // Centred in the visible part.
+  TChildForm centred(&frame, "Centred", nullptr);
+  centred.Position = poMainFormCenter;
+  centred.SetFormStyle(fsMDIChild);
+  centred.SetBounds(0, 0, 300, 200);
+  centred.Show();
+  t::Settle();
+  // Centred: the free room is shared equally on both sides (within a pixel).
+  EXPECT_NEAR(outer(centred).left(), room.width() - outer(centred).right() - 1, 1);
+  EXPECT_NEAR(outer(centred).top(), room.height() - outer(centred).bottom() - 1, 1);
 }
 
 // Without a frame a child is a window of its own; it enters a frame made

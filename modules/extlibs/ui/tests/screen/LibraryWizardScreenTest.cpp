@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QImage>
 #include <QListWidget>
@@ -19,10 +20,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -58,6 +61,25 @@ namespace {
 uit::TRealDisplay* gDisplay = nullptr;
 std::string gWhy;
 
+// Every wait follows what the screen shows; the bound only ends a run
+// that would never get there, and is generous for a machine under load.
+constexpr int kPatience = 60000;
+bool Until(const std::function<bool()>& Test) { return uit::TRealDisplay::WaitFor(Test, kPatience); }
+
+// A window is ready for real input once it is shown, the window manager has
+// mapped it and it is exposed (painted) and active.
+bool Ready(QWidget& W) {
+  return Until([&W] {
+    return W.isVisible() && W.windowHandle() && W.windowHandle()->isExposed() && W.isActiveWindow();
+  });
+}
+
+// Bounds asked of a window hold on the screen once the window manager has
+// carried them out (the points of later clicks are taken from them).
+bool Placed(QWidget& W, const QRect& Frame) {
+  return Until([&W, Frame] { return W.frameGeometry().topLeft() == Frame.topLeft() && W.size().width() > 0; });
+}
+
 QPoint Centre(const QWidget& W) { return uit::ScreenRect(W).center(); }
 
 // The screen point of a row of a list view.
@@ -69,7 +91,8 @@ QPoint RowPoint(ui::TListView& View, int Row) {
 
 // Clicks the item of an open menu.
 bool ClickMenuItem(QMenu* Menu, ui::TMenuItem* Item) {
-  if (!uit::TRealDisplay::WaitFor([Menu] { return Menu->isVisible(); })) return false;
+  if (!Until([Menu] { return Menu->isVisible() && Menu->windowHandle() && Menu->windowHandle()->isExposed(); }))
+    return false;
   const QRect r = Menu->actionGeometry(Item->QtAction());
   return gDisplay->Click(Menu->mapToGlobal(r.center()));
 }
@@ -86,8 +109,9 @@ void Shot(QWidget& W, const std::string& Name) {
 void ConnectWithRealInput(const double Kp, const double Kd) {
   simshell::TSimulationForm* sf = simshell::SimulationForm;
   ASSERT_NE(sf, nullptr);
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([sf] { return sf->Widget()->isVisible(); }));
+  ASSERT_TRUE(Ready(*sf->Widget()));
   sf->SetBounds(0, 0, 1100, 800);
+  Placed(*sf->Widget(), QRect(0, 0, 1100, 800));
   uit::Settle();
 
   // "Окна" → "Внешние библиотеки...".
@@ -101,9 +125,11 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->Caption(), "Внешние библиотеки...");
   ASSERT_TRUE(ClickMenuItem(windows->menu(), item));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([] { return SimulinkInterfaceForm && SimulinkInterfaceForm->Widget()->isVisible(); }));
+  ASSERT_TRUE(Until([] { return SimulinkInterfaceForm && SimulinkInterfaceForm->Widget()->isVisible(); }));
   TSimulinkInterfaceForm* f = SimulinkInterfaceForm;
+  ASSERT_TRUE(Ready(*f->Widget()));
   f->SetBounds(60, 40, 900, 600);
+  Placed(*f->Widget(), QRect(60, 40, 900, 600));
   uit::Settle();
   EXPECT_TRUE(f->lWarningNoOneInterface->Visible());
   Shot(*f->Widget(), "extlib_screen_empty");
@@ -112,27 +138,40 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
 
   Step("insert");
   // Insert in the list adds a library; its file through the edit's button.
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->Widget()->isActiveWindow(); }));
+  ASSERT_TRUE(Until([f] { return f->Widget()->isActiveWindow(); }));
   ASSERT_TRUE(gDisplay->Click(Centre(*f->lvInterfaces->Widget())));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->lvInterfaces->Widget()->hasFocus(); }));
+  ASSERT_TRUE(Until([f] { return f->lvInterfaces->Widget()->hasFocus(); }));
   ASSERT_TRUE(gDisplay->Key("Insert"));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->Wizard().Count() == 1 && f->Library(); }));
+  ASSERT_TRUE(Until([f] { return f->Wizard().Count() == 1 && f->Library(); }));
   ASSERT_TRUE(f->feSimulinkDll->Button()->Visible());
   ASSERT_TRUE(gDisplay->Click(Centre(*f->feSimulinkDll->Button()->Widget())));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->Library() && f->Library()->DllLoaded(); }));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([f] { return f->lvInput->ItemCount() == 2; }));
+  ASSERT_TRUE(Until([f] { return f->Library() && f->Library()->DllLoaded(); }));
+  ASSERT_TRUE(Until([f] { return f->lvInput->ItemCount() == 2; }));
 
   // The variable wizard from the inputs' menu.
   // A context menu runs its own loop until it closes: its item is clicked
   // from a timer inside that loop.
+  // A timer inside that loop looks for the open menu and clicks its item
+  // once the menu is on the screen.
   bool clicked = false;
-  QTimer::singleShot(400, [f, &clicked] { clicked = ClickMenuItem(f->pmInput->QtMenu(), f->miStartWizardOfVariables); });
+  QTimer menuWatch;
+  menuWatch.setInterval(50);
+  QObject::connect(&menuWatch, &QTimer::timeout, [f, &clicked, &menuWatch] {
+    QMenu* menu = f->pmInput->QtMenu();
+    if (!menu || !menu->isVisible() || !menu->windowHandle() || !menu->windowHandle()->isExposed()) return;
+    menuWatch.stop();
+    clicked = ClickMenuItem(menu, f->miStartWizardOfVariables);
+  });
+  menuWatch.start();
   Step("the inputs' menu");
   ASSERT_TRUE(gDisplay->Click(RowPoint(*f->lvInput, 0), 3));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&clicked] { return clicked; }));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([] { return results::NewVarWizFrm && results::NewVarWizFrm->Widget()->isVisible(); }));
+  ASSERT_TRUE(Until([&clicked] { return clicked; }));
+  menuWatch.stop();
+  ASSERT_TRUE(Until([] { return results::NewVarWizFrm && results::NewVarWizFrm->Widget()->isVisible(); }));
   results::TNewVarWizFrm* w = results::NewVarWizFrm;
+  ASSERT_TRUE(Ready(*w->Widget()));
   w->SetBounds(600, 200, 560, 440);
+  Placed(*w->Widget(), QRect(600, 200, 560, 440));
   uit::Settle();
   auto* page = dynamic_cast<results::TCoordVarWizFrm*>(w->ActiveFrame());
   ASSERT_NE(page, nullptr);
@@ -142,18 +181,19 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
     QListWidget* l = Box->List();
     const QRect r = l->visualItemRect(l->item(Row));
     ASSERT_TRUE(gDisplay->Click(l->viewport()->mapToGlobal(QPoint(r.left() + 40, r.center().y()))));
+    ASSERT_TRUE(Until([l, Row] { return l->currentRow() == Row; }));
     uit::Settle();
     if (!Box->Checked(Row)) {
       ASSERT_TRUE(gDisplay->Key("space"));
     }
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([Box, Row] { return Box->Checked(Row); }));
+    ASSERT_TRUE(Until([Box, Row] { return Box->Checked(Row); }));
   };
   ASSERT_GE(page->clbCoordinates->Items().Count(), 1);
   tick(page->clbCoordinates, 0);
   tick(page->clbKinds, 0);
   tick(page->clbKinds, 1);
   ASSERT_TRUE(gDisplay->Click(Centre(*w->AddBtn->Widget())));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([w] { return w->Container->ItemCount() == 2; }));
+  ASSERT_TRUE(Until([w] { return w->Container->ItemCount() == 2; }));
   Step("variables made");
   Shot(*w->Widget(), "extlib_screen_variable_wizard");
 
@@ -164,24 +204,35 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
     ASSERT_TRUE(gDisplay->Click(from));
     uit::Settle();
     // A drag runs its own loop until the drop: the moves and the release
-    // come from a timer inside that loop.
+    // come from a timer inside that loop. The button goes up over the input
+    // only once the drag runs; until then the pointer keeps moving there.
     int tick = 0;
     QTimer mover;
     mover.setInterval(50);
+    // A drag object lives under the widget it started from while it runs.
+    const auto drags = [] {
+      qsizetype n = 0;
+      for (QWidget* x : QApplication::allWidgets()) n += x->findChildren<QDrag*>(Qt::FindDirectChildrenOnly).size();
+      return n;
+    };
+    const qsizetype dragsBefore = drags();
+    const int lastTick = 12 + kPatience / 50;
     QObject::connect(&mover, &QTimer::timeout, [&] {
       ++tick;
-      if (tick <= 12) {
-        const QPoint p = from + (to - from) * tick / 12;
+      const bool dragging = drags() > dragsBefore;
+      if (tick <= 12 || (!dragging && tick < lastTick)) {
+        const QPoint p = tick <= 12 ? from + (to - from) * tick / 12 : to + QPoint(tick % 2 ? 3 : -3, 0);
         gDisplay->XDoTool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
       } else {
         mover.stop();
+        gDisplay->XDoTool({"mousemove", std::to_string(to.x()), std::to_string(to.y())});
         gDisplay->XDoTool({"mouseup", "1"});
       }
     });
     gDisplay->XDoTool({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
     gDisplay->XDoTool({"mousedown", "1"});
     mover.start();
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([f, row] { return f->Library()->GetVariable(row) != nullptr; }, 8000))
+    ASSERT_TRUE(Until([f, row] { return f->Library()->GetVariable(row) != nullptr; }))
         << "input " << row << " was not connected by the drag";
   }
   EXPECT_EQ(f->Library()->GetVariable(0)->v_loctype, 0);
@@ -193,21 +244,20 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
     ui::TModalFormHandler old = ui::SetModalFormHandler([](ui::TCustomForm& Form) {
       auto* d = dynamic_cast<TSimulinkIdentifierForm*>(&Form);
       ASSERT_NE(d, nullptr);
-      ASSERT_TRUE(uit::TRealDisplay::WaitFor([d] { return d->Widget()->isVisible() && d->Widget()->isActiveWindow(); }));
-      // The window manager maps and the window paints.
-      uit::TRealDisplay::WaitFor([] { return false; }, 500);
+      // The window manager maps the window and it paints.
+      ASSERT_TRUE(Ready(*d->Widget()));
       uit::Settle();
       Shot(*d->Widget(), "extlib_screen_output_dialog");
       const auto o = uit::AuditLayout(*d);
       EXPECT_TRUE(o.empty()) << uit::DescribeOffences(o);
       ASSERT_TRUE(gDisplay->Click(Centre(*d->ceIdentifier->Widget())));
       gDisplay->XDoTool({"type", "F"});
-      ASSERT_TRUE(uit::TRealDisplay::WaitFor([d] { return d->ceIdentifier->Text() == "F"; }));
+      ASSERT_TRUE(Until([d] { return d->ceIdentifier->Text() == "F"; }));
       ASSERT_TRUE(gDisplay->Key("Return"));
-      uit::TRealDisplay::WaitFor([d] { return d->ModalResult() != ui::mrNone; });
+      Until([d] { return d->ModalResult() != ui::mrNone; });
     });
     ASSERT_TRUE(gDisplay->DoubleClick(RowPoint(*f->lvOutput, 0)));
-    uit::TRealDisplay::WaitFor([f] { return f->lvOutput->ItemCount() == 1 && f->lvOutput->Items(0)->SubItems()[0] == "F"; });
+    Until([f] { return f->lvOutput->ItemCount() == 1 && f->lvOutput->Items(0)->SubItems()[0] == "F"; });
     ui::SetModalFormHandler(old);
   }
   EXPECT_EQ(f->lvOutput->Items(0)->SubItems()[0], "F");
@@ -219,9 +269,8 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
     ui::TModalFormHandler old = ui::SetModalFormHandler([&value, p](ui::TCustomForm& Form) {
       auto* d = dynamic_cast<TSimulinkParIdentifierForm*>(&Form);
       ASSERT_NE(d, nullptr);
-      ASSERT_TRUE(uit::TRealDisplay::WaitFor([d] { return d->Widget()->isVisible() && d->Widget()->isActiveWindow(); }));
-      // The window manager maps and the window paints.
-      uit::TRealDisplay::WaitFor([] { return false; }, 500);
+      // The window manager maps the window and it paints.
+      ASSERT_TRUE(Ready(*d->Widget()));
       uit::Settle();
       if (p == 0) {
         Shot(*d->Widget(), "extlib_screen_parameter_dialog");
@@ -231,13 +280,13 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
       ASSERT_TRUE(gDisplay->Click(Centre(*d->edValue->Widget())));
       ASSERT_TRUE(gDisplay->Key("ctrl+a"));
       gDisplay->XDoTool({"type", value});
-      ASSERT_TRUE(uit::TRealDisplay::WaitFor([d, &value] { return d->edValue->Text() == value; }));
+      ASSERT_TRUE(Until([d, &value] { return d->edValue->Text() == value; }));
       ASSERT_TRUE(gDisplay->Key("Return"));
-      uit::TRealDisplay::WaitFor([d] { return d->ModalResult() != ui::mrNone; });
+      Until([d] { return d->ModalResult() != ui::mrNone; });
     });
     ASSERT_TRUE(gDisplay->DoubleClick(RowPoint(*f->lvParameters, p)));
     const std::string expected = (p == 0 ? "Kp = " : "Kd = ") + value;
-    uit::TRealDisplay::WaitFor([f, p, &expected] { return f->lvParameters->Items(p)->Caption() == expected; });
+    Until([f, p, &expected] { return f->lvParameters->Items(p)->Caption() == expected; });
     ui::SetModalFormHandler(old);
     EXPECT_EQ(f->lvParameters->Items(p)->Caption(), expected);
   }
@@ -249,7 +298,7 @@ void ConnectWithRealInput(const double Kp, const double Kd) {
   Step("OK");
   // OK, then the model closed through the file menu.
   ASSERT_TRUE(gDisplay->Click(Centre(*f->btnOK->Widget())));
-  ASSERT_TRUE(uit::TRealDisplay::WaitFor([] { return SimulinkInterfaceForm == nullptr; }));
+  ASSERT_TRUE(Until([] { return SimulinkInterfaceForm == nullptr; }));
   ASSERT_NE(sim::SimulExternalLibraries, nullptr);
   EXPECT_EQ(sim::SimulExternalLibraries->Count(), 1);
   if (results::NewVarWizFrm) results::NewVarWizFrm->Close();
