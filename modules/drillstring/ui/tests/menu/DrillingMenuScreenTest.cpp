@@ -181,8 +181,8 @@ TEST_F(DrillingMenuScreen, APersonOpensTheFluidEditorFromToolsDrilling) {
   ds::ModuleFolder.clear();
 }
 
-// "Drill string...": the file asked for is the shipped sample; the viewer
-// shows its parts; the person's click on Close ends it.
+// "Drill string...": the file asked for is the shipped sample, then a
+// project holding it; the viewer shows its parts; the person's click on Close ends it.
 TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
   if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
   const std::string sample = std::string(ZQ_SOURCE_DIR) + "/data/drilling/samples/rotary.drs";
@@ -194,13 +194,28 @@ TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
   const std::string savedFolder = ds::ModuleFolder;
   ds::ModuleFolder = std::string(ZQ_SOURCE_DIR) + "/data/drilling";
   ds::InstallDrillStringWindows();
+  std::string file;
   platform::SetFileDialogHandler([&](const platform::TFileDialogRequest&) {
     platform::TFileDialogAnswer a;
     a.Accepted = true;
-    a.FileName = sample;
+    a.FileName = file;
     return a;
   });
+  // The sample itself, then a drill-string project holding it beside a
+  // wellpath: the viewer shows the string either way.
+  std::ostringstream bytes;
+  bytes << std::ifstream(sample, std::ios::binary).rdbuf();
+  std::string element = bytes.str();
+  element.erase(0, element.find("?>") + 2);
+  const std::string project = Home.Dir + "/Field A.dsaproj";
   {
+    std::ofstream out(project, std::ios::binary);
+    out << "<DSAProject><Wellpaths><Wellpath><Caption>W</Caption></Wellpath></Wellpaths><DSCases>" << element
+        << "</DSCases></DSAProject>";
+  }
+  for (const std::string& f : {sample, project}) {
+    SCOPED_TRACE(f);
+    file = f;
     shell::TMainForm main(nullptr);
     main.SetBounds(40, 40, 900, 500);
     main.Show();
@@ -241,7 +256,7 @@ TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
     poll.stop();
     EXPECT_TRUE(seen) << "the viewer did not show";
     EXPECT_TRUE(closedByClick);
-    EXPECT_EQ(title, "Drill string - " + sample);
+    EXPECT_EQ(title, "Drill string - " + file);
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_TRUE(Messages.Requests.empty()) << Messages.Requests.front().Text;
   }
