@@ -21,6 +21,12 @@
 #include "model/elements/Identifiers.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
+#include "modules/pneumatics/ui/PSVarListForm.h"
+#include "modules/pneumatics/airspring/SimAirSpring.h"
+#include "modules/pneumatics/network/PSVarInfo.h"
+#include "results/ForceLookups.h"
+#include "results/VariableList.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
 #include "platform/Dialogs.h"
@@ -255,8 +261,7 @@ void TPSDataForm::BuildSystemsPage() {
   tbPlayer->OnClick = [this](TObject*) { ShowPSLinePlayer(this); };
   tbVarList = tbSystems->AddToolButton("tbVarList", "Список переменных");
   tbVarList->SetCaption("Переменные");
-  // The pneumatic variable list window is not part of this program yet.
-  tbVarList->SetEnabled(false);
+  tbVarList->OnClick = [this](TObject*) { ShowVariableList(); };
   tbVerify = tbSystems->AddToolButton("tbVerify", "Проверить модель пневмосистемы");
   tbVerify->SetCaption("Проверить");
   tbVerify->OnClick = [this](TObject*) { VerifySystems(); };
@@ -560,8 +565,7 @@ void TPSDataForm::RefreshSystemPage() {
   FillChamberGrid();
   if (tsHCV->TabVisible()) FillValveGrid();
   if (tsCompressors->TabVisible()) FillCompressorGrid();
-  // The variable list window is not part of this program yet.
-  tbVarList->SetEnabled(false);
+  tbVarList->SetEnabled(true);
 }
 
 void TPSDataForm::FillChamberGrid() {
@@ -837,5 +841,106 @@ void InstallPneumaticsEditor() {
     if (auto* f = dynamic_cast<TPSDataForm*>(Editor)) f->RefreshData();
   };
 }
+
+}  // namespace zq::modules::pneumatics
+
+namespace zq::modules::pneumatics {
+
+namespace {
+
+// The number of components of an element kind's variables ("V", "P", "M",
+// "T"; "dP", "dM", "W"; "Angle var", "dP", "dM"; "dP", "dM"; "P").
+int KindComponentCount(int Kind) {
+  switch (Kind) {
+    case pekRigidChamber: return 4;
+    case pekLine:
+    case pekOrifice:
+    case pekValve: return 3;
+    case pekCompressor: return 2;
+    case pekLineNode: return 1;
+    default: return 0;
+  }
+}
+
+int KindCount(const TPneumaticSystem& S, int Kind) {
+  switch (Kind) {
+    case pekRigidChamber: return int(S.RigidChamberList.size());
+    case pekLine: return int(S.LineList.size());
+    case pekOrifice: return int(S.OrificeList.size());
+    case pekValve: return int(S.HCVList.size());
+    case pekCompressor: return int(S.CompressorList.size());
+    case pekLineNode: return int(S.NodeList.size());
+    default: return 0;
+  }
+}
+
+// The place (from 1) of the spring's special force among its subsystem's
+// special forces; 0 when it is not found.
+int SpecialForceNumber(TSimAirSpring& Spring) {
+  sim::TSimSubsystem* ss = sim::GetSimSubsystem(Spring.isubsParent);
+  if (!ss) return 0;
+  const int n = results::LookupElementCount(*ss, numerics::etSFrc);
+  for (int i = 1; i <= n; ++i)
+    if (results::LookupInputElement(*ss, numerics::etSFrc, i) == Spring.Parent) return i;
+  return 0;
+}
+
+}  // namespace
+
+bool TPSDataForm::AddElementVariables(results::TVarPageInfo& Page, int Kind) {
+  bool any = false;
+  for (int c = 0; c < KindComponentCount(Kind); ++c)
+    for (size_t s = 0; s < PSList().size(); ++s)
+      for (int i = 0; i < KindCount(*PSList()[s], Kind); ++i) {
+        auto v = std::make_unique<TPSVarInfo>(nullptr);
+        v->v_nr = int(s) + 1;
+        v->v_loctype = Kind;
+        v->v_index = i;
+        v->v_loctype_adv = c;
+        v->SetStandardIdentifierAndComment();
+        Page.AddVariable(std::move(v));
+        any = true;
+      }
+  return any;
+}
+
+std::unique_ptr<results::TVariableList> TPSDataForm::BuildVariableList() const {
+  auto list = std::make_unique<results::TVariableList>();
+  std::vector<TSimAirSpring*> springs;
+  for (TPSSimAirSpring* a : ASTList())
+    if (auto* s = dynamic_cast<TSimAirSpring*>(a)) springs.push_back(s);
+  const bool withSprings = !springs.empty();
+  if (withSprings) {
+    results::TVarPageInfo& page = *list->Pages.front();
+    page.PageCaption = Str(2204);
+    for (int c = 0; c < 6; ++c)
+      for (size_t j = 0; j < springs.size(); ++j) {
+        auto v = std::make_unique<TPSVarInfo>(nullptr);
+        v->v_loctype = pekAirSpring;
+        v->v_index = int(j) + 1;
+        v->v_loctype_adv = c;
+        v->v_isubs = springs[j]->isubsParent;
+        v->v_nr = SpecialForceNumber(*springs[j]);
+        v->SetStandardIdentifierAndComment();
+        page.AddVariable(std::move(v));
+      }
+  }
+  const ui::TTabSheet* pages[5] = {tsChambers, tsLines, tsOrifices, tsHCV, tsCompressors};
+  for (int k = 0; k < 5; ++k) {
+    if (!pages[k]->TabVisible()) continue;
+    results::TVarPageInfo& page =
+        k == 0 && !withSprings ? *list->Pages.front() : list->AddPage(pages[k]->Caption());
+    page.PageCaption = pages[k]->Caption();
+    AddElementVariables(page, k);
+  }
+  results::TVarPageInfo nodes;
+  if (AddElementVariables(nodes, pekLineNode)) {
+    results::TVarPageInfo& page = list->AddPage(Str(2346));
+    for (auto& v : nodes.VarsList) page.VarsList.push_back(std::move(v));
+  }
+  return list;
+}
+
+TPSVarListForm* TPSDataForm::ShowVariableList() { return ShowPSVariableList(BuildVariableList()); }
 
 }  // namespace zq::modules::pneumatics

@@ -30,6 +30,8 @@ class TZQStringGrid;
 }
 namespace zq::results {
 class TVariableInfo;
+class TVariableList;
+class TVarPageInfo;
 }
 namespace zq::simshell {
 class TCustomDataForm;
@@ -46,6 +48,7 @@ namespace zq::modules::pneumatics {
 class TPneumaticSystem;
 class TPSConnection;
 class TPSCustomNode;
+class TPSVarListForm;
 
 // A node offered by the node picker (the picker's entries hold objects).
 class TPSNodeRef : public TObject {
@@ -162,6 +165,13 @@ class TPSDataForm : public ui::TForm {
   void AddElement();
   void DeleteElement();
   void VerifySystems();
+  // The variable list of the pneumatics: with air springs a first page of
+  // their six quantities (quantity outermost); a page per element page of
+  // the systems with a tab (every quantity of every element of every
+  // system); a page of the line nodes when there are any.
+  std::unique_ptr<results::TVariableList> BuildVariableList() const;
+  // The list in a new pneumatic variable list window (shown).
+  TPSVarListForm* ShowVariableList();
   // The node count edit was left (or Enter pressed in it).
   void NodeCountEntered();
   // The grid of an element page.
@@ -206,6 +216,9 @@ class TPSDataForm : public ui::TForm {
   // The texts the editor last wrote into the grids' cells.
   std::map<std::tuple<int, int, int>, std::string> fShown;
   void BuildElemNameList();
+  // Page gets, for each component of the kind, each system and each of its
+  // elements of the kind, a pneumatic variable; false when it got none.
+  static bool AddElementVariables(results::TVarPageInfo& Page, int Kind);
   void RefillPickerNodes();
   void GridDblClick(TPSElementPage Kind);
   // The nodes the picker's entries stand for.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "base/ui/ZQComps.h"
@@ -22,6 +24,10 @@
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
+#include "modules/pneumatics/ui/PSVarListForm.h"
+#include "modules/pneumatics/network/PSVarInfo.h"
+#include "results/CustomVariable.h"
+#include "results/VariableList.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
@@ -680,6 +686,94 @@ TEST_F(PSEditor, AStartPressureTypedInTheGridIsTheRunsStart) {
   EXPECT_NEAR(V, 0.025, 1e-12);
   const double R = 287.058, Tenv = 293.15;
   EXPECT_NEAR(m, 0.025 * 401325 / (R * Tenv), 1e-3 * 0.025 * 401325 / (R * Tenv)) << out;
+}
+
+// "Список переменных": a page of the air spring's six quantities (quantity
+// outermost), a page per element page with every quantity of every
+// element, the line nodes' page only when there are nodes; the window
+// shows it in SI units with bar and litres. Without a system the button is
+// off.
+TEST_F(PSEditor, TheVariableListHasAPagePerElementKind) {
+  TPSDataForm& f = Editor();
+  ASSERT_TRUE(f.tbVarList->Enabled());
+  struct TPage {
+    std::string Caption;
+    std::vector<std::string> Identifiers;
+  };
+  const std::string spring = ", AirSpring", chamber = ", " + base::LocalisedStrings(2348) + " 1",
+                    orifice = ", " + base::LocalisedStrings(2350) + " 1";
+  auto check = [](const results::TVariableList& L, const std::vector<TPage>& Pages) {
+    ASSERT_EQ(L.Pages.size(), Pages.size());
+    for (size_t p = 0; p < Pages.size(); ++p) {
+      SCOPED_TRACE(Pages[p].Caption);
+      EXPECT_EQ(L.Pages[p]->PageCaption, Pages[p].Caption);
+      std::vector<std::string> names;
+      for (const auto& v : L.Pages[p]->VarsList) {
+        names.push_back(v->GetName());
+        auto* ps = dynamic_cast<TPSVarInfo*>(v->Info());
+        ASSERT_NE(ps, nullptr);
+        EXPECT_EQ(ps->v_type, 65);
+        EXPECT_EQ(ps->v_ident, v->GetName());
+      }
+      EXPECT_EQ(names, Pages[p].Identifiers);
+    }
+  };
+  std::vector<TPage> pages = {
+      {base::LocalisedStrings(2204),
+       {"V" + spring, "P" + spring, "M" + spring, "T" + spring, "F" + spring, "H" + spring}},
+      {"Камеры", {"V" + chamber, "P" + chamber, "M" + chamber, "T" + chamber}},
+      {"Каналы", {}},
+      {"Отверстия", {"dP" + orifice, "dM" + orifice, "W" + orifice}},
+      {"HCV", {}},
+      {"Компрессоры", {}}};
+  check(*f.BuildVariableList(), pages);
+  // The spring's variables address its special force in subsystem 1.
+  {
+    auto list = f.BuildVariableList();
+    for (const auto& v : list->Pages[0]->VarsList) {
+      auto* ps = dynamic_cast<TPSVarInfo*>(v->Info());
+      EXPECT_EQ(ps->v_loctype, 10);
+      EXPECT_EQ(ps->v_index, 1);
+      EXPECT_EQ(ps->v_isubs, 1);
+      EXPECT_EQ(ps->v_nr, 1);
+    }
+  }
+
+  // Two line nodes give their page.
+  f.edNNodes->SetCaption("2");
+  f.NodeCountEntered();
+  pages.push_back({base::LocalisedStrings(2346),
+                   {"P, " + base::LocalisedStrings(2351) + " 1", "P, " + base::LocalisedStrings(2351) + " 2"}});
+  check(*f.BuildVariableList(), pages);
+
+  // The button opens the list in the pneumatic window: bar and litres.
+  f.tbVarList->Click();
+  TPSVarListForm* w = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* c = dynamic_cast<TPSVarListForm*>(ui::FindControl(top))) w = c;
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->VariableList(), nullptr);
+  const auto& chamberPage = *w->VariableList()->Pages[1];
+  auto* pressure = dynamic_cast<TPSVarInfo*>(chamberPage.VarsList[1]->Info());
+  auto* volume = dynamic_cast<TPSVarInfo*>(chamberPage.VarsList[0]->Info());
+  EXPECT_EQ(pressure->v_unit, 2);
+  EXPECT_EQ(volume->v_unit, 1);
+  EXPECT_EQ(chamberPage.VarsList[1]->GetComment(),
+            base::LocalisedStrings(70095) + " (" + base::LocalisedStrings(2324) + ")" + chamber);
+  EXPECT_EQ(chamberPage.VarsList[0]->GetComment(),
+            base::LocalisedStrings(2253) + " (" + base::LocalisedStrings(2337) + ")" + chamber);
+  delete w;
+
+  // With a second system the elements name theirs.
+  f.AddSystem();
+  auto two = f.BuildVariableList();
+  EXPECT_EQ(two->Pages[1]->VarsList[0]->GetName(), "V" + chamber + "(Tank)");
+  // No system: the button is off.
+  while (!PSList().empty()) {
+    Responder.AnswerMessage(ui::mrYes);
+    f.DeleteSystem();
+  }
+  EXPECT_FALSE(f.tbVarList->Enabled());
 }
 
 }  // namespace
