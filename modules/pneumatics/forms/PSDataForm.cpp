@@ -14,7 +14,12 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "base/ui/ControlUtils.h"
+#include "base/ui/DragUtil.h"
 #include "base/ui/ZQComps.h"
+#include "model/data/DataItems.h"
+#include "model/object/ZQMBSObject.h"
+#include "results/CustomVariable.h"
 #include "forms/ElemListFrm.h"
 #include "platform/Application.h"
 #include "platform/rtl/StringList.h"
@@ -105,6 +110,12 @@ TPSDataForm::TPSDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildSettingsPage();
   BuildSystemsPage();
   BuildAirSpringPage();
+  // Help of the pages, the element pages' own over their page's.
+  base::SetHelpContextRecursive(tsAirSprings, 17002);
+  base::SetHelpContextRecursive(tsSystems, 17003);
+  base::SetHelpContextRecursive(tsChambers, 17004);
+  base::SetHelpContextRecursive(tsLines, 17005);
+  base::SetHelpContextRecursive(tsOrifices, 17006);
   // 5. The folder of the ".psc" files; the option boxes.
   Path = !sim::ModelFolder.empty() ? sim::ModelFolder : base::GetModelDirectory();
   rgPressureType->SetItemIndex(int(Manager().GetPressureType()));
@@ -129,6 +140,7 @@ TPSDataForm::~TPSDataForm() {
     ElemListForm->OnSelectElement = nullptr;
   }
   forms::FreeElementTreeList(ElemNameList);
+  forms::FreeElementTreeList(fIdentNameList);
 }
 
 void TPSDataForm::BuildElemNameList() {
@@ -166,7 +178,90 @@ void TPSDataForm::GridDblClick(TPSElementPage Kind) {
   int col = -1, row = -1;
   g.MouseToCell(fMouseX, fMouseY, col, row);
   const ui::TPoint p = g.ClientToScreen({fMouseX, fMouseY});
+  if (Kind == epHCV && col == 6) {
+    OpenIdentifierPicker(row, p.X, p.Y);
+    return;
+  }
   OpenNodePicker(col, row, p.X, p.Y);
+}
+
+void TPSDataForm::OpenIdentifierPicker(int Row, int X, int Y) {
+  if (ElemListForm || !cPS || Row < 1 || Row > ElementCount(epHCV)) return;
+  auto* m = model::SimulationDataServices.ModelObject
+                ? dynamic_cast<model::TZQMBSObject*>(model::SimulationDataServices.ModelObject())
+                : nullptr;
+  if (!m) return;
+  // The tree of the model as it is now (the model may have been opened
+  // anew since the last picker).
+  forms::FreeElementTreeList(fIdentNameList);
+  fIdentNameList = m->GetIdentNameList(false, false).release();
+  fPickRow = Row;
+  fPickPage = epHCV;
+  base::TZQStringGrid& g = *sgHCVSet;
+  ElemListForm = new forms::TElemListFrm(this);
+  ElemListForm->SetElemList(fIdentNameList, false);
+  ElemListForm->SetPosition(X, Y);
+  if (ElemListForm->Width() < g.Width()) {
+    int sw = 0, sh = 0;
+    platform::GetScreenSize(sw, sh);
+    ElemListForm->SetWidth(X + g.Width() > sw - 5 ? std::max(ElemListForm->Width(), sw - X - 5) : g.Width());
+  }
+  ElemListForm->OnSelectElement = [this, m](TObject* Sender, bool& ShouldClose) {
+    auto* tree = dynamic_cast<ui::TTreeView*>(Sender);
+    ui::TTreeNode* node = tree ? tree->Selected() : nullptr;
+    auto* ident = node && node->Data ? dynamic_cast<model::TIdentifier*>(static_cast<TObject*>(node->Data)) : nullptr;
+    if (!ident || !cPS || fPickRow < 1 || fPickRow > ElementCount(epHCV)) return;
+    cPS->HCVList[size_t(fPickRow - 1)]->SetStateIdentifier(ident);
+    sgHCVSet->SetCells(6, fPickRow, m->GetElementFullName(ident, false));
+    ShowText(*sgHCVSet, epHCV, 5, fPickRow, std::to_string(std::lround(ident->Value())));
+    ShouldClose = true;
+  };
+  ElemListForm->OnListFormDestroy = [this](TObject*) { ElemListForm = nullptr; };
+  if (model::TIdentifier* own = cPS->HCVList[size_t(Row - 1)]->StateIdentifier())
+    ElemListForm->SetSelected(static_cast<TObject*>(own));
+  ElemListForm->Show();
+  while (ElemListForm) {
+    platform::ProcessMessages();
+    if (ElemListForm) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+namespace {
+
+// The descriptor of the first variable a list's drag carries, else null.
+results::TVariableInfo* DraggedVariableInfo(TObject* Source) {
+  auto* carrier = dynamic_cast<base::TZQCustomDragObject*>(Source);
+  if (!carrier || carrier->Items.empty()) return nullptr;
+  auto* v = dynamic_cast<results::TCustomVariable*>(static_cast<TObject*>(carrier->Items[0]));
+  return v ? v->Info() : nullptr;
+}
+
+}  // namespace
+
+bool TPSDataForm::CanDropHandleVariable(TObject* Source, int Row) const {
+  if (!cPS || Row < 1 || Row > ElementCount(epHCV)) return false;
+  const results::TVariableInfo* v = DraggedVariableInfo(Source);
+  return v && v->v_restype == 0;
+}
+
+void TPSDataForm::DropHandleVariable(TObject* Source, int Row) {
+  if (!CanDropHandleVariable(Source, Row)) return;
+  cPS->HCVList[size_t(Row - 1)]->SetHandleVariable(DraggedVariableInfo(Source)->MakeInfoCopy(-1));
+  RefreshSystemPage();
+}
+
+void TPSDataForm::HCVPopup(int X, int Y) {
+  int col = -1, row = -1;
+  sgHCVSet->MouseToCell(X, Y, col, row);
+  const bool has = cPS && row >= 1 && row <= ElementCount(epHCV) && cPS->HCVList[size_t(row - 1)]->HandleVariable();
+  fHandleRow = has ? row : 0;
+  miShowHandleVariable->SetEnabled(has);
+}
+
+void TPSDataForm::ShowHandleVariable() {
+  if (!cPS || fHandleRow < 1 || fHandleRow > ElementCount(epHCV)) return;
+  results::TVariableInfo* v = cPS->HCVList[size_t(fHandleRow - 1)]->HandleVariable();
+  if (v && fOnVariableShow) fOnVariableShow(v);
 }
 
 void TPSDataForm::OpenNodePicker(int Col, int Row, int X, int Y) {
@@ -393,6 +488,29 @@ void TPSDataForm::BuildSystemsPage() {
     if (Sender == sgHCVSet && (ACol == 3 || ACol == 4 || ACol == 6)) CanSelect = false;
   };
   for (base::TZQStringGrid* g : {sgLineSet, sgOrificeSet, sgHCVSet, sgCompressorSet}) g->OnCanEdit = canEdit;
+  // A plotted variable dropped on a valve's row becomes its handle variable.
+  sgHCVSet->OnDragOver = [this](TObject*, TObject* Source, int X, int Y, bool& Accept) {
+    int col = -1, row = -1;
+    sgHCVSet->MouseToCell(X, Y, col, row);
+    Accept = CanDropHandleVariable(Source, row);
+  };
+  sgHCVSet->OnDragDrop = [this](TObject*, TObject* Source, int X, int Y) {
+    int col = -1, row = -1;
+    sgHCVSet->MouseToCell(X, Y, col, row);
+    DropHandleVariable(Source, row);
+  };
+  sgHCVSet->AcceptDrops(true);
+  pmHCV = new ui::TPopupMenu(this);
+  pmHCV->SetName("pmHCV");
+  miShowHandleVariable = pmHCV->Items()->AddItem("Открыть переменную в мастере...", [this](TObject*) {
+    ShowHandleVariable();
+  });
+  miShowHandleVariable->SetName("miShowHandleVariable");
+  pmHCV->OnPopup = [this](TObject*) {
+    const ui::TPoint p = sgHCVSet->ScreenToClient(ui::Screen().CursorPos());
+    HCVPopup(p.X, p.Y);
+  };
+  sgHCVSet->SetPopupMenu(pmHCV);
 
   // Headers.
   sgChamberSet->SetCells(0, 0, Str(2387));

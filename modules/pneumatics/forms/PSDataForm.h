@@ -185,8 +185,30 @@ class TPSDataForm : public ui::TForm {
   // the picker is gone; nothing while one is open or outside columns 1-2
   // of a data row (column 1 only for compressors).
   void OpenNodePicker(int Col, int Row, int X, int Y);
+  // The identifier picker for the valve of grid row Row, placed at the
+  // screen point (X, Y) as the node picker: offers the model's identifiers
+  // with the valve's own selected; an identifier chosen becomes the
+  // valve's state identifier (its full name in column 6, its value
+  // rounded in column 5). Waits as the node picker; nothing while a picker
+  // is open or outside a data row.
+  void OpenIdentifierPicker(int Row, int X, int Y);
   // The picker while one is open, else nil.
   forms::TElemListFrm* ElemListForm = nullptr;
+  // The identifier tree of the model the last identifier picker offered.
+  TStringList* fIdentNameList = nullptr;
+  // A plotted variable (a list variable's drag carrying a variable of the
+  // current results) over / dropped on data row Row of the valve grid: the
+  // row's valve takes a copy of it as its handle variable.
+  bool CanDropHandleVariable(TObject* Source, int Row) const;
+  void DropHandleVariable(TObject* Source, int Row);
+  // The valve grid's popup with its one item "Открыть переменную в
+  // мастере...": enabled for a data row whose valve has a handle variable
+  // (the row under the mouse); its click hands the variable to
+  // fOnVariableShow.
+  ui::TPopupMenu* pmHCV = nullptr;
+  ui::TMenuItem* miShowHandleVariable = nullptr;
+  void HCVPopup(int X, int Y);
+  void ShowHandleVariable();
   // The element tree of the node picker: root "Pneumatic elements", then
   // "Air springs$", "Simple nodes$" and "Rigid chambers$".
   TStringList* ElemNameList = nullptr;
@@ -229,6 +251,7 @@ class TPSDataForm : public ui::TForm {
   int fPickCol = 0, fPickRow = 0;
   TPSElementPage fPickPage = epLines;
   int fMouseX = 0, fMouseY = 0;
+  int fHandleRow = 0;
   bool fReadByMenuOnly = false;
 };
 

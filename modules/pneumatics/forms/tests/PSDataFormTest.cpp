@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
 #include "modules/pneumatics/ui/PSVarListForm.h"
 #include "modules/pneumatics/network/PSVarInfo.h"
+#include "base/ui/DragUtil.h"
+#include "model/elements/Identifiers.h"
 #include "results/CustomVariable.h"
 #include "results/VariableList.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
@@ -774,6 +777,178 @@ TEST_F(PSEditor, TheVariableListHasAPagePerElementKind) {
     f.DeleteSystem();
   }
   EXPECT_FALSE(f.tbVarList->Enabled());
+}
+
+// The help of the pages: each element page's own over the systems page's.
+TEST_F(PSEditor, ThePagesCarryTheirHelp) {
+  TPSDataForm& f = Editor();
+  const std::pair<ui::TControl*, int> cases[] = {
+      {f.tsAirSprings, 17002},   {f.sgAST, 17002},          {f.tsSystems, 17003},   {f.tcSystems, 17003},
+      {f.tbSystems, 17003},      {f.sgHCVSet, 17003},       {f.tsChambers, 17004},  {f.sgChamberSet, 17004},
+      {f.tsLines, 17005},        {f.rgLineModel, 17005},    {f.sgLineSet, 17005},   {f.tsOrifices, 17006},
+      {f.rgOrificeModel, 17006}, {f.sgOrificeSet, 17006}};
+  for (const auto& [control, context] : cases) EXPECT_EQ(control->HelpContext, context) << control->Name();
+}
+
+// A plotted variable dragged from a list onto a valve's row: a copy
+// becomes the valve's handle variable and its identifier shows in column
+// 4; only a variable of the current results over a data row is taken. The
+// grid's popup opens the row's handle variable.
+TEST_F(PSEditor, AVariableDroppedOnAValveRowBecomesItsHandle) {
+  TPSDataForm& f = Editor();
+  f.Show();
+  f.pcElements->SetActivePage(f.tsHCV);
+  f.AddElement();
+  ASSERT_EQ(Tank().HCVList.size(), 1u);
+  TPSHCV& valve = *Tank().HCVList[0];
+  EXPECT_EQ(f.sgHCVSet->Cells(4, 1), base::LocalisedStrings(722));
+
+  auto info = std::make_unique<results::TVariableInfo>(nullptr);
+  info->v_ident = "zBlock";
+  info->v_type = 1;
+  results::TCustomVariable variable(std::move(info));
+  base::TZQCustomDragObject carrier;
+  carrier.Items.push_back(&variable);
+  base::TZQCustomDragObject empty;
+  results::TCustomVariable bare;
+  base::TZQCustomDragObject noDescriptor;
+  noDescriptor.Items.push_back(&bare);
+  struct TCase {
+    TObject* Source;
+    int Row;
+    bool Accepted;
+  } cases[] = {{&carrier, 1, true},   {&carrier, 0, false},     {&carrier, 2, false},
+               {&empty, 1, false},    {&noDescriptor, 1, false}, {&variable, 1, false}};
+  for (const TCase& c : cases) EXPECT_EQ(f.CanDropHandleVariable(c.Source, c.Row), c.Accepted) << c.Row;
+  // A variable of stored results is not taken.
+  variable.Info()->v_restype = 1;
+  EXPECT_FALSE(f.CanDropHandleVariable(&carrier, 1));
+  f.DropHandleVariable(&carrier, 1);
+  EXPECT_EQ(valve.HandleVariable(), nullptr);
+  variable.Info()->v_restype = 0;
+
+  // Over the grid the drop is judged at the cell under the point.
+  const ui::TRect header = f.sgHCVSet->CellRect(4, 0), row = f.sgHCVSet->CellRect(4, 1);
+  bool accept = true;
+  f.sgHCVSet->OnDragOver(f.sgHCVSet, &carrier, header.Left + 2, header.Top + 2, accept);
+  EXPECT_FALSE(accept);
+  f.sgHCVSet->OnDragOver(f.sgHCVSet, &carrier, row.Left + 2, row.Top + 2, accept);
+  EXPECT_TRUE(accept);
+  f.sgHCVSet->OnDragDrop(f.sgHCVSet, &carrier, row.Left + 2, row.Top + 2);
+  ASSERT_NE(valve.HandleVariable(), nullptr);
+  EXPECT_NE(valve.HandleVariable(), variable.Info());
+  EXPECT_EQ(valve.HandleVariable()->v_ident, "zBlock");
+  EXPECT_EQ(valve.HandleVariable()->v_type, 1);
+  EXPECT_EQ(f.sgHCVSet->Cells(4, 1), "zBlock");
+
+  // The popup: enabled over the row with a handle variable, whose click
+  // hands that variable on; off over the header.
+  results::TVariableInfo* shown = nullptr;
+  f.fOnVariableShow = [&](results::TVariableInfo* v) { shown = v; };
+  EXPECT_EQ(f.sgHCVSet->PopupMenu(), f.pmHCV);
+  EXPECT_EQ(f.miShowHandleVariable->Caption(), "Открыть переменную в мастере...");
+  f.HCVPopup(header.Left + 2, header.Top + 2);
+  EXPECT_FALSE(f.miShowHandleVariable->Enabled());
+  f.HCVPopup(row.Left + 2, row.Top + 2);
+  EXPECT_TRUE(f.miShowHandleVariable->Enabled());
+  f.miShowHandleVariable->Click();
+  EXPECT_EQ(shown, valve.HandleVariable());
+  // A second valve without one: the popup is off over its row.
+  f.AddElement();
+  const ui::TRect second = f.sgHCVSet->CellRect(4, 2);
+  f.HCVPopup(second.Left + 2, second.Top + 2);
+  EXPECT_FALSE(f.miShowHandleVariable->Enabled());
+}
+
+// Chooses, in the open identifier picker, the identifier named Name (none:
+// closes it), after noting the identifier selected when it opened.
+class IdentifierScript {
+ public:
+  IdentifierScript(TPSDataForm& Form, std::string Name) : fForm(Form), fName(std::move(Name)), fTimer(nullptr) {
+    fTimer.SetInterval(1);
+    fTimer.OnTimer = [this](TObject*) { Choose(); };
+    fTimer.SetEnabled(true);
+  }
+  bool Ran = false;
+  std::string Preselected;
+
+ private:
+  static model::TIdentifier* IdentOf(ui::TTreeNode* n) {
+    return n && n->Data ? dynamic_cast<model::TIdentifier*>(static_cast<TObject*>(n->Data)) : nullptr;
+  }
+  void Choose() {
+    forms::TElemListFrm* picker = fForm.ElemListForm;
+    if (!picker || Ran) return;
+    Ran = true;
+    fTimer.SetEnabled(false);
+    ui::TTreeView& tree = *picker->TreeView1;
+    t::RenderToPng(*picker, "ps_editor_identifier_picker");
+    if (model::TIdentifier* s = IdentOf(tree.Selected())) Preselected = s->Name();
+    std::vector<ui::TTreeNode*> all;
+    std::function<void(ui::TTreeNode*)> walk = [&](ui::TTreeNode* n) {
+      all.push_back(n);
+      for (int i = 0; i < n->Count(); ++i) walk(n->Item(i));
+    };
+    for (int i = 0; i < tree.Count(); ++i) walk(tree.Roots(i));
+    for (ui::TTreeNode* n : all)
+      if (model::TIdentifier* id = IdentOf(n); id && id->Name() == fName) {
+        tree.SetSelected(n);
+        picker->StartProcess = false;
+        picker->TreeView1Click();
+        return;
+      }
+    picker->Close();
+  }
+  TPSDataForm& fForm;
+  std::string fName;
+  ui::TTimer fTimer;
+};
+
+// The identifier picker on the leveling sample's valve: its own state
+// identifier is selected; another chosen becomes it, with its full name in
+// column 6 and its value rounded in column 5 (m = 2038.736 gives 2039); a
+// picker closed without a choice changes nothing; the header row and a
+// row without a valve open none.
+TEST_F(PSEditor, TheIdentifierPickerSetsTheValvesStateIdentifier) {
+  Open("LevelingModel");
+  TPSDataForm& f = Editor();
+  f.Show();
+  f.pcElements->SetActivePage(f.tsHCV);
+  f.RefreshSystemPage();
+  ASSERT_FALSE(Tank().HCVList.empty());
+  TPSHCV& valve = *Tank().HCVList[0];
+  ASSERT_NE(valve.StateIdentifier(), nullptr);
+  EXPECT_EQ(valve.StateIdentifier()->Name(), "ValveMode");
+  {
+    IdentifierScript script(f, "m");
+    f.OpenIdentifierPicker(1, 100, 100);
+    EXPECT_TRUE(script.Ran);
+    EXPECT_EQ(script.Preselected, "ValveMode");
+  }
+  EXPECT_EQ(f.ElemListForm, nullptr);
+  ASSERT_NE(valve.StateIdentifier(), nullptr);
+  EXPECT_EQ(valve.StateIdentifier()->Name(), "m");
+  EXPECT_EQ(f.sgHCVSet->Cells(6, 1), "m");
+  EXPECT_EQ(f.sgHCVSet->Cells(5, 1), "2039");
+  {
+    IdentifierScript script(f, "no such identifier");
+    f.OpenIdentifierPicker(1, 100, 100);
+    EXPECT_TRUE(script.Ran);
+  }
+  EXPECT_EQ(valve.StateIdentifier()->Name(), "m");
+  {
+    IdentifierScript script(f, "dF");
+    f.OpenIdentifierPicker(0, 100, 100);
+    f.OpenIdentifierPicker(int(Tank().HCVList.size()) + 1, 100, 100);
+    EXPECT_FALSE(script.Ran);
+  }
+  EXPECT_EQ(f.ElemListForm, nullptr);
+  // The record names the new identifier.
+  std::vector<std::string> lines;
+  Tank().Save(lines);
+  bool named = false;
+  for (const auto& l : lines) named = named || l == "  hcv_state_ident=m;";
+  EXPECT_TRUE(named);
 }
 
 }  // namespace
