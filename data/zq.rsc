@@ -1950,3 +1950,4 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 10447=The wheelset has no left roller on the test rig.
 10448=The wheelset has no right roller on the test rig.
 10451=A flexible wheelset cannot be simulated.
+2338=Force

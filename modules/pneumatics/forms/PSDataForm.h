@@ -39,6 +39,9 @@ class TCustomDataForm;
 namespace zq::forms {
 class TElemListFrm;
 }
+namespace zq::graphs {
+class TZQFilterGraphs;
+}
 namespace zq {
 class TStringList;
 }
@@ -100,6 +103,12 @@ class TPSDataForm : public ui::TForm {
   // Fills the grid's popup for the selected row (before it shows).
   void ASTPopup();
   void AssignTableToAllSprings(int File);
+  // The tables of the spring of grid row Row plotted over the height in a
+  // new filter graph window (MDI child, not kept in the configuration):
+  // force (kN), volume (litres) and pressure (atm) at the spring's start
+  // air. Message 2335 (nil) when the spring has no table, 2336 when its
+  // start data fail.
+  graphs::TZQFilterGraphs* PlotAirSpringTable(int Row);
   void AssignTableToSelectedSpring(int File);
 
   // "Пневмосистемы"
@@ -252,6 +261,7 @@ class TPSDataForm : public ui::TForm {
   TPSElementPage fPickPage = epLines;
   int fMouseX = 0, fMouseY = 0;
   int fHandleRow = 0;
+  int fASTClickRow = 0;
   bool fReadByMenuOnly = false;
 };
 

@@ -28,6 +28,9 @@
 #include "modules/pneumatics/ui/PSVarListForm.h"
 #include "modules/pneumatics/network/PSVarInfo.h"
 #include "base/ui/DragUtil.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/variables/GraphVar.h"
+#include "modules/pneumatics/airspring/AirSpringTable.h"
 #include "model/elements/Identifiers.h"
 #include "results/CustomVariable.h"
 #include "results/VariableList.h"
@@ -949,6 +952,76 @@ TEST_F(PSEditor, TheIdentifierPickerSetsTheValvesStateIdentifier) {
   bool named = false;
   for (const auto& l : lines) named = named || l == "  hcv_state_ident=m;";
   EXPECT_TRUE(named);
+}
+
+// The table plot of the sample's spring (F = A p, V = A h, A = 0.05 m^2,
+// the air of 4 bar gauge at 0.25 m): three curves over the height, each
+// point the pre-tabulated one (force / 1000, volume * 1000, pressure /
+// 101325) and, by the gas law at constant air, p = 501325 (0.25 / h)^1.4
+// absolute. No table gives message 2335, start data that fail 2336.
+TEST_F(PSEditor, TheTablePlotShowsForceVolumeAndPressureOverTheHeight) {
+  Open("AirSpringModel");
+  TPSDataForm& f = Editor();
+  auto* spring = dynamic_cast<TSimAirSpring*>(ASTList().at(0));
+  ASSERT_NE(spring, nullptr);
+  graphs::TZQFilterGraphs* w = f.PlotAirSpringTable(1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(Responder.Messages.empty());
+  EXPECT_EQ(w->Caption(), base::LocalisedStrings(2204) + " \"AirSpringModel.AirSpring\"");
+  EXPECT_TRUE(w->NotToSaveCfg);
+  EXPECT_FALSE(w->AutoScaleX);
+  EXPECT_FALSE(w->AutoScaleY);
+  ASSERT_EQ(w->Count(), 3);
+  const TAirSpringSimTable& t = *spring->Table();
+  ASSERT_GT(t.ArrayLength, 100);
+  struct TCurve {
+    std::string Caption;
+    const numerics::TDoubleArray* Values;
+    double Scale;
+    std::function<double(double)> Law;
+  };
+  const double A = 0.05;
+  auto pAbs = [](double h) { return 501325 * std::pow(0.25 / h, 1.4); };
+  const TCurve curves[] = {
+      {base::LocalisedStrings(2338) + " (" + base::LocalisedStrings(183117) + ")", &t.FArr, 1e-3,
+       [&](double h) { return A * (pAbs(h) - 101325) / 1000; }},
+      {base::LocalisedStrings(2253) + " (" + base::LocalisedStrings(2337) + ")", &t.VArr, 1e3,
+       [&](double h) { return A * h * 1000; }},
+      {base::LocalisedStrings(2311) + " (" + base::LocalisedStrings(2324) + ")", &t.PArr, 1 / 101325.0,
+       [&](double h) { return (pAbs(h) - 101325) / 101325; }}};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(curves[k].Caption);
+    graphs::TCustomGraphVar* v = w->GetVars(k);
+    EXPECT_EQ(v->GetName(), curves[k].Caption);
+    results::TSingleArray x, y;
+    v->GetValues(x, y);
+    ASSERT_EQ(int(x.size()), t.ArrayLength);
+    ASSERT_EQ(y.size(), x.size());
+    for (size_t j = 0; j < x.size(); ++j) {
+      EXPECT_EQ(x[j], float(t.HArr[j]));
+      EXPECT_EQ(y[j], float((*curves[k].Values)[j] * curves[k].Scale));
+      const double want = curves[k].Law(t.HArr[j]);
+      EXPECT_NEAR(y[j], want, 1e-5 * std::fabs(want) + 1e-6) << "h = " << t.HArr[j];
+    }
+  }
+  w->SetBounds(0, 0, 640, 420);
+  t::RenderToPng(*w, "ps_editor_table_plot");
+  delete w;
+
+  struct TCase {
+    std::function<void()> Spoil;
+    int Message;
+  } cases[] = {{[&] { spring->Table()->Force0 = 1000; }, 2336}, {[&] { spring->SetTableFileName(""); }, 2335}};
+  for (const TCase& c : cases) {
+    c.Spoil();
+    Responder.Messages.clear();
+    EXPECT_EQ(f.PlotAirSpringTable(1), nullptr);
+    ASSERT_EQ(Responder.Messages.size(), 1u);
+    EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(c.Message));
+    EXPECT_EQ(Responder.Messages[0].Type, platform::mtError);
+  }
+  EXPECT_EQ(f.PlotAirSpringTable(0), nullptr);
+  EXPECT_EQ(f.PlotAirSpringTable(2), nullptr);
 }
 
 }  // namespace
