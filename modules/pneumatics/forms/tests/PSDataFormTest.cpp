@@ -1024,5 +1024,80 @@ TEST_F(PSEditor, TheTablePlotShowsForceVolumeAndPressureOverTheHeight) {
   EXPECT_EQ(f.PlotAirSpringTable(2), nullptr);
 }
 
+// The accept-state mode on the air-spring page: the sample with a damped
+// spring whose nominal state carries 22 kN at 0.25 m under the block's
+// 20 kN (m g). The run settles where the sealed air carries the weight,
+// A (p0 (0.25 / h)^1.4 - 101325) = 20 kN, p0 = 22 kN / A + 101325; Yes to
+// question 2398 makes that force and height the spring's nominal ones (the
+// grid shows them) and the block stays there with no speed, so the next run
+// starts and stays at rest.
+TEST_F(PSEditor, TheAcceptedStateBecomesTheNominalOneAndTheNextRunStartsAtRest) {
+  ModelDir = Root / "AirSpringModel";
+  fs::remove_all(ModelDir);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "AirSpringModel", ModelDir);
+  auto replace = [](const fs::path& File, const std::string& From, const std::string& To) {
+    std::string text = ReadAll(File);
+    const size_t at = text.find(From);
+    ASSERT_NE(at, std::string::npos) << From;
+    text.replace(at, From.size(), To);
+    std::ofstream(File, std::ios::binary) << text;
+  };
+  // Beyond critical damping (2 sqrt(k m), k = n p A^2 / V = 140 kN/m).
+  replace(ModelDir / "input.dat", "astlongitudinaldamping=0;", "astlongitudinaldamping=4e4;");
+  replace(ModelDir / "AirSpringModel.icf", "ast_f0=20.00;", "ast_f0=22.00;");
+  if (Opened && sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(ModelDir.string(), error)) << error;
+  Opened = true;
+  sim::ModelFolder = ModelDir.string();
+  sim::ModelName = "AirSpringModel";
+  simshell::ReadIcfFile((ModelDir / "AirSpringModel.icf").string(), false, false, simshell::icfAll);
+  TPSDataForm& f = Editor();
+  f.RefreshData();
+  auto* spring = dynamic_cast<TSimAirSpring*>(ASTList().at(0));
+  ASSERT_NE(spring, nullptr);
+  EXPECT_EQ(f.sgAST->Cells(3, 1), "22.000");
+  f.chkAcceptASState->Click();
+  ASSERT_TRUE(Manager().AcceptASState);
+
+  const double savedEnd = sim::Tout;
+  sim::Tout = 4;
+  Responder.AnswerMessage(ui::mrYes);
+  EXPECT_EQ(sim::IntegrateModel(0), 0);
+  ASSERT_FALSE(Responder.Messages.empty());
+  EXPECT_EQ(Responder.Messages.back().Text, base::LocalisedStrings(2398));
+  const double A = 0.05, p0 = 22000 / A + 101325;
+  const double h = 0.25 * std::pow(p0 / (20000 / A + 101325), 1 / 1.4);
+  const TAirSpringSimTable& t = *spring->Table();
+  EXPECT_NEAR(t.Force0, 20, 1e-5 * 20);
+  EXPECT_NEAR(t.Height0, h, 1e-6);
+  f.RefreshData();
+  EXPECT_EQ(f.sgAST->Cells(3, 1), "20.000");
+  EXPECT_EQ(f.sgAST->Cells(4, 1), FloatToStrF(h, ffFixed, 15, 3));
+  // The mode is a request of one run: the box shows it gone.
+  EXPECT_FALSE(Manager().AcceptASState);
+  EXPECT_FALSE(f.chkAcceptASState->Checked());
+  // The block stays at the accepted height with no speed.
+  EXPECT_NEAR(spring->CurrentHeight(), t.Height0, 1e-12);
+
+  // The next run, without the question: the block does not move.
+  Responder.Messages.clear();
+  sim::Tout = 1;
+  double lo = 1e9, hi = -1e9;
+  sim::TIntegrationFunctions& hooks = sim::IntegrationFunctions;
+  const auto savedStore = hooks.StoreStepResults;
+  hooks.StoreStepResults = [&] {
+    const double now = spring->CurrentHeight();
+    lo = std::min(lo, now);
+    hi = std::max(hi, now);
+  };
+  sim::IntegrateModel(0);
+  hooks.StoreStepResults = savedStore;
+  sim::Tout = savedEnd;
+  EXPECT_TRUE(Responder.Messages.empty());
+  EXPECT_NEAR(lo, t.Height0, 1e-6);
+  EXPECT_NEAR(hi, t.Height0, 1e-6);
+}
+
 }  // namespace
 }  // namespace zq::modules::pneumatics
