@@ -1962,3 +1962,4 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 420=Spline (first kind)
 748=Type
 749=Corner
+2338=Force

@@ -23,6 +23,10 @@ struct TPneumaticHooks {
   std::function<bool()> Presented;
   // The systems go with the simulation model (TMainObject::FreeObject).
   std::function<void()> Free;
+  // The end of a run, before the state from before the run comes back: the
+  // air springs may take the state they reached as their new start state
+  // (IntegrationEnd).
+  std::function<void()> EarlyFinish;
   // After the subsystems' forces of the first tree: the systems' pressures
   // and masses; and their end of the first tree's accepted step.
   std::function<void()> Compute;

@@ -541,7 +541,9 @@ void InitAirSpringUnit() {
   results::GetAirSpringState = [](model::TBasicElement* Element, results::TAirSpringState& State) {
     TSimAirSpring* s = FindSimAirSpringOf(Element);
     if (!s) return false;
-    State.CurrentHeight = s->Table() ? s->Table()->cH : s->Thermodynamic() ? s->CurrentHeight() : 0;
+    // The table keeps the height of its last force; the differential models
+    // measure it from the attachment points now.
+    State.CurrentHeight = s->Table() ? s->Table()->cH : s->CurrentHeight();
     State.Pressure = s->Pressure();
     State.Volume = s->Volume();
     State.Mass = s->Mass();

@@ -19,6 +19,9 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/variables/GraphVar.h"
+#include "simshell/ui/SimulationForm.h"
 
 namespace zq::modules::pneumatics {
 
@@ -91,6 +94,15 @@ void TPSDataForm::BuildAirSpringPage() {
   sgAST->SetCells(5, 0, "hmin, " + Str(10145));
   sgAST->SetCells(6, 0, "Kbump, " + Str(183119));
   sgAST->OnSetNumericData = [this](int Row, int Col, double Value) { ASTNumber(Row, Col, Value); };
+  // A double click on a spring's row plots its tables.
+  sgAST->OnMouseDown = [this](TObject*, ui::TMouseButton, ui::TShiftState, int X, int Y) {
+    int col = -1, row = -1;
+    sgAST->MouseToCell(X, Y, col, row);
+    fASTClickRow = row;
+  };
+  sgAST->OnDblClick = [this](TObject*) {
+    if (fASTClickRow >= 1) PlotAirSpringTable(fASTClickRow);
+  };
   pmAST = new ui::TPopupMenu(this);
   miAssignAll = pmAST->Items()->AddItem("Назначить всем");
   pmAST->OnPopup = [this](TObject*) { ASTPopup(); };
@@ -211,6 +223,51 @@ void TPSDataForm::AssignTableToSelectedSpring(int File) {
   if (File < 0 || File >= int(ASTFileList().size()) || row < 1 || row > int(ASTList().size())) return;
   ASTList()[size_t(row - 1)]->SetTableFileName(ASTFileList()[size_t(File)]);
   RefreshAirSprings();
+}
+
+graphs::TZQFilterGraphs* TPSDataForm::PlotAirSpringTable(int Row) {
+  if (Row < 1 || Row > int(ASTList().size())) return nullptr;
+  TAirSpringSimTable* t = TableOf(Row - 1);
+  if (!t || !t->DataPresented()) {
+    base::ShowProgramMessage(Str(2335), base::mtError, {base::mbOK}, 0, false);
+    return nullptr;
+  }
+  if (!t->SetStartData()) {
+    base::ShowProgramMessage(Str(2336), base::mtError, {base::mbOK}, 0, false);
+    return nullptr;
+  }
+  graphs::TZQFilterGraphs* w = simshell::CreateFilterGraphWindow(nullptr, true);
+  w->AutoScaleX = false;
+  w->AutoScaleY = false;
+  w->NotToSaveCfg = true;
+  w->BeginUpdate();
+  w->SetCaption(Str(2204) + " \"" + ASTList()[size_t(Row - 1)]->FullName() + "\"");
+  w->SetDimMarkAbscissa("H, " + Str(183101));
+  struct TCurve {
+    std::string Caption;
+    const numerics::TDoubleArray* Values;
+    double Scale;
+  };
+  const TCurve curves[] = {{Str(2338) + " (" + Str(183117) + ")", &t->FArr, 1.0 / 1000},
+                           {Str(2253) + " (" + Str(2337) + ")", &t->VArr, 1000},
+                           {Str(2311) + " (" + Str(2324) + ")", &t->PArr, 1.0 / 101325}};
+  for (const TCurve& c : curves) {
+    auto* v = new graphs::TCustomGraphVar;
+    v->SetName(c.Caption);
+    v->SetCaption(c.Caption);
+    v->SetStatic(true);
+    results::TSingleArray x, y;
+    for (int j = 0; j < t->ArrayLength && size_t(j) < c.Values->size(); ++j) {
+      x.push_back(float(t->HArr[size_t(j)]));
+      y.push_back(float((*c.Values)[size_t(j)] * c.Scale));
+    }
+    v->AddValuesFromArray(x, y);
+    w->AddGraphVar(v, true);
+  }
+  w->Refresh();
+  w->SetFullView(false);
+  w->EndUpDate();
+  return w;
 }
 
 }  // namespace zq::modules::pneumatics

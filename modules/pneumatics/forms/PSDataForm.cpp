@@ -14,13 +14,24 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "base/ui/ControlUtils.h"
+#include "base/ui/DragUtil.h"
 #include "base/ui/ZQComps.h"
+#include "model/data/DataItems.h"
+#include "model/object/ZQMBSObject.h"
+#include "results/CustomVariable.h"
 #include "forms/ElemListFrm.h"
 #include "platform/Application.h"
 #include "platform/rtl/StringList.h"
 #include "model/elements/Identifiers.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
+#include "modules/pneumatics/ui/PSVarListForm.h"
+#include "modules/pneumatics/airspring/SimAirSpring.h"
+#include "modules/pneumatics/network/PSVarInfo.h"
+#include "results/ForceLookups.h"
+#include "results/VariableList.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
 #include "platform/Dialogs.h"
@@ -99,6 +110,12 @@ TPSDataForm::TPSDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildSettingsPage();
   BuildSystemsPage();
   BuildAirSpringPage();
+  // Help of the pages, the element pages' own over their page's.
+  base::SetHelpContextRecursive(tsAirSprings, 17002);
+  base::SetHelpContextRecursive(tsSystems, 17003);
+  base::SetHelpContextRecursive(tsChambers, 17004);
+  base::SetHelpContextRecursive(tsLines, 17005);
+  base::SetHelpContextRecursive(tsOrifices, 17006);
   // 5. The folder of the ".psc" files; the option boxes.
   Path = !sim::ModelFolder.empty() ? sim::ModelFolder : base::GetModelDirectory();
   rgPressureType->SetItemIndex(int(Manager().GetPressureType()));
@@ -123,6 +140,7 @@ TPSDataForm::~TPSDataForm() {
     ElemListForm->OnSelectElement = nullptr;
   }
   forms::FreeElementTreeList(ElemNameList);
+  forms::FreeElementTreeList(fIdentNameList);
 }
 
 void TPSDataForm::BuildElemNameList() {
@@ -160,7 +178,90 @@ void TPSDataForm::GridDblClick(TPSElementPage Kind) {
   int col = -1, row = -1;
   g.MouseToCell(fMouseX, fMouseY, col, row);
   const ui::TPoint p = g.ClientToScreen({fMouseX, fMouseY});
+  if (Kind == epHCV && col == 6) {
+    OpenIdentifierPicker(row, p.X, p.Y);
+    return;
+  }
   OpenNodePicker(col, row, p.X, p.Y);
+}
+
+void TPSDataForm::OpenIdentifierPicker(int Row, int X, int Y) {
+  if (ElemListForm || !cPS || Row < 1 || Row > ElementCount(epHCV)) return;
+  auto* m = model::SimulationDataServices.ModelObject
+                ? dynamic_cast<model::TZQMBSObject*>(model::SimulationDataServices.ModelObject())
+                : nullptr;
+  if (!m) return;
+  // The tree of the model as it is now (the model may have been opened
+  // anew since the last picker).
+  forms::FreeElementTreeList(fIdentNameList);
+  fIdentNameList = m->GetIdentNameList(false, false).release();
+  fPickRow = Row;
+  fPickPage = epHCV;
+  base::TZQStringGrid& g = *sgHCVSet;
+  ElemListForm = new forms::TElemListFrm(this);
+  ElemListForm->SetElemList(fIdentNameList, false);
+  ElemListForm->SetPosition(X, Y);
+  if (ElemListForm->Width() < g.Width()) {
+    int sw = 0, sh = 0;
+    platform::GetScreenSize(sw, sh);
+    ElemListForm->SetWidth(X + g.Width() > sw - 5 ? std::max(ElemListForm->Width(), sw - X - 5) : g.Width());
+  }
+  ElemListForm->OnSelectElement = [this, m](TObject* Sender, bool& ShouldClose) {
+    auto* tree = dynamic_cast<ui::TTreeView*>(Sender);
+    ui::TTreeNode* node = tree ? tree->Selected() : nullptr;
+    auto* ident = node && node->Data ? dynamic_cast<model::TIdentifier*>(static_cast<TObject*>(node->Data)) : nullptr;
+    if (!ident || !cPS || fPickRow < 1 || fPickRow > ElementCount(epHCV)) return;
+    cPS->HCVList[size_t(fPickRow - 1)]->SetStateIdentifier(ident);
+    sgHCVSet->SetCells(6, fPickRow, m->GetElementFullName(ident, false));
+    ShowText(*sgHCVSet, epHCV, 5, fPickRow, std::to_string(std::lround(ident->Value())));
+    ShouldClose = true;
+  };
+  ElemListForm->OnListFormDestroy = [this](TObject*) { ElemListForm = nullptr; };
+  if (model::TIdentifier* own = cPS->HCVList[size_t(Row - 1)]->StateIdentifier())
+    ElemListForm->SetSelected(static_cast<TObject*>(own));
+  ElemListForm->Show();
+  while (ElemListForm) {
+    platform::ProcessMessages();
+    if (ElemListForm) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+namespace {
+
+// The descriptor of the first variable a list's drag carries, else null.
+results::TVariableInfo* DraggedVariableInfo(TObject* Source) {
+  auto* carrier = dynamic_cast<base::TZQCustomDragObject*>(Source);
+  if (!carrier || carrier->Items.empty()) return nullptr;
+  auto* v = dynamic_cast<results::TCustomVariable*>(static_cast<TObject*>(carrier->Items[0]));
+  return v ? v->Info() : nullptr;
+}
+
+}  // namespace
+
+bool TPSDataForm::CanDropHandleVariable(TObject* Source, int Row) const {
+  if (!cPS || Row < 1 || Row > ElementCount(epHCV)) return false;
+  const results::TVariableInfo* v = DraggedVariableInfo(Source);
+  return v && v->v_restype == 0;
+}
+
+void TPSDataForm::DropHandleVariable(TObject* Source, int Row) {
+  if (!CanDropHandleVariable(Source, Row)) return;
+  cPS->HCVList[size_t(Row - 1)]->SetHandleVariable(DraggedVariableInfo(Source)->MakeInfoCopy(-1));
+  RefreshSystemPage();
+}
+
+void TPSDataForm::HCVPopup(int X, int Y) {
+  int col = -1, row = -1;
+  sgHCVSet->MouseToCell(X, Y, col, row);
+  const bool has = cPS && row >= 1 && row <= ElementCount(epHCV) && cPS->HCVList[size_t(row - 1)]->HandleVariable();
+  fHandleRow = has ? row : 0;
+  miShowHandleVariable->SetEnabled(has);
+}
+
+void TPSDataForm::ShowHandleVariable() {
+  if (!cPS || fHandleRow < 1 || fHandleRow > ElementCount(epHCV)) return;
+  results::TVariableInfo* v = cPS->HCVList[size_t(fHandleRow - 1)]->HandleVariable();
+  if (v && fOnVariableShow) fOnVariableShow(v);
 }
 
 void TPSDataForm::OpenNodePicker(int Col, int Row, int X, int Y) {
@@ -255,8 +356,7 @@ void TPSDataForm::BuildSystemsPage() {
   tbPlayer->OnClick = [this](TObject*) { ShowPSLinePlayer(this); };
   tbVarList = tbSystems->AddToolButton("tbVarList", "Список переменных");
   tbVarList->SetCaption("Переменные");
-  // The pneumatic variable list window is not part of this program yet.
-  tbVarList->SetEnabled(false);
+  tbVarList->OnClick = [this](TObject*) { ShowVariableList(); };
   tbVerify = tbSystems->AddToolButton("tbVerify", "Проверить модель пневмосистемы");
   tbVerify->SetCaption("Проверить");
   tbVerify->OnClick = [this](TObject*) { VerifySystems(); };
@@ -388,6 +488,29 @@ void TPSDataForm::BuildSystemsPage() {
     if (Sender == sgHCVSet && (ACol == 3 || ACol == 4 || ACol == 6)) CanSelect = false;
   };
   for (base::TZQStringGrid* g : {sgLineSet, sgOrificeSet, sgHCVSet, sgCompressorSet}) g->OnCanEdit = canEdit;
+  // A plotted variable dropped on a valve's row becomes its handle variable.
+  sgHCVSet->OnDragOver = [this](TObject*, TObject* Source, int X, int Y, bool& Accept) {
+    int col = -1, row = -1;
+    sgHCVSet->MouseToCell(X, Y, col, row);
+    Accept = CanDropHandleVariable(Source, row);
+  };
+  sgHCVSet->OnDragDrop = [this](TObject*, TObject* Source, int X, int Y) {
+    int col = -1, row = -1;
+    sgHCVSet->MouseToCell(X, Y, col, row);
+    DropHandleVariable(Source, row);
+  };
+  sgHCVSet->AcceptDrops(true);
+  pmHCV = new ui::TPopupMenu(this);
+  pmHCV->SetName("pmHCV");
+  miShowHandleVariable = pmHCV->Items()->AddItem("Открыть переменную в мастере...", [this](TObject*) {
+    ShowHandleVariable();
+  });
+  miShowHandleVariable->SetName("miShowHandleVariable");
+  pmHCV->OnPopup = [this](TObject*) {
+    const ui::TPoint p = sgHCVSet->ScreenToClient(ui::Screen().CursorPos());
+    HCVPopup(p.X, p.Y);
+  };
+  sgHCVSet->SetPopupMenu(pmHCV);
 
   // Headers.
   sgChamberSet->SetCells(0, 0, Str(2387));
@@ -560,8 +683,7 @@ void TPSDataForm::RefreshSystemPage() {
   FillChamberGrid();
   if (tsHCV->TabVisible()) FillValveGrid();
   if (tsCompressors->TabVisible()) FillCompressorGrid();
-  // The variable list window is not part of this program yet.
-  tbVarList->SetEnabled(false);
+  tbVarList->SetEnabled(true);
 }
 
 void TPSDataForm::FillChamberGrid() {
@@ -837,5 +959,106 @@ void InstallPneumaticsEditor() {
     if (auto* f = dynamic_cast<TPSDataForm*>(Editor)) f->RefreshData();
   };
 }
+
+}  // namespace zq::modules::pneumatics
+
+namespace zq::modules::pneumatics {
+
+namespace {
+
+// The number of components of an element kind's variables ("V", "P", "M",
+// "T"; "dP", "dM", "W"; "Angle var", "dP", "dM"; "dP", "dM"; "P").
+int KindComponentCount(int Kind) {
+  switch (Kind) {
+    case pekRigidChamber: return 4;
+    case pekLine:
+    case pekOrifice:
+    case pekValve: return 3;
+    case pekCompressor: return 2;
+    case pekLineNode: return 1;
+    default: return 0;
+  }
+}
+
+int KindCount(const TPneumaticSystem& S, int Kind) {
+  switch (Kind) {
+    case pekRigidChamber: return int(S.RigidChamberList.size());
+    case pekLine: return int(S.LineList.size());
+    case pekOrifice: return int(S.OrificeList.size());
+    case pekValve: return int(S.HCVList.size());
+    case pekCompressor: return int(S.CompressorList.size());
+    case pekLineNode: return int(S.NodeList.size());
+    default: return 0;
+  }
+}
+
+// The place (from 1) of the spring's special force among its subsystem's
+// special forces; 0 when it is not found.
+int SpecialForceNumber(TSimAirSpring& Spring) {
+  sim::TSimSubsystem* ss = sim::GetSimSubsystem(Spring.isubsParent);
+  if (!ss) return 0;
+  const int n = results::LookupElementCount(*ss, numerics::etSFrc);
+  for (int i = 1; i <= n; ++i)
+    if (results::LookupInputElement(*ss, numerics::etSFrc, i) == Spring.Parent) return i;
+  return 0;
+}
+
+}  // namespace
+
+bool TPSDataForm::AddElementVariables(results::TVarPageInfo& Page, int Kind) {
+  bool any = false;
+  for (int c = 0; c < KindComponentCount(Kind); ++c)
+    for (size_t s = 0; s < PSList().size(); ++s)
+      for (int i = 0; i < KindCount(*PSList()[s], Kind); ++i) {
+        auto v = std::make_unique<TPSVarInfo>(nullptr);
+        v->v_nr = int(s) + 1;
+        v->v_loctype = Kind;
+        v->v_index = i;
+        v->v_loctype_adv = c;
+        v->SetStandardIdentifierAndComment();
+        Page.AddVariable(std::move(v));
+        any = true;
+      }
+  return any;
+}
+
+std::unique_ptr<results::TVariableList> TPSDataForm::BuildVariableList() const {
+  auto list = std::make_unique<results::TVariableList>();
+  std::vector<TSimAirSpring*> springs;
+  for (TPSSimAirSpring* a : ASTList())
+    if (auto* s = dynamic_cast<TSimAirSpring*>(a)) springs.push_back(s);
+  const bool withSprings = !springs.empty();
+  if (withSprings) {
+    results::TVarPageInfo& page = *list->Pages.front();
+    page.PageCaption = Str(2204);
+    for (int c = 0; c < 6; ++c)
+      for (size_t j = 0; j < springs.size(); ++j) {
+        auto v = std::make_unique<TPSVarInfo>(nullptr);
+        v->v_loctype = pekAirSpring;
+        v->v_index = int(j) + 1;
+        v->v_loctype_adv = c;
+        v->v_isubs = springs[j]->isubsParent;
+        v->v_nr = SpecialForceNumber(*springs[j]);
+        v->SetStandardIdentifierAndComment();
+        page.AddVariable(std::move(v));
+      }
+  }
+  const ui::TTabSheet* pages[5] = {tsChambers, tsLines, tsOrifices, tsHCV, tsCompressors};
+  for (int k = 0; k < 5; ++k) {
+    if (!pages[k]->TabVisible()) continue;
+    results::TVarPageInfo& page =
+        k == 0 && !withSprings ? *list->Pages.front() : list->AddPage(pages[k]->Caption());
+    page.PageCaption = pages[k]->Caption();
+    AddElementVariables(page, k);
+  }
+  results::TVarPageInfo nodes;
+  if (AddElementVariables(nodes, pekLineNode)) {
+    results::TVarPageInfo& page = list->AddPage(Str(2346));
+    for (auto& v : nodes.VarsList) page.VarsList.push_back(std::move(v));
+  }
+  return list;
+}
+
+TPSVarListForm* TPSDataForm::ShowVariableList() { return ShowPSVariableList(BuildVariableList()); }
 
 }  // namespace zq::modules::pneumatics

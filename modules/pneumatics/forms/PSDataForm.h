@@ -30,12 +30,17 @@ class TZQStringGrid;
 }
 namespace zq::results {
 class TVariableInfo;
+class TVariableList;
+class TVarPageInfo;
 }
 namespace zq::simshell {
 class TCustomDataForm;
 }
 namespace zq::forms {
 class TElemListFrm;
+}
+namespace zq::graphs {
+class TZQFilterGraphs;
 }
 namespace zq {
 class TStringList;
@@ -46,6 +51,7 @@ namespace zq::modules::pneumatics {
 class TPneumaticSystem;
 class TPSConnection;
 class TPSCustomNode;
+class TPSVarListForm;
 
 // A node offered by the node picker (the picker's entries hold objects).
 class TPSNodeRef : public TObject {
@@ -97,6 +103,12 @@ class TPSDataForm : public ui::TForm {
   // Fills the grid's popup for the selected row (before it shows).
   void ASTPopup();
   void AssignTableToAllSprings(int File);
+  // The tables of the spring of grid row Row plotted over the height in a
+  // new filter graph window (MDI child, not kept in the configuration):
+  // force (kN), volume (litres) and pressure (atm) at the spring's start
+  // air. Message 2335 (nil) when the spring has no table, 2336 when its
+  // start data fail.
+  graphs::TZQFilterGraphs* PlotAirSpringTable(int Row);
   void AssignTableToSelectedSpring(int File);
 
   // "Пневмосистемы"
@@ -162,6 +174,13 @@ class TPSDataForm : public ui::TForm {
   void AddElement();
   void DeleteElement();
   void VerifySystems();
+  // The variable list of the pneumatics: with air springs a first page of
+  // their six quantities (quantity outermost); a page per element page of
+  // the systems with a tab (every quantity of every element of every
+  // system); a page of the line nodes when there are any.
+  std::unique_ptr<results::TVariableList> BuildVariableList() const;
+  // The list in a new pneumatic variable list window (shown).
+  TPSVarListForm* ShowVariableList();
   // The node count edit was left (or Enter pressed in it).
   void NodeCountEntered();
   // The grid of an element page.
@@ -175,8 +194,30 @@ class TPSDataForm : public ui::TForm {
   // the picker is gone; nothing while one is open or outside columns 1-2
   // of a data row (column 1 only for compressors).
   void OpenNodePicker(int Col, int Row, int X, int Y);
+  // The identifier picker for the valve of grid row Row, placed at the
+  // screen point (X, Y) as the node picker: offers the model's identifiers
+  // with the valve's own selected; an identifier chosen becomes the
+  // valve's state identifier (its full name in column 6, its value
+  // rounded in column 5). Waits as the node picker; nothing while a picker
+  // is open or outside a data row.
+  void OpenIdentifierPicker(int Row, int X, int Y);
   // The picker while one is open, else nil.
   forms::TElemListFrm* ElemListForm = nullptr;
+  // The identifier tree of the model the last identifier picker offered.
+  TStringList* fIdentNameList = nullptr;
+  // A plotted variable (a list variable's drag carrying a variable of the
+  // current results) over / dropped on data row Row of the valve grid: the
+  // row's valve takes a copy of it as its handle variable.
+  bool CanDropHandleVariable(TObject* Source, int Row) const;
+  void DropHandleVariable(TObject* Source, int Row);
+  // The valve grid's popup with its one item "Открыть переменную в
+  // мастере...": enabled for a data row whose valve has a handle variable
+  // (the row under the mouse); its click hands the variable to
+  // fOnVariableShow.
+  ui::TPopupMenu* pmHCV = nullptr;
+  ui::TMenuItem* miShowHandleVariable = nullptr;
+  void HCVPopup(int X, int Y);
+  void ShowHandleVariable();
   // The element tree of the node picker: root "Pneumatic elements", then
   // "Air springs$", "Simple nodes$" and "Rigid chambers$".
   TStringList* ElemNameList = nullptr;
@@ -206,6 +247,9 @@ class TPSDataForm : public ui::TForm {
   // The texts the editor last wrote into the grids' cells.
   std::map<std::tuple<int, int, int>, std::string> fShown;
   void BuildElemNameList();
+  // Page gets, for each component of the kind, each system and each of its
+  // elements of the kind, a pneumatic variable; false when it got none.
+  static bool AddElementVariables(results::TVarPageInfo& Page, int Kind);
   void RefillPickerNodes();
   void GridDblClick(TPSElementPage Kind);
   // The nodes the picker's entries stand for.
@@ -216,6 +260,8 @@ class TPSDataForm : public ui::TForm {
   int fPickCol = 0, fPickRow = 0;
   TPSElementPage fPickPage = epLines;
   int fMouseX = 0, fMouseY = 0;
+  int fHandleRow = 0;
+  int fASTClickRow = 0;
   bool fReadByMenuOnly = false;
 };
 

@@ -100,10 +100,6 @@ void SimulationStarts(bool Start) {
     // The differential models start from their start state.
     for (TPSSimAirSpring* a : DiffAirSprings()) a->SimulationStart();
     RunServices().RunStartFlag = true;
-  } else if (PSPresented() || !ASTList().empty()) {
-    // The springs' reached state may become the new start state even
-    // without a system.
-    Manager().EarlyFinish();
   }
   for (const auto& s : PSList()) s->SimulationStart(Start);
   Manager().SimulationStart(Start);
@@ -141,6 +137,11 @@ void InitPneumaticsUnit() {
   sim::TPneumaticHooks& h = sim::PneumaticHooks;
   h.SimulationStarts = SimulationStarts;
   h.Presented = [] { return PSPresented(); };
+  // At the run's end, while the reached state is still there: the springs'
+  // reached state may become the new start state, even without a system.
+  h.EarlyFinish = [] {
+    if (PSPresented() || !ASTList().empty()) Manager().EarlyFinish();
+  };
   h.Free = [] {
     if (PSManager) PSManager->AcceptASState = false;
     PSList().clear();

@@ -13,6 +13,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/PneumaticHooks.h"
 #include "sim/core/model/ModelFreeing.h"
 #include "sim/core/RunFailure.h"
 #include "sim/core/RunSettings.h"
@@ -726,6 +727,8 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
 }
 
 int IntegrationEnd(int Kind, bool WriteResults) {
+  // 1. The pneumatics may keep the reached state before it is undone.
+  if (PneumaticHooks.EarlyFinish) PneumaticHooks.EarlyFinish();
   // 2.
   OutputTime = 0;
   SetModelTime(0);

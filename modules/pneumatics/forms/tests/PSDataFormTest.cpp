@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
@@ -22,6 +25,15 @@
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
+#include "modules/pneumatics/ui/PSVarListForm.h"
+#include "modules/pneumatics/network/PSVarInfo.h"
+#include "base/ui/DragUtil.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/variables/GraphVar.h"
+#include "modules/pneumatics/airspring/AirSpringTable.h"
+#include "model/elements/Identifiers.h"
+#include "results/CustomVariable.h"
+#include "results/VariableList.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
@@ -680,6 +692,411 @@ TEST_F(PSEditor, AStartPressureTypedInTheGridIsTheRunsStart) {
   EXPECT_NEAR(V, 0.025, 1e-12);
   const double R = 287.058, Tenv = 293.15;
   EXPECT_NEAR(m, 0.025 * 401325 / (R * Tenv), 1e-3 * 0.025 * 401325 / (R * Tenv)) << out;
+}
+
+// "Список переменных": a page of the air spring's six quantities (quantity
+// outermost), a page per element page with every quantity of every
+// element, the line nodes' page only when there are nodes; the window
+// shows it in SI units with bar and litres. Without a system the button is
+// off.
+TEST_F(PSEditor, TheVariableListHasAPagePerElementKind) {
+  TPSDataForm& f = Editor();
+  ASSERT_TRUE(f.tbVarList->Enabled());
+  struct TPage {
+    std::string Caption;
+    std::vector<std::string> Identifiers;
+  };
+  const std::string spring = ", AirSpring", chamber = ", " + base::LocalisedStrings(2348) + " 1",
+                    orifice = ", " + base::LocalisedStrings(2350) + " 1";
+  auto check = [](const results::TVariableList& L, const std::vector<TPage>& Pages) {
+    ASSERT_EQ(L.Pages.size(), Pages.size());
+    for (size_t p = 0; p < Pages.size(); ++p) {
+      SCOPED_TRACE(Pages[p].Caption);
+      EXPECT_EQ(L.Pages[p]->PageCaption, Pages[p].Caption);
+      std::vector<std::string> names;
+      for (const auto& v : L.Pages[p]->VarsList) {
+        names.push_back(v->GetName());
+        auto* ps = dynamic_cast<TPSVarInfo*>(v->Info());
+        ASSERT_NE(ps, nullptr);
+        EXPECT_EQ(ps->v_type, 65);
+        EXPECT_EQ(ps->v_ident, v->GetName());
+      }
+      EXPECT_EQ(names, Pages[p].Identifiers);
+    }
+  };
+  std::vector<TPage> pages = {
+      {base::LocalisedStrings(2204),
+       {"V" + spring, "P" + spring, "M" + spring, "T" + spring, "F" + spring, "H" + spring}},
+      {"Камеры", {"V" + chamber, "P" + chamber, "M" + chamber, "T" + chamber}},
+      {"Каналы", {}},
+      {"Отверстия", {"dP" + orifice, "dM" + orifice, "W" + orifice}},
+      {"HCV", {}},
+      {"Компрессоры", {}}};
+  check(*f.BuildVariableList(), pages);
+  // The spring's variables address its special force in subsystem 1.
+  {
+    auto list = f.BuildVariableList();
+    for (const auto& v : list->Pages[0]->VarsList) {
+      auto* ps = dynamic_cast<TPSVarInfo*>(v->Info());
+      EXPECT_EQ(ps->v_loctype, 10);
+      EXPECT_EQ(ps->v_index, 1);
+      EXPECT_EQ(ps->v_isubs, 1);
+      EXPECT_EQ(ps->v_nr, 1);
+    }
+  }
+
+  // Two line nodes give their page.
+  f.edNNodes->SetCaption("2");
+  f.NodeCountEntered();
+  pages.push_back({base::LocalisedStrings(2346),
+                   {"P, " + base::LocalisedStrings(2351) + " 1", "P, " + base::LocalisedStrings(2351) + " 2"}});
+  check(*f.BuildVariableList(), pages);
+
+  // The button opens the list in the pneumatic window: bar and litres.
+  f.tbVarList->Click();
+  TPSVarListForm* w = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* c = dynamic_cast<TPSVarListForm*>(ui::FindControl(top))) w = c;
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->VariableList(), nullptr);
+  const auto& chamberPage = *w->VariableList()->Pages[1];
+  auto* pressure = dynamic_cast<TPSVarInfo*>(chamberPage.VarsList[1]->Info());
+  auto* volume = dynamic_cast<TPSVarInfo*>(chamberPage.VarsList[0]->Info());
+  EXPECT_EQ(pressure->v_unit, 2);
+  EXPECT_EQ(volume->v_unit, 1);
+  EXPECT_EQ(chamberPage.VarsList[1]->GetComment(),
+            base::LocalisedStrings(70095) + " (" + base::LocalisedStrings(2324) + ")" + chamber);
+  EXPECT_EQ(chamberPage.VarsList[0]->GetComment(),
+            base::LocalisedStrings(2253) + " (" + base::LocalisedStrings(2337) + ")" + chamber);
+  delete w;
+
+  // With a second system the elements name theirs.
+  f.AddSystem();
+  auto two = f.BuildVariableList();
+  EXPECT_EQ(two->Pages[1]->VarsList[0]->GetName(), "V" + chamber + "(Tank)");
+  // No system: the button is off.
+  while (!PSList().empty()) {
+    Responder.AnswerMessage(ui::mrYes);
+    f.DeleteSystem();
+  }
+  EXPECT_FALSE(f.tbVarList->Enabled());
+}
+
+// The help of the pages: each element page's own over the systems page's.
+TEST_F(PSEditor, ThePagesCarryTheirHelp) {
+  TPSDataForm& f = Editor();
+  const std::pair<ui::TControl*, int> cases[] = {
+      {f.tsAirSprings, 17002},   {f.sgAST, 17002},          {f.tsSystems, 17003},   {f.tcSystems, 17003},
+      {f.tbSystems, 17003},      {f.sgHCVSet, 17003},       {f.tsChambers, 17004},  {f.sgChamberSet, 17004},
+      {f.tsLines, 17005},        {f.rgLineModel, 17005},    {f.sgLineSet, 17005},   {f.tsOrifices, 17006},
+      {f.rgOrificeModel, 17006}, {f.sgOrificeSet, 17006}};
+  for (const auto& [control, context] : cases) EXPECT_EQ(control->HelpContext, context) << control->Name();
+}
+
+// A plotted variable dragged from a list onto a valve's row: a copy
+// becomes the valve's handle variable and its identifier shows in column
+// 4; only a variable of the current results over a data row is taken. The
+// grid's popup opens the row's handle variable.
+TEST_F(PSEditor, AVariableDroppedOnAValveRowBecomesItsHandle) {
+  TPSDataForm& f = Editor();
+  f.Show();
+  f.pcElements->SetActivePage(f.tsHCV);
+  f.AddElement();
+  ASSERT_EQ(Tank().HCVList.size(), 1u);
+  TPSHCV& valve = *Tank().HCVList[0];
+  EXPECT_EQ(f.sgHCVSet->Cells(4, 1), base::LocalisedStrings(722));
+
+  auto info = std::make_unique<results::TVariableInfo>(nullptr);
+  info->v_ident = "zBlock";
+  info->v_type = 1;
+  results::TCustomVariable variable(std::move(info));
+  base::TZQCustomDragObject carrier;
+  carrier.Items.push_back(&variable);
+  base::TZQCustomDragObject empty;
+  results::TCustomVariable bare;
+  base::TZQCustomDragObject noDescriptor;
+  noDescriptor.Items.push_back(&bare);
+  struct TCase {
+    TObject* Source;
+    int Row;
+    bool Accepted;
+  } cases[] = {{&carrier, 1, true},   {&carrier, 0, false},     {&carrier, 2, false},
+               {&empty, 1, false},    {&noDescriptor, 1, false}, {&variable, 1, false}};
+  for (const TCase& c : cases) EXPECT_EQ(f.CanDropHandleVariable(c.Source, c.Row), c.Accepted) << c.Row;
+  // A variable of stored results is not taken.
+  variable.Info()->v_restype = 1;
+  EXPECT_FALSE(f.CanDropHandleVariable(&carrier, 1));
+  f.DropHandleVariable(&carrier, 1);
+  EXPECT_EQ(valve.HandleVariable(), nullptr);
+  variable.Info()->v_restype = 0;
+
+  // Over the grid the drop is judged at the cell under the point.
+  const ui::TRect header = f.sgHCVSet->CellRect(4, 0), row = f.sgHCVSet->CellRect(4, 1);
+  bool accept = true;
+  f.sgHCVSet->OnDragOver(f.sgHCVSet, &carrier, header.Left + 2, header.Top + 2, accept);
+  EXPECT_FALSE(accept);
+  f.sgHCVSet->OnDragOver(f.sgHCVSet, &carrier, row.Left + 2, row.Top + 2, accept);
+  EXPECT_TRUE(accept);
+  f.sgHCVSet->OnDragDrop(f.sgHCVSet, &carrier, row.Left + 2, row.Top + 2);
+  ASSERT_NE(valve.HandleVariable(), nullptr);
+  EXPECT_NE(valve.HandleVariable(), variable.Info());
+  EXPECT_EQ(valve.HandleVariable()->v_ident, "zBlock");
+  EXPECT_EQ(valve.HandleVariable()->v_type, 1);
+  EXPECT_EQ(f.sgHCVSet->Cells(4, 1), "zBlock");
+
+  // The popup: enabled over the row with a handle variable, whose click
+  // hands that variable on; off over the header.
+  results::TVariableInfo* shown = nullptr;
+  f.fOnVariableShow = [&](results::TVariableInfo* v) { shown = v; };
+  EXPECT_EQ(f.sgHCVSet->PopupMenu(), f.pmHCV);
+  EXPECT_EQ(f.miShowHandleVariable->Caption(), "Открыть переменную в мастере...");
+  f.HCVPopup(header.Left + 2, header.Top + 2);
+  EXPECT_FALSE(f.miShowHandleVariable->Enabled());
+  f.HCVPopup(row.Left + 2, row.Top + 2);
+  EXPECT_TRUE(f.miShowHandleVariable->Enabled());
+  f.miShowHandleVariable->Click();
+  EXPECT_EQ(shown, valve.HandleVariable());
+  // A second valve without one: the popup is off over its row.
+  f.AddElement();
+  const ui::TRect second = f.sgHCVSet->CellRect(4, 2);
+  f.HCVPopup(second.Left + 2, second.Top + 2);
+  EXPECT_FALSE(f.miShowHandleVariable->Enabled());
+}
+
+// Chooses, in the open identifier picker, the identifier named Name (none:
+// closes it), after noting the identifier selected when it opened.
+class IdentifierScript {
+ public:
+  IdentifierScript(TPSDataForm& Form, std::string Name) : fForm(Form), fName(std::move(Name)), fTimer(nullptr) {
+    fTimer.SetInterval(1);
+    fTimer.OnTimer = [this](TObject*) { Choose(); };
+    fTimer.SetEnabled(true);
+  }
+  bool Ran = false;
+  std::string Preselected;
+
+ private:
+  static model::TIdentifier* IdentOf(ui::TTreeNode* n) {
+    return n && n->Data ? dynamic_cast<model::TIdentifier*>(static_cast<TObject*>(n->Data)) : nullptr;
+  }
+  void Choose() {
+    forms::TElemListFrm* picker = fForm.ElemListForm;
+    if (!picker || Ran) return;
+    Ran = true;
+    fTimer.SetEnabled(false);
+    ui::TTreeView& tree = *picker->TreeView1;
+    t::RenderToPng(*picker, "ps_editor_identifier_picker");
+    if (model::TIdentifier* s = IdentOf(tree.Selected())) Preselected = s->Name();
+    std::vector<ui::TTreeNode*> all;
+    std::function<void(ui::TTreeNode*)> walk = [&](ui::TTreeNode* n) {
+      all.push_back(n);
+      for (int i = 0; i < n->Count(); ++i) walk(n->Item(i));
+    };
+    for (int i = 0; i < tree.Count(); ++i) walk(tree.Roots(i));
+    for (ui::TTreeNode* n : all)
+      if (model::TIdentifier* id = IdentOf(n); id && id->Name() == fName) {
+        tree.SetSelected(n);
+        picker->StartProcess = false;
+        picker->TreeView1Click();
+        return;
+      }
+    picker->Close();
+  }
+  TPSDataForm& fForm;
+  std::string fName;
+  ui::TTimer fTimer;
+};
+
+// The identifier picker on the leveling sample's valve: its own state
+// identifier is selected; another chosen becomes it, with its full name in
+// column 6 and its value rounded in column 5 (m = 2038.736 gives 2039); a
+// picker closed without a choice changes nothing; the header row and a
+// row without a valve open none.
+TEST_F(PSEditor, TheIdentifierPickerSetsTheValvesStateIdentifier) {
+  Open("LevelingModel");
+  TPSDataForm& f = Editor();
+  f.Show();
+  f.pcElements->SetActivePage(f.tsHCV);
+  f.RefreshSystemPage();
+  ASSERT_FALSE(Tank().HCVList.empty());
+  TPSHCV& valve = *Tank().HCVList[0];
+  ASSERT_NE(valve.StateIdentifier(), nullptr);
+  EXPECT_EQ(valve.StateIdentifier()->Name(), "ValveMode");
+  {
+    IdentifierScript script(f, "m");
+    f.OpenIdentifierPicker(1, 100, 100);
+    EXPECT_TRUE(script.Ran);
+    EXPECT_EQ(script.Preselected, "ValveMode");
+  }
+  EXPECT_EQ(f.ElemListForm, nullptr);
+  ASSERT_NE(valve.StateIdentifier(), nullptr);
+  EXPECT_EQ(valve.StateIdentifier()->Name(), "m");
+  EXPECT_EQ(f.sgHCVSet->Cells(6, 1), "m");
+  EXPECT_EQ(f.sgHCVSet->Cells(5, 1), "2039");
+  {
+    IdentifierScript script(f, "no such identifier");
+    f.OpenIdentifierPicker(1, 100, 100);
+    EXPECT_TRUE(script.Ran);
+  }
+  EXPECT_EQ(valve.StateIdentifier()->Name(), "m");
+  {
+    IdentifierScript script(f, "dF");
+    f.OpenIdentifierPicker(0, 100, 100);
+    f.OpenIdentifierPicker(int(Tank().HCVList.size()) + 1, 100, 100);
+    EXPECT_FALSE(script.Ran);
+  }
+  EXPECT_EQ(f.ElemListForm, nullptr);
+  // The record names the new identifier.
+  std::vector<std::string> lines;
+  Tank().Save(lines);
+  bool named = false;
+  for (const auto& l : lines) named = named || l == "  hcv_state_ident=m;";
+  EXPECT_TRUE(named);
+}
+
+// The table plot of the sample's spring (F = A p, V = A h, A = 0.05 m^2,
+// the air of 4 bar gauge at 0.25 m): three curves over the height, each
+// point the pre-tabulated one (force / 1000, volume * 1000, pressure /
+// 101325) and, by the gas law at constant air, p = 501325 (0.25 / h)^1.4
+// absolute. No table gives message 2335, start data that fail 2336.
+TEST_F(PSEditor, TheTablePlotShowsForceVolumeAndPressureOverTheHeight) {
+  Open("AirSpringModel");
+  TPSDataForm& f = Editor();
+  auto* spring = dynamic_cast<TSimAirSpring*>(ASTList().at(0));
+  ASSERT_NE(spring, nullptr);
+  graphs::TZQFilterGraphs* w = f.PlotAirSpringTable(1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(Responder.Messages.empty());
+  EXPECT_EQ(w->Caption(), base::LocalisedStrings(2204) + " \"AirSpringModel.AirSpring\"");
+  EXPECT_TRUE(w->NotToSaveCfg);
+  EXPECT_FALSE(w->AutoScaleX);
+  EXPECT_FALSE(w->AutoScaleY);
+  ASSERT_EQ(w->Count(), 3);
+  const TAirSpringSimTable& t = *spring->Table();
+  ASSERT_GT(t.ArrayLength, 100);
+  struct TCurve {
+    std::string Caption;
+    const numerics::TDoubleArray* Values;
+    double Scale;
+    std::function<double(double)> Law;
+  };
+  const double A = 0.05;
+  auto pAbs = [](double h) { return 501325 * std::pow(0.25 / h, 1.4); };
+  const TCurve curves[] = {
+      {base::LocalisedStrings(2338) + " (" + base::LocalisedStrings(183117) + ")", &t.FArr, 1e-3,
+       [&](double h) { return A * (pAbs(h) - 101325) / 1000; }},
+      {base::LocalisedStrings(2253) + " (" + base::LocalisedStrings(2337) + ")", &t.VArr, 1e3,
+       [&](double h) { return A * h * 1000; }},
+      {base::LocalisedStrings(2311) + " (" + base::LocalisedStrings(2324) + ")", &t.PArr, 1 / 101325.0,
+       [&](double h) { return (pAbs(h) - 101325) / 101325; }}};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(curves[k].Caption);
+    graphs::TCustomGraphVar* v = w->GetVars(k);
+    EXPECT_EQ(v->GetName(), curves[k].Caption);
+    results::TSingleArray x, y;
+    v->GetValues(x, y);
+    ASSERT_EQ(int(x.size()), t.ArrayLength);
+    ASSERT_EQ(y.size(), x.size());
+    for (size_t j = 0; j < x.size(); ++j) {
+      EXPECT_EQ(x[j], float(t.HArr[j]));
+      EXPECT_EQ(y[j], float((*curves[k].Values)[j] * curves[k].Scale));
+      const double want = curves[k].Law(t.HArr[j]);
+      EXPECT_NEAR(y[j], want, 1e-5 * std::fabs(want) + 1e-6) << "h = " << t.HArr[j];
+    }
+  }
+  w->SetBounds(0, 0, 640, 420);
+  t::RenderToPng(*w, "ps_editor_table_plot");
+  delete w;
+
+  struct TCase {
+    std::function<void()> Spoil;
+    int Message;
+  } cases[] = {{[&] { spring->Table()->Force0 = 1000; }, 2336}, {[&] { spring->SetTableFileName(""); }, 2335}};
+  for (const TCase& c : cases) {
+    c.Spoil();
+    Responder.Messages.clear();
+    EXPECT_EQ(f.PlotAirSpringTable(1), nullptr);
+    ASSERT_EQ(Responder.Messages.size(), 1u);
+    EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(c.Message));
+    EXPECT_EQ(Responder.Messages[0].Type, platform::mtError);
+  }
+  EXPECT_EQ(f.PlotAirSpringTable(0), nullptr);
+  EXPECT_EQ(f.PlotAirSpringTable(2), nullptr);
+}
+
+// The accept-state mode on the air-spring page: the sample with a damped
+// spring whose nominal state carries 22 kN at 0.25 m under the block's
+// 20 kN (m g). The run settles where the sealed air carries the weight,
+// A (p0 (0.25 / h)^1.4 - 101325) = 20 kN, p0 = 22 kN / A + 101325; Yes to
+// question 2398 makes that force and height the spring's nominal ones (the
+// grid shows them) and the block stays there with no speed, so the next run
+// starts and stays at rest.
+TEST_F(PSEditor, TheAcceptedStateBecomesTheNominalOneAndTheNextRunStartsAtRest) {
+  ModelDir = Root / "AirSpringModel";
+  fs::remove_all(ModelDir);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "AirSpringModel", ModelDir);
+  auto replace = [](const fs::path& File, const std::string& From, const std::string& To) {
+    std::string text = ReadAll(File);
+    const size_t at = text.find(From);
+    ASSERT_NE(at, std::string::npos) << From;
+    text.replace(at, From.size(), To);
+    std::ofstream(File, std::ios::binary) << text;
+  };
+  // Beyond critical damping (2 sqrt(k m), k = n p A^2 / V = 140 kN/m).
+  replace(ModelDir / "input.dat", "astlongitudinaldamping=0;", "astlongitudinaldamping=4e4;");
+  replace(ModelDir / "AirSpringModel.icf", "ast_f0=20.00;", "ast_f0=22.00;");
+  if (Opened && sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(ModelDir.string(), error)) << error;
+  Opened = true;
+  sim::ModelFolder = ModelDir.string();
+  sim::ModelName = "AirSpringModel";
+  simshell::ReadIcfFile((ModelDir / "AirSpringModel.icf").string(), false, false, simshell::icfAll);
+  TPSDataForm& f = Editor();
+  f.RefreshData();
+  auto* spring = dynamic_cast<TSimAirSpring*>(ASTList().at(0));
+  ASSERT_NE(spring, nullptr);
+  EXPECT_EQ(f.sgAST->Cells(3, 1), "22.000");
+  f.chkAcceptASState->Click();
+  ASSERT_TRUE(Manager().AcceptASState);
+
+  const double savedEnd = sim::Tout;
+  sim::Tout = 4;
+  Responder.AnswerMessage(ui::mrYes);
+  EXPECT_EQ(sim::IntegrateModel(0), 0);
+  ASSERT_FALSE(Responder.Messages.empty());
+  EXPECT_EQ(Responder.Messages.back().Text, base::LocalisedStrings(2398));
+  const double A = 0.05, p0 = 22000 / A + 101325;
+  const double h = 0.25 * std::pow(p0 / (20000 / A + 101325), 1 / 1.4);
+  const TAirSpringSimTable& t = *spring->Table();
+  EXPECT_NEAR(t.Force0, 20, 1e-5 * 20);
+  EXPECT_NEAR(t.Height0, h, 1e-6);
+  f.RefreshData();
+  EXPECT_EQ(f.sgAST->Cells(3, 1), "20.000");
+  EXPECT_EQ(f.sgAST->Cells(4, 1), FloatToStrF(h, ffFixed, 15, 3));
+  // The mode is a request of one run: the box shows it gone.
+  EXPECT_FALSE(Manager().AcceptASState);
+  EXPECT_FALSE(f.chkAcceptASState->Checked());
+  // The block stays at the accepted height with no speed.
+  EXPECT_NEAR(spring->CurrentHeight(), t.Height0, 1e-12);
+
+  // The next run, without the question: the block does not move.
+  Responder.Messages.clear();
+  sim::Tout = 1;
+  double lo = 1e9, hi = -1e9;
+  sim::TIntegrationFunctions& hooks = sim::IntegrationFunctions;
+  const auto savedStore = hooks.StoreStepResults;
+  hooks.StoreStepResults = [&] {
+    const double now = spring->CurrentHeight();
+    lo = std::min(lo, now);
+    hi = std::max(hi, now);
+  };
+  sim::IntegrateModel(0);
+  hooks.StoreStepResults = savedStore;
+  sim::Tout = savedEnd;
+  EXPECT_TRUE(Responder.Messages.empty());
+  EXPECT_NEAR(lo, t.Height0, 1e-6);
+  EXPECT_NEAR(hi, t.Height0, 1e-6);
 }
 
 }  // namespace

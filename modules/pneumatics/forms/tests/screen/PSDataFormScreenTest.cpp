@@ -31,6 +31,9 @@
 #include "base/ui/BaseWindows.h"
 #include "base/ui/ZQComps.h"
 #include "forms/ElemListFrm.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "model/elements/Identifiers.h"
+#include "modules/pneumatics/network/PSValves.h"
 #include "graphics/GraphicObject.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
@@ -41,6 +44,7 @@
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "results/VariableInfo.h"
+#include "sim/core/KinematicFunctions.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
@@ -241,6 +245,115 @@ TEST(PSDataFormScreen, APersonBuildsATankLineAndSpringThatZqrunRuns) {
       << out.substr(last, 200);
   EXPECT_GT(air, m0);
   EXPECT_LT(std::fabs(change), 1e-9 * air) << out.substr(last, 200);
+  if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  FreePneumaticsUnit();
+  fs::remove_all(root);
+}
+
+// On the leveling sample: a real double click on the valve's state
+// identifier cell opens the identifier picker, a click on "m" makes it the
+// valve's; on "Пневморессоры" a real double click on the spring's row opens
+// the plot of its tables.
+TEST(PSDataFormScreen, APersonPicksTheValvesIdentifierAndPlotsTheSpringsTables) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  graphics::InstallModelGraphicObjects();
+  results::InitVariableInfoUnit();
+  sim::InstallModelRunPasses();
+  // The load's formula reads the kinematic functions.
+  sim::InitKinematicFunctions();
+  InitPneumaticsUnit();
+  InitAirSpringUnit();
+  ui::TScriptedResponder responder;
+  const fs::path root = fs::temp_directory_path() / ("zq-ps-screen-ident-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "LevelingModel", root / "LevelingModel");
+  const fs::path dir = root / "LevelingModel";
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error;
+  sim::ModelFolder = dir.string();
+  sim::ModelName = "LevelingModel";
+  simshell::ReadIcfFile((dir / "LevelingModel.icf").string(), false, false, simshell::icfAll);
+  ASSERT_EQ(PSList().size(), 1u);
+  ASSERT_EQ(PSList()[0]->HCVList.size(), 1u);
+  TPSHCV& valve = *PSList()[0]->HCVList[0];
+  EXPECT_TRUE(responder.Messages.empty());
+
+  auto* f = new TPSDataForm(nullptr);
+  f->SetPSData();
+  f->SetBounds(20, 20, 900, 520);
+  f->Show();
+  uit::ShowAndActivate(*f);
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->Widget()->isVisible() && f->Widget()->isActiveWindow(); }));
+  QRect lastRect;
+  int still = 0;
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] {
+    uit::Settle();
+    const QRect now = uit::ScreenRect(*f->tbAddSystem->Widget());
+    still = now == lastRect ? still + 1 : 0;
+    lastRect = now;
+    return still >= 5;
+  }));
+  ASSERT_TRUE(gDisplay->Click(TabCentre(*f->pcElements, epHCV)));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->pcElements->ActivePage() == f->tsHCV; }));
+  uit::Settle();
+
+  // The picker's entry of "m" (its legend "m=...") clicked from a timer
+  // that runs within the editor's wait.
+  bool clicked = false;
+  int polls = 0;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (++polls > 200) {
+      poll.stop();
+      if (f->ElemListForm) f->ElemListForm->Close();
+      return;
+    }
+    forms::TElemListFrm* picker = f->ElemListForm;
+    if (clicked || !picker || !picker->Widget()->isVisible()) return;
+    QTreeWidget* tree = picker->TreeView1->Tree();
+    const auto items = tree->findItems("m=", Qt::MatchStartsWith | Qt::MatchRecursive);
+    if (items.isEmpty()) return;
+    tree->scrollToItem(items.front());
+    const QRect r = tree->visualItemRect(items.front());
+    if (r.isEmpty()) return;
+    poll.stop();
+    uit::Settle();
+    uit::SaveShot(gDisplay->Grab(), "ps_editor_screen_identifier_picker");
+    clicked = gDisplay->Click(tree->viewport()->mapToGlobal(r.center()));
+  });
+  poll.start();
+  ASSERT_TRUE(gDisplay->DoubleClick(CellCentre(*f->sgHCVSet, 6, 1)));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return clicked && f->ElemListForm == nullptr; }, 12000));
+  poll.stop();
+  ASSERT_NE(valve.StateIdentifier(), nullptr);
+  EXPECT_EQ(valve.StateIdentifier()->Name(), "m");
+  EXPECT_EQ(f->sgHCVSet->Cells(6, 1), "m");
+  EXPECT_EQ(f->sgHCVSet->Cells(5, 1), "2039");
+
+  // The spring's tables plotted by a double click on its row.
+  ASSERT_TRUE(gDisplay->Click(TabCentre(*f->pcPSData, 1)));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->pcPSData->ActivePage() == f->tsAirSprings; }));
+  uit::Settle();
+  auto plotWindow = [] {
+    graphs::TZQFilterGraphs* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* g = dynamic_cast<graphs::TZQFilterGraphs*>(ui::FindControl(top))) w = g;
+    return w;
+  };
+  ASSERT_EQ(plotWindow(), nullptr);
+  ASSERT_TRUE(gDisplay->DoubleClick(CellCentre(*f->sgAST, 0, 1)));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return plotWindow() != nullptr; }, 5000));
+  graphs::TZQFilterGraphs* plot = plotWindow();
+  EXPECT_EQ(plot->Count(), 3);
+  EXPECT_EQ(plot->Caption(), base::LocalisedStrings(2204) + " \"LevelingModel.AirSpring\"");
+  plot->SetBounds(60, 60, 640, 420);
+  plot->Show();
+  uit::Settle();
+  uit::SaveShot(gDisplay->Grab(), "ps_editor_screen_table_plot");
+  delete plot;
+  delete f;
   if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
   FreePneumaticsUnit();
   fs::remove_all(root);
