@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <string>
@@ -14,6 +17,7 @@
 #include "base/ui/BaseWindows.h"
 #include "modules/irregularities/ui/TrackForm.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/RxCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -108,6 +112,63 @@ TEST(TrackFormScreen, GenerateAndAddWithRealInput) {
   EXPECT_TRUE(offences.empty()) << uit::DescribeOffences(offences);
   delete f;
   PhaseSeedSource = nullptr;
+}
+
+TEST(TrackFormScreen, ResultantPopupWithRealInput) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  auto* f = new TTrackForm(nullptr, vtiLoco);
+  f->SetBounds(20, 20, 1040, 760);
+  f->Show();
+  uit::TRealDisplay::WaitFor([&] { return f->Widget()->isVisible() && f->Widget()->isActiveWindow(); }, 3000);
+  ASSERT_TRUE(f->Widget()->isVisible());
+  // Two rows of 1 mm and 2 mm from the formula page.
+  f->SetActivePage(tpFormula);
+  for (const char* c : {"1", "2"}) {
+    f->edFormula->SetText(c);
+    f->GenerateFormula();
+    ASSERT_TRUE(f->AddToResult(true));
+  }
+  uit::Settle();
+  ASSERT_EQ(f->lvProfiles->ItemCount(), 2);
+
+  // A right click on the first row opens the popup; while it is open the
+  // screen is taken and "Скрыть все" clicked as a person would.
+  QMenu* menu = f->PopupMenu1->QtMenu();
+  bool seen = false, clearEnabled = false, estimateVisible = true;
+  QTimer poll;
+  poll.setInterval(100);
+  int ticks = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (++ticks > 100) {  // ten seconds: give up and close it
+      menu->close();
+      return;
+    }
+    if (seen || !menu->isVisible()) return;
+    seen = true;
+    uit::Settle();
+    uit::SaveShot(gDisplay->Grab(), "irregularity_generator_result_popup");
+    clearEnabled = f->miClear->QtAction()->isEnabled();
+    estimateVisible = f->miEstimate->QtAction()->isVisible();
+    const QRect row = menu->actionGeometry(f->miHideAll->QtAction());
+    gDisplay->Click(uit::ScreenRect(*menu).topLeft() + row.center());
+  });
+  poll.start();
+  QTreeWidget* tree = f->lvProfiles->Tree();
+  const QRect item = tree->visualItemRect(f->lvProfiles->Items(0)->QtItem());
+  const QPoint at = uit::ScreenRect(*tree->viewport()).topLeft() + item.center() + QPoint(40, 0);
+  ASSERT_TRUE(gDisplay->Click(at, 3));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return seen && !menu->isVisible(); }, 10000));
+  poll.stop();
+  ASSERT_TRUE(seen) << "the popup did not open";
+  // With rows in the list "Очистить" is on; the estimate stays hidden.
+  EXPECT_TRUE(clearEnabled);
+  EXPECT_FALSE(estimateVisible);
+  // "Скрыть все" unchecked both rows: the resultant is zero.
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return !f->lvProfiles->Items(0)->Checked(); }, 3000));
+  EXPECT_FALSE(f->lvProfiles->Items(1)->Checked());
+  EXPECT_FALSE(f->Generator.ResultProfile[0]->Realization.Visible);
+  EXPECT_FALSE(f->Generator.ResultProfile[1]->Realization.Visible);
+  delete f;
 }
 
 TEST(TrackFormScreen, TimeHistoryGeneratorFits) {
