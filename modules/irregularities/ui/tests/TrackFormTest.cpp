@@ -373,6 +373,45 @@ TEST_F(TrackForm, LengthEditAndAutoCorrection) {
   EXPECT_EQ(f.ResultPointCount(), 6001);
 }
 
+TEST_F(TrackForm, SavedResultantIsCutAtTheLengthAndHoldsOnlyCheckedRows) {
+  TTrackForm& f = Open(vtiLoco);
+  const auto readWay = [this](const std::string& Name) {
+    std::ifstream in(Dir / Name, std::ios::binary);
+    std::vector<float> v(size_t(fs::file_size(Dir / Name) / 4));
+    in.read(reinterpret_cast<char*>(v.data()), std::streamsize(v.size() * 4));
+    return v;
+  };
+  // Without the length's correction a 0 … 500 m row is cut at 100 m: 1001
+  // points in the graph and in the file.
+  f.cbAutoCorrect->SetChecked(false);
+  f.edProfileLength->SetText("100");
+  ASSERT_TRUE(f.CommitProfileLength());
+  AddConstant("1");
+  AddConstant("3");
+  EXPECT_DOUBLE_EQ(f.Generator.ProfileLength, 100);
+  EXPECT_EQ(ResultY().size(), 1001u);
+  SaveAs = "cut.way";
+  ASSERT_TRUE(f.SaveCommand(1));
+  std::vector<float> v = readWay("cut.way");
+  ASSERT_EQ(v.size(), 1001u);
+  EXPECT_FLOAT_EQ(v[500], 0.004f);  // 1 mm + 3 mm, in metres
+  // An unchecked row is out of the saved profile too.
+  f.lvProfiles->Items(1)->SetChecked(false);
+  f.ListChanged();
+  SaveAs = "one.way";
+  ASSERT_TRUE(f.SaveCommand(1));
+  v = readWay("one.way");
+  ASSERT_EQ(v.size(), 1001u);
+  EXPECT_FLOAT_EQ(v[1000], 0.001f);
+  // "Скрыть все" and then saving writes zeros.
+  f.ShowAllComponents(false);
+  SaveAs = "zeros.way";
+  ASSERT_TRUE(f.SaveCommand(1));
+  v = readWay("zeros.way");
+  ASSERT_EQ(v.size(), 1001u);
+  for (float x : v) ASSERT_EQ(x, 0.0f);
+}
+
 TEST_F(TrackForm, DeleteAndClearAskFirst) {
   TTrackForm& f = Open(vtiLoco);
   AddConstant("1");
