@@ -195,6 +195,36 @@ TEST(TrackFormScreen, TimeHistoryGeneratorFits) {
   delete f;
 }
 
+TEST(TrackFormScreen, TimeHistoryGeneratorWithGeneratedPointsSpectrum) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  uint32_t seed = 11;
+  PhaseSeedSource = [seed]() mutable { return seed++; };
+  auto* f = new TTrackForm(nullptr, vtiNone);
+  f->SetLeft(20);
+  f->SetTop(20);
+  f->Show();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->Widget()->isVisible(); }));
+  ASSERT_EQ(f->SpectrumType(), scPoints);
+  uit::Settle();
+  const QImage before = gDisplay->Grab().copy(uit::ScreenRect(*f->pGraph->Widget()));
+  // A flat spectrum of three points, then "Сформировать" clicked.
+  f->Generator.SpectrumProfile.Clear();
+  for (double w : {0.1, 1.0, 6.0}) f->Generator.SpectrumProfile.Add(new curves::TLine(w, 1e-6));
+  f->seHarmonics1->SetValue(300);
+  f->SetNHarmonics1(300);
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*f->btnGenerate->Widget()).center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return !f->Generator.Pages[tpSpectrum].Track.empty(); }, 20000));
+  uit::Settle();
+  const QImage screen = gDisplay->Grab();
+  uit::SaveShot(screen, "irregularity_generator_none_points_spectrum");
+  // The separate graph drew the realization.
+  const QImage after = screen.copy(uit::ScreenRect(*f->pGraph->Widget()));
+  EXPECT_GT(BluePixels(after), BluePixels(before) + 500);
+  EXPECT_TRUE(f->btnAdd->Enabled());
+  delete f;
+  PhaseSeedSource = nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
