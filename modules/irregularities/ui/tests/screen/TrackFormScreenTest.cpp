@@ -225,6 +225,53 @@ TEST(TrackFormScreen, TimeHistoryGeneratorWithGeneratedPointsSpectrum) {
   PhaseSeedSource = nullptr;
 }
 
+// Types Text into the edit as a person does (click, select all, type) and
+// leaves it with Key.
+bool TypeInto(ui::TEdit& E, const std::string& Text, const std::string& Key) {
+  if (!gDisplay->Click(uit::ScreenRect(*E.Widget()).center())) return false;
+  if (!uit::TRealDisplay::WaitFor([&] { return E.Widget()->hasFocus(); }, 3000)) return false;
+  return gDisplay->Key("ctrl+a") && gDisplay->XDoTool({"type", "--delay", "30", Text}) && gDisplay->Key(Key);
+}
+
+TEST(TrackFormScreen, StartFinishAndStepEditsTypedByHand) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  auto* f = new TTrackForm(nullptr, vtiLoco);
+  f->SetBounds(20, 20, 1040, 760);
+  f->Show();
+  uit::TRealDisplay::WaitFor([&] { return f->Widget()->isVisible() && f->Widget()->isActiveWindow(); }, 3000);
+  f->SetActivePage(tpFormula);
+  f->edFormula->SetText("1");
+  f->GenerateFormula();
+  uit::Settle();
+  auto& page = f->Generator.Pages[tpFormula];
+  ASSERT_EQ(page.Track.size(), 5000u);
+  // Half a step typed into the start changes nothing.
+  ASSERT_TRUE(TypeInto(*f->edStart, "0.05", "Tab"));
+  uit::TRealDisplay::WaitFor([&] { return !f->edStart->Widget()->hasFocus(); }, 3000);
+  uit::Settle();
+  EXPECT_DOUBLE_EQ(page.Start, 0);
+  EXPECT_EQ(page.Track.size(), 5000u);
+  // 100 and Enter: 100 … 500 m at 0.1, 4000 samples.
+  ASSERT_TRUE(TypeInto(*f->edStart, "100", "Return"));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return page.Track.size() == 4000u; }, 5000));
+  // A finish below the start becomes start + 500.
+  ASSERT_TRUE(TypeInto(*f->edFinish, "50", "Return"));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->edFinish->Text() == "600"; }, 5000)) << f->edFinish->Text();
+  EXPECT_DOUBLE_EQ(page.Finish, 600);
+  delete f;
+
+  // The time history generator's step: 0.5 reads 0.2 once left.
+  auto* t = new TTrackForm(nullptr, vtiNone);
+  t->SetLeft(20);
+  t->SetTop(20);
+  t->Show();
+  uit::TRealDisplay::WaitFor([&] { return t->Widget()->isVisible() && t->Widget()->isActiveWindow(); }, 3000);
+  uit::Settle();
+  ASSERT_TRUE(TypeInto(*t->edStep, "0.5", "Tab"));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return t->edStep->Text() == "0.2"; }, 5000)) << t->edStep->Text();
+  delete t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
