@@ -497,9 +497,8 @@ void TTrackForm::BuildControls() {
     cePoints->SetText(Str(746) + IntToStr(Generator.PointProfile.Count()));
   };
   fnOpenProfile->OnButtonClick = [this](TObject*) {
-    std::string dir = Generator.KindFolder(), name;
-    const std::string mask = VehicleType() == vtiLoco ? "*.way" : VehicleType() == vtiNone ? "*.csv" : "*.irr";
-    if (base::ShowFileDialog(dir, name, mask, 1, 0, "Неровности пути", "Неровности пути |*.way;*.irr"))
+    std::string dir = FileInitialDir, name;
+    if (base::ShowFileDialog(dir, name, "*." + FileDefaultExt, 1, 0, "Неровности пути", FileFilter))
       fnOpenProfile->SetText((std::filesystem::path(dir) / name).string());
   };
   fnOpenProfile->OnChange = [this](TObject*) {
@@ -699,6 +698,18 @@ void TTrackForm::SetVehicleType(TVehicleTypeIrr Value) {
       SetCaption(Str(2117));
       break;
   }
+  // The file page's dialog: the kind's extension, filter and folder.
+  if (Value == vtiLoco) {
+    FileDefaultExt = "way";
+    FileFilter = Str(502) + " (*.way)|*.way";
+  } else if (none) {
+    FileDefaultExt = "csv";
+    FileFilter = Str(2118) + " (*.csv)|*.csv";
+  } else {
+    FileDefaultExt = "irr";
+    FileFilter = Str(1115) + " (*.irr)|*.irr";
+  }
+  FileInitialDir = Generator.KindFolder();
   edStep->SetEnabled(none);
   rgOutput->SetVisible(!none);
   rgSpectrum->SetVisible(!none);

@@ -105,6 +105,9 @@ class TTrackForm : public ui::TForm {
   // The save dialog: folder and name in, the chosen ones out; false when
   // cancelled. SelectFileToSave unless a test replaces it.
   std::function<bool(std::string& Dir, std::string& Name, const std::string& Filter)> SelectSaveFile;
+  // The file page's open dialog as the vehicle kind sets it: default
+  // extension, filter and initial folder.
+  std::string FileDefaultExt, FileFilter, FileInitialDir;
   // The curve editor on a copy of the curve: true with the curve replaced
   // on OK. Without one the curve boxes do nothing.
   struct TCurveEditCaptions {

@@ -22,6 +22,9 @@
 #include "linan/ui/ExcitationFrcFrame.h"
 #include "modules/irregularities/ui/TrackForm.h"
 #include "platform/Dialogs.h"
+#include "platform/FileDialogs.h"
+#include "base/Startup.h"
+#include "curves/Continuum.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/RxCtrls.h"
@@ -370,6 +373,45 @@ TEST_F(TrackForm, LengthEditAndAutoCorrection) {
   EXPECT_EQ(f.ResultPointCount(), 6001);
 }
 
+TEST_F(TrackForm, SavedResultantIsCutAtTheLengthAndHoldsOnlyCheckedRows) {
+  TTrackForm& f = Open(vtiLoco);
+  const auto readWay = [this](const std::string& Name) {
+    std::ifstream in(Dir / Name, std::ios::binary);
+    std::vector<float> v(size_t(fs::file_size(Dir / Name) / 4));
+    in.read(reinterpret_cast<char*>(v.data()), std::streamsize(v.size() * 4));
+    return v;
+  };
+  // Without the length's correction a 0 … 500 m row is cut at 100 m: 1001
+  // points in the graph and in the file.
+  f.cbAutoCorrect->SetChecked(false);
+  f.edProfileLength->SetText("100");
+  ASSERT_TRUE(f.CommitProfileLength());
+  AddConstant("1");
+  AddConstant("3");
+  EXPECT_DOUBLE_EQ(f.Generator.ProfileLength, 100);
+  EXPECT_EQ(ResultY().size(), 1001u);
+  SaveAs = "cut.way";
+  ASSERT_TRUE(f.SaveCommand(1));
+  std::vector<float> v = readWay("cut.way");
+  ASSERT_EQ(v.size(), 1001u);
+  EXPECT_FLOAT_EQ(v[500], 0.004f);  // 1 mm + 3 mm, in metres
+  // An unchecked row is out of the saved profile too.
+  f.lvProfiles->Items(1)->SetChecked(false);
+  f.ListChanged();
+  SaveAs = "one.way";
+  ASSERT_TRUE(f.SaveCommand(1));
+  v = readWay("one.way");
+  ASSERT_EQ(v.size(), 1001u);
+  EXPECT_FLOAT_EQ(v[1000], 0.001f);
+  // "Скрыть все" and then saving writes zeros.
+  f.ShowAllComponents(false);
+  SaveAs = "zeros.way";
+  ASSERT_TRUE(f.SaveCommand(1));
+  v = readWay("zeros.way");
+  ASSERT_EQ(v.size(), 1001u);
+  for (float x : v) ASSERT_EQ(x, 0.0f);
+}
+
 TEST_F(TrackForm, DeleteAndClearAskFirst) {
   TTrackForm& f = Open(vtiLoco);
   AddConstant("1");
@@ -495,6 +537,164 @@ TEST_F(TrackForm, SaveCommandWritesNothingWithoutWhatItSaves) {
   SaveAs = "row.way";
   ASSERT_TRUE(f.SaveCommand(3));
   EXPECT_NE(Offered.back().find("|1.way|*.way"), std::string::npos);
+}
+
+TEST_F(TrackForm, FilePageDialogFollowsTheVehicleKind) {
+  // The open dialog of the file page: the kind's extension, filter and
+  // folder under the library folder.
+  const struct {
+    TVehicleTypeIrr Kind;
+    std::string Ext, Filter, Folder;
+  } cases[] = {
+      {vtiLoco, "way", Str(502) + " (*.way)|*.way", "rw"},
+      {vtiCar, "irr", Str(1115) + " (*.irr)|*.irr", "car/irregularities"},
+      {vtiMonorail, "irr", Str(1115) + " (*.irr)|*.irr", "monorail/irregularities"},
+      {vtiTrackedVehicle, "irr", Str(1115) + " (*.irr)|*.irr", "caterpillar/irregularities"},
+      {vtiNone, "csv", Str(2118) + " (*.csv)|*.csv", "drilling/Excitations"},
+  };
+  const std::string oldLibrary = base::LibraryDirectory;
+  base::LibraryDirectory = (Dir / "lib").string();
+  std::vector<platform::TFileDialogRequest> asked;
+  const fs::path chosen = Dir / "chosen.way";
+  auto old = platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& r) {
+    asked.push_back(r);
+    return platform::TFileDialogAnswer{true, chosen.string()};
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Kind));
+    TTrackForm& f = Open(c.Kind);
+    asked.clear();
+    f.fnOpenProfile->ButtonClick();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Mode, platform::TFileDialogMode::Open);
+    EXPECT_EQ(asked[0].DefaultExt, c.Ext);
+    EXPECT_EQ(asked[0].Filter, c.Filter);
+    EXPECT_EQ(fs::path(asked[0].InitialDir), Dir / "lib" / c.Folder);
+    EXPECT_EQ(asked[0].Title, "Неровности пути");
+    // The chosen name goes into the box.
+    EXPECT_EQ(f.fnOpenProfile->Text(), chosen.string());
+    delete Form;
+    Form = nullptr;
+  }
+  platform::SetFileDialogHandler(old);
+  base::LibraryDirectory = oldLibrary;
+}
+
+TEST_F(TrackForm, PopupItemsFollowRowsAndSelection) {
+  const struct {
+    int Rows, Selected;
+    bool Delete, Clear, SaveSelected, SaveGroup, Estimate;
+  } cases[] = {
+      {0, 0, false, false, false, false, false}, {1, 0, false, true, false, false, false},
+      {1, 1, true, true, true, false, false},     {3, 2, true, true, false, false, false},
+      {4, 0, false, true, false, false, true},   {4, 1, true, true, true, false, true},
+      {4, 4, true, true, false, true, true},     {5, 4, true, true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Rows) + " rows, " + std::to_string(c.Selected) + " selected");
+    TTrackForm& f = Open(vtiLoco);
+    for (int i = 0; i < c.Rows; ++i) AddConstant(std::to_string(i + 1));
+    for (int i = 0; i < c.Selected; ++i) f.lvProfiles->Items(i)->SetSelected(true);
+    f.PopupMenuChange();
+    EXPECT_EQ(f.miDelete->Enabled(), c.Delete);
+    EXPECT_EQ(f.miClear->Enabled(), c.Clear);
+    EXPECT_EQ(f.miHideAll->Enabled(), c.Clear);
+    EXPECT_EQ(f.miShowAll->Enabled(), c.Clear);
+    EXPECT_EQ(f.miSaveSelected->Enabled(), c.SaveSelected);
+    EXPECT_EQ(f.miSaveGroup->Enabled(), c.SaveGroup);
+    EXPECT_EQ(f.miEstimate->Enabled(), c.Estimate);
+    EXPECT_FALSE(f.miEstimate->Visible());  // the estimate stays hidden
+    delete Form;
+    Form = nullptr;
+  }
+}
+
+TEST_F(TrackForm, ErriFourIrregularitiesAndTheirGroupName) {
+  TTrackForm& f = Open(vtiLoco);
+  f.edProfileLength->SetText("300");
+  ASSERT_TRUE(f.CommitProfileLength());
+  f.SetActivePage(tpSpectrum);
+  f.rgSpectrum->SetItemIndex(scERRI);
+  f.SetSpectrumType(scERRI);
+  EXPECT_TRUE(f.btnZYIrr->Visible());
+  f.rgERRICondition->SetItemIndex(1);  // "Хороший"
+  f.Generator.Settings.ERRICondition = 1;
+  f.SetNHarmonics1(200);
+  f.BuildFourIrregularities();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"UIC_good_300m_Z_Left", "UIC_good_300m_Z_Right", "UIC_good_300m_Y_Left",
+                                              "UIC_good_300m_Y_Right"}));
+  ASSERT_EQ(f.Generator.ResultProfile.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(f.lvProfiles->Items(i)->Checked()) << i;
+    EXPECT_FLOAT_EQ(f.Generator.ResultProfile[size_t(i)]->Realization.Multiplier, 1.0f) << i;
+  }
+  const auto& zl = f.Generator.ResultProfile[0]->Realization.Track;
+  const auto& zr = f.Generator.ResultProfile[1]->Realization.Track;
+  const auto& yl = f.Generator.ResultProfile[2]->Realization.Track;
+  const auto& yr = f.Generator.ResultProfile[3]->Realization.Track;
+  // Both rails get the same lateral profile; the vertical ones differ.
+  ASSERT_FALSE(yl.empty());
+  EXPECT_EQ(yl, yr);
+  ASSERT_EQ(zl.size(), zr.size());
+  EXPECT_NE(zl, zr);
+  // The page is emptied and keeps its caption.
+  EXPECT_TRUE(f.Generator.Pages[tpSpectrum].Track.empty());
+  EXPECT_EQ(f.edCaption->Text(), "Спектр");
+
+  // The group's default name tells the condition and the length; "bad"
+  // for the other condition.
+  for (int i = 0; i < 4; ++i) f.lvProfiles->Items(i)->SetSelected(true);
+  SaveAs = "erri.tig";
+  ASSERT_TRUE(f.SaveCommand(4));
+  EXPECT_NE(Offered.back().find("|UIC_good_300m.tig|*.tig"), std::string::npos) << Offered.back();
+  TSink sink;
+  results::DoReadIrregularityGroupFile(sink, (Dir / "erri.tig").string(), Dir.string());
+  EXPECT_EQ(sink.Vars.size(), 4u);
+  f.rgERRICondition->SetItemIndex(0);
+  f.Generator.Settings.ERRICondition = 0;
+  SaveAs.clear();
+  EXPECT_FALSE(f.SaveCommand(4));
+  EXPECT_NE(Offered.back().find("|UIC_bad_300m.tig|*.tig"), std::string::npos) << Offered.back();
+}
+
+TEST_F(TrackForm, RoadVehicleIsoPageShowsTheSecondRail) {
+  TTrackForm& f = Open(vtiCar);
+  ASSERT_TRUE(f.tsISO->TabVisible());
+  EXPECT_FALSE(f.tsSpectrum->TabVisible());
+  for (auto* c : {&f.Generator.SpectrumPlusProfile, &f.Generator.SpectrumMinusProfile}) {
+    c->Clear();
+    c->Add(new curves::TLine(0.05, 4e-7));
+    c->Add(new curves::TLine(6.0, 4e-7));
+  }
+  f.SetNHarmonics2(300);
+  f.SetActivePage(tpTrack);
+  f.GenerateTrack();
+  const auto& left = f.Generator.Pages[tpTrack].Track;
+  const auto& right = f.Generator.Pages[tpTrack2].Track;
+  ASSERT_FALSE(left.empty());
+  ASSERT_EQ(left.size(), right.size());
+  EXPECT_NE(left, right);
+  EXPECT_TRUE(f.btnAdd->Enabled());
+  // The ISO page: the output choice shows, and the graph holds the second
+  // rail in millimetres.
+  f.SetActivePage(tpTrack2);
+  EXPECT_EQ(f.pcCurrentProfile->ActivePage(), f.tsISO);
+  EXPECT_TRUE(f.rgOutput->Visible());
+  EXPECT_EQ(&f.PageRealization(tpTrack2), &f.Generator.Pages[tpTrack2]);
+  ASSERT_EQ(f.GrWindow->Count(), 1);
+  TSingleArray x, y;
+  f.GrWindow->GetVars(0)->GetValues(x, y);
+  ASSERT_EQ(y.size(), right.size());
+  for (size_t i = 0; i < y.size(); i += 97) ASSERT_FLOAT_EQ(y[i], right[i] * 1000.0f) << i;
+  // Adding takes the rail the output choice names, with the track page's
+  // caption and the choice.
+  f.edMultiplier->SetText("1");
+  ASSERT_TRUE(f.AddToResult(true));
+  f.rgOutput->SetItemIndex(1);
+  ASSERT_TRUE(f.AddToResult(true));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Колея - Первая / Левая", "Колея - Вторая / Правая"}));
+  EXPECT_EQ(f.Generator.ResultProfile[0]->Realization.Track, left);
+  EXPECT_EQ(f.Generator.ResultProfile[1]->Realization.Track, right);
 }
 
 TEST_F(TrackForm, OpenedThroughTheShellAsTimeHistoryGenerator) {
