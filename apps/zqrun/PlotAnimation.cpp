@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <variant>
@@ -21,6 +23,7 @@
 #include "platform/ui/Controls.h"
 #include "shell/tools/PlotAnimationWindow.h"
 #include "views/AnimationWindow.h"
+#include "views/InpAnimationWindow.h"
 
 namespace zq::apps {
 
@@ -132,6 +135,21 @@ int PlotAnimationCommand(const std::string& ModelDir, bool Axis, const std::stri
         if (!window->Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
           std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
           code = 1;
+        }
+        // On a display the window's 3D view of the element as well, beside
+        // the picture ("_3d" before its extension); offscreen OpenGL cannot
+        // draw it.
+        const char* display = std::getenv("DISPLAY");
+        if (code == 0 && display && *display) {
+          window->btnAnimateClick(nullptr);
+          ui::Application().ProcessMessages();
+          if (views::TAnimationWindow* view = window->AnimationWindow) {
+            view->FormResize();
+            view->tbtnFullViewClick(nullptr);
+            std::filesystem::path file(PictureFile);
+            file.replace_filename(file.stem().string() + "_3d" + file.extension().string());
+            if (!WriteWindowPicture(*view, file.string())) code = 1;
+          }
         }
       } else {
         window->ShowModal();

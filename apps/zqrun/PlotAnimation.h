@@ -12,7 +12,8 @@ namespace zq::apps {
 // Axis or when the element has no user profile, its first curve is the
 // element's axis (a user axis curve). The model and its folder never change.
 // The element's volume and mass are printed. With a picture file the
-// window's picture (PNG) is written and it closes. 0; 1 when the model
+// window's picture (PNG) is written, on a display also its 3D view's ("_3d"
+// added to the name), and it closes. 0; 1 when the model
 // cannot be read, has no such element (or the element no user profile or
 // axis to edit), no display is there to show the window or the picture
 // cannot be written.

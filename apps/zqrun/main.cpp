@@ -76,7 +76,8 @@
 // window's curves (--axis: its axis curve the window's curve), its 3D view
 // shows the element as they are edited; the model and its folder never
 // change. The element's volume and mass are printed; --shot=PNG writes the
-// window's picture and closes it.
+// window's picture (on a display its 3D view's as well, "_3d" added to the
+// name) and closes it.
 //
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
@@ -225,7 +226,8 @@ const char* const ShowUsage =
     "  --plot-animation=DIR  the plot animation window on a copy of the first profiled-body\n"
     "                   element of the model DIR, its sections as the window's curves (--axis:\n"
     "                   its axis curve); prints its volume and mass, the model never changes\n"
-    "                   (--shot=PNG: write the window's picture and close)\n"
+    "                   (--shot=PNG: write the window's picture, on a display its 3D view's\n"
+    "                   to PNG's name with _3d, and close)\n"
     "  --line-player    the pneumatic line test player (--shot=PNG: write the window's picture\n"
     "                   and close)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
