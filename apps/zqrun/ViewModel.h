@@ -1,13 +1,78 @@
 #pragma once
 // zqrun --view: a model folder opened in the input-time view alone.
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "model/bodies/Body.h"
+#include "model/elements/DyxInp.h"
 
 namespace zq::views {
 class TAnimationWindow;
 }
 
 namespace zq::apps {
+
+// A copy of the model folder in a folder of its own, removed at the end.
+class TModelCopy {
+ public:
+  bool Make(const std::filesystem::path& Source, std::string& Error) {
+    std::error_code ec;
+    std::filesystem::path source = Source.lexically_normal();
+    if (source.filename().empty()) source = source.parent_path();
+    if (source.filename() == ".") source = std::filesystem::absolute(source, ec).lexically_normal().parent_path();
+    if (!std::filesystem::is_directory(source, ec)) {
+      Error = Source.string() + ": no model directory";
+      return false;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "zqview.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      Error = "no temporary folder for the model's copy";
+      return false;
+    }
+    fRoot = pattern;
+    Dir = fRoot / source.filename();
+    std::filesystem::copy(source, Dir, std::filesystem::copy_options::recursive, ec);
+    if (ec) {
+      Error = Source.string() + ": the model folder cannot be copied (" + ec.message() + ")";
+      return false;
+    }
+    return true;
+  }
+  ~TModelCopy() {
+    std::error_code ec;
+    if (!fRoot.empty()) std::filesystem::remove_all(fRoot, ec);
+  }
+  std::filesystem::path Dir;
+
+ private:
+  std::filesystem::path fRoot;
+};
+
+// The global objects picking and models refer to, for the time of the view
+// when the program has none.
+class TViewGlobals {
+ public:
+  TViewGlobals() {
+    if (!model::ExternalBody) {
+      fExternal.SetName("External");
+      model::ExternalBody = &fExternal;
+    }
+    for (size_t k = 0; k < fMarkers.size(); ++k)
+      if (!model::PickMarkers[k]) model::PickMarkers[k] = &fMarkers[k];
+  }
+  ~TViewGlobals() {
+    if (model::ExternalBody == &fExternal) model::ExternalBody = nullptr;
+    for (size_t k = 0; k < fMarkers.size(); ++k)
+      if (model::PickMarkers[k] == &fMarkers[k]) model::PickMarkers[k] = nullptr;
+  }
+
+ private:
+  model::TBody fExternal;
+  std::array<TObject, 3> fMarkers;
+};
 
 // Paints the window and writes it with its bars to the PNG file (the view's
 // frame from its framebuffer); false, with a message, when it has no frame

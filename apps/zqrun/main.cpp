@@ -71,6 +71,14 @@
 // text; a file that cannot be read is refused (exit code 1) and nothing
 // opens. --shot=PNG writes the form's picture and closes it.
 //
+// --plot-animation=DIR opens the plot animation window on a copy of the
+// first profiled-body element of the model DIR: its sections are the
+// window's curves (--axis: its axis curve the window's curve), its 3D view
+// shows the element as they are edited; the model and its folder never
+// change. The element's volume and mass are printed; --shot=PNG writes the
+// window's picture (on a display its 3D view's as well, "_3d" added to the
+// name) and closes it.
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -99,6 +107,7 @@
 #include "apps/zqrun/DatabaseList.h"
 #include "apps/zqrun/FluidEditor.h"
 #include "apps/zqrun/LinePlayer.h"
+#include "apps/zqrun/PlotAnimation.h"
 #include "apps/zqrun/WellpathList.h"
 #include "apps/zqrun/PipesFile.h"
 #include "apps/zqrun/ModeCode.h"
@@ -214,6 +223,11 @@ const char* const ShowUsage =
     "  --fluid-editor=FILE  edit the density data (--rheology: the rheology) of a fluid of a fluid\n"
     "                   database, --fluid=CAPTION (default the first); OK with a change writes\n"
     "                   the database (--shot=PNG: write the window's picture and close)\n"
+    "  --plot-animation=DIR  the plot animation window on a copy of the first profiled-body\n"
+    "                   element of the model DIR, its sections as the window's curves (--axis:\n"
+    "                   its axis curve); prints its volume and mass, the model never changes\n"
+    "                   (--shot=PNG: write the window's picture, on a display its 3D view's\n"
+    "                   to PNG's name with _3d, and close)\n"
     "  --line-player    the pneumatic line test player (--shot=PNG: write the window's picture\n"
     "                   and close)\n"
     "  --wellpath=FILE    list the computed stations of a wellpath file (MD, angles, TVD, vertical\n"
@@ -456,6 +470,9 @@ int Main(int argc, char** argv) {
   int pneumatics = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
       curveFile, curveEditorFile;
+  // --plot-animation=DIR and --axis.
+  std::string plotAnimationModel;
+  bool plotAnimationAxis = false;
   // --irregularity=FILE and its --irr=KEY=VALUE items.
   std::string irregularityFile;
   // --irregularities[=KIND]: the generator window alone.
@@ -497,6 +514,18 @@ int Main(int argc, char** argv) {
         rheology = rheology || o == "--rheology";
       }
       return zq::apps::FluidEditorCommand(a.substr(15), caption, rheology, shot);
+    }
+    if (a.rfind("--plot-animation=", 0) == 0) {
+      plotAnimationModel = a.substr(17);
+      if (plotAnimationModel.empty()) {
+        std::cerr << "zqrun: --plot-animation needs a model folder\n";
+        return 2;
+      }
+      continue;
+    }
+    if (a == "--axis") {
+      plotAnimationAxis = true;
+      continue;
     }
     if (a == "--line-player") {
       std::string shot;
@@ -701,7 +730,7 @@ int Main(int argc, char** argv) {
   const bool runAdams = adamsGiven && (std::find(args.begin(), args.end(), "/b") != args.end() ||
                                        std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty() && curveEditorFile.empty() && irregularityFile.empty() && !irregularityWindow &&
+      curveFile.empty() && curveEditorFile.empty() && plotAnimationModel.empty() && irregularityFile.empty() && !irregularityWindow &&
       !(adamsGiven && !runAdams) && !(graph && !graphList.empty())) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
@@ -820,6 +849,8 @@ int Main(int argc, char** argv) {
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
+  if (!plotAnimationModel.empty())
+    return zq::apps::PlotAnimationCommand(plotAnimationModel, plotAnimationAxis, graphShot, width, height);
   if (irregularityWindow) return zq::apps::ShowIrregularityWindow(irregularityKind, graphShot);
   if (!curveEditorFile.empty()) return zq::apps::EditCurvesInCurveEditor(curveEditorFile, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
