@@ -96,10 +96,13 @@ class TControlBar : public TPanel {
   TToolBar* Bars(int Index) const { return fBars.at(size_t(Index)); }
   // Height enough for the lowest visible bar.
   void AdjustHeight();
-  // Where the visible bars do not all fit Width, places them in rows in
-  // their order (row by row, left to right), each row as high as its
-  // highest bar; bars that fit keep their places. Returns the height the
-  // bars take (0 without visible bars).
+  // Lays the visible bars out from their wanted places (the places they
+  // were given or moved to; a place FlowBars gave stays unwanted): rows by
+  // wanted top, each bar at its wanted left unless it runs into the bar
+  // before it or past Width (Width <= 0: no limit), a bar that does not
+  // fit going on below from the left; every bar packed up to just below
+  // the bars above it, so no empty band stays. Returns the height the
+  // bars take plus a margin of 2 (0 without visible bars).
   int FlowBars(int Width);
 
  private:
