@@ -1,5 +1,7 @@
 #include "modules/drillstring/ui/FluidEditorHelpers.h"
 
+#include "modules/drillstring/ui/GridHelpers.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QStyle>
@@ -70,26 +72,9 @@ TDSAOptions& Options() {
   return fallback;
 }
 
-void SetControlTreeEnabled(ui::TControl* Control, bool Value) {
-  if (!Control) return;
-  Control->SetEnabled(Value);
-  if (auto* w = dynamic_cast<ui::TWinControl*>(Control))
-    for (int i = 0; i < w->ControlCount(); ++i) SetControlTreeEnabled(w->Controls(i), Value);
-}
+void SetControlTreeEnabled(ui::TControl* Control, bool Value) { gridui::EnableControlTree(Control, Value); }
 
-void FitGridColumnsToText(ui::TStringGrid* Grid) {
-  ui::TCanvas& c = Grid->Canvas();
-  for (int col = 0; col < Grid->ColCount(); ++col) {
-    int width = 0;
-    for (int row = 0; row < Grid->RowCount(); ++row) {
-      ui::TFontStyles old = c.Font.Style();
-      if (row == 0) c.Font.SetStyle({ui::fsBold});
-      width = std::max(width, c.TextWidth(Grid->Cells(col, row)));
-      c.Font.SetStyle(old);
-    }
-    Grid->SetColWidths(col, width + 1 + 10);
-  }
-}
+void FitGridColumnsToText(ui::TStringGrid* Grid) { gridui::FitGridColumns(Grid, -1, {}, 0); }
 
 void WidenGridToColumns(ui::TStringGrid* Grid) {
   QTableWidget* t = Grid->Table();
