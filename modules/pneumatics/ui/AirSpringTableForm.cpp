@@ -30,7 +30,8 @@ std::string Str(int N) { return base::LocalisedStrings(N); }
 
 TAirSpringTableForm* gTableWindow = nullptr;
 
-std::string Number(double Value) { return FloatToStrF(Value, ffGeneral, 15, 0); }
+// Eight digits in the cells; the set keeps its full values until a cell is typed.
+std::string Number(double Value) { return FloatToStrF(Value, ffGeneral, 8, 0); }
 
 }  // namespace
 
@@ -41,7 +42,7 @@ TAirSpringTableForm::TAirSpringTableForm(ui::TComponent* Owner)
   SetName("AirSpringTableForm");
   aCaption = "Таблица пневморессоры";
   SetCaption(aCaption);
-  SetWidth(640);
+  SetWidth(660);
   SetHeight(520);
   Path = (std::filesystem::path(base::GetWorkingDirectory()) / "AirSpring").string();
 
@@ -63,28 +64,28 @@ TAirSpringTableForm::TAirSpringTableForm(ui::TComponent* Owner)
   top->SetAlign(ui::alTop);
   top->SetHeight(150);
   top->SetBevelOuter(ui::bvNone);
-  rgUnitSystem = ui::NewControl<ui::TRadioGroup>(this, top, "rgUnitSystem", 4, 2, 300, 44);
+  rgUnitSystem = ui::NewControl<ui::TRadioGroup>(this, top, "rgUnitSystem", 4, 2, 324, 44);
   rgUnitSystem->SetCaption("Система единиц");
   rgUnitSystem->Items().Add("СИ");
   rgUnitSystem->Items().Add("Имперская");
   rgUnitSystem->SetColumns(2);
   rgUnitSystem->SetItemIndex(0);
-  rgPressureType = ui::NewControl<ui::TRadioGroup>(this, top, "rgPressureType", 308, 2, 320, 44);
+  rgPressureType = ui::NewControl<ui::TRadioGroup>(this, top, "rgPressureType", 332, 2, 320, 44);
   rgPressureType->SetCaption("Тип давления");
   rgPressureType->Items().Add("Абсолютное");
   rgPressureType->Items().Add("Избыточное (манометрическое)");
   rgPressureType->SetColumns(2);
   rgPressureType->SetItemIndex(0);
-  gbSmothing = ui::NewControl<ui::TGroupBox>(this, top, "gbSmothing", 4, 48, 300, 48);
+  gbSmothing = ui::NewControl<ui::TGroupBox>(this, top, "gbSmothing", 4, 48, 324, 48);
   gbSmothing->SetCaption("Сглаживание");
   auto* l = ui::NewControl<ui::TLabel>(this, gbSmothing, "lbDeltaN", 8, 20, 170, 16);
   l->SetCaption("Число пропускаемых точек");
   edDeltaN = ui::NewControl<ui::TEdit>(this, gbSmothing, "edDeltaN", 180, 16, 40, 22);
   edDeltaN->SetText("0");
-  bntSmooth = ui::NewControl<ui::TButton>(this, gbSmothing, "bntSmooth", 224, 14, 70, 26);
+  bntSmooth = ui::NewControl<ui::TButton>(this, gbSmothing, "bntSmooth", 226, 14, 90, 26);
   bntSmooth->SetCaption("Выполнить");
   bntSmooth->OnClick = [this](TObject*) { bntSmoothClick(); };
-  gbVolumeExtrapolation = ui::NewControl<ui::TGroupBox>(this, top, "gbVolumeExtrapolation", 4, 98, 300, 48);
+  gbVolumeExtrapolation = ui::NewControl<ui::TGroupBox>(this, top, "gbVolumeExtrapolation", 4, 98, 324, 48);
   gbVolumeExtrapolation->SetCaption("Эктраполяция");
   auto* l2 = ui::NewControl<ui::TLabel>(this, gbVolumeExtrapolation, "lbDV", 8, 20, 170, 16);
   l2->SetCaption("Приращение объема");
@@ -95,7 +96,7 @@ TAirSpringTableForm::TAirSpringTableForm(ui::TComponent* Owner)
     if (Key == ui::VK_RETURN) edDVExit();
   };
   gbVolumeExtrapolation->SetVisible(false);
-  cbTableName = ui::NewControl<ui::TComboBox>(this, top, "cbTableName", 308, 60, 200, 22);
+  cbTableName = ui::NewControl<ui::TComboBox>(this, top, "cbTableName", 332, 60, 200, 22);
   cbTableName->SetStyle(ui::csDropDownList);
   cbTableName->OnChange = [this](TObject*) { ShowTableData(); };
 
