@@ -1963,3 +1963,9 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 748=Type
 749=Corner
 2338=Force
+2242=Convert the table values to the chosen unit system?
+2276=Give at least two pressures in the list.
+2277=The effective-area curve needs at least two points.
+2278=The volume curve needs at least two points.
+2290=Equivalent cylinder area
+2291=Volume 

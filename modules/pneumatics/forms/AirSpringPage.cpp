@@ -14,6 +14,7 @@
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
+#include "modules/pneumatics/ui/AirSpringTableForm.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
 #include "platform/rtl/FloatFormat.h"
@@ -62,6 +63,7 @@ void TPSDataForm::BuildAirSpringPage() {
   lbASTFiles->SetName("lbASTFiles");
   lbASTFiles->SetAlign(ui::alClient);
   lbASTFiles->SetMultiSelect(true);
+  lbASTFiles->OnDblClick = [this](TObject*) { OpenTableFile(lbASTFiles->ItemIndex()); };
 
   chkAcceptASState = new ui::TCheckBox(this);
   chkAcceptASState->SetParent(tsAirSprings);
@@ -175,6 +177,11 @@ void TPSDataForm::AddTableFiles() {
     for (size_t i = 0; i < messages.size(); ++i) text += (i ? "\n" : "") + messages[i];
     base::ProgramMessageDlg(text, base::mtError, {base::mbOK}, 0);
   }
+}
+
+TAirSpringTableForm* TPSDataForm::OpenTableFile(int Index) {
+  if (Index < 0 || Index >= int(ASTFileList().size())) return nullptr;
+  return ShowAirSpringTable(ASTFileList()[size_t(Index)]);
 }
 
 void TPSDataForm::DeleteTableFiles() {

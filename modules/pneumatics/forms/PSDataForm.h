@@ -48,6 +48,7 @@ class TStringList;
 
 namespace zq::modules::pneumatics {
 
+class TAirSpringTableForm;
 class TPneumaticSystem;
 class TPSConnection;
 class TPSCustomNode;
@@ -100,6 +101,9 @@ class TPSDataForm : public ui::TForm {
   void AddTableFiles();
   // Removes the selected files (after question 651) from the model's list.
   void DeleteTableFiles();
+  // The table window on file Index of the model's list (a double click on
+  // the list); nil for no such file.
+  TAirSpringTableForm* OpenTableFile(int Index);
   // Fills the grid's popup for the selected row (before it shows).
   void ASTPopup();
   void AssignTableToAllSprings(int File);

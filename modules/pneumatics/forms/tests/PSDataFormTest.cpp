@@ -24,6 +24,7 @@
 #include "graphics/GraphicObject.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
+#include "modules/pneumatics/ui/AirSpringTableForm.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
 #include "modules/pneumatics/ui/PSVarListForm.h"
 #include "modules/pneumatics/network/PSVarInfo.h"
@@ -1097,6 +1098,35 @@ TEST_F(PSEditor, TheAcceptedStateBecomesTheNominalOneAndTheNextRunStartsAtRest) 
   EXPECT_TRUE(Responder.Messages.empty());
   EXPECT_NEAR(lo, t.Height0, 1e-6);
   EXPECT_NEAR(hi, t.Height0, 1e-6);
+}
+
+
+// A double click on a file of the table-file list opens the program's table
+// window on that file (the sample's table: F = A p with A = 0.05 m^2).
+TEST_F(PSEditor, ADoubleClickOnATableFileOpensTheTableWindow) {
+  Open("AirSpringModel");
+  TPSDataForm& f = Editor();
+  auto* spring = dynamic_cast<TSimAirSpring*>(ASTList().at(0));
+  ASSERT_NE(spring, nullptr);
+  if (ASTFileList().empty()) ASTFileList().push_back(spring->Table()->TableFileName());
+  f.RefreshAirSprings();
+  ASSERT_GE(f.lbASTFiles->Items().Count(), 1);
+  f.lbASTFiles->SetItemIndex(0);
+  ASSERT_TRUE(f.lbASTFiles->OnDblClick);
+  f.lbASTFiles->OnDblClick(f.lbASTFiles);
+  TAirSpringTableForm* w = AirSpringTableWindow();
+  EXPECT_TRUE(w->Visible());
+  EXPECT_EQ(w->Caption(), w->aCaption);
+  const auto& F = w->Data().ForceTable().Table;
+  ASSERT_GE(F.size(), 2u);
+  ASSERT_GE(F[0].size(), 2u);
+  EXPECT_EQ(F, spring->Table()->ForceTable().Table);
+  for (size_t i = 1; i < F.size(); ++i)
+    for (size_t j = 1; j < F[0].size(); ++j) EXPECT_NEAR(F[i][j], 0.05 * F[0][j], 1e-9 * std::fabs(F[0][j]) + 1e-9);
+  // One window for the program: a second file reuses it.
+  EXPECT_EQ(f.OpenTableFile(0), w);
+  EXPECT_EQ(f.OpenTableFile(5), nullptr);
+  delete w;
 }
 
 }  // namespace
