@@ -1950,3 +1950,9 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 10447=The wheelset has no left roller on the test rig.
 10448=The wheelset has no right roller on the test rig.
 10451=A flexible wheelset cannot be simulated.
+2047=Remove the identifier assignment
+60037=Variable against time
+70093=Pressure against sinkage
+70094=Sinkage
+70101=A curve of the list has no points.
+70102=mm
