@@ -152,7 +152,6 @@ TCustomDataForm::TCustomDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   auto button = [&](const char* Name, const char* Icon, const char* Hint) {
     auto* b = Make<ui::TSpeedButton>(this, PanelTools, Name);
     b->SetBounds(x, 3, 24, 24);
-    b->SetCaption(Hint);
     b->SetIconName(Icon);
     b->SetHint(Hint);
     b->ShowHint = true;

@@ -38,7 +38,6 @@ TTerrainDataForm::TTerrainDataForm(ui::TComponent* Owner) : TCustomDataForm(Owne
   lbDataName->SetBounds(6, 9, 30, 16);
   btnShowPlot = Make<ui::TSpeedButton>(this, Panel1, "btnShowPlot");
   btnShowPlot->SetBounds(40, 4, 24, 24);
-  btnShowPlot->SetCaption("Построить график");
   btnShowPlot->SetIconName("kinemorph/graph");
   btnShowPlot->SetHint("Построить график");
   btnShowPlot->ShowHint = true;
