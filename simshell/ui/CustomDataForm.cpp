@@ -231,12 +231,9 @@ TCustomDataForm::TCustomDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     miAssigneIdentifier->SetEnabled(IdentNameList()->Count() > 0);
 }
 
-TCustomDataForm::~TCustomDataForm() {
-  if (fIdentNameList) {
-    TStringList* list = fIdentNameList.release();
-    forms::FreeElementTreeList(list);
-  }
-}
+// The name tree's lists own their branches: freeing the outer list frees
+// the whole tree.
+TCustomDataForm::~TCustomDataForm() = default;
 
 TStringList* TCustomDataForm::IdentNameList() {
   if (!fIdentNameListBuilt) {
