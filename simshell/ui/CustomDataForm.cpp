@@ -817,8 +817,7 @@ graphs::TZQFilterGraphs* TCustomDataForm::ShowDataList(model::TCurveListData* cD
   return w;
 }
 
-graphs::TZQFilterGraphs* TCustomDataForm::ShowTimeVariable(results::TCustomVariable* Variable) {
-  auto* info = dynamic_cast<results::TVariableInfo*>(Variable);
+graphs::TZQFilterGraphs* TCustomDataForm::ShowTimeVariable(results::TVariableInfo* info) {
   if (!info) return nullptr;
   sim::TTreeInfo* tree = sim::TreeList && sim::TreeList->Count() > 0 ? sim::TreeList->Get(0) : nullptr;
   graphs::TZQFilterGraphs* w = CreateFilterGraphWindow(nullptr, true);

@@ -42,7 +42,7 @@ namespace zq::curves {
 class TCustomContinuum;
 }
 namespace zq::results {
-class TCustomVariable;
+class TVariableInfo;
 }
 namespace zq::graphs {
 class TZQFilterGraphs;
@@ -161,7 +161,7 @@ class TCustomDataForm : public ui::TForm {
                                         const std::vector<int>* MarkerIndex = nullptr);
   // The variable against model time 0 .. 100; the first tree's time is
   // given back as it was.
-  graphs::TZQFilterGraphs* ShowTimeVariable(results::TCustomVariable* Variable);
+  graphs::TZQFilterGraphs* ShowTimeVariable(results::TVariableInfo* Variable);
 
   // The text the form wrote into a grid cell (what a commit compares with).
   static std::string NumberText(double Value);

@@ -23,7 +23,10 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "results/VariableInfo.h"
 #include "sim/contact/pointsets/BekkerSoil.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/TreeInfo.h"
 #include "simshell/ui/CustomDataForm.h"
 #include "simshell/ui/TerrainDataForm.h"
 
@@ -589,6 +592,43 @@ TEST_F(DataFormTest, ACurveListPlotsAlongTheArcAndChecksMarkers) {
   list.CurveList.Add(new curves::TCustomContinuum);
   EXPECT_EQ(f.ShowDataList(&list, "Plot", "x", "y", {}), nullptr);
   ASSERT_EQ(Responder.Messages.size(), 1u);
+}
+
+namespace {
+// A variable whose value is the model time the first tree set.
+class TTimeVariable : public results::TVariableInfo {
+ public:
+  TTimeVariable() : results::TVariableInfo(nullptr) { v_ident = "time_of_tree"; }
+  double GetVarValue(results::Coordin&, results::Coordin&) override { return sim::ModelTime; }
+};
+}  // namespace
+
+TEST_F(DataFormTest, ATimePlotRunsTheFirstTreeFrom0To100AndGivesItsTimeBack) {
+  if (!sim::TreeList) sim::TreeList = std::make_unique<sim::TTreeList>();
+  ASSERT_EQ(sim::TreeList->Count(), 0);
+  auto* tree = new sim::TTreeInfo;
+  sim::TreeList->Add(tree);
+  tree->SetTime(3.25);  // a paused run's clock
+  TFormTestSet set(0, 1, 0, 0);
+  TCustomDataForm& f = Form(set);
+  TTimeVariable v;
+  graphs::TZQFilterGraphs* w = f.ShowTimeVariable(&v);
+  Keep(w);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Caption(), base::LocalisedStrings(60037));
+  ASSERT_EQ(w->Count(), 1);
+  EXPECT_EQ(w->Vars(0)->Caption(), "time_of_tree");
+  TPoints p = PointsOf(w->Vars(0));
+  ASSERT_EQ(p.X.size(), 20001u);
+  for (size_t k = 0; k < p.X.size(); k += 997) {
+    EXPECT_NEAR(p.X[k], 0.005 * double(k), 1e-4);
+    EXPECT_NEAR(p.Y[k], 0.005 * double(k), 1e-4);  // the tree was at that time
+  }
+  EXPECT_NEAR(p.X.back(), 100, 1e-4);
+  EXPECT_EQ(tree->Time(), 3.25);
+  EXPECT_EQ(sim::ModelTime, 3.25);
+  sim::TreeList->Clear();
+  sim::ModelTime = 0;
 }
 
 // ------------------------------------------------------------------ terrain form
