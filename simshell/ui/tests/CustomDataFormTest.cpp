@@ -13,6 +13,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "curves/CurveKinds.h"
+#include "graphs/curveeditor/CurveEditorFrm.h"
 #include "graphs/filter/FilterGraphs.h"
 #include "graphs/variables/DragDropGraphs.h"
 #include "graphs/variables/GraphVar.h"
@@ -555,6 +556,59 @@ TEST_F(DataFormTest, CurveSummariesShowTheNumberOfPoints) {
   EXPECT_EQ(f.ceCurveData->Text(), base::LocalisedStrings(722));  // curve 0 is empty
   f.cbCurveNames->SelectByUser(1);
   EXPECT_EQ(f.ceCurveData->Text(), Format(base::LocalisedStrings(667), {"3"}));
+}
+
+TEST_F(DataFormTest, ACurveIsEditedInTheCurveEditorAndTakenOnOkOnly) {
+  TFormTestSet set(0, 1, 0, 1);
+  model::TCurveData& C = *set.GetCurve(0);
+  C.fLegendX = "Speed, m/s";
+  C.fLegendY = "Force, N";
+  C.Curve->Add(new curves::TLine(0, 0));
+  C.Curve->Add(new curves::TLine(1, 1));
+  TCustomDataForm& f = Form(set);
+  f.SetCaption("Set");
+  // Cancelled after a change, and its question answered No: nothing is
+  // taken.
+  Responder.AnswerMessage(ui::mrNo);
+  Responder.OnModalForm([&](ui::TCustomForm& F) {
+    auto& e = dynamic_cast<graphs::TCurveEditorFrm&>(F);
+    e.Continuum()->Add(new curves::TLine(2, 5));
+    e.fGrWin->SetModified(true);
+    e.btnCancel->Click();
+  });
+  f.ceCurveDataButtonClick();
+  EXPECT_EQ(C.Curve->Count(), 2);
+  EXPECT_FALSE(f.CurveDataModified);
+  // Accepted: the editor's curve replaces the item's, the summary follows.
+  std::string caption, xLegend, yLegend;
+  bool functionOnly = false, multi = true;
+  Responder.OnModalForm([&](ui::TCustomForm& F) {
+    auto& e = dynamic_cast<graphs::TCurveEditorFrm&>(F);
+    caption = e.Caption();
+    xLegend = e.fGrWin->DimMarkAbscissa();
+    yLegend = e.fGrWin->DimMarkOrdinate();
+    functionOnly = e.fGrWin->FunctionOnly();
+    multi = e.MultiCurves();
+    e.Continuum()->Add(new curves::TLine(2, 5));
+    e.fGrWin->SetModified(true);
+    e.btnAccept->Click();
+  });
+  f.ceCurveDataButtonClick();
+  EXPECT_EQ(C.Curve->Count(), 3);
+  EXPECT_TRUE(f.CurveDataModified);
+  EXPECT_EQ(f.ceCurveData->Text(), Format(base::LocalisedStrings(667), {"3"}));
+  EXPECT_NE(caption.find(" - Set"), std::string::npos);
+  EXPECT_EQ(xLegend, "Speed, m/s");
+  EXPECT_EQ(yLegend, "Force, N");
+  EXPECT_TRUE(functionOnly);
+  EXPECT_FALSE(multi);
+  // Any curve through ComboEditButtonClick: the summary is written in every
+  // case.
+  curves::TCustomContinuum other;
+  ui::TComboEdit edit(nullptr);
+  Responder.AnswerModal(ui::mrCancel);
+  f.ComboEditButtonClick(&edit, &other);
+  EXPECT_EQ(edit.Text(), base::LocalisedStrings(722));
 }
 
 TEST_F(DataFormTest, ACurveListPlotsAlongTheArcAndChecksMarkers) {
