@@ -1956,3 +1956,6 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 70094=Sinkage
 70101=A curve of the list has no points.
 70102=mm
+2392=The file %s is loaded now. Should the element use it?
+2460=Flow rate
+2461=Handle angle
