@@ -17,6 +17,7 @@
 #include "model/data/DataSets.h"
 #include "modules/pneumatics/airspring/AirSpringTable.h"
 #include "modules/pneumatics/network/PSValves.h"
+#include "modules/pneumatics/ui/PSFileDataForms.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -130,6 +131,37 @@ int DataSetCommand(const std::string& FileName, const std::string& PictureFile) 
   }
   if (!DisplayOrOffscreen(PictureFile, "data set form")) return 1;
   ui::InitWindowingLayer();
+  // The valve and compressor forms own their set and save it themselves:
+  // they read the file from its folder as an opener would.
+  const std::string ext = LowerCase(ExtractFileExt(FileName));
+  if (ext == ".hcv" || ext == ".cmpr") {
+    ps::TPSFileDataForm* f = nullptr;
+    if (ext == ".hcv")
+      f = new ps::THCVForm(nullptr);
+    else
+      f = new ps::TCompressorForm(nullptr);
+    std::string dir = ExtractFilePath(FileName);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    f->Path = dir.empty() ? std::string(".") : dir;
+    const std::string name = ChangeFileExt(ExtractFileName(FileName), "");
+    f->ReadFromFile(name);
+    f->ModelStart = name;
+    QPointer<QWidget> guard = f->Widget();
+    int code = 0;
+    if (!PictureFile.empty()) {
+      f->Show();
+      ui::Application().ProcessMessages();
+      if (!f->Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
+        std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
+        code = 1;
+      }
+    } else {
+      f->ShowModal();
+      ui::Application().ProcessMessages();
+    }
+    if (guard) delete f;
+    return code;
+  }
   const std::string before = Lines(*e);
   ui::TForm* form = nullptr;
   if (auto* set = dynamic_cast<model::TCustomDataSet*>(e.get())) {
