@@ -172,6 +172,8 @@ THCVForm::THCVForm(ui::TComponent* Owner) : TPSFileDataForm(Owner, "*.hcv", ".hc
   rgUnitSystem->Items().Add("Имперская");
   rgUnitSystem->SetItemIndex(0);
   rgAbscissPositiveType = Make<ui::TRadioGroup>(this, this, "rgAbscissPositiveType");
+  // Below the groups made before it.
+  rgAbscissPositiveType->SetTop(2000);
   rgAbscissPositiveType->SetAlign(ui::alTop);
   rgAbscissPositiveType->SetHeight(44);
   rgAbscissPositiveType->SetColumns(2);
@@ -181,6 +183,8 @@ THCVForm::THCVForm(ui::TComponent* Owner) : TPSFileDataForm(Owner, "*.hcv", ".hc
   rgAbscissPositiveType->SetItemIndex(0);
   rgAbscissPositiveType->OnClick = [this](TObject*) { rgAbscissPositiveTypeClick(); };
   rgFlowRateUnit = Make<ui::TRadioGroup>(this, this, "rgFlowRateUnit");
+  // Below the groups made before it.
+  rgFlowRateUnit->SetTop(2000);
   rgFlowRateUnit->SetAlign(ui::alTop);
   rgFlowRateUnit->SetHeight(44);
   rgFlowRateUnit->SetColumns(2);

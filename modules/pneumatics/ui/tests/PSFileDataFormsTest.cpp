@@ -265,3 +265,27 @@ TEST_F(TFormFiles, CompressorReadsSavesAndSwitchesOnlyItsCaption) {
   EXPECT_DOUBLE_EQ(back.CompressorCurve()->Value(0), 200);
   delete f;
 }
+
+// The compressor's abscissa caption follows the unit system at the next
+// curve edit: message 2342 in SI, "psi" otherwise.
+TEST_F(TFormFiles, CompressorCurveEditTakesTheAbscissaCaptionOfItsUnits) {
+  TCompressorForm* f = Open<TCompressorForm>("C");
+  for (bool si : {true, false}) {
+    ui::TScriptedResponder r;
+    f->rgUnitSystem->SetItemIndex(si ? 0 : 1);
+    f->rgUnitSystemClick();
+    r.AnswerModal(ui::mrCancel);
+    f->CompressorCurveButtonClick();
+    EXPECT_EQ(f->Compressor->CompressorCurve()->fLegendX, si ? Msg(2342) : std::string("psi"));
+    EXPECT_DOUBLE_EQ(f->Compressor->CompressorCurve()->Value(0), 200);
+  }
+  delete f;
+}
+
+TEST_F(TFormFiles, ValveGroupsStandUnitsFirstUnderTheToolBar) {
+  THCVForm* f = Open<THCVForm>("A");
+  f->Show();
+  EXPECT_LT(f->ToolBar->Top(), f->rgUnitSystem->Top());
+  EXPECT_LT(f->rgUnitSystem->Top(), f->rgAbscissPositiveType->Top());
+  delete f;
+}
