@@ -78,6 +78,11 @@
 // change. The element's volume and mass are printed; --shot=PNG writes the
 // window's picture (on a display its 3D view's as well, "_3d" added to the
 // name) and closes it.
+// --dataset=FILE opens the editor form of a parameter data set or curve
+// list file (a "with bekker_data;" record, ".ast", ".hcv", ".cmpr", ".cvl");
+// a changed set is written back when the form closes; a file that cannot be
+// read gives its read error (exit code 1) and nothing opens. --shot=PNG
+// writes the form's picture and closes it.
 //
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
@@ -102,6 +107,7 @@
 #include "apps/zqrun/CurveEditor.h"
 #include "modules/adams/AdamsModel.h"
 #include "apps/zqrun/CurveEditorForm.h"
+#include "apps/zqrun/DataSetForm.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
@@ -207,6 +213,8 @@ const char* const ShowUsage =
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
     "  --curve-editor=FILE  open the curve editor form on the curves of FILE (.crv); \"Применить\"\n"
     "                   writes them back (--shot=PNG: write the form's picture and close)\n"
+    "  --dataset=FILE   open the form of the data set or curve list FILE (bekker_data, .ast, .hcv,\n"
+    "                   .cmpr, .cvl); a change is written back (--shot=PNG: write its picture and close)\n"
     "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
     "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
     "  --irregularities[=loco|car|monorail|tracked|none]  open the irregularity generator window\n"
@@ -469,7 +477,7 @@ int Main(int argc, char** argv) {
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
-      curveFile, curveEditorFile;
+      curveFile, curveEditorFile, dataSetFile;
   // --plot-animation=DIR and --axis.
   std::string plotAnimationModel;
   bool plotAnimationAxis = false;
@@ -594,6 +602,14 @@ int Main(int argc, char** argv) {
       curveEditorFile = a.size() > 15 ? a.substr(15) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
       if (curveEditorFile.empty()) {
         std::cerr << "zqrun: --curve-editor needs a file name\n";
+        return 2;
+      }
+      continue;
+    }
+    if (a.rfind("--dataset=", 0) == 0) {
+      dataSetFile = a.substr(10);
+      if (dataSetFile.empty()) {
+        std::cerr << "zqrun: --dataset needs a file name\n";
         return 2;
       }
       continue;
@@ -730,7 +746,8 @@ int Main(int argc, char** argv) {
   const bool runAdams = adamsGiven && (std::find(args.begin(), args.end(), "/b") != args.end() ||
                                        std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty() && curveEditorFile.empty() && plotAnimationModel.empty() && irregularityFile.empty() && !irregularityWindow &&
+      curveFile.empty() && curveEditorFile.empty() && plotAnimationModel.empty() && dataSetFile.empty() &&
+      irregularityFile.empty() && !irregularityWindow &&
       !(adamsGiven && !runAdams) && !(graph && !graphList.empty())) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
@@ -852,6 +869,7 @@ int Main(int argc, char** argv) {
   if (!plotAnimationModel.empty())
     return zq::apps::PlotAnimationCommand(plotAnimationModel, plotAnimationAxis, graphShot, width, height);
   if (irregularityWindow) return zq::apps::ShowIrregularityWindow(irregularityKind, graphShot);
+  if (!dataSetFile.empty()) return zq::apps::DataSetCommand(dataSetFile, graphShot);
   if (!curveEditorFile.empty()) return zq::apps::EditCurvesInCurveEditor(curveEditorFile, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);

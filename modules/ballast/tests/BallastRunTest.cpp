@@ -523,7 +523,9 @@ TEST_F(BallastRun, APolygonBedSettlesAndFloorAndWallsCarryItsWeight) {
     EXPECT_NEAR(Weight, mass * g, 1e-12 * mass * g);
     const double carried = -(BottomLoad[3] + (frictionless ? 0.0 : WallLoad[3]));
     EXPECT_NEAR(carried, mass * g, 0.005 * mass * g);
-    if (frictionless) EXPECT_NEAR(WallLoad[3], 0, 1e-9 * mass * g);
+    if (frictionless) {
+      EXPECT_NEAR(WallLoad[3], 0, 1e-9 * mass * g);
+    }
   }
 }
 
