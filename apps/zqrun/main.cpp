@@ -136,6 +136,7 @@
 #include "sim/contact/parametric/PCForce.h"
 #include "modules/ballast/SimBallast.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/threads/ANCFThreadManager.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
@@ -736,6 +737,8 @@ int Main(int argc, char** argv) {
   zq::cad::InstallCadRecordClasses();
   // "ancfbody" sub-models read into the ANCF body class.
   zq::modules::ancf::InitANCFBodyUnit();
+  // Their loops run on worker threads when --ancf-threads asks.
+  zq::modules::ancf::InitANCFThreadsUnit();
   // Pneumatic systems of the configuration text, computed in the runs.
   zq::modules::pneumatics::InitPneumaticsUnit();
   zq::modules::pneumatics::InitAirSpringUnit();
