@@ -1,7 +1,7 @@
 // zqrun: runs model directories unattended and prints a summary per model.
 //
-//   zqrun [/b] [--method=NAME] [--workers=N] [--tol=T] [--end=T] [--step=H]
-//         [--rkstep=H] [--fin=FILE] [--icf=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
+//   zqrun [/b] [--method=NAME] [--workers=N] [--ancf-threads=N] [--tol=T] [--end=T]
+//         [--step=H] [--rkstep=H] [--fin=FILE] [--icf=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
 //
 // The run settings come from the configuration text (--icf=FILE, else the
 // model directory's last.icf, else <model name>.icf there); the options
@@ -9,7 +9,8 @@
 // without one.
 //
 // NAME: park (the default), bdf, abm, rk, gear2, parallel_park (the
-// element-wise solver, on N worker threads with --workers) or a method code. The result
+// element-wise solver, on N worker threads with --workers) or a method code. With
+// --ancf-threads the flexible bodies' loops run on N threads. The result
 // file <model>.xva is written into each model directory. The settings of each
 // run are printed before it, and on a terminal a progress line during it;
 // the usage text gives the defaults. With --exactjm the implicit methods

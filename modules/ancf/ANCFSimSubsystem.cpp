@@ -180,8 +180,10 @@ void TSimANCFBody::DoSimbNumeric(bool predict, numerics::VectRPtr x, numerics::V
   const bool all = d == nullptr;
   // With worker threads the first flexible body of the list computes the
   // kinematics and forces of all of them, and their elements' mass
-  // matrices; the others leave those phases to it.
-  const bool staged = ANCFThreadsEnabled();
+  // matrices; the others leave those phases to it. That holds for the
+  // tree's passes, which evaluate every subsystem in each phase; a
+  // subsystem evaluated alone (no data record) computes its own loops.
+  const bool staged = !all && ANCFThreadsEnabled();
   const bool leader = staged && TheANCFList.front() == this;
   // 2. Kinematics and the elements' internal forces.
   if (all || d->KinemCalculation == 1) {
