@@ -9,12 +9,15 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "model/object/ZQMBSObject.h"
@@ -25,6 +28,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/ModelRun.h"
 
 using namespace zq;
 using namespace zq::modules::ancf;
@@ -467,4 +471,62 @@ TEST(ANCFThreadManager, TheBatchOptionTakesAThreadCount) {
   ASSERT_TRUE(sim::ParseBatchArguments({"model"}, o, error));
   EXPECT_EQ(o.ANCFThreads, 0);
   EXPECT_NE(sim::BatchUsage().find("[--ancf-threads=N]"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// A run
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The manager with a node of the first body that fails in its kinematics
+// once the run has dealt it to the last worker.
+struct TFailingNodeManager : TANCFThreadManager {
+  void ThreadInit() override {
+    TANCFThreadManager::ThreadInit();
+    if (Threads.size() < 2 || Threads.back()->Nodes.empty()) return;
+    Threads.back()->Nodes.front()->OnAdditionalKinematics = [](TANCFNode* Node) {
+      throw std::runtime_error("node " + std::to_string(Node->Index) + " cannot be computed");
+    };
+  }
+};
+
+}  // namespace
+
+// The sample strip on three threads, a worker's item failing in the first
+// step: the run ends with that failure, its state restored, and the threads
+// end with it.
+TEST(ANCFThreadManager, AWorkerItemThatFailsEndsTheRunWithItsError) {
+  TMessages messages;
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zq-ancfthreads-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "AncfCantileverModel");
+  fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "AncfCantileverModel" / "input.dat",
+                dir / "AncfCantileverModel" / "input.dat");
+  sim::InstallModelRunPasses();
+  InitANCFBodyUnit();
+  InitANCFThreadsUnit();
+  const auto make = ANCFThreadStages.NewManager;
+  ANCFThreadStages.NewManager = [] { return std::make_unique<TFailingNodeManager>(); };
+  sim::TBatchOptions o;
+  std::string error;
+  ASSERT_TRUE(sim::ParseBatchArguments(
+      {"/b", "--noxva", "--end=0.02", "--step=0.01", "--ancf-threads=3", (dir / "AncfCantileverModel").string()}, o,
+      error))
+      << error;
+  std::ostringstream out, err;
+  const int code = sim::RunModelDirectories(o, out, err);
+  ANCFThreadStages.NewManager = make;
+  EXPECT_EQ(code, 1) << out.str();
+  // The run stopped in its first step.
+  EXPECT_NE(out.str().find("accepted steps: 0"), std::string::npos) << out.str();
+  // Unattended, the message goes to the log: the node the last of the three
+  // threads was dealt first is node 2.
+  std::string told = err.str();
+  for (const auto& m : messages.Shown) told += m.Text + "\n";
+  EXPECT_NE(told.find("node 2 cannot be computed"), std::string::npos) << told << out.str();
+  // The model went with the run: no manager, no threads.
+  EXPECT_FALSE(sim::ANCFThreadManager);
+  fs::remove_all(dir);
 }
