@@ -11,13 +11,15 @@
 #   tools/sanitize.sh                 the limit tests
 #   tools/sanitize.sh '*'             every expression test
 #
-# Threads: builds the simulation and numerics tests with ThreadSanitizer
-# (ZQ_SANITIZE=thread) in ./build-tsan (or ZQ_TSAN_DIR) and runs the tests of
-# the element-wise solver's workers (its runs, the polyhedral contact's
-# elements on three workers among them) and of the numerical pools (the
-# Cholesky lanes, also under the tree motion solver, the QR eigen workers):
-# any report of a data race fails the run. The filter goes to both programs
-# (the numerics tests first).
+# Threads: builds the simulation and numerics tests and those of the flexible
+# bodies' worker threads with ThreadSanitizer (ZQ_SANITIZE=thread) in
+# ./build-tsan (or ZQ_TSAN_DIR) and runs the tests of the element-wise
+# solver's workers (its runs, the polyhedral contact's elements on three
+# workers among them), of the numerical pools (the Cholesky lanes, also under
+# the tree motion solver, the QR eigen workers) and of the flexible bodies'
+# stages (two strips on 1 to 4 threads among them): any report of a data race
+# fails the run. The filter goes to all three programs (the numerics tests
+# first).
 #
 #   tools/sanitize.sh thread          the workers' and pools' tests
 #   tools/sanitize.sh thread FILTER   the tests FILTER selects
@@ -69,7 +71,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = "thread" ]; then
   build="${ZQ_TSAN_DIR:-$here/build-tsan}"
-  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*:PolyhedralParallelRun*:TreeMotionSolver.CholeskyWorkers*:CholeskyWorkers*:QRWorkers*:WorkerWait*}"
+  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*:PolyhedralParallelRun*:TreeMotionSolver.CholeskyWorkers*:CholeskyWorkers*:QRWorkers*:WorkerWait*:ANCFThreadManager*}"
   halt=1
   if [ "$filter" = "--all" ]; then
     filter='*'
@@ -80,7 +82,7 @@ if [ "${1:-}" = "thread" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_BENCH=OFF \
       -DZQ_SANITIZE=thread >/dev/null
   fi
-  "$here/tools/build.sh" --target numerics_tests sim_tests
+  "$here/tools/build.sh" --target numerics_tests sim_tests ancf_threads_tests
   # A race ends the run with a failure (with --all: the run's end); the
   # reports name both accesses.
   export TSAN_OPTIONS="halt_on_error=$halt:exitcode=66:second_deadlock_stack=1:suppressions=$here/tools/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
@@ -88,6 +90,8 @@ if [ "${1:-}" = "thread" ]; then
   (cd "$build/numerics" && ./numerics_tests --gtest_filter="$filter") || status=$?
   if [ "$status" -ne 0 ] && [ "$halt" = 1 ]; then exit "$status"; fi
   (cd "$build/sim" && ./sim_tests --gtest_filter="$filter") || status=$?
+  if [ "$status" -ne 0 ] && [ "$halt" = 1 ]; then exit "$status"; fi
+  (cd "$build/modules/ancf/threads" && ./ancf_threads_tests --gtest_filter="$filter") || status=$?
   exit "$status"
 fi
 build="${ZQ_SANITIZE_DIR:-$here/build-sanitize}"

@@ -57,6 +57,7 @@
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/threads/ANCFThreadManager.h"
 #include "modules/ballast/SimBallast.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
@@ -269,6 +270,8 @@ void StartupUnits() {
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
   // ANCF bodies: "ancfbody" sub-models are read into their class.
   Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
+  // Their loops run on worker threads when the integration settings ask.
+  Step("ANCF threads", [] { modules::ancf::InitANCFThreadsUnit(); });
   // Ballast sub-models run as ballast layers.
   Step("ballast", [] { modules::ballast::InitBallastSimulationUnit(); });
   // Pneumatic systems: the manager, their records in the configuration text

@@ -1,7 +1,7 @@
 // zqrun: runs model directories unattended and prints a summary per model.
 //
-//   zqrun [/b] [--method=NAME] [--workers=N] [--tol=T] [--end=T] [--step=H]
-//         [--rkstep=H] [--fin=FILE] [--icf=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
+//   zqrun [/b] [--method=NAME] [--workers=N] [--ancf-threads=N] [--tol=T] [--end=T]
+//         [--step=H] [--rkstep=H] [--fin=FILE] [--icf=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
 //
 // The run settings come from the configuration text (--icf=FILE, else the
 // model directory's last.icf, else <model name>.icf there); the options
@@ -9,7 +9,8 @@
 // without one.
 //
 // NAME: park (the default), bdf, abm, rk, gear2, parallel_park (the
-// element-wise solver, on N worker threads with --workers) or a method code. The result
+// element-wise solver, on N worker threads with --workers) or a method code. With
+// --ancf-threads the flexible bodies' loops run on N threads. The result
 // file <model>.xva is written into each model directory. The settings of each
 // run are printed before it, and on a terminal a progress line during it;
 // the usage text gives the defaults. With --exactjm the implicit methods
@@ -151,6 +152,7 @@
 #include "sim/contact/parametric/PCForce.h"
 #include "modules/ballast/SimBallast.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/threads/ANCFThreadManager.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
@@ -787,6 +789,8 @@ int Main(int argc, char** argv) {
   zq::cad::InstallCadRecordClasses();
   // "ancfbody" sub-models read into the ANCF body class.
   zq::modules::ancf::InitANCFBodyUnit();
+  // Their loops run on worker threads when --ancf-threads asks.
+  zq::modules::ancf::InitANCFThreadsUnit();
   // Pneumatic systems of the configuration text, computed in the runs.
   zq::modules::pneumatics::InitPneumaticsUnit();
   zq::modules::pneumatics::InitAirSpringUnit();

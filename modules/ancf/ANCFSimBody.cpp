@@ -303,7 +303,12 @@ void TCustomANCFBody::ComputeKinematics(bool Predict) {
   // 2.
   for (TANCFNode& nd : Nodes) nd.ComputeKinematics();
   for (auto& e : Elements) e->ComputeInternalForces();
-  // 3. The iteration statistics (skipped without elements).
+  // 3.
+  ComputeIterationStatistics();
+}
+
+void TCustomANCFBody::ComputeIterationStatistics() {
+  // Skipped without elements.
   double* u = UserVariables();
   if (!u || Elements.empty()) return;
   for (int k = StatSumX; k <= StatMaxV; ++k) u[k] = 0;
@@ -697,6 +702,10 @@ void TCustomANCFBody::GetMassMatrix(numerics::MatrRPtr M) {
   for (auto& e : Elements) e->ComputeSystemMatrix0();
   for (const TANCFNode& nd : Nodes)
     if (!nd.RigidBody) nd.AddMassMatrix(M);
+  AddFixationsMassMatrix(M);
+}
+
+void TCustomANCFBody::AddFixationsMassMatrix(numerics::MatrRPtr M) {
   // The fixations' stiffness and damping, weighted as the templates weigh
   // theirs; not in a mass-only matrix.
   if (Fixations.empty() || fSystemMatrixMode != 1) return;

@@ -148,7 +148,11 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual TMatrix3 GetA0Base() const { return A0Frame; }
   virtual void SetDefaultFramePosition();
   virtual double GetTotalMass() const;
-  // Hooks of the concrete bodies and the worker threads; nothing here.
+  // Hooks of the concrete bodies and the worker threads; nothing here. With
+  // worker threads the body's own ComputeKinematics and GetMassMatrix are
+  // not called: the preparation runs before the nodes' kinematics, the
+  // finishing hooks after the elements' forces and after the nodes' mass
+  // shares (the matrix is the subsystem's).
   virtual void DoNodeHook() {}
   virtual int GetNodalDOF() const { return 6; }
   virtual void AfterCreateBodies(bool Value) { (void)Value; }
@@ -157,6 +161,9 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void FinishThreadMassMatrix() {}
   virtual void AddContactForce() {}
   virtual void ComputeKinematics(bool Predict);
+  // The elements' iteration counts into the body's user variables (the
+  // last step of ComputeKinematics).
+  void ComputeIterationStatistics();
   virtual void ComputeGO() = 0;
   // Numbers the templates and initialises each.
   void Init() override;
@@ -269,6 +276,9 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point, int& IndexPoint);
   // Adds the body's part of the iteration matrix to the lower triangle of M.
   virtual void GetMassMatrix(numerics::MatrRPtr M);
+  // The fixations' stiffness and damping on the diagonal of M (the last
+  // step of GetMassMatrix).
+  void AddFixationsMassMatrix(numerics::MatrRPtr M);
   // Adds to the tree's iteration matrix M (lower triangle, tree numbering)
   // the blocks of the force element's Jacobian J11 (weighted derivatives of
   // force and moment on body 2 with respect to the translation and rotation

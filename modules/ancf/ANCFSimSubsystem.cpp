@@ -46,6 +46,13 @@ std::string ANCFKindWord(TANCFBodyType Kind) {
 
 std::vector<TSimANCFBody*>& ANCFList() { return TheANCFList; }
 
+TANCFThreadStages ANCFThreadStages;
+
+bool ANCFThreadsEnabled() {
+  return sim::ANCFThreadManager && sim::ANCFThreadManager->Enabled() && ANCFThreadStages.ComputeKinematics &&
+         ANCFThreadStages.PrepareMassMatrix && ANCFThreadStages.AssembleMassMatrix;
+}
+
 TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
   // 1.
   fHost.OptimalLA = true;
@@ -76,6 +83,9 @@ TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
   SetNumericEquations(true);
   fHost.MustSetDeault = true;
   TheANCFList.push_back(this);
+  // The first flexible body of the process makes the worker threads'
+  // manager.
+  if (!sim::ANCFThreadManager && ANCFThreadStages.NewManager) sim::ANCFThreadManager = ANCFThreadStages.NewManager();
 }
 
 TSimANCFBody::~TSimANCFBody() {
@@ -168,12 +178,24 @@ void TSimANCFBody::DoSimbNumeric(bool predict, numerics::VectRPtr x, numerics::V
   if (!SimANCFBody || SimANCFBody->bX.empty()) return;
   const sim::CommonDataRec* d = ssTreeInfo ? ssTreeInfo->DataSource : nullptr;
   const bool all = d == nullptr;
+  // With worker threads the first flexible body of the list computes the
+  // kinematics and forces of all of them, and their elements' mass
+  // matrices; the others leave those phases to it. That holds for the
+  // tree's passes, which evaluate every subsystem in each phase; a
+  // subsystem evaluated alone (no data record) computes its own loops.
+  const bool staged = !all && ANCFThreadsEnabled();
+  const bool leader = staged && TheANCFList.front() == this;
   // 2. Kinematics and the elements' internal forces.
   if (all || d->KinemCalculation == 1) {
     // The state the caller evaluates: the tree hands its predicted or its
     // accepted vectors, a static search its own trial state.
-    LoadBodyCoordinates(x, v, predict);
-    SimANCFBody->ComputeKinematics(predict);
+    if (!staged) {
+      LoadBodyCoordinates(x, v, predict);
+      SimANCFBody->ComputeKinematics(predict);
+    } else if (leader) {
+      LoadBodyCoordinates(x, v, predict);
+      ANCFThreadStages.ComputeKinematics();
+    }
     // Edge conditions that a configuration read since the last refresh
     // brought fix their nodes at their places in the undeformed body.
     if (SimANCFBody->TakeRecordEdgeConditions()) SimANCFBody->RefreshFixation();
@@ -197,7 +219,15 @@ void TSimANCFBody::DoSimbNumeric(bool predict, numerics::VectRPtr x, numerics::V
   }
   const sim::TTreeInfo* first = sim::GetTreeInfo(1);
   if ((all || d->MassMatrixCalculation == 1) && ssMassMatrix && !(first && first->KeepDecomposition)) {
-    SimANCFBody->GetMassMatrix(ssMassMatrix);
+    if (!staged) {
+      SimANCFBody->GetMassMatrix(ssMassMatrix);
+    } else {
+      // The tree has just cleared this subsystem's matrix: each one
+      // assembles its own from the elements' matrices that the first one
+      // computed for all.
+      if (leader) ANCFThreadStages.PrepareMassMatrix();
+      ANCFThreadStages.AssembleMassMatrix(this);
+    }
     // The forces of this state were shifted by the former matrix.
     if (a && ssBVect && int(fInertiaShift.size()) == n) {
       std::vector<double> shift(size_t(n), 0.0);

@@ -15,12 +15,15 @@
 // revolution, tire) are made as plates that refuse the run's start
 // (CheckRunStart names the kind).
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/ANCFSimBody.h"
 #include "platform/rtl/StringList.h"
+#include "sim/core/ANCFThreads.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 
 namespace zq::modules::ancf {
@@ -120,6 +123,23 @@ class TSimANCFBody : public sim::TSimSubsystem {
   bool fBodyInList = false;
   std::unique_ptr<TCustomANCFBody> fOwnedBody;
 };
+
+// The worker threads' part in the flexible subsystems' evaluation
+// (threads/ANCFThreadManager.h); empty until that unit is initialised, and
+// then the bodies compute their own loops.
+struct TANCFThreadStages {
+  // Makes the process's manager (sim::ANCFThreadManager).
+  std::function<std::unique_ptr<sim::TCustomANCFThreadManager>()> NewManager;
+  // Kinematics and internal forces of all the run's flexible bodies.
+  std::function<void()> ComputeKinematics;
+  // The elements' mass matrices of all the run's flexible bodies, and the
+  // assembly of one subsystem's matrix from them.
+  std::function<void()> PrepareMassMatrix;
+  std::function<void(TSimANCFBody* Subsystem)> AssembleMassMatrix;
+};
+extern TANCFThreadStages ANCFThreadStages;
+// The manager exists and its threads are dealt for the running run.
+bool ANCFThreadsEnabled();
 
 // The kind's word for messages ("plate", "tri_plate", ...).
 std::string ANCFKindWord(TANCFBodyType Kind);

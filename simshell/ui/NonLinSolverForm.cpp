@@ -16,6 +16,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
+#include "sim/core/ANCFThreads.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -167,6 +168,14 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   PanelCompliant->SetTop(300);
   chkCompliantJoints = Check(this, PanelCompliant, "chkCompliantJoints", "Податливые связи", 8, 4);
 
+  PanelANCFThreads = Make<ui::TPanel>(this, tsMain, "PanelANCFThreads");
+  PanelANCFThreads->SetAlign(ui::alTop);
+  PanelANCFThreads->SetHeight(54);
+  PanelANCFThreads->SetTop(350);
+  chkANCFUseThreads = Check(this, PanelANCFThreads, "chkANCFUseThreads", "Использовать потоки", 8, 4);
+  seANCFNThreads = Spin(this, PanelANCFThreads, "seANCFNThreads", "Число потоков", 28, 0, 1, 1,
+                        std::max(1, sim::ProcessorCount));
+
   PanelCGM = Make<ui::TPanel>(this, tsMain, "PanelCGM");
   PanelCGM->SetAlign(ui::alTop);
   PanelCGM->SetHeight(150);
@@ -313,6 +322,18 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (sim::TTreeInfo* t = FirstTree()) t->SetCanKeepDecomposition(chkKeepDecomposition->Checked());
     DataChanged();
   };
+  chkANCFUseThreads->OnClick = [this](TObject*) {
+    if (fFilling || !sim::ANCFThreadManager) return;
+    sim::ANCFThreadManager->UseThreads = chkANCFUseThreads->Checked();
+    seANCFNThreads->SetEnabled(chkANCFUseThreads->Checked() && !fReadOnly);
+  };
+  auto ancfCount = [this](TObject*) {
+    if (fFilling || !sim::ANCFThreadManager) return;
+    const int n = std::clamp(int(seANCFNThreads->Value()), 1, std::max(1, sim::ProcessorCount));
+    sim::ANCFThreadManager->NThreads = n;
+  };
+  seANCFNThreads->OnChange = ancfCount;
+  seANCFNThreads->OnExit = ancfCount;
   chkCompliantJoints->OnClick = [this](TObject*) {
     if (!fFilling && sim::MainObject) sim::MainObject->GlobalCompliant = chkCompliantJoints->Checked();
   };
@@ -428,6 +449,7 @@ void TNonLinSolverForm::Init() {
   if (mo && Meth_Old == 2) mo->GlobalCompliant = canCompliant;
   chkCompliantJoints->SetChecked(mo && mo->GlobalCompliant);
   chkDecreasePrediction->SetChecked(sim::DecreasePrediction);
+  FillANCFThreads();
   pcSolver->SetActivePage(tsMain);
   const sim::TSolverSettings& s = sim::SolverSettings;
   edAnimStep->SetCaption(GeneralText(sim::OutputStep, 6, 6));
@@ -561,6 +583,7 @@ void TNonLinSolverForm::SolverChanged() {
   tsBodies->SetTabVisible(m == 9 && !fLAMode && !fMVCMode);
   sim::TMainObject* mo = sim::MainObject.get();
   PanelCompliant->SetVisible((m == 5 || m == 8) && mo && mo->CanCompliant());
+  PanelANCFThreads->SetVisible(sim::ANCFThreadManager && m != 9);
   PlaceCGMPanel();
   if (mo && m != 5 && m != 8) mo->GlobalCompliant = false;
   fFilling = true;
@@ -692,6 +715,20 @@ void TNonLinSolverForm::ExitStepEdit(ui::TEdit* E) {
     }
   }
   DataChanged();
+}
+
+void TNonLinSolverForm::FillANCFThreads() {
+  sim::TCustomANCFThreadManager* m = sim::ANCFThreadManager.get();
+  PanelANCFThreads->SetVisible(m && sim::IntegrationMethod != 9);
+  if (!m) return;
+  const bool was = fFilling;
+  fFilling = true;
+  seANCFNThreads->SetMaxValue(std::max(1, sim::ProcessorCount));
+  chkANCFUseThreads->SetChecked(m->UseThreads);
+  seANCFNThreads->SetValue(std::clamp(m->NThreads, 1, std::max(1, sim::ProcessorCount)));
+  chkANCFUseThreads->SetEnabled(!fReadOnly);
+  seANCFNThreads->SetEnabled(m->UseThreads && !fReadOnly);
+  fFilling = was;
 }
 
 void TNonLinSolverForm::SpinChanged(ui::TRxSpinEdit* S) {

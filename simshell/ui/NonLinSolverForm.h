@@ -40,6 +40,12 @@ class TNonLinSolverForm : public ui::TForm {
       *chkRealTimeDelay, *chkDecreasePrediction;
   ui::TRadioGroup* rgJacobiansMethod;  // hidden
   ui::TRxSpinEdit* seKeepDecompositionCount;
+  // The flexible bodies' worker threads (shown while their manager exists
+  // and the method is not the element-wise one): the switch and the count,
+  // 1 to the processors of the machine.
+  ui::TPanel* PanelANCFThreads;
+  ui::TCheckBox* chkANCFUseThreads;
+  ui::TRxSpinEdit* seANCFNThreads;
   ui::TEdit *edErrorCGM, *edIterMultiplier, *edNThreads, *edNThreads2;
   ui::TLabel *lblNThreads, *lblNThreads2;
   ui::TCheckBox *chkUseThreads, *chkUseWaitHandler, *chkParallelForces, *chkCGMUseEventHandler;
@@ -101,6 +107,8 @@ class TNonLinSolverForm : public ui::TForm {
   void ExitNThreads(ui::TEdit* Edit);
   void ExitStepEdit(ui::TEdit* Edit);
   void SpinChanged(ui::TRxSpinEdit* Spin);
+  // The flexible bodies' thread controls from the manager's settings.
+  void FillANCFThreads();
   void FinishValueChanged();
   void FinishOperationChanged();
   void ClearFinishVariable();

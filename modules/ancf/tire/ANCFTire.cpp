@@ -202,6 +202,24 @@ void TANCFTire::GetMassMatrix(numerics::MatrRPtr M) {
   RimBody->GetMassMatrix(M);
 }
 
+void TANCFTire::PrepareThreadKinematics(bool Value) {
+  (void)Value;
+  // Outside a run the body's own kinematics place the rim.
+  if (!Owner || !Owner->Subsystem) return;
+  RimFromCoordinates();
+  RimBody->ComputeKinematics(false);
+}
+
+void TANCFTire::FinishThreadForces() {
+  RimBody->ComputeInternalForces();
+  RimBody->aForce = RimBody->aMoment = TVector3(0.0);
+}
+
+void TANCFTire::FinishThreadMassMatrix() {
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  if (ss && ss->ssMassMatrix) RimBody->GetMassMatrix(ss->ssMassMatrix);
+}
+
 double TANCFTire::GetTotalMass() const { return TANCFSR::GetTotalMass() + RimBody->Mass; }
 
 double TANCFTire::KineticEnergy() { return TCustomANCFBody::KineticEnergy() + RimBody->KineticEnergy(); }

@@ -86,6 +86,13 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // The free nodes' entries, then the rim's.
   void GetGForces(numerics::VectRPtr BVect) override;
   void GetMassMatrix(numerics::MatrRPtr M) override;
+  // The worker threads' hooks: the rim's kinematics before the nodes'
+  // (in a run), the rim's forces (its applied loads cleared) after the
+  // elements' and the rim's mass blocks into the subsystem's matrix after
+  // the nodes' shares.
+  void PrepareThreadKinematics(bool Value) override;
+  void FinishThreadForces() override;
+  void FinishThreadMassMatrix() override;
   TMatrix3 GetA0Base() const override { return GetAi0Body().T(); }
   // The rim follows its six coordinates (the last of the block): its place
   // relative to the input element's position along the global axes, its

@@ -24,6 +24,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "sim/core/ANCFThreads.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/PneumaticHooks.h"
@@ -63,6 +64,7 @@ bool AllowAdditionalVariables = false;
 int ProcessorCount = 1;
 int WorkerCount = 1;
 bool SolverUseThreads = false;
+std::unique_ptr<TCustomANCFThreadManager> ANCFThreadManager;
 TInspectorPlacement InspectorPlacement;
 std::function<void(int& Width, int& Height)> DesktopSize;
 uintptr_t ClusterClientWindow = 0;
@@ -659,6 +661,8 @@ void TMainObject::FreeObject() {
   InspectorState.Model = nullptr;
   // The element-parallel object is built from the model.
   fParallelModel.reset();
+  // The flexible bodies' worker threads go with the model.
+  ANCFThreadManager.reset();
   // The lists of the model's elements, points and identifier controls.
   IdentControlList.Clear();
   PointList.clear();

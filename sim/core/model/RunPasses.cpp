@@ -20,6 +20,7 @@
 #include "numerics/LinAlgSLAE.h"
 #include "base/Startup.h"
 #include "platform/rtl/Format.h"
+#include "sim/core/ANCFThreads.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/PneumaticHooks.h"
@@ -173,6 +174,14 @@ void TMainObject::SimulationStarts(bool Start) {
       CreateParallelModel();
     else if (fParallelModel)
       fParallelModel->SimulationEnd();
+  }
+  // The flexible bodies' worker threads (the element-parallel solver has
+  // workers of its own).
+  if (ANCFThreadManager && SolverMode != ElementParallelSolverMode) {
+    if (Start)
+      ANCFThreadManager->SimulationStart();
+    else
+      ANCFThreadManager->SimulationEnd();
   }
   if (!Start) ForEachTree([](TTreeInfo& t) { t.FreeODESolver(); });
   ForEachSubsystem([&](TSimSubsystem& ss) { ss.SimulationStarts(Start); });

@@ -14,6 +14,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "sim/core/ANCFThreads.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/model/ResultHistory.h"
@@ -112,6 +113,16 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
       }
       Options.Workers = n;
       Options.Given.push_back(key);
+    } else if (key == "--ancf-threads") {
+      // More threads than processors are slower, never wrong; a count
+      // below 1 runs one thread.
+      int32_t n = 0;
+      if (eq == std::string::npos || !TryStrToInt(Trim(value), n) || n > MaxANCFThreads) {
+        Error = "\"" + a + "\" needs a thread count up to " + std::to_string(MaxANCFThreads);
+        return false;
+      }
+      Options.ANCFThreads = std::max(1, n);
+      Options.Given.push_back(key);
     } else if (key == "--fin") {
       if (value.empty()) {
         Error = "\"" + a + "\" needs a file";
@@ -141,14 +152,15 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
 
 std::string BatchUsage() {
   const TBatchOptions d;
-  return "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2|parallel_park] [--workers=N] [--tol=T] [--end=T]"
-         " [--step=H] [--rkstep=H] [--fin=FILE] [--noxva] [--double] [--exactjm] MODELDIR...\n"
+  return "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2|parallel_park] [--workers=N] [--ancf-threads=N] [--tol=T]"
+         " [--end=T] [--step=H] [--rkstep=H] [--fin=FILE] [--noxva] [--double] [--exactjm] MODELDIR...\n"
          "  --method  integration method (default " +
          LowerCase(IntegrationMethodName(d.Method)) +
          "); parallel_park: the element-wise Park solver\n"
          "  --workers worker threads of the element-wise solver, 1 to " +
          std::to_string(MaxBatchWorkers) +
          " (default: the configuration text's, else 1)\n"
+         "  --ancf-threads the flexible bodies' loops on N threads (default: the bodies compute them alone)\n"
          "  --tol     error tolerance (default " +
          Number(d.Tolerance) +
          ")\n"
@@ -189,6 +201,7 @@ void PrintSettings(const TBatchOptions& Options, const std::string& Config, std:
   else
     Out << ", tolerance " << Number(Options.Tolerance) << Source(Options, "--tol", Config);
   if (Options.Method == 9) Out << ", workers " << Options.Workers << Source(Options, "--workers", Config);
+  if (Given(Options, "--ancf-threads")) Out << ", ANCF threads " << Options.ANCFThreads << " (command line)";
   Out << ", end time " << Number(Options.EndTime) << " s" << Source(Options, "--end", Config) << ", output step "
       << Number(Options.OutputStep) << " s" << Source(Options, "--step", Config) << "\n";
 }
@@ -306,6 +319,12 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       PUseThreads = Options.Workers > 1;
     }
     run.Workers = PUseThreads ? std::max(1, NThreads) : 1;
+    // The flexible bodies' worker threads (their manager exists once the
+    // model has a flexible body).
+    if (Given(Options, "--ancf-threads") && ANCFThreadManager) {
+      ANCFThreadManager->UseThreads = true;
+      ANCFThreadManager->NThreads = Options.ANCFThreads;
+    }
     IntegrationMethod = run.Method;
     ErrorTolerance = run.Tolerance;
     Tout = run.EndTime;

@@ -98,6 +98,10 @@ struct TBatchOptions {
   // "--workers=N": the worker threads of the element-wise solver (method
   // 9); without it the configuration text's, else one.
   int Workers = 1;
+  // "--ancf-threads=N": the flexible bodies' loops on N worker threads (the
+  // calling thread among them; below 1 runs one); 0 when not given, and the
+  // bodies compute their own loops.
+  int ANCFThreads = 0;
   // "--fin=FILE": the finish conditions of every run.
   std::string FinFile;
   // The elements' stored results keep every output point of a run (for
@@ -108,6 +112,8 @@ struct TBatchOptions {
 
 // The largest worker count of "--workers".
 inline constexpr int MaxBatchWorkers = 64;
+// The largest thread count of "--ancf-threads".
+inline constexpr int MaxANCFThreads = 256;
 
 // The method code of a name ("bdf", "abm", "rk", "park", "newmark",
 // "gear2", "pp" or "parallel_park", or a number); -1 for an unknown name.

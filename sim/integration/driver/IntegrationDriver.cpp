@@ -12,6 +12,7 @@
 #include "base/Startup.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
+#include "sim/core/ANCFThreads.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/PneumaticHooks.h"
 #include "sim/core/model/ModelFreeing.h"
@@ -523,6 +524,8 @@ int IntegrationBegin(int Kind) {
       if (Flag(RunModelPasses.UseExactJM) && RunModelPasses.ComputeGlobalJacobians)
         RunModelPasses.ComputeGlobalJacobians(true);
       if (RunModelPasses.StartParallelWorkers) RunModelPasses.StartParallelWorkers(NThreads);
+      // The flexible bodies' worker threads take their items for the run.
+      if ((Kind == 0 || Kind == 1) && IntegrationMethod != 9 && ANCFThreadManager) ANCFThreadManager->ThreadInit();
     }
   } catch (const base::EZQExceptionWithMessage&) {
     result = 1;

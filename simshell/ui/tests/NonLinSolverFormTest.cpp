@@ -14,6 +14,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "results/FinishConditions.h"
+#include "sim/core/ANCFThreads.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/model/SimElements.h"
@@ -311,6 +312,59 @@ TEST_F(SolverPage, TheCheckBoxesStoreTheirSettings) {
   sim::SimBodyLoads.BlockDiagonalJacobian = false;
   sim::AsmMatrix = asm0;
   sim::UseNullSpaceMethod = true;
+}
+
+// The flexible bodies' threads as the page sees them.
+struct TANCFThreadsStub : sim::TCustomANCFThreadManager {
+  void ThreadInit() override {}
+  void SimulationStart() override {}
+  void SimulationEnd() override {}
+  bool Enabled() const override { return false; }
+};
+
+TEST_F(SolverPage, TheFlexibleBodiesThreadsAreSetWhileTheirManagerExists) {
+  const int processors = sim::ProcessorCount;
+  sim::ProcessorCount = 4;
+  sim::IntegrationMethod = 5;
+  ASSERT_FALSE(sim::ANCFThreadManager);
+  TNonLinSolverForm& p = Page();
+  p.Init();
+  // A model without flexible bodies has no manager: nothing to set.
+  EXPECT_FALSE(p.PanelANCFThreads->Visible());
+  sim::ANCFThreadManager = std::make_unique<TANCFThreadsStub>();
+  sim::ANCFThreadManager->NThreads = 2;
+  p.Init();
+  EXPECT_TRUE(p.PanelANCFThreads->Visible());
+  EXPECT_EQ(p.chkANCFUseThreads->Caption(), "Использовать потоки");
+  EXPECT_FALSE(p.chkANCFUseThreads->Checked());
+  EXPECT_FALSE(p.seANCFNThreads->Enabled());
+  EXPECT_EQ(p.seANCFNThreads->AsInteger(), 2);
+  // From 1 to the processors of the machine.
+  EXPECT_EQ(p.seANCFNThreads->MinValue(), 1);
+  EXPECT_EQ(p.seANCFNThreads->MaxValue(), 4);
+  p.chkANCFUseThreads->SetChecked(true);
+  EXPECT_TRUE(sim::ANCFThreadManager->UseThreads);
+  EXPECT_TRUE(p.seANCFNThreads->Enabled());
+  const struct {
+    double Value;
+    int Stored;
+  } counts[] = {{3, 3}, {4, 4}, {9, 4}, {1, 1}, {0, 1}, {-2, 1}};
+  for (const auto& c : counts) {
+    // Values a person cannot type reach the handler from code.
+    p.seANCFNThreads->SetMinValue(-10), p.seANCFNThreads->SetMaxValue(100);
+    p.seANCFNThreads->SetValue(c.Value);
+    p.seANCFNThreads->OnChange(p.seANCFNThreads);
+    EXPECT_EQ(sim::ANCFThreadManager->NThreads, c.Stored) << c.Value;
+  }
+  p.chkANCFUseThreads->SetChecked(false);
+  EXPECT_FALSE(sim::ANCFThreadManager->UseThreads);
+  EXPECT_FALSE(p.seANCFNThreads->Enabled());
+  // The element-wise method has workers of its own.
+  sim::IntegrationMethod = 9;
+  p.Init();
+  EXPECT_FALSE(p.PanelANCFThreads->Visible());
+  sim::ANCFThreadManager.reset();
+  sim::ProcessorCount = processors;
 }
 
 TEST_F(SolverPage, TheFirstFinishConditionIsEditedInPlace) {

@@ -1,0 +1,287 @@
+#include "modules/ancf/threads/ANCFThreadManager.h"
+
+#include <algorithm>
+
+#include "modules/ancf/ANCFElement.h"
+#include "modules/ancf/ANCFSimBody.h"
+#include "modules/ancf/ANCFSimSubsystem.h"
+#include "modules/ancf/tire/ANCFTire.h"
+
+namespace zq::modules::ancf {
+
+// ---------------------------------------------------------------------------
+// A thread of the pool
+// ---------------------------------------------------------------------------
+
+TCustomANCFThread::TCustomANCFThread(TANCFThreadManager* AOwner) : Owner(AOwner) {}
+
+TCustomANCFThread::~TCustomANCFThread() {
+  SetShouldTerminate(true);
+  if (fThread.joinable()) fThread.join();
+}
+
+TANCFSolverStage TCustomANCFThread::ANCFSolverStage() const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return fANCFSolverStage;
+}
+
+void TCustomANCFThread::SetANCFSolverStage(TANCFSolverStage S) {
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (S == fANCFSolverStage) return;
+    fANCFSolverStage = S;
+  }
+  if (S != ssWait) fWake.notify_one();
+}
+
+bool TCustomANCFThread::ShouldTerminate() const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return fShouldTerminate;
+}
+
+void TCustomANCFThread::SetShouldTerminate(bool B) {
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fShouldTerminate = B;
+  }
+  if (B) fWake.notify_one();
+}
+
+void TCustomANCFThread::Resume() {
+  if (!fThread.joinable()) fThread = std::thread([this] { Execute(); });
+}
+
+void TCustomANCFThread::Execute() {
+  for (;;) {
+    // 1. The current stage's share.
+    const TANCFSolverStage stage = ANCFSolverStage();
+    if (stage != ssWait) {
+      std::exception_ptr failure;
+      try {
+        RunStage(stage);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      SetANCFSolverStage(ssWait);
+      if (Owner) Owner->ThreadFinished(failure);
+    }
+    // 2., 3.
+    std::unique_lock<std::mutex> lock(fMutex);
+    if (fShouldTerminate) return;
+    fWake.wait(lock, [this] { return fShouldTerminate || fANCFSolverStage != ssWait; });
+    if (fANCFSolverStage == ssWait) return;
+  }
+}
+
+void TCustomANCFThread::RunStage(TANCFSolverStage S) {
+  switch (S) {
+    case ssNodeKinematics:
+      for (TANCFNode* n : Nodes) n->ComputeKinematics();
+      break;
+    case ssInternalForces:
+      for (TCustomANCFElement* e : Elements) e->ComputeInternalForces();
+      break;
+    case ssMassLocalTo0:
+      for (TCustomANCFElement* e : Elements) e->ComputeSystemMatrix0();
+      break;
+    case ssMassMatrix:
+      // Each node adds its own block row into the matrix of its body's
+      // subsystem.
+      for (TANCFNode* n : Nodes)
+        if (!n->RigidBody && n->MassMatrix)
+          n->AddMassMatrix(*static_cast<numerics::MatrRPtr*>(n->MassMatrix));
+      break;
+    // The interface and reduced nodes belong to the reducers of tires in
+    // reduced simulation; none is dealt while no tire is in that mode.
+    case ssInNodeKinematics:
+    case ssInNodeInternalForces:
+    case ssInNodeMassMatrix:
+    case ssSingleStepEndReducedKinematics:
+    case ssWait: break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The manager
+// ---------------------------------------------------------------------------
+
+int TANCFThreadManager::DefaultThreadCount() {
+  return std::max(1, int(std::thread::hardware_concurrency()) / 2);
+}
+
+TANCFThreadManager::TANCFThreadManager() { NThreads = DefaultThreadCount(); }
+
+TANCFThreadManager::~TANCFThreadManager() { SimulationEnd(); }
+
+bool TANCFThreadManager::Enabled() const { return fEnabled && UseThreads && !Threads.empty(); }
+
+bool TANCFThreadManager::TireReduction() const { return !Threads.empty() && !Threads[0]->InNodes.empty(); }
+
+void TANCFThreadManager::ThreadInit() {
+  std::vector<TCustomANCFBody*> bodies;
+  for (TSimANCFBody* ss : ANCFList())
+    if (ss && ss->SimANCFBody) bodies.push_back(ss->SimANCFBody);
+  ThreadInit(bodies);
+}
+
+void TANCFThreadManager::ThreadInit(const std::vector<TCustomANCFBody*>& Bodies) {
+  // 1.
+  if (!UseThreads) return;
+  // The threads of a run that did not end are ended first.
+  SimulationEnd();
+  Suspended = true;
+  if (NThreads < 1) NThreads = 1;
+  const size_t n = size_t(NThreads);
+  // 2., 3.
+  for (size_t i = 0; i < n; ++i) {
+    Threads.push_back(std::make_unique<TCustomANCFThread>());
+    Threads.back()->Owner = this;
+  }
+  Threads[0]->SetShouldTerminate(true);
+  // The round-robin counter: one per kind of item, running on across bodies.
+  auto advance = [n](size_t& d) { d = (d + 1) % n; };
+  // 4. Nodes.
+  size_t d = 0;
+  for (TCustomANCFBody* b : Bodies) {
+    if (auto* tire = dynamic_cast<TANCFTire*>(b)) TireList.push_back(tire);
+    for (int k = 0; k < b->NBodyNodes(); ++k) {
+      Threads[d]->Nodes.push_back(&b->Nodes[size_t(k)]);
+      advance(d);
+    }
+  }
+  // 5. Elements.
+  d = 0;
+  for (TCustomANCFBody* b : Bodies)
+    for (auto& e : b->Elements) {
+      Threads[d]->Elements.push_back(e.get());
+      advance(d);
+    }
+  // 6., 7. The interface and reduced nodes of tires in reduced simulation
+  // come with their reducer; a tire in full simulation has none.
+  // 8.
+  fEnabled = true;
+}
+
+void TANCFThreadManager::SimulationEnd() {
+  for (auto& t : Threads) {
+    t->SetShouldTerminate(true);
+    // A thread that never ran starts, finds no stage and ends at once.
+    t->Resume();
+  }
+  // Freeing a thread waits for its end.
+  Threads.clear();
+  fEnabled = false;
+  TireList.clear();
+}
+
+void TANCFThreadManager::ThreadFinished(std::exception_ptr Failure) {
+  std::lock_guard<std::mutex> lock(fMutex);
+  if (Failure && !fFirstFailure) fFirstFailure = Failure;
+  if (--fPending == 0) fAllDone.notify_one();
+}
+
+void TANCFThreadManager::DoThreadStage(TANCFSolverStage Stage) {
+  if (Threads.empty() || Stage == ssWait) return;
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fPending = int(Threads.size());
+    fFirstFailure = nullptr;
+  }
+  // 1., 2.
+  for (size_t i = 0; i < Threads.size(); ++i) {
+    Threads[i]->SetANCFSolverStage(Stage);
+    if (Suspended && i > 0) Threads[i]->Resume();
+  }
+  Suspended = false;
+  // 3. Thread 0's share on this thread.
+  Threads[0]->Execute();
+  // 4. Every thread, thread 0 included, reports its end of the stage.
+  std::exception_ptr failure;
+  {
+    std::unique_lock<std::mutex> lock(fMutex);
+    fAllDone.wait(lock, [this] { return fPending == 0; });
+    failure = fFirstFailure;
+    fFirstFailure = nullptr;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TANCFThreadManager::ComputeKinematics() {
+  std::vector<TSimANCFBody*>& list = ANCFList();
+  // The elements' mass matrices follow the new state.
+  fMassPrepared = false;
+  // 1. The first subsystem has loaded its state for the caller.
+  for (size_t i = 1; i < list.size(); ++i)
+    if (list[i]->SimANCFBody) list[i]->LoadBodyCoordinates();
+  // 2., 3.
+  DoThreadStage(ssNodeKinematics);
+  DoThreadStage(ssInternalForces);
+  if (TireReduction()) {
+    DoThreadStage(ssInNodeKinematics);
+    DoThreadStage(ssInNodeInternalForces);
+  }
+  // 4.
+  for (TSimANCFBody* ss : list) {
+    if (!ss->SimANCFBody) continue;
+    ss->FinishThreadForces();
+    ss->SimANCFBody->ComputeIterationStatistics();
+  }
+}
+
+void TANCFThreadManager::ComputeMassMatrix() {
+  PrepareMassMatrix();
+  for (TSimANCFBody* ss : ANCFList()) AssembleMassMatrix(ss);
+}
+
+void TANCFThreadManager::PrepareMassMatrix() {
+  // 1. The templates' matrices.
+  for (TSimANCFBody* ss : ANCFList())
+    if (ss->SimANCFBody) ss->SimANCFBody->ComputeSystemMatrix();
+  // 2. The elements' mass matrices in their bodies' frames.
+  DoThreadStage(ssMassLocalTo0);
+  fMassPrepared = true;
+}
+
+void TANCFThreadManager::AssembleMassMatrix(TSimANCFBody* Subsystem) {
+  TCustomANCFBody* b = Subsystem ? Subsystem->SimANCFBody : nullptr;
+  if (!b || !Subsystem->ssMassMatrix) return;
+  if (!fMassPrepared) PrepareMassMatrix();
+  // Only the nodes of this body are shown a matrix: the others add nothing.
+  for (TSimANCFBody* ss : ANCFList())
+    if (ss->SimANCFBody)
+      for (TANCFNode& nd : ss->SimANCFBody->Nodes) nd.MassMatrix = ss == Subsystem ? &ss->ssMassMatrix : nullptr;
+  // 2., 3.
+  DoThreadStage(ssMassMatrix);
+  if (TireReduction()) DoThreadStage(ssInNodeMassMatrix);
+  for (TANCFNode& nd : b->Nodes) nd.MassMatrix = nullptr;
+  // 4. The fixations' springs, then the body's own finishing.
+  b->AddFixationsMassMatrix(Subsystem->ssMassMatrix);
+  b->FinishThreadMassMatrix();
+}
+
+void TANCFThreadManager::SingleStepEnd() {
+  // The tires in reduced simulation work through their reducers, whose
+  // items are dealt with them; without threads the stages do nothing.
+  for (TANCFTire* t : TireList)
+    if (t->RimBody) t->RimBody->ComputeKinematics(false);
+  DoThreadStage(ssNodeKinematics);
+  DoThreadStage(ssInNodeKinematics);
+  DoThreadStage(ssSingleStepEndReducedKinematics);
+}
+
+TANCFThreadManager* ANCFThreadManager() { return dynamic_cast<TANCFThreadManager*>(sim::ANCFThreadManager.get()); }
+
+void InitANCFThreadsUnit() {
+  ANCFThreadStages.NewManager = [] { return std::make_unique<TANCFThreadManager>(); };
+  ANCFThreadStages.ComputeKinematics = [] {
+    if (TANCFThreadManager* m = ANCFThreadManager()) m->ComputeKinematics();
+  };
+  ANCFThreadStages.PrepareMassMatrix = [] {
+    if (TANCFThreadManager* m = ANCFThreadManager()) m->PrepareMassMatrix();
+  };
+  ANCFThreadStages.AssembleMassMatrix = [](TSimANCFBody* Subsystem) {
+    if (TANCFThreadManager* m = ANCFThreadManager()) m->AssembleMassMatrix(Subsystem);
+  };
+}
+
+}  // namespace zq::modules::ancf
