@@ -6,6 +6,8 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "modules/ancf/params/ANCFParamRecord.h"
+#include "modules/ancf/params/TireRoadContact.h"
+#include "model/forces/ContactForce.h"
 #include "modules/ancf/tire/TireANCFElement.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "numerics/DyxSt.h"
@@ -130,8 +132,12 @@ void TANCFTire::RefreshExpressions(bool ForcesOnly) {
   TANCFSR::RefreshExpressions(ForcesOnly);
   for (int j = 0; j < int(TemplateList.size()); ++j)
     if (auto* t = dynamic_cast<TANCFTireTemplate*>(TemplateList[size_t(j)].get())) {
-      t->S1 = LineS(j);
-      t->S2 = LineS(j + 1);
+      const double s1 = LineS(j), s2 = LineS(j + 1);
+      if (s1 == t->S1 && s2 == t->S2) continue;
+      // The contact points follow the profile range of the template.
+      t->S1 = s1;
+      t->S2 = s2;
+      t->Init();
     }
   for (auto& e : Elements)
     if (auto* t = dynamic_cast<TTireANCFElement*>(e.get())) t->Rim = RimBody->ParentRigidBody;
@@ -143,6 +149,15 @@ void TANCFTire::RefreshExpressions(bool ForcesOnly) {
     RimBody->InertiaTensor._[1][1] = RimBody->InertiaTensor._[3][3] = ix;
     RimBody->InertiaTensor._[2][2] = iy;
   }
+  if (auto* p = dynamic_cast<TTireANCFParam*>(SimANCFParameters()))
+    if (TTireRoadContactParam* road = p->TireRoadContact()) road->SimulationStart();
+  CreateContacts();
+  if (auto* p = dynamic_cast<const TTireANCFParam*>(SimANCFParameters()))
+    for (auto& c : SimContactList) {
+      c->SetlKFriction(p->F0Contact());
+      c->SetlKFriction0(p->FContact());
+      c->SetContactDiss(p->DContact());
+    }
 }
 
 void TANCFTire::Init() {
@@ -166,6 +181,8 @@ void TANCFTire::Init() {
         RimBody->FixedElementList.push_back(e);
   }
   RimBody->Init();
+  // The templates were made anew: so are the contact points.
+  CreateContacts();
 }
 
 void TANCFTire::ComputeKinematics(bool Predict) {
@@ -207,11 +224,13 @@ double TANCFTire::GetTotalMass() const { return TANCFSR::GetTotalMass() + RimBod
 double TANCFTire::KineticEnergy() { return TCustomANCFBody::KineticEnergy() + RimBody->KineticEnergy(); }
 
 void TANCFTire::GetBodyPoint(const TVector3& rho, TVector3& r, int& IndexPoint, bool roGlobal) const {
+  if (ContactPointKinematics(IndexPoint, rho, &r, nullptr)) return;
   if (IndexPoint != RimIndexPoint) return TANCFSR::GetBodyPoint(rho, r, IndexPoint, roGlobal);
   r = sim::TSimRigidBody::GetRi0Body() + sim::TSimRigidBody::GetAi0Body().T_mul(rho);
 }
 
 void TANCFTire::GetBodyVeloc(const TVector3& rho, TVector3& v, int& IndexPoint, bool roGlobal) const {
+  if (ContactPointKinematics(IndexPoint, rho, nullptr, &v)) return;
   if (IndexPoint != RimIndexPoint) return TANCFSR::GetBodyVeloc(rho, v, IndexPoint, roGlobal);
   const TVector3 w = sim::TSimRigidBody::GetOmi0Body();
   v = sim::TSimRigidBody::GetVi0Body() + w.x(sim::TSimRigidBody::GetAi0Body().T_mul(rho));
@@ -464,6 +483,7 @@ void TANCFTire::GetCoordComments(TStringList& List) const {
 void TANCFTire::SimulationStarts(bool Start) {
   if (Start) FindHubCoupling();
   TANCFSR::SimulationStarts(Start);
+  ContactsSimulationStarts(Start);
 }
 
 void TANCFTire::FindHubCoupling() {
