@@ -9,6 +9,8 @@
 #include "modules/ancf/params/TireRoadContact.h"
 #include "model/forces/ContactForce.h"
 #include "modules/ancf/tire/TireANCFElement.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "numerics/DyxSt.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -21,6 +23,14 @@ namespace zq::modules::ancf {
 
 namespace {
 constexpr double TwoPi = 6.283185307179586;
+}
+
+bool TireTestRigRequested = false;
+
+bool RunCanHaveTireTestRig() {
+  // What TMainObject::CanTireTestRig answers, also before a main object
+  // exists.
+  return sim::MainObjectHooks.CanTireTestRig && sim::MainObjectHooks.CanTireTestRig();
 }
 
 TANCFTire::TANCFTire(TANCFBodyHost* aOwner) : TANCFSR(aOwner) {
@@ -481,9 +491,32 @@ void TANCFTire::GetCoordComments(TStringList& List) const {
 }
 
 void TANCFTire::SimulationStarts(bool Start) {
-  if (Start) FindHubCoupling();
+  if (Start) {
+    FindHubCoupling();
+    // The rig settings follow the run's bodies: every subsystem exists now.
+    FirstInit();
+    if (TireTestRigRequested) {
+      TestRigMode = TireTestRigParameters != nullptr;
+      // Asked for a rig the run cannot have: the run ends saying why.
+      if (!TestRigMode) sim::RaiseRunError(NoTireTestRigErrorCode, TextNoTireTestRig);
+    }
+  }
   TANCFSR::SimulationStarts(Start);
   ContactsSimulationStarts(Start);
+}
+
+void TANCFTire::FirstInit() {
+  TANCFSR::FirstInit();
+  TireTestRigParameters.reset();
+  if (RunCanHaveTireTestRig())
+    TireTestRigParameters = std::make_unique<TTireTestRigParameters>(this);
+}
+
+void TANCFTire::StartComputeForces() {
+  if (!TestRigMode || !TireTestRigParameters || !TireTestRigParameters->SimGroundBody) return;
+  sim::TSimRigidBody* g = TireTestRigParameters->SimGroundBody;
+  g->Vi0 = TVector3(-TireTestRigParameters->V0(), 0, 0);
+  g->Vi0Presented = true;
 }
 
 void TANCFTire::FindHubCoupling() {

@@ -24,6 +24,7 @@
 #include "modules/ancf/ANCFShellOfRevolution.h"
 #include "modules/ancf/tire/ANCFRigidBodyNode.h"
 #include "modules/ancf/tire/ANCFTireTemplate.h"
+#include "modules/ancf/params/TireTestRig.h"
 #include "modules/ancf/tire/TireRoadContact.h"
 
 namespace zq::model {
@@ -37,6 +38,15 @@ class TTireRoadContactParam;
 
 // The index point of the rim in the tire's point queries and forces.
 constexpr int RimIndexPoint = -5;
+// A batch run asks every tire for test-rig mode (granted when the run can
+// have a rig).
+extern bool TireTestRigRequested;
+// A ground body and exactly one tire in the run.
+bool RunCanHaveTireTestRig();
+// Why a run cannot have a tire test rig.
+constexpr int TextNoTireTestRig = 92443;
+// The run's error code of that refusal.
+constexpr int NoTireTestRigErrorCode = 1001;
 // The text shown when a reduced tire model is asked for.
 constexpr int TextReducedTireNotReady = 92442;
 
@@ -50,7 +60,18 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // Angular velocity of the steady rotation the node handler applies; 0
   // switches it off.
   double WheelAngularSteadyVelocity = 0;
+  // The test-rig settings, made by FirstInit only when the run has a ground
+  // body and this tire alone; null otherwise.
+  std::unique_ptr<TTireTestRigParameters> TireTestRigParameters;
+  // The ground moves under the wheel at the rig speed (see
+  // StartComputeForces).
   bool TestRigMode = false;
+  // The rig's settings when the run can have a rig (a ground body and
+  // exactly one tire), none otherwise.
+  void FirstInit() override;
+  // In test-rig mode the rig's ground body moves at (-V0, 0, 0), V0 the
+  // rig speed; otherwise nothing. Called before every force pass.
+  void StartComputeForces();
 
   bool RigidTireConnection() const { return fRigidTireConnection; }
   // A new value rebuilds the mesh and the coordinates; the current one

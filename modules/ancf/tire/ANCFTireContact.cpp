@@ -180,7 +180,7 @@ void TANCFTire::CreateContacts() {
 
 model::TBody* TANCFTire::ContactRoadBody() const {
   const TANCFBody* inp = Owner ? Owner->InpANCFBody : nullptr;
-  if (sim::MainObject && sim::MainObject->CanTireTestRig())
+  if (RunCanHaveTireTestRig())
     if (auto* top = inp ? dynamic_cast<model::TZQMBSObject*>(inp->ElOwner()) : nullptr)
       if (model::TBody* g = top->GroundBody()) return g;
   return model::Base0Body;
@@ -300,6 +300,9 @@ void TANCFTire::UpdateContactVectors() {
 void TANCFTire::ContactsSimulationStarts(bool Start) {
   for (auto& c : SimContactList) {
     if (Start) {
+      // The road is the ground body when the run can have a rig.
+      if (size_t(&c - SimContactList.data()) < ContactList.size())
+        ContactList[size_t(&c - SimContactList.data())]->SetBody2(ContactRoadBody());
       c->SetIndices();
       if (c->OnSimulationStarts) c->OnSimulationStarts();
       c->SetInitialState();
