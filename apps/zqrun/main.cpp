@@ -153,6 +153,7 @@
 #include "modules/ballast/SimBallast.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/threads/ANCFThreadManager.h"
+#include "modules/ancf/tire/ANCFTire.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
@@ -254,6 +255,9 @@ const char* const ShowUsage =
     "                   600; nothing runs)\n"
     "  --partdb=PATH    list a part database (.pdb) or a folder of them: categories and parts;\n"
     "                   --partdb-out=OUT saves a database file to OUT (nothing runs)\n"
+    "  --tire-rig       run the model's tire on its test rig: the ground body moves under the\n"
+    "                   wheel at the rig speed (a model without a ground body or with other than\n"
+    "                   one tire is refused)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -681,6 +685,10 @@ int Main(int argc, char** argv) {
     }
     if (a == "--equilibrium") {
       equilibrium = true;
+      continue;
+    }
+    if (a == "--tire-rig") {
+      zq::modules::ancf::TireTestRigRequested = true;
       continue;
     }
     if (a.rfind("--parcontact=", 0) == 0 || a.rfind("--parmodel=", 0) == 0) {

@@ -53,6 +53,13 @@ bool ANCFThreadsEnabled() {
          ANCFThreadStages.PrepareMassMatrix && ANCFThreadStages.AssembleMassMatrix;
 }
 
+std::vector<TANCFTire*> ANCFTireList() {
+  std::vector<TANCFTire*> tires;
+  for (TSimANCFBody* ss : TheANCFList)
+    if (auto* t = ss ? dynamic_cast<TANCFTire*>(ss->SimANCFBody) : nullptr) tires.push_back(t);
+  return tires;
+}
+
 TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
   // 1.
   fHost.OptimalLA = true;
@@ -461,6 +468,15 @@ void InitANCFSimulationUnit() {
     if (!ground) return nullptr;
     int iBody = 0, iSubs = 0;
     return dynamic_cast<sim::TSimRigidBody*>(sim::ResolveSimBody(ground, 1, iBody, iSubs));
+  };
+  // A test rig needs the model's ground body and exactly one tire.
+  sim::MainObjectHooks.CanTireTestRig = [] {
+    return ANCFTireList().size() == 1 && TTireTestRigParameters::GroundBodyOfModel &&
+           TTireTestRigParameters::GroundBodyOfModel() != nullptr;
+  };
+  // Every tire before a force pass (the rig's ground moves).
+  sim::TreePassHooks.StartComputeForces = [] {
+    for (TANCFTire* t : ANCFTireList()) t->StartComputeForces();
   };
   sim::SimSubsystemClasses[int(model::ssANCFBody)] = [](model::TZQMBSObject* Input) -> sim::TSimSubsystem* {
     auto* body = dynamic_cast<TANCFBody*>(Input);

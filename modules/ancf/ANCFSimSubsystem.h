@@ -152,5 +152,8 @@ std::vector<TSimANCFBody*>& ANCFList();
 // (SimSubsystemClasses[ssANCFBody]) to TSimANCFBody. Called with
 // InitANCFBodyUnit.
 void InitANCFSimulationUnit();
+// The tires among ANCFList, in its order.
+class TANCFTire;
+std::vector<TANCFTire*> ANCFTireList();
 
 }  // namespace zq::modules::ancf

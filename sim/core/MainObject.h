@@ -341,7 +341,9 @@ class TMainObject : public TObject {
   void SetMONRightEquations(int v);
   // No pneumatic systems, flexible tires or compliant switch in this program.
   bool PSPresented() const { return false; }
-  bool CanTireTestRig() const { return false; }
+  // A ground body and exactly one flexible tire in the run (the flexible
+  // bodies' unit answers through MainObjectHooks.CanTireTestRig).
+  bool CanTireTestRig() const;
   bool CanCompliant() const { return false; }
   TObject* GetANCFTireTree() const { return nullptr; }
   TObject* GetPSConnectionTree() const { return nullptr; }
@@ -624,6 +626,8 @@ struct TMainObjectHooks {
   std::function<void()> Init3DContacts;
   std::function<void(bool Start)> Contacts3DSimulationStarts;
   std::function<void()> Close3DContacts;
+  // A ground body and exactly one flexible tire in the run; empty: no.
+  std::function<bool()> CanTireTestRig;
   // Why the subsystems just made for the opened model cannot run together
   // (the message shown, and the model closed); empty: they can.
   std::function<std::string()> CheckSubsystems;

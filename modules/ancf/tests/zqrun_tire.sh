@@ -77,10 +77,11 @@ echo "$out" | awk -v n="$n" '
   /final coordinates:/ { line = $0 }
   END { m = split(line, f, " ") - 2; fall = -0.5 * 9.81 * t ^ 2; ok = m == n && t > 0;
         # coordinate j (from 0) is f[3 + j]; the rim z is j = n - 4; the free
-        # nodes ring the axle evenly, so their mean z is the band'"'"'s centre
+        # nodes ring the axle evenly, so their mean z is the band'"'"'s centre,
+        # which starts 1 m above the road (the nodes'"'"' places are global)
         zr = f[n - 1]; s = 0; c = 0;
         for (k = 0; k < (n - 6) / 6; ++k) { s += f[5 + 6 * k]; ++c }
-        zs = s / c;
+        zs = s / c - 1;
         printf "falling tire: the rim fell %.9g m, the band'"'"'s centre %.9g m, against g t^2 / 2 = %.9g m in %s s\n", -zr, -zs, -fall, t;
         if ((zr / fall - 1) ^ 2 > 1e-8 || (zs / fall - 1) ^ 2 > 1e-8) ok = 0;
         exit ok ? 0 : 1 }' || { echo "$out" | cut -c1-300; echo "the free tire does not fall at g"; exit 1; }

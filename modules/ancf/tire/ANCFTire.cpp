@@ -6,7 +6,11 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "modules/ancf/params/ANCFParamRecord.h"
+#include "modules/ancf/params/TireRoadContact.h"
+#include "model/forces/ContactForce.h"
 #include "modules/ancf/tire/TireANCFElement.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "numerics/DyxSt.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -19,6 +23,14 @@ namespace zq::modules::ancf {
 
 namespace {
 constexpr double TwoPi = 6.283185307179586;
+}
+
+bool TireTestRigRequested = false;
+
+bool RunCanHaveTireTestRig() {
+  // What TMainObject::CanTireTestRig answers, also before a main object
+  // exists.
+  return sim::MainObjectHooks.CanTireTestRig && sim::MainObjectHooks.CanTireTestRig();
 }
 
 TANCFTire::TANCFTire(TANCFBodyHost* aOwner) : TANCFSR(aOwner) {
@@ -130,8 +142,12 @@ void TANCFTire::RefreshExpressions(bool ForcesOnly) {
   TANCFSR::RefreshExpressions(ForcesOnly);
   for (int j = 0; j < int(TemplateList.size()); ++j)
     if (auto* t = dynamic_cast<TANCFTireTemplate*>(TemplateList[size_t(j)].get())) {
-      t->S1 = LineS(j);
-      t->S2 = LineS(j + 1);
+      const double s1 = LineS(j), s2 = LineS(j + 1);
+      if (s1 == t->S1 && s2 == t->S2) continue;
+      // The contact points follow the profile range of the template.
+      t->S1 = s1;
+      t->S2 = s2;
+      t->Init();
     }
   for (auto& e : Elements)
     if (auto* t = dynamic_cast<TTireANCFElement*>(e.get())) t->Rim = RimBody->ParentRigidBody;
@@ -143,6 +159,15 @@ void TANCFTire::RefreshExpressions(bool ForcesOnly) {
     RimBody->InertiaTensor._[1][1] = RimBody->InertiaTensor._[3][3] = ix;
     RimBody->InertiaTensor._[2][2] = iy;
   }
+  if (auto* p = dynamic_cast<TTireANCFParam*>(SimANCFParameters()))
+    if (TTireRoadContactParam* road = p->TireRoadContact()) road->SimulationStart();
+  CreateContacts();
+  if (auto* p = dynamic_cast<const TTireANCFParam*>(SimANCFParameters()))
+    for (auto& c : SimContactList) {
+      c->SetlKFriction(p->F0Contact());
+      c->SetlKFriction0(p->FContact());
+      c->SetContactDiss(p->DContact());
+    }
 }
 
 void TANCFTire::Init() {
@@ -166,6 +191,8 @@ void TANCFTire::Init() {
         RimBody->FixedElementList.push_back(e);
   }
   RimBody->Init();
+  // The templates were made anew: so are the contact points.
+  CreateContacts();
 }
 
 void TANCFTire::ComputeKinematics(bool Predict) {
@@ -225,11 +252,13 @@ double TANCFTire::GetTotalMass() const { return TANCFSR::GetTotalMass() + RimBod
 double TANCFTire::KineticEnergy() { return TCustomANCFBody::KineticEnergy() + RimBody->KineticEnergy(); }
 
 void TANCFTire::GetBodyPoint(const TVector3& rho, TVector3& r, int& IndexPoint, bool roGlobal) const {
+  if (ContactPointKinematics(IndexPoint, rho, &r, nullptr)) return;
   if (IndexPoint != RimIndexPoint) return TANCFSR::GetBodyPoint(rho, r, IndexPoint, roGlobal);
   r = sim::TSimRigidBody::GetRi0Body() + sim::TSimRigidBody::GetAi0Body().T_mul(rho);
 }
 
 void TANCFTire::GetBodyVeloc(const TVector3& rho, TVector3& v, int& IndexPoint, bool roGlobal) const {
+  if (ContactPointKinematics(IndexPoint, rho, nullptr, &v)) return;
   if (IndexPoint != RimIndexPoint) return TANCFSR::GetBodyVeloc(rho, v, IndexPoint, roGlobal);
   const TVector3 w = sim::TSimRigidBody::GetOmi0Body();
   v = sim::TSimRigidBody::GetVi0Body() + w.x(sim::TSimRigidBody::GetAi0Body().T_mul(rho));
@@ -480,8 +509,32 @@ void TANCFTire::GetCoordComments(TStringList& List) const {
 }
 
 void TANCFTire::SimulationStarts(bool Start) {
-  if (Start) FindHubCoupling();
+  if (Start) {
+    FindHubCoupling();
+    // The rig settings follow the run's bodies: every subsystem exists now.
+    FirstInit();
+    if (TireTestRigRequested) {
+      TestRigMode = TireTestRigParameters != nullptr;
+      // Asked for a rig the run cannot have: the run ends saying why.
+      if (!TestRigMode) sim::RaiseRunError(NoTireTestRigErrorCode, TextNoTireTestRig);
+    }
+  }
   TANCFSR::SimulationStarts(Start);
+  ContactsSimulationStarts(Start);
+}
+
+void TANCFTire::FirstInit() {
+  TANCFSR::FirstInit();
+  TireTestRigParameters.reset();
+  if (RunCanHaveTireTestRig())
+    TireTestRigParameters = std::make_unique<TTireTestRigParameters>(this);
+}
+
+void TANCFTire::StartComputeForces() {
+  if (!TestRigMode || !TireTestRigParameters || !TireTestRigParameters->SimGroundBody) return;
+  sim::TSimRigidBody* g = TireTestRigParameters->SimGroundBody;
+  g->Vi0 = TVector3(-TireTestRigParameters->V0(), 0, 0);
+  g->Vi0Presented = true;
 }
 
 void TANCFTire::FindHubCoupling() {

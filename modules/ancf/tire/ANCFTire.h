@@ -17,17 +17,36 @@
 // reduction modes are refused with a message.
 
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/StringList.h"
 
 #include "modules/ancf/ANCFShellOfRevolution.h"
 #include "modules/ancf/tire/ANCFRigidBodyNode.h"
 #include "modules/ancf/tire/ANCFTireTemplate.h"
+#include "modules/ancf/params/TireTestRig.h"
+#include "modules/ancf/tire/TireRoadContact.h"
+
+namespace zq::model {
+class TBody;
+class TContFrc;
+}  // namespace zq::model
 
 namespace zq::modules::ancf {
 
+class TTireRoadContactParam;
+
 // The index point of the rim in the tire's point queries and forces.
 constexpr int RimIndexPoint = -5;
+// A batch run asks every tire for test-rig mode (granted when the run can
+// have a rig).
+extern bool TireTestRigRequested;
+// A ground body and exactly one tire in the run.
+bool RunCanHaveTireTestRig();
+// Why a run cannot have a tire test rig.
+constexpr int TextNoTireTestRig = 92443;
+// The run's error code of that refusal.
+constexpr int NoTireTestRigErrorCode = 1001;
 // The text shown when a reduced tire model is asked for.
 constexpr int TextReducedTireNotReady = 92442;
 
@@ -41,7 +60,18 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // Angular velocity of the steady rotation the node handler applies; 0
   // switches it off.
   double WheelAngularSteadyVelocity = 0;
+  // The test-rig settings, made by FirstInit only when the run has a ground
+  // body and this tire alone; null otherwise.
+  std::unique_ptr<TTireTestRigParameters> TireTestRigParameters;
+  // The ground moves under the wheel at the rig speed (see
+  // StartComputeForces).
   bool TestRigMode = false;
+  // The rig's settings when the run can have a rig (a ground body and
+  // exactly one tire), none otherwise.
+  void FirstInit() override;
+  // In test-rig mode the rig's ground body moves at (-V0, 0, 0), V0 the
+  // rig speed; otherwise nothing. Called before every force pass.
+  void StartComputeForces();
 
   bool RigidTireConnection() const { return fRigidTireConnection; }
   // A new value rebuilds the mesh and the coordinates; the current one
@@ -127,6 +157,47 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // The shell's kinetic energy and the rim's.
   double KineticEnergy();
 
+  // ---- road contact
+  // Per tread element with a contact point: the input contact element and
+  // its simulation element (same order).
+  std::vector<std::unique_ptr<model::TContFrc>> ContactList;
+  std::vector<std::unique_ptr<TTireContZPoint>> SimContactList;
+  // The contact grid of the last build.
+  int NContactXOld = 0, NContactYOld = 0;
+  // The sum of the contact forces of the last UpdateContactVectors.
+  TVector3 ContactForceSum{0.0};
+  bool ContactEnabled() const { return fContactEnabled; }
+  // Stores the setting and switches every contact element.
+  void SetContactEnabled(bool Value);
+  // Every contact element off, then on again when a node of its element
+  // lies below z = 0.02.
+  void SetEnabledContacts();
+  // Rebuilds every contact element: the tread points moved to the tread
+  // surface, then per tread element the points it does not share with an
+  // earlier element and that the tread geometry lets touch.
+  void CreateContacts();
+  void ClearContacts();
+  // One point set of the element of the first code against the road.
+  TTireContZPoint* CreateContactElement(const std::vector<int>& PointIndices, const std::vector<TVector3>& Points);
+  // The sum of the contact forces of the points pressed on the road, into
+  // user-variable entries 120..122 when the values exist.
+  void UpdateContactVectors();
+  // The road-contact parameters; null without them.
+  const TTireRoadContactParam* RoadContactParameters() const;
+  // |the smallest y| of the profile's nodes.
+  double RatedRadius() const;
+  // The places along the circumference where a repeated pattern of pitch
+  // b is tried for the place Rho: Rho brought into [0, b] (only for b > 0),
+  // then it, one and two pitches on and one back. False for b <= 0.
+  static bool PeriodicCandidates(double Rho, double b, double C[4]);
+  // The place r and velocity v (either may be null) of the contact point of
+  // Index (v of the point carried by the frame at the offset ro from it);
+  // false when Index is no contact code. A code of no element or point
+  // gives zeros.
+  bool ContactPointKinematics(int Index, const TVector3& ro, TVector3* r, TVector3* v) const;
+  // After each step, the contact elements that computed a force.
+  void SingleStepEnd() override;
+
   // ---- index point -5: the rim
   using TANCFSR::GetBodyAngVel;
   using TANCFSR::GetBodyPoint;
@@ -160,6 +231,12 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   double ComputeNodeVariable(int Index, int LocType, int LocTypeAdv, int Component) const;
 
  private:
+  // Copies RoContact of every tread template to RoContactFull, moved onto
+  // the tread surface.
+  void MoveContactPointsToTread();
+  model::TBody* ContactRoadBody() const;
+  void ContactsSimulationStarts(bool Start);
+  bool fContactEnabled = true;
   bool fRigidTireConnection = true;
   TTireModelMode fTireModelMode = tmmFullSimulation;
 };

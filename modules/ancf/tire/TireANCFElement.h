@@ -16,6 +16,7 @@
 
 namespace zq::sim {
 class TSimCustomBody;
+class TSimContPlanePoint;
 }
 
 namespace zq::modules::ancf {
@@ -32,6 +33,20 @@ class TTireANCFElement : public TRectangleANCFElement {
   // The floating frame relative to the rim.
   TMatrix3 Arf = TMatrix3(1.0);
   TVector3 Rrf{0.0}, Omrf{0.0}, Vrf{0.0};
+
+  // The contact element of the element's tread points (owned by the tire),
+  // null when it has none.
+  sim::TSimContPlanePoint* EContFrc = nullptr;
+
+  // The base writer; the contact element follows (cleared when disabled).
+  void SetEnabled(bool Value) override;
+  // The base forces, then the road contact: the contact element is on when
+  // a node lies below z = 0.05, and the force of every point pressed on the
+  // road goes to the four nodes through the template's tables. Nothing
+  // during a linear analysis, with the tire's contact off or the element
+  // disabled.
+  void ComputeInternalForces() override;
+  void AddRoadContact();
 
   // The base start (clears the pressure force), then the rim-relative frame
   // of the current absolute one.

@@ -335,6 +335,14 @@ void TSimContPlanePoint::AddForceWithoutComputing() {
   }
 }
 
+TVector3 TSimContPlanePoint::Body1PointPosition(const TSinglePointContact& P) const {
+  return ContactBodyPoint(SimBody1, ibody1, P.ContactPoint);
+}
+
+TVector3 TSimContPlanePoint::Body1PointVelocity(const TSinglePointContact& P) const {
+  return ContactBodyVeloc(SimBody1, ibody1, P.ContactPoint);
+}
+
 void TSimContPlanePoint::StepEnd() {
   const double t = LocalT();
   for (TSinglePointContact* p : Points) p->Work = p->Work.add(p->Power.mul(t - TOld));
@@ -418,7 +426,7 @@ void TSimContPlanePoint::Compute() {
     }
     P.Delta = 0;
     P.Power = TVector3(0.0);
-    P.r1 = ContactBodyPoint(SimBody1, ibody1, P.ContactPoint);
+    P.r1 = Body1PointPosition(P);
     TVector3 S(0.0);
     if (onSurface) {
       bool found = true;
@@ -459,7 +467,7 @@ void TSimContPlanePoint::Compute() {
     TVector3 u(0.0);
     double N = P.NormalForceValue;
     if (!flags.ReplayingResults) {
-      const TVector3 w1 = ContactBodyVeloc(SimBody1, ibody1, P.ContactPoint);
+      const TVector3 w1 = Body1PointVelocity(P);
       if (!ownKinematics) w2 = ContactBodyVeloc(SimBody2, ibody2, S2);
       u = w2.sub(w1);
       const double dd = n.mul(u);

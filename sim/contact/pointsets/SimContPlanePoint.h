@@ -156,6 +156,11 @@ class TSimContPlanePoint : public TSimAppliedForce,
   // The surface of the point comes from GetPointAndNormal (or the point's
   // own handler) instead of the plane.
   virtual bool PointsOnSurface() const { return false; }
+  // The place and the velocity (global) of point P on body 1: its
+  // ContactPoint carried by body 1 as a rigid body. A body whose points
+  // move of their own answers through the point's LocalIndexPoint instead.
+  virtual numerics::TVector3 Body1PointPosition(const TSinglePointContact& P) const;
+  virtual numerics::TVector3 Body1PointVelocity(const TSinglePointContact& P) const;
   // The surface point S (body-2 axes) is the contact point on body 2 and the
   // negated friction offset (the cylinder's wall point).
   virtual bool WallPointIsContactPoint() const { return false; }

@@ -69,6 +69,8 @@ TInspectorPlacement InspectorPlacement;
 std::function<void(int& Width, int& Height)> DesktopSize;
 uintptr_t ClusterClientWindow = 0;
 TMainObjectHooks MainObjectHooks;
+
+bool TMainObject::CanTireTestRig() const { return MainObjectHooks.CanTireTestRig && MainObjectHooks.CanTireTestRig(); }
 TSimWindows SimWindows;
 
 TSimSubsystem* NewModelSubsystem(model::TZQMBSObject* Model) {

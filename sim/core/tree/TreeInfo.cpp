@@ -341,6 +341,7 @@ void TTreeInfo::AllocateStorage(bool LinkSubsystems) {
 void TTreeInfo::TreeComputeForces(int aItree, int aIndex) {
   const TTreePassHooks& h = TreePassHooks;
   PredictorMode = true;
+  if (h.StartComputeForces) h.StartComputeForces();
   for (int s = 1; s <= NSubsTree; ++s) {
     TSimSubsystem* ss = Subsystem(s);
     if (!ss) continue;

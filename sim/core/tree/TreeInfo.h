@@ -53,6 +53,9 @@ struct TTreePassHooks {
   // Corrects the joint matrices of a subsystem with numeric equations.
   std::function<void(TSimSubsystem& Subsystem)> CorrectSMatrix;
   // ---- force pass
+  // Before the forces of a tree are computed (a tire test rig moves its
+  // ground body).
+  std::function<void()> StartComputeForces;
   // Refreshes a subsystem's positions and parameters.
   std::function<void(TSimSubsystem& Subsystem)> RefreshSubsystem;
   // Some force on subsystem Isubs depends on global coordinate Index; empty:
