@@ -13,6 +13,8 @@
 #include "base/LocalisedStrings.h"
 #include "curves/Continuum.h"
 #include "curves/CurveKinds.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/variables/GraphVar.h"
 #include "modules/pneumatics/airspring/AirSpringTable.h"
 #include "modules/pneumatics/ui/AirSpringTableForm.h"
 #include "platform/ui/Grids.h"
@@ -226,4 +228,28 @@ TEST_F(AirSpringTableWindow, SaveOpenAndTheCloseQuestion) {
   Responder.Messages.clear();
   other.SetFromFile((Dir / "none.ast").string());
   EXPECT_TRUE(Responder.Messages.empty());
+}
+
+// The effective-area plot of the generated table: a curve per pressure over
+// 101 heights from 0.1 to 0.5, each at the constant area 0.05 m².
+TEST_F(AirSpringTableWindow, TheEffectiveAreaPlotGivesBackTheArea) {
+  GenerateConstantArea("0.1,0.2");
+  graphs::TZQFilterGraphs* w = Form->EvaluationPlot(aseEffectiveArea);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Caption(), T(2243));
+  ASSERT_EQ(w->Count(), 2);
+  // Names in the general format of 5 significant digits: six-digit pressures
+  // go to the exponent form with at least two exponent digits.
+  const char* pressures[] = {"1E+05", "2E+05"};
+  for (int k = 0; k < 2; ++k) {
+    graphs::TCustomGraphVar* v = w->GetVars(k);
+    EXPECT_EQ(v->GetName(), Form->Data().ForceTable().ColName + " = " + pressures[k]);
+    results::TSingleArray x, y;
+    v->GetValues(x, y);
+    ASSERT_EQ(x.size(), 101u);
+    EXPECT_NEAR(x.front(), 0.1, 1e-6);
+    EXPECT_NEAR(x.back(), 0.5, 1e-6);
+    for (float a : y) EXPECT_NEAR(a, 0.05, 1e-7);
+  }
+  delete w;
 }
