@@ -69,6 +69,10 @@ TPSFileDataForm::TPSFileDataForm(ui::TComponent* Owner, const std::string& Mask,
   Path = Join(base::DataDirectory, "AirSpring");
 }
 
+TPSFileDataForm::~TPSFileDataForm() {
+  if (OnDestroyWindow) OnDestroyWindow(this);
+}
+
 void TPSFileDataForm::Finish() {
   SetData(OwnSet());
   aCaption = Caption();

@@ -29,6 +29,8 @@ class TPSFileDataForm : public simshell::TCustomDataForm {
   ZQ_CLASS(TPSFileDataForm, simshell::TCustomDataForm)
  public:
   TPSFileDataForm(ui::TComponent* Owner, const std::string& Mask, const std::string& Ext);
+  // Calls OnDestroyWindow when closing has not done so.
+  ~TPSFileDataForm() override;
 
   ui::TPanel* ToolBar;
   ui::TSpeedButton* btnOpen;

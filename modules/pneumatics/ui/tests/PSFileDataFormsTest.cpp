@@ -289,3 +289,19 @@ TEST_F(TFormFiles, ValveGroupsStandUnitsFirstUnderTheToolBar) {
   EXPECT_LT(f->rgUnitSystem->Top(), f->rgAbscissPositiveType->Top());
   delete f;
 }
+
+// OnDestroyWindow is called once with the form, whether it closes or is
+// freed by its owner.
+TEST_F(TFormFiles, DestroyWindowEventOnceWithTheForm) {
+  for (bool closed : {true, false}) {
+    int calls = 0;
+    TObject* sender = nullptr;
+    auto* f = new TCompressorForm(nullptr);
+    TObject* const self = f;
+    f->OnDestroyWindow = [&](TObject* s) { ++calls, sender = s; };
+    if (closed) EXPECT_EQ(CloseAction(*f), ui::caFree);
+    delete f;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sender, self);
+  }
+}
