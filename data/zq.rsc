@@ -1957,3 +1957,12 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2278=The volume curve needs at least two points.
 2290=Equivalent cylinder area
 2291=Volume 
+2047=Remove the identifier assignment
+60037=Variable against time
+70093=Pressure against sinkage
+70094=Sinkage
+70101=A curve of the list has no points.
+70102=mm
+2392=The file %s is loaded now. Should the element use it?
+2460=Flow rate
+2461=Handle angle

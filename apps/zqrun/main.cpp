@@ -71,6 +71,12 @@
 // text; a file that cannot be read is refused (exit code 1) and nothing
 // opens. --shot=PNG writes the form's picture and closes it.
 //
+// --dataset=FILE opens the editor form of a parameter data set or curve
+// list file (a "with bekker_data;" record, ".ast", ".hcv", ".cmpr", ".cvl");
+// a changed set is written back when the form closes; a file that cannot be
+// read gives its read error (exit code 1) and nothing opens. --shot=PNG
+// writes the form's picture and closes it.
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -94,6 +100,7 @@
 #include "apps/zqrun/CurveEditor.h"
 #include "modules/adams/AdamsModel.h"
 #include "apps/zqrun/CurveEditorForm.h"
+#include "apps/zqrun/DataSetForm.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
@@ -198,6 +205,8 @@ const char* const ShowUsage =
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
     "  --curve-editor=FILE  open the curve editor form on the curves of FILE (.crv); \"Применить\"\n"
     "                   writes them back (--shot=PNG: write the form's picture and close)\n"
+    "  --dataset=FILE   open the form of the data set or curve list FILE (bekker_data, .ast, .hcv,\n"
+    "                   .cmpr, .cvl); a change is written back (--shot=PNG: write its picture and close)\n"
     "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
     "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
     "  --irregularities[=loco|car|monorail|tracked|none]  open the irregularity generator window\n"
@@ -451,7 +460,7 @@ int Main(int argc, char** argv) {
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
-      curveFile, curveEditorFile;
+      curveFile, curveEditorFile, dataSetFile;
   // --irregularity=FILE and its --irr=KEY=VALUE items.
   std::string irregularityFile;
   // --irregularities[=KIND]: the generator window alone.
@@ -560,6 +569,14 @@ int Main(int argc, char** argv) {
       curveEditorFile = a.size() > 15 ? a.substr(15) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
       if (curveEditorFile.empty()) {
         std::cerr << "zqrun: --curve-editor needs a file name\n";
+        return 2;
+      }
+      continue;
+    }
+    if (a.rfind("--dataset=", 0) == 0) {
+      dataSetFile = a.substr(10);
+      if (dataSetFile.empty()) {
+        std::cerr << "zqrun: --dataset needs a file name\n";
         return 2;
       }
       continue;
@@ -696,7 +713,7 @@ int Main(int argc, char** argv) {
   const bool runAdams = adamsGiven && (std::find(args.begin(), args.end(), "/b") != args.end() ||
                                        std::find(args.begin(), args.end(), "/B") != args.end());
   if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
-      curveFile.empty() && curveEditorFile.empty() && irregularityFile.empty() && !irregularityWindow &&
+      curveFile.empty() && curveEditorFile.empty() && dataSetFile.empty() && irregularityFile.empty() && !irregularityWindow &&
       !(adamsGiven && !runAdams) && !(graph && !graphList.empty())) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
@@ -816,6 +833,7 @@ int Main(int argc, char** argv) {
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
   if (irregularityWindow) return zq::apps::ShowIrregularityWindow(irregularityKind, graphShot);
+  if (!dataSetFile.empty()) return zq::apps::DataSetCommand(dataSetFile, graphShot);
   if (!curveEditorFile.empty()) return zq::apps::EditCurvesInCurveEditor(curveEditorFile, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);

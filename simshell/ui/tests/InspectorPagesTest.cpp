@@ -619,7 +619,7 @@ TEST_F(ParametricContact, ThePageShowsTheKindAndTheParameterSetAndWritesThem) {
   EXPECT_FALSE(f.chkApprox0->Checked());
   ASSERT_NE(f.PContData, nullptr);
   EXPECT_EQ(f.PContData->PanelForData->Parent(), f.tsParContact);
-  ui::TStringGrid& g = *f.PContData->sgData;
+  ui::TStringGrid& g = *f.PContData->sgRealData;
   EXPECT_EQ(g.Cells(0, 1), "Fraction for rough search");
   EXPECT_EQ(g.Cells(1, 1), "0.1");
 
@@ -632,10 +632,10 @@ TEST_F(ParametricContact, ThePageShowsTheKindAndTheParameterSetAndWritesThem) {
   // A value the set reads from its file is taken; one it refuses there is
   // refused here too (a step of 0 would never end).
   g.SetCells(1, 1, "0.25");
-  f.PContData->CommitRow(1);
+  f.PContData->sgRealDataSetNumericData(1, 1, 0.25);
   EXPECT_EQ(sim::ParContactData().FractionRough(), 0.25);
   g.SetCells(1, 1, "0");
-  f.PContData->CommitRow(1);
+  f.PContData->sgRealDataSetNumericData(1, 1, 0);
   EXPECT_EQ(sim::ParContactData().FractionRough(), 0.25);
   EXPECT_EQ(g.Cells(1, 1), "0.25");
   EXPECT_EQ(Responder.Messages.size(), 1u);
