@@ -25,6 +25,7 @@
 #include "platform/rtl/StringList.h"
 #include "model/elements/Identifiers.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
+#include "modules/pneumatics/ui/PSFileDataForms.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
 #include "modules/pneumatics/ui/PSVarListForm.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
@@ -182,7 +183,49 @@ void TPSDataForm::GridDblClick(TPSElementPage Kind) {
     OpenIdentifierPicker(row, p.X, p.Y);
     return;
   }
+  if ((Kind == epHCV && col == 3) || (Kind == epCompressors && col == 2)) {
+    OpenDataFileForm(Kind, row);
+    return;
+  }
   OpenNodePicker(col, row, p.X, p.Y);
+}
+
+void TPSDataForm::OpenDataFileForm(TPSElementPage Kind, int Row) {
+  if (!cPS || (Kind != epHCV && Kind != epCompressors) || Row < 1 || Row > ElementCount(Kind)) return;
+  TPSHCV* valve = Kind == epHCV ? cPS->HCVList[size_t(Row - 1)].get() : nullptr;
+  TPSCompressor* compressor = Kind == epCompressors ? cPS->CompressorList[size_t(Row - 1)].get() : nullptr;
+  const std::string model = valve ? valve->HCVModelName() : compressor->CompressorModelName();
+  THCVForm* hcvForm = valve ? new THCVForm(this) : nullptr;
+  TCompressorForm* compressorForm = valve ? nullptr : new TCompressorForm(this);
+  TPSFileDataForm* form = valve ? static_cast<TPSFileDataForm*>(hcvForm) : compressorForm;
+  form->ReadFromFile(model);
+  form->Position = ui::poMainFormCenter;
+  form->ModelStart = model.empty() ? "nono" : model;
+  const int result = form->ShowModal();
+  // The form frees itself on closing once messages are processed: what it
+  // tells is taken now.
+  const std::string loaded = valve ? hcvForm->HCValve->DataFileName() : compressorForm->Compressor->DataFileName();
+  const bool modifiedFile = form->ModifiedFile;
+  if (result == ui::mrYes) {
+    if (loaded.empty()) return;
+    if (valve)
+      valve->SetHCVModelName(loaded);
+    else
+      compressor->SetCompressorModelName(loaded);
+    // A file the element does not find keeps its model (it said so).
+    const std::string& now = valve ? valve->HCVModelName() : compressor->CompressorModelName();
+    GridOf(Kind)->SetCells(Kind == epHCV ? 3 : 2, Row, now.empty() ? "****" : now);
+    return;
+  }
+  if (!modifiedFile) return;
+  platform::ProcessMessages();
+  if (base::ProgramMessageDlg(Format(Str(2393), {model}), base::mtConfirmation, {base::mbYes, base::mbNo}, 0) !=
+      ui::mrYes)
+    return;
+  // The element may have gone meanwhile (the system page changed).
+  if (!cPS || Row > ElementCount(Kind)) return;
+  if (valve && cPS->HCVList[size_t(Row - 1)].get() == valve) valve->RefreshFromFile();
+  if (compressor && cPS->CompressorList[size_t(Row - 1)].get() == compressor) compressor->RefreshFromFile();
 }
 
 void TPSDataForm::OpenIdentifierPicker(int Row, int X, int Y) {

@@ -205,6 +205,15 @@ class TPSDataForm : public ui::TForm {
   // rounded in column 5). Waits as the node picker; nothing while a picker
   // is open or outside a data row.
   void OpenIdentifierPicker(int Row, int X, int Y);
+  // The data file of the valve (Kind epHCV) or compressor (epCompressors)
+  // of grid row Row in its file form, shown modally centred on the main
+  // window after reading the element's model file. When the form closes
+  // with Yes the element takes the file loaded there (the cell shows the
+  // element's model name); otherwise, when the element's own file was
+  // written over, question 2393 offers to read it again. Nothing outside
+  // a data row. A double click on column 3 of the valve grid or column 2
+  // of the compressor grid opens it.
+  void OpenDataFileForm(TPSElementPage Kind, int Row);
   // The picker while one is open, else nil.
   forms::TElemListFrm* ElemListForm = nullptr;
   // The identifier tree of the model the last identifier picker offered.

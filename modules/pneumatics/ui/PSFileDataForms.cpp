@@ -80,6 +80,9 @@ void TPSFileDataForm::Finish() {
 
 void TPSFileDataForm::SetData(model::TCustomDataSet* Value) {
   TCustomDataForm::SetData(Value);
+  // No messages while the data are taken away (the destructors do so): a
+  // release of the form still pending would free it a second time.
+  if (!Value) return;
   ui::Application().ProcessMessages();
   fShowing = true;
   rgUnitSystem->SetItemIndex(SetSI() ? 0 : 1);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTableWidget>
 
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
@@ -25,6 +27,7 @@
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/ui/AirSpringTableForm.h"
+#include "modules/pneumatics/ui/PSFileDataForms.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
 #include "modules/pneumatics/ui/PSVarListForm.h"
 #include "modules/pneumatics/network/PSVarInfo.h"
@@ -1127,6 +1130,191 @@ TEST_F(PSEditor, ADoubleClickOnATableFileOpensTheTableWindow) {
   EXPECT_EQ(f.OpenTableFile(0), w);
   EXPECT_EQ(f.OpenTableFile(5), nullptr);
   delete w;
+}
+
+// A person's double click on a cell of the grid: press, release and double
+// click at the cell's centre on the grid's viewport.
+void DoubleClickCell(base::TZQStringGrid& G, int Col, int Row) {
+  QTableWidget* t = G.Table();
+  QWidget* viewport = t->viewport();
+  const QPointF at = QRectF(t->visualRect(t->model()->index(Row, Col))).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &e);
+  }
+}
+
+// Whether a message of exactly this text was asked.
+bool Asked(const ui::TScriptedResponder& R, const std::string& Text) {
+  for (const auto& m : R.Messages)
+    if (m.Text == Text) return true;
+  return false;
+}
+
+// The sample's valve (model "LevelingValve": flow 300 at +-50 degrees) and a
+// second model "Other" (40 at -20, 60 at +20) in the data folder. A double
+// click on the valve's model cell opens the valve form on its file, centred
+// on the main window and owned by the editor; loading "Other" there and
+// agreeing to use it (2392) makes it the valve's model. Saving over the
+// valve's own file with the form then asks 2393 on closing: Yes reads the
+// new curve into the valve, No keeps the valve's data.
+TEST_F(PSEditor, ADoubleClickOnAValvesModelOpensItsFileForm) {
+  Open("LevelingModel");
+  const fs::path folder = Root / "data" / "AirSpring";
+  fs::copy_file(ModelDir / "LevelingValve.hcv", folder / "LevelingValve.hcv");
+  {
+    THCValve other;
+    other.FlowCurve()->SetValueFromArrays({-20, 0, 20}, {40, 0, 60});
+    ASSERT_TRUE(other.SaveToFile((folder / "Other.hcv").string()));
+  }
+  TPSDataForm& f = Editor();
+  f.Show();
+  f.pcElements->SetActivePage(f.tsHCV);
+  f.RefreshSystemPage();
+  ASSERT_FALSE(Tank().HCVList.empty());
+  TPSHCV& valve = *Tank().HCVList[0];
+  ASSERT_EQ(valve.HCVModelName(), "LevelingValve");
+  ASSERT_EQ(f.sgHCVSet->Cells(3, 1), "LevelingValve");
+  // Every question from here on is answered by the script.
+  const int unanswered = Responder.UnansweredMessages;
+  Responder.Messages.clear();
+
+  bool ran = false;
+  Responder.OnModalForm([&](ui::TCustomForm& Form) {
+    ran = true;
+    auto* hcv = dynamic_cast<THCVForm*>(&Form);
+    ASSERT_NE(hcv, nullptr);
+    EXPECT_EQ(hcv->Owner(), &f);
+    EXPECT_EQ(hcv->Position, ui::poMainFormCenter);
+    EXPECT_EQ(hcv->ModelStart, "LevelingValve");
+    EXPECT_DOUBLE_EQ(hcv->HCValve->FlowCurve()->Value(50), 300);
+    EXPECT_DOUBLE_EQ(hcv->HCValve->FlowCurve()->Value(-25), 150);
+    t::RenderToPng(*hcv, "ps_editor_valve_form");
+    Responder.AnswerFile((folder / "Other.hcv").string());
+    hcv->btnOpenClick();
+    EXPECT_DOUBLE_EQ(hcv->HCValve->FlowCurve()->Value(20), 60);
+    Responder.AnswerMessage(ui::mrYes);
+    hcv->Close();
+  });
+  DoubleClickCell(*f.sgHCVSet, 3, 1);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(Asked(Responder, Format(base::LocalisedStrings(2392), {"Other"})));
+  EXPECT_EQ(valve.HCVModelName(), "Other");
+  EXPECT_EQ(f.sgHCVSet->Cells(3, 1), "Other");
+  EXPECT_DOUBLE_EQ(valve.HCValveData->FlowCurve()->Value(20), 60);
+  EXPECT_DOUBLE_EQ(valve.HCValveData->FlowCurve()->Value(-10), 20);
+
+  // The valve's own file written over from the form: 2393 on closing.
+  struct {
+    int Answer;
+    double InFile;  // the flow at +20 in Other.hcv before
+    double Saved;   // the flow at +20 written into Other.hcv
+    double Kept;    // the valve's flow at +20 afterwards
+  } cases[] = {{ui::mrNo, 60, 90, 60}, {ui::mrYes, 90, 75, 75}};
+  for (const auto& k : cases) {
+    Responder.Messages.clear();
+    ran = false;
+    Responder.OnModalForm([&](ui::TCustomForm& Form) {
+      ran = true;
+      auto* hcv = dynamic_cast<THCVForm*>(&Form);
+      ASSERT_NE(hcv, nullptr);
+      EXPECT_EQ(hcv->ModelStart, "Other");
+      EXPECT_DOUBLE_EQ(hcv->HCValve->FlowCurve()->Value(20), k.InFile);
+      hcv->HCValve->FlowCurve()->SetValueFromArrays({-20, 0, 20}, {40, 0, k.Saved});
+      Responder.AnswerMessage(ui::mrYes);  // overwrite Other.hcv
+      Responder.AnswerFile((folder / "Other.hcv").string());
+      EXPECT_TRUE(hcv->btnSaveClick());
+      Responder.AnswerMessage(k.Answer);  // read the model again?
+      hcv->Close();
+    });
+    DoubleClickCell(*f.sgHCVSet, 3, 1);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Asked(Responder, Format(base::LocalisedStrings(2393), {"Other"}))) << k.Answer;
+    EXPECT_FALSE(Asked(Responder, Format(base::LocalisedStrings(2392), {"Other"}))) << k.Answer;
+    EXPECT_EQ(valve.HCVModelName(), "Other");
+    EXPECT_DOUBLE_EQ(valve.HCValveData->FlowCurve()->Value(20), k.Kept) << k.Answer;
+  }
+  EXPECT_EQ(Responder.UnansweredMessages, unanswered);
+
+  // A double click on another column opens no form.
+  const size_t forms = Responder.ModalCaptions.size();
+  DoubleClickCell(*f.sgHCVSet, 7, 1);
+  EXPECT_EQ(Responder.ModalCaptions.size(), forms);
+}
+
+// The sample's compressor (model "LevelingCompressor": 120 at 0 MPa, 80 at
+// 0.5 MPa) in its form from a double click on its model cell: saved over
+// its own file with 100 at 0.5 MPa, Yes to 2393 makes the compressor read
+// it; a second model "Spare" loaded and taken (2392) becomes its model.
+TEST_F(PSEditor, ADoubleClickOnACompressorsModelOpensItsFileForm) {
+  Open("LevelingModel");
+  const fs::path folder = Root / "data" / "AirSpring";
+  fs::copy_file(ModelDir / "LevelingCompressor.cmpr", folder / "LevelingCompressor.cmpr");
+  {
+    TCompressorData spare;
+    spare.CompressorCurve()->SetValueFromArrays({0, 1}, {200, 50});
+    ASSERT_TRUE(spare.SaveToFile((folder / "Spare.cmpr").string()));
+  }
+  TPSDataForm& f = Editor();
+  f.Show();
+  f.pcElements->SetActivePage(f.tsCompressors);
+  f.RefreshSystemPage();
+  ASSERT_FALSE(Tank().CompressorList.empty());
+  TPSCompressor& c = *Tank().CompressorList[0];
+  ASSERT_EQ(c.CompressorModelName(), "LevelingCompressor");
+  ASSERT_EQ(f.sgCompressorSet->Cells(2, 1), "LevelingCompressor");
+  const int unanswered = Responder.UnansweredMessages;
+  Responder.Messages.clear();
+
+  bool ran = false;
+  Responder.OnModalForm([&](ui::TCustomForm& Form) {
+    ran = true;
+    auto* cf = dynamic_cast<TCompressorForm*>(&Form);
+    ASSERT_NE(cf, nullptr);
+    EXPECT_EQ(cf->Owner(), &f);
+    EXPECT_EQ(cf->Position, ui::poMainFormCenter);
+    EXPECT_EQ(cf->ModelStart, "LevelingCompressor");
+    EXPECT_DOUBLE_EQ(cf->Compressor->CompressorCurve()->Value(0), 120);
+    EXPECT_DOUBLE_EQ(cf->Compressor->CompressorCurve()->Value(0.25), 100);
+    cf->Compressor->CompressorCurve()->SetValueFromArrays({0, 0.5}, {120, 100});
+    Responder.AnswerMessage(ui::mrYes);  // overwrite
+    Responder.AnswerFile((folder / "LevelingCompressor.cmpr").string());
+    EXPECT_TRUE(cf->btnSaveClick());
+    Responder.AnswerMessage(ui::mrYes);  // read the model again
+    cf->Close();
+  });
+  DoubleClickCell(*f.sgCompressorSet, 2, 1);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(Asked(Responder, Format(base::LocalisedStrings(2393), {"LevelingCompressor"})));
+  EXPECT_EQ(c.CompressorModelName(), "LevelingCompressor");
+  EXPECT_DOUBLE_EQ(c.CompressorData->CompressorCurve()->Value(0.5), 100);
+  EXPECT_DOUBLE_EQ(c.CompressorData->CompressorCurve()->Value(0.25), 110);
+
+  Responder.Messages.clear();
+  ran = false;
+  Responder.OnModalForm([&](ui::TCustomForm& Form) {
+    ran = true;
+    auto* cf = dynamic_cast<TCompressorForm*>(&Form);
+    ASSERT_NE(cf, nullptr);
+    Responder.AnswerFile((folder / "Spare.cmpr").string());
+    cf->btnOpenClick();
+    Responder.AnswerMessage(ui::mrYes);  // the compressor uses Spare
+    cf->Close();
+  });
+  DoubleClickCell(*f.sgCompressorSet, 2, 1);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(Asked(Responder, Format(base::LocalisedStrings(2392), {"Spare"})));
+  EXPECT_FALSE(Asked(Responder, Format(base::LocalisedStrings(2393), {"LevelingCompressor"})));
+  EXPECT_EQ(c.CompressorModelName(), "Spare");
+  EXPECT_EQ(f.sgCompressorSet->Cells(2, 1), "Spare");
+  EXPECT_DOUBLE_EQ(c.CompressorData->CompressorCurve()->Value(1), 50);
+  EXPECT_EQ(Responder.UnansweredMessages, unanswered);
+
+  // The limits' columns open no form.
+  const size_t forms = Responder.ModalCaptions.size();
+  DoubleClickCell(*f.sgCompressorSet, 3, 1);
+  EXPECT_EQ(Responder.ModalCaptions.size(), forms);
 }
 
 }  // namespace

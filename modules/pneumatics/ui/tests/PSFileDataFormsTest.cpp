@@ -305,3 +305,23 @@ TEST_F(TFormFiles, DestroyWindowEventOnceWithTheForm) {
     EXPECT_EQ(sender, self);
   }
 }
+
+// A form closed on the screen is released; its owner may free it before the
+// release runs (the editor that opened it goes first). It is freed once: its
+// destruction runs no pending messages, and the release then finds it gone.
+TEST_F(TFormFiles, AReleasedFormFreedByItsOwnerIsFreedOnce) {
+  for (bool valve : {true, false}) {
+    auto* owner = new ui::TComponent(nullptr);
+    TPSFileDataForm* f = valve ? static_cast<TPSFileDataForm*>(new THCVForm(owner)) : new TCompressorForm(owner);
+    f->ReadFromFile(valve ? "A" : "C");
+    f->ModelStart = valve ? "A" : "C";
+    int calls = 0;
+    f->OnDestroyWindow = [&](TObject*) { ++calls; };
+    f->Show();
+    f->Close();
+    EXPECT_EQ(calls, 1);
+    delete owner;
+    ui::Application().ProcessMessages();
+    EXPECT_EQ(calls, 1);
+  }
+}
