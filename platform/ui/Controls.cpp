@@ -563,6 +563,8 @@ void TScreen::SetCursorImage(TCursor Number, const TBitmap& Image, int HotX, int
   CursorImages()[int(Number)] = TCursorImage{Image.Image().convertToFormat(QImage::Format_ARGB32), HotX, HotY};
 }
 
+void RemoveCursorImage(TCursor Number) { CursorImages().erase(int(Number)); }
+
 bool TScreen::CursorKnown(TCursor Number) const {
   switch (int(Number)) {
     case crDefault: case crArrow: case crHourGlass: case crCross: case crSizeNS: case crSizeWE: case crNo:

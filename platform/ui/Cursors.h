@@ -9,3 +9,11 @@ namespace zq::ui {
 constexpr TCursor crNone = TCursor(-1), crHSplit = TCursor(-14), crVSplit = TCursor(-15);
 
 }  // namespace zq::ui
+
+namespace zq::ui {
+
+// Forgets the picture registered with TScreen::SetCursorImage for Number (a
+// number known only by its picture is then unknown again).
+void RemoveCursorImage(TCursor Number);
+
+}  // namespace zq::ui

@@ -1,5 +1,7 @@
 #include "modules/drillstring/ui/DrillStringWindows.h"
 
+#include "modules/drillstring/ui/DragDSPart.h"
+
 #include <memory>
 
 #include "modules/drillstring/DSAOptions.h"
@@ -35,6 +37,8 @@ void InstallDrillStringWindows() {
   // A string file's own materials that differ from the database's are
   // settled by the person through the merge request.
   InstallItemDataMergeForm();
+  // The one drag object of parts and its copy cursor.
+  InstallDragDSPart();
   shell::TDrillingMenuHooks& h = shell::DrillingMenuHooks;
   h.DrillString = [] { ShowDrillStringViewer(); };
   h.Fluid = [] { ShowFluidViewer(); };
@@ -49,6 +53,7 @@ void UninstallDrillStringWindows() {
   SetItemDataMergeAsker({});
   if (gImages && DSPartImages() == gImages.get()) SetDSPartImages(nullptr);
   gImages.reset();
+  UninstallDragDSPart();
 }
 
 }  // namespace zq::modules::drillstring

@@ -9,7 +9,8 @@
 // its schematic picture (a shared list of scheme pictures is installed when
 // none is; a string file's differing materials are settled through the
 // merge request form). The user-mode items set the mode of the module's
-// options.
+// options. The module's drag object of parts and its cursor -23 are made
+// here and freed again by UninstallDrillStringWindows.
 
 #include <string>
 
