@@ -676,8 +676,12 @@ void PlaceInFramesArea(TCustomForm& F, QMdiSubWindow* Sub, bool Given) {
   const QSize room = viewport->size();
   const TSizeConstraints least = ContentLeastSize(F);
   const int extraW = Sub->width() - F.ClientWidth(), extraH = Sub->height() - F.ClientHeight();
-  const int cw = std::min(F.ClientWidth(), std::max(room.width() - extraW, least.MinWidth));
-  const int ch = std::min(F.ClientHeight(), std::max(room.height() - extraH, least.MinHeight));
+  // A frame not shown has no laid-out area yet: its size says nothing of
+  // the room a child will have, so the child keeps its own size then.
+  const bool laidOut = area->isVisible();
+  const int cw = laidOut ? std::min(F.ClientWidth(), std::max(room.width() - extraW, least.MinWidth)) : F.ClientWidth();
+  const int ch =
+      laidOut ? std::min(F.ClientHeight(), std::max(room.height() - extraH, least.MinHeight)) : F.ClientHeight();
   if (cw != F.ClientWidth() || ch != F.ClientHeight()) {
     F.SetClientSize(cw, ch);
     // A window frame kept at the size of a fixed child follows it.
