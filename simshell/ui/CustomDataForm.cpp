@@ -613,23 +613,36 @@ void TCustomDataForm::FinishPlot(graphs::TZQFilterGraphs* Window) {
   Window->Show();
 }
 
+void TCustomDataForm::AddTableCurve(graphs::TZQFilterGraphs* Window, model::TTableData* T, bool AlongRow,
+                                    double Arg, const std::string& Name, double Factor) {
+  graphs::TCustomGraphVar* v = NewGraphVar(Name);
+  results::TSingleArray xs, ys;
+  for (int k = 0; k <= 100; ++k) {
+    if (AlongRow) {
+      double x = Arg, c = Abscissa(T->MinColValue(), T->MaxColValue(), k);
+      const double cx = c;
+      const double y = OnGetTableValue ? OnGetTableValue(true, x, c) : T->Value(Arg, cx) * Factor;
+      xs.push_back(float(cx));
+      ys.push_back(float(y));
+    } else {
+      double r = Abscissa(T->MinRowValue(), T->MaxRowValue(), k), y = Arg;
+      const double rx = r;
+      const double val = OnGetTableValue ? OnGetTableValue(false, r, y) : T->Value(rx, Arg) * Factor;
+      xs.push_back(float(rx));
+      ys.push_back(float(val));
+    }
+  }
+  v->AddValuesFromArray(xs, ys);
+  Window->AddGraphVar(v, true);
+}
+
 graphs::TZQFilterGraphs* TCustomDataForm::miRowPlotClick() {
   model::TTableData* t = CurrentTable();
   if (!t) return nullptr;
   graphs::TZQFilterGraphs* w = NewPlotWindow(t->ColName, cbTableName->Caption());
   for (int i = 1; i < t->DataRowCount(); ++i) {
     const double ra = t->Table[size_t(i)][0];
-    graphs::TCustomGraphVar* v = NewGraphVar(t->RowName + " = " + ArgText(ra));
-    results::TSingleArray xs, ys;
-    for (int k = 0; k <= 100; ++k) {
-      double x = ra, c = Abscissa(t->MinColValue(), t->MaxColValue(), k);
-      const double cx = c;
-      const double y = OnGetTableValue ? OnGetTableValue(true, x, c) : t->Value(ra, cx) * t->PlotFactor;
-      xs.push_back(float(cx));
-      ys.push_back(float(y));
-    }
-    v->AddValuesFromArray(xs, ys);
-    w->AddGraphVar(v, true);
+    AddTableCurve(w, t, true, ra, t->RowName + " = " + ArgText(ra), t->PlotFactor);
   }
   FinishPlot(w);
   return w;
@@ -641,22 +654,14 @@ graphs::TZQFilterGraphs* TCustomDataForm::miColPlotClick() {
   graphs::TZQFilterGraphs* w = NewPlotWindow(t->RowName, cbTableName->Caption());
   for (int j = 1; j < t->DataColCount(); ++j) {
     const double ca = t->Table[0][size_t(j)];
-    graphs::TCustomGraphVar* v = NewGraphVar(t->ColName + " = " + ArgText(ca));
-    results::TSingleArray xs, ys;
-    for (int k = 0; k <= 100; ++k) {
-      double r = Abscissa(t->MinRowValue(), t->MaxRowValue(), k), y = ca;
-      const double rx = r;
-      const double val = OnGetTableValue ? OnGetTableValue(false, r, y) : t->Value(rx, ca) * t->PlotFactor;
-      xs.push_back(float(rx));
-      ys.push_back(float(val));
-    }
-    v->AddValuesFromArray(xs, ys);
-    w->AddGraphVar(v, true);
+    AddTableCurve(w, t, false, ca, t->ColName + " = " + ArgText(ca), t->PlotFactor);
   }
   FinishPlot(w);
   return w;
 }
 
+// The curves of every slice of a 3D table (or of slice Slice alone): the
+// rows' curves unscaled, the columns' scaled by the slice's plot factor.
 graphs::TZQFilterGraphs* TCustomDataForm::PlotSlices(bool Rows, int Slice) {
   model::TTableData* t = CurrentTable();
   if (!t || t->TableType() != model::tdt3 || !t->Table3D) return nullptr;
@@ -664,37 +669,16 @@ graphs::TZQFilterGraphs* TCustomDataForm::PlotSlices(bool Rows, int Slice) {
   for (int s = 1; s <= t->Table3D->Count(); ++s) {
     if (Slice != 0 && s != Slice) continue;
     model::TTableData* st = t->Table3D->Get(s - 1);
+    const std::string prefix = t->RowName + std::to_string(s) + ": " + st->ColName + " = ";
     if (Rows) {
       for (int i = 1; i < st->DataRowCount(); ++i) {
         const double ra = st->Table[size_t(i)][0];
-        graphs::TCustomGraphVar* v =
-            NewGraphVar(t->RowName + std::to_string(s) + ": " + st->ColName + " = " + ArgText(ra));
-        results::TSingleArray xs, ys;
-        for (int k = 0; k <= 100; ++k) {
-          double x = ra, c = Abscissa(st->MinColValue(), st->MaxColValue(), k);
-          const double cx = c;
-          const double y = OnGetTableValue ? OnGetTableValue(true, x, c) : st->Value(ra, cx);
-          xs.push_back(float(cx));
-          ys.push_back(float(y));
-        }
-        v->AddValuesFromArray(xs, ys);
-        w->AddGraphVar(v, true);
+        AddTableCurve(w, st, true, ra, prefix + ArgText(ra), 1.0);
       }
     } else {
       for (int j = 1; j < st->DataColCount(); ++j) {
         const double ca = st->Table[0][size_t(j)];
-        graphs::TCustomGraphVar* v =
-            NewGraphVar(t->RowName + std::to_string(s) + ": " + st->ColName + " = " + ArgText(ca));
-        results::TSingleArray xs, ys;
-        for (int k = 0; k <= 100; ++k) {
-          double r = Abscissa(st->MinRowValue(), st->MaxRowValue(), k), y = ca;
-          const double rx = r;
-          const double val = OnGetTableValue ? OnGetTableValue(false, r, y) : st->Value(rx, ca) * st->PlotFactor;
-          xs.push_back(float(rx));
-          ys.push_back(float(val));
-        }
-        v->AddValuesFromArray(xs, ys);
-        w->AddGraphVar(v, true);
+        AddTableCurve(w, st, false, ca, prefix + ArgText(ca), st->PlotFactor);
       }
     }
   }

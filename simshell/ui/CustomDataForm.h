@@ -175,6 +175,12 @@ class TCustomDataForm : public ui::TForm {
   graphs::TZQFilterGraphs* NewPlotWindow(const std::string& XCaption, const std::string& YCaption);
   graphs::TCustomGraphVar* NewGraphVar(const std::string& Name);
   void FinishPlot(graphs::TZQFilterGraphs* Window);
+  // One curve of 101 points of table T into Window: along its columns for
+  // the row at argument Arg (AlongRow), else along its rows for the column
+  // at Arg; the table's values are scaled by Factor unless OnGetTableValue
+  // gives them.
+  void AddTableCurve(graphs::TZQFilterGraphs* Window, model::TTableData* T, bool AlongRow, double Arg,
+                     const std::string& Name, double Factor);
   void FitColumns(ui::TStringGrid* Grid, int Extra);
   // Stacks the groups in their order and places them again.
   void ArrangeGroups();

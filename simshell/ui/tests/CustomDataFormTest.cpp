@@ -17,6 +17,7 @@
 #include "graphs/filter/FilterGraphs.h"
 #include "graphs/variables/DragDropGraphs.h"
 #include "graphs/variables/GraphVar.h"
+#include "graphs/variables/GraphWindowLists.h"
 #include "model/data/DataSets.h"
 #include "model/elements/Identifiers.h"
 #include "platform/rtl/FloatFormat.h"
@@ -396,8 +397,10 @@ TEST_F(DataFormTest, A3DTableHasTwoCaptionCellsAndSliceMenus) {
   EXPECT_EQ(f.miRowPlot->Count(), 0);
   EXPECT_EQ(f.miColPlot->Count(), 0);
   EXPECT_TRUE(bool(f.miRowPlot->OnClick));
+  const size_t before = graphs::GraphWindowList().size();
   f.miRowPlot->Click();
-  ASSERT_FALSE(Windows.empty());
+  ASSERT_EQ(graphs::GraphWindowList().size(), before + 1);
+  Keep(graphs::GraphWindowList().back());  // the plot the click opened
 }
 
 TEST_F(DataFormTest, RowAndColumnPlotsHold101PointsOfTheTable) {
