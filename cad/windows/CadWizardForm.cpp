@@ -625,6 +625,8 @@ void TCadWizardForm::EnterSimulationMode() {
   ReachedV.clear();
   if (CadRunDriver().OpenObject) CadRunDriver().OpenObject(fCadObject);
   fSimulationObjectFreed = false;
+  // The state the runs start from: leaving compares the reached one with it.
+  ReadFirstSubsystemState(StartX, StartV);
   sim::ErrorTolerance = tolerance;
   sim::OutputStep = step;
   SetRunEndTime(end);
@@ -634,17 +636,21 @@ void TCadWizardForm::EnterSimulationMode() {
   Enable(tbtnReDo, false);
 }
 
-void TCadWizardForm::KeepReachedState() {
+void TCadWizardForm::ReadFirstSubsystemState(std::vector<double>& X, std::vector<double>& V) {
+  X.clear();
+  V.clear();
   sim::TSimSubsystem* first = sim::GetSimSubsystem(1);
   if (!first || !first->xss[1]) return;
   const int n = first->VarCount();
-  ReachedX.assign(size_t(n), 0.0);
-  ReachedV.assign(size_t(n), 0.0);
+  X.assign(size_t(n), 0.0);
+  V.assign(size_t(n), 0.0);
   for (int j = 1; j <= n; ++j) {
-    ReachedX[size_t(j - 1)] = first->xss[1][j];
-    if (first->xss[2]) ReachedV[size_t(j - 1)] = first->xss[2][j];
+    X[size_t(j - 1)] = first->xss[1][j];
+    if (first->xss[2]) V[size_t(j - 1)] = first->xss[2][j];
   }
 }
+
+void TCadWizardForm::KeepReachedState() { ReadFirstSubsystemState(ReachedX, ReachedV); }
 
 void TCadWizardForm::LeaveSimulationMode() {
   // The graph windows write their records and go with the simulation model
@@ -663,8 +669,10 @@ void TCadWizardForm::LeaveSimulationMode() {
     if (ReachedX.empty()) KeepReachedState();
     mbs->XInitial = ReachedX;
     mbs->VInitial = ReachedV;
-    // The model starts from there now: it has changed.
-    if (!ReachedX.empty()) mbs->SetModified(true);
+    // The model starts from there now: it has changed when the runs moved
+    // it (entering and leaving, or a run stopped before its first step,
+    // changes nothing).
+    if (!ReachedX.empty() && (ReachedX != StartX || ReachedV != StartV)) mbs->SetModified(true);
     try {
       CadRunDriver().FreeObject();
     } catch (...) {

@@ -208,6 +208,9 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // end brings back the state from before the run): leaving simulation mode
   // stores them as the model's initial ones.
   std::vector<double> ReachedX, ReachedV;
+  // The coordinates and velocities of the simulation model when simulation
+  // mode began.
+  std::vector<double> StartX, StartV;
 
   ui::TTimer* Timer;
   // The remembered items of the cloned menu (null when the main window has
@@ -242,6 +245,7 @@ class TCadWizardForm : public shell::TZQWizardForm {
   void AddIntegrationTab();
   void RemoveSimulationTabs();
   void KeepReachedState();
+  static void ReadFirstSubsystemState(std::vector<double>& X, std::vector<double>& V);
   void SetProgress(int Value);
   // The identifier window's panel: disabled while a run goes on.
   void EnableIdentifierPanel(bool Value);

@@ -224,3 +224,48 @@ TEST_F(CadRunServices, TheWizardsRunEndsWhereTheBatchRunEnds) {
   wizard->SetWizardProject(nullptr);
   delete wizard;
 }
+
+// Leaving simulation mode makes the model start from the reached state: the
+// model has changed (and closing asks to save it) only when a run moved it.
+TEST_F(CadRunServices, LeavingSimulationModeMarksTheModelChangedOnlyWhenARunMovedIt) {
+  struct TCase {
+    const char* Name;
+    bool Run;
+    bool Modified;
+  };
+  const TCase cases[] = {{"enter and leave", false, false}, {"a run of 0.5 s", true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Model = cadtest::ReadPendulumCadModel(Home.Dir);
+    ASSERT_NE(Model, nullptr);
+    Model->SetModified(false);
+    shell::TMainForm main(nullptr);
+    auto* wizard = new TCadWizardForm(&main);
+    wizard->HostMainWindow(*main.MainMenu, main.ControlBarMain);
+    wizard->SetWizardProject(Model.get());
+    Settings();
+    wizard->SetObjectMode(shell::omSimulation);
+    ASSERT_EQ(sim::InputObject, Model.get());
+    const std::vector<double> start = State();
+    ASSERT_FALSE(start.empty());
+    // The pendulum starts away from the vertical: a run moves it.
+    auto oldWait = TCadWizardForm::WaitStep;
+    TCadWizardForm::WaitStep = [&] { wizard->btnStopClick(nullptr); };
+    if (c.Run) wizard->btnStartClick(nullptr);
+    TCadWizardForm::WaitStep = oldWait;
+    EXPECT_FALSE(Model->Modified());
+    wizard->SetObjectMode(shell::omInput);
+    EXPECT_EQ(sim::InputObject, nullptr);
+    EXPECT_EQ(Model->Modified(), c.Modified);
+    // The model's initial state is the one the run reached, or the start.
+    std::vector<double> initial = Model->XInitial;
+    initial.insert(initial.end(), Model->VInitial.begin(), Model->VInitial.end());
+    ASSERT_EQ(initial.size(), start.size());
+    bool same = true;
+    for (size_t i = 0; i < start.size(); ++i) same = same && std::abs(initial[i] - start[i]) < 1e-12;
+    EXPECT_EQ(same, !c.Run);
+    main.ControlBarMain->SetParent(&main);
+    wizard->SetWizardProject(nullptr);
+    delete wizard;
+  }
+}
