@@ -256,8 +256,9 @@ TBallastForm::TBallastForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbSelectedColor = NewControl<ui::TColorBox>(this, gb, "cbSelectedColor", 60, 158, 260, 22);
   cbSelectedColor->OnChange = [this](TObject*) { cbSelectedColorChange(); };
 
-  PageControl->SetActivePage(tsExtra);
-  pcContact->SetActivePage(sl);
+  // The window opens on its first page, its tab rows at their starts.
+  PageControl->SetActivePage(tsFilling);
+  pcContact->SetActivePage(vw);
   SetClientSize(404, 629);
 
   OnClose = [](TObject*, ui::TCloseAction& Action) { Action = ui::caFree; };

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+#include <QTabWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -119,7 +122,16 @@ TEST_F(BallastFormTest, OpensOnlyWithABallastAndShowsItsValues) {
   EXPECT_EQ(f->ClientWidth(), 404);
   // At least the designed client area (the pages' contents may ask for more).
   EXPECT_GE(f->ClientHeight(), 629);
-  EXPECT_EQ(f->PageControl->ActivePage(), f->tsExtra);
+  // On its first page, the first tab of each tab row in view.
+  EXPECT_EQ(f->PageControl->ActivePage(), f->tsFilling);
+  EXPECT_EQ(f->pcContact->ActivePageIndex(), 0);
+  ui::testing::Settle();
+  for (ui::TPageControl* pc : {f->PageControl, f->pcContact}) {
+    SCOPED_TRACE(pc->Name());
+    auto* tabs = qobject_cast<QTabWidget*>(pc->Widget());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_GE(tabs->tabBar()->tabRect(0).left(), 0);
+  }
   EXPECT_EQ(f->ebNumOfParticles->Text(), "4");
   EXPECT_EQ(f->ebVWPStiffness->Text(), "2500000");
   EXPECT_EQ(f->ebVerticalFrequency->Text(), "2");
