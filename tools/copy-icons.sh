@@ -13,6 +13,7 @@ names=(
   edit-select edit-undo go-down-search list-add list-remove media-playback-pause
   media-playback-start media-playback-stop system-run transform-move transform-rotate
   view-list-text view-visible window-close zoom-draw zoom-fit-best zoom-in zoom-out zoom-select
+  color-gradient document-edit go-last window window-pin window-unpin
 )
 for size in 16 22; do
   mkdir -p "$out/$size"

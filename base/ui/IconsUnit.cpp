@@ -95,8 +95,9 @@ const std::vector<std::string>& AnimationWindowIcons() {
 // The editors' tool bars (24 pixels).
 const std::vector<std::string>& GeneralIcons() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> n(108);
+    std::vector<std::string> n(110);
     n[1] = "document-save";
+    n[6] = "color-gradient";   // a gradient fill
     n[7] = "list-add";         // a new element
     n[9] = "edit-copy";        // a copy of the element
     n[10] = "edit-delete";     // delete the element
@@ -105,6 +106,8 @@ const std::vector<std::string>& GeneralIcons() {
     n[24] = "window-close";
     n[34] = "view-visible";    // hide or show all
     n[38] = "media-playback-start";
+    n[104] = "kinemorph/two-point-element";  // a picture for a two-point element,
+    n[109] = "kinemorph/two-point-element";  // and the same pushed in
     n[106] = "arrow-down";     // more data
     n[107] = "arrow-up";       // less data
     return n;
@@ -139,6 +142,38 @@ const std::vector<std::string>& InputMainMenuIcons() {
     n[53] = "kinemorph/contact";    // contact forces
     n[54] = "kinemorph/force";      // applied forces
     n[55] = "kinemorph/force";      // special forces
+    // The kinds of the editors' kind pickers (model/elements/ElementCatalogues).
+    n[58] = "kinemorph/joint-free";     // six degrees of freedom
+    n[59] = "kinemorph/joint-general";  // general joint
+    n[61] = "kinemorph/rod";
+    n[62] = "kinemorph/mate";
+    for (int i : {128, 129, 130, 131, 132}) n[size_t(i)] = "kinemorph/mate";  // mate conditions
+    for (int i : {104, 105}) n[size_t(i)] = "kinemorph/subsystem";           // included, external models
+    for (int i : {213, 147}) n[size_t(i)] = "kinemorph/body";                // ANCF body, ballast
+    for (int i = 64; i <= 76; ++i) n[size_t(i)] = "kinemorph/force";         // body force laws
+    for (int i : {154, 177, 183, 156, 203}) n[size_t(i)] = "kinemorph/force";
+    for (int i = 97; i <= 103; ++i) n[size_t(i)] = "kinemorph/contact";      // contact pairs
+    for (int i : {162, 181, 188}) n[size_t(i)] = "kinemorph/contact";
+    for (int i : {91, 92, 93, 94, 95, 182}) n[size_t(i)] = "kinemorph/force";  // gears, cams, bushings
+    for (int i : {202, 212}) n[size_t(i)] = "kinemorph/spring";              // spring, air spring
+    n[107] = "kinemorph/translation-constant";  // elementary transformations
+    n[108] = "kinemorph/translation-coordinate";
+    n[109] = "kinemorph/translation-time";
+    n[110] = "kinemorph/rotation-coordinate";
+    n[111] = "kinemorph/rotation-time";
+    n[112] = "kinemorph/rotation-constant";
+    n[82] = "kinemorph/shape-polygon";  // graphic elements
+    n[83] = "kinemorph/shape-ellipse";
+    n[84] = "kinemorph/shape-box";
+    n[85] = "kinemorph/spring";
+    n[86] = "kinemorph/shape-ellipsoid";
+    n[87] = "kinemorph/shape-cylinder";
+    n[200] = "kinemorph/shape-surface";
+    n[89] = "kinemorph/shape-profiled";
+    n[88] = "kinemorph/shape-z-surface";
+    n[90] = "kinemorph/shape-helix";
+    n[151] = "kinemorph/shape-link";
+    n[152] = "kinemorph/shape-plate";
     return n;
   }();
   return names;
@@ -150,7 +185,7 @@ TIconsDataModule::TIconsDataModule(TComponent* Owner) : TDataModule(Owner) {
   IconsList = MakeList(this, "IconsList", 16, 26, false, lkColourful, false);
   MenuIconsList = MakeList(this, "MenuIconsList", 16, 58, false, lkColourful, false);
   AWindowBtnList = MakeList(this, "AWindowBtnList", 19, 47, true, lkColourful, false);
-  GeneralList = MakeList(this, "GeneralList", 16, 11, false, lkColourful, false);
+  GeneralList = MakeList(this, "GeneralList", 16, 60, false, lkColourful, false);
   InpWizardList_Old = MakeList(this, "InpWizardList_Old", 16, 44, false, lkColourful, false);
   InputMainMenuList_Old = MakeList(this, "InputMainMenuList_Old", 16, 210, true, lkColourful, false);
   ColorsList = MakeList(this, "ColorsList", 16, 16, false, lkColourful, false);
@@ -177,8 +212,25 @@ TIconsDataModule::TIconsDataModule(TComponent* Owner) : TDataModule(Owner) {
   SetListIcons(*ilGeneralColorless, GeneralIcons());
   SetListIcons(*ilGeneralColorfull, GeneralIcons());
   SetListIcons(*InputMainMenuList, InputMainMenuIcons());
-  // Image 8: insert an elementary transformation.
-  SetListIcons(*GeneralList, {"", "", "", "", "", "", "", "", "list-add"});
+  // Image 8: insert an elementary transformation; 22 to 25: the undo and
+  // redo lists' steps (an element added, deleted, changed; the last step);
+  // 58 and 59: a window kept above the others or not.
+  std::vector<std::string> general(60);
+  general[8] = "list-add";
+  general[22] = "list-add";
+  general[23] = "list-remove";
+  general[24] = "document-edit";
+  general[25] = "go-last";
+  general[58] = "window-unpin";
+  general[59] = "window-pin";
+  SetListIcons(*GeneralList, general);
+  // The window icons of the text editor (9), the window list (10) and the
+  // histogram window (21).
+  std::vector<std::string> icons(22);
+  icons[9] = "document-edit";
+  icons[10] = "window";
+  icons[21] = "kinemorph/graph";
+  SetListIcons(*IconsList, icons);
   DataModuleCreate(this);
 }
 

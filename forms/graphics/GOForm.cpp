@@ -60,7 +60,7 @@ TGOForm::TGOForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   tbtnGoForBilink->GroupIndex = 2;
   tbtnGoForBilink->AllowAllUp = true;
   tbtnGoForBilink->OnClick = [this](TObject* s) { Guarded([&] { btnGoForBilinkClick(s); }); };
-  if (base::IconsDataModule) tbtnGoForBilink->SetImage(base::IconsDataModule->IconsList, ImageBilinkUp);
+  if (base::IconsDataModule) tbtnGoForBilink->SetImage(base::IconsDataModule->ilGeneralColorless, ImageBilinkUp);
   PanelForToolBar->SetWidth(PanelForToolBar->Width() + 31);
 
   PageControl1 = Make<ui::TPageControl>(this, PanelForData, "PageControl1");
@@ -165,7 +165,8 @@ void TGOForm::SetCurrentData(model::TBasicElement* Value) {
     SetCExprHint(edBottom);
     tbtnGoForBilink->SetDown(go->goForBiLink);
     if (base::IconsDataModule)
-      tbtnGoForBilink->SetImage(base::IconsDataModule->IconsList, go->goForBiLink ? ImageBilinkDown : ImageBilinkUp);
+      tbtnGoForBilink->SetImage(base::IconsDataModule->ilGeneralColorless,
+                                go->goForBiLink ? ImageBilinkDown : ImageBilinkUp);
     GrEForm->ReplaceData(&go->GEList);
     GrEForm->SetGeForBilink(go->goForBiLink);
   } catch (...) {
@@ -231,7 +232,7 @@ void TGOForm::PositionRefreshed() {
 void TGOForm::btnGoForBilinkClick(TObject*) {
   const bool down = tbtnGoForBilink->Down();
   if (base::IconsDataModule)
-    tbtnGoForBilink->SetImage(base::IconsDataModule->IconsList, down ? ImageBilinkDown : ImageBilinkUp);
+    tbtnGoForBilink->SetImage(base::IconsDataModule->ilGeneralColorless, down ? ImageBilinkDown : ImageBilinkUp);
   TGraphicObject* go = GO();
   if (!go || down == go->goForBiLink) return;
   go->goForBiLink = down;

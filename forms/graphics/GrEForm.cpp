@@ -146,7 +146,7 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   cbGETypeEx->SetBounds(40, 6, 180, 22);
   cbGETypeEx->SetHint("Выбор типа элемента");
   cbGETypeEx->ShowHint = true;
-  if (base::IconsDataModule) cbGETypeEx->SetImages(base::IconsDataModule->IconsList);
+  if (base::IconsDataModule) cbGETypeEx->SetImages(base::IconsDataModule->InputMainMenuList);
   FillElementTypeCombo(cbGETypeEx, numerics::etGO);
   cbGETypeEx->OnChange = [this](TObject* s) {
     if (!fComboByCode) Guarded([&] { cbGETypeChange(s); });

@@ -67,7 +67,7 @@ TGeneralJointForm::TGeneralJointForm(ui::TComponent* Owner) : TDataListForm(Owne
   cbETTypeEx->SetHint("Выбор типа элементарного преобразвоания (ЭП)");
   cbETTypeEx->ShowHint = true;
   cbETTypeEx->HelpContext = HelpGeneralJoint;
-  if (base::IconsDataModule) cbETTypeEx->SetImages(base::IconsDataModule->IconsList);
+  if (base::IconsDataModule) cbETTypeEx->SetImages(base::IconsDataModule->InputMainMenuList);
   FillElementTypeCombo(cbETTypeEx, numerics::etET);
   cbETTypeEx->OnChange = [this](TObject* s) { Guarded([&] { cbETTypeChange(s); }); };
   WireComboBox(cbETTypeEx);

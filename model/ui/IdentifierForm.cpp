@@ -107,9 +107,11 @@ TIdentifierForm::TIdentifierForm(TComponent* Owner) : TForm(Owner) {
   tbtnSeparator3 = separator("tbtnSeparator3");
   tbtnSeparator3->SetVisible(false);
   btnAlwaysOnTop = button("btnAlwaysOnTop", "\xF0\x9F\x93\x8C",
-                          UiText("Закрепить поверх всех окон", "Keep above all windows"), [this](TObject*) {
+                          UiText("Закрепить поверх всех окон", "Keep above all windows"),
+                          [this](TObject*) {
                             if (fOnStayOnTop) fOnStayOnTop(this);
-                          });
+                          },
+                          "window-unpin");
   btnAlwaysOnTop->GroupIndex = 1;
   btnAlwaysOnTop->AllowAllUp = true;
   btnAlwaysOnTop->SetVisible(false);
