@@ -153,6 +153,7 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   PanelJacobian->SetTop(200);
   chkJacobian = Check(this, PanelJacobian, "chkJacobian", "Матрица Якоби", 8, 4);
   chkBlockDiagonalJacobian = Check(this, PanelJacobian, "chkBlockDiagonalJacobian", "Блочно-диагональная", 220, 4);
+  chkBlockDiagonalJacobian->SetWidth(240);
   chkKeepDecomposition = Check(this, PanelJacobian, "chkKeepDecomposition", "Сохранять разложение", 8, 28);
   seKeepDecompositionCount = Spin(this, PanelJacobian, "seKeepDecompositionCount", "", 26, 11, 2, 1, 1000000);
   seKeepDecompositionCount->SetLeft(220);
@@ -196,6 +197,7 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   lblNThreads = dynamic_cast<ui::TLabel*>(PanelCGM->Controls(PanelCGM->ControlCount() - 2));
   chkUseWaitHandler = Check(this, PanelCGM, "chkUseWaitHandler", "Обработчик ожидания", 8, 106);
   chkCGMUseEventHandler = Check(this, PanelCGM, "chkCGMUseEventHandler", "Ожидание в CGM", 220, 106);
+  chkCGMUseEventHandler->SetWidth(240);
   chkParallelForces = Check(this, PanelCGM, "chkParallelForces", "Параллельный расчет сил", 8, 128);
 
   PanelFinish = Make<ui::TPanel>(this, tsMain, "PanelFinish");
@@ -207,20 +209,21 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   lf->SetCaption("Условие окончания");
   lf->SetBounds(8, 7, 130, 18);
   ceFinishConditionVar0 = Make<ui::TEdit>(this, PanelFinish, "ceFinishConditionVar0");
-  ceFinishConditionVar0->SetBounds(140, 4, 170, 22);
+  ceFinishConditionVar0->SetBounds(140, 4, 140, 22);
   ceFinishConditionVar0->SetReadOnly(true);
   btnFinishConditionTime = Make<ui::TButton>(this, PanelFinish, "btnFinishConditionTime");
   btnFinishConditionTime->SetCaption("t");
   btnFinishConditionTime->SetHint("Время");
-  btnFinishConditionTime->SetBounds(312, 4, 22, 22);
+  btnFinishConditionTime->SetBounds(282, 4, 22, 22);
   btnFinishConditionTime->OnClick = [this](TObject*) { ClearFinishVariable(); };
   ceFinishConditionOperation0 = Make<ui::TComboBox>(this, PanelFinish, "ceFinishConditionOperation0");
   ceFinishConditionOperation0->SetStyle(ui::csDropDownList);
   for (const char* o : {">", ">=", "<", "<="}) ceFinishConditionOperation0->Items().Add(o);
-  ceFinishConditionOperation0->SetBounds(338, 4, 50, 22);
+  ceFinishConditionOperation0->SetBounds(308, 4, 50, 22);
   ceFinishConditionOperation0->OnChange = [this](TObject*) { FinishOperationChanged(); };
   ceFinishConditionValue0 = Make<ui::TEdit>(this, PanelFinish, "ceFinishConditionValue0");
-  ceFinishConditionValue0->SetBounds(392, 4, 100, 22);
+  // The row fits the inspector's page at its designed width.
+  ceFinishConditionValue0->SetBounds(362, 4, 100, 22);
   ceFinishConditionValue0->OnChange = [this](TObject*) { FinishValueChanged(); };
 
   // ---- "Настройка методов"
@@ -265,7 +268,7 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   edPPFrequency = Edit(this, tsPPStiffness, "edPPFrequency", "Частота", 100, 25);
   edPPDampingRatio = Edit(this, tsPPStiffness, "edPPDampingRatio", "Демпфирование", 126, 26);
   sgPPStiffness = Make<ui::TStringGrid>(this, tsPPStiffness, "sgPPStiffness");
-  sgPPStiffness->SetBounds(4, 154, 540, 200);
+  sgPPStiffness->SetBounds(4, 154, 450, 200);
   sgPPStiffness->SetColCount(9);
   sgPPStiffness->OnSetEditText = [this](TObject*, int c, int r, const std::string&) { PPGridCellEdited(c, r); };
   chkOptSections = Make<ui::TCheckListBox>(this, tsPPOptimization, "chkOptSections");

@@ -412,7 +412,33 @@ TEST_P(FormLayout, ShowsEveryControlWholeAtItsDefaultSize) {
   form->Hide();
 }
 
+class FormLayout_Designed : public zq::testing::BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    LoadShippedStrings();
+    base::InstallBaseWindows();
+  }
+};
+
 INSTANTIATE_TEST_SUITE_P(EveryForm, FormLayout, ::testing::ValuesIn(FormCases()),
                          [](const ::testing::TestParamInfo<TFormCase>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
+
+// The simulation inspector as the simulation window shows it: an MDI child
+// at its designed client size, which is narrower than the size the form
+// takes alone (there it grows to what its controls ask for).
+TEST_F(FormLayout_Designed, TheSimulationInspectorAtItsDesignedSize) {
+  std::unique_ptr<simshell::TIntegrationForm> form(new simshell::TIntegrationForm(nullptr));
+  const int width = form->ClientWidth(), height = form->ClientHeight();
+  form->Show();
+  ui::testing::Settle();
+  form->SetClientSize(width, height);
+  ui::testing::Settle();
+  ASSERT_EQ(form->ClientWidth(), width);
+  const auto offences = ui::testing::AuditEveryPage(*form);
+  if (!offences.empty()) ui::testing::RenderToPng(*form, "audit_simulation_inspector_designed");
+  zq::testing::ExpectOnlyKnownOffences("TIntegrationForm at its designed size", offences);
+  form->Hide();
+}
