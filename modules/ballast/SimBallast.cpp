@@ -24,6 +24,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/tree/SimBody.h"
+#include "sim/integration/eom/TreeMassRows.h"
 
 namespace zq::modules::ballast {
 
@@ -275,6 +276,9 @@ void InitBallastSimulationUnit() {
     if (!B || !FileExists(FileName)) return;
     if (B->LoadFromFile(FileName)) RegenerateLayerInRun(*B, false);
   };
+  // The layer's mass pass writes the 3x3 blocks of its grains (and what
+  // its body tree couples) only: the solver reads each row from its block.
+  sim::MassFollowsBodyTree = [](const sim::TSimSubsystem& ss) { return dynamic_cast<const TSimBallast*>(&ss) != nullptr; };
   // Every model read says anew whether it runs a ballast layer.
   sim::MainObjectHooks.CheckSubsystems = [] {
     bool present = false;

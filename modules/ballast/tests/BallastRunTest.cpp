@@ -18,7 +18,9 @@
 #include "results/VariableInfo.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Numbers.h"
+#include "numerics/DoHolets.h"
 #include "sim/core/model/RunPasses.h"
+#include "sim/integration/eom/TreeMassRows.h"
 #include "sim/tests/ModelRunFixtures.h"
 
 using namespace zq;
@@ -527,6 +529,51 @@ TEST_F(BallastRun, APolygonBedSettlesAndFloorAndWallsCarryItsWeight) {
       EXPECT_NEAR(WallLoad[3], 0, 1e-9 * mass * g);
     }
   }
+}
+
+// The solver reads each row of the layer's mass matrix from the block of its
+// grain: the rows start where a scan of the whole row finds its first
+// nonzero entry, whatever the pattern inside the grains' 3x3 blocks (a grain
+// carries its three coordinates 3i-2..3i on its own joint to the base).
+TEST_F(BallastRun, TheMassRowsStartWhereTheWholeRowsFirstNonzeroIs) {
+  const int n = 6;
+  const fs::path dir = Folder("rows", "  ballastbodycount=6; \r\n  ballastwidth=0.45; initialheight=0.02; \r\n  boxwidth=0.5; \r\n",
+                              CircleStatistics(Single(0.05), 2000));
+  int size = 0, checked = 0;
+  auto free = sim::BatchRunHooks.FreeModel;
+  sim::BatchRunHooks.FreeModel = [&, free] {
+    if (CurrentBallast && CurrentBallast->ssMassMatrix) {
+      sim::TSimSubsystem& ss = *CurrentBallast;
+      size = ss.SizeCount();
+      const numerics::MatrRPtr M = ss.ssMassMatrix;
+      // Patterns of the lower triangles of the blocks: none, the first
+      // column, the middle entry only, everything.
+      const std::vector<std::vector<int>> patterns = {{0, 0, 0}, {1, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+      for (const auto& pattern : patterns) {
+        for (int i = 1; i <= size; ++i) {
+          for (int j = 1; j <= i; ++j) M[i][j] = 0;
+          const int first = i - (i - 1) % 3, k = i - first;  // row k (0..2) of its block
+          M[i][i] = 1;
+          if (k == 1) M[i][first] = pattern[0];
+          if (k == 2) {
+            M[i][first] = pattern[1];
+            M[i][first + 1] = pattern[2];
+          }
+        }
+        std::vector<int32_t> fast(size_t(size) + 1), whole(size_t(size) + 1);
+        sim::NumericMassRowStarts(ss, M, size, numerics::VectIPtr(fast.data()));
+        numerics::RowProfileStarts(M, size, numerics::VectIPtr(whole.data()));
+        for (int i = 1; i <= size; ++i) EXPECT_EQ(fast[size_t(i)], whole[size_t(i)]) << i;
+        ++checked;
+      }
+    }
+    if (free) free();
+  };
+  std::string log;
+  EXPECT_EQ(sim::fixtures::RunDirectory(dir, "rk", 1e-9, 0.002, 1e-3, log, 1e-4), 0) << log;
+  sim::BatchRunHooks.FreeModel = free;
+  EXPECT_EQ(size, 3 * n);
+  EXPECT_EQ(checked, 4);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/eom/TreeEquationServices.h"
+#include "sim/integration/eom/TreeMassRows.h"
 
 namespace zq::sim {
 
@@ -143,7 +144,7 @@ void SolveBySubsystems(TTreeInfo& Tree) {
       ReportDecompositionFailure();
       continue;
     }
-    if (ss->NumericEquations()) RowProfileStarts(mass, ns, ss->MassIndxHor);
+    if (ss->NumericEquations()) NumericMassRowStarts(*ss, mass, ns, ss->MassIndxHor);
     int status = 0;
     const Vec3RPtr one{b[1], VectRPtr(), VectRPtr()};
     ProfileCholeskySolveMulti(mass, one, ns, 1, status, ss->MassIndxHor, ss->MassIndxVert, true, false);
