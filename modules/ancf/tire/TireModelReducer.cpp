@@ -25,23 +25,6 @@ int Wrap(int k, int NAlpha) {
   return k < 0 ? k + NAlpha : k;
 }
 
-// Rows of a row-major n x n block as 1-based row pointers.
-struct TRows {
-  std::vector<numerics::VectRPtr> Ptr;
-  TRows(std::vector<double>& Data, int n) : Ptr(size_t(n)) {
-    for (int i = 0; i < n; ++i) Ptr[size_t(i)] = numerics::VectRPtr(Data.data() + size_t(i) * size_t(n));
-  }
-  numerics::MatrRPtr M() { return numerics::MatrRPtr(Ptr.data()); }
-};
-
-// The block's lower triangle, mirrored (Sym[i*n + j], 0-based).
-std::vector<double> Symmetric(int n, const std::vector<double>& K) {
-  std::vector<double> S(size_t(n) * size_t(n));
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) S[size_t(i) * n + j] = S[size_t(j) * n + i] = K[size_t(i) * n + j];
-  return S;
-}
-
 }  // namespace
 
 int RoundHalfEven(double x) { return int(std::nearbyint(x)); }
@@ -98,50 +81,94 @@ TTireRegions BuildTireRegions(const TTireRegionLayout& L, double Alpha, bool Cen
 
 bool ComputeStaticModes(int n, const std::vector<double>& K, const std::vector<int>& Ci, bool OneFactorisation,
                         std::vector<double>& Modes, const std::function<void(double)>& Progress) {
+  return ComputeStaticModes(
+      n, [&K, n](int i, int j) { return K[size_t(i) * size_t(n) + size_t(j)]; }, Ci, OneFactorisation, Modes, Progress);
+}
+
+namespace {
+
+// A symmetric profile matrix in packed rows: row i holds columns First[i] ..
+// Last[i] (1-based), and its 1-based row pointer reaches exactly them, as
+// the profile LU solver reads them.
+struct TPackedProfile {
+  int n = 0;
+  std::vector<int32_t> First, Last;
+  std::vector<size_t> Offset;
+  std::vector<double> Values;
+  std::vector<numerics::VectRPtr> Rows;
+  void Point() {
+    Rows.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+      Rows[size_t(i)] = numerics::VectRPtr(Values.data() + Offset[size_t(i)] - size_t(First[size_t(i)] - 1));
+  }
+  // Element (i, j), 0-based; 0 outside the profile.
+  double At(int i, int j) const {
+    if (j + 1 < First[size_t(i)] || j + 1 > Last[size_t(i)]) return 0.0;
+    return Values[Offset[size_t(i)] + size_t(j + 1 - First[size_t(i)])];
+  }
+  bool In(int i, int j) const { return j + 1 >= First[size_t(i)] && j + 1 <= Last[size_t(i)]; }
+  // Inside the profile only.
+  double& Ref(int i, int j) { return Values[Offset[size_t(i)] + size_t(j + 1 - First[size_t(i)])]; }
+  numerics::MatrRPtr M() { return numerics::MatrRPtr(Rows.data()); }
+};
+
+}  // namespace
+
+bool ComputeStaticModes(int n, const std::function<double(int, int)>& Lower, const std::vector<int>& Ci,
+                        bool OneFactorisation, std::vector<double>& Modes, const std::function<void(double)>& Progress) {
   const int m = int(Ci.size());
   Modes.assign(size_t(m) * size_t(std::max(n, 0)), 0.0);
   if (n <= 0 || m == 0) return true;
-  const std::vector<double> S = Symmetric(n, K);
   // The profile of the block as it stands, before the interface rows are
-  // held, so that every solve shares it.
-  std::vector<int32_t> first(static_cast<size_t>(n));
+  // held, so that every solve shares it: the first entry of each row of
+  // the lower triangle larger than the zero value; the columns mirror it.
+  TPackedProfile P0;
+  P0.n = n;
+  P0.First.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     int j = 0;
-    while (j < i && std::fabs(S[size_t(i) * n + j]) <= ProfileZero) ++j;
-    first[size_t(i)] = j + 1;
+    while (j < i && std::fabs(Lower(i, j)) <= ProfileZero) ++j;
+    P0.First[size_t(i)] = j + 1;
   }
+  P0.Last.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) P0.Last[size_t(i)] = i + 1;
+  for (int l = 0; l < n; ++l)
+    for (int i = P0.First[size_t(l)] - 1; i < l; ++i) P0.Last[size_t(i)] = std::max(P0.Last[size_t(i)], l + 1);
+  P0.Offset.resize(static_cast<size_t>(n));
+  size_t total = 0;
+  for (int i = 0; i < n; ++i) {
+    P0.Offset[size_t(i)] = total;
+    total += size_t(P0.Last[size_t(i)] - P0.First[size_t(i)] + 1);
+  }
+  P0.Values.assign(total, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = P0.First[size_t(i)] - 1; j <= i; ++j) {
+      const double v = Lower(i, j);
+      P0.Ref(i, j) = v;
+      P0.Ref(j, i) = v;
+    }
   std::vector<char> held(size_t(n), 0);
   for (int c : Ci) held[size_t(c - 1)] = 1;
   // The held block: interface rows and columns cleared, the penalty on
-  // their diagonal; entries outside the profile dropped.
-  std::vector<double> P(size_t(n) * size_t(n), 0.0);
+  // their diagonal.
+  TPackedProfile P = P0;
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const int lo = std::min(i, j), hi = std::max(i, j);
-      if (lo + 1 < first[size_t(hi)]) continue;
-      if (held[size_t(i)] || held[size_t(j)]) continue;
-      P[size_t(i) * n + j] = S[size_t(i) * n + j];
-    }
-  for (int i = 0; i < n; ++i)
-    if (held[size_t(i)]) P[size_t(i) * n + i] = Penalty;
-  numerics::VectIPtr rs(first.data()), cs(first.data());
+    for (int j = P.First[size_t(i)] - 1; j < P.Last[size_t(i)]; ++j)
+      if (held[size_t(i)] || held[size_t(j)]) P.Ref(i, j) = i == j ? Penalty : 0.0;
+  numerics::VectIPtr rs(P0.First.data()), cs(P0.First.data()), re(P0.Last.data());
   std::vector<double> x(static_cast<size_t>(n));
   numerics::Vec3RPtr B{{numerics::VectRPtr(x.data()), numerics::VectRPtr(), numerics::VectRPtr()}};
-  std::vector<double> W;
   int status = 0;
   if (OneFactorisation) {
-    W = P;
-    TRows rows(W, n);
-    numerics::ProfileLUDecompose(rows.M(), n, status, rs, cs);
+    TPackedProfile W = P;
+    W.Point();
+    numerics::ProfileLUDecompose(W.M(), n, status, rs, cs);
     if (status != 0) return false;
     for (int i = 0; i < m; ++i) {
       const int ci = Ci[size_t(i)] - 1;
       // The other coordinates' response to a unit displacement of ci.
-      for (int r = 0; r < n; ++r) {
-        const int lo = std::min(r, ci), hi = std::max(r, ci);
-        x[size_t(r)] = held[size_t(r)] || lo + 1 < first[size_t(hi)] ? 0.0 : -S[size_t(r) * n + ci];
-      }
-      numerics::ProfileLUSolve(rows.M(), B, n, 1, status, rs, cs, numerics::VectIPtr(), false, false);
+      for (int r = 0; r < n; ++r) x[size_t(r)] = held[size_t(r)] ? 0.0 : -P0.At(r, ci);
+      numerics::ProfileLUSolve(W.M(), B, n, 1, status, rs, cs, re, false, false);
       x[size_t(ci)] = 1;
       std::copy(x.begin(), x.end(), Modes.begin() + ptrdiff_t(size_t(i) * n));
       if (Progress) Progress(double(i + 1) / m);
@@ -150,19 +177,18 @@ bool ComputeStaticModes(int n, const std::vector<double>& K, const std::vector<i
   }
   for (int i = 0; i < m; ++i) {
     const int ci = Ci[size_t(i)] - 1;
-    W = P;
-    for (int r = 0; r < n; ++r) {
-      if (held[size_t(r)]) continue;
-      const int lo = std::min(r, ci), hi = std::max(r, ci);
-      if (lo + 1 < first[size_t(hi)]) continue;
-      W[size_t(r) * n + ci] = S[size_t(r) * n + ci];
-      W[size_t(ci) * n + r] = S[size_t(ci) * n + r];
+    TPackedProfile W = P;
+    W.Point();
+    for (int r = P0.First[size_t(ci)] - 1; r < P0.Last[size_t(ci)]; ++r) {
+      // Row ci's range holds rows whose own profile starts past ci.
+      if (held[size_t(r)] || !W.In(r, ci)) continue;
+      W.Ref(r, ci) = P0.At(r, ci);
+      W.Ref(ci, r) = P0.At(ci, r);
     }
-    W[size_t(ci) * n + ci] = S[size_t(ci) * n + ci];
+    W.Ref(ci, ci) = P0.At(ci, ci);
     std::fill(x.begin(), x.end(), 0.0);
     x[size_t(ci)] = 1;
-    TRows rows(W, n);
-    numerics::ProfileLUSolve(rows.M(), B, n, 1, status, rs, cs, numerics::VectIPtr(), false, true);
+    numerics::ProfileLUSolve(W.M(), B, n, 1, status, rs, cs, re, false, true);
     if (status != 0 || x[size_t(ci)] == 0) return false;
     const double d = x[size_t(ci)];
     for (double& v : x) v /= d;
@@ -309,16 +335,15 @@ bool TTireModelReducer::GetTireStaticModes(const TMatrixAccess& aK, std::vector<
   if (StaticModeCount() + NInternalInSections() == 0 || !aK) return true;
   const int n = ModeLength();
   if (n <= 0) return false;
-  std::vector<double> K(size_t(n) * size_t(n));
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= i; ++j)
-      K[size_t(i - 1) * n + size_t(j - 1)] = aK(GlobalCoorStart + i - 1, GlobalCoorStart + j - 1);
   const int shift = CoordinateShift();
   InerfaceCoordIndices.assign(InFullCoorIndices.size(), 0);
   for (size_t i = 0; i < InFullCoorIndices.size(); ++i)
     InerfaceCoordIndices[i] = InFullCoorIndices[i] + shift - GlobalCoorStart + 1;
   std::vector<double> modes;
-  const bool ok = ComputeStaticModes(n, K, InerfaceCoordIndices, OneFactorisation, modes, Progress);
+  const int g0 = GlobalCoorStart;
+  const bool ok = ComputeStaticModes(
+      n, [&aK, g0](int i, int j) { return aK(g0 + i, g0 + j); }, InerfaceCoordIndices, OneFactorisation, modes,
+      Progress);
   OldModesCount = StaticModeCount() + NInternalInSections();
   aModes.assign(size_t(OldModesCount) * size_t(n), 0.0);
   std::copy(modes.begin(), modes.end(), aModes.begin());

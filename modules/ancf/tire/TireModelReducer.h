@@ -91,6 +91,11 @@ TTireRegions BuildTireRegions(const TTireRegionLayout& Layout, double Alpha, boo
 // results are then unusable).
 bool ComputeStaticModes(int n, const std::vector<double>& K, const std::vector<int>& Ci, bool OneFactorisation,
                         std::vector<double>& Modes, const std::function<void(double)>& Progress = {});
+// The same over the block's lower triangle Lower(i, j), i >= j, 0-based. The
+// matrices are kept in packed profile rows.
+bool ComputeStaticModes(int n, const std::function<double(int, int)>& Lower, const std::vector<int>& Ci,
+                        bool OneFactorisation, std::vector<double>& Modes,
+                        const std::function<void(double)>& Progress = {});
 
 // The reducer's real parameters.
 enum TTireReducerParam : int { rtpAlphaStart = 0, rtpAlphaEnd, rtpNInternal, rtpNDynamic, rtpPressure };
