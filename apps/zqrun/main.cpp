@@ -111,6 +111,8 @@
 #include "apps/zqrun/DataSetForm.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/TireReduce.h"
+#include "linan/ui/TireReductionPage.h"
+#include "simshell/ui/CustomDataForm.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
 #include "apps/zqrun/FluidEditor.h"
@@ -804,6 +806,15 @@ int Main(int argc, char** argv) {
   zq::cad::InstallCadRecordClasses();
   // "ancfbody" sub-models read into the ANCF body class.
   zq::modules::ancf::InitANCFBodyUnit();
+  // The tire tab of the linear-analysis window edits the reduction
+  // parameters in the data-set form.
+  zq::linan::TireDataSetPanelFactory() = [](zq::ui::TComponent* Owner, zq::ui::TWinControl* Parent,
+                                            zq::model::TCustomDataSet* Set) -> zq::ui::TWinControl* {
+    auto* f = new zq::simshell::TCustomDataForm(Owner);
+    f->SetData(Set);
+    f->PanelForData->SetParent(Parent);
+    return f->PanelForData;
+  };
   // Their loops run on worker threads when --ancf-threads asks.
   zq::modules::ancf::InitANCFThreadsUnit();
   // Pneumatic systems of the configuration text, computed in the runs.

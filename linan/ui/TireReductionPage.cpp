@@ -11,9 +11,14 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/TireReductionHooks.h"
 #include "sim/core/tree/TreeInfo.h"
-#include "simshell/ui/CustomDataForm.h"
+#include "model/data/DataSets.h"
 
 namespace zq::linan {
+
+TDataSetPanelFactory& TireDataSetPanelFactory() {
+  static TDataSetPanelFactory factory;
+  return factory;
+}
 
 std::function<double(int, int)> TreeStiffnessCopy(std::string& Why) {
   sim::TTreeInfo* t = sim::GetTreeInfo(1);
@@ -42,10 +47,25 @@ TTireReductionPage::TTireReductionPage(ui::TComponent* Owner, ui::TWinControl* S
   PanelParameters->SetAlign(ui::alLeft);
   PanelParameters->SetWidth(340);
   PanelParameters->SetCaption("");
-  DataForm = new simshell::TCustomDataForm(Owner);
-  if (h.ReducerSet) DataForm->SetData(h.ReducerSet());
-  DataForm->PanelForData->SetParent(PanelParameters);
-  DataForm->PanelForData->SetAlign(ui::alClient);
+  model::TCustomDataSet* set = h.ReducerSet ? h.ReducerSet() : nullptr;
+  if (TireDataSetPanelFactory() && set) {
+    DataPanel = TireDataSetPanelFactory()(Owner, PanelParameters, set);
+  } else {
+    auto* g = ui::NewControl<base::TZQStringGrid>(Owner, PanelParameters, "sgTireParameters");
+    g->SetColCount(2);
+    g->SetRowCount(std::max(2, (set ? set->NReal() : 0) + 1));
+    g->SetFixedRows(1);
+    g->SetColWidths(0, 220);
+    g->SetColWidths(1, 100);
+    g->SetCells(0, 0, "Name");
+    g->SetCells(1, 0, "Values");
+    for (int i = 0; set && i < set->NReal(); ++i) {
+      g->SetCells(0, i + 1, set->RealDataList[i]->DisplayName);
+      g->SetCells(1, i + 1, set->RealDataList[i]->GetValueAsString());
+    }
+    DataPanel = g;
+  }
+  if (DataPanel) DataPanel->SetAlign(ui::alClient);
 
   PanelCommands = ui::NewControl<ui::TPanel>(Owner, Sheet, "PanelTireCommands");
   PanelCommands->SetAlign(ui::alTop);

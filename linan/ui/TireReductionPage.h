@@ -16,8 +16,8 @@
 namespace zq::base {
 class TZQStringGrid;
 }
-namespace zq::simshell {
-class TCustomDataForm;
+namespace zq::model {
+class TCustomDataSet;
 }
 
 namespace zq::linan {
@@ -27,6 +27,14 @@ namespace zq::linan {
 // tree has constraints (its generalized coordinates are then not the
 // tree's).
 std::function<double(int, int)> TreeStiffnessCopy(std::string& Why);
+
+// Makes the data-set form of Set with its panel on Parent (owned by Owner)
+// and returns the panel; installed by the programs that hold the data-set
+// forms (the linear-analysis windows sit below them). Without it the tab
+// lists the parameters in a grid of its own.
+using TDataSetPanelFactory =
+    std::function<ui::TWinControl*(ui::TComponent* Owner, ui::TWinControl* Parent, model::TCustomDataSet* Set)>;
+TDataSetPanelFactory& TireDataSetPanelFactory();
 
 class TTireReductionPage {
  public:
@@ -39,7 +47,8 @@ class TTireReductionPage {
   std::function<void(const std::vector<double>& Mode)> AnimateMode;
 
   ui::TPanel* PanelParameters = nullptr;
-  simshell::TCustomDataForm* DataForm = nullptr;
+  // The data-set form's panel, or the parameter grid without a factory.
+  ui::TWinControl* DataPanel = nullptr;
   ui::TPanel* PanelCommands = nullptr;
   ui::TButton* btnCompute = nullptr;
   ui::TButton* btnRemove = nullptr;
