@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -337,6 +338,73 @@ TEST(TireModelReducer, CondensedStiffnessIsExactForInterfaceLoads) {
     for (const int past : {m + 1, m + int(nint) + 5, 0}) {
       const std::vector<double>& z = r.GetFullMode(past);
       EXPECT_TRUE(std::all_of(z.begin(), z.end(), [](double v) { return v == 0; })) << past;
+    }
+  }
+}
+
+TEST(TireModelReducer, ARigidMotionOfRimAndInterfaceHasNoCondensedElasticForce) {
+  // NAlpha 8, NS 3: the interface nodes at offsets rho_s from the rim
+  // centre move with the rim's small rigid motion u_o (u_s = C(rho_s) u_o,
+  // C(rho) = [[E, -rho~], [0, E]]): the condensed stiffness
+  // [[Kin_in, Ko_in^T], [Ko_in, Ko_o]] stores no energy in it.
+  for (const double nint : {0.0, 1.0}) {
+    SCOPED_TRACE(nint);
+    TCondensation c(8, 3, nint);
+    TTireModelReducer& r = c.B.R;
+    r.SetCurrentAlphaR(0.0);
+    r.GlobalCoorStart = c.Shift + c.B.Coord[size_t(r.Regions.rNodes.front())] + 1;
+    r.GlobalCoorEnd = c.Shift + c.B.Coord[size_t(r.Regions.rNodes.back())] + 6;
+    r.gK = c.Access(c.K);
+    ASSERT_TRUE(r.GetTireStaticModes(r.gK, r.Modes));
+    r.GetReducedMatrices();
+    const int ni = r.INodeCount(), m = 6 * ni;
+    // H maps an interface node onto itself and onto no other interface node.
+    for (int s = 0; s < ni; ++s)
+      for (int l = 0; l < ni; ++l) {
+        const std::array<double, 36> h = r.HBlock(r.Regions.InNodePlaces[size_t(l)], s);
+        for (int q = 0; q < 36; ++q) EXPECT_NEAR(h[size_t(q)], (s == l && q % 7 == 0) ? 1.0 : 0.0, 1e-8);
+      }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<std::array<double, 3>> rho(static_cast<size_t>(ni));
+    for (auto& p : rho) p = {0.3 * u(rng), 0.1 * u(rng), 0.3 * u(rng)};
+    r.CondenseRimCoupling(rho);
+    ASSERT_EQ(int(r.Ko_in.size()), ni);
+    double normK = 0;
+    for (double v : r.Kin_in) normK = std::max(normK, std::fabs(v));
+    ASSERT_GT(normK, 0);
+    for (int trial = 0; trial < 3; ++trial) {
+      double uo[6];
+      for (double& v : uo) v = u(rng);
+      // Translations only in the first trial.
+      if (trial == 0) uo[3] = uo[4] = uo[5] = 0;
+      std::vector<double> ui(static_cast<size_t>(m), 0.0);
+      for (int s = 0; s < ni; ++s) {
+        const std::array<double, 3>& p = rho[size_t(s)];
+        // C(rho) u_o = (t - rho~ w, w) = (t + w x rho, w).
+        const double t[3] = {uo[0], uo[1], uo[2]}, w[3] = {uo[3], uo[4], uo[5]};
+        const double wxr[3] = {w[1] * p[2] - w[2] * p[1], w[2] * p[0] - w[0] * p[2], w[0] * p[1] - w[1] * p[0]};
+        for (int k = 0; k < 3; ++k) {
+          ui[size_t(6 * s + k)] = t[k] + wxr[k];
+          ui[size_t(6 * s + 3 + k)] = w[k];
+        }
+      }
+      double worst = 0;
+      for (int s = 0; s < ni; ++s)
+        for (int a = 0; a < 6; ++a) {
+          double f = 0;
+          for (int l = 0; l < m; ++l) f += r.Kin_in[size_t(6 * s + a) * size_t(m) + size_t(l)] * ui[size_t(l)];
+          for (int b = 0; b < 6; ++b) f += r.Ko_in[size_t(s)][size_t(6 * b + a)] * uo[b];
+          worst = std::max(worst, std::fabs(f));
+        }
+      for (int a = 0; a < 6; ++a) {
+        double f = 0;
+        for (int s = 0; s < ni; ++s)
+          for (int b = 0; b < 6; ++b) f += r.Ko_in[size_t(s)][size_t(6 * a + b)] * ui[size_t(6 * s + b)];
+        for (int b = 0; b < 6; ++b) f += r.Ko_o[size_t(6 * a + b)] * uo[b];
+        worst = std::max(worst, std::fabs(f));
+      }
+      EXPECT_LT(worst, 1e-8 * normK) << trial;
     }
   }
 }

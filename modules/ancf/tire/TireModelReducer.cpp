@@ -9,6 +9,7 @@
 #include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
 
 namespace zq::modules::ancf {
 
@@ -383,7 +384,71 @@ void TTireModelReducer::CondenseStiffness(const TMatrixAccess& aK, const std::ve
   }
 }
 
-void TTireModelReducer::GetReducedMatrices() { CondenseStiffness(gK, Modes, Kin_in); }
+void TTireModelReducer::GetReducedMatrices() {
+  CondenseStiffness(gK, Modes, Kin_in);
+  std::vector<std::array<double, 3>> rho;
+  if (Tire && Tire->RimBody) {
+    sim::TSimRigidBody* rim = Tire->RimBody->ParentRigidBody;
+    const TVector3 c = rim ? rim->GetRi0Body() : TVector3(0.0);
+    for (int n : Regions.inNodes) {
+      const TVector3 d = Tire->Nodes[size_t(n)].Position - c;
+      rho.push_back({d[1], d[2], d[3]});
+    }
+  }
+  if (rho.size() == Regions.inNodes.size()) CondenseRimCoupling(rho);
+}
+
+std::array<double, 36> TTireModelReducer::HBlock(int r, int s) const {
+  std::array<double, 36> h{};
+  const int n = GlobalCoorEnd - GlobalCoorStart + 1, m = std::min(OldModesCount, int(6 * Regions.inNodes.size()));
+  for (int a = 0; a < 6; ++a)
+    for (int b = 0; b < 6; ++b) {
+      const int mode = 6 * s + b, coord = 6 * r + a;
+      if (mode < m && coord < n && Modes.size() >= size_t(mode + 1) * size_t(n))
+        h[size_t(6 * a + b)] = Modes[size_t(mode) * size_t(n) + size_t(coord)];
+    }
+  return h;
+}
+
+std::array<double, 36> TTireModelReducer::ShiftMatrix(const std::array<double, 3>& Rho) {
+  std::array<double, 36> c{};
+  for (int i = 0; i < 6; ++i) c[size_t(7 * i)] = 1;
+  // -rho~ in the upper right block: rows (0, rz, -ry), (-rz, 0, rx), (ry, -rx, 0).
+  c[4] = Rho[2];
+  c[5] = -Rho[1];
+  c[9] = -Rho[2];
+  c[11] = Rho[0];
+  c[15] = Rho[1];
+  c[16] = -Rho[0];
+  return c;
+}
+
+void TTireModelReducer::CondenseRimCoupling(const std::vector<std::array<double, 3>>& Rho) {
+  const int ni = int(Rho.size()), m = 6 * ni;
+  Ko_in.assign(size_t(ni), std::array<double, 36>{});
+  Ko_o.fill(0.0);
+  if (ni == 0 || Kin_in.size() != size_t(m) * size_t(m)) return;
+  std::vector<std::array<double, 36>> c(static_cast<size_t>(ni));
+  for (int s = 0; s < ni; ++s) c[size_t(s)] = ShiftMatrix(Rho[size_t(s)]);
+  for (int s = 0; s < ni; ++s) {
+    std::array<double, 36>& k = Ko_in[size_t(s)];
+    for (int l = 0; l < ni; ++l)
+      for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b) {
+          double v = 0;
+          for (int q = 0; q < 6; ++q)
+            v += c[size_t(l)][size_t(6 * q + a)] * Kin_in[size_t(6 * l + q) * size_t(m) + size_t(6 * s + b)];
+          k[size_t(6 * a + b)] -= v;
+        }
+  }
+  for (int s = 0; s < ni; ++s)
+    for (int a = 0; a < 6; ++a)
+      for (int b = 0; b < 6; ++b) {
+        double v = 0;
+        for (int q = 0; q < 6; ++q) v += Ko_in[size_t(s)][size_t(6 * a + q)] * c[size_t(s)][size_t(6 * q + b)];
+        Ko_o[size_t(6 * a + b)] -= v;
+      }
+}
 
 void TTireModelReducer::DoTireReductionForAngularVelocity(int AIndex, const TMatrixAccess& aK) {
   if (AIndex < 0 || AIndex >= int(WheelAngVelSet.size())) return;

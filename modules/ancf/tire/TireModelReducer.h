@@ -18,6 +18,7 @@
 // (ComputeStaticModes) are plain functions of numbers, so that they serve a
 // tire and a test alike; the reducer binds them to its tire.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -174,8 +175,25 @@ class TTireModelReducer : public model::TCustomDataSet {
   // columns at the interface coordinates), from aK. Row-major
   // StaticModeCount x StaticModeCount.
   void CondenseStiffness(const TMatrixAccess& aK, const std::vector<double>& aModes, std::vector<double>& Out);
-  // Condenses the base state: Kin_in from gK and Modes.
+  // Condenses the base state: Kin_in from gK and Modes, the H blocks, and
+  // the rim coupling Ko_in, Ko_o for the interface nodes' offsets from the
+  // rim centre.
   void GetReducedMatrices();
+  // H(r, s), the 6x6 block (row-major) that maps the six coordinates of
+  // interface node s to those of the reduced region's free node r
+  // (0-based place in rNodes): element (m, n) is mode 6s + n at coordinate
+  // 6r + m of the region. Zero outside the modes.
+  std::array<double, 36> HBlock(int r, int s) const;
+  // The rim coupling of the condensed stiffness for the interface nodes'
+  // offsets Rho (from the rim centre, one per interface node): with the
+  // rigid residual B_r = C(rho_r) - sum_s H(r,s) C(rho_s) of every free
+  // node, Ko_in[s] = sum_r (B_r - C(rho_r))^T sum_i K(r,i) H(i,s)
+  //              = -sum_l C(rho_l)^T Kin_in[l][s]
+  // (the inner sums are Kin_in), and Ko_o = -sum_s Ko_in[s] C(rho_s).
+  // C(rho) = [[E, -rho~], [0, E]]. The blocks are in the frame of Kin_in.
+  void CondenseRimCoupling(const std::vector<std::array<double, 3>>& Rho);
+  // The shift matrix C(rho), row-major.
+  static std::array<double, 36> ShiftMatrix(const std::array<double, 3>& Rho);
   // The velocity data for WheelAngVelSet[AIndex]: the condensed stiffness
   // of aK with dModes[AIndex]; for a velocity other than 0 its sensitivity
   // (value - base)/omega^2.
@@ -206,6 +224,9 @@ class TTireModelReducer : public model::TCustomDataSet {
   std::vector<double> Modes;
   int OldModesCount = 0;
   std::vector<double> Kin_in;
+  // One row-major 6x6 block per interface node, and one block.
+  std::vector<std::array<double, 36>> Ko_in;
+  std::array<double, 36> Ko_o{};
   std::vector<double> WheelAngVelSet;
   std::vector<std::vector<double>> dModes;
   std::vector<std::vector<double>> dKin_in;
