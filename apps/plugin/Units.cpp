@@ -37,6 +37,8 @@
 #include "linan/StaticEquilibrium.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "linan/ui/LinForm.h"
+#include "linan/ui/TireReductionPage.h"
+#include "simshell/ui/CustomDataForm.h"
 #include "model/elements/DyxInp.h"
 #include "modules/adams/ui/AdamsForm.h"
 #include "model/forces/ExternalInterface.h"
@@ -270,6 +272,17 @@ void StartupUnits() {
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
   // ANCF bodies: "ancfbody" sub-models are read into their class.
   Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
+  // The tire tab of the linear-analysis window edits the reduction
+  // parameters in the data-set form.
+  Step("tire reduction form", [] {
+    linan::TireDataSetPanelFactory() = [](ui::TComponent* Owner, ui::TWinControl* Parent,
+                                          model::TCustomDataSet* Set) -> ui::TWinControl* {
+      auto* f = new simshell::TCustomDataForm(Owner);
+      f->SetData(Set);
+      f->PanelForData->SetParent(Parent);
+      return f->PanelForData;
+    };
+  });
   // Their loops run on worker threads when the integration settings ask.
   Step("ANCF threads", [] { modules::ancf::InitANCFThreadsUnit(); });
   // Ballast sub-models run as ballast layers.

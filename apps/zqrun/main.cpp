@@ -110,6 +110,9 @@
 #include "apps/zqrun/CurveEditorForm.h"
 #include "apps/zqrun/DataSetForm.h"
 #include "apps/zqrun/EquilibriumRun.h"
+#include "apps/zqrun/TireReduce.h"
+#include "linan/ui/TireReductionPage.h"
+#include "simshell/ui/CustomDataForm.h"
 #include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/DatabaseList.h"
 #include "apps/zqrun/FluidEditor.h"
@@ -258,6 +261,7 @@ const char* const ShowUsage =
     "  --tire-rig       run the model's tire on its test rig: the ground body moves under the\n"
     "                   wheel at the rig speed (a model without a ground body or with other than\n"
     "                   one tire is refused)\n"
+    "  --tire-reduce    condense the first tire of every model (static modes, reduced mass)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -480,6 +484,7 @@ int Main(int argc, char** argv) {
   int parContact = -1, parModel = -1;
   bool parPatch = false;
   bool frequencies = false;
+  bool tireReduce = false;
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
@@ -691,6 +696,10 @@ int Main(int argc, char** argv) {
       zq::modules::ancf::TireTestRigRequested = true;
       continue;
     }
+    if (a == "--tire-reduce") {
+      tireReduce = true;
+      continue;
+    }
     if (a.rfind("--parcontact=", 0) == 0 || a.rfind("--parmodel=", 0) == 0) {
       const bool type = a[5] == 'c';
       const std::string v = zq::LowerCase(a.substr(a.find('=') + 1));
@@ -797,6 +806,15 @@ int Main(int argc, char** argv) {
   zq::cad::InstallCadRecordClasses();
   // "ancfbody" sub-models read into the ANCF body class.
   zq::modules::ancf::InitANCFBodyUnit();
+  // The tire tab of the linear-analysis window edits the reduction
+  // parameters in the data-set form.
+  zq::linan::TireDataSetPanelFactory() = [](zq::ui::TComponent* Owner, zq::ui::TWinControl* Parent,
+                                            zq::model::TCustomDataSet* Set) -> zq::ui::TWinControl* {
+    auto* f = new zq::simshell::TCustomDataForm(Owner);
+    f->SetData(Set);
+    f->PanelForData->SetParent(Parent);
+    return f->PanelForData;
+  };
   // Their loops run on worker threads when --ancf-threads asks.
   zq::modules::ancf::InitANCFThreadsUnit();
   // Pneumatic systems of the configuration text, computed in the runs.
@@ -875,6 +893,7 @@ int Main(int argc, char** argv) {
     if (converted != 0 || !runAdams) return converted;
   }
   int code = 0;
+  if (tireReduce) return zq::apps::RunTireReductions(options, std::cout, std::cerr);
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);

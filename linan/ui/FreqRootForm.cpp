@@ -19,6 +19,8 @@
 #include "linan/ui/LAOptionsForm.h"
 #include "linan/ui/LinFormPanels.h"
 #include "linan/ui/ModeCompletion.h"
+#include "linan/ui/TireReductionPage.h"
+#include "sim/core/TireReductionHooks.h"
 #include "results/VariableList.h"
 #include "numerics/DoHolets.h"
 #include "model/object/ZQMBSObject.h"
@@ -172,6 +174,23 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsInitials = page("tsInitials", "Начальные условия");
   tsOptions = page("tsOptions", "Настройки");
   tsTireReduction->SetTabVisible(false);
+  // The tire tab: its command would be out of reach if it stayed hidden.
+  if (sim::TireReductionHooks().ReducerSet && sim::TireReductionHooks().ReducerSet()) {
+    tsTireReduction->SetTabVisible(true);
+    TireReductionPage = std::make_unique<TTireReductionPage>(this, tsTireReduction);
+    TireReductionPage->Equilibrium = [this] {
+      return SolveStaticEquilibrium(1, false, false, false, false, {}, true, false, nullptr);
+    };
+    TireReductionPage->AnimateMode = [this](const std::vector<double>& Mode) {
+      std::vector<double> v = Mode;
+      const int keep = fNDOF;
+      fNDOF = int(v.size());
+      SetAnimationPhase(true);
+      AnimateVector(atNaturalModes, numerics::VectRPtr(v.data()), nullptr);
+      SetAnimationPhase(false);
+      fNDOF = keep;
+    };
+  }
 
   // The frequencies tab: natural frequencies left, eigenvalues right.
   PanelNaturalFrequencies = Make<ui::TPanel>(this, tsFrequencies, "PanelNaturalFrequencies");
@@ -340,6 +359,7 @@ TFreqRootForm::~TFreqRootForm() {
   if (ActiveLASolver == LASolver.get()) ActiveLASolver = nullptr;
   // The list's variables may read the solver's excitations: they go first.
   if (LinearVariableList) LinearVariableList->Clear();
+  TireReductionPage.reset();
   LASolver.reset();
 }
 

@@ -14,7 +14,8 @@
 // responses to harmonic excitations, and "Начальные условия" holds the
 // coordinate editor and the initial constraints, "Идентификаторы" the
 // identifier frame of the simulated model. The tab of the root locus is
-// still empty; the tire tab stays hidden.
+// still empty; the tire tab "Шина: конденсация" is shown while the model
+// holds a tire (TireReductionPage.h).
 
 #include <functional>
 #include <memory>
@@ -54,6 +55,7 @@ class TVariableList;
 namespace zq::linan {
 
 class TAutoCoordForm;
+class TTireReductionPage;
 class TIdentifierFrame;
 class TInitialConstraintsPage;
 class TParLimitsFrm;
@@ -124,6 +126,8 @@ class TFreqRootForm : public ui::TForm {
   // The eigenvalue list of the problem chosen.
   TEVDataList& CurrentELList() { return ApproximateEVProblem ? ApproxEVList : EVList; }
   std::unique_ptr<TLASolver> LASolver;
+  // The tire tab's contents, made when the model holds a tire.
+  std::unique_ptr<TTireReductionPage> TireReductionPage;
 
   // ---- handlers
   void btnComputeClick();

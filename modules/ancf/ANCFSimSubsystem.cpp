@@ -1,4 +1,5 @@
 #include "modules/ancf/ANCFSimSubsystem.h"
+#include "modules/ancf/tire/TireCondensation.h"
 
 #include <algorithm>
 
@@ -460,6 +461,7 @@ void TSimANCFBody::MeshChanged() {
 }
 
 void InitANCFSimulationUnit() {
+  InstallTireReductionHooks();
   // A tire test rig moves the simulation body of the model's ground body.
   TTireTestRigParameters::GroundBodyOfModel = []() -> sim::TSimRigidBody* {
     auto* top = dynamic_cast<model::TZQMBSObject*>(

@@ -313,17 +313,18 @@ TEST(ANCFTire, NodeVariablesRelativeToTheRim) {
   EXPECT_EQ(t.ComputeNodeVariable(6, 3, 1, 3), 0.0);
 }
 
-TEST(ANCFTire, ReducedModesAreRefusedWhileTheReducerIsNotReady) {
+TEST(ANCFTire, ReducedSimulationIsRefusedWhileTheReducerIsNotReady) {
+  // The reduction process itself is open to a tire on a rigid rim (it makes
+  // the reducer ready); reduced simulation waits for it.
   TTireFixture f({"0.01", "4", "8", "20", "1", "1"});
   TANCFTire& t = f.T();
   EXPECT_FALSE(t.IsReady());
-  for (const TTireModelMode m : {tmmReductionProcess, tmmReducedSimulation}) {
-    f.Messages.Shown.clear();
-    EXPECT_FALSE(t.SetTireModelMode(m));
-    EXPECT_EQ(t.TireModelMode(), tmmFullSimulation);
-    ASSERT_EQ(f.Messages.Shown.size(), 1u);
-    EXPECT_NE(f.Messages.Shown[0].Text.find("Tire1"), std::string::npos) << f.Messages.Shown[0].Text;
-  }
+  EXPECT_FALSE(t.SetTireModelMode(tmmReducedSimulation));
+  EXPECT_EQ(t.TireModelMode(), tmmFullSimulation);
+  ASSERT_EQ(f.Messages.Shown.size(), 1u);
+  EXPECT_NE(f.Messages.Shown[0].Text.find("Tire1"), std::string::npos) << f.Messages.Shown[0].Text;
+  EXPECT_TRUE(t.SetTireModelMode(tmmReductionProcess));
+  EXPECT_EQ(t.TireModelMode(), tmmReductionProcess);
   EXPECT_TRUE(t.SetTireModelMode(tmmFullSimulation));
   EXPECT_EQ(t.VarCount(), 6 * (8 * 3 + 1));
 }

@@ -9,6 +9,7 @@
 #include "modules/ancf/params/TireRoadContact.h"
 #include "model/forces/ContactForce.h"
 #include "modules/ancf/tire/TireANCFElement.h"
+#include "modules/ancf/tire/TireModelReducer.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
 #include "sim/core/subsystem/LASolverLink.h"
@@ -44,6 +45,7 @@ TANCFTire::TANCFTire(TANCFBodyHost* aOwner) : TANCFSR(aOwner) {
   sColor = 8421504;
   RimBody = std::make_unique<TANCFRigidBodyNode>(this);
   RimBody->ParentRigidBody = this;
+  Reducer = std::make_unique<TTireModelReducer>(this);
   // The rim's state is the tire's own rigid-body state, never asked of
   // generated routines.
   SetAllPresented();
@@ -61,9 +63,17 @@ void TANCFTire::SetRigidTireConnection(bool Value) {
   RefreshExpressions(false);
 }
 
+bool TANCFTire::IsReady() const { return Reducer && Reducer->IsReady; }
+
 bool TANCFTire::SetTireModelMode(TTireModelMode Value) {
   if (Value == fTireModelMode) return true;
-  if (Value != tmmFullSimulation && !IsReady()) {
+  if (Value == tmmReductionProcess) {
+    std::string why;
+    if (!TireCanBeReduced(*this, why)) {
+      base::ShowProgramMessage(why, base::mtWarning, base::TMsgDlgButtons{base::mbOK}, 0, false);
+      return false;
+    }
+  } else if (Value != tmmFullSimulation && !IsReady()) {
     std::string text = base::LocalisedStrings(TextReducedTireNotReady);
     if (text.empty()) text = "The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.";
     base::ShowProgramMessage(Format(text, {Name()}), base::mtWarning, base::TMsgDlgButtons{base::mbOK}, 0, false);
@@ -75,6 +85,10 @@ bool TANCFTire::SetTireModelMode(TTireModelMode Value) {
   for (auto& e : Elements) e->SetEnabled(true);
   for (TANCFNode& n : Nodes) n.SetActive(true);
   RimBody->Enabled = true;
+  if (Reducer) {
+    Reducer->InvalidateRegions();
+    Reducer->SetCurrentAlphaR(AlphaR());
+  }
   return true;
 }
 

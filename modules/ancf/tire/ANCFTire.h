@@ -13,8 +13,8 @@
 // and have none: 6*(NAlpha*(NS - 1) + 1) coordinates; with elastic
 // coupling 6*(NAlpha*(NS + 1) + 1).
 //
-// Only full simulation runs: the reduced model is not built yet, and the
-// reduction modes are refused with a message.
+// The reduced model (TireModelReducer.h) is condensed in the reduction
+// process; reduced simulation is refused until a run can use it.
 
 #include <memory>
 #include <vector>
@@ -35,6 +35,7 @@ class TContFrc;
 namespace zq::modules::ancf {
 
 class TTireRoadContactParam;
+class TTireModelReducer;
 
 // The index point of the rim in the tire's point queries and forces.
 constexpr int RimIndexPoint = -5;
@@ -78,11 +79,14 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // changes nothing (and clears ShouldRefreshGeometry).
   void SetRigidTireConnection(bool Value);
   TTireModelMode TireModelMode() const { return fTireModelMode; }
-  // Full simulation only, while the reducer is not ready: another mode is
-  // refused with a message and false.
+  // The reduction process is refused (message, false) for a tire whose
+  // beads are elastically coupled; reduced simulation while the reducer is
+  // not ready. A change rebuilds the reducer's regions for the rim angle.
   bool SetTireModelMode(TTireModelMode Value);
-  // The reduced model can be built and run.
-  bool IsReady() const { return false; }
+  // The reduced model's static modes exist.
+  bool IsReady() const;
+  // The tire's reduced model, made with the tire.
+  std::unique_ptr<TTireModelReducer> Reducer;
 
   // What the tire templates read: the contact grid of the tire's
   // road-contact parameters (one cell without them) and the profile's

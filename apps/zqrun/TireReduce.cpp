@@ -1,0 +1,97 @@
+#include "apps/zqrun/TireReduce.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/Messages.h"
+#include "base/Startup.h"
+#include "linan/LASolverState.h"
+#include "linan/LinearMatrices.h"
+#include "linan/StaticEquilibrium.h"
+#include "linan/ui/TireReductionPage.h"
+#include "modules/ancf/ANCFSimSubsystem.h"
+#include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireCondensation.h"
+#include "platform/rtl/StringList.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/BatchRun.h"
+
+namespace zq::apps {
+
+
+int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
+  const bool oldBatch = base::BatchMode;
+  base::BatchMode = true;
+  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
+  const auto oldLogged = base::OnMessageLogged;
+  base::OnMessageLogged = [&Err](const std::string& Line) { Err << Line << "\n"; };
+  int exitCode = 0;
+  for (const std::string& dirArg : Options.ModelDirs) {
+    const std::filesystem::path dir = std::filesystem::path(dirArg).lexically_normal();
+    std::error_code ec;
+    Out << "model " << dirArg << "\n";
+    std::string error;
+    if (!std::filesystem::exists(dir / "input.dat", ec))
+      error = "no model directory (no input.dat)";
+    else if (!sim::BatchRunHooks.OpenModel || !sim::BatchRunHooks.OpenModel(dir.string(), error))
+      error = error.empty() ? "the model cannot be read" : error;
+    if (error.empty() && sim::BatchRunHooks.UseConfiguration &&
+        sim::BatchRunHooks.UseConfiguration(dir.string(), sim::ModelNameOfDirectory(dir)).Refused)
+      error = "the configuration cannot be read";
+    if (!error.empty()) {
+      Out << "  rejected: " << error << "\n";
+      exitCode = 1;
+      if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+      continue;
+    }
+    try {
+      const std::vector<modules::ancf::TANCFTire*> tires = modules::ancf::ANCFTireList();
+      if (tires.empty()) {
+        Out << "  rejected: the model holds no tire\n";
+        exitCode = 1;
+      } else {
+        modules::ancf::TTireCondensationServices s;
+        std::string why;
+        s.Equilibrium = [] {
+          return linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr);
+        };
+        s.Stiffness = [&why] { return linan::TreeStiffnessCopy(why); };
+        sim::TTreeInfo* t = sim::GetTreeInfo(1);
+        s.GSize = t ? t->GSize : 0;
+        const auto r = modules::ancf::RunTireCondensation(*tires.front(), s);
+        linan::FreeLinearMatrices();
+        if (!r.Done) {
+          const std::string text = r.Error + (why.empty() || why == r.Error ? "" : " (" + why + ")");
+          base::ShowProgramMessage(dirArg + ": " + text, base::mtError, {base::mbOK}, 0, false);
+          Out << "  condensation failed: " << text << "\n";
+          exitCode = 1;
+        } else {
+          char mass[64];
+          std::snprintf(mass, sizeof mass, "%.6g", r.ReducedMass);
+          Out << "  tire: " << tires.front()->Name() << "\n";
+          Out << "  static modes: " << r.StaticModeCount << "\n";
+          Out << "  reduced region coordinates: " << r.RegionCoordinates << "\n";
+          Out << "  reduced mass: " << mass << " kg\n";
+          Out << "  velocities done: " << r.VelocitiesDone << " of 2\n";
+        }
+      }
+    } catch (const std::exception& e) {
+      if (!dynamic_cast<const base::EZQExceptionWithMessage*>(&e))
+        base::ShowProgramMessage(dirArg + ": " + e.what(), base::mtError, {base::mbOK}, 0, false);
+      linan::FreeLinearMatrices();
+      Out << "  condensation failed\n";
+      exitCode = 1;
+    }
+    if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  }
+  base::OnMessageLogged = oldLogged;
+  base::BatchMode = oldBatch;
+  return exitCode;
+}
+
+}  // namespace zq::apps

@@ -1,0 +1,21 @@
+#pragma once
+// zqrun --tire-reduce: the tire condensation command run unattended on the
+// first tire of every model.
+
+#include <iosfwd>
+
+namespace zq::sim {
+struct TBatchOptions;
+}
+
+namespace zq::apps {
+
+// For every model of Options: opened with its configuration, the command's
+// steps run on its first tire; the static mode count, the reduced region's
+// mass and the velocities done are printed to Out ("  static modes: 84",
+// "  reduced mass: 2.18 kg"), the program's messages to Err. 0 when every
+// model was condensed; 1 when a model has no tire, its tire is refused or a
+// step fails.
+int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err);
+
+}  // namespace zq::apps

@@ -1,0 +1,249 @@
+#pragma once
+// The reduced model of a tire. Away from the road a tire deforms little: only
+// a full region of sections around the contact patch keeps its node
+// coordinates, and the rest (the reduced region) is condensed onto the rim
+// and the nodes of a few interface sections. The reducer holds the
+// reduction's parameters (a data set of five reals, keys "rt_..."), divides
+// the tire into regions for a rim angle, computes the static modes of the
+// reduced region from a stiffness matrix and keeps the condensed stiffness
+// between interface nodes, with its sensitivity to the wheel's spin.
+//
+// Sections k = 0 .. NAlpha-1 around the wheel axis, node j = 0 .. NS of
+// section k is body node k*(NS + 1) + j; nodes 0 and NS are the beads. The
+// reduced region runs from the front interface section round the back of
+// the wheel to the rear one; the interface nodes are nodes 1 .. NS-1 of the
+// interface sections (front, internal ones, rear).
+//
+// The region bookkeeping (BuildTireRegions) and the static modes
+// (ComputeStaticModes) are plain functions of numbers, so that they serve a
+// tire and a test alike; the reducer binds them to its tire.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/data/DataSets.h"
+#include "modules/ancf/tire/ANCFRigidBodyNode.h"
+#include "platform/rtl/StringList.h"
+
+namespace zq::modules::ancf {
+
+class TANCFTire;
+
+// x rounded to the nearest integer, halves to the even neighbour.
+int RoundHalfEven(double x);
+
+// What the regions are built from.
+struct TTireRegionLayout {
+  int NAlpha = 1;
+  int NS = 1;
+  // Internal interface sections.
+  int NInt = 0;
+  // Angular extent of the full region ahead of and behind the rim angle
+  // (radians).
+  double AlphaStart = 0, AlphaEnd = 0;
+  // Node n is bound to the rim (has no coordinates); none when empty.
+  std::function<bool(int)> Bound;
+};
+
+// The tire's regions for one rim angle. Lists of body-node numbers unless
+// stated; positions are 0-based.
+struct TTireRegions {
+  int NSectionsFront = 1, NSectionsRear = 1;
+  int Centre = 0;
+  int inSectionFront = 0, inSectionRear = 0;
+  // The full region's sections (rear interface to front interface), then
+  // the internal interface sections.
+  std::vector<int> eSectionIndex;
+  // The reduced region's sections, both interface sections included.
+  std::vector<int> rSectionIndex;
+  // Front interface section, internal ones, rear interface section.
+  std::vector<int> inSections;
+  // Nodes 1 .. NS-1 of every section of eSectionIndex.
+  std::vector<int> fullNodes;
+  // The reduced region's free nodes and its nodes bound to the rim.
+  std::vector<int> rNodes, rFixNodes;
+  // Nodes 1 .. NS-1 of each interface section, in inSections' order.
+  std::vector<int> inNodes;
+  // rNodes that are no interface nodes, and their positions in rNodes.
+  std::vector<int> ReducedNodes, ReducedNodeIndices;
+  // Position of each interface node in rNodes (-1 when absent).
+  std::vector<int> InNodePlaces;
+};
+
+// Sections of each side: [Alpha/b], at least 1.
+int SectionsForAngle(double Alpha, int NAlpha);
+// The regions for rim angle Alpha; the centre section is [Alpha/b] (NAlpha
+// counts as 0), or 0 when CentreOnSectionZero (the reduction process).
+TTireRegions BuildTireRegions(const TTireRegionLayout& Layout, double Alpha, bool CentreOnSectionZero);
+
+// Static modes of a block of n coordinates with stiffness K (row-major n x n,
+// read as symmetric from its lower triangle) for the interface coordinates
+// Ci (1-based in the block). Mode i (row i of the result, n values) is the
+// static deflection of the block with coordinate Ci[i] at 1 and the other
+// interface coordinates at 0: each interface row and column of the block
+// is held by a penalty 1e10, the held row of the mode's own coordinate
+// restored. OneFactorisation: the held matrix is factorised once and every
+// mode is a substitution with the negated column of its coordinate (the
+// same solution); otherwise every mode factorises its own copy. Progress,
+// when set, gets the fraction done. False when a pivot vanishes (the
+// results are then unusable).
+bool ComputeStaticModes(int n, const std::vector<double>& K, const std::vector<int>& Ci, bool OneFactorisation,
+                        std::vector<double>& Modes, const std::function<void(double)>& Progress = {});
+// The same over the block's lower triangle Lower(i, j), i >= j, 0-based. The
+// matrices are kept in packed profile rows.
+bool ComputeStaticModes(int n, const std::function<double(int, int)>& Lower, const std::vector<int>& Ci,
+                        bool OneFactorisation, std::vector<double>& Modes,
+                        const std::function<void(double)>& Progress = {});
+
+// The reducer's real parameters.
+enum TTireReducerParam : int { rtpAlphaStart = 0, rtpAlphaEnd, rtpNInternal, rtpNDynamic, rtpPressure };
+
+class TTireModelReducer : public model::TCustomDataSet {
+ public:
+  // A reducer owned by its tire (which may be null in tests that feed the
+  // numbers themselves).
+  explicit TTireModelReducer(TANCFTire* aTire);
+  ~TTireModelReducer() override;
+
+  void InitData(int Index, model::TCustomData* Item) override;
+
+  TANCFTire* Tire = nullptr;
+
+  // ---- parameters
+  double AlphaStart();
+  double AlphaEnd();
+  int NAlpha() const;
+  int NS() const;
+  // |[parameter 2]|.
+  int NInternalInSections();
+  int DynamicModeCount() { return NInternalInSections(); }
+  int INodeCount();
+  int StaticModeCount();
+  // The tire's mode; a new value goes through the tire's setter.
+  TTireModelMode TireModelMode() const;
+  void SetTireModelMode(TTireModelMode Value);
+  // Sum of the masses of the reduced region's elements' templates.
+  double ReducedMass() const;
+
+  // ---- regions
+  double CurrentAlphaR() const { return fCurrentAlphaR; }
+  // Builds the regions for rim angle Alpha (radians) unless it differs from
+  // the current one by at most 1e-5. The tire's nodes and elements are all
+  // switched on; in the reduction process the full region's inner nodes
+  // that are no interface nodes are switched off, and rElements are the
+  // elements left on.
+  void SetCurrentAlphaR(double Alpha);
+  // Forces the next SetCurrentAlphaR to rebuild.
+  void InvalidateRegions() { fCurrentAlphaR = 1e10; }
+  // The numbers the regions are built from (the tire's when there is one).
+  TTireRegionLayout Layout();
+  // The coordinate index (0-based, in the tire) of a body node; -1 when
+  // bound. Tests without a tire set it.
+  std::function<int(int)> NodeCoordIndex;
+  // The tire subsystem's coordinate shift in its tree.
+  int CoordinateShift() const;
+  int ExplicitCoordinateShift = 0;
+  // The counts used without a tire.
+  int OwnNAlpha = 1, OwnNS = 1;
+
+  int NSectionsFront = 1, NSectionsRear = 1;
+  TTireRegions Regions;
+  // For interface node i and component c (1..6), at 6i + c - 1: its
+  // coordinate index + c.
+  std::vector<int> InFullCoorIndices;
+  // The reduced region's first and last coordinate in the tree (1-based).
+  int GlobalCoorStart = 0, GlobalCoorEnd = 0;
+  // Interface coordinates counted from GlobalCoorStart (1-based).
+  std::vector<int> InerfaceCoordIndices;
+  // The elements of the reduced region.
+  std::vector<int> rElements;
+
+  // ---- static modes and condensation
+  // K(i, j) of the tree's matrix, 1-based.
+  using TMatrixAccess = std::function<double(int, int)>;
+  // The static modes of the reduced region from aK into aModes (one row per
+  // mode: StaticModeCount + NInt rows, the last NInt zero). Nothing happens
+  // when there are no modes. OneFactorisation as in ComputeStaticModes.
+  bool GetTireStaticModes(const TMatrixAccess& aK, std::vector<double>& aModes,
+                          const std::function<void(double)>& Progress = {}, bool OneFactorisation = true);
+  int ModeRowCount() const { return OldModesCount; }
+  int ModeLength() const { return GlobalCoorEnd - GlobalCoorStart + 1; }
+  // Kin_in := Modes_in^T K_rr Modes_in over the reduced region (the modes'
+  // columns at the interface coordinates), from aK. Row-major
+  // StaticModeCount x StaticModeCount.
+  void CondenseStiffness(const TMatrixAccess& aK, const std::vector<double>& aModes, std::vector<double>& Out);
+  // Condenses the base state: Kin_in from gK and Modes, the H blocks, and
+  // the rim coupling Ko_in, Ko_o for the interface nodes' offsets from the
+  // rim centre.
+  void GetReducedMatrices();
+  // H(r, s), the 6x6 block (row-major) that maps the six coordinates of
+  // interface node s to those of the reduced region's free node r
+  // (0-based place in rNodes): element (m, n) is mode 6s + n at coordinate
+  // 6r + m of the region. Zero outside the modes.
+  std::array<double, 36> HBlock(int r, int s) const;
+  // The rim coupling of the condensed stiffness for the interface nodes'
+  // offsets Rho (from the rim centre, one per interface node): with the
+  // rigid residual B_r = C(rho_r) - sum_s H(r,s) C(rho_s) of every free
+  // node, Ko_in[s] = sum_r (B_r - C(rho_r))^T sum_i K(r,i) H(i,s)
+  //              = -sum_l C(rho_l)^T Kin_in[l][s]
+  // (the inner sums are Kin_in), and Ko_o = -sum_s Ko_in[s] C(rho_s).
+  // C(rho) = [[E, -rho~], [0, E]]. The blocks are in the frame of Kin_in.
+  void CondenseRimCoupling(const std::vector<std::array<double, 3>>& Rho);
+  // The shift matrix C(rho), row-major.
+  static std::array<double, 36> ShiftMatrix(const std::array<double, 3>& Rho);
+  // The velocity data for WheelAngVelSet[AIndex]: the condensed stiffness
+  // of aK with dModes[AIndex]; for a velocity other than 0 its sensitivity
+  // (value - base)/omega^2.
+  void DoTireReductionForAngularVelocity(int AIndex, const TMatrixAccess& aK);
+  // Frees the velocity data.
+  void ClearDMatrices();
+  // The condensed stiffness predicted at spin rate Omega from the last
+  // velocity entry (base + Omega^2 * sensitivity); the base alone without
+  // velocity data.
+  std::vector<double> PredictedKin_in(double Omega) const;
+  // FullMode cleared, mode ModeIndex (1-based) at GlobalCoorStart ..
+  // GlobalCoorEnd when ModeIndex <= StaticModeCount.
+  const std::vector<double>& GetFullMode(int ModeIndex);
+  // Interface node Index of inNodes (body-node number).
+  int GetInterfaceNode(int Index) const { return Regions.inNodes.at(size_t(Index)); }
+  // "Node <n + 1> <i>" for every full node n and i = 1..6.
+  void GetCoordComments(TStringList& List) const;
+  // Values[c] (1-based) the first column coupled with row c: every
+  // interface node's rows reach back to the lowest interface node.
+  void SetInterfaceProfile(std::vector<int>& Values) const;
+  // In inCoordStart1..inCoordEnd1 or inCoordStart2..inCoordEnd2.
+  bool IsInterfaceCoordinate(int Index) const;
+  int inCoordStart1 = 0, inCoordEnd1 = -1, inCoordStart2 = 0, inCoordEnd2 = -1;
+
+  // The caller's matrices (not owned) and the tree size for FullMode.
+  TMatrixAccess gK;
+  int GSize = 0;
+  std::vector<double> Modes;
+  int OldModesCount = 0;
+  std::vector<double> Kin_in;
+  // One row-major 6x6 block per interface node, and one block.
+  std::vector<std::array<double, 36>> Ko_in;
+  std::array<double, 36> Ko_o{};
+  std::vector<double> WheelAngVelSet;
+  std::vector<std::vector<double>> dModes;
+  std::vector<std::vector<double>> dKin_in;
+  std::vector<double> FullMode;
+  bool IsReady = false;
+  int OmegaIndex = -1;
+  bool CorrectHMatr = true, CorrectKMatr = true;
+
+ private:
+  double Real(int Index) { return GetRealValues(Index); }
+  double fCurrentAlphaR = 1e10;
+};
+
+// The text refusing a reduction of a tire whose beads are elastically
+// coupled to the rim.
+constexpr int TextTireReductionNeedsRigidBeads = 92478;
+// Whether the tire can be condensed; otherwise Why names the tire.
+bool TireCanBeReduced(const TANCFTire& Tire, std::string& Why);
+
+}  // namespace zq::modules::ancf
