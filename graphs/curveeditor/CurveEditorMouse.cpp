@@ -106,6 +106,11 @@ void TCurveEditorGraphs::MouseMoveMMove(TObject* Sender, TShiftState Shift, int 
 void TCurveEditorGraphs::MouseMoveMDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
   PaintBox->SetHint("");
   LastXdown = X, LastYdown = Y;
+  if (Button == mbLeft && SelectionBar && InSelectionBox(X, Y)) {
+    XPrevDrag = X, YPrevDrag = Y;
+    SetMode(gaDragSelection);
+    return;
+  }
   DraggedPoint = PointAt(X, Y);
   if (DraggedPoint) {
     if (Button == mbRight) {
@@ -154,6 +159,16 @@ void TCurveEditorGraphs::MouseMoveMUp(TObject* Sender, TMouseButton Button, TShi
     DraggedPoint = nullptr;
     ContinuumsChanged(nullptr);
     if (HostForm) HostForm->RepaintTree();
+    return;
+  }
+  if (Button == mbRight && LastPoint) {
+    miSmooth->SetChecked(LastPoint->Smooth());
+    PopupAt(puPoint);
+    return;
+  }
+  if (Button == mbRight && LastCurve) {
+    PrepareCurveMenu();
+    PopupAt(puCurve);
     return;
   }
   TZQCustomGraphs::MouseMoveMUp(Sender, Button, Shift, X, Y);
