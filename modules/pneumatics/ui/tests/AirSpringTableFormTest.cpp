@@ -24,6 +24,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
 using namespace zq::modules::pneumatics;
@@ -128,6 +129,7 @@ TEST_F(AirSpringTableWindow, GeneratorCurveButtonsEditTheCurvesTheTablesFollow) 
       Line(*c, e.X0, e.Y0, e.X1, e.Y1);
       E.fGrWin->SetModified(true);
       E.RefreshAll();
+      if (e.Button == g.ceVolume) ui::testing::RenderToPng(E, "air_spring_generator_curve_editor");
       (e.Accept ? E.btnAccept : E.btnCancel)->Click();
     });
     e.Button->Button()->Click();
@@ -137,6 +139,7 @@ TEST_F(AirSpringTableWindow, GeneratorCurveButtonsEditTheCurvesTheTablesFollow) 
   }
   EXPECT_EQ(g.ceEffArea->Text(), Format(T(667), {"2"}));
   EXPECT_EQ(g.ceVolume->Text(), Format(T(667), {"2"}));
+  ui::testing::RenderToPng(g, "air_spring_generator");
   ASSERT_EQ(g.EffArea->Count(), 2);
   EXPECT_DOUBLE_EQ(g.EffArea->GetItem(1)->Y(), 0.08);
   g.edPressureList->SetText("0.1,0.2");
