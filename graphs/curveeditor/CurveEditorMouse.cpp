@@ -13,6 +13,8 @@
 #include "graphs/curveeditor/CurveEditorGraphs.h"
 #include "modules/curvedata/editor/CurveView.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/Application.h"
+#include "platform/ui/InputQueue.h"
 
 namespace zq::graphs {
 
@@ -301,6 +303,10 @@ void TCurveEditorGraphs::PaintBoxDblClick(TObject*) {
   HostForm->RefreshTree();
   HostForm->UpdateSelection();
   Refresh();
+  // Presses made while the node was being made are dropped; the rest of
+  // the waiting input is handled now.
+  FlushMouseDownMessages();
+  platform::ProcessMessages();
 }
 
 }  // namespace zq::graphs
