@@ -1541,6 +1541,7 @@ $ The irregularity generator window.
 1930=Close
 2093="All segments of the curve will become B-splines. Continue?"
 1202=Replace the first curve by the curve from the clipboard?
+1203=Smoothed curvature
 
 $ External libraries of a run: loading, names and the library file.
 905=Library
@@ -1928,6 +1929,7 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 183006=No conversion
 70096=kPa
 1931=There is no curve with nodes to transform.
+1932=The first curve needs at least two nodes for a derivative or a curvature.
 1761=Curve curvature
 900=Curve
 130002=The plane of the ballast differs from the plane its layer was generated in: generate the layer anew before adding particles.

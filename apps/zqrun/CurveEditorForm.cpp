@@ -10,6 +10,7 @@
 
 #include "apps/zqrun/ViewModel.h"
 #include "base/LocalisedStrings.h"
+#include "curves/Continuum.h"
 #include "curves/ContinuumList.h"
 #include "graphs/curveeditor/CurveEditorFrm.h"
 #include "platform/rtl/Format.h"
@@ -64,6 +65,9 @@ int EditCurvesInCurveEditor(const std::string& FileName, const std::string& Pict
   editor->EditContinuumList(curves);
   editor->PlotName = FileName;
   editor->NewPlot = false;
+  // The curves are the file's own: closing before any edit asks nothing.
+  for (curves::TCustomContinuum* c : *editor->ContinuumList()) c->Refresh();
+  editor->fGrWin->SetModified(false);
   int code = 0;
   if (!PictureFile.empty()) {
     editor->Show();

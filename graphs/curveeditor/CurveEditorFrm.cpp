@@ -1,4 +1,5 @@
 #include "graphs/curveeditor/CurveEditorFrm.h"
+#include "graphs/variables/VarGraphs.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -93,6 +94,16 @@ TCurveEditorFrm::TCurveEditorFrm(TComponent* Owner) : TForm(Owner) {
   pmDeriv->SetName("pmDeriv");
   miTransform = MenuItem(this, pmDeriv->Items(), "miTransform", "Поворот, сдвиг, отражение",
                          [this](TObject* s) { tbTransClick(s); });
+  miDeriv = MenuItem(this, pmDeriv->Items(), "miDeriv", "1-ая производная", [this](TObject* s) { miDerivClick(s); });
+  miDeriv->Tag = 1;
+  miDeriv2 = MenuItem(this, pmDeriv->Items(), "miDeriv2", "2-ая производная", [this](TObject* s) { miDerivClick(s); });
+  miDeriv2->Tag = 2;
+  miCurvature = MenuItem(this, pmDeriv->Items(), "miCurvature", "Кривизна", [this](TObject* s) { miDerivClick(s); });
+  miCurvature->Tag = 3;
+  miCurvature2 =
+      MenuItem(this, pmDeriv->Items(), "miCurvature2", "Сглаженная кривизна", [this](TObject* s) { miDerivClick(s); });
+  miCurvature2->Tag = 4;
+  pmDeriv->OnPopup = [this](TObject* s) { tlbDerivClick(s); };
   tbDeriv = ToolBar1->AddToolButton("tbDeriv", "Инструменты", tbsDropDown, 6);
   tbDeriv->DropdownMenu = pmDeriv;
 
@@ -195,6 +206,14 @@ TCurveEditorFrm::~TCurveEditorFrm() {
   TimerUpdateSelect->SetEnabled(false);
   if (OnDestroyWindow) OnDestroyWindow(this);
   fGrWin->HostForm = nullptr;
+  // The graph windows go with the editor; their last event must not reach
+  // the editor's events, which are gone by then.
+  for (TZQVarGraphs* w : {fDerivativeWindow, fSmoothnessWindow})
+    if (w) {
+      if (OnDestroyGraphWindowExternal) OnDestroyGraphWindowExternal(w);
+      w->OnDestroyVarGrWin = nullptr;
+    }
+  fDerivativeWindow = fSmoothnessWindow = nullptr;
   vsTree->OnSelectionChange = nullptr;
   vsTree->OnFocusChanged = nullptr;
   vsTree->Clear();

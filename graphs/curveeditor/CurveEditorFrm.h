@@ -12,6 +12,7 @@
 // (SetExample); hand in the curve or list; ShowModal; on mrOk read the
 // result at once (the editor releases itself when it closes).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@
 #include "platform/ui/TreeGrid.h"
 
 namespace zq::graphs {
+
+class TZQVarGraphs;
 
 class TCurveEditorFrm : public ui::TForm {
   ZQ_CLASS(TCurveEditorFrm, ui::TForm)
@@ -48,6 +51,11 @@ class TCurveEditorFrm : public ui::TForm {
   ui::TToolButton* tbDeriv;
   ui::TPopupMenu* pmDeriv;
   ui::TMenuItem* miTransform;
+  // The derivative and curvature graphs (tags 1 to 4).
+  ui::TMenuItem* miDeriv;
+  ui::TMenuItem* miDeriv2;
+  ui::TMenuItem* miCurvature;
+  ui::TMenuItem* miCurvature2;
   ui::TComboBox* CurveTypeComboBox;
   ui::TTreeGrid* vsTree;
   ui::TPanel* PanelButtons;
@@ -84,6 +92,20 @@ class TCurveEditorFrm : public ui::TForm {
   curves::TCustomContinuum* Continuum() const { return fGrWin->Continuum(); }
   curves::TContinuumList* ContinuumList() const { return fGrWin->Continuums; }
   ui::TNotifyEvent OnDestroyWindow;
+
+  // ---- the derivative and curvature graphs (CurveEditorDerivatives.cpp)
+  // The windows (owned by the editor; null until first used or once gone).
+  TZQVarGraphs* fDerivativeWindow = nullptr;
+  TZQVarGraphs* fSmoothnessWindow = nullptr;
+  std::function<void(TZQVarGraphs* Window)> OnAddGraphWindow;
+  std::function<void(TZQVarGraphs* Window)> OnDestroyGraphWindowExternal;
+  // Sender's tag: 1 the first derivative, 2 the second, 3 the curvature,
+  // 4 the smoothed curvature of curve 0 (1932 when it has fewer than two
+  // nodes).
+  void miDerivClick(TObject* Sender);
+  // The tools menu offers the second derivative and the smoothed curvature
+  // to function curves only.
+  void tlbDerivClick(TObject* Sender);
 
   // Texts of the derivative and curvature windows (empty here).
   virtual std::string GetDerivativeAbscissaCaption() { return {}; }

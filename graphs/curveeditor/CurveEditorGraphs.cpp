@@ -40,6 +40,7 @@ TCurveEditorGraphs::TCurveEditorGraphs(TComponent* Owner) : TZQCustomGraphs(Owne
   // its own until a mode is set).
   SetMode(gaMouseMove);
   PaintBox->OnDblClick = [this](TObject* s) { PaintBoxDblClick(s); };
+  CreateMenus();
   LastXdown = PaintBox->Width() / 2;
   LastYdown = PaintBox->Height() / 2;
   UpdateUndoButtons();

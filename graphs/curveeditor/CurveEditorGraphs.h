@@ -91,6 +91,49 @@ class TCurveEditorGraphs : public TZQCustomGraphs {
   void tbSelectModeClick(TObject* Sender);
   // The hint the last hover showed ("[x; y]").
   std::string HoverHint;
+  // The move of the selected segments (a press inside the selection box):
+  // every node bounding a selected segment moves by the mouse's step, unless
+  // a function curve's selection would pass a neighbour node.
+  void DragSelectionMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) override;
+  void DragSelectionMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+
+  // ---- the node and segment menus (CurveEditorMenus.cpp)
+  ui::TPopupMenu* puCurve = nullptr;
+  ui::TMenuItem* Convertinto1 = nullptr;
+  ui::TMenuItem* Insertpoint1 = nullptr;
+  ui::TMenuItem* Delete1 = nullptr;
+  ui::TMenuItem* Properties1 = nullptr;
+  ui::TMenuItem* SelectContinuum = nullptr;
+  ui::TMenuItem* miClosed = nullptr;
+  ui::TMenuItem* N6 = nullptr;
+  ui::TMenuItem* miRotate90 = nullptr;
+  ui::TPopupMenu* puPoint = nullptr;
+  ui::TMenuItem* Pointroperties = nullptr;
+  ui::TMenuItem* Delete2 = nullptr;
+  ui::TMenuItem* miSmooth = nullptr;
+  ui::TMenuItem* miKeyPointProfile = nullptr;
+  // Shows a menu at a screen point; tests record it in place of a person.
+  std::function<void(ui::TPopupMenu* Menu, int X, int Y)> ShowPopupMenu;
+  // The node's dialog: X, Y and smoothness; on OK a change moves the node.
+  void PointropertiesClick(TObject* Sender);
+  // Removes the hovered node; a curve left empty leaves the list.
+  void Delete2Click(TObject* Sender);
+  void miSmoothClick(TObject* Sender);
+  // The profile-boundary mark of the hovered node (-1 and 0 swap).
+  void miKeyPointProfileClick(TObject* Sender);
+  void puPointPopup(TObject* Sender);
+  void Insertpoint1Click(TObject* Sender);
+  // Deletes the selected segments (and the hovered one) after 740; a
+  // curve left with one node leaves the list.
+  void Delete1Click(TObject* Sender);
+  // The curve's parameter dialog.
+  void Properties1Click(TObject* Sender);
+  void SelectContinuumClick(TObject* Sender);
+  void miClosedClick(TObject* Sender);
+  // Reverses the order of the nodes, each segment keeping its kind.
+  void N6Click(TObject* Sender);
+  // Every node (x, y) becomes (-y, x).
+  void miRotate90Click(TObject* Sender);
 
   // ---- state shared with the form and the mouse
   bool Modified() const { return FModified; }
@@ -126,6 +169,15 @@ class TCurveEditorGraphs : public TZQCustomGraphs {
  private:
   // Draws the sampled segment with the pen set; clipped to the plot.
   void DrawSegment(TCanvas* Canvas, curves::TCurve* Segment);
+  void CreateMenus();
+  void PopupAt(ui::TPopupMenu* Menu);
+  // The hovered segment's menu: its kind in the first item, the other kinds
+  // of the form offered below it, the closed mark.
+  void PrepareCurveMenu();
+  // Takes a curve out of the list and frees it; nothing hovered or dragged
+  // refers to it afterwards, and the current curve becomes the first one
+  // left (or none).
+  void RemoveCurve(curves::TCustomContinuum* C);
   bool InPlot(int X, int Y) const;
   // After a restore of the history: nothing hovered or dragged, the tree
   // rebuilt and the window redrawn.

@@ -13,6 +13,8 @@
 #include "graphs/curveeditor/CurveEditorGraphs.h"
 #include "modules/curvedata/editor/CurveView.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/Application.h"
+#include "platform/ui/InputQueue.h"
 
 namespace zq::graphs {
 
@@ -106,6 +108,11 @@ void TCurveEditorGraphs::MouseMoveMMove(TObject* Sender, TShiftState Shift, int 
 void TCurveEditorGraphs::MouseMoveMDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
   PaintBox->SetHint("");
   LastXdown = X, LastYdown = Y;
+  if (Button == mbLeft && SelectionBar && InSelectionBox(X, Y)) {
+    XPrevDrag = X, YPrevDrag = Y;
+    SetMode(gaDragSelection);
+    return;
+  }
   DraggedPoint = PointAt(X, Y);
   if (DraggedPoint) {
     if (Button == mbRight) {
@@ -154,6 +161,16 @@ void TCurveEditorGraphs::MouseMoveMUp(TObject* Sender, TMouseButton Button, TShi
     DraggedPoint = nullptr;
     ContinuumsChanged(nullptr);
     if (HostForm) HostForm->RepaintTree();
+    return;
+  }
+  if (Button == mbRight && LastPoint) {
+    miSmooth->SetChecked(LastPoint->Smooth());
+    PopupAt(puPoint);
+    return;
+  }
+  if (Button == mbRight && LastCurve) {
+    PrepareCurveMenu();
+    PopupAt(puCurve);
     return;
   }
   TZQCustomGraphs::MouseMoveMUp(Sender, Button, Shift, X, Y);
@@ -286,6 +303,10 @@ void TCurveEditorGraphs::PaintBoxDblClick(TObject*) {
   HostForm->RefreshTree();
   HostForm->UpdateSelection();
   Refresh();
+  // Presses made while the node was being made are dropped; the rest of
+  // the waiting input is handled now.
+  FlushMouseDownMessages();
+  platform::ProcessMessages();
 }
 
 }  // namespace zq::graphs

@@ -8,6 +8,7 @@
 #include "base/Startup.h"
 #include "base/TextUtils.h"
 #include "curves/Continuum.h"
+#include "graphs/curveeditor/CurveEditorFrm.h"
 #include "graphs/filter/FilterGraphs.h"
 #include "graphs/variables/GraphVar.h"
 #include "modules/pneumatics/airspring/AirSpringTable.h"
@@ -17,6 +18,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/RxCtrls.h"
 #include "platform/ui/NewControl.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
@@ -32,6 +34,19 @@ TAirSpringTableForm* gTableWindow = nullptr;
 
 // Eight digits in the cells; the set keeps its full values until a cell is typed.
 std::string Number(double Value) { return FloatToStrF(Value, ffGeneral, 8, 0); }
+
+// Three dots on a transparent ground: the sign of a button that opens an
+// editor.
+ui::TBitmap EllipsisGlyph() {
+  ui::TBitmap b(11, 4);
+  ui::TCanvas& c = b.Canvas();
+  c.Brush.Color = ui::clFuchsia;
+  c.FillRect({0, 0, 11, 4});
+  c.Brush.Color = ui::clBlack;
+  for (int x : {0, 4, 8}) c.FillRect({x, 1, x + 3, 3});
+  b.TransparentColor = ui::clFuchsia;
+  return b;
+}
 
 }  // namespace
 
@@ -336,22 +351,25 @@ TASTGeneratorForm::TASTGeneratorForm(ui::TComponent* Owner)
       EffArea(std::make_unique<curves::TCustomContinuum>()),
       Volume(std::make_unique<curves::TCustomContinuum>()) {
   SetName("ASTGeneratorForm");
-  SetCaption("Генератор модели по эффективной площади");
+  SetCaption("Генератор таблицы пневморессоры");
   SetBorderStyle(ui::bsSingle);
   SetWidth(360);
   SetHeight(170);
   // The area is in m² so that the force A p with p in Pa comes out in N.
   Label1 = ui::NewControl<ui::TLabel>(this, this, "Label1", 8, 10, 200, 16);
   Label1->SetCaption("Эффективная площадь A(h), м²");
-  ceEffArea = ui::NewControl<ui::TEdit>(this, this, "ceEffArea", 210, 6, 140, 22);
+  ceEffArea = ui::NewControl<ui::TComboEdit>(this, this, "ceEffArea", 210, 6, 140, 22);
   ceEffArea->SetReadOnly(true);
   ceEffArea->HelpContext = 4060;
+  ceEffArea->OnButtonClick = [this](TObject*) { ceEffAreaButtonClick(ceEffArea); };
   Label2 = ui::NewControl<ui::TLabel>(this, this, "Label2", 8, 40, 200, 16);
   Label2->SetCaption("Объем V(h), м³ ");
-  ceVolume = ui::NewControl<ui::TEdit>(this, this, "ceVolume", 210, 36, 140, 22);
+  ceVolume = ui::NewControl<ui::TComboEdit>(this, this, "ceVolume", 210, 36, 140, 22);
   ceVolume->SetReadOnly(true);
   ceVolume->HelpContext = 4060;
   ceVolume->Tag = 1;
+  ceVolume->OnButtonClick = [this](TObject*) { ceEffAreaButtonClick(ceVolume); };
+  for (ui::TComboEdit* e : {ceEffArea, ceVolume}) e->Button()->SetGlyph(EllipsisGlyph());
   Label3 = ui::NewControl<ui::TLabel>(this, this, "Label3", 8, 70, 200, 16);
   Label3->SetCaption("Список давлений, МПа");
   edPressureList = ui::NewControl<ui::TEdit>(this, this, "edPressureList", 210, 66, 140, 22);
@@ -370,6 +388,21 @@ void TASTGeneratorForm::ShowCurveCounts() {
   };
   show(ceEffArea, *EffArea);
   show(ceVolume, *Volume);
+}
+
+void TASTGeneratorForm::ceEffAreaButtonClick(ui::TCustomComboEdit* Edit) {
+  curves::TCustomContinuum* curve = Edit && Edit->Tag == 1 ? Volume.get() : EffArea.get();
+  auto* editor = new graphs::TCurveEditorFrm(this);
+  editor->SetCaption(editor->Caption() + " - " + Caption());
+  editor->fGrWin->SetFunctionOnly(true);
+  editor->SetMultiCurves(false);
+  editor->fGrWin->SetSquare(false);
+  editor->SetCurveSet({curves::ctLine, curves::ctSpline, curves::ctBSpline});
+  editor->CurveTypeComboBox->SetItemIndex(0);
+  editor->EditContinuum(*curve);
+  // The editor releases itself once closed; the result is read first.
+  if (editor->ShowModal() == ui::mrOk && editor->Continuum()) curve->Assign(*editor->Continuum());
+  ShowCurveCounts();
 }
 
 void TASTGeneratorForm::Button1Click() {

@@ -28,6 +28,8 @@ class TZQFilterGraphs;
 namespace zq::ui {
 class TButton;
 class TComboBox;
+class TComboEdit;
+class TCustomComboEdit;
 class TEdit;
 class TGroupBox;
 class TLabel;
@@ -119,6 +121,10 @@ class TASTGeneratorForm : public ui::TForm {
   // Reads the pressure list; the first failing check is reported (2276,
   // 2277, 2278) and nothing is generated; otherwise OnGenerate.
   void Button1Click();
+  // The combo edit's button (tag 0: the area, 1: the volume): the curve
+  // editor on a copy of the curve, for a single-valued function of lines and
+  // splines; OK takes the drawn curve, and the edit shows its node count.
+  void ceEffAreaButtonClick(ui::TCustomComboEdit* Edit);
 
   std::unique_ptr<curves::TCustomContinuum> EffArea;
   std::unique_ptr<curves::TCustomContinuum> Volume;
@@ -126,9 +132,9 @@ class TASTGeneratorForm : public ui::TForm {
   std::function<void(TASTGeneratorForm&)> OnGenerate;
 
   ui::TLabel* Label1;
-  ui::TEdit* ceEffArea;
+  ui::TComboEdit* ceEffArea;
   ui::TLabel* Label2;
-  ui::TEdit* ceVolume;
+  ui::TComboEdit* ceVolume;
   ui::TLabel* Label3;
   ui::TEdit* edPressureList;
   ui::TButton* Button1;

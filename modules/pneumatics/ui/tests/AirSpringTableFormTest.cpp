@@ -13,13 +13,18 @@
 #include "base/LocalisedStrings.h"
 #include "curves/Continuum.h"
 #include "curves/CurveKinds.h"
+#include "graphs/curveeditor/CurveEditorFrm.h"
 #include "graphs/filter/FilterGraphs.h"
 #include "graphs/variables/GraphVar.h"
 #include "modules/pneumatics/airspring/AirSpringTable.h"
 #include "modules/pneumatics/ui/AirSpringTableForm.h"
+#include "platform/rtl/Format.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/RxCtrls.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
 using namespace zq::modules::pneumatics;
@@ -92,6 +97,66 @@ TEST_F(AirSpringTableWindow, GeneratorFillsBothTablesAndTheGrid) {
   EXPECT_EQ(g.Label1->Caption(), "Эффективная площадь A(h), м²");
   EXPECT_EQ(g.edPressureList->Text(), "0.1,0.2,0.3,0.4");
   EXPECT_EQ(g.ceEffArea->Text(), T(722));
+}
+
+// The two "..." buttons edit the curves in the curve editor; the tables
+// follow what was drawn there, and a cancelled editor leaves its curve.
+TEST_F(AirSpringTableWindow, GeneratorCurveButtonsEditTheCurvesTheTablesFollow) {
+  TASTGeneratorForm g(Form);
+  g.OnGenerate = [this](TASTGeneratorForm& G) { Form->Generate(G); };
+  struct Edit {
+    ui::TComboEdit* Button;
+    double X0, Y0, X1, Y1;
+    bool Accept;
+  };
+  // A(h) = 0.04 + 0.1 (h - 0.1) over 0.1 .. 0.5; V(h) = 0.01 + 0.1 (h - 0.2)
+  // over 0.2 .. 0.6; then the area drawn again but cancelled.
+  const Edit edits[] = {{g.ceEffArea, 0.1, 0.04, 0.5, 0.08, true},
+                        {g.ceVolume, 0.2, 0.01, 0.6, 0.05, true},
+                        {g.ceEffArea, 0.0, 1.0, 1.0, 2.0, false}};
+  for (const Edit& e : edits) {
+    std::string caption;
+    bool functionOnly = false;
+    int kinds = 0;
+    if (!e.Accept) Responder.AnswerMessage(ui::mrNo);  // the editor's save question
+    Responder.OnModalForm([&](ui::TCustomForm& F) {
+      auto& E = dynamic_cast<graphs::TCurveEditorFrm&>(F);
+      caption = E.Caption();
+      functionOnly = E.fGrWin->FunctionOnly();
+      kinds = E.CurveTypeComboBox->Items().Count();
+      curves::TCustomContinuum* c = E.Continuum();
+      if (!c) c = E.ContinuumList()->AddNew(), E.fGrWin->SetContinuum(c);
+      Line(*c, e.X0, e.Y0, e.X1, e.Y1);
+      E.fGrWin->SetModified(true);
+      E.RefreshAll();
+      if (e.Button == g.ceVolume) ui::testing::RenderToPng(E, "air_spring_generator_curve_editor");
+      (e.Accept ? E.btnAccept : E.btnCancel)->Click();
+    });
+    e.Button->Button()->Click();
+    EXPECT_EQ(caption, "Редактор кривых - Генератор таблицы пневморессоры");
+    EXPECT_TRUE(functionOnly);
+    EXPECT_EQ(kinds, 3);  // lines, splines and B-splines
+  }
+  EXPECT_EQ(g.ceEffArea->Text(), Format(T(667), {"2"}));
+  EXPECT_EQ(g.ceVolume->Text(), Format(T(667), {"2"}));
+  ui::testing::RenderToPng(g, "air_spring_generator");
+  ASSERT_EQ(g.EffArea->Count(), 2);
+  EXPECT_DOUBLE_EQ(g.EffArea->GetItem(1)->Y(), 0.08);
+  g.edPressureList->SetText("0.1,0.2");
+  Responder.Messages.clear();
+  g.Button1Click();
+  EXPECT_TRUE(Responder.Messages.empty());
+  const auto& F = Form->Data().ForceTable().Table;
+  const auto& V = Form->Data().VolumeTable().Table;
+  ASSERT_EQ(F.size(), 22u);
+  ASSERT_EQ(V.size(), 22u);
+  for (int i = 1; i <= 21; ++i) {
+    const double h = 0.1 + 0.02 * (i - 1), hv = 0.2 + 0.02 * (i - 1);
+    EXPECT_NEAR(F[size_t(i)][0], h, 1e-12);
+    for (int j = 1; j <= 2; ++j) EXPECT_NEAR(F[size_t(i)][size_t(j)], (0.04 + 0.1 * (h - 0.1)) * 1e5 * j, 1e-6);
+    EXPECT_NEAR(V[size_t(i)][0], hv, 1e-12);
+    EXPECT_NEAR(V[size_t(i)][1], 0.01 + 0.1 * (hv - 0.2), 1e-12);
+  }
 }
 
 TEST_F(AirSpringTableWindow, GeneratorInputErrorsLeaveTheTables) {
