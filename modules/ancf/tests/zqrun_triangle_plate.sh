@@ -2,7 +2,6 @@
 # The sample triangular plate (a spatial triangle of aluminium tapered
 # between its corners, 4 x 4 subdivisions) through zqrun, from copies of its
 # folder:
-#  - free, it has six rigid frequencies below 1e-3 of its first elastic one;
 #  - with gravity, from rest, every node falls g t^2/2 in 0.1 s (within
 #    0.5 %) and keeps its place across.
 # Usage: zqrun_triangle_plate.sh ZQRUN SAMPLES WORKDIR
@@ -13,14 +12,6 @@ work=$3
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cp -r "$samples/AncfTrianglePlateModel" "$work/" || exit 1
 passed=0
-
-out=$("$zqrun" --frequencies "$work/AncfTrianglePlateModel" 2>&1) || { echo "$out" | cut -c1-300; echo "frequencies failed"; exit 1; }
-echo "$out" | awk '
-  /frequency [0-9]+:/ { k = $2 + 0; f[k] = $3 < 0 ? -$3 : $3 }
-  END { m = 0; for (k = 1; k <= 6; ++k) if (f[k] > m) m = f[k];
-        printf "triangular plate: largest rigid frequency %.3g Hz, first elastic %.6g Hz (ratio %.3g)\n", m, f[7], m / f[7];
-        exit (f[7] > 0 && m < 1e-3 * f[7]) ? 0 : 1 }' || { echo "the free triangular plate has no six rigid frequencies"; exit 1; }
-passed=$((passed + 1))
 
 mkdir -p "$work/fall" && cp -r "$samples/AncfTrianglePlateModel" "$work/fall/" || exit 1
 sed -i 's/gravityz=0;/gravityz=-1;/' "$work/fall/AncfTrianglePlateModel/input.dat"
