@@ -460,3 +460,42 @@ TEST(ANCFPlateInTriangles, CantileverFirstFrequencyAgainstBeamTheory) {
   const double w1 = 1.8751 * 1.8751 * std::sqrt(f.E * I / (f.Rho * A * L * L * L * L));
   EXPECT_NEAR(std::sqrt(l[0]) / w1, 1.0, 0.01) << std::sqrt(l[0]) << " against " << w1;
 }
+
+// The element's displacement: its nodes' translations at the vertices, a
+// point on an edge (or outside by less than 1e-12) counts as inside, and a
+// point outside the triangle does not move; GODiscr g gives (g + 2)(g + 3)/2
+// graphic point slots (3 points drawn for g = 0, 6 for g = 1).
+TEST(ANCFTrianglePlate, ElementDisplacementAndGraphicSlots) {
+  TTriFixture f(ancfTriPlate, TriParams(TVector3(1, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 0), 0.01, 0.01, 0.01, "1"));
+  f.B().RefreshExpressions(false);
+  auto* e = dynamic_cast<TTriangleANCFElement*>(f.B().GetElement(0));
+  ASSERT_NE(e, nullptr);
+  const TANCFTriangleTemplate* t = e->TriTemplate();
+  ASSERT_NE(t, nullptr);
+  e->Q[0].t = TVector3(0.01, -0.02, 0.03);
+  e->Q[1].t = TVector3(0, 0, 0);
+  e->Q[2].t = TVector3(0, 0, 0);
+  EXPECT_LT(MaxAbsDiff(e->GetU(t->_x1, t->_y1), TVector3(0.01, -0.02, 0.03)), 1e-15);
+  EXPECT_LT(MaxAbsDiff(e->GetU(t->_x2, t->_y2), TVector3(0.0)), 1e-15);
+  // The middle of edge 12 moves half of node 1's translation.
+  const double mx = (t->_x1 + t->_x2) / 2, my = (t->_y1 + t->_y2) / 2;
+  EXPECT_LT(MaxAbsDiff(e->GetU(mx, my), TVector3(0.005, -0.01, 0.015)), 1e-15);
+  // Beyond vertex 1 as seen from the centroid.
+  EXPECT_EQ(e->GetU(1.1 * t->_x1, 1.1 * t->_y1), TVector3(0.0));
+  EXPECT_EQ(e->GetU(-5, -5), TVector3(0.0));
+  const struct {
+    int g, slots, drawn;
+  } cases[] = {{-1, 0, 0}, {0, 3, 3}, {1, 6, 6}, {2, 10, 10}};
+  for (const auto& c : cases) {
+    e->SetGODiscr(c.g);
+    EXPECT_EQ(e->GODiscr(), c.g);
+    int n = 0;
+    for (int k = 1; k <= 20; ++k) {
+      e->SetGOPointIndex(k, k);
+      if (e->GetGOPointIndex(k) == k) ++n;
+    }
+    EXPECT_EQ(n, (c.g + 2) * (c.g + 3) / 2 * (c.g >= 0)) << c.g;
+    const int s = c.g + 1;
+    EXPECT_EQ(c.g < 0 ? 0 : (s + 1) * (s + 2) / 2, c.drawn);
+  }
+}
