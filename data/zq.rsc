@@ -919,6 +919,14 @@ $ Two-body and joint forms.
 813=Ballast
 4001=ANCF body
 4002=Thickness
+4016=Fibre Young's modulus
+4017=Matrix Young's modulus
+4018=Fibre Poisson's ratio
+4019=Matrix Poisson's ratio
+4020=Fibre density
+4021=Matrix density
+4022=Fibre volume fraction
+4023=Ply thickness
 4029=Plate
 4030=Triangular plate
 4031=Cone
@@ -1491,6 +1499,7 @@ $ Flexible bodies: the parameter sets of the body's record.
 1888=Recent models
 92417=The flexible body %s is of the kind %s, which cannot be simulated yet.
 92418=The run cannot start: %s
+92419=the triangle has no area, or a node thickness or the modulus E1 is not above 0.
 $ Pneumatic systems.
 416=Error tolerance of the pneumatic equations
 2273=Environment temperature, deg C

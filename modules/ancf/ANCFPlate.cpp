@@ -55,33 +55,51 @@ void TRectangleANCFPlate::RefreshExpressions(bool ForcesOnly) {
     NB = nb;
     meshChanged = true;
   }
-  if (fElementShape == sesTriangle) {
-    base::ShowProgramMessage("The plate " + Name() + " cannot be meshed into triangles; it keeps rectangular elements.",
-                             base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
-    SetElementShape(fSimANCFParam->ElementShape() == sesTriangle ? sesTrapezoid : fSimANCFParam->ElementShape());
-  }
   if (fElementShape != fSimANCFParam->ElementShape()) {
     fSimANCFParam->SetElementShape(fElementShape);
     meshChanged = true;
   }
   if (meshChanged) GeometryModified = true;
   // 3.
-  if (meshChanged || !RectangleTemplate) {
+  const bool triangles = fElementShape == sesTriangle;
+  if (meshChanged || (triangles ? !TriangleTemplates[0] : !RectangleTemplate)) {
     meshChanged = true;
     ClearElements();
     RectangleTemplate = nullptr;
+    for (auto& t : TriangleTemplates) t = nullptr;
     SetNBodyNodes((NA + 1) * (NB + 1));
-    std::unique_ptr<TANCFElementTemplate> t = TemplateRef ? TemplateRef(this) : nullptr;
-    RectangleTemplate = dynamic_cast<TANCFRectangleTemplate*>(t.get());
-    if (t) TemplateList.push_back(std::move(t));
-    SetNElements(NA * NB);
-    for (auto& e : Elements) e->SetETemplate(RectangleTemplate);
+    if (triangles) {
+      for (auto& tt : TriangleTemplates) {
+        std::unique_ptr<TANCFElementTemplate> t = TemplateRef ? TemplateRef(this) : nullptr;
+        tt = dynamic_cast<TANCFTriangleTemplate*>(t.get());
+        if (t) TemplateList.push_back(std::move(t));
+      }
+      SetNElements(2 * NA * NB);
+    } else {
+      std::unique_ptr<TANCFElementTemplate> t = TemplateRef ? TemplateRef(this) : nullptr;
+      RectangleTemplate = dynamic_cast<TANCFRectangleTemplate*>(t.get());
+      if (t) TemplateList.push_back(std::move(t));
+      SetNElements(NA * NB);
+      for (auto& e : Elements) e->SetETemplate(RectangleTemplate);
+    }
     for (auto& tp : TemplateList) tp->cbStyle = fcbElementStyle;
   }
   // 4.
   if ((meshChanged || GeometryModified) && RectangleTemplate) {
     RectangleTemplate->A = A / NA;
     RectangleTemplate->B = B / NB;
+  }
+  if ((meshChanged || GeometryModified) && triangles) {
+    // The vertices about the centroid of each kind of triangle.
+    const double a = A / NA, b = B / NB;
+    const double V[4][6] = {{2 * a / 3, -b / 3, -a / 3, 2 * b / 3, -a / 3, -b / 3},
+                            {a / 3, -2 * b / 3, a / 3, b / 3, -2 * a / 3, b / 3},
+                            {-a / 3, -2 * b / 3, 2 * a / 3, b / 3, -a / 3, b / 3},
+                            {-2 * a / 3, -b / 3, a / 3, -b / 3, a / 3, 2 * b / 3}};
+    for (int k = 0; k < 4; ++k)
+      if (TANCFTriangleTemplate* t = TriangleTemplates[k]) {
+        t->x1 = V[k][0], t->y1 = V[k][1], t->x2 = V[k][2], t->y2 = V[k][3], t->x3 = V[k][4], t->y3 = V[k][5];
+      }
   }
   // 5.
   if (meshChanged) {
@@ -114,6 +132,21 @@ void TRectangleANCFPlate::Init() {
         if (TANCFNode* n = GetBodyNode(k + j * (NA + 1))) n->LocalPosition = TVector3(x, y, 0);
     }
     auto node = [&](int k, int j) { return GetBodyNode(k + j * (NA + 1)); };
+    if (fElementShape == sesTriangle) {
+      for (int a = 0; a < NB; ++a)
+        for (int i = 0; i < NA; ++i)
+          for (int second = 0; second < 2; ++second) {
+            TCustomANCFElement* e = GetElement(2 * (i + a * NA) + second);
+            if (!e) continue;
+            int nodes[3][2];
+            const int t = TriangleCell(i, a, second != 0, nodes);
+            e->SetETemplate(TriangleTemplates[t - 1]);
+            for (int k = 0; k < 3; ++k) e->ENodes[size_t(k)] = node(nodes[k][0], nodes[k][1]);
+            e->Init();
+          }
+      TCustomANCFShell::Init();
+      return;
+    }
     for (int a = 0; a < NB; ++a)
       for (int i = 0; i < NA; ++i) {
         TCustomANCFElement* e = GetElement(i + a * NA);
@@ -123,6 +156,19 @@ void TRectangleANCFPlate::Init() {
       }
   }
   TCustomANCFShell::Init();
+}
+
+int TRectangleANCFPlate::TriangleCell(int i, int a, bool Second, int Nodes[3][2]) {
+  const bool oneOdd = (i % 2 != 0) != (a % 2 != 0);
+  // Cells with exactly one odd index are cut from (i, a) to (i+1, a+1).
+  const int Cut[2][2][3][2] = {{{{i + 1, a}, {i, a + 1}, {i, a}}, {{i + 1, a}, {i + 1, a + 1}, {i, a + 1}}},
+                               {{{i, a}, {i + 1, a + 1}, {i, a + 1}}, {{i, a}, {i + 1, a}, {i + 1, a + 1}}}};
+  const auto& n = Cut[oneOdd ? 1 : 0][Second ? 1 : 0];
+  for (int k = 0; k < 3; ++k) {
+    Nodes[k][0] = n[k][0];
+    Nodes[k][1] = n[k][1];
+  }
+  return (oneOdd ? 3 : 1) + (Second ? 1 : 0);
 }
 
 std::vector<int> TRectangleANCFPlate::EdgeNodes(int Index) const {
@@ -156,6 +202,48 @@ void TRectangleANCFPlate::CreateGE() {
   asc->VertexArray.assign(size_t(W) * size_t(Hn), TVector3(0.0));
   asc->AscVertexCount = W * Hn;
   asc->TriangleArray.clear();
+  if (fElementShape == sesTriangle) {
+    asc->TriangleArray.assign(size_t(2 * s1 * NA) * size_t(s1 * NB), graphics::TIndexTriple{0, 0, 0});
+    for (int y = 0; y < s1 * NB; ++y)
+      for (int x = 0; x < s1 * NA; ++x) {
+        const bool oneOdd = ((x / s1) % 2 != 0) != ((y / s1) % 2 != 0);
+        const size_t k = size_t(2 * (x + y * NA * s1));
+        if (oneOdd) {
+          asc->TriangleArray[k] = {P(x, y), P(x + 1, y + 1), P(x, y + 1)};
+          asc->TriangleArray[k + 1] = {P(x, y), P(x + 1, y), P(x + 1, y + 1)};
+        } else {
+          asc->TriangleArray[k] = {P(x + 1, y), P(x, y + 1), P(x, y)};
+          asc->TriangleArray[k + 1] = {P(x + 1, y), P(x + 1, y + 1), P(x, y + 1)};
+        }
+      }
+    asc->AscFaceCount = int(asc->TriangleArray.size());
+    // Each element's graphic points: k = 0..s+1 along its second vertex,
+    // l = 0..s+1-k along its first, counted from its third.
+    const int s = s1 - 1;
+    for (int j = 0; j < NB; ++j)
+      for (int i = 0; i < NA; ++i) {
+        const bool oneOdd = (i % 2 != 0) != (j % 2 != 0);
+        for (int second = 0; second < 2; ++second) {
+          auto* e = dynamic_cast<TTriangleANCFElement*>(GetElement(2 * (i + j * NA) + second));
+          if (!e) continue;
+          e->SetGODiscr(s);
+          int n = 1;
+          for (int k = 0; k <= s1; ++k)
+            for (int l = 0; l <= s1 - k; ++l, ++n) {
+              int px, py;
+              if (oneOdd) {
+                px = second ? (i + 1) * s1 - l : i * s1 + k;
+                py = second ? (j + 1) * s1 - l - k : (j + 1) * s1 - l;
+              } else {
+                px = second ? i * s1 + k + l : i * s1 + l;
+                py = second ? (j + 1) * s1 - l : k + j * s1;
+              }
+              e->SetGOPointIndex(n, P(px, py));
+            }
+        }
+      }
+    return;
+  }
   for (int y = 0; y < s1 * NB; ++y)
     for (int x = 0; x < s1 * NA; ++x) {
       asc->TriangleArray.push_back({P(x, y), P(x + 1, y), P(x, y + 1)});
@@ -170,7 +258,10 @@ void TRectangleANCFPlate::ComputeGO() {
   if (std::fabs(t ? t->Time() : 0.0) <= 1e-12) ComputeFCoordinatesOnly();
   // 2.
   graphics::IASCRec* asc = AscInput(ANCFBodyGE);
-  if (asc && RectangleTemplate && NA > 0 && NB > 0) {
+  if (fElementShape == sesTriangle) {
+    for (auto& e : Elements)
+      if (auto* te = dynamic_cast<TTriangleANCFElement*>(e.get())) te->ComputeGO(ANCFBodyGE);
+  } else if (asc && RectangleTemplate && NA > 0 && NB > 0) {
     const int s1 = GetNGOStep() + 1;
     const double a = RectangleTemplate->A, b = RectangleTemplate->B;
     graphics::DsplRec* d = ANCFBodyGE->datelem.get();

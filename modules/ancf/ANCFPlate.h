@@ -7,13 +7,17 @@
 // (i+1, a). Its four edges "Edge X-" (y = -B/2), "Edge X+" (y = +B/2),
 // "Edge Y-" (x = -A/2) and "Edge Y+" (x = +A/2) can be fixed.
 //
-// The triangular mesh is not available: a plate set to triangles says so
-// and keeps its rectangular elements.
+// Meshed into triangles (ElementShape sesTriangle) every cell holds two
+// three-node elements on its diagonal, the diagonals alternating like a
+// chessboard: cells where exactly one of i, a is odd are cut from (i, a) to
+// (i+1, a+1), the others from (i+1, a) to (i, a+1). Four templates serve the
+// whole mesh.
 
 #include <string>
 
 #include "modules/ancf/ANCFBodyParam.h"
 #include "modules/ancf/ANCFSimBody.h"
+#include "modules/ancf/triangle/TriangleTemplate.h"
 
 namespace zq::modules::ancf {
 
@@ -25,6 +29,8 @@ class TRectangleANCFPlate : public TCustomANCFShell {
 
   TANCFPlateParam* ANCFPlateParam = nullptr;
   TANCFRectangleTemplate* RectangleTemplate = nullptr;
+  // The four templates of the triangular mesh (null in the rectangular one).
+  TANCFTriangleTemplate* TriangleTemplates[4] = {nullptr, nullptr, nullptr, nullptr};
   double A = 0, B = 0, H = 0;
   int NA = 0, NB = 0;
 
@@ -39,6 +45,9 @@ class TRectangleANCFPlate : public TCustomANCFShell {
   void RefreshExpressions(bool ForcesOnly) override;
   void RefreshFixation() override;
 
+  // The triangular mesh: the template number (1..4) and the nodes of the
+  // first (Second false) or second element of cell (i, a).
+  static int TriangleCell(int i, int a, bool Second, int Nodes[3][2]);
   // The nodes of edge Index (1..4) in order along it; empty outside.
   std::vector<int> EdgeNodes(int Index) const;
 

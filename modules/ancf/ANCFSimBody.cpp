@@ -10,6 +10,7 @@
 #include "model/bodies/Body.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/ANCFRectangleTemplate.h"
+#include "modules/ancf/triangle/TriangleTemplate.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
@@ -932,8 +933,8 @@ void TCustomANCFShell::SetElementShape(TShellElementShape Value) {
     ElementRef = [](TCustomANCFBody* b) { return std::make_unique<TRectangleANCFElement>(b); };
     TemplateRef = [](IANCFTemplateOwner* o) { return std::make_unique<TANCFRectangleTemplate>(o); };
   } else {
-    ElementRef = nullptr;
-    TemplateRef = nullptr;
+    ElementRef = [](TCustomANCFBody* b) { return std::make_unique<TTriangleANCFElement>(b); };
+    TemplateRef = [](IANCFTemplateOwner* o) { return std::make_unique<TANCFTriangleTemplate>(o); };
   }
 }
 

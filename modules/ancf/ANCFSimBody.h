@@ -344,8 +344,7 @@ class TCustomANCFShell : public TCustomANCFBody {
   void SetCanChangeFEShape(bool Value) { fCanChangeFEShape = Value; }
   TShellElementShape ElementShape() const { return fElementShape; }
   // Acts only while the shape may change: stores it and sets the element
-  // and template classes (the triangle's classes are not built yet: its
-  // references stay empty).
+  // and template classes (rectangle or triangle).
   void SetElementShape(TShellElementShape Value);
 
  protected:

@@ -11,6 +11,7 @@
 #include "modules/ancf/ANCFShellOfRevolution.h"
 #include "modules/ancf/params/TireTestRig.h"
 #include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/triangle/TriangleANCFPlate.h"
 #include "model/data/DataItems.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
@@ -75,8 +76,10 @@ TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
   // 2. The body class of the kind; the kinds without one are made as
   // plates, which refuse the run's start.
   const TANCFBodyType kind = AParent ? AParent->ANCFBodyType() : ancfPlate;
-  fKindBuilt = kind == ancfPlate || kind == ancfCone || kind == ancfTorus || kind == ancfSR || kind == ancfTire;
+  fKindBuilt = kind == ancfPlate || kind == ancfTriPlate || kind == ancfCone || kind == ancfTorus || kind == ancfSR ||
+               kind == ancfTire;
   switch (kind) {
+    case ancfTriPlate: fOwnedBody = std::make_unique<TTriangleANCFPlate>(&fHost); break;
     case ancfTire: fOwnedBody = std::make_unique<TANCFTire>(&fHost); break;
     case ancfCone: fOwnedBody = std::make_unique<TANCFAnnulus>(&fHost); break;
     case ancfTorus: fOwnedBody = std::make_unique<TANCFTorus>(&fHost); break;

@@ -1,6 +1,6 @@
 // The rectangular flexible plate: mesh numbering, edges and their fixation,
 // the refresh rules (what a change of counts, sizes or thickness rebuilds),
-// counts below 1, and the picture's mesh.
+// counts below 1, the switch to triangles and back, and the picture's mesh.
 
 #include <gtest/gtest.h>
 
@@ -192,21 +192,30 @@ TEST(ANCFPlate, WhatARefreshRebuilds) {
   EXPECT_EQ(p.Nodes[9].Elements->size(), 1u);
 }
 
-// The triangular mesh is not available: the plate says so and keeps its
-// rectangular elements.
-TEST(ANCFPlate, TrianglesAreRefusedAndTheShapeStays) {
+// Switching the shape to triangles rebuilds the mesh with two triangular
+// elements a cell, and back to trapezoids with one rectangular element; the
+// record keeps the shape.
+TEST(ANCFPlate, SwitchingTheShapeRebuildsTheMesh) {
   TPlateFixture f("1", "1", "0.01", "1", "1");
   TRectangleANCFPlate& p = f.P();
   p.RefreshExpressions(false);
   f.Messages.Shown.clear();
   p.SetElementShape(sesTriangle);
   p.RefreshExpressions(false);
-  ASSERT_EQ(f.Messages.Shown.size(), 1u);
-  EXPECT_NE(f.Messages.Shown[0].Text.find("Strip"), std::string::npos) << f.Messages.Shown[0].Text;
-  EXPECT_EQ(p.ElementShape(), sesTrapezoid);
-  EXPECT_EQ(p.SimANCFParameters()->ElementShape(), sesTrapezoid);
+  EXPECT_TRUE(f.Messages.Shown.empty());
+  EXPECT_EQ(f.MeshChanges, 2);
+  EXPECT_EQ(p.ElementShape(), sesTriangle);
+  EXPECT_EQ(p.SimANCFParameters()->ElementShape(), sesTriangle);
+  ASSERT_EQ(p.Elements.size(), 2u);
+  EXPECT_NE(dynamic_cast<TTriangleANCFElement*>(p.GetElement(0)), nullptr);
+  EXPECT_EQ(p.RectangleTemplate, nullptr);
+  p.SetElementShape(sesTrapezoid);
+  p.RefreshExpressions(false);
+  EXPECT_EQ(f.MeshChanges, 3);
   ASSERT_EQ(p.Elements.size(), 1u);
   EXPECT_NE(dynamic_cast<TRectangleANCFElement*>(p.GetElement(0)), nullptr);
+  EXPECT_EQ(p.TriangleTemplates[0], nullptr);
+  EXPECT_TRUE(p.InitError.empty()) << p.InitError;
 }
 
 // The picture: W = (s+1)NA + 1 points a row, (s+1)NB + 1 rows and

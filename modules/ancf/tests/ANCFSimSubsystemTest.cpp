@@ -294,22 +294,10 @@ TEST(ANCFSimSubsystem, TheZeroConfigurationIsTheUndeformedBodyAtItsPlaceAtRest) 
   EXPECT_LT(MaxAbsDiff(b.R0Frame, r0), 1e-300);
 }
 
-// Kinds without a body class in this build refuse the run's start and name
-// the kind; a plate, a cone, a torus, a shell of revolution and a tire do
-// not.
-TEST(ANCFSimSubsystem, AKindNotBuiltRefusesTheRunNamingTheKind) {
-  const struct {
-    TANCFBodyType Kind;
-    const char* Word;
-  } kinds[] = {{ancfTriPlate, "tri_plate"}};
-  for (const auto& k : kinds) {
-    TStrip s(1, 0.5, 0.01, 1, 1, k.Kind);
-    EXPECT_FALSE(s.Ss->KindBuilt()) << k.Word;
-    const std::string text = s.Ss->CheckRunStart();
-    EXPECT_NE(text.find("Strip"), std::string::npos) << text;
-    EXPECT_NE(text.find(k.Word), std::string::npos) << text;
-  }
-  for (TANCFBodyType built : {ancfPlate, ancfCone, ancfTorus, ancfSR, ancfTire}) {
+// Every kind has its body class: a plate, a triangular plate, a cone, a
+// torus, a shell of revolution and a tire.
+TEST(ANCFSimSubsystem, EveryKindIsBuilt) {
+  for (TANCFBodyType built : {ancfPlate, ancfTriPlate, ancfCone, ancfTorus, ancfSR, ancfTire}) {
     TStrip s(1, 0.5, 0.01, 1, 1, built);
     EXPECT_TRUE(s.Ss->KindBuilt()) << ANCFKindWord(built);
   }

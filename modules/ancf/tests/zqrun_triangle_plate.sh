@@ -1,0 +1,33 @@
+#!/bin/sh
+# The sample triangular plate (a spatial triangle of aluminium tapered
+# between its corners, 4 x 4 subdivisions) through zqrun, from copies of its
+# folder:
+#  - with gravity, from rest, every node falls g t^2/2 in 0.1 s (within
+#    0.5 %) and keeps its place across.
+# Usage: zqrun_triangle_plate.sh ZQRUN SAMPLES WORKDIR
+set -u
+zqrun=$1
+samples=$2
+work=$3
+rm -rf "$work" && mkdir -p "$work" || exit 1
+cp -r "$samples/AncfTrianglePlateModel" "$work/" || exit 1
+passed=0
+
+mkdir -p "$work/fall" && cp -r "$samples/AncfTrianglePlateModel" "$work/fall/" || exit 1
+sed -i 's/gravityz=0;/gravityz=-1;/' "$work/fall/AncfTrianglePlateModel/input.dat"
+out=$("$zqrun" /b --end=0.1 --step=0.1 "$work/fall/AncfTrianglePlateModel" 2>&1) || { echo "$out" | cut -c1-300; echo "fall failed"; exit 1; }
+echo "$out" | awk '
+  /final time:/ { t = $3 }
+  /final coordinates:/ { n = (NF - 2) / 6; line = $0 }
+  END { split(line, f, " "); fall = -0.5 * 9.81 * t ^ 2; ok = n == 15; k = 0;
+        for (p = 0; p <= 4; ++p) for (q = 0; q <= 4 - p; ++q) {
+          L1 = q / 4; L2 = p / 4;
+          x0 = L1 + 0.2 * L2; y0 = 0.8 * L2; z0 = 0.3 * L2;
+          r = (f[5 + 6 * k] - z0) / fall;
+          if (r < 0.995 || r > 1.005) ok = 0;
+          if ((f[3 + 6 * k] - x0) ^ 2 + (f[4 + 6 * k] - y0) ^ 2 > 1e-12) ok = 0;
+          ++k }
+        printf "triangular plate fall: node 0 moved %.6g m along z against %.6g m in %s s (%d nodes)\n", f[5], fall, t, n;
+        exit ok ? 0 : 1 }' || { echo "$out" | cut -c1-300; echo "the free triangular plate does not fall at g"; exit 1; }
+passed=$((passed + 1))
+echo "triangular plate: $passed passed, 0 failed"
