@@ -126,6 +126,7 @@
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/ReplayWindows.h"
+#include "simshell/XVAReplay.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/VarListToolForms.h"
 
@@ -154,6 +155,7 @@
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/threads/ANCFThreadManager.h"
 #include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireReport.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
@@ -258,6 +260,11 @@ const char* const ShowUsage =
     "  --tire-rig       run the model's tire on its test rig: the ground body moves under the\n"
     "                   wheel at the rig speed (a model without a ground body or with other than\n"
     "                   one tire is refused)\n"
+    "  --replay-forces  with --show or --replay: the forces are computed again for every frame\n"
+    "                   (contact points draw their forces)\n"
+    "  --tire-report[=each]  print each tire's summed road contact force, loaded points and area,\n"
+    "                   rim place and spin and kinetic energy after each run (=each: at every\n"
+    "                   output point as well)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -482,6 +489,8 @@ int Main(int argc, char** argv) {
   bool frequencies = false;
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
+  // --tire-report (1) or --tire-report=each (2).
+  int tireReport = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
       curveFile, curveEditorFile, dataSetFile;
   // --plot-animation=DIR and --axis.
@@ -691,6 +700,14 @@ int Main(int argc, char** argv) {
       zq::modules::ancf::TireTestRigRequested = true;
       continue;
     }
+    if (a == "--replay-forces") {
+      zq::simshell::XVAReplayForces = true;
+      continue;
+    }
+    if (a == "--tire-report" || a == "--tire-report=each") {
+      tireReport = a.size() > 13 ? 2 : 1;
+      continue;
+    }
     if (a.rfind("--parcontact=", 0) == 0 || a.rfind("--parmodel=", 0) == 0) {
       const bool type = a[5] == 'c';
       const std::string v = zq::LowerCase(a.substr(a.find('=') + 1));
@@ -814,6 +831,21 @@ int Main(int argc, char** argv) {
       if (!report.empty())
         std::cout << "  pneumatics at t = " << zq::FloatToStrGeneral(tree ? tree->Time() : 0.0, 15) << ":\n" << report;
     };
+  if (tireReport > 0) {
+    const auto other = zq::sim::BatchRunEndReport;
+    zq::sim::BatchRunEndReport = [other] {
+      return (other ? other() : std::string()) + zq::modules::ancf::TireReport("  ");
+    };
+  }
+  if (tireReport == 2) {
+    const auto other = zq::sim::IntegrationFunctions.StoreStepResults;
+    zq::sim::IntegrationFunctions.StoreStepResults = [other] {
+      if (other) other();
+      const zq::sim::TTreeInfo* tree = zq::sim::GetTreeInfo(1);
+      const std::string report = zq::modules::ancf::TireReport("    ");
+      if (!report.empty()) std::cout << "  tires at t = " << zq::FloatToStrGeneral(tree ? tree->Time() : 0.0, 15) << ":\n" << report;
+    };
+  }
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
