@@ -126,7 +126,6 @@
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/ReplayWindows.h"
-#include "simshell/XVAReplay.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/VarListToolForms.h"
 
@@ -260,8 +259,6 @@ const char* const ShowUsage =
     "  --tire-rig       run the model's tire on its test rig: the ground body moves under the\n"
     "                   wheel at the rig speed (a model without a ground body or with other than\n"
     "                   one tire is refused)\n"
-    "  --replay-forces  with --show or --replay: the forces are computed again for every frame\n"
-    "                   (contact points draw their forces)\n"
     "  --tire-report[=each]  print each tire's summed road contact force, loaded points and area,\n"
     "                   rim place and spin and kinetic energy after each run (=each: at every\n"
     "                   output point as well)\n"
@@ -698,10 +695,6 @@ int Main(int argc, char** argv) {
     }
     if (a == "--tire-rig") {
       zq::modules::ancf::TireTestRigRequested = true;
-      continue;
-    }
-    if (a == "--replay-forces") {
-      zq::simshell::XVAReplayForces = true;
       continue;
     }
     if (a == "--tire-report" || a == "--tire-report=each") {

@@ -279,7 +279,8 @@ void DrawTireContactPoints(views::TAnimationWindow& W, graphics::TAVector& Arrow
       Arrow.Vector = *force;
       Arrow.Position = p.Origin;
       Arrow.SetcScale(W.VectorScales.ScaleF);
-      W.DrawVector(&Arrow, nullptr, true);
+      // The forces start inside the tread: drawn over the tire.
+      W.DrawVector(&Arrow, nullptr, false);
     }
   }
   Arrow.RadFactor = 1;

@@ -71,7 +71,8 @@ void DrawParametricContact(views::TAnimationWindow& W, sim::TPCForce& Force, sim
 // The contact points of the run's tires (CollectTireContactPoints): each a
 // yellow dot on the road; for a point pressed on the road its normal force
 // (red) and friction force (blue) through Arrow, by ScaleF, from where it
-// touches. Nothing without a collector.
+// touches, over the tire (without the depth test). Nothing without a
+// collector.
 void DrawTireContactPoints(views::TAnimationWindow& W, graphics::TAVector& Arrow);
 // The pick of a vector list (item data: the vectors): -999 .. -1 the drawn
 // vector of that pick name, -1000000 .. -1000 an element of a vector set
