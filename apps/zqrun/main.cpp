@@ -157,6 +157,7 @@
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/threads/ANCFThreadManager.h"
 #include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireReport.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
@@ -262,6 +263,9 @@ const char* const ShowUsage =
     "                   wheel at the rig speed (a model without a ground body or with other than\n"
     "                   one tire is refused)\n"
     "  --tire-reduce    condense the first tire of every model (static modes, reduced mass)\n"
+    "  --tire-report[=each]  print each tire's summed road contact force, loaded points and area,\n"
+    "                   rim place and spin and kinetic energy after each run (=each: at every\n"
+    "                   output point as well)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -487,6 +491,8 @@ int Main(int argc, char** argv) {
   bool tireReduce = false;
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
+  // --tire-report (1) or --tire-report=each (2).
+  int tireReport = 0;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
       curveFile, curveEditorFile, dataSetFile;
   // --plot-animation=DIR and --axis.
@@ -700,6 +706,10 @@ int Main(int argc, char** argv) {
       tireReduce = true;
       continue;
     }
+    if (a == "--tire-report" || a == "--tire-report=each") {
+      tireReport = a.size() > 13 ? 2 : 1;
+      continue;
+    }
     if (a.rfind("--parcontact=", 0) == 0 || a.rfind("--parmodel=", 0) == 0) {
       const bool type = a[5] == 'c';
       const std::string v = zq::LowerCase(a.substr(a.find('=') + 1));
@@ -832,6 +842,21 @@ int Main(int argc, char** argv) {
       if (!report.empty())
         std::cout << "  pneumatics at t = " << zq::FloatToStrGeneral(tree ? tree->Time() : 0.0, 15) << ":\n" << report;
     };
+  if (tireReport > 0) {
+    const auto other = zq::sim::BatchRunEndReport;
+    zq::sim::BatchRunEndReport = [other] {
+      return (other ? other() : std::string()) + zq::modules::ancf::TireReport("  ");
+    };
+  }
+  if (tireReport == 2) {
+    const auto other = zq::sim::IntegrationFunctions.StoreStepResults;
+    zq::sim::IntegrationFunctions.StoreStepResults = [other] {
+      if (other) other();
+      const zq::sim::TTreeInfo* tree = zq::sim::GetTreeInfo(1);
+      const std::string report = zq::modules::ancf::TireReport("    ");
+      if (!report.empty()) std::cout << "  tires at t = " << zq::FloatToStrGeneral(tree ? tree->Time() : 0.0, 15) << ":\n" << report;
+    };
+  }
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();

@@ -398,6 +398,8 @@ void TSimANCFBody::AnimStepEnd() {
   SimANCFBody->AbsoluteToRelative(false);
   SetFramePosition();
   SimANCFBody->ComputeGO();
+  // A tire's contact forces of the step into its vectors and user values.
+  if (auto* tire = dynamic_cast<TANCFTire*>(SimANCFBody)) tire->UpdateContactVectors();
 }
 
 void TSimANCFBody::AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) {
@@ -478,6 +480,10 @@ void InitANCFSimulationUnit() {
   sim::MainObjectHooks.CanTireTestRig = [] {
     return ANCFTireList().size() == 1 && TTireTestRigParameters::GroundBodyOfModel &&
            TTireTestRigParameters::GroundBodyOfModel() != nullptr;
+  };
+  // The trajectory window draws the tires' contact points.
+  simshell::CollectTireContactPoints = [](std::vector<simshell::TTireContactPoint>& Points) {
+    for (TANCFTire* t : ANCFTireList()) t->DrawContactPoints(Points);
   };
   // Every tire before a force pass (the rig's ground moves).
   sim::TreePassHooks.StartComputeForces = [] {

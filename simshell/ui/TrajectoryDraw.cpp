@@ -27,6 +27,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/TireContactPoints.h"
 #include "simshell/XVAReplay.h"
 
 namespace zq::simshell {
@@ -259,6 +260,32 @@ TObject* AnimationVectorByGLHandle(const ui::TListView& List, int64_t Handle) {
   return nullptr;
 }
 
+void DrawTireContactPoints(views::TAnimationWindow& W, graphics::TAVector& Arrow) {
+  if (!CollectTireContactPoints) return;
+  std::vector<TTireContactPoint> points;
+  CollectTireContactPoints(points);
+  constexpr ui::TColor yellow = 0xFFFF, red = 0x0000FF, blue = 0xFF0000;
+  Arrow.Visible = true;
+  Arrow.GO = model::StandardArrowPicture(false);
+  Arrow.RadFactor = 0.2;
+  for (TTireContactPoint& p : points) {
+    TVector3 r = p.Point;
+    W.DrawSinglePoint(r, nullptr, -2, true, yellow);
+    if (!p.Loaded) continue;
+    const std::pair<const TVector3*, ui::TColor> forces[] = {{&p.NormalForce, red}, {&p.FrictionForce, blue}};
+    for (const auto& [force, color] : forces) {
+      if (!(force->abs() > 0)) continue;
+      Arrow.SetColorField(color);
+      Arrow.Vector = *force;
+      Arrow.Position = p.Origin;
+      Arrow.SetcScale(W.VectorScales.ScaleF);
+      // The forces start inside the tread: drawn over the tire.
+      W.DrawVector(&Arrow, nullptr, false);
+    }
+  }
+  Arrow.RadFactor = 1;
+}
+
 void TIntTrajectoryWindow::AdditionalDraw() {
   TIntAnimationWindow::AdditionalDraw();
   const bool minimised = Minimised();
@@ -277,6 +304,7 @@ void TIntTrajectoryWindow::AdditionalDraw() {
     if (minimised && v->vType() == vtTrajectory) return;
   }
   if (minimised || !sim::MainObject) return;
+  DrawTireContactPoints(*this, ContactArrow);
   for (int j = 1; j <= sim::SimSubsystemCount(); ++j) {
     sim::TSimSubsystem* ss = sim::GetSimSubsystem(j);
     if (!ss) continue;

@@ -68,6 +68,12 @@ void DrawContactShells(views::TAnimationWindow& W, sim::polyhedral::TCustom3DCon
 // width 2. Surface contacts draw nothing.
 void DrawParametricContact(views::TAnimationWindow& W, sim::TPCForce& Force, sim::TParContactType Kind,
                            bool Approximation, graphics::TAVector& Arrow);
+// The contact points of the run's tires (CollectTireContactPoints): each a
+// yellow dot on the road; for a point pressed on the road its normal force
+// (red) and friction force (blue) through Arrow, by ScaleF, from where it
+// touches, over the tire (without the depth test). Nothing without a
+// collector.
+void DrawTireContactPoints(views::TAnimationWindow& W, graphics::TAVector& Arrow);
 // The pick of a vector list (item data: the vectors): -999 .. -1 the drawn
 // vector of that pick name, -1000000 .. -1000 an element of a vector set
 // (its owner's pick name times 1000, less its number + 1); null otherwise.

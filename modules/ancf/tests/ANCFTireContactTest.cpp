@@ -487,4 +487,56 @@ TEST(ANCFTireContact, PointForcesReachTheNodes) {
   EXPECT_LT((forces(z) - loaded).abs(), 1e-9 * F.abs());
 }
 
+TEST(ANCFTireContact, DrawnPointsLieOnTheRoadAndCarryTheirForces) {
+  // The band pressed 4 mm into the road, as above: every contact point of
+  // every contact element is drawn; a point pressed on the road is drawn
+  // on the road's plane z = 0 (moved along the normal by its penetration),
+  // its forces drawn from where it touches add up to the contact force
+  // sum, and its normal force is normal to the road. A lifted band draws
+  // the same points without forces.
+  const double R = 0.3, v = 0.025;
+  TContactTire f(Band(0.1, R), 2, 16, [](TTireRoadContactParam& c) { SetGrid(c, 2, 2); });
+  TANCFTire& t = f.T();
+  f.OnRoad();
+  int points = 0;
+  for (auto& c : t.SimContactList) points += c->PointCount();
+  auto place = [&](double z) {
+    t.ReferenceCoordinates(t.bX);
+    for (size_t k = 0; k < t.bX.size(); k += 6) t.bX[k + 2] += z;
+    t.Ri0 = TVector3(0, 0, z);
+    t.Ai0 = TMatrix3(1.0);
+    t.Vi0 = t.Omi0 = t.Acc0 = t.Eps0 = TVector3(0.0);
+    t.Ri0Presented = t.Ai0Presented = t.Vi0Presented = t.Omi0Presented = t.Wi0Presented = t.Ei0Presented = true;
+    std::fill(t.bV.begin(), t.bV.end(), 0.0);
+    for (TANCFNode& n : t.Nodes) n.ComputeKinematics();
+    for (auto& e : t.Elements) e->AbsoluteToCB(true);
+    t.ComputeKinematics(false);
+    std::vector<double> g(t.bX.size(), 0.0);
+    t.GetGForces(numerics::VectRPtr(g.data()));
+    t.UpdateContactVectors();
+    std::vector<simshell::TTireContactPoint> drawn;
+    t.DrawContactPoints(drawn);
+    return drawn;
+  };
+  const std::vector<simshell::TTireContactPoint> pressed = place(R + v - 0.004);
+  ASSERT_EQ(int(pressed.size()), points);
+  ASSERT_GT(t.ContactForceSum._[3], 0.0);
+  TVector3 sum(0.0);
+  int loaded = 0;
+  for (const auto& p : pressed) {
+    if (!p.Loaded) continue;
+    ++loaded;
+    EXPECT_NEAR(p.Point._[3], 0.0, 1e-12);
+    EXPECT_NEAR(p.NormalForce._[1], 0.0, 1e-12 * p.NormalForce.abs());
+    EXPECT_NEAR(p.NormalForce._[2], 0.0, 1e-12 * p.NormalForce.abs());
+    EXPECT_LT((p.Origin - TVector3(p.Point._[1], p.Point._[2], p.Origin._[3])).abs(), 1e-12);
+    sum += p.NormalForce + p.FrictionForce;
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_LT((sum - t.ContactForceSum).abs(), 1e-9 * t.ContactForceSum.abs());
+  const std::vector<simshell::TTireContactPoint> lifted = place(R + v + 0.2);
+  ASSERT_EQ(int(lifted.size()), points);
+  for (const auto& p : lifted) EXPECT_FALSE(p.Loaded);
+}
+
 }  // namespace

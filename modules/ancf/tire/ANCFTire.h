@@ -26,6 +26,7 @@
 #include "modules/ancf/tire/ANCFTireTemplate.h"
 #include "modules/ancf/params/TireTestRig.h"
 #include "modules/ancf/tire/TireRoadContact.h"
+#include "simshell/TireContactPoints.h"
 
 namespace zq::model {
 class TBody;
@@ -199,6 +200,11 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // false when Index is no contact code. A code of no element or point
   // gives zeros.
   bool ContactPointKinematics(int Index, const TVector3& ro, TVector3* r, TVector3* v) const;
+  // Every contact point of every contact element on the road (its material
+  // point moved along the contact normal by its penetration); a point
+  // pressed on the road with its normal and friction force from where it
+  // touches. What the trajectory window draws.
+  void DrawContactPoints(std::vector<simshell::TTireContactPoint>& Points) const;
   // After each step, the contact elements that computed a force.
   void SingleStepEnd() override;
 

@@ -297,6 +297,27 @@ void TANCFTire::UpdateContactVectors() {
     for (int k = 0; k < 3; ++k) u[120 + k] = ContactForceSum._[k + 1];
 }
 
+void TANCFTire::DrawContactPoints(std::vector<simshell::TTireContactPoint>& Points) const {
+  for (const auto& c : SimContactList) {
+    const bool computed = c->ForceComputed && c->Enabled();
+    for (int i = 0; i < c->PointCount(); ++i) {
+      const sim::TSinglePointContact* P = c->GetContactPoint(i);
+      if (!P) continue;
+      simshell::TTireContactPoint q;
+      int index = P->LocalIndexPoint;
+      GetBodyPoint(P->ContactPoint, q.Point, index, false);
+      q.Point += P->ContactNormal * P->Delta;
+      q.Loaded = computed && P->NormalForceValue > 0;
+      if (q.Loaded) {
+        q.Origin = P->r1;
+        q.NormalForce = P->NormalForce;
+        q.FrictionForce = P->FrictionForce;
+      }
+      Points.push_back(q);
+    }
+  }
+}
+
 void TANCFTire::ContactsSimulationStarts(bool Start) {
   for (auto& c : SimContactList) {
     if (Start) {

@@ -1,6 +1,8 @@
 #include "modules/ancf/tire/TireRoadContact.h"
 
 #include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/params/TireTestRig.h"
+#include "sim/core/tree/SimBody.h"
 
 namespace zq::modules::ancf {
 
@@ -17,6 +19,17 @@ bool DecodeContactIndexPoint(int Index, int& m, int& p) {
 TTireContZPoint::TTireContZPoint(model::TBasicElement* AParent, TANCFTire* ATire)
     : sim::TSimContZPoint(AParent), Tire(ATire) {
   TTireContZPoint::SetIndices();
+  // On the test rig the road is the rig's ground moving at (-V0, 0, 0): the
+  // tree's kinematics pass computes the fixed ground body's velocity anew,
+  // so the points read the rig's speed here.
+  SetOnGetPlanePointsKinematics([this](sim::TSinglePointContact&, TVector3&, TVector3& v, numerics::TMatrix3& A) {
+    if (!Tire || !Tire->TestRigMode || !Tire->TireTestRigParameters || !SimBody2 ||
+        SimBody2 != Tire->TireTestRigParameters->SimGroundBody)
+      return false;
+    v = TVector3(-Tire->TireTestRigParameters->V0(), 0, 0);
+    A = SimBody2->GetAi0Body();
+    return true;
+  });
 }
 
 void TTireContZPoint::SetIndices() {
