@@ -110,6 +110,16 @@ TANCFDataForm::TANCFDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   rgTireModel->SetVisible(false);
   rgElementShape =
       RadioGroup(this, tsOptions, "rgElementShape", "Форма конечного элемента", {"Трапеция", "Треугольник"});
+  // Top-aligned controls keep the order of their tops.
+  {
+    int top = 0;
+    for (ui::TControl* c : std::initializer_list<ui::TControl*>{rgShapeFunctionType, PanelGODiscretization,
+                                                               rgPressureModel, rgTireRimCoupling, chkUseDrillingDOF,
+                                                               rgTireModel, rgElementShape}) {
+      c->SetTop(top);
+      top += c->Height();
+    }
+  }
   PanelOptions = Make<ui::TPanel>(this, tsOptions, "PanelOptions");
   PanelOptions->SetAlign(ui::alClient);
   PanelOptions->SetBevelOuter(ui::bvNone);
@@ -125,16 +135,20 @@ TANCFDataForm::TANCFDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   lbProfile->SetBounds(8, 10, 70, 16);
   lbProfile->SetEnabled(false);
   fnProfile = Make<ui::TComboEdit>(this, PanelProfile, "fnProfile");
-  fnProfile->SetBounds(84, 6, 420, 23);
+  fnProfile->SetBounds(84, 6, 250, 23);
   fnProfile->SetReadOnly(true);
   tbProfile = Make<ui::TToolBar>(this, PanelProfile, "tbProfile");
-  tbProfile->SetBounds(512, 4, 120, 28);
+  tbProfile->SetAlign(ui::alRight);
+  tbProfile->SetWidth(96);
   tbProfile->ShowHint = true;
   btnShellProfileEditor = tbProfile->AddButton("btnShellProfileEditor", "Редактор", "Редактор профиля оболочки вращения");
   chkVariableProperties = Make<ui::TCheckBox>(this, tsMaterial, "chkVariableProperties");
   chkVariableProperties->SetCaption("Переменные свойства оболочки вдоль профиля");
   chkVariableProperties->SetAlign(ui::alBottom);
   chkVariableProperties->SetHeight(24);
+  // The check box above the profile's row.
+  chkVariableProperties->SetTop(400);
+  PanelProfile->SetTop(500);
   PanelMaterial = Make<ui::TPanel>(this, tsMaterial, "PanelMaterial");
   PanelMaterial->SetAlign(ui::alClient);
   PanelMaterial->SetBevelOuter(ui::bvNone);
@@ -150,6 +164,7 @@ TANCFDataForm::TANCFDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     g->OnClick = [this, g](TObject*) { rgEdgeClick(g); };
     *edges[i] = g;
   }
+  for (int i = 0; i < 4; ++i) (*edges[i])->SetTop(i * 44);
   PanelConstraintsParam = Make<ui::TPanel>(this, tsConstraints, "PanelConstraintsParam");
   PanelConstraintsParam->SetAlign(ui::alClient);
   PanelConstraintsParam->SetBevelOuter(ui::bvNone);
