@@ -61,6 +61,7 @@
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/threads/ANCFThreadManager.h"
 #include "modules/ballast/SimBallast.h"
+#include "modules/ancf/ui/ANCFPage.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/irregularities/RPCData.h"
@@ -346,6 +347,11 @@ void StartupUnits() {
   // The main window's Tools command opens the Adams import window.
   Step("Adams import window", [] {
     if (gWindowsInstalled) modules::adams::InstallAdamsImportWindow();
+  });
+  // The simulation inspector's page "Подсистемы ANCF" holds the flexible
+  // bodies' data form.
+  Step("flexible bodies' page", [] {
+    if (gWindowsInstalled) modules::ancf::InstallANCFInspectorPage();
   });
   // The simulation inspector's page "Пневматика" holds the pneumatics editor.
   Step("pneumatics editor", [] {

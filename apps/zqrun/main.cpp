@@ -158,6 +158,7 @@
 #include "modules/ancf/threads/ANCFThreadManager.h"
 #include "modules/ancf/tire/ANCFTire.h"
 #include "modules/ancf/tire/TireReport.h"
+#include "modules/ancf/ui/ANCFPage.h"
 #include "modules/pneumatics/airspring/SimAirSpring.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/network/PneumaticsUnit.h"
@@ -335,6 +336,7 @@ int InspectModel(const std::string& ModelDir) {
   }
   TSimulationWindowsSession windows;
   zq::modules::pneumatics::InstallPneumaticsEditor();
+  zq::modules::ancf::InstallANCFInspectorPage();
   std::string error;
   const int code = zq::simshell::InspectModelInWindows(ModelDir, error);
   if (code != 0) std::cerr << "zqrun: " << error << "\n";

@@ -2,7 +2,10 @@
 
 #include "platform/ui/DataTable.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
+#include <QItemSelectionModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
@@ -17,7 +20,7 @@ class TDataTable::TModel : public QAbstractTableModel {
     return Parent.isValid() ? 0 : int(fOwner->fColumns.size());
   }
   QVariant data(const QModelIndex& Index, int Role) const override {
-    if (Role != Qt::DisplayRole || !Index.isValid() || !fOwner->CellText) return {};
+    if ((Role != Qt::DisplayRole && Role != Qt::EditRole) || !Index.isValid() || !fOwner->CellText) return {};
     ++fOwner->CellRequests;
     return QString::fromStdString(fOwner->CellText(Index.column(), Index.row()));
   }
@@ -28,7 +31,16 @@ class TDataTable::TModel : public QAbstractTableModel {
     return QString::fromStdString(fOwner->fColumns[size_t(Section)]);
   }
   Qt::ItemFlags flags(const QModelIndex& Index) const override {
-    return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!Index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (fOwner->CellEditable && fOwner->CellEditable(Index.column())) f |= Qt::ItemIsEditable;
+    return f;
+  }
+  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override {
+    if (Role != Qt::EditRole || !Index.isValid()) return false;
+    if (fOwner->OnNewText) fOwner->OnNewText(Index.column(), Index.row(), Value.toString().toStdString());
+    emit dataChanged(index(Index.row(), 0), index(Index.row(), columnCount({}) - 1));
+    return true;
   }
   void Reset(const std::function<void()>& Change) {
     beginResetModel();
@@ -44,7 +56,7 @@ TDataTable::TDataTable(TComponent* Owner) : TWinControl(Owner, new QTableView) {
   QTableView* v = View();
   fModel = new TModel(this);
   v->setModel(fModel);
-  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   v->setSelectionBehavior(QAbstractItemView::SelectItems);
   v->setSelectionMode(QAbstractItemView::SingleSelection);
   v->setWordWrap(false);
@@ -126,5 +138,39 @@ void TDataTable::SetCurrent(int Col, int Row) {
 void TDataTable::SetColWidths(int Index, int Value) { View()->setColumnWidth(Index, Value); }
 
 int TDataTable::ColWidths(int Index) const { return View()->columnWidth(Index); }
+
+void TDataTable::EditCell(int Col, int Row) {
+  SetCurrent(Col, Row);
+  const QModelIndex i = fModel->index(Row, Col);
+  if (i.isValid()) View()->edit(i);
+}
+
+void TDataTable::SetMultiSelect(bool Value) {
+  View()->setSelectionMode(Value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+std::vector<int> TDataTable::SelectedRows() const {
+  std::vector<int> rows;
+  if (QItemSelectionModel* m = View()->selectionModel())
+    for (const QModelIndex& i : m->selectedIndexes()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+void TDataTable::SelectRows(const std::vector<int>& Rows) {
+  LayOutRows();
+  QItemSelectionModel* m = View()->selectionModel();
+  if (!m) return;
+  m->clearSelection();
+  for (size_t k = 0; k < Rows.size(); ++k) {
+    const QModelIndex i = fModel->index(Rows[k], 0);
+    if (!i.isValid()) continue;
+    if (k == 0) m->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    m->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+}
+
+void TDataTable::SetGridLines(bool Value) { View()->setShowGrid(Value); }
 
 }  // namespace zq::ui

@@ -1,6 +1,7 @@
 #pragma once
-// A read-only table fed by a data source: the table asks for the texts of
-// the cells it shows as they come into view, so a table of millions of rows
+// A table fed by a data source (read-only unless columns are made
+// editable): the table asks for the texts of the cells it shows as they come
+// into view, so a table of millions of rows
 // costs no more to open than one of a few. The rows have one height. The
 // view lays out its rows (which costs a little per row) only when it is
 // shown or drawn or a cell is made current: a table on a page that is not
@@ -49,6 +50,22 @@ class TDataTable : public TWinControl {
   long CellRequests = 0;
 
   QTableView* View() const;
+
+  // ---- editing and selection
+  // The columns whose cells take typed texts (none when unset): a double
+  // click, F2 or EditCell opens the cell's editor, and the committed text
+  // goes to OnNewText (the table shows CellText again afterwards).
+  std::function<bool(int Col)> CellEditable;
+  std::function<void(int Col, int Row, const std::string& Text)> OnNewText;
+  // Opens the editor of an editable cell (made current).
+  void EditCell(int Col, int Row);
+  // Several rows at once (Shift and Ctrl extend the selection).
+  void SetMultiSelect(bool Value);
+  // The rows with a selected cell, in increasing order.
+  std::vector<int> SelectedRows() const;
+  // Selects the rows given (the first made current).
+  void SelectRows(const std::vector<int>& Rows);
+  void SetGridLines(bool Value);
 
  private:
   class TModel;

@@ -48,6 +48,7 @@ namespace zq::simshell {
 TIntegrationForm* IntegrationForm = nullptr;
 bool UseExpressionCompiler = false;
 TPneumaticsPageHooks PneumaticsPageHooks;
+TANCFPageHooks ANCFPageHooks;
 
 bool ParContFrcPresented() {
   for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
@@ -143,6 +144,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   ts3DContact = page("ts3DContact", "3D Контакт");
   tsParContact = page("tsParContact", "Пар.контакт");
   tsPneumatics = page("tsPneumatics", "Пневматика");
+  tsANCF = page("tsANCF", "Подсистемы ANCF");
 
   // The solver settings page: its panel on the tab "Интегратор".
   NonLinSolverForm = new TNonLinSolverForm(this);
@@ -291,6 +293,12 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     PSDataForm = PneumaticsPageHooks.Create(this, tsPneumatics);
     tsPneumatics->SetTabVisible(PSDataForm != nullptr);
   }
+  // The flexible bodies' page, for a model with flexible subsystems.
+  tsANCF->SetTabVisible(false);
+  if (ANCFPageHooks.Presented && ANCFPageHooks.Create && ANCFPageHooks.Presented()) {
+    ANCFPForm = ANCFPageHooks.Create(this, tsANCF, [this] { CoordNumberChanged(); });
+    tsANCF->SetTabVisible(ANCFPForm != nullptr);
+  }
   fFilling = false;
   IntegrationForm = this;
   // The element-wise solver's CPU report of a run lands on the solver page.
@@ -433,6 +441,11 @@ void TIntegrationForm::RefreshCFG() {
   fFilling = false;
   if (IdentControlPage) IdentControlPage->FillList();
   RefreshPneumatics();
+  if (ANCFPForm && ANCFPageHooks.Refresh) ANCFPageHooks.Refresh(ANCFPForm);
+}
+
+void TIntegrationForm::CoordNumberChanged() {
+  if (AutoCoordForm) AutoCoordForm->RefreshCoordinates();
 }
 
 void TIntegrationForm::RefreshPneumatics() {
@@ -506,6 +519,7 @@ void TIntegrationForm::pcIntegratorChange(TObject*) {
   if (page == tsSolver) WriteSolverPanel();
   if (page == tsPrepare) ForceToolsPage->FillForceLists(tsPrepare);
   if (page == tsPneumatics) RefreshPneumatics();
+  if (page == tsANCF && ANCFPForm && ANCFPageHooks.Refresh) ANCFPageHooks.Refresh(ANCFPForm);
   ForceToolsPage->tsForcesResize();
 }
 

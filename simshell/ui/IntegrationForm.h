@@ -102,6 +102,13 @@ class TIntegrationForm : public ui::TForm {
   // air springs and the editor's unit is linked (PneumaticsPageHooks).
   ui::TTabSheet* tsPneumatics = nullptr;
   ui::TForm* PSDataForm = nullptr;
+  // "Подсистемы ANCF": the flexible bodies' page (ANCFPageHooks); shown
+  // when the model has flexible subsystems.
+  ui::TTabSheet* tsANCF = nullptr;
+  ui::TForm* ANCFPForm = nullptr;
+  // A change on that page altered the number of coordinates: the
+  // coordinates editor reads them again.
+  void CoordNumberChanged();
 
   // -- the solver settings page (its PanelData sits on tsSolver)
   TNonLinSolverForm* NonLinSolverForm = nullptr;
@@ -185,6 +192,18 @@ struct TPneumaticsPageHooks {
   std::function<void(ui::TForm* Editor)> Refresh;
 };
 extern TPneumaticsPageHooks PneumaticsPageHooks;
+
+// The page "Подсистемы ANCF" is the flexible bodies' unit's: whether the
+// model has flexible subsystems, the page's content (owned by Owner, its
+// panel on Page; CoordChanged to be called after a change of the number of
+// coordinates), and its refresh (the subsystem's data read again).
+struct TANCFPageHooks {
+  std::function<bool()> Presented;
+  std::function<ui::TForm*(ui::TComponent* Owner, ui::TWinControl* Page, std::function<void()> CoordChanged)>
+      Create;
+  std::function<void(ui::TForm* Page)> Refresh;
+};
+extern TANCFPageHooks ANCFPageHooks;
 
 // Whether the parallel contact page's expression compiler switch is on (no
 // computation reads it).

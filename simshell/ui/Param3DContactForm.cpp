@@ -56,6 +56,9 @@ bool ReadParameter(ui::TEdit* Edit, double& Target, const TParameterRule& Rule) 
 
 bool BelowOne(double v) { return v < 1; }
 bool Negative(double v) { return v < 0; }
+// A distance between contact points of 0 would put no points on an edge:
+// it is replaced like a negative one.
+bool NotPositive(double v) { return v <= 0; }
 
 const TParameterRule FrequencyRule{400, BelowOne, 1, 1491}, BetaRule{0.2, Negative, 0, 1492},
     F0Rule{0.3, Negative, 0, 1493}, FRule{0.25, Negative, 0, 1493};
@@ -391,7 +394,7 @@ void TParam3DContactForm::ReadParameters() {
     return;
   }
   double dl = Contact->DeltaLength();
-  const bool dlOk = ReadParameter(edDL, dl, {0.05, Negative, 0.001, 1523});
+  const bool dlOk = ReadParameter(edDL, dl, {0.05, NotPositive, 0.001, 1523});
   Contact->SetDeltaLength(dl);
   if (!dlOk) return;
   if (!ReadParameter(ed3DOptLinearConst, Contact->NearContactOptLinearConstant, {0.001, Negative, 0.001, 1523}) ||

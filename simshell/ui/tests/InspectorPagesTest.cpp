@@ -465,6 +465,39 @@ TEST_F(Contact3D, BadParametersAreReportedAndReplaced) {
   EXPECT_EQ(Texts(Responder.Messages), base::LocalisedStrings(1527) + "|");
 }
 
+// A distance between contact points that is not positive stores 0.001 with
+// message 1523 (not the design value 0.05); the engine and the edit agree
+// afterwards only through that replacement.
+TEST_F(Contact3D, ADistanceBetweenPointsThatIsNotPositiveIsReplaced) {
+  TParam3DContactForm form(nullptr);
+  form.Init();
+  form.Show();
+  const struct {
+    const char* Typed;
+    double Want;
+    bool Reported;
+  } cases[] = {{"0", 0.001, true}, {"-0.5", 0.001, true}, {"0.0", 0.001, true}, {"1e-6", 1e-6, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Typed);
+    form.edFrequency->SetCaption("150");
+    form.edBeta->SetCaption("0.1");
+    form.edf0->SetCaption("0.3");
+    form.edf->SetCaption("0.2");
+    form.edT->SetCaption("0.25");
+    form.edDL->SetCaption(k.Typed);
+    Engine->SetDeltaLength(0.04);
+    Responder.Messages.clear();
+    form.ParametersChanged();
+    EXPECT_DOUBLE_EQ(Engine->DeltaLength(), k.Want);
+    if (k.Reported) {
+      EXPECT_EQ(Texts(Responder.Messages), base::LocalisedStrings(1523) + "|");
+      EXPECT_TRUE(form.edDL->Focused());
+    } else {
+      EXPECT_TRUE(Responder.Messages.empty()) << Texts(Responder.Messages);
+    }
+  }
+}
+
 TEST_F(Contact3D, ThePairsOfABodyAreSwitchedAndEditedOneByOne) {
   TParam3DContactForm form(nullptr);
   form.Init();
