@@ -83,7 +83,10 @@ void TDSAProjectForm::RefreshTree() {
     ui::TTreeNode* node = tvProject->AddRoot(list.Caption() + " (" + std::to_string(list.Count()) + ")");
     node->Data = const_cast<TDSAInfoList*>(&list);
     for (int i = 0; i < list.Count(); ++i) {
-      ui::TTreeNode* item = node->AddChild(list.Items(i)->Caption);
+      // A fluid case is known by its fluid's caption.
+      const TDSAInfoItem* it = list.Items(i);
+      const auto* fluid = dynamic_cast<const TDrillingFluid*>(it);
+      ui::TTreeNode* item = node->AddChild(fluid && it->Caption.empty() ? fluid->Fluid->Caption() : it->Caption);
       item->Data = list.Items(i);
       if (!first) first = item;
     }

@@ -72,7 +72,6 @@ class DSAProjectWindow : public testing::TStringTest {
     auto* mud = static_cast<TDrillingFluid*>(p.List(ditFluidCase).NewItem());
     mud->Fluid->SetCaption("Mud");
     mud->Fluid->Density = 1437.9;
-    mud->Caption = "Mud";
     File = Root / "Field.dsaproj";
     ASSERT_TRUE(p.SaveToFile(File.string()));
   }
@@ -94,6 +93,7 @@ TEST_F(DSAProjectWindow, TheTreeHoldsTheSevenListsAndEachItemDescribesItself) {
                                               "BHA Cases (0)", "Drillstrings (1)", "Fluids (1)",
                                               "Temperature Maps (0)", "Pressure Distributions (0)"}));
   EXPECT_EQ(form.tvProject->Roots(ditDS)->Item(0)->Text(), "Rotary");
+  EXPECT_EQ(form.tvProject->Roots(ditFluidCase)->Item(0)->Text(), "Mud");  // its fluid's caption
   EXPECT_EQ(form.Caption(), "Drill-string project - Field.dsaproj");
 
   // The first item is selected: the wellpath, ending at TVD 100 + R and

@@ -4,7 +4,8 @@
 // starts with the part under the pointer and the selection, so one part is
 // offered twice; the target receives the two parts once each, and while the
 // drag runs the pointer shows the module's copy cursor -23 with its hot spot
-// at the arrow's tip. A list with nothing selected offers no drag.
+// at the arrow's tip wherever the target takes the parts. A list with
+// nothing selected offers no drag.
 
 #include <gtest/gtest.h>
 
@@ -161,23 +162,27 @@ TEST(PartDragScreen, TwoPartsOneOfferedTwiceReachTheTargetUnderTheCopyCursor) {
   ASSERT_TRUE(Until([&] { return w.List->Items(1)->Selected() && w.List->SelCount() == 2; }));
 
   // B pulled onto the target: B under the pointer, then A and B selected.
+  // Over the list, which takes no parts, the screen's no-drop cursor shows;
+  // over the target, the copy cursor.
   int seen = 0, shownCopy = 0;
+  bool lastWasCopy = false;
   PointerDrag(RowPoint(*w.List, 1), uit::ScreenRect(*w.Target->Widget()).center(), [&] {
     const QCursor* c = QGuiApplication::overrideCursor();
     if (!c) return;
     ++seen;
     const QImage shown = c->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     // The picture sits with its hot spot in the middle of what is shown.
-    if (shown.width() >= 2 * picture.width() &&
-        shown.copy(shown.width() / 2, shown.height() / 2, picture.width(), picture.height()) == picture)
-      ++shownCopy;
+    lastWasCopy = shown.width() >= 2 * picture.width() &&
+                  shown.copy(shown.width() / 2, shown.height() / 2, picture.width(), picture.height()) == picture;
+    shownCopy += lastWasCopy ? 1 : 0;
   });
   ASSERT_TRUE(Until([&] { return !w.Dropped.empty(); })) << "nothing was dropped";
   EXPECT_EQ(w.Offers, 1);
   EXPECT_EQ(w.Dropped, (std::vector<TDSPart*>{&w.B, &w.A}));
   EXPECT_EQ(w.Target->Items().Count(), 2);
   EXPECT_GT(seen, 0) << "the drag showed no cursor of its own";
-  EXPECT_EQ(shownCopy, seen) << "the drag did not show cursor -23";
+  EXPECT_GT(shownCopy, 0) << "the drag did not show cursor -23";
+  EXPECT_TRUE(lastWasCopy) << "over the target the drag did not show cursor -23";
   uit::Settle();
   uit::SaveShot(gDisplay->Grab(), "drillstring_part_drag_screen");
 
