@@ -8,10 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "modules/drillstring/partdb/PartDatabaseFolder.h"
@@ -23,13 +25,19 @@ namespace {
 
 constexpr int PartsPerDatabase = 100;
 
-// The folder of N databases, written once per run.
-const fs::path& Folder(int N) {
-  static std::map<int, fs::path> made;
-  auto it = made.find(N);
-  if (it != made.end()) return it->second;
-  const fs::path dir = fs::temp_directory_path() / ("zq_partdb_bench_" + std::to_string(getpid())) /
-                       std::to_string(N);
+// Named after this process (not the writing child).
+const fs::path& BenchRoot() {
+  static const fs::path root = fs::temp_directory_path() / ("zq_partdb_bench_" + std::to_string(getpid()));
+  return root;
+}
+
+// The folder of N databases. They are written by a child process (see
+// WriteFolders), so that the parts and texts of writing them leave nothing
+// in this process's heap that the measured loads would run into.
+fs::path Folder(int N) { return BenchRoot() / std::to_string(N); }
+
+void WriteFolder(int N) {
+  const fs::path dir = Folder(N);
   fs::create_directories(dir);
   TDSPartDatabase db;
   for (int k = 0; k < PartsPerDatabase; ++k) {
@@ -40,7 +48,22 @@ const fs::path& Folder(int N) {
     s->Length = 9.45;
   }
   for (int i = 0; i < N; ++i) db.SaveToFile((dir / ("db" + std::to_string(i) + ".pdb")).string());
-  return made.emplace(N, dir).first->second;
+}
+
+// Writes both folders in a forked child and waits for it; false when the
+// child failed.
+bool WriteFolders() {
+  BenchRoot();
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    WriteFolder(100);
+    WriteFolder(1000);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_LoadFolder(benchmark::State& state) {
@@ -56,7 +79,7 @@ void BM_LoadFolder(benchmark::State& state) {
 
 void BM_ParseFolder(benchmark::State& state) {
   const int N = int(state.range(0));
-  const fs::path& dir = Folder(N);
+  const fs::path dir = Folder(N);
   for (auto _ : state) {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -75,9 +98,13 @@ BENCHMARK(BM_ParseFolder)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!WriteFolders()) {
+    std::fprintf(stderr, "the databases could not be written\n");
+    return 1;
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
-  fs::remove_all(fs::temp_directory_path() / ("zq_partdb_bench_" + std::to_string(getpid())), ec);
+  fs::remove_all(BenchRoot(), ec);
   return 0;
 }

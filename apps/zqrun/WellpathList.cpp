@@ -1,6 +1,10 @@
 #include "apps/zqrun/WellpathList.h"
 #include "apps/zqrun/ProgramStrings.h"
 
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -8,6 +12,9 @@
 #include "base/LocalisedStrings.h"
 #include "modules/drillstring/fluid/DrillingFluid.h"
 #include "modules/drillstring/project/Project.h"
+#include "modules/drillstring/ui/DSAProjectForm.h"
+#include "apps/zqrun/ViewModel.h"
+#include "platform/ui/Controls.h"
 #include "modules/drillstring/wellpath/SurveyCSV.h"
 #include "modules/drillstring/wellpath/WellpathFiles.h"
 #include "platform/rtl/Strings.h"
@@ -81,7 +88,7 @@ int ProjectCommand(const std::string& FileName, int argc, char** argv) {
   }
   std::cout << "Project " << P.GetProjectFileName() << "\n";
   for (int k = 0; k < ds::TDSAProject::ListCount; ++k) {
-    const ds::TDSAProjectList& L = P.List(ds::TDSAInfoType(k));
+    const ds::TDSAInfoList& L = P.List(ds::TDSAInfoType(k));
     std::cout << L.XMLTagName() << ": " << L.Count() << "\n";
     for (int i = 0; i < L.Count(); ++i) {
       const ds::TDSAInfoItem* item = L.Items(i);
@@ -99,6 +106,35 @@ int ProjectCommand(const std::string& FileName, int argc, char** argv) {
   std::cout.flush();
   if (!Out.empty() && !P.SaveToFile(Out)) {
     std::cerr << "zqrun: cannot write the project file " << Out << "\n";
+    return 1;
+  }
+  bool window = false;
+  std::string shot;
+  for (int k = 1; k < argc; ++k) {
+    const std::string o = argv[k];
+    window = window || o == "--project-window";
+    if (o.rfind("--shot=", 0) == 0) shot = o.substr(7);
+  }
+  return window ? ProjectWindow(FileName, shot) : 0;
+}
+
+int ProjectWindow(const std::string& FileName, const std::string& PictureFile) {
+  if (!DisplayOrOffscreen(PictureFile, "project window")) return 1;
+  ui::InitWindowingLayer();
+  ds::TDSAProjectForm form(nullptr);
+  std::string error;
+  if (!form.OpenFile(FileName, error)) {
+    std::cerr << "zqrun: " << error << "\n";
+    return 1;
+  }
+  if (PictureFile.empty()) {
+    form.ShowModal();
+    return 0;
+  }
+  form.Show();
+  ui::Application().ProcessMessages();
+  if (!form.Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
+    std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
     return 1;
   }
   return 0;

@@ -19,5 +19,8 @@ int ListWellpathCommand(const std::string& FileName);
 // written to OUT. 0 when read (and written); 1 when the file is missing,
 // no XML document or no project, or OUT cannot be written.
 int ProjectCommand(const std::string& FileName, int argc, char** argv);
+// The project's window (--project-window): shown until it is closed, or
+// with a picture file its picture written and nothing more.
+int ProjectWindow(const std::string& FileName, const std::string& PictureFile);
 
 }  // namespace zq::apps

@@ -371,6 +371,14 @@ TXMLNode TXMLDocument::CreateTextNode(std::string_view Text) {
 
 std::string XMLFloatText(double Value) { return FloatToStrGeneral(Value, 15); }
 
+std::string XMLExactFloatText(double Value) {
+  std::string text = FloatToStrGeneral(Value, 15);
+  if (!std::isfinite(Value)) return text;
+  for (int digits = 16; digits <= 17 && XMLTextToFloat(text) != Value; ++digits)
+    text = FloatToStrGeneral(Value, digits);
+  return text;
+}
+
 // The shortest digits that read back to the same single value, laid out as
 // the general format lays out doubles (fixed unless the decimal exponent is
 // above 15 or the value below 1e-4; "E" exponents without leading zeros).
@@ -574,6 +582,10 @@ TXMLNode AddXMLSingle(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name,
 
 TXMLNode AddXMLFloat(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, double Value) {
   return AddXMLElement(Doc, Parent, Name, XMLFloatText(Value));
+}
+
+TXMLNode AddXMLExactFloat(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, double Value) {
+  return AddXMLElement(Doc, Parent, Name, XMLExactFloatText(Value));
 }
 
 TXMLNode AddXMLBoolean(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, bool Value) {

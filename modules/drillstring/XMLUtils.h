@@ -115,6 +115,10 @@ inline constexpr std::string_view XMLNullText = "NULL";
 
 // The general number format of the writers: 15 significant digits, '.'.
 std::string XMLFloatText(double Value);
+// The same layout with as many digits as the value needs to read back as
+// itself (15 when they do, else 16 or 17): for values the program computed
+// and reads back as given ones.
+std::string XMLExactFloatText(double Value);
 // Single values: the shortest text that reads back to the same single
 // ("0.4", not the widened double's "0.400000005960464"), same layout.
 std::string XMLSingleText(float Value);
@@ -174,6 +178,7 @@ inline TXMLNode AddXMLString(TXMLDocument& Doc, TXMLNode Parent, std::string_vie
 TXMLNode AddXMLInteger(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, int32_t Value);
 TXMLNode AddXMLSingle(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, float Value);
 TXMLNode AddXMLFloat(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, double Value);
+TXMLNode AddXMLExactFloat(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, double Value);
 TXMLNode AddXMLBoolean(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name, bool Value);
 
 // --- The line writer --------------------------------------------------------

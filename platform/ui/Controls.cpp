@@ -1145,10 +1145,50 @@ QMimeData* NewDragMimeData(TDragObject* Object) {
 
 void SetCurrentDragObject(TDragObject* Object) { gDragObject = Object; }
 
+namespace {
+std::map<const TDragObject*, TCursor>& DragCursors() {
+  static std::map<const TDragObject*, TCursor> cursors;
+  return cursors;
+}
+
+// The picture of a cursor with its hot spot in the middle, as the toolkit
+// places a drag cursor's picture; null for the screen's built-in shapes.
+QPixmap CenteredCursorPicture(TCursor C) {
+  const QCursor cursor = QtCursor(C);
+  const QPixmap picture = cursor.pixmap();
+  if (picture.isNull()) return {};
+  const QPoint hot = cursor.hotSpot();
+  const int w = 2 * std::max(hot.x(), picture.width() - hot.x()), h = 2 * std::max(hot.y(), picture.height() - hot.y());
+  QPixmap centred(std::max(w, 2), std::max(h, 2));
+  centred.fill(Qt::transparent);
+  QPainter p(&centred);
+  p.drawPixmap(centred.width() / 2 - hot.x(), centred.height() / 2 - hot.y(), picture);
+  return centred;
+}
+}  // namespace
+
+void SetDragCursor(const TDragObject* Object, TCursor Cursor) {
+  if (!Object) return;
+  if (Cursor == crDefault)
+    DragCursors().erase(Object);
+  else
+    DragCursors()[Object] = Cursor;
+}
+
+TCursor DragCursor(const TDragObject* Object) {
+  auto it = DragCursors().find(Object);
+  return it == DragCursors().end() ? crDefault : it->second;
+}
+
 void BeginDrag(TControl* Source, TDragObject* Object) {
   if (!Source || !Object) return;
   auto* drag = new QDrag(Source->Widget());
   drag->setMimeData(NewDragMimeData(Object));
+  if (const TCursor c = DragCursor(Object); c != crDefault) {
+    const QPixmap picture = CenteredCursorPicture(c);
+    if (!picture.isNull())
+      for (Qt::DropAction a : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction}) drag->setDragCursor(picture, a);
+  }
   gDragObject = Object;
   drag->exec(Qt::CopyAction | Qt::MoveAction);
   gDragObject = nullptr;

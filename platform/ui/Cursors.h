@@ -16,4 +16,11 @@ namespace zq::ui {
 // number known only by its picture is then unknown again).
 void RemoveCursorImage(TCursor Number);
 
+// The cursor that BeginDrag shows while Object is dragged over a control
+// that takes it (crDefault, the screen's own drag cursor, again forgets it).
+// A number of the cursor table with a picture (the program's own or one
+// registered with TScreen::SetCursorImage) keeps its hot spot.
+void SetDragCursor(const TDragObject* Object, TCursor Cursor);
+TCursor DragCursor(const TDragObject* Object);
+
 }  // namespace zq::ui

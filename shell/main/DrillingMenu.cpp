@@ -12,6 +12,9 @@ void TMainForm::BuildDrillingMenu() {
   };
   miDrillingDivider = item(miTools, "miDrillingDivider", "-");
   miDrillingTools = item(miTools, "miDrillingTools", "Drilling");
+  miDrillingProject = item(miDrillingTools, "miDrillingProject", "Project...", [this](TObject*) {
+    if (DrillingMenuHooks.Project) DrillingMenuHooks.Project();
+  });
   miDrillString = item(miDrillingTools, "miDrillString", "Drill string...", [this](TObject*) {
     if (DrillingMenuHooks.DrillString) DrillingMenuHooks.DrillString();
   });
@@ -35,6 +38,7 @@ void TMainForm::BuildDrillingMenu() {
 
 void TMainForm::UpdateDrillingMenu() {
   const TDrillingMenuHooks& h = DrillingMenuHooks;
+  miDrillingProject->SetEnabled(bool(h.Project));
   miDrillString->SetEnabled(bool(h.DrillString));
   miDrillingFluid->SetEnabled(bool(h.Fluid));
   const bool modes = bool(h.SetUserMode);

@@ -10,6 +10,7 @@
 namespace zq::shell {
 
 struct TDrillingMenuHooks {
+  std::function<void()> Project;      // "Project..."
   std::function<void()> DrillString;  // "Drill string..."
   std::function<void()> Fluid;        // "Fluid..."
   // The user mode (1 user, 2 advanced user, 3 developer): its setter, which

@@ -250,7 +250,8 @@ class TMainForm : public ui::TForm, public TMainModels {
   ui::TMenuItem *miHelpTopics, *miLessons, *miContextHelp, *miManual, *miAbout;
   // Tools, Drilling (DrillingMenu.h): the drill-string and fluid windows and
   // the user mode's radio items, each enabled while its hook is filled.
-  ui::TMenuItem *miDrillingDivider, *miDrillingTools, *miDrillString, *miDrillingFluid, *miDrillingUserMode;
+  ui::TMenuItem *miDrillingDivider, *miDrillingTools, *miDrillingProject, *miDrillString, *miDrillingFluid,
+      *miDrillingUserMode;
   ui::TMenuItem* miUserModes[3];
   // Follows the hooks: enabled items and the checked user mode.
   void UpdateDrillingMenu();

@@ -1,7 +1,10 @@
 #include "modules/drillstring/fluid/DrillingFluid.h"
 
 #include "modules/drillstring/db/Materials.h"
+#include "platform/rtl/Strings.h"
 #include "modules/drillstring/string/Drillstring.h"
+#include "modules/drillstring/wellbore/Wellbore.h"
+#include "modules/drillstring/wellpath/WellpathItem.h"
 
 namespace zq::modules::drillstring {
 
@@ -29,14 +32,24 @@ bool TDrillingFluid::DescriptionIsCorrect(std::vector<std::string>& aWarnings, s
   return Fluid->DescriptionIsCorrect(aWarnings, aErrors);
 }
 
-TDSAInfoItem* TDSAInfoList::NewItem(TDSAInfoType aType) {
-  std::unique_ptr<TDSAInfoItem> item;
-  if (aType == ditFluidCase) item = std::make_unique<TDrillingFluid>(this);
-  if (aType == ditDS) item = std::make_unique<TDrillstring>(this);
-  if (aType == ditBHA) item = std::make_unique<TBHA>(this);
-  if (!item) return nullptr;
-  fItems.push_back(std::move(item));
-  return fItems.back().get();
+void TDSAInfoList::LoadFromXMLNode(TXMLNode aRoot) {
+  if (!aRoot || !AnsiSameText(aRoot.NodeName(), fXMLTagName)) return;
+  fItems.clear();
+  for (TXMLNode c = aRoot.FirstChild(); c; c = c.NextSibling()) {
+    if (c.NodeType() != 1) continue;
+    if (TDSAInfoItem* i = NewItem()) i->LoadFromXMLNode(c);
+  }
+}
+
+TDSAInfoItem* TDSAInfoList::NewItem() {
+  switch (fDSAInfoType) {
+    case ditWellpath: return Adopt(std::make_unique<TDSAWellpathItem>(this));
+    case ditWellbore: return Adopt(std::make_unique<TWellbore>());
+    case ditBHA: return Adopt(std::make_unique<TBHA>(this));
+    case ditDS: return Adopt(std::make_unique<TDrillstring>(this));
+    case ditFluidCase: return Adopt(std::make_unique<TDrillingFluid>(this));
+    default: return nullptr;
+  }
 }
 
 }  // namespace zq::modules::drillstring

@@ -1,7 +1,7 @@
 #pragma once
-// The list of a drilling project's items (wellpath, wellbore, drill string,
-// fluid case ...) and the fluid case: one drilling fluid of the project, written
-// as its caption, density and viscosity. A project item may carry copies of
+// The fluid case: one drilling fluid of a project, written as its caption,
+// density and viscosity. The fluid library also makes the items of a
+// project's lists (TDSAInfoList::NewItem, every kind). A project item may carry copies of
 // the database items it uses ("Materials", "Formations", "Fluids") so that
 // another installation can take them into its databases.
 
@@ -28,18 +28,6 @@ class TDrillingFluid : public TDSAInfoItem {
   void LoadFromXMLNode(TXMLNode aRoot) override;
   TXMLNode AddToXML(TXMLDocument& aDoc, TXMLNode aRoot, bool aSaveUsedDBItems) override;
   bool DescriptionIsCorrect(std::vector<std::string>& aWarnings, std::vector<std::string>& aErrors) const override;
-};
-
-// The items of a project, owned, in order.
-class TDSAInfoList {
- public:
-  int Count() const { return int(fItems.size()); }
-  TDSAInfoItem* Items(int i) const { return fItems.at(size_t(i)).get(); }
-  // A new item of the kind, appended; none for a kind this list cannot make.
-  TDSAInfoItem* NewItem(TDSAInfoType aType);
-
- private:
-  std::vector<std::unique_ptr<TDSAInfoItem>> fItems;
 };
 
 }  // namespace zq::modules::drillstring

@@ -22,37 +22,7 @@ bool SameText(const std::string& a, const std::string& b) {
 constexpr const char* kListTags[TDSAProject::ListCount] = {
     "Wellpaths", "Wellbores", "BHACases", "DSCases", "FluidCases", "TemperatureMaps", "PressureDistributions"};
 
-constexpr int kItemCaptions[TDSAProject::ListCount] = {181515, 181519, 185043, 181509, 185042, 181524, 181525};
-
-TXMLNode LastChildElement(TXMLNode aParent) {
-  TXMLNode Last;
-  for (TXMLNode c = aParent.FirstChild(); c; c = c.NextSibling())
-    if (c.NodeType() == 1) Last = c;
-  return Last;
-}
-
 }  // namespace
-
-void TDSAWellpathItem::Assign(const TDSAInfoItem& aSource) {
-  TDSAInfoItem::Assign(aSource);
-  Wellpath.Caption = Caption;
-}
-
-void TDSAWellpathItem::LoadFromXMLNode(TXMLNode aRoot) {
-  LoadWellpathFromXMLNode(Wellpath, aRoot);
-  Caption = Wellpath.Caption;
-  Version = Wellpath.Version;
-  RealTimeData = Wellpath.RealTimeData;
-}
-
-TXMLNode TDSAWellpathItem::AddToXML(TXMLDocument& aDoc, TXMLNode aRoot, bool) {
-  if (!NeedToSaveItem()) return TXMLNode();
-  Wellpath.Caption = Caption;
-  Wellpath.Version = Version;
-  Wellpath.RealTimeData = RealTimeData;
-  AddWellpathToXML(Wellpath, aDoc, aRoot);
-  return aRoot ? LastChildElement(aRoot) : aDoc.DocumentElement();
-}
 
 std::string GetColorSchemeName(TDSAColorScheme aScheme) {
   switch (aScheme) {
@@ -69,70 +39,9 @@ TDSAColorScheme GetColorSchemeByName(const std::string& aName) {
   return clsSilver;
 }
 
-TDSAInfoItem* TDSAProjectList::NewItem() {
-  std::unique_ptr<TDSAInfoItem> item;
-  switch (fType) {
-    case ditWellpath: item = std::make_unique<TDSAWellpathItem>(); break;
-    case ditWellbore: item = std::make_unique<TWellbore>(); break;
-    case ditBHA: item = std::make_unique<TBHA>(); break;
-    case ditDS: item = std::make_unique<TDrillstring>(); break;
-    case ditFluidCase: item = std::make_unique<TDrillingFluid>(); break;
-    default: return nullptr;
-  }
-  item->Project = fProject;
-  fItems.push_back(std::move(item));
-  return fItems.back().get();
-}
-
-std::unique_ptr<TDSAInfoItem> TDSAProjectList::TakeItem(int i) {
-  std::unique_ptr<TDSAInfoItem> item = std::move(fItems.at(size_t(i)));
-  fItems.erase(fItems.begin() + i);
-  item->Project = nullptr;
-  return item;
-}
-
-TDSAInfoItem* TDSAProjectList::GetItemByCaption(const std::string& aCaption) const {
-  for (const auto& i : fItems)
-    if (SameText(i->Caption, aCaption)) return i.get();
-  return nullptr;
-}
-
-std::string TDSAProjectList::InitUniqueCaption(TDSAInfoItem& aItem) const {
-  const std::string Base = base::LocalisedStrings(kItemCaptions[size_t(fType)]);
-  for (int n = 1;; ++n) {
-    const std::string c = Base + " " + std::to_string(n);
-    bool used = false;
-    for (const auto& i : fItems) used = used || i->Caption == c;
-    if (!used) return aItem.Caption = c;
-  }
-}
-
-void TDSAProjectList::ApplyNewItemCaption(TDSAInfoItem& aItem, const std::string& aOldCaption) const {
-  for (const auto& i : fItems)
-    if (i.get() != &aItem && SameText(i->Caption, aItem.Caption)) {
-      aItem.Caption = aOldCaption;
-      return;
-    }
-}
-
-void TDSAProjectList::LoadFromXMLNode(TXMLNode aRoot) {
-  if (!aRoot || !SameText(aRoot.NodeName(), fXMLTagName)) return;
-  fItems.clear();
-  for (TXMLNode c = aRoot.FirstChild(); c; c = c.NextSibling()) {
-    if (c.NodeType() != 1) continue;
-    if (TDSAInfoItem* i = NewItem()) i->LoadFromXMLNode(c);
-  }
-}
-
-TXMLNode TDSAProjectList::SaveToXML(TXMLDocument& aDoc, TXMLNode aRoot) const {
-  TXMLNode e = aRoot.AppendChild(aDoc.CreateElement(fXMLTagName));
-  for (const auto& i : fItems) i->AddToXML(aDoc, e, false);
-  return e;
-}
-
 TDSAProject::TDSAProject() {
   for (int i = 0; i < ListCount; ++i)
-    fLists[size_t(i)] = std::make_unique<TDSAProjectList>(TDSAInfoType(i), this, kListTags[i]);
+    fLists[size_t(i)] = std::make_unique<TDSAInfoList>(TDSAInfoType(i), this, kListTags[i]);
 }
 
 std::string TDSAProject::GetProjectFileName() const {

@@ -471,7 +471,7 @@ void TDrillstring::LoadFromXMLNode(TXMLNode aRoot) {
   if (!SameText(name, XMLTagName()) && !SameText(name, "BHACase") && !SameText(name, "DSCase")) return;
   TDSAInfoItem::LoadFromXMLNode(aRoot);
   ReadComponents(aRoot, false);
-  LoadUsedDBItems(aRoot, Project);
+  LoadUsedDBItems(aRoot, Project());
 }
 
 void TDrillstring::ImportComponentsFromXMLNode(TXMLNode aRoot) {
@@ -517,7 +517,7 @@ bool TDrillstring::LoadFromFile(const std::string& aFileName) {
   read.Caption = Caption;
   read.Version = Version;
   read.RealTimeData = RealTimeData;
-  read.Project = Project;
+  read.SetProject(Project());
   if (how == Current)
     read.LoadFromXMLNode(root);
   else

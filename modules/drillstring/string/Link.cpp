@@ -195,7 +195,7 @@ void TDSPipeLink::AddToXML(TXMLDocument& aDoc, TXMLNode aRoot) {
   AddXMLString(aDoc, n, "Comment", Comment);
   AddXMLInteger(aDoc, n, "Pipe1Index", PipeIndexOf(Pipe1));
   AddXMLInteger(aDoc, n, "Pipe2Index", PipeIndexOf(Pipe2));
-  AddXMLFloat(aDoc, n, "Alignment", Alignment);
+  AddXMLExactFloat(aDoc, n, "Alignment", Alignment);
   AddXMLString(aDoc, n, "LinkType", LinkTypeAsString());
   if (LinkType == pltManifold || LinkType == pltEccentricRing) {
     MaxDeflection->AddToXML(aDoc, n);
@@ -207,10 +207,10 @@ void TDSPipeLink::AddToXML(TXMLDocument& aDoc, TXMLNode aRoot) {
     const char axes[] = "XYZ";
     for (int a = 0; a < 3; ++a) {
       const std::string x(1, axes[a]);
-      AddXMLFloat(aDoc, n, "BushingStiffness_Lin" + x, BushingStiffness[a]);
-      AddXMLFloat(aDoc, n, "BushingStiffness_Ang" + x, BushingStiffness[a + 3]);
-      AddXMLFloat(aDoc, n, "BushingDamping_Lin" + x, BushingDamping[a]);
-      AddXMLFloat(aDoc, n, "BushingDamping_Ang" + x, BushingDamping[a + 3]);
+      AddXMLExactFloat(aDoc, n, "BushingStiffness_Lin" + x, BushingStiffness[a]);
+      AddXMLExactFloat(aDoc, n, "BushingStiffness_Ang" + x, BushingStiffness[a + 3]);
+      AddXMLExactFloat(aDoc, n, "BushingDamping_Lin" + x, BushingDamping[a]);
+      AddXMLExactFloat(aDoc, n, "BushingDamping_Ang" + x, BushingDamping[a + 3]);
     }
   }
   if (LinkType == pltProgressiveCavityPump) MudMotorParameters.AddToXML(aDoc, n);

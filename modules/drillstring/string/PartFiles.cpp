@@ -21,11 +21,11 @@ TXMLNode TDSPart::AddToXML(TXMLDocument& aDoc, TXMLNode aRoot) {
   AddXMLString(aDoc, n, "Description", Description);
   AddXMLInteger(aDoc, n, "SectionOrder", int32_t(SectionOrder));
   AddXMLInteger(aDoc, n, "Quantity", fQuantity);
-  AddXMLFloat(aDoc, n, "MaxAllowableTorque", MaxAllowableTorque);
-  AddXMLFloat(aDoc, n, "MaxAllowableForce", MaxAllowableForce);
-  AddXMLFloat(aDoc, n, "MaxAllowableAxialGForce", MaxAllowableAxialGForce);
-  AddXMLFloat(aDoc, n, "MaxAllowableLateralGForce", MaxAllowableLateralGForce);
-  if (UseLocalFrictionCoefficient) AddXMLFloat(aDoc, n, "LocalFrictionCoefficient", LocalFrictionCoefficient);
+  AddXMLExactFloat(aDoc, n, "MaxAllowableTorque", MaxAllowableTorque);
+  AddXMLExactFloat(aDoc, n, "MaxAllowableForce", MaxAllowableForce);
+  AddXMLExactFloat(aDoc, n, "MaxAllowableAxialGForce", MaxAllowableAxialGForce);
+  AddXMLExactFloat(aDoc, n, "MaxAllowableLateralGForce", MaxAllowableLateralGForce);
+  if (UseLocalFrictionCoefficient) AddXMLExactFloat(aDoc, n, "LocalFrictionCoefficient", LocalFrictionCoefficient);
   fPipes.AddToXML(aDoc, n);
   Links.AddToXML(aDoc, n);
   LowerToolJoint->AddToXML(aDoc, n);

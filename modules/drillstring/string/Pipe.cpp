@@ -400,7 +400,7 @@ const char* ModelTypeWord(TDSPipeModelType t) {
 TXMLNode TDSPipe::AddToXML(TXMLDocument& aDoc, TXMLNode aRoot) const {
   if (fSections.empty()) return {};
   TXMLNode n = aRoot.AppendChild(aDoc.CreateElement("Pipe"));
-  AddXMLFloat(aDoc, n, "Alignment", Alignment);
+  AddXMLExactFloat(aDoc, n, "Alignment", Alignment);
   AddXMLBoolean(aDoc, n, "ExpandedNode", ExpandedNode);
   AddXMLString(aDoc, n, "Description", Description);
   AddXMLInteger(aDoc, n, "Color", int32_t(fColor));

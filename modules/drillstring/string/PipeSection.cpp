@@ -83,7 +83,7 @@ int TDSABladeSectionGeometry::TwistDirectionFactor() const {
 }
 
 void TDSABladeSectionGeometry::WriteBladeValues(TXMLDocument& aDoc, TXMLNode n) const {
-  AddXMLFloat(aDoc, n, "MaximalDiameter", MaxDiameter);
+  AddXMLExactFloat(aDoc, n, "MaximalDiameter", MaxDiameter);
   AddXMLInteger(aDoc, n, "ContactType", int32_t(ContactType));
   AddXMLInteger(aDoc, n, "BladeCount", BladeCount);
   AddXMLInteger(aDoc, n, "CircleCount", CircleCount);
@@ -493,14 +493,23 @@ void TDSPipeSection::Assign(const TDSPipeSection& s, bool aInitOwnerSection) {
   if (aInitOwnerSection) ZQSubs_OwnerSection = const_cast<TDSPipeSection*>(&s);
 }
 
+namespace {
+// A given value counts only while its automatic flag is off: with the flag
+// on, nothing reads it, clearing the flag first replaces it by the value in
+// force, and the file holds the computed value in its place.
+bool SameGiven(bool aAuto, double a, double b) { return aAuto || a == b; }
+}  // namespace
+
 bool TDSPipeSection::EqualTo(const TDSPipeSection& s) const {
   return Caption == s.Caption && Description == s.Description && fSectionType == s.fSectionType && OD == s.OD &&
          ID == s.ID && Length == s.Length && fMaterialCaption == s.fMaterialCaption &&
          fAutoLinearMass == s.fAutoLinearMass && fAutoAxialStiffness == s.fAutoAxialStiffness &&
          fAutoBendingStiffness == s.fAutoBendingStiffness && fAutoTorsionStiffness == s.fAutoTorsionStiffness &&
-         fUserDefLinearMass == s.fUserDefLinearMass && fUserDefAxialStiffness == s.fUserDefAxialStiffness &&
-         fUserDefBendingStiffness == s.fUserDefBendingStiffness &&
-         fUserDefTorsionStiffness == s.fUserDefTorsionStiffness && MaxAllowableTorque == s.MaxAllowableTorque &&
+         SameGiven(fAutoLinearMass, fUserDefLinearMass, s.fUserDefLinearMass) &&
+         SameGiven(fAutoAxialStiffness, fUserDefAxialStiffness, s.fUserDefAxialStiffness) &&
+         SameGiven(fAutoBendingStiffness, fUserDefBendingStiffness, s.fUserDefBendingStiffness) &&
+         SameGiven(fAutoTorsionStiffness, fUserDefTorsionStiffness, s.fUserDefTorsionStiffness) &&
+         MaxAllowableTorque == s.MaxAllowableTorque &&
          MaxAllowableForce == s.MaxAllowableForce && fUpperJoint->EqualTo(*s.fUpperJoint) &&
          fBladeGeometry->EqualTo(*s.fBladeGeometry) && fReamerGeometry->EqualTo(*s.fReamerGeometry);
 }
@@ -535,20 +544,20 @@ TXMLNode TDSPipeSection::AddToXML(TXMLDocument& aDoc, TXMLNode aRoot) const {
   AddXMLString(aDoc, n, "Caption", Caption);
   AddXMLString(aDoc, n, "Description", Description);
   AddXMLString(aDoc, n, "SectionType", SectionTypeStringForXML());
-  AddXMLFloat(aDoc, n, "OD", OD);
-  AddXMLFloat(aDoc, n, "ID", ID);
-  AddXMLFloat(aDoc, n, "Length", Length);
+  AddXMLExactFloat(aDoc, n, "OD", OD);
+  AddXMLExactFloat(aDoc, n, "ID", ID);
+  AddXMLExactFloat(aDoc, n, "Length", Length);
   AddXMLString(aDoc, n, "Material", fMaterialCaption);
   AddXMLBoolean(aDoc, n, "AutoLinearMass", fAutoLinearMass);
   AddXMLBoolean(aDoc, n, "AutoAxialStiffness", fAutoAxialStiffness);
   AddXMLBoolean(aDoc, n, "AutoBendingStiffness", fAutoBendingStiffness);
   AddXMLBoolean(aDoc, n, "AutoTorsionStiffness", fAutoTorsionStiffness);
-  AddXMLFloat(aDoc, n, "LinearMass", LinearMass());
-  AddXMLFloat(aDoc, n, "LinearAxialStiffness", LinearAxialStiffness());
-  AddXMLFloat(aDoc, n, "LinearBendingStiffness", LinearBendingStiffness());
-  AddXMLFloat(aDoc, n, "LinearTorsionStiffness", LinearTorsionStiffness());
-  AddXMLFloat(aDoc, n, "MaxAllowableTorque", MaxAllowableTorque);
-  AddXMLFloat(aDoc, n, "MaxAllowableForce", MaxAllowableForce);
+  AddXMLExactFloat(aDoc, n, "LinearMass", LinearMass());
+  AddXMLExactFloat(aDoc, n, "LinearAxialStiffness", LinearAxialStiffness());
+  AddXMLExactFloat(aDoc, n, "LinearBendingStiffness", LinearBendingStiffness());
+  AddXMLExactFloat(aDoc, n, "LinearTorsionStiffness", LinearTorsionStiffness());
+  AddXMLExactFloat(aDoc, n, "MaxAllowableTorque", MaxAllowableTorque);
+  AddXMLExactFloat(aDoc, n, "MaxAllowableForce", MaxAllowableForce);
   fUpperJoint->AddToXML(aDoc, n);
   fBladeGeometry->AddToXML(aDoc, n);
   if (fSectionType == pstReamer) fReamerGeometry->AddToXML(aDoc, n);

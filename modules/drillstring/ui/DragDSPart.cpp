@@ -61,9 +61,11 @@ void InstallDragDSPart() {
   if (gDragObject) return;
   gDragObject = std::make_unique<TDragDSPart>();
   ui::Screen().SetCursorImage(crDragDSCopy, CopyCursorPicture(), 0, 0);
+  ui::SetDragCursor(gDragObject.get(), crDragDSCopy);
 }
 
 void UninstallDragDSPart() {
+  ui::SetDragCursor(gDragObject.get(), ui::crDefault);
   gDragObject.reset();
   ui::RemoveCursorImage(crDragDSCopy);
 }

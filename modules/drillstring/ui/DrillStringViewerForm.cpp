@@ -102,7 +102,7 @@ bool TDrillStringViewerForm::OpenProjectFile(const std::string& aFileName, std::
     Error = aFileName + ": " + e.Message();
     return false;
   }
-  TDSAProjectList& list = project.List(ditDS).Count() > 0 ? project.List(ditDS) : project.List(ditBHA);
+  TDSAInfoList& list = project.List(ditDS).Count() > 0 ? project.List(ditDS) : project.List(ditBHA);
   if (list.Count() == 0) {
     Error = aFileName + " holds no drill string and no BHA.";
     return false;
@@ -129,7 +129,7 @@ bool TDrillStringViewerForm::OpenFile(const std::string& aFileName, std::string&
     void AddItemToRename(const TDBItemToRename& aRecord) override { Renames.push_back(aRecord); }
   } project;
   project.File = aFileName;
-  s->Project = &project;
+  s->SetProject(&project);
   try {
     if (!s->LoadFromFile(aFileName)) {
       Error = aFileName + " holds no drill string of a \".drs\" or \".bha\" file.";
@@ -139,7 +139,7 @@ bool TDrillStringViewerForm::OpenFile(const std::string& aFileName, std::string&
     Error = aFileName + ": " + e.Message();
     return false;
   }
-  s->Project = nullptr;
+  s->SetProject(nullptr);
   for (const TDBItemToRename& r : project.Renames)
     if (r.Kind == dbtMaterials) s->RenameMaterial(r.OldCaption, r.NewCaption);
   fRenames = std::move(project.Renames);

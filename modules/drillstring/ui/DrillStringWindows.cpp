@@ -6,6 +6,7 @@
 
 #include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/fluid/Fluid.h"
+#include "modules/drillstring/ui/DSAProjectForm.h"
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/FluidViewerForm.h"
 #include "modules/drillstring/ui/MergeRequestForm.h"
@@ -40,6 +41,7 @@ void InstallDrillStringWindows() {
   // The one drag object of parts and its copy cursor.
   InstallDragDSPart();
   shell::TDrillingMenuHooks& h = shell::DrillingMenuHooks;
+  h.Project = [] { ShowDSAProjectWindow(); };
   h.DrillString = [] { ShowDrillStringViewer(); };
   h.Fluid = [] { ShowFluidViewer(); };
   h.SetUserMode = [](int Mode) {

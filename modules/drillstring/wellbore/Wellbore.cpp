@@ -397,7 +397,7 @@ void TWellbore::LoadFromXMLNode(TXMLNode aRoot) {
       if (IsLayout(c)) continue;
       Intervals.NewInterval(false)->LoadFromXMLNode(c);
     }
-  LoadUsedDBItems(aRoot, Project);
+  LoadUsedDBItems(aRoot, Project());
 }
 
 TXMLNode TWellbore::AddToXML(TXMLDocument& aDoc, TXMLNode aRoot, bool aSaveUsedDBItems) {

@@ -25,8 +25,8 @@ struct ExportFlag {
 };
 
 TEST(DrillingFluidTest, ListMakesAFluidCase) {
-  TDSAInfoList list;
-  TDSAInfoItem* item = list.NewItem(ditFluidCase);
+  TDSAInfoList list(ditFluidCase);
+  TDSAInfoItem* item = list.NewItem();
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->DSAInfoType(), ditFluidCase);
   EXPECT_EQ(item->XMLTagName(), "FluidCase");
@@ -42,19 +42,19 @@ TEST(DrillingFluidTest, ListMakesAFluidCase) {
 }
 
 TEST(DrillingFluidTest, ListMakesDrillStringsAndBottomHoleAssemblies) {
-  TDSAInfoList list;
   const struct {
     TDSAInfoType Kind;
     const char* Tag;
   } cases[] = {{ditDS, "DSCase"}, {ditBHA, "BHACase"}};
   for (auto c : cases) {
-    TDSAInfoItem* item = list.NewItem(c.Kind);
+    TDSAInfoList list(c.Kind);
+    TDSAInfoItem* item = list.NewItem();
     ASSERT_NE(dynamic_cast<TDrillstring*>(item), nullptr) << c.Tag;
     EXPECT_EQ(item->DSAInfoType(), c.Kind);
     EXPECT_EQ(item->XMLTagName(), c.Tag);
     EXPECT_EQ(item->Owner(), &list);
+    EXPECT_EQ(list.Count(), 1);
   }
-  EXPECT_EQ(list.Count(), 2);
 }
 
 // 12 ppg is 12 · 0.45359237 kg / 3.785411784 l = 1437.9171 kg/m³.
@@ -103,7 +103,7 @@ TEST(DrillingFluidTest, ExportOfMarkedItemsOnlySkipsAnUnmarkedCase) {
   for (auto c : cases) {
     DSExportMarkedOnly = c.MarkedOnly;
     TDrillingFluid fc;
-    fc.ExportMark = c.Marked;
+    fc.SetNeedToExport(c.Marked);
     TXMLDocument doc;
     TXMLNode root = doc.CreateElement("FluidCases");
     doc.SetDocumentElement(root);

@@ -178,18 +178,19 @@ TEST(DSAProjectList, NewItemMakesTheKindsItemAndNoneForMaps) {
     EXPECT_EQ(P.List(t).NewItem(), nullptr);
     EXPECT_EQ(P.List(t).Count(), 0);
   }
-  EXPECT_EQ(ds->Project, &P);
+  EXPECT_EQ(ds->Project(), &P);
+  EXPECT_EQ(ds->Owner(), &P.List(ditDS));
   EXPECT_EQ(P.List(ditWellpath).Items(0)->DSAInfoType(), ditWellpath);
 }
 
 TEST(DSAProjectList, CaptionsAreUniqueAndLookedUpIgnoringCase) {
   TDSAProject P;
-  TDSAProjectList& L = P.List(ditWellpath);
+  TDSAInfoList& L = P.List(ditWellpath);
   const std::string S = base::LocalisedStrings(181515);
   L.NewItem()->Caption = S + " 1";
   L.NewItem()->Caption = S + " 2";
   TDSAInfoItem* c = L.NewItem();
-  EXPECT_EQ(L.InitUniqueCaption(*c), S + " 3");
+  EXPECT_EQ(c->InitUniqueCaption(), S + " 3");
   EXPECT_EQ(c->Caption, S + " 3");
   EXPECT_EQ(L.GetItemByCaption(S + " 2"), L.Items(1));
   EXPECT_EQ(L.GetItemByCaption(zq::UpperCase(S) + " 2"), L.Items(1));
@@ -205,7 +206,7 @@ TEST(DSAProjectList, CaptionsAreUniqueAndLookedUpIgnoringCase) {
 
 TEST(DSAProjectList, AnElementOfAnotherNameKeepsTheList) {
   TDSAProject P;
-  TDSAProjectList& L = P.List(ditDS);
+  TDSAInfoList& L = P.List(ditDS);
   L.NewItem()->Caption = "Kept";
   TXMLDocument Doc;
   ASSERT_TRUE(Doc.LoadFromText("<Wellbores><DSCase><Caption>X</Caption></DSCase></Wellbores>"));
@@ -259,6 +260,107 @@ TEST(DSAColorSchemes, NamesAndLookUp) {
   EXPECT_EQ(GetColorSchemeByName("OBSIDIUM"), clsObsidium);
   EXPECT_EQ(GetColorSchemeByName("luna"), clsLuna);
   EXPECT_EQ(GetColorSchemeByName("Graphite"), clsSilver);
+}
+
+}  // namespace
+}  // namespace zq::modules::drillstring
+
+namespace zq::modules::drillstring {
+namespace {
+
+TEST(DSAProjectData, ExportAndReportFlagsReadAndWritten) {
+  TDSAProjectData fresh;
+  EXPECT_TRUE(fresh.NeedToExport());
+  EXPECT_TRUE(fresh.NeedToReport);
+  const struct {
+    const char* Xml;
+    bool Export, Report;
+  } cases[] = {
+      {"<D><Export>false</Export></D>", false, true},
+      {"<D><Report>false</Report></D>", true, false},
+      {"<D><Report>false</Report><Export>false</Export></D>", false, false},
+      {"<D/>", true, true},
+  };
+  for (const auto& c : cases) {
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromText(c.Xml));
+    TDSAProjectData d;
+    d.LoadFromXMLNode(doc.DocumentElement());
+    EXPECT_EQ(d.NeedToExport(), c.Export) << c.Xml;
+    EXPECT_EQ(d.NeedToReport, c.Report) << c.Xml;
+    // Both writers put "Export" then "Report" under the element given.
+    for (int way = 0; way < 2; ++way) {
+      TXMLDocument out;
+      TXMLNode root = out.CreateElement("D");
+      out.SetDocumentElement(root);
+      if (way == 0)
+        d.AddToXML(out, root);
+      else
+        d.SaveToXML(out, root);
+      std::vector<std::string> names, texts;
+      for (TXMLNode n = root.FirstChild(); n; n = n.NextSibling())
+        if (n.NodeType() == 1) {
+          names.push_back(n.NodeName());
+          texts.push_back(n.TextContent());
+        }
+      EXPECT_EQ(names, (std::vector<std::string>{"Export", "Report"})) << c.Xml;
+      EXPECT_EQ(texts, (std::vector<std::string>{c.Export ? "true" : "false", c.Report ? "true" : "false"})) << c.Xml;
+    }
+  }
+}
+
+TEST(DSAInfoList, ItemsBelongToTheListAndItsProject) {
+  TDSAProject P;
+  TDSAInfoList& L = P.List(ditFluidCase);
+  EXPECT_EQ(L.Project(), &P);
+  EXPECT_EQ(L.XMLTagName(), "FluidCases");
+  EXPECT_EQ(L.Caption(), "Fluids");
+  EXPECT_EQ(P.List(ditWellpath).Caption(), "Well Trajectory");
+  EXPECT_EQ(L.ItemCaption(), base::LocalisedStrings(185042));
+  TDSAInfoItem* a = L.NewItem();
+  TDSAInfoItem* b = L.NewItem();
+  EXPECT_EQ(a->Owner(), &L);
+  EXPECT_EQ(a->Project(), &P);
+  EXPECT_TRUE(a->NeedToSaveItem());
+  EXPECT_EQ(L.NeedToExportCount(), 2);
+  b->SetNeedToExport(false);
+  EXPECT_EQ(L.NeedToExportCount(), 1);
+  EXPECT_EQ(L.NeedToReportCount(), 0);
+  // An item's element does not carry the flags, and reading one keeps them.
+  TXMLDocument doc;
+  ASSERT_TRUE(doc.LoadFromText("<DSCase><Caption>S</Caption><Export>false</Export></DSCase>"));
+  TDSAInfoItem* s = P.List(ditDS).NewItem();
+  s->LoadFromXMLNode(doc.DocumentElement());
+  EXPECT_EQ(s->Caption, "S");
+  EXPECT_TRUE(s->NeedToExport());
+  // Taken out, an item is on its own: no owner, no project, nothing to
+  // name in a merge until it is given one.
+  std::unique_ptr<TDSAInfoItem> taken = L.TakeItem(0);
+  EXPECT_EQ(L.Count(), 1);
+  EXPECT_EQ(taken->Owner(), nullptr);
+  EXPECT_EQ(taken->Project(), nullptr);
+  EXPECT_EQ(taken->InitUniqueCaption(), taken->Caption);  // no list: unchanged
+  taken->SetProject(&P);
+  EXPECT_EQ(taken->Project(), &P);
+}
+
+TEST(DSAInfoList, DescriptionIsCorrectAsksEveryItem) {
+  // An empty drill string answers false with one error; a new fluid case
+  // is correct. The list goes on after a false answer.
+  const struct {
+    TDSAInfoType Kind;
+    int Items;
+    bool Result;
+    size_t Errors;
+  } cases[] = {{ditDS, 0, true, 0}, {ditDS, 1, false, 1}, {ditDS, 3, false, 3}, {ditFluidCase, 2, true, 0}};
+  for (const auto& c : cases) {
+    TDSAProject P;
+    TDSAInfoList& L = P.List(c.Kind);
+    for (int i = 0; i < c.Items; ++i) L.NewItem();
+    std::vector<std::string> w, e;
+    EXPECT_EQ(L.DescriptionIsCorrect(w, e), c.Result) << c.Kind << " " << c.Items;
+    EXPECT_EQ(e.size(), c.Errors) << c.Kind << " " << c.Items;
+  }
 }
 
 }  // namespace

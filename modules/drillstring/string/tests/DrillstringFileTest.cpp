@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "modules/drillstring/db/DBLists.h"
 #include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/string/tests/StringTestSupport.h"
@@ -128,9 +131,10 @@ TEST_F(DrillstringFile, PartElementWritesOnlyWhatIsSet) {
   back.UseLocalFrictionCoefficient = true;
   back.LoadFromXMLNode(n);
   EXPECT_FALSE(back.UseLocalFrictionCoefficient);
-  // The file holds a section's computed values as its given ones (15
-  // digits), so the copy read back is the one that reads back equal.
-  EXPECT_NEAR(back.TotalMass(), p.TotalMass(), 1e-12 * p.TotalMass());
+  // The file holds a section's computed values in place of its given ones,
+  // with the digits they need: the first copy read back equals the part.
+  EXPECT_TRUE(back.EqualTo(p));
+  EXPECT_EQ(back.TotalMass(), p.TotalMass());
   TDSPart third;
   third.LoadFromXMLNode(back.AddToXML(doc, n));
   EXPECT_TRUE(third.EqualTo(back));
@@ -213,8 +217,11 @@ TEST_F(DrillstringFile, StringSavedLoadedAndSavedAgainByteForByte) {
   // are the 15-digit texts of the computed ones.
   TDrillstring ds;
   ASSERT_TRUE(ds.LoadFromFile(f0.string()));
-  EXPECT_NEAR(ds.TotalMass(), built.TotalMass(), 1e-12 * built.TotalMass());
-  EXPECT_DOUBLE_EQ(ds.TotalLength(), built.TotalLength());
+  EXPECT_EQ(ds.TotalMass(), built.TotalMass());
+  EXPECT_EQ(ds.TotalLength(), built.TotalLength());
+  // The first generation read back: every part equals the one built.
+  ASSERT_EQ(ds.Count(), built.Count());
+  for (int i = 0; i < ds.Count(); ++i) EXPECT_TRUE(ds.Parts(i)->EqualTo(*built.Parts(i))) << built.Parts(i)->fCaption;
 
   ASSERT_TRUE(ds.SaveToFile(f.string()));
   EXPECT_TRUE(XmllintAccepts(f));
@@ -399,8 +406,10 @@ TEST_F(DrillstringFile, ExportOfMarkedStringsOnly) {
   TXMLNode root = doc.CreateElement("Project");
   doc.SetDocumentElement(root);
   DSExportMarkedOnly = true;
+  EXPECT_TRUE(ds.NeedToExport());  // project data is exported until unmarked
+  ds.SetNeedToExport(false);
   EXPECT_FALSE(ds.AddToXML(doc, root, false));
-  ds.ExportMark = true;
+  ds.SetNeedToExport(true);
   TXMLNode n = ds.AddToXML(doc, root, false);
   DSExportMarkedOnly = false;
   ASSERT_TRUE(n);
@@ -631,6 +640,74 @@ TEST_F(DrillstringFile, SteeringIdentifiersOfAManifoldLink) {
   lines.clear();
   l->AddSteeringIdents(lines, names);
   EXPECT_TRUE(lines.empty());
+}
+
+TEST(DrillstringValueText, ComputedValuesAreWrittenWithTheDigitsTheyNeed) {
+  // Texts of the shortest decimal that reads back as the same double, in
+  // the general layout: 15 digits where they do, else 16 or 17.
+  const struct {
+    double Value;
+    const char* Text;
+  } cases[] = {
+      {0.1, "0.1"},
+      {2.5e6, "2500000"},
+      {9.81, "9.81"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {7850 * 3.141592653589793 / 4 * (0.127 * 0.127 - 0.1086104 * 0.1086104), nullptr},
+      {-999.25, "-999.25"},
+      {0, "0"},
+  };
+  for (const auto& c : cases) {
+    const std::string t = XMLExactFloatText(c.Value);
+    if (c.Text) {
+      EXPECT_EQ(t, c.Text);
+    }
+    EXPECT_EQ(std::strtod(t.c_str(), nullptr), c.Value) << t;
+    EXPECT_LE(t.size(), 24u) << t;
+    // Where 15 digits serve, the text is the plain writer's.
+    if (std::strtod(XMLFloatText(c.Value).c_str(), nullptr) == c.Value) {
+      EXPECT_EQ(t, XMLFloatText(c.Value));
+    }
+  }
+}
+
+TEST_F(DrillstringFile, AGivenValueCountsOnlyWithItsAutomaticFlagOff) {
+  // Two sections alike but for one given value: equal while the value's
+  // flag is on (nothing reads it then), different once it is off.
+  const struct {
+    const char* Name;
+    std::function<void(TDSPipeSection&, double)> Give;
+    std::function<void(TDSPipeSection&, bool)> SetAuto;
+  } cases[] = {
+      {"linear mass", [](TDSPipeSection& s, double v) { s.SetLinearMass(v); },
+       [](TDSPipeSection& s, bool a) { s.SetAutoLinearMass(a); }},
+      {"axial stiffness", [](TDSPipeSection& s, double v) { s.SetLinearAxialStiffness(v); },
+       [](TDSPipeSection& s, bool a) { s.SetAutoAxialStiffness(a); }},
+      {"bending stiffness", [](TDSPipeSection& s, double v) { s.SetLinearBendingStiffness(v); },
+       [](TDSPipeSection& s, bool a) { s.SetAutoBendingStiffness(a); }},
+      {"torsion stiffness", [](TDSPipeSection& s, double v) { s.SetLinearTorsionStiffness(v); },
+       [](TDSPipeSection& s, bool a) { s.SetAutoTorsionStiffness(a); }},
+  };
+  for (const auto& c : cases) {
+    TDSPart pa, pb;
+    TDSPipeSection* a = Add(pa.Shaft(), 0.127, 0.1086104, 9.45);
+    TDSPipeSection* b = Add(pb.Shaft(), 0.127, 0.1086104, 9.45);
+    c.Give(*a, 11);
+    c.Give(*b, 12);
+    EXPECT_TRUE(a->EqualTo(*b)) << c.Name;
+    c.SetAuto(*a, false);
+    c.SetAuto(*b, false);  // both freeze the same computed value
+    EXPECT_TRUE(a->EqualTo(*b)) << c.Name;
+    c.Give(*b, 12);
+    EXPECT_FALSE(a->EqualTo(*b)) << c.Name;
+    // Frozen computed values travel through a part file exactly.
+    const fs::path f = Root / "frozen.xml";
+    ASSERT_TRUE(pa.SaveToFile(f.string()));
+    TDSPart back;
+    ASSERT_TRUE(back.LoadFromFile(f.string()));
+    EXPECT_TRUE(back.EqualTo(pa)) << c.Name;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "modules/drillstring/ui/DragDSPart.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Forms.h"
 
 namespace zq::modules::drillstring {
@@ -98,6 +99,7 @@ TEST(DragDSPart, TheModuleObjectAndCursorComeAndGoWithItsWindows) {
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(int(crDragDSCopy), -23);
   EXPECT_TRUE(ui::Screen().CursorKnown(crDragDSCopy));
+  EXPECT_EQ(ui::DragCursor(object), crDragDSCopy) << "a drag of the module's object shows -23";
   InstallDrillStringWindows();
   EXPECT_EQ(DragDSPart(), object) << "one drag object for the module";
   bool alive = false;
@@ -106,6 +108,7 @@ TEST(DragDSPart, TheModuleObjectAndCursorComeAndGoWithItsWindows) {
   UninstallDrillStringWindows();
   EXPECT_EQ(DragDSPart(), nullptr);
   EXPECT_FALSE(ui::Screen().CursorKnown(crDragDSCopy));
+  EXPECT_EQ(ui::DragCursor(object), ui::crDefault) << "the freed object's cursor is forgotten";
   EXPECT_TRUE(alive) << "the part outlives the drag object";
 }
 

@@ -322,7 +322,7 @@ TEST_F(WellboreFile, ADifferingMaterialKeptUnderANewNameIsRecordedForTheProject)
   TMessageLog log;
   Answers = {platform::mrNo};
   TWellbore back;
-  back.Project = &project;
+  back.SetProject(&project);
   ASSERT_TRUE(back.LoadFromFile(file));
   ASSERT_EQ(project.Renames.size(), 1u);
   EXPECT_EQ(project.Renames[0].Kind, dbtMaterials);

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -21,11 +22,15 @@
 #include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/db/Materials.h"
 #include "modules/drillstring/fluid/Fluid.h"
+#include "modules/drillstring/ui/DSAProjectForm.h"
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
+#include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
 #include "platform/FileDialogs.h"
 #include "modules/drillstring/ui/PVTDataEditorForm.h"
 #include "platform/Dialogs.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -257,6 +262,115 @@ TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
     EXPECT_TRUE(seen) << "the viewer did not show";
     EXPECT_TRUE(closedByClick);
     EXPECT_EQ(title, "Drill string - " + file);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_TRUE(Messages.Requests.empty()) << Messages.Requests.front().Text;
+  }
+  platform::SetFileDialogHandler(nullptr);
+  ds::UninstallDrillStringWindows();
+  ds::ModuleFolder = savedFolder;
+  ds::FreeGlobalDatabases();
+  ds::DoneDrillstringOptions();
+}
+
+// A person opens a whole project from Tools, Drilling, "Project...": the
+// window lists the seven lists with their counts; a real click on the drill
+// string's row shows its parts, length and mass (those of the same string
+// read from its own file), and Close ends the window.
+TEST_F(DrillingMenuScreen, APersonOpensAProjectAndPicksItsDrillString) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  const std::string sample = std::string(ZQ_SOURCE_DIR) + "/data/drilling/samples/rotary.drs";
+  ds::InitDrillstringOptions();
+  ds::LoadGlobalDatabases(Home.Dir);
+  const std::string savedFolder = ds::ModuleFolder;
+  ds::ModuleFolder = std::string(ZQ_SOURCE_DIR) + "/data/drilling";
+  ds::InstallDrillStringWindows();
+  ds::TDrillstring reference;
+  ASSERT_TRUE(reference.LoadFromFile(sample));
+  std::ostringstream bytes;
+  bytes << std::ifstream(sample, std::ios::binary).rdbuf();
+  std::string element = bytes.str();
+  element.erase(0, element.find("?>") + 2);
+  const std::string project = Home.Dir + "/Field B.dsaproj";
+  {
+    std::ofstream out(project, std::ios::binary);
+    out << "<DSAProject><Wellpaths><Wellpath><Caption>W</Caption></Wellpath></Wellpaths><DSCases>" << element
+        << "</DSCases><FluidCases><FluidCase><Caption>Mud</Caption><Density>1437.9</Density></FluidCase>"
+        << "</FluidCases></DSAProject>";
+  }
+  platform::SetFileDialogHandler([&](const platform::TFileDialogRequest&) {
+    platform::TFileDialogAnswer a;
+    a.Accepted = true;
+    a.FileName = project;
+    return a;
+  });
+  {
+    shell::TMainForm main(nullptr);
+    main.SetBounds(40, 40, 900, 500);
+    main.Show();
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return main.Widget()->isActiveWindow(); }, 5000));
+    uit::Settle();
+    QMenuBar* bar = main.Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* tools = main.miTools->QtAction()->menu();
+    QMenu* drilling = main.miDrillingTools->QtAction()->menu();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*bar).topLeft() + bar->actionGeometry(main.miTools->QtAction()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 3000)) << "Tools did not open";
+    uit::Settle();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tools).topLeft() +
+                                tools->actionGeometry(main.miDrillingTools->QtAction()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
+    uit::Settle();
+    bool seen = false, closedByClick = false;
+    std::vector<std::string> roots;
+    std::string before, after;
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible() || !w->isActiveWindow()) return;
+      poll.stop();
+      uit::TRealDisplay::WaitFor([] { return false; }, 700);
+      uit::Settle();
+      seen = true;
+      ds::TDSAProjectForm* form = nullptr;
+      for (int i = 0; i < ui::Screen().FormCount() && !form; ++i)
+        form = dynamic_cast<ds::TDSAProjectForm*>(ui::Screen().Forms[size_t(i)]);
+      if (!form) {
+        w->close();
+        return;
+      }
+      for (int i = 0; i < form->tvProject->Count(); ++i) roots.push_back(form->tvProject->Roots(i)->Text());
+      before = form->mItem->Caption();
+      // A real click on the drill string's row.
+      ui::TTreeNode* ds = form->tvProject->Roots(ds::ditDS)->Item(0);
+      QTreeWidget* t = form->tvProject->Tree();
+      const QRect r = t->visualItemRect(ds->QtItem());
+      gDisplay->Click(t->viewport()->mapToGlobal(QPoint(r.left() + 20, r.center().y())));
+      uit::TRealDisplay::WaitFor([&] { return form->SelectedItem() && form->SelectedItem()->DSAInfoType() == ds::ditDS; },
+                                 5000);
+      uit::Settle();
+      after = form->mItem->Caption();
+      uit::SaveShot(gDisplay->Grab(), "drilling_project_window_screen");
+      QWidget* close = w->findChild<QWidget*>("btnClose");
+      closedByClick = close && gDisplay->Click(uit::ScreenRect(*close).center());
+      if (!closedByClick) w->close();
+    });
+    poll.start();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*drilling).topLeft() +
+                                drilling->actionGeometry(main.miDrillingProject->QtAction()).center()));
+    uit::TRealDisplay::WaitFor([&] { return seen; }, 10000);
+    poll.stop();
+    EXPECT_TRUE(seen) << "the project window did not show";
+    EXPECT_TRUE(closedByClick);
+    EXPECT_EQ(roots, (std::vector<std::string>{"Well Trajectory (1)", "Wellbore Intervals/Formations (0)",
+                                                "BHA Cases (0)", "Drillstrings (1)", "Fluids (1)",
+                                                "Temperature Maps (0)", "Pressure Distributions (0)"}));
+    EXPECT_EQ(before.rfind(zq::base::LocalisedStrings(181515) + ": W", 0), 0u) << before;
+    EXPECT_NE(after.find("Parts: " + std::to_string(reference.Count())), std::string::npos) << after;
+    EXPECT_NE(after.find("Length: " + zq::FloatToStrGeneral(reference.TotalLength(), 6) + " m"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("Mass: " + zq::FloatToStrGeneral(reference.TotalMass(), 6) + " kg"), std::string::npos)
+        << after;
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_TRUE(Messages.Requests.empty()) << Messages.Requests.front().Text;
   }
