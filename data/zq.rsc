@@ -1897,16 +1897,13 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 281142=Library %s: the identifier %s for the parameter %s does not exist; the parameter stays as it was.
 92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.
 92443=A tire test rig needs a ground body and exactly one tire in the model.
-<<<<<<< HEAD
 92478=The tire %s cannot be condensed: its beads are elastically coupled to the rim.
-=======
 92470=The profile has no outline: it needs at least two points and no segment of zero length.
 92471=Changes the number of coordinates of the model: not while a run is in progress (also paused).
 2444=Parameters
 2463=Contact parameters
 4025=Tread profile
 4026=Tread geometry
->>>>>>> h-e
 92644=%s: a dynamic pneumatic line is integrated only with the Park or the Gear 2 method.
 92645=PS Sim: System matrix of pneumatic system is singular. Interruption
 181070=there are no parts in the string.
