@@ -437,6 +437,9 @@ void TSimANCFBody::SubsDoLAEvent(sim::TLAEvent ALAEvent) {
 
 bool TSimANCFBody::AddOwnEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity, double& Stored) {
   if (!SimANCFBody || SimANCFBody->bX.empty() || !xss[1] || !xss[2]) return false;
+  // Before the run starts the configuration's material may not have
+  // reached the templates yet: the energy is that of the body that runs.
+  if (SimANCFBody->TemplateMaterialsDiffer()) SimANCFBody->RefreshExpressions(false);
   // The elements' frames and modal coordinates of the accepted state (the
   // last evaluation may have been a trial one).
   LoadBodyCoordinates(xss[1], xss[2], false);

@@ -3,7 +3,11 @@
 # between its corners, 4 x 4 subdivisions) through zqrun, from copies of its
 # folder:
 #  - with gravity, from rest, every node falls g t^2/2 in 0.1 s (within
-#    0.5 %) and keeps its place across.
+#    0.5 %) and keeps its place across;
+#  - its energy at the start is the weight's potential m g z_c (m = rho A
+#    (h1 + h2 + h3)/3, z_c = sum z_i (H + h_i)/(4 H), H = h1 + h2 + h3: the
+#    thickness is linear between the corners) and keeps to it, meshed
+#    4 x 4 and as one element.
 # Usage: zqrun_triangle_plate.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -29,5 +33,25 @@ echo "$out" | awk '
           ++k }
         printf "triangular plate fall: node 0 moved %.6g m along z against %.6g m in %s s (%d nodes)\n", f[5], fall, t, n;
         exit ok ? 0 : 1 }' || { echo "$out" | cut -c1-300; echo "the free triangular plate does not fall at g"; exit 1; }
+passed=$((passed + 1))
+
+# The energy of the fall: corners (1, 0, 0), (0.2, 0.8, 0.3), (0, 0, 0),
+# thicknesses 4, 6 and 5 mm, aluminium of 2700 kg/m^3.
+energy() {
+  echo "$1" | awk -v label="$2" '
+    /initial state:/ { e0 = $NF }
+    /energy drift:/ { gsub(/[()]/, ""); r = $5 < 0 ? -$5 : $5 }
+    END { A = 0.5 * sqrt(0.3 ^ 2 + 0.8 ^ 2); H = 0.015; m = 2700 * A * H / 3;
+          zc = 0.3 * (H + 0.006) / (4 * H); e = m * 9.81 * zc;
+          printf "triangular plate %s: start energy %.10g against m g z_c = %.10g, relative drift %.3g\n", label, e0, e, r;
+          exit (e0 != "" && r != "" && (e0 - e) ^ 2 < (1e-9 * e) ^ 2 && r < 1e-6) ? 0 : 1 }'
+}
+energy "$out" "4 x 4" || { echo "the falling triangular plate does not keep the energy of its weight"; exit 1; }
+passed=$((passed + 1))
+mkdir -p "$work/one" && cp -r "$samples/AncfTrianglePlateModel" "$work/one/" || exit 1
+sed -i 's/gravityz=0;/gravityz=-1;/' "$work/one/AncfTrianglePlateModel/input.dat"
+sed -i 's/atppn=4;/atppn=1;/' "$work/one/AncfTrianglePlateModel/input.dat"
+out=$("$zqrun" /b --end=0.1 --step=0.1 "$work/one/AncfTrianglePlateModel" 2>&1) || { echo "$out" | cut -c1-300; echo "one-element fall failed"; exit 1; }
+energy "$out" "as one element" || { echo "the falling one-element plate does not keep the energy of its weight"; exit 1; }
 passed=$((passed + 1))
 echo "triangular plate: $passed passed, 0 failed"

@@ -449,7 +449,11 @@ bool TANCFTriangleTemplate::Init() {
     Area = fGeometry.Area;
     Mass = fGeometry.Mass;
     ITensor = fGeometry.ITensor;
-    roc = TVector3(0.0);
+    // The centre of mass about the centroid: with the thickness linear
+    // between the vertices it lies at sum(h_i r_i)/(4 sum(h_i)).
+    const double Hsum = H[0] + H[1] + H[2];
+    roc = TVector3((H[0] * _x1 + H[1] * _x2 + H[2] * _x3) / (4 * Hsum),
+                   (H[0] * _y1 + H[1] * _y2 + H[2] * _y3) / (4 * Hsum), 0.0);
     RoiNodes[0] = TVector3(_x1, _y1, 0);
     RoiNodes[1] = TVector3(_x2, _y2, 0);
     RoiNodes[2] = TVector3(_x3, _y3, 0);

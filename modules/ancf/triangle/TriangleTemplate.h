@@ -12,7 +12,8 @@
 // The template holds what depends on the undeformed triangle and its
 // material only; congruent elements share one. The vertices are given in
 // the element's plane (x1..y3) and kept about their centroid (_x1.._y3),
-// which is the element's local origin. A zero-area triangle, a node
+// which is the element's local origin (a tapered element's centre of mass
+// lies off it: roc). A zero-area triangle, a node
 // thickness or E1 not above 0 make Init fail with the template's message.
 
 #include <vector>
