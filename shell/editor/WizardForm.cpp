@@ -489,7 +489,7 @@ void TWizardForm::FormKeyUp(uint16_t&, ui::TShiftState Shift) {
 }
 
 void TWizardForm::ObjectViewChange(ui::TTreeNode* Node) {
-  if (!Node) return;
+  if (!Node || fSelectingChild) return;
   // While Shift selects in the tree, the page's name edit does not take the
   // focus (and with it the selection) away from the tree.
   const bool treeFocused = fShiftState && ObjectView->Focused();

@@ -85,6 +85,10 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void TreeRemoveNode(int Group, int Index) override;
   void TreeSetNodeName(int Group, int Index, const std::string& Name) override;
   void TreeSelectNode(int Group, int Index) override;
+  void TreeSetChildren(int Group, int Index, const std::vector<std::pair<std::string, int>>* Children) override;
+  // With a child node chosen, chooses the sibling at Index; with an
+  // expanded element node chosen, its child at Index; else nothing.
+  void TreeSelectChild(int Index) override;
   forms::TDataForm* GroupForm(int Group) const override {
     return Group >= 0 && size_t(Group) < DataFormSet.size() ? DataFormSet[size_t(Group)] : nullptr;
   }
@@ -356,6 +360,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void ObjectViewChange(ui::TTreeNode* Node);
   void ShowNodeChoice(ui::TTreeNode* Node);
   bool fChoosingNode = false;
+  // A page chose a child node: the page shows that child already.
+  bool fSelectingChild = false;
   // A page asked for another page (TreeSelectNode): the page it leaves may
   // still be running the handler that asked, so it is freed afterwards.
   bool fPageNavigation = false;

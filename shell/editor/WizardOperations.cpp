@@ -159,6 +159,50 @@ void TWizardForm::TreeSelectNode(int Group, int Index) {
     });
 }
 
+void TWizardForm::TreeSetChildren(int Group, int Index,
+                                  const std::vector<std::pair<std::string, int>>* Children) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (!group || Index < 0 || Index >= group->Count()) return;
+  ui::TTreeNode* n = group->Item(Index);
+  ObjectView->BeginUpdate();
+  if (!Children) {
+    n->DeleteChildren();
+  } else {
+    const int want = int(Children->size());
+    while (n->Count() < want) n->AddChild("");
+    while (n->Count() > want) n->Item(n->Count() - 1)->Delete();
+    for (int i = 0; i < want; ++i) {
+      ui::TTreeNode* c = n->Item(i);
+      const auto& [caption, image] = (*Children)[size_t(i)];
+      if (c->Text() != caption) c->SetText(caption);
+      if (c->ImageIndex() != image) c->SetImageIndex(image);
+    }
+  }
+  ObjectView->EndUpdate();
+}
+
+void TWizardForm::TreeSelectChild(int Index) {
+  if (Index < 0) return;
+  ui::TTreeNode* sel = ObjectView->Selected();
+  if (!sel) return;
+  ui::TTreeNode* target = nullptr;
+  if (sel->Level() == 3) {
+    if (Index < sel->Parent()->Count()) target = sel->Parent()->Item(Index);
+  } else if (sel->Level() == 2 && sel->Expanded() && sel->Count() > Index) {
+    target = sel->Item(Index);
+  }
+  if (!target || target == sel) return;
+  const bool was = fSelectingChild;
+  fSelectingChild = true;
+  try {
+    ObjectView->SetSelected(target);
+  } catch (...) {
+    fSelectingChild = was;
+    throw;
+  }
+  fSelectingChild = was;
+}
+
 bool TWizardForm::TreeModifyIcon(int Index, int Child) {
   ui::TTreeNode* group = GroupNode(fWActiveTab);
   if (!group || Index < 0 || Index >= group->Count()) return false;

@@ -340,6 +340,84 @@ TEST_F(CurvesPage, DeletingACurveFromTheObjectPageClearsThePictureThatFollowedIt
   EXPECT_TRUE(Model.Modified());
 }
 
+// The model's node (the object page's group, element 0) has one child per
+// curve, in list order, captioned with the curve's name and pictured by its
+// type; the children follow adds, renames and deletes, and showing a curve
+// chooses its child while the model's node is open or a child is chosen.
+TEST_F(CurvesPage, TheModelNodesChildrenFollowTheCurvesAddedRenamedAndDeleted) {
+  // The curves' node of the model's group (the window does not make the
+  // group's own nodes yet).
+  ui::TTreeNode* node = Editor->AddZQNode(0, "Кривые");
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->Index(), 0);
+  const auto captions = [&] {
+    std::vector<std::string> v;
+    for (int i = 0; i < node->Count(); ++i) v.push_back(node->Item(i)->Text());
+    return v;
+  };
+  model::TZQCurve* first = AddCurve();
+  model::TZQCurve* second = AddCurve();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(captions(), (std::vector<std::string>{first->Name(), second->Name()}));
+  EXPECT_EQ(node->Item(0)->ImageIndex(), 206);  // a new curve is an expression curve
+  // The second becomes a 3D point curve: its child's picture follows.
+  ChooseType(2);
+  ASSERT_EQ(second->CurveType(), model::ct3DPoints);
+  EXPECT_EQ(node->Item(1)->ImageIndex(), 161);
+  // A rename through the name edit.
+  Curves->edName->SetText("Rail");
+  Curves->edNameExit(Curves->edName);
+  ASSERT_EQ(second->Name(), "Rail");
+  EXPECT_EQ(captions(), (std::vector<std::string>{first->Name(), "Rail"}));
+  // Showing a curve chooses its child: from the open model node and from a
+  // chosen sibling.
+  node->SetExpanded(true);
+  Editor->ObjectView->SetSelected(node);
+  Curves->SetLDataIndex(0);
+  EXPECT_EQ(Editor->ObjectView->Selected(), node->Item(0));
+  Curves->SetLDataIndex(1);
+  EXPECT_EQ(Editor->ObjectView->Selected(), node->Item(1));
+  // Choices the tree cannot follow change nothing.
+  Editor->TreeSelectChild(-1);
+  Editor->TreeSelectChild(2);
+  EXPECT_EQ(Editor->ObjectView->Selected(), node->Item(1));
+  // A delete through the object page leaves one child.
+  Messages.Answers.push_back({platform::mrYes, false});
+  Page->ElementDeleteClick(Page);
+  ASSERT_EQ(Model.CurveList.Count(), 1);
+  EXPECT_EQ(captions(), (std::vector<std::string>{first->Name()}));
+}
+
+// The tree's child operation on its own: children appended, renamed,
+// repictured and removed from the end; none for an empty or no list; a
+// group or element that does not exist changes nothing.
+TEST_F(CurvesPage, TheTreeMakesAnElementsChildrenMatchTheListItIsGiven) {
+  ui::TTreeNode* node = Editor->AddZQNode(0, "Кривые");
+  ASSERT_NE(node, nullptr);
+  using TList = std::vector<std::pair<std::string, int>>;
+  const auto shown = [&] {
+    TList v;
+    for (int i = 0; i < node->Count(); ++i) v.emplace_back(node->Item(i)->Text(), node->Item(i)->ImageIndex());
+    return v;
+  };
+  const TList three{{"a", 1}, {"b", 2}, {"c", 3}}, two{{"a", 5}, {"x", 2}};
+  Editor->TreeSetChildren(0, 0, &three);
+  EXPECT_EQ(shown(), three);
+  ui::TTreeNode* kept = node->Item(0);
+  Editor->TreeSetChildren(0, 0, &two);
+  EXPECT_EQ(shown(), two);
+  EXPECT_EQ(node->Item(0), kept);  // the first child is kept, with a new picture
+  for (auto [group, element] : std::vector<std::pair<int, int>>{{0, -1}, {0, 1}, {-1, 0}, {99, 0}})
+    Editor->TreeSetChildren(group, element, &three);
+  EXPECT_EQ(shown(), two);
+  const TList none;
+  Editor->TreeSetChildren(0, 0, &none);
+  EXPECT_EQ(node->Count(), 0);
+  Editor->TreeSetChildren(0, 0, &two);
+  Editor->TreeSetChildren(0, 0, nullptr);
+  EXPECT_EQ(node->Count(), 0);
+}
+
 TEST_F(CurvesPage, TheTreeImageOfACurveFollowsItsType) {
   const std::pair<int, int> table[] = {{model::ctExpression, 206}, {model::ct2DPoints, 207},
                                        {model::ct3DPoints, 161},   {model::ct3DSpline, 161},

@@ -123,8 +123,13 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsPPOptimization = page(pcPP, "tsPPOptimization", "Оптимизация");
   tsPPCpu = page(pcPP, "tsPPCpu", "Протокол CPU");
 
-  // ---- "Параметры моделирования": panels stacked from the top.
-  PanelBasic = Make<ui::TPanel>(this, tsMain, "PanelBasic");
+  // ---- "Параметры моделирования": panels stacked from the top in a
+  // scroll box, the finish condition below it.
+  sbMain = Make<ui::TScrollBox>(this, tsMain, "sbMain");
+  sbMain->SetAlign(ui::alClient);
+  PanelStack = Make<ui::TPanel>(this, sbMain, "PanelStack");
+  PanelStack->SetAlign(ui::alTop);
+  PanelBasic = Make<ui::TPanel>(this, PanelStack, "PanelBasic");
   PanelBasic->SetAlign(ui::alTop);
   PanelBasic->SetHeight(190);
   rgSolver = Make<ui::TRadioGroup>(this, PanelBasic, "rgSolver");
@@ -147,13 +152,13 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   edErrTolerance = Edit(this, PanelBasic, "edErrTolerance", "Точность", 164);
   edAnimStep->SetLeft(300), edErrTolerance->SetLeft(300);
 
-  PanelJacobian = Make<ui::TPanel>(this, tsMain, "PanelJacobian");
+  PanelJacobian = Make<ui::TPanel>(this, PanelStack, "PanelJacobian");
   PanelJacobian->SetAlign(ui::alTop);
   PanelJacobian->SetHeight(78);
   PanelJacobian->SetTop(200);
   chkJacobian = Check(this, PanelJacobian, "chkJacobian", "Матрица Якоби", 8, 4);
   chkBlockDiagonalJacobian = Check(this, PanelJacobian, "chkBlockDiagonalJacobian", "Блочно-диагональная", 220, 4);
-  chkBlockDiagonalJacobian->SetWidth(240);
+  chkBlockDiagonalJacobian->SetWidth(220);
   chkKeepDecomposition = Check(this, PanelJacobian, "chkKeepDecomposition", "Сохранять разложение", 8, 28);
   seKeepDecompositionCount = Spin(this, PanelJacobian, "seKeepDecompositionCount", "", 26, 11, 2, 1, 1000000);
   seKeepDecompositionCount->SetLeft(220);
@@ -163,13 +168,13 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   rgJacobiansMethod->Items().Add("Точные");
   rgJacobiansMethod->SetVisible(false);
 
-  PanelCompliant = Make<ui::TPanel>(this, tsMain, "PanelCompliant");
+  PanelCompliant = Make<ui::TPanel>(this, PanelStack, "PanelCompliant");
   PanelCompliant->SetAlign(ui::alTop);
   PanelCompliant->SetHeight(28);
   PanelCompliant->SetTop(300);
   chkCompliantJoints = Check(this, PanelCompliant, "chkCompliantJoints", "Податливые связи", 8, 4);
 
-  PanelANCFThreads = Make<ui::TPanel>(this, tsMain, "PanelANCFThreads");
+  PanelANCFThreads = Make<ui::TPanel>(this, PanelStack, "PanelANCFThreads");
   PanelANCFThreads->SetAlign(ui::alTop);
   PanelANCFThreads->SetHeight(54);
   PanelANCFThreads->SetTop(350);
@@ -177,7 +182,7 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   seANCFNThreads = Spin(this, PanelANCFThreads, "seANCFNThreads", "Число потоков", 28, 0, 1, 1,
                         std::max(1, sim::ProcessorCount));
 
-  PanelCGM = Make<ui::TPanel>(this, tsMain, "PanelCGM");
+  PanelCGM = Make<ui::TPanel>(this, PanelStack, "PanelCGM");
   PanelCGM->SetAlign(ui::alTop);
   PanelCGM->SetHeight(150);
   PanelCGM->SetTop(400);
@@ -197,8 +202,9 @@ TNonLinSolverForm::TNonLinSolverForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   lblNThreads = dynamic_cast<ui::TLabel*>(PanelCGM->Controls(PanelCGM->ControlCount() - 2));
   chkUseWaitHandler = Check(this, PanelCGM, "chkUseWaitHandler", "Обработчик ожидания", 8, 106);
   chkCGMUseEventHandler = Check(this, PanelCGM, "chkCGMUseEventHandler", "Ожидание в CGM", 220, 106);
-  chkCGMUseEventHandler->SetWidth(240);
+  chkCGMUseEventHandler->SetWidth(220);
   chkParallelForces = Check(this, PanelCGM, "chkParallelForces", "Параллельный расчет сил", 8, 128);
+  FitMainPage();
 
   PanelFinish = Make<ui::TPanel>(this, tsMain, "PanelFinish");
   PanelFinish->SetAlign(ui::alBottom);
@@ -521,6 +527,14 @@ void TNonLinSolverForm::Init() {
   fFilling = false;
 }
 
+void TNonLinSolverForm::FitMainPage() {
+  int h = 0;
+  for (ui::TPanel* p : {PanelBasic, PanelJacobian, PanelCompliant, PanelANCFThreads, PanelCGM})
+    if (p->Visible()) h += p->Height();
+  PanelStack->SetHeight(h);
+  sbMain->UpdateScrollRange();
+}
+
 void TNonLinSolverForm::PlaceCGMPanel() {
   if (!PanelCGM->Visible()) return;
   ui::TPanel* above = PanelJacobian->Visible() ? PanelJacobian : PanelBasic;
@@ -588,6 +602,7 @@ void TNonLinSolverForm::SolverChanged() {
   PanelCompliant->SetVisible((m == 5 || m == 8) && mo && mo->CanCompliant());
   PanelANCFThreads->SetVisible(sim::ANCFThreadManager && m != 9);
   PlaceCGMPanel();
+  FitMainPage();
   if (mo && m != 5 && m != 8) mo->GlobalCompliant = false;
   fFilling = true;
   chkCompliantJoints->SetChecked(mo && mo->GlobalCompliant);
@@ -723,6 +738,7 @@ void TNonLinSolverForm::ExitStepEdit(ui::TEdit* E) {
 void TNonLinSolverForm::FillANCFThreads() {
   sim::TCustomANCFThreadManager* m = sim::ANCFThreadManager.get();
   PanelANCFThreads->SetVisible(m && sim::IntegrationMethod != 9);
+  FitMainPage();
   if (!m) return;
   const bool was = fFilling;
   fFilling = true;

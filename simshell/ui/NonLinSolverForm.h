@@ -36,6 +36,11 @@ class TNonLinSolverForm : public ui::TForm {
   ui::TRadioGroup* rgSolver;
   ui::TRadioGroup* rgSolverType;
   ui::TPanel *PanelBasic, *PanelJacobian, *PanelCGM, *PanelCompliant, *PanelFinish;
+  // The page's settings above the finish condition scroll when the shown
+  // panels are taller than the page: PanelStack holds them and is as tall
+  // as the shown ones together.
+  ui::TScrollBox* sbMain;
+  ui::TPanel* PanelStack;
   ui::TCheckBox *chkJacobian, *chkBlockDiagonalJacobian, *chkKeepDecomposition, *chkCompliantJoints,
       *chkRealTimeDelay, *chkDecreasePrediction;
   ui::TRadioGroup* rgJacobiansMethod;  // hidden
@@ -109,6 +114,8 @@ class TNonLinSolverForm : public ui::TForm {
   void SpinChanged(ui::TRxSpinEdit* Spin);
   // The flexible bodies' thread controls from the manager's settings.
   void FillANCFThreads();
+  // PanelStack's height from the panels shown in it.
+  void FitMainPage();
   void FinishValueChanged();
   void FinishOperationChanged();
   void ClearFinishVariable();

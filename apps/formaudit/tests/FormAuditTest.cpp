@@ -440,5 +440,18 @@ TEST_F(FormLayout_Designed, TheSimulationInspectorAtItsDesignedSize) {
   const auto offences = ui::testing::AuditEveryPage(*form);
   if (!offences.empty()) ui::testing::RenderToPng(*form, "audit_simulation_inspector_designed");
   zq::testing::ExpectOnlyKnownOffences("TIntegrationForm at its designed size", offences);
+  // Every optional panel of the integrator's first page at once: the page
+  // scrolls to the last of them and keeps the finish condition in view.
+  simshell::TNonLinSolverForm& solver = *form->NonLinSolverForm;
+  for (ui::TPanel* p : {solver.PanelJacobian, solver.PanelCompliant, solver.PanelANCFThreads, solver.PanelCGM})
+    p->SetVisible(true);
+  solver.FitMainPage();
+  ui::testing::Settle();
+  const auto all = ui::testing::AuditEveryPage(*form);
+  if (!all.empty()) ui::testing::RenderToPng(*form, "audit_simulation_inspector_all_panels");
+  zq::testing::ExpectOnlyKnownOffences("TIntegrationForm at its designed size, every panel", all);
+  EXPECT_EQ(solver.PanelStack->Height(), solver.PanelBasic->Height() + solver.PanelJacobian->Height() +
+                                             solver.PanelCompliant->Height() + solver.PanelANCFThreads->Height() +
+                                             solver.PanelCGM->Height());
   form->Hide();
 }
