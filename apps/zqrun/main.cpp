@@ -259,6 +259,7 @@ const char* const ShowUsage =
     "  --tire-rig       run the model's tire on its test rig: the ground body moves under the\n"
     "                   wheel at the rig speed (a model without a ground body or with other than\n"
     "                   one tire is refused)\n"
+    "  --tire-elastic   tie the tires' bead nodes to their rims by springs, not rigidly\n"
     "  --tire-report[=each]  print each tire's summed road contact force, loaded points and area,\n"
     "                   rim place and spin and kinetic energy after each run (=each: at every\n"
     "                   output point as well)\n"
@@ -691,6 +692,10 @@ int Main(int argc, char** argv) {
     }
     if (a == "--equilibrium") {
       equilibrium = true;
+      continue;
+    }
+    if (a == "--tire-elastic") {
+      zq::modules::ancf::TireElasticCouplingRequested = true;
       continue;
     }
     if (a == "--tire-rig") {

@@ -26,6 +26,7 @@ constexpr double TwoPi = 6.283185307179586;
 }
 
 bool TireTestRigRequested = false;
+bool TireElasticCouplingRequested = false;
 
 bool RunCanHaveTireTestRig() {
   // What TMainObject::CanTireTestRig answers, also before a main object
@@ -44,6 +45,7 @@ TANCFTire::TANCFTire(TANCFBodyHost* aOwner) : TANCFSR(aOwner) {
   sColor = 8421504;
   RimBody = std::make_unique<TANCFRigidBodyNode>(this);
   RimBody->ParentRigidBody = this;
+  fRigidTireConnection = !TireElasticCouplingRequested;
   // The rim's state is the tire's own rigid-body state, never asked of
   // generated routines.
   SetAllPresented();

@@ -42,6 +42,8 @@ constexpr int RimIndexPoint = -5;
 // A batch run asks every tire for test-rig mode (granted when the run can
 // have a rig).
 extern bool TireTestRigRequested;
+// A batch run asks every tire made after it for elastic rim coupling.
+extern bool TireElasticCouplingRequested;
 // A ground body and exactly one tire in the run.
 bool RunCanHaveTireTestRig();
 // Why a run cannot have a tire test rig.
