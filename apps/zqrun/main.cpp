@@ -265,6 +265,7 @@ const char* const ShowUsage =
     "                   wheel at the rig speed (a model without a ground body or with other than\n"
     "                   one tire is refused)\n"
     "  --tire-reduce    condense the first tire of every model (static modes, reduced mass)\n"
+    "  --tire-elastic   tie the tires' bead nodes to their rims by springs, not rigidly\n"
     "  --tire-report[=each]  print each tire's summed road contact force, loaded points and area,\n"
     "                   rim place and spin and kinetic energy after each run (=each: at every\n"
     "                   output point as well)\n"
@@ -699,6 +700,10 @@ int Main(int argc, char** argv) {
     }
     if (a == "--equilibrium") {
       equilibrium = true;
+      continue;
+    }
+    if (a == "--tire-elastic") {
+      zq::modules::ancf::TireElasticCouplingRequested = true;
       continue;
     }
     if (a == "--tire-rig") {

@@ -264,7 +264,7 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // the last kinematics.
   double ElasticEnergy() const;
   double GravityEnergy(const TVector3& G) const;
-  double FixationEnergy() const;
+  virtual double FixationEnergy() const;
 
   // ---- forces and the iteration matrix (1-based subsystem coordinates)
   // The elements' nodal forces minus the nodes' external loads, node by

@@ -516,3 +516,138 @@ TEST(ANCFTire, AShellRidingOnTheRimTurnsWithItAsOneRigidBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1-based square matrix as row pointers over its own storage.
+struct TTieMatrix {
+  int n;
+  std::vector<double> Data;
+  std::vector<numerics::VectRPtr> Rows;
+  explicit TTieMatrix(int n_) : n(n_), Data(size_t(n_) * size_t(n_), 0.0) {
+    for (int i = 0; i < n; ++i) Rows.emplace_back(Data.data() + size_t(i) * size_t(n));
+  }
+  numerics::MatrRPtr Ptr() { return numerics::MatrRPtr(Rows.data()); }
+  double operator()(int i, int j) const { return Data[size_t(i - 1) * size_t(n) + size_t(j - 1)]; }
+};
+
+// The ties' forces at the tire's current bX and bV (1-based entries).
+std::vector<double> TieForces(const TANCFTire& t) {
+  std::vector<double> f(t.bX.size(), 0.0);
+  t.AddRimTieForces(numerics::VectRPtr(f.data()));
+  return f;
+}
+
+TEST(ANCFTire, ElasticRimTiesAreTheGradientAndHessianOfTheirSpringEnergy) {
+  // Each bead node is tied to the rim by a spring-damper of the record's
+  // locking factors. With the nodes and the rim moved and turned well away
+  // from rest, the ties' forces are the gradient of their energy, their
+  // stiffness blocks (node-node, node-rim, rim-rim) its Hessian and their
+  // damping blocks the derivative of the forces by the rates, all checked
+  // by central differences; the rim takes back every pull on a node.
+  TTireFixture f({"0.01", "3", "6", "20", "1", "1"}, false);
+  TANCFTire& t = f.T();
+  const int NS = 3, NAlpha = 6;
+  ASSERT_EQ(int(t.RimTies.size()), 2 * NAlpha);
+  for (int i = 0; i < NAlpha; ++i) {
+    EXPECT_EQ(t.RimTies[size_t(i)].Node, i * (NS + 1));
+    EXPECT_EQ(t.RimTies[size_t(NAlpha + i)].Node, i * (NS + 1) + NS);
+  }
+  const int n = t.VarCount(), rim = n - 6;
+  t.ReferenceCoordinates(t.bX);
+  std::fill(t.bV.begin(), t.bV.end(), 0.0);
+  // At rest the ties hold no energy and pull on nothing.
+  EXPECT_NEAR(t.RimTieEnergy(), 0.0, 1e-18);
+  for (double v : TieForces(t)) EXPECT_NEAR(v, 0.0, 1e-3);
+  // A deterministic spread of offsets: millimetres and centiradians on the
+  // nodes, a large turn of the rim.
+  for (int i = 0; i < rim; ++i) t.bX[size_t(i)] += (i % 3 == 0 ? 1e-3 : -7e-4) * std::sin(1.3 * i + 0.2) * (i % 6 < 3 ? 1 : 10);
+  const double rimState[6] = {2e-3, -1e-3, 3e-3, 0.4, -0.3, 0.7};
+  for (int i = 0; i < 6; ++i) t.bX[size_t(rim + i)] = rimState[i];
+  double K, KA, D, DA;
+  t.LockingFactors(K, KA, D, DA);
+  ASSERT_GT(K, 0.0);
+  ASSERT_GT(KA, 0.0);
+  ASSERT_GT(D, 0.0);
+  // The coordinates the ties touch: the tied nodes' and the rim's.
+  std::vector<int> touched;
+  for (const auto& tie : t.RimTies)
+    for (int k = 1; k <= 6; ++k) touched.push_back(t.Nodes[size_t(tie.Node)].CoordIndex + k);
+  for (int k = 1; k <= 6; ++k) touched.push_back(rim + k);
+
+  // Gradient.
+  const std::vector<double> F = TieForces(t);
+  double fmax = 0;
+  for (double v : F) fmax = std::max(fmax, std::fabs(v));
+  ASSERT_GT(fmax, 0.0);
+  for (int a : touched) {
+    const double h = 1e-7, x = t.bX[size_t(a - 1)];
+    t.bX[size_t(a - 1)] = x + h;
+    const double ep = t.RimTieEnergy();
+    t.bX[size_t(a - 1)] = x - h;
+    const double em = t.RimTieEnergy();
+    t.bX[size_t(a - 1)] = x;
+    EXPECT_NEAR(F[size_t(a - 1)], (ep - em) / (2 * h), 1e-6 * fmax) << "coordinate " << a;
+  }
+  // The rim takes back the pulls on the nodes: the translational entries
+  // add up to nothing.
+  for (int k = 0; k < 3; ++k) {
+    double sum = 0;
+    for (int c = k; c < n; c += 6) sum += F[size_t(c)];
+    EXPECT_NEAR(sum, 0.0, 1e-9 * fmax);
+  }
+
+  // Hessian and damping, lower triangle, against differences of the forces.
+  for (const bool damping : {false, true}) {
+    SCOPED_TRACE(damping ? "damping" : "stiffness");
+    TTieMatrix M(n);
+    t.AddRimTieJacobian(M.Ptr(), damping ? 0.0 : 1.0, damping ? 1.0 : 0.0);
+    std::vector<double>& q = damping ? t.bV : t.bX;
+    const double h = damping ? 1e-3 : 1e-7;
+    std::vector<std::vector<double>> H(size_t(n) + 1, std::vector<double>(size_t(n) + 1, 0.0));
+    double hmax = 0;
+    for (int b : touched) {
+      const double x = q[size_t(b - 1)];
+      q[size_t(b - 1)] = x + h;
+      const std::vector<double> fp = TieForces(t);
+      q[size_t(b - 1)] = x - h;
+      const std::vector<double> fm = TieForces(t);
+      q[size_t(b - 1)] = x;
+      for (int a = 1; a <= n; ++a) {
+        H[size_t(a)][size_t(b)] = (fp[size_t(a - 1)] - fm[size_t(a - 1)]) / (2 * h);
+        hmax = std::max(hmax, std::fabs(H[size_t(a)][size_t(b)]));
+      }
+    }
+    ASSERT_GT(hmax, 0.0);
+    int bad = 0;
+    for (int a = 1; a <= n; ++a)
+      for (int b = 1; b <= a; ++b)
+        if (std::fabs(M(a, b) - H[size_t(a)][size_t(b)]) > 1e-6 * hmax && ++bad < 10)
+          ADD_FAILURE() << "entry " << a << ", " << b << ": " << M(a, b) << " against " << H[size_t(a)][size_t(b)];
+    EXPECT_EQ(bad, 0);
+    // The damping blocks are those of the rates: D on the places, DA on
+    // the turns, at each tied node's diagonal.
+    if (damping) {
+      const int c = t.Nodes[size_t(t.RimTies[0].Node)].CoordIndex;
+      EXPECT_NEAR(M(c + 1, c + 1), D, 1e-12 * D);
+    } else {
+      const int c = t.Nodes[size_t(t.RimTies[0].Node)].CoordIndex;
+      EXPECT_NEAR(M(c + 1, c + 1), K, 1e-12 * K);
+      EXPECT_NEAR(M(rim + 1, rim + 1), 2 * NAlpha * K, 1e-12 * K);
+    }
+  }
+}
+
+TEST(ANCFTire, RigidCouplingHasNoTies) {
+  TTireFixture f({"0.01", "3", "6", "20", "1", "1"});
+  EXPECT_TRUE(f.T().RimTies.empty());
+  // Switching to elastic coupling ties both bead rings; back, none.
+  f.T().SetRigidTireConnection(false);
+  f.T().Init();
+  EXPECT_EQ(int(f.T().RimTies.size()), 12);
+  f.T().SetRigidTireConnection(true);
+  f.T().Init();
+  EXPECT_TRUE(f.T().RimTies.empty());
+}
+
+}  // namespace

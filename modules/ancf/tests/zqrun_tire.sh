@@ -98,4 +98,29 @@ echo "$out" | awk -v n="$n" '
         printf "free tire: %d frequencies, largest rigid %.3g Hz, first elastic %.6g Hz (ratio %.3g)\n", count, m, f[7], m / f[7];
         exit (count == n && f[7] > 0 && m < 1e-3 * f[7]) ? 0 : 1 }' || { echo "the free tire on its rim has no six rigid frequencies"; exit 1; }
 passed=$((passed + 1))
+# Elastic rim coupling (--tire-elastic): every bead node has coordinates of
+# its own, 6 (NA (NS + 1) + 1) in all, and is tied to the rim by springs of
+# the locking factors (K = 1e10 N/m). The hub still carries shell and rim,
+# so the rim sags (m_shell + m_rim) g / k as with rigid coupling; the ties
+# carry the shell's weight, 2 NA of them in parallel, which adds
+# m_shell g / (2 NA K), about 1e-10 m, to the band's sag: every free node of
+# the rigid run stands where the same node of the elastic run stands, to
+# 1e-3 of the rim's sag.
+ne=$((6 * (24 * 5 + 1)))
+rigid=$("$zqrun" --equilibrium "$work/AncfFreeTireModel" 2>&1) || { echo "rigid equilibrium failed"; exit 1; }
+elastic=$("$zqrun" --tire-elastic --equilibrium "$work/AncfFreeTireModel" 2>&1) || { echo "$elastic" | cut -c1-300; echo "elastic equilibrium failed"; exit 1; }
+{ echo "$rigid" | grep "coordinates:" | head -1 | sed 's/^/R /'; echo "$elastic" | grep "coordinates:" | head -1 | sed 's/^/E /'; } | awk -v n="$n" -v ne="$ne" '
+  BEGIN { pi = 3.141592653589793; rho = 7850; h = 0.004; b = 0.1; R = 0.3; NA = 24; g = 9.81; k = 1e6; mrim = 10;
+          mshell = rho * h * NA * b * 2 * R * sin(pi / NA); sag = (mshell + mrim) * g / k }
+  $1 == "R" { nr = NF - 2; for (j = 0; j < nr; ++j) r[j] = $(3 + j) }
+  $1 == "E" { nel = NF - 2; for (j = 0; j < nel; ++j) e[j] = $(3 + j) }
+  END { ok = nr == n && nel == ne; z = e[ne - 4];
+        worst = 0;
+        for (i = 0; i < NA; ++i) for (kk = 1; kk <= 3; ++kk) for (c = 0; c < 3; ++c) {
+          dv = r[6 * (i * 3 + kk - 1) + c] - e[6 * (i * 5 + kk) + c]; if (dv < 0) dv = -dv; if (dv > worst) worst = dv }
+        printf "elastic rim coupling: %d coordinates; the rim sags %.9g m against %.9g m (ratio %.8f); free nodes within %.3g m of the rigid run'"'"'s (1e-3 of the sag: %.3g m)\n",
+               nel, -z, sag, -z / sag, worst, 1e-3 * sag;
+        if ((-z / sag - 1) ^ 2 > 1e-12 || worst > 1e-3 * sag) ok = 0;
+        exit ok ? 0 : 1 }' || { echo "the elastically coupled tire does not hang as the rigidly coupled one"; exit 1; }
+passed=$((passed + 1))
 echo "tire: $passed passed, 0 failed"

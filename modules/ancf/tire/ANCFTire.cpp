@@ -27,6 +27,7 @@ constexpr double TwoPi = 6.283185307179586;
 }
 
 bool TireTestRigRequested = false;
+bool TireElasticCouplingRequested = false;
 
 bool RunCanHaveTireTestRig() {
   // What TMainObject::CanTireTestRig answers, also before a main object
@@ -46,6 +47,7 @@ TANCFTire::TANCFTire(TANCFBodyHost* aOwner) : TANCFSR(aOwner) {
   RimBody = std::make_unique<TANCFRigidBodyNode>(this);
   RimBody->ParentRigidBody = this;
   Reducer = std::make_unique<TTireModelReducer>(this);
+  fRigidTireConnection = !TireElasticCouplingRequested;
   // The rim's state is the tire's own rigid-body state, never asked of
   // generated routines.
   SetAllPresented();
@@ -205,6 +207,8 @@ void TANCFTire::Init() {
         RimBody->FixedElementList.push_back(e);
   }
   RimBody->Init();
+  // The ties hold the nodes of the new mesh.
+  RefreshFixation();
   // The templates were made anew: so are the contact points.
   CreateContacts();
 }
@@ -236,11 +240,15 @@ void TANCFTire::ComputeKinematics(bool Predict) {
 void TANCFTire::GetGForces(numerics::VectRPtr BVect) {
   TANCFSR::GetGForces(BVect);
   RimBody->GetGForces(BVect);
+  AddRimTieForces(BVect);
 }
 
 void TANCFTire::GetMassMatrix(numerics::MatrRPtr M) {
   TANCFSR::GetMassMatrix(M);
   RimBody->GetMassMatrix(M);
+  // The ties' stiffness and damping, weighted as the templates weigh
+  // theirs; not in a mass-only matrix.
+  if (fSystemMatrixMode == 1) AddRimTieJacobian(M, GAlpha2(), GAlpha());
 }
 
 void TANCFTire::PrepareThreadKinematics(bool Value) {
@@ -258,7 +266,9 @@ void TANCFTire::FinishThreadForces() {
 
 void TANCFTire::FinishThreadMassMatrix() {
   sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
-  if (ss && ss->ssMassMatrix) RimBody->GetMassMatrix(ss->ssMassMatrix);
+  if (!ss || !ss->ssMassMatrix) return;
+  RimBody->GetMassMatrix(ss->ssMassMatrix);
+  if (fSystemMatrixMode == 1) AddRimTieJacobian(ss->ssMassMatrix, GAlpha2(), GAlpha());
 }
 
 double TANCFTire::GetTotalMass() const { return TANCFSR::GetTotalMass() + RimBody->Mass; }
@@ -490,6 +500,11 @@ void TANCFTire::SetMassIndexHorizon(numerics::VectIPtr Horizon) {
         if (q && !q->RigidBody && q->CoordIndex >= 0) first = std::min(first, q->CoordIndex + 1);
     }
   }
+  // The tied nodes couple with the rim directly.
+  for (const TRimTie& t : RimTies) {
+    const TANCFNode& n = Nodes[size_t(t.Node)];
+    if (!n.RigidBody && n.CoordIndex >= 0) first = std::min(first, n.CoordIndex + 1);
+  }
   for (int k = 1; k <= 6; ++k) Horizon[rim + k] = std::min(Horizon[rim + k], first);
 }
 
@@ -568,4 +583,201 @@ void TANCFTire::FindHubCoupling() {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Elastic rim coupling
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The rim's turn A (global) at the angle coordinates th, and as rows the
+// global rotation axis of each angle rate.
+void RimTurn(int AnglesType, const TMatrix3& a0, const double* th, TMatrix3& A, TMatrix3& Axes) {
+  double x[6] = {0, 0, 0, th[0], th[1], th[2]}, v[6] = {0, 0, 0, 0, 0, 0}, acc[6] = {0, 0, 0, 0, 0, 0};
+  TANCFNode n;
+  n.SetAnglesType(AnglesType);
+  n.X = x;
+  n.V = v;
+  n.A = acc;
+  n.ComputeKinematics();
+  A = a0 * n.Orientation;
+  Axes = n.B.mul_T(a0);
+}
+
+TVector3 Row(const TMatrix3& M, int k) { return TVector3(M._[k][1], M._[k][2], M._[k][3]); }
+TVector3 Col(const TMatrix3& M, int k) { return TVector3(M._[1][k], M._[2][k], M._[3][k]); }
+
+// A tie's state: the place gap d, its rate, the turn gap e and its rate,
+// and the columns G[k] = d(A*p0)/d th_k.
+struct TTieState {
+  TVector3 d{0.0}, dv{0.0}, e{0.0}, ev{0.0};
+  TVector3 G[4];
+  bool Valid = false;
+};
+
+}  // namespace
+
+void TANCFTire::FreeFixation() {
+  TANCFSR::FreeFixation();
+  RimTies.clear();
+}
+
+void TANCFTire::RefreshFixation() {
+  FreeFixation();
+  if (fRigidTireConnection || NS < 1) return;
+  const TANCFBody* inp = MBSOwner();
+  const TMatrix3 a0 = inp ? inp->baseOrientation : TMatrix3(1.0);
+  const double zero[3] = {0, 0, 0};
+  TMatrix3 A, Axes;
+  RimTurn(FrameAngleType, a0, zero, A, Axes);
+  // The first node of every section, then the last.
+  for (const int k : {0, NS})
+    for (int i = 0; i < NAlpha; ++i) {
+      const int n = i * (NS + 1) + k;
+      if (n >= fNBodyNodes || size_t(n) >= Nodes.size()) continue;
+      const TANCFNode& nd = Nodes[size_t(n)];
+      TRimTie t;
+      t.Node = n;
+      t.P0 = nd.LocalPosition;
+      t.A0 = a0.GetAnglesVector(nd.AnglesType);
+      double x[6] = {0, 0, 0, t.A0._[1], t.A0._[2], t.A0._[3]}, v[6] = {0, 0, 0, 0, 0, 0}, acc[6] = {0, 0, 0, 0, 0, 0};
+      TANCFNode rest;
+      rest.SetAnglesType(nd.AnglesType);
+      rest.X = x;
+      rest.V = v;
+      rest.A = acc;
+      rest.ComputeKinematics();
+      t.Wn = rest.B.T();
+      t.Wr = Axes.T();
+      RimTies.push_back(t);
+    }
+}
+
+namespace {
+
+TTieState TieState(const TANCFTire& T, const TANCFTire::TRimTie& t, const TVector3& r0, const TMatrix3& a0,
+                   const double* th) {
+  TTieState s;
+  const size_t n = T.bX.size();
+  const TANCFNode& nd = T.Nodes[size_t(t.Node)];
+  if (n < 6 || T.bV.size() < n || nd.RigidBody || nd.CoordIndex < 0 || size_t(nd.CoordIndex) + 6 > n - 6) return s;
+  const double* x = T.bX.data() + nd.CoordIndex;
+  const double* v = T.bV.data() + nd.CoordIndex;
+  const double* R = T.bX.data() + n - 6;
+  const double* Rv = T.bV.data() + n - 6;
+  TMatrix3 A, Axes;
+  RimTurn(T.FrameAngleType, a0, th, A, Axes);
+  const TVector3 u = A * t.P0;
+  for (int k = 1; k <= 3; ++k) s.G[k] = Row(Axes, k).x(u);
+  s.d = TVector3(x[0], x[1], x[2]) - r0 - TVector3(R[0], R[1], R[2]) - u;
+  s.dv = TVector3(v[0], v[1], v[2]) - TVector3(Rv[0], Rv[1], Rv[2]);
+  const TVector3 thv(Rv[3], Rv[4], Rv[5]), cur(R[3], R[4], R[5]);
+  for (int k = 1; k <= 3; ++k) s.dv -= s.G[k] * thv._[k];
+  s.e = t.Wn * (TVector3(x[3], x[4], x[5]) - t.A0) - t.Wr * cur;
+  s.ev = t.Wn * TVector3(v[3], v[4], v[5]) - t.Wr * thv;
+  s.Valid = true;
+  return s;
+}
+
+}  // namespace
+
+double TANCFTire::RimTieEnergy() const {
+  if (RimTies.empty() || bX.size() < 6) return 0;
+  double K, KA, D, DA;
+  LockingFactors(K, KA, D, DA);
+  const TANCFBody* inp = MBSOwner();
+  const TVector3 r0 = inp ? inp->basePosition : TVector3(0.0);
+  const TMatrix3 a0 = inp ? inp->baseOrientation : TMatrix3(1.0);
+  const double* th = bX.data() + bX.size() - 3;
+  double E = 0;
+  for (const TRimTie& t : RimTies) {
+    const TTieState s = TieState(*this, t, r0, a0, th);
+    if (s.Valid) E += 0.5 * (K * s.d.mul(s.d) + KA * s.e.mul(s.e));
+  }
+  return E;
+}
+
+double TANCFTire::FixationEnergy() const { return TANCFSR::FixationEnergy() + RimTieEnergy(); }
+
+void TANCFTire::AddRimTieForces(numerics::VectRPtr BVect) const {
+  if (RimTies.empty() || bX.size() < 6) return;
+  double K, KA, D, DA;
+  LockingFactors(K, KA, D, DA);
+  const TANCFBody* inp = MBSOwner();
+  const TVector3 r0 = inp ? inp->basePosition : TVector3(0.0);
+  const TMatrix3 a0 = inp ? inp->baseOrientation : TMatrix3(1.0);
+  const int r = int(bX.size()) - 6;
+  const double* th = bX.data() + r + 3;
+  for (const TRimTie& t : RimTies) {
+    const TTieState s = TieState(*this, t, r0, a0, th);
+    if (!s.Valid) continue;
+    const int c = Nodes[size_t(t.Node)].CoordIndex;
+    // The pull on the node's place and the moment on its turn; the rim
+    // takes both back.
+    const TVector3 f = s.d * K + s.dv * D, m = s.e * KA + s.ev * DA;
+    const TVector3 mn = t.Wn.T_mul(m), mr = t.Wr.T_mul(m);
+    for (int k = 1; k <= 3; ++k) {
+      BVect[c + k] += f._[k];
+      BVect[c + 3 + k] += mn._[k];
+      BVect[r + k] -= f._[k];
+      BVect[r + 3 + k] -= s.G[k].mul(f) + mr._[k];
+    }
+  }
+}
+
+void TANCFTire::AddRimTieJacobian(numerics::MatrRPtr M, double Weight, double DampingWeight) const {
+  if (!M || RimTies.empty() || bX.size() < 6) return;
+  double K, KA, D, DA;
+  LockingFactors(K, KA, D, DA);
+  const TANCFBody* inp = MBSOwner();
+  const TVector3 r0 = inp ? inp->basePosition : TVector3(0.0);
+  const TMatrix3 a0 = inp ? inp->baseOrientation : TMatrix3(1.0);
+  const int r = int(bX.size()) - 6;
+  const double* th = bX.data() + r + 3;
+  for (const TRimTie& t : RimTies) {
+    const TTieState s = TieState(*this, t, r0, a0, th);
+    if (!s.Valid) continue;
+    const int c = Nodes[size_t(t.Node)].CoordIndex;
+    // Local order: node place, node angles, rim place, rim angles. The
+    // gaps' derivatives: Jd = [I 0 -I -G], Je = [0 Wn 0 -Wr].
+    double Jd[3][12] = {}, Je[3][12] = {};
+    for (int i = 0; i < 3; ++i) {
+      Jd[i][i] = 1;
+      Jd[i][6 + i] = -1;
+      for (int k = 0; k < 3; ++k) {
+        Jd[i][9 + k] = -s.G[k + 1]._[i + 1];
+        Je[i][3 + k] = t.Wn._[i + 1][k + 1];
+        Je[i][9 + k] = -t.Wr._[i + 1][k + 1];
+      }
+    }
+    double L[12][12];
+    for (int a = 0; a < 12; ++a)
+      for (int b = 0; b < 12; ++b) {
+        double dd = 0, ee = 0;
+        for (int i = 0; i < 3; ++i) {
+          dd += Jd[i][a] * Jd[i][b];
+          ee += Je[i][a] * Je[i][b];
+        }
+        L[a][b] = Weight * (K * dd + KA * ee) + DampingWeight * (D * dd + DA * ee);
+      }
+    // The turn of the rim's lever: -K d . d2(A p0)/d th_j d th_k, from the
+    // change of the exact first derivatives (central differences).
+    const double h = 1e-5;
+    double geo[3][3] = {};
+    for (int k = 0; k < 3; ++k) {
+      double tp[3] = {th[0], th[1], th[2]}, tm[3] = {th[0], th[1], th[2]};
+      tp[k] += h;
+      tm[k] -= h;
+      const TTieState sp = TieState(*this, t, r0, a0, tp), sm = TieState(*this, t, r0, a0, tm);
+      for (int j = 0; j < 3; ++j) geo[j][k] = -K * s.d.mul(sp.G[j + 1] - sm.G[j + 1]) / (2 * h);
+    }
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) L[9 + j][9 + k] += Weight * 0.5 * (geo[j][k] + geo[k][j]);
+    auto row = [&](int a) { return a < 6 ? c + 1 + a : r + 1 + (a - 6); };
+    for (int a = 0; a < 12; ++a)
+      for (int b = 0; b < 12; ++b)
+        if (row(a) >= row(b)) M[row(a)][row(b)] += L[a][b];
+  }
+}
+
 }  // namespace zq::modules::ancf
+

@@ -43,6 +43,8 @@ constexpr int RimIndexPoint = -5;
 // A batch run asks every tire for test-rig mode (granted when the run can
 // have a rig).
 extern bool TireTestRigRequested;
+// A batch run asks every tire made after it for elastic rim coupling.
+extern bool TireElasticCouplingRequested;
 // A ground body and exactly one tire in the run.
 bool RunCanHaveTireTestRig();
 // Why a run cannot have a tire test rig.
@@ -161,6 +163,39 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   double GetTotalMass() const override;
   // The shell's kinetic energy and the rim's.
   double KineticEnergy();
+
+  // ---- elastic rim coupling
+  // With elastic coupling every bead node (k = 0, then k = NS, of every
+  // section) is tied to the rim by a spring-damper with the record's
+  // locking factors: KLocking and DLocking pull the node's place towards
+  // its place on the rim, r0 + R + A(th)*p0 (p0 the node's place in the
+  // body, R and th the rim's coordinates); KALocking and DALocking hold the
+  // node's turn to the rim's, measured as the difference of the two small
+  // rotations from rest (exact for small turns of node and rim from their
+  // rest).  The ties' reactions act on the rim's coordinates.
+  struct TRimTie {
+    int Node = 0;
+    TVector3 P0{0.0};
+    // The node's angle coordinates at rest.
+    TVector3 A0{0.0};
+    // Columns: the global rotation per angle coordinate at rest, of the
+    // node and of the rim.
+    TMatrix3 Wn{1.0}, Wr{1.0};
+  };
+  std::vector<TRimTie> RimTies;
+  void RefreshFixation() override;
+  void FreeFixation() override;
+  // The shell's fixations and the ties.
+  double FixationEnergy() const override;
+  // The ties' spring energy at the coordinates bX.
+  double RimTieEnergy() const;
+  // The ties' forces (gradient of their energy plus damping) into the
+  // node's and the rim's entries.
+  void AddRimTieForces(numerics::VectRPtr BVect) const;
+  // The ties' Jacobian, Weight times the stiffness plus DampingWeight
+  // times the damping, into the lower triangle of M: the blocks of each
+  // node, of the node with the rim, and of the rim.
+  void AddRimTieJacobian(numerics::MatrRPtr M, double Weight, double DampingWeight) const;
 
   // ---- road contact
   // Per tread element with a contact point: the input contact element and
