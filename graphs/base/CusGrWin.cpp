@@ -907,8 +907,9 @@ void TZQCustomGraphs::DrawLabels(TCanvas* Canvas, bool Force) {
       Canvas->Font.Assign(*SymbFont);
       const int tw = Canvas->TextWidth(text), th = Canvas->TextHeight(text);
       // A label wider than the margin starts at the window's edge, whole,
-      // as the X labels stop at the right edge.
-      const int left = std::max(ax - tw - 4, 0);
+      // as the X labels stop at the right edge; without a margin the labels
+      // stay out of the window, clear of the plot.
+      const int left = L > 0 ? std::max(ax - tw - 4, 0) : ax - tw - 4;
       const TRect r{left, py - th / 2, std::max(ax - 3, left + tw + 1), py + th / 2};
       if (!HideYValues) {
         Canvas->Brush = *OffsetBrush;
