@@ -17,6 +17,7 @@
 #include "model/data/DataSets.h"
 #include "modules/pneumatics/airspring/AirSpringTable.h"
 #include "modules/pneumatics/network/PSValves.h"
+#include "modules/pneumatics/ui/AirSpringTableForm.h"
 #include "modules/pneumatics/ui/PSFileDataForms.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -134,6 +135,32 @@ int DataSetCommand(const std::string& FileName, const std::string& PictureFile) 
   // The valve and compressor forms own their set and save it themselves:
   // they read the file from its folder as an opener would.
   const std::string ext = LowerCase(ExtractFileExt(FileName));
+  // An air-spring table opens in the table window, as from the pneumatic
+  // editor; the window asks about saving itself.
+  if (ext == ".ast") {
+    ps::TAirSpringTableForm* w = ps::AirSpringTableWindow();
+    std::string dir = ExtractFilePath(FileName);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    w->Path = dir.empty() ? std::string(".") : dir;
+    w->SetFromFile(FileName);
+    w->SetCaption(w->aCaption + " " + ExtractFileName(FileName));
+    QPointer<QWidget> guard = w->Widget();
+    int code = 0;
+    if (!PictureFile.empty()) {
+      w->Show();
+      ui::Application().ProcessMessages();
+      std::cout << w->Caption() << "\n";
+      if (!w->Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
+        std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
+        code = 1;
+      }
+    } else {
+      w->ShowModal();
+      ui::Application().ProcessMessages();
+    }
+    if (guard) delete w;
+    return code;
+  }
   if (ext == ".hcv" || ext == ".cmpr") {
     ps::TPSFileDataForm* f = nullptr;
     if (ext == ".hcv")

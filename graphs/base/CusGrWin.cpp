@@ -906,7 +906,11 @@ void TZQCustomGraphs::DrawLabels(TCanvas* Canvas, bool Force) {
       const std::string text = LabelText(value);
       Canvas->Font.Assign(*SymbFont);
       const int tw = Canvas->TextWidth(text), th = Canvas->TextHeight(text);
-      const TRect r{ax - tw - 4, py - th / 2, ax - 3, py + th / 2};
+      // A label wider than the margin starts at the window's edge, whole,
+      // as the X labels stop at the right edge; without a margin the labels
+      // stay out of the window, clear of the plot.
+      const int left = L > 0 ? std::max(ax - tw - 4, 0) : ax - tw - 4;
+      const TRect r{left, py - th / 2, std::max(ax - 3, left + tw + 1), py + th / 2};
       if (!HideYValues) {
         Canvas->Brush = *OffsetBrush;
         Canvas->FillRect(r);

@@ -226,6 +226,7 @@ void TCurveEditorFrm::SetCurveSet(curves::TCurveSet Value) {
   CurveTypeComboBox->Items().Clear();
   for (const std::string& name : fTable->AllowedKindNames()) CurveTypeComboBox->Items().Add(name);
   CurveTypeComboBox->SetItemIndex(CurveTypeComboBox->Items().Count() > 0 ? 0 : -1);
+  FitEditorPanel();
 }
 
 void TCurveEditorFrm::SetMultiCurves(bool Value) {
@@ -241,9 +242,22 @@ void TCurveEditorFrm::SetLengthVisible(bool Value) {
 
 void TCurveEditorFrm::FitEditorPanel() {
   QTreeView* v = vsTree->View();
+  int widths[curvedata::PointColumnCount];
+  for (int c = 0; c < curvedata::PointColumnCount; ++c)
+    widths[c] = std::max(ColumnWidths[c], v->header()->sectionSizeHint(c));
+  // The kind and smoothness cells show their longest name whole (a cell's
+  // text keeps a focus-frame margin plus one pixel on either side).
+  if (fTable) {
+    const int margin = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+    for (int c : {int(curvedata::pcKind), int(curvedata::pcSmooth)}) {
+      for (const std::string& name : fTable->CellChoices(c))
+        widths[c] = std::max(widths[c], v->fontMetrics().horizontalAdvance(QString::fromStdString(name)) + margin + 2);
+      if (v->columnWidth(c) < widths[c]) vsTree->SetColumnWidth(c, widths[c]);
+    }
+  }
   int columns = 0;
   for (int c = 0; c < curvedata::PointColumnCount; ++c)
-    if (!v->isColumnHidden(c)) columns += std::max(ColumnWidths[c], v->header()->sectionSizeHint(c));
+    if (!v->isColumnHidden(c)) columns += widths[c];
   const int need = columns + 2 * v->frameWidth() + v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
   if (PanelEditor->Width() >= need) return;
   // The window widens with the panel, so the plot keeps its room.

@@ -3,7 +3,10 @@
 // curvature graphs of its tools menu, offscreen.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QPointer>
+#include <QStyle>
+#include <QTreeView>
 #include <QWidget>
 
 #include <cmath>
@@ -132,6 +135,24 @@ TEST_F(CurveEditorMenus, ARightClickOpensTheNodeOrTheSegmentMenu) {
   const size_t before = Shown.size();
   RightClickAt(3.5, 2.5);
   EXPECT_EQ(Shown.size(), before);
+}
+
+// Every kind and smoothness name fits its cell of the point tree: Qt's item
+// text keeps the focus-frame margin plus one pixel on either side.
+TEST_F(CurveEditorMenus, TheKindAndSmoothnessCellsShowTheirNamesWhole) {
+  TCurveEditorFrm* f = Editor({{{0, 0}, {1, 1, ctSpline}, {2, 0, ctBSpline}, {3, 1, curves::ctSpline1}}}, false);
+  f->SetCurveSet(curves::TCurveSet{ctLine, ctSpline, ctBSpline, curves::ctCircle, curves::ctSpline1});
+  ui::testing::Settle();
+  ASSERT_EQ(f->vsTree->Text(f->vsTree->Root(0)->Child(3), curvedata::pcKind), base::LocalisedStrings(533));
+  QTreeView* v = f->vsTree->View();
+  const int margin = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+  for (int c : {int(curvedata::pcKind), int(curvedata::pcSmooth)}) {
+    std::vector<std::string> names = f->Table().CellChoices(c);
+    for (int i = 0; i < f->vsTree->Root(0)->Count(); ++i) names.push_back(f->vsTree->Text(f->vsTree->Root(0)->Child(i), c));
+    for (const std::string& name : names)
+      EXPECT_LE(v->fontMetrics().horizontalAdvance(QString::fromStdString(name)) + margin, v->columnWidth(c)) << name;
+  }
+  EXPECT_LE(v->header()->length(), v->viewport()->width()) << "the panel shows every column";
 }
 
 TEST_F(CurveEditorMenus, NodeMenuOperations) {

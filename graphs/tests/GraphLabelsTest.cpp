@@ -176,6 +176,32 @@ TEST(GraphLabels, APlotOfSixtyPixelsHasNoTicksOrLabels) {
   EXPECT_EQ(w->StatusBar->PanelText(2), "");
 }
 
+// A left margin narrower than a Y label: the label starts at the window's
+// edge and is drawn whole ("0.05", not its cut tail "05").
+TEST(GraphLabels, YLabelWiderThanTheMarginIsWhole) {
+  auto w = Window(528, 314);
+  w->SetOffsetColor(clYellow);
+  w->SetOfsLeft(20);
+  w->XAxis->SetRanges(1, 2, false);
+  w->XAxis->SetDrawLabels(false);
+  w->YAxis->SetRanges(0, 0.2, false);
+  w->AutoStepY = false, w->ManualStepY = 0.05;
+  TBitmap b(528, 314);
+  TCanvas& c = b.Canvas();
+  w->DrawGraphs(&c, 314, 528, true);
+  const int T = 15, PH = w->GetDrawPlotHeight(), h = TextHeight();
+  ASSERT_GT(Measure("0.05") + 4, 20);  // the label cannot fit the margin
+  // The blue (text) columns of the label at 0.05.
+  const int py = T + R((0.2 - 0.05) / 0.2 * PH);
+  int first = 10000, last = -1;
+  for (int y = py - h / 2; y <= py + h / 2; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (c.Pixel(x, y) == clBlue) first = std::min(first, x), last = std::max(last, x);
+  ASSERT_GE(last, 0);
+  EXPECT_GE(last - first + 1, Measure("0.05") - 3);
+  EXPECT_LE(first, 2);  // from the window's edge
+}
+
 TEST(GraphLabels, OriginAndHiddenValues) {
   auto w = Window(528, 314);
   w->SetOffsetColor(clYellow);

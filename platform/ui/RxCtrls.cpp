@@ -85,9 +85,25 @@ void TEditButton::Paint(TCanvas& Canvas) {
   DrawGlyph(Canvas, {0, 0, Width(), Height()}, State());
 }
 
+namespace {
+// Three dots on a transparent ground: the button's sign until the edit
+// gives it a glyph of its own.
+TBitmap EllipsisGlyph() {
+  TBitmap b(11, 4);
+  TCanvas& c = b.Canvas();
+  c.Brush.Color = clFuchsia;
+  c.FillRect({0, 0, 11, 4});
+  c.Brush.Color = clBlack;
+  for (int x : {0, 4, 8}) c.FillRect({x, 1, x + 3, 3});
+  b.TransparentColor = clFuchsia;
+  return b;
+}
+}  // namespace
+
 TCustomComboEdit::TCustomComboEdit(TComponent* Owner) : TEdit(Owner) {
   auto* b = new TEditButton(this);
   b->SetName("Button");
+  b->SetGlyph(EllipsisGlyph());
   SetButton(b);
 }
 

@@ -2,12 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include "platform/ui/Forms.h"
 #include "platform/ui/RxCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
 
 namespace zq::ui {
 namespace {
+
+// The button of a combo edit without a glyph of its own shows three dots
+// across its middle: dark columns in three runs, with light gaps between.
+TEST(CalcEditTest, AComboEditButtonShowsThreeDots) {
+  TForm form(nullptr);
+  auto* edit = new TComboEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 160, 22);
+  form.Show();
+  testing::Settle();
+  const QImage img = edit->Button()->Widget()->grab().toImage();
+  const int y = img.height() / 2;
+  int runs = 0;
+  bool dark = false;
+  for (int x = 0; x < img.width(); ++x) {
+    const bool d = qGray(img.pixel(x, y)) < 80 || qGray(img.pixel(x, y - 1)) < 80 || qGray(img.pixel(x, y + 1)) < 80;
+    if (d && !dark) ++runs;
+    dark = d;
+  }
+  EXPECT_EQ(runs, 3);
+}
 
 TEST(CalcEditTest, ShowsTheValueWithItsDecimals) {
   TForm form(nullptr);
