@@ -251,6 +251,24 @@ void TCombiThread::TakePlaces(TPPlaceStep Step, const TList& List) {
   }
 }
 
+void TCombiThread::TakeSharedStagePlaces(TPSolverStage Stage) {
+  try {
+    switch (Stage) {
+      case pssDoCorrection: TakePlaces(ppsCorrection, CoordElems); break;
+      case pssDOParkStepFinish: TakePlaces(ppsParkFinish, CoordElems); break;
+      case pssComputeForces: TakePlaces(ppsForces, Forces); break;
+      case pssAddForces: TakePlaces(ppsAddForces, Bodies); break;
+      case pssStartCGM: TakePlaces(ppsCGStart, Bodies); break;
+      case pssCGMComputeDirection: TakePlaces(ppsCGDirection, Bodies); break;
+      case pssCGMHead: TakePlaces(ppsCGHead, Bodies); break;
+      case pssCGMTail: TakePlaces(ppsCGTail, Bodies); break;
+      case pssCGMFinish: TakePlaces(ppsCGFinish, Bodies); break;
+      default: break;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void TCombiThread::FetchPlaces(TPPlaceStep Step, size_t Element, const void* Place) const {
   const std::vector<int32_t>& t = fAhead[Step];
   if ((Element + 1) * AheadPlaces > t.size()) return;
@@ -266,12 +284,9 @@ void TCombiThread::RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThre
                              TFold&& Fold, TDone&& Done) {
   TPZQObject& m = *Owner;
   const bool timed = ComputeCPUExpenses;
-  // The places of the worker's own list, taken by it alone: a chunk of
-  // another worker's share runs without them.
-  try {
-    TakePlaces(Step, this->*List);
-  } catch (const std::bad_alloc&) {
-  }
+  // The places of the worker's own list were taken before the chunks
+  // opened (TakeSharedStagePlaces); a chunk of another worker's share runs
+  // without them.
   const size_t n = m.Threads.size();
   bool pending = false;
   auto one = [&](TElem* e, double& value) {
@@ -522,8 +537,11 @@ void TCombiThread::RunWork(TPSolverStage Stage, uint64_t Generation, bool Shared
       bodies(9, ppsCGFinish, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); }, [&] { record(8); });
       break;
     case pssDOParkStepFinish: {
-      const bool incr = m.StepIncr;
-      auto finish = [incr](TPElement* e) { e->FinalizePark(incr); };
+      // The step's flag is read with each element, never at the stage's
+      // start: a worker that comes to the stage after its last chunk finds
+      // nothing to run, while the calling thread may already be setting the
+      // flag for the next step.
+      auto finish = [&m](TPElement* e) { e->FinalizePark(m.StepIncr); };
       if (Shared) {
         RunChunks(
             Generation, &TCombiThread::CoordElems, &TCombiThread::KeptCoordElems, 11, ppsParkFinish,
@@ -695,6 +713,7 @@ void TPZQObject::RunStage(TPSolverStage Stage) {
       const size_t count = Stage == pssDoCorrection || Stage == pssDOParkStepFinish ? t->CoordElems.size()
                            : Stage == pssComputeForces                               ? t->Forces.size()
                                                                                      : t->Bodies.size();
+      t->TakeSharedStagePlaces(Stage);
       t->OpenChunks(generation, count);
       total += uint32_t((count + StageChunk - 1) / StageChunk);
       if (const TKeptElements* kept = KeptOf(*t, Stage); kept && !kept->Positions.empty()) ++total;

@@ -195,6 +195,13 @@ class TCombiThread {
   template <class TElem, class TWork, class TFold, class TDone>
   void RunChunks(uint64_t Generation, std::vector<TElem*> TCombiThread::*List, TKeptElements TCombiThread::*Keep,
                  int Category, TPPlaceStep Step, TWork&& Work, TFold&& Fold, TDone&& Done);
+  // The places of a stage shared in chunks, over the list of this worker
+  // that the stage walks: taken by the calling thread before the chunks
+  // open, while no thread works on the elements. Once the chunks are open,
+  // other workers may be running this worker's elements, and reading their
+  // vectors' fields beside those writes would be a race.
+  void TakeSharedStagePlaces(TPSolverStage Stage);
+  friend class TPZQObject;
   // Back to pssWait unless the calling thread has given a new stage since
   // Seen was read.
   void FinishStage(uint64_t Seen);
