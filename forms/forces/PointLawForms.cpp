@@ -58,6 +58,9 @@ base::TZqEdit* MakeLawEdit(TDataForm* Form, ui::TWinControl* Parent, const std::
   Form->WireLabel(label);
   auto* edit = Make<base::TZqEdit>(Form, Parent, Name);
   edit->SetBounds(EditLeft, Top, EditWidth, 22);
+  // The field keeps its distance to the right edge wherever the form is
+  // shown (a narrow inspector dock shrinks it instead of cutting it).
+  edit->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   edit->Tag = Tag;
   if (!Hint.empty()) {
     edit->SetHint(Hint);
@@ -73,6 +76,7 @@ ui::TComboEdit* MakeCurveEdit(TDataForm* Form, ui::TWinControl* Parent, const st
   auto* label = MakeLabel(Form, Parent, "Label" + Name, Caption, LabelLeft, Top + 4, EditLeft - LabelLeft - 4);
   auto* edit = Make<ui::TComboEdit>(Form, Parent, Name);
   edit->SetBounds(EditLeft, Top, EditWidth, 22);
+  edit->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   // The text tells the curve's size; it is never typed.
   edit->SetReadOnly(true);
   if (Label) *Label = label;
@@ -116,6 +120,8 @@ std::string CurveButtonText(const curves::TCustomContinuum* Curve) {
 
 TBFrcCustomPointForm::TBFrcCustomPointForm(ui::TComponent* Owner, const std::string& FormName) : TDataForm(Owner) {
   SetName(FormName);
+  // Laid out for its fields, which keep their distance to the right edge.
+  SetClientSize(EditLeft + EditWidth + 8, ClientHeight());
   const bool torque = LawFormIsTorque(this);
   PanelTop = MakeTopPanel(this, PanelData, "PanelTop", 48);
   PanelTop->SetTop(0);
@@ -160,6 +166,7 @@ TBFrcCustomPointForm::TBFrcCustomPointForm(ui::TComponent* Owner, const std::str
   MakeLabel(this, PanelVariable, "LabelcbVariable", "Variable", LabelLeft, 6, EditLeft - LabelLeft - 4);
   cbVariable = Make<ui::TComboBox>(this, PanelVariable, "cbVariable");
   cbVariable->SetBounds(EditLeft, 2, EditWidth, 24);
+  cbVariable->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   cbVariable->OnChange = [this](TObject* s) { Guarded([&] { cbVariableChange(s); }); };
 
   PanelPeriodic = MakeTopPanel(this, PanelData, "PanelPeriodic", 24);
