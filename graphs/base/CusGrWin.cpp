@@ -215,6 +215,9 @@ void TZQCustomGraphs::BuildControls() {
   PanelSencetive->SetHeight(3);
   PanelSencetive->SetBevelOuter(bvNone);
   PanelSencetive->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { PanelSencetiveMouseMove(s, sh, x, y); };
+  // The strip slides the tool panel in when the pointer merely crosses it,
+  // no button held.
+  PanelSencetive->Widget()->setMouseTracking(true);
 
   PanelDraw = new TPanel(this);
   PanelDraw->SetParent(PanelParent);
