@@ -731,6 +731,9 @@ void TBFrcHysterForm::rgLoadingClick(TObject*) {
 
 TBFrcLinesForm::TBFrcLinesForm(ui::TComponent* Owner) : TDataForm(Owner) {
   SetName("BFrcLinesForm");
+  // Laid out for its fields before they are made: they keep their distance
+  // to the right edge.
+  SetClientSize(EditLeft + EditWidth + 8, ClientHeight());
   rgForceType = Make<ui::TRadioGroup>(this, PanelData, "rgForceType");
   rgForceType->SetCaption("Тип зависимости");
   SetGroupItems(rgForceType, {"x", "v", "t"});
@@ -830,6 +833,9 @@ void TBFrcLinesForm::edConstExprExit(TObject* Sender) {
 
 TBFrcEPlastNonLForm::TBFrcEPlastNonLForm(ui::TComponent* Owner) : TDataForm(Owner) {
   SetName("BFrcEPlastNonLForm");
+  // Laid out for its fields before they are made: they keep their distance
+  // to the right edge.
+  SetClientSize(EditLeft + EditWidth + 8, ClientHeight());
   lbPicture = MakeLabel(this, PanelData, "lbPicture", "Соединение нелинейная пружина - \r\nнелинейный гаситель",
                         LabelLeft, 6, 340);
   lbPicture->SetHeight(34);
