@@ -1,6 +1,7 @@
 #include "simshell/ui/InspectWindows.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -17,6 +18,23 @@ namespace zq::simshell {
 
 int InspectModelInWindows(const std::string& ModelDir, std::string& Error, const std::function<void()>& OnReady) {
   if (!OpenModelFolderForWindows(ModelDir, Error)) return 1;
+  // The windows start from the run settings a batch run of the folder would
+  // use (its last set, else the set named after the model): what the
+  // inspector shows is what a run of the folder does.
+  if (sim::BatchRunHooks.UseConfiguration) {
+    Error.clear();
+    try {
+      const sim::TRunConfiguration configuration =
+          sim::BatchRunHooks.UseConfiguration(ModelDir, sim::ModelNameOfDirectory(std::filesystem::path(ModelDir)));
+      if (configuration.Refused) Error = ModelDir + ": the configuration " + configuration.File + " cannot be read";
+    } catch (const std::exception& e) {
+      Error = ModelDir + ": the run cannot be set up: " + e.what();
+    }
+    if (!Error.empty()) {
+      if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+      return 1;
+    }
+  }
   sim::ModelFolder = ModelDir;
   if (sim::MainObject) sim::MainObject->ModelPath = ModelDir;
   auto module = std::make_unique<TdmSimulation>(nullptr);

@@ -7,13 +7,20 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/LocalisedStrings.h"
 #include "graphics/GraphicObject.h"
 #include "platform/ui/GLCanvas.h"
+#include "platform/ui/Responder.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
+#include "simshell/ConfigText.h"
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
@@ -51,5 +58,72 @@ TEST(InspectWindows, TheInspectorOpensOnTheModelAndLeavingEndsTheSession) {
   // A folder without a model says so.
   EXPECT_EQ(simshell::InspectModelInWindows((root / "none").string(), error), 1);
   EXPECT_NE(error.find("no model directory"), std::string::npos);
+  fs::remove_all(root);
+}
+
+// The windows start from the run settings a batch run of the folder uses:
+// the set named after the model when the folder has no last set, the last
+// set before it; a set that cannot be read opens nothing.
+TEST(InspectWindows, TheInspectorStartsFromTheSettingsABatchRunOfTheFolderUses) {
+  std::string why;
+  if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
+  const fs::path root = simshell::testing::CopySampleForWindows("PendulumModel", "inspect-icf");
+  const fs::path dir = root / "PendulumModel";
+  const auto rewrite = [&](const fs::path& To, const std::string& Tout, const std::string& Method) {
+    std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumModel" / "PendulumModel.icf",
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    const auto swap = [&s](const std::string& From, const std::string& With) {
+      const auto at = s.find(From);
+      ASSERT_NE(at, std::string::npos) << From;
+      s.replace(at, From.size(), With);
+    };
+    swap("tout    =  1.00000000000000E+0000;", "tout    =  " + Tout + ";");
+    swap("method  = park;", "method  = " + Method + ";");
+    std::ofstream(To, std::ios::binary) << s;
+  };
+  const auto saved = sim::BatchRunHooks.UseConfiguration;
+  simshell::InstallConfigTextInRuns("");
+  ui::TScriptedResponder responder;
+  struct TSeen {
+    double Tout = 0;
+    int Method = -1;
+  };
+  const auto inspect = [&](TSeen& Seen, std::string& Error) {
+    sim::Tout = 7;
+    sim::IntegrationMethod = 2;
+    return simshell::InspectModelInWindows(dir.string(), Error, [&] {
+      Seen.Tout = sim::Tout;
+      Seen.Method = sim::IntegrationMethod;
+      if (simshell::SimulationForm) simshell::SimulationForm->LeaveSimulation();
+    });
+  };
+  std::string error;
+  TSeen seen;
+  rewrite(dir / "PendulumModel.icf", "2.5", "bdf");
+  EXPECT_EQ(inspect(seen, error), 0) << error;
+  EXPECT_EQ(seen.Tout, 2.5);
+  EXPECT_EQ(seen.Method, 0);
+
+  // The last set comes before the one named after the model.
+  rewrite(dir / "last.icf", "4.25", "park");
+  seen = {};
+  EXPECT_EQ(inspect(seen, error), 0) << error;
+  EXPECT_EQ(seen.Tout, 4.25);
+  EXPECT_EQ(seen.Method, 5);
+
+  // A set with a value that cannot be read opens no window and says which.
+  {
+    std::ofstream(dir / "last.icf", std::ios::binary) << "icf\nwith integr;\n  tout    =  abc;\nend;\n";
+  }
+  seen = {};
+  EXPECT_EQ(inspect(seen, error), 1);
+  EXPECT_EQ(seen.Method, -1);
+  EXPECT_NE(error.find("last.icf"), std::string::npos) << error;
+  EXPECT_EQ(simshell::SimulationForm, nullptr);
+  EXPECT_EQ(responder.Messages.size(), 1u);
+  sim::BatchRunHooks.UseConfiguration = saved;
   fs::remove_all(root);
 }
