@@ -486,6 +486,7 @@ bool TLASolver::ComputeMartixByFiniteDifferences(MatrRPtr AMatr, bool Coordinate
   const int n = fGeneralizedSize;
   const double h = WorkCoordinateStep;
   bool result = true;
+  std::vector<double> Bm;
   for (int i = 1; i <= n; ++i) {
     if (Progress) Progress->SetPBPosition(int(std::lround(100.0 * i / n)));
     if (InterruptRequested) {
@@ -519,6 +520,31 @@ bool TLASolver::ComputeMartixByFiniteDifferences(MatrRPtr AMatr, bool Coordinate
       if (ForceIndexMode) mo.ReStoreForceResults(global);
       mo.DoLAEvent(sim::laeRestore);
     };
+    // The residual at the coordinate moved to a + Step; false when it
+    // cannot be formed.
+    auto moved = [&](double Step, std::vector<double>& Into) {
+      ss->xss[v][at] = a + Step;
+      if (Coordinate) sim::RecomputeDependentQuaternionComponents(1);
+      if (ConstraintsPresent && !SatisfyConstraints()) return false;
+      t.Xss2Pred(true);
+      ComputeRightHandSide(&Into, true, global, fBaseByCoordinate);
+      return sim::SimulationErrorCode == 0;
+    };
+    // A flexible body's coordinate: a central difference (CentralDifferenceColumn).
+    if (Coordinate && CentralDifferenceColumn(*ss)) {
+      bool ok = moved(-h, Bm);
+      restore();
+      if (ok) ok = moved(h, B1);
+      if (!ok) {
+        restore();
+        result = false;
+        break;
+      }
+      CentralColumn(AMatr, i, B1, Bm, n);
+      if (sim::LinearizationMode == 1 && b > NCoord(*ss) - ss->NAuxVar()) AMatr[i][i] = AuxiliaryDiagonal;
+      restore();
+      continue;
+    }
     if (ConstraintsPresent && !SatisfyConstraints()) {
       restore();
       result = false;

@@ -113,10 +113,13 @@ class TLinearStage {
     const int n = fN;
     EnsureSquare(BMatr, BMatrRows, n);
     t.SizeBMatr = n;
-    if (!CoordinateColumns(fTree, fFree, fR, fBase, BMatr, [this](int p) {
-          Advance(p);
-          return true;
-        }))
+    if (!CoordinateColumns(
+            fTree, fFree, fR, fBase, BMatr,
+            [this](int p) {
+              Advance(p);
+              return true;
+            },
+            true))
       return false;
     ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
       for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.IntegrSet.w_[3][1][j];

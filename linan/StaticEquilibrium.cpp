@@ -494,14 +494,51 @@ void DifferenceColumn(MatrRPtr X, int p, const std::vector<double>& Rp, const st
     X[i][p] = i >= upper && i <= lower ? (Rp[size_t(i - 1)] - R[size_t(i - 1)]) / h : 0;
 }
 
+std::function<bool(const sim::TSimSubsystem& ss)> IsFlexibleSubsystem;
+
+bool CentralDifferenceColumn(const sim::TSimSubsystem& ss) { return IsFlexibleSubsystem && IsFlexibleSubsystem(ss); }
+
+void CentralColumn(MatrRPtr X, int p, const std::vector<double>& Rp, const std::vector<double>& Rm, int n) {
+  const sim::TMainObject& mo = *sim::MainObject;
+  const bool banded =
+      ForceIndexMode && size_t(p) <= mo.UpperCoordArray.size() && size_t(p) <= mo.LowerCoordArray.size();
+  const int upper = banded ? mo.UpperCoordArray[size_t(p - 1)] : 1;
+  const int lower = banded ? mo.LowerCoordArray[size_t(p - 1)] : n;
+  const double h = WorkCoordinateStep;
+  for (int i = 1; i <= n; ++i)
+    X[i][p] = i >= upper && i <= lower ? (Rp[size_t(i - 1)] - Rm[size_t(i - 1)]) / (2 * h) : 0;
+}
+
 bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const std::vector<double>& R,
-                       const std::vector<double>& Base, MatrRPtr X, const std::function<bool(int)>& BeforeColumn) {
+                       const std::vector<double>& Base, MatrRPtr X, const std::function<bool(int)>& BeforeColumn,
+                       bool CentralForFlexible) {
   TTreeInfo& t = *sim::GetTreeInfo(Tree);
   sim::TMainObject& mo = *sim::MainObject;
   const int n = int(Free.size());
   const double h = WorkCoordinateStep;
   TSubsystemVectors vp;
-  std::vector<double> rp;
+  std::vector<double> rp, rm;
+  // The reduced residual with coordinate k of ss moved by Step, the
+  // coordinates put back afterwards; false when it cannot be formed.
+  auto residual = [&](TSimSubsystem& ss, int k, double Step, std::vector<double>& r) {
+    ss.xss[1][ActualCoordinate(ss, k)] += Step;
+    sim::RecomputeDependentQuaternionComponents(Tree);
+    if (ConstraintsPresent && !SatisfyTreeConstraints(Tree)) return false;
+    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+      for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
+    });
+    const int global = k + ss.SizeShift;
+    ComputeStaticResidual(Tree, vp, true, global, Base);
+    if (sim::SimulationErrorCode != 0) return false;
+    int count = 0;
+    ReduceResidualToGeneralized(Tree, vp, r, count);
+    if (count != n) return false;
+    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+      for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
+    });
+    if (ForceIndexMode) mo.ReStoreForceResults(global);
+    return true;
+  };
   for (int p = 1; p <= n; ++p) {
     if (BeforeColumn && !BeforeColumn(p)) return false;
     const TFreeCoordinate c = Free[size_t(p - 1)];
@@ -511,23 +548,13 @@ bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const
       for (int i = 1; i <= n; ++i) X[i][p] = i == 1 ? 1 : 0;
       continue;
     }
-    ss->xss[1][ActualCoordinate(*ss, c.k)] += h;
-    sim::RecomputeDependentQuaternionComponents(Tree);
-    if (ConstraintsPresent && !SatisfyTreeConstraints(Tree)) return false;
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-      for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
-    });
-    const int global = c.k + ss->SizeShift;
-    ComputeStaticResidual(Tree, vp, true, global, Base);
-    if (sim::SimulationErrorCode != 0) return false;
-    int count = 0;
-    ReduceResidualToGeneralized(Tree, vp, rp, count);
-    if (count != n) return false;
-    DifferenceColumn(X, p, rp, R, n);
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-      for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
-    });
-    if (ForceIndexMode) mo.ReStoreForceResults(global);
+    const bool central = CentralForFlexible && CentralDifferenceColumn(*ss);
+    if (central && !residual(*ss, c.k, -h, rm)) return false;
+    if (!residual(*ss, c.k, h, rp)) return false;
+    if (central)
+      CentralColumn(X, p, rp, rm, n);
+    else
+      DifferenceColumn(X, p, rp, R, n);
   }
   return true;
 }

@@ -83,8 +83,25 @@ void DifferenceColumn(numerics::MatrRPtr X, int p, const std::vector<double>& Rp
 // The stiffness columns of X at the residual R: generalized coordinate p of
 // Free moved by WorkCoordinateStep (constraints met again), the reduced
 // residual taken, the coordinates put back from w_[3]. BeforeColumn(p)
-// false stops; false when a column cannot be formed.
+// false stops; false when a column cannot be formed. With
+// CentralForFlexible the columns of flexible-body coordinates are central
+// differences (see CentralDifferenceColumn).
 bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const std::vector<double>& R,
-                       const std::vector<double>& Base, numerics::MatrRPtr X, const std::function<bool(int)>& BeforeColumn);
+                       const std::vector<double>& Base, numerics::MatrRPtr X, const std::function<bool(int)>& BeforeColumn,
+                       bool CentralForFlexible = false);
+// True for the coordinates of a flexible body's subsystem, whose stiffness
+// columns are taken as central differences (Rp - Rm)/(2 h): the elastic
+// forces of a flexible body depend on its nodes through floating frames,
+// so a one-sided quotient carries an error of the order of h times the
+// membrane stiffness, which gives the free body's six rigid motions
+// frequencies growing with the square root of h (up to the first elastic
+// one at h = 1e-5); the central quotient's error is of the order of h^2.
+bool CentralDifferenceColumn(const sim::TSimSubsystem& ss);
+// Answers whether a subsystem is a flexible body's; set by the flexible-body
+// module at its start-up (none is while it is unset).
+extern std::function<bool(const sim::TSimSubsystem& ss)> IsFlexibleSubsystem;
+// Column p of X from the residuals at +h and -h, with DifferenceColumn's
+// band rule.
+void CentralColumn(numerics::MatrRPtr X, int p, const std::vector<double>& Rp, const std::vector<double>& Rm, int n);
 
 }  // namespace zq::linan

@@ -16,6 +16,8 @@
 #include "base/Startup.h"
 #include "linan/LASolver.h"
 #include "linan/LASolverState.h"
+#include "linan/StaticEquilibrium.h"
+#include "linan/TreeCoordinates.h"
 #include "linan/VibrationSolver.h"
 #include "linan/tests/CrankSliderSupport.h"
 #include "numerics/DyxLin.h"
@@ -261,8 +263,41 @@ TEST_F(LASolver, TheFiniteDifferenceStiffnessOfTheSpringChainIsK) {
   EXPECT_FALSE(sim::LAComputing);
 }
 
+// The stiffness columns of a flexible body's coordinates are central
+// differences, the coordinate put back bit for bit: the crank-slider at its
+// equilibrium with the large step h = 1e-3, its one coordinate taken as a
+// flexible body's, gives the mean of the one-sided quotients at +h and -h
+// (the same for either sign of h), which differ from it by terms of the
+// order of h.
+TEST_F(LASolver, AFlexibleBodysStiffnessColumnsAreCentralDifferences) {
+  struct THook {
+    ~THook() { IsFlexibleSubsystem = nullptr; }
+  } hook;
+  double C[2][2] = {{0, 0}, {0, 0}};
+  for (int flexible = 0; flexible <= 1; ++flexible)
+    for (int sign = 0; sign <= 1; ++sign) {
+      SCOPED_TRACE(::testing::Message() << "flexible " << flexible << " sign " << sign);
+      ASSERT_TRUE(OpenText(CrankSliderText(100, 80)));
+      ASSERT_TRUE(SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr));
+      IsFlexibleSubsystem = flexible ? [](const sim::TSimSubsystem&) { return true; }
+                                     : std::function<bool(const sim::TSimSubsystem&)>();
+      WorkCoordinateStep = sign ? -1e-3 : 1e-3;
+      const double t = Q(1);
+      std::vector<std::vector<double>> S;
+      ASSERT_TRUE(Stiffness(S));
+      ASSERT_EQ(S.size(), 1u);
+      EXPECT_EQ(Q(1), t);
+      C[flexible][sign] = S[0][0];
+    }
+  const double mean = (C[0][0] + C[0][1]) / 2, scale = std::fabs(mean);
+  ASSERT_GT(scale, 0);
+  EXPECT_NEAR(C[1][0], mean, 1e-9 * scale);
+  EXPECT_NEAR(C[1][1], mean, 1e-9 * scale);
+  EXPECT_GT(std::fabs(C[0][0] - mean), 1e-5 * scale);
+}
+
 // A column that cannot be formed leaves every coordinate and velocity as it
-// was, and the routine answers false.
+// was, and the routine answers false, one-sided or central.
 TEST_F(LASolver, AFailedColumnLeavesTheStateBitForBit) {
   struct TCase {
     const char* Name;
@@ -290,22 +325,31 @@ TEST_F(LASolver, AFailedColumnLeavesTheStateBitForBit) {
          };
        }},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ASSERT_TRUE(OpenText(c.Text()));
-    ASSERT_TRUE(Solver->PrepareLAComputation());
-    Solver->ComputeConstraintMatrices(true);
-    Solver->ComputeRightHandSide(&Solver->B0, true, -1, {});
-    c.Arm();
-    *failing = true;
-    const std::vector<double> entry = State();
-    EXPECT_FALSE(Solver->ComputeMartixByFiniteDifferences(Solver->LocalCMatrix(), true));
-    EXPECT_TRUE(SameBits(State(), entry));
-    EXPECT_FALSE(sim::LAComputing);
-    *failing = false;
-    sim::SimulationErrorCode = 0;
-    sim::TreePassHooks.SubsystemForces = SavedForces;
-    ResetLAOptions();
+  struct THook {
+    ~THook() { IsFlexibleSubsystem = nullptr; }
+  } hook;
+  // Also with the coordinates taken as a flexible body's (central
+  // differences: a failure at either side).
+  for (int flexible = 0; flexible <= 1; ++flexible) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.Name << (flexible ? ", flexible" : ""));
+      IsFlexibleSubsystem = flexible ? [](const sim::TSimSubsystem&) { return true; }
+                                     : std::function<bool(const sim::TSimSubsystem&)>();
+      ASSERT_TRUE(OpenText(c.Text()));
+      ASSERT_TRUE(Solver->PrepareLAComputation());
+      Solver->ComputeConstraintMatrices(true);
+      Solver->ComputeRightHandSide(&Solver->B0, true, -1, {});
+      c.Arm();
+      *failing = true;
+      const std::vector<double> entry = State();
+      EXPECT_FALSE(Solver->ComputeMartixByFiniteDifferences(Solver->LocalCMatrix(), true));
+      EXPECT_TRUE(SameBits(State(), entry));
+      EXPECT_FALSE(sim::LAComputing);
+      *failing = false;
+      sim::SimulationErrorCode = 0;
+      sim::TreePassHooks.SubsystemForces = SavedForces;
+      ResetLAOptions();
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "linan/TreeCoordinates.h"
+#include "linan/tests/CrankSliderSupport.h"
 #include "linan/tests/LinearModelSupport.h"
 #include "linan/tests/QRTestSupport.h"
 #include "numerics/LinMatr.h"
@@ -186,6 +187,36 @@ TEST_F(LinearMatrices, TheCrankSlidersReducedMassIsTheProjectedMass) {
       EXPECT_GT(target[a][a], 0);
     }
   numerics::DisposeRealMatrix(target, n);
+}
+
+// The stiffness columns of a flexible body's coordinates are central
+// differences: the crank-slider at its equilibrium with the large step
+// h = 1e-3, its one coordinate taken as a flexible body's, gives the mean of
+// the one-sided quotients at +h and -h (the same for either sign of h),
+// which differ from it by terms of the order of h.
+TEST_F(LinearMatrices, AFlexibleBodysStiffnessColumnsAreCentralDifferences) {
+  struct THook {
+    ~THook() { IsFlexibleSubsystem = nullptr; }
+  } hook;
+  double C[2][2] = {{0, 0}, {0, 0}};
+  for (int flexible = 0; flexible <= 1; ++flexible)
+    for (int sign = 0; sign <= 1; ++sign) {
+      SCOPED_TRACE(::testing::Message() << "flexible " << flexible << " sign " << sign);
+      ASSERT_TRUE(OpenText(CrankSliderText(100, 80)));
+      IsFlexibleSubsystem = flexible ? [](const sim::TSimSubsystem&) { return true; }
+                                     : std::function<bool(const sim::TSimSubsystem&)>();
+      WorkCoordinateStep = sign ? -1e-3 : 1e-3;
+      bool ok = false;
+      Frequencies(&ok);
+      ASSERT_TRUE(ok);
+      ASSERT_EQ(N(), 1);
+      C[flexible][sign] = BMatr[1][1];
+    }
+  const double mean = (C[0][0] + C[0][1]) / 2, scale = std::fabs(mean);
+  ASSERT_GT(scale, 0);
+  EXPECT_NEAR(C[1][0], mean, 1e-9 * scale);
+  EXPECT_NEAR(C[1][1], mean, 1e-9 * scale);
+  EXPECT_GT(std::fabs(C[0][0] - mean), 1e-5 * scale);
 }
 
 // Only the matrices asked for are touched; existing ones are refilled in

@@ -8,6 +8,8 @@
 #include "base/Messages.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/object/ZQCustomObject.h"
 #include "modules/ancf/ANCFBody.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -324,6 +326,11 @@ void TANCFSR::RefreshExpressions(bool ForcesOnly) {
   bool usable = fSRProfile && fSRProfile->Count() >= 2;
   double L = 0;
   if (usable) {
+    // Node coordinates given as expressions take the model's identifiers,
+    // those the body's parameters are evaluated with.
+    model::TZQCustomObject* owner =
+        ANCFSRParam && ANCFSRParam->ParameterList ? ANCFSRParam->ParameterList->ElOwner() : nullptr;
+    if (owner) model::ComputeSymbolicContinuum(owner->IdentifierList.get(), *fSRProfile);
     fSRProfile->SetModified(true);
     fSRProfile->Refresh();
     L = fSRProfile->TotalLength();

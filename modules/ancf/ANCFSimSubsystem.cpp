@@ -5,6 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "linan/TreeCoordinates.h"
 #include "model/joints/Joint.h"
 #include "modules/ancf/ANCFAnnulus.h"
 #include "modules/ancf/ANCFPlate.h"
@@ -509,6 +510,11 @@ void InitANCFSimulationUnit() {
   sim::SimBodyLoads.AddPointLoad = [](sim::TSimCustomBody& Body, const TVector3& Force, const TVector3& Torque,
                                       const TVector3& Point, int& IndexPoint) {
     if (auto* b = dynamic_cast<TCustomANCFBody*>(&Body)) b->AddForce(Force, Torque, Point, IndexPoint);
+  };
+  // The linearisation takes the stiffness of flexible bodies by central
+  // differences.
+  linan::IsFlexibleSubsystem = [](const sim::TSimSubsystem& ss) {
+    return dynamic_cast<const TSimANCFBody*>(&ss) != nullptr;
   };
   // The start's zero configuration of a flexible body is its own.
   sim::PutOwnZeroConfiguration = [](sim::TSimSubsystem& ss) {

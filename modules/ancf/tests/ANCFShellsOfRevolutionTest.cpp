@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/GraphicElement.h"
+#include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFAnnulus.h"
 #include "modules/ancf/ANCFBody.h"
@@ -533,6 +534,34 @@ TEST(ANCFSR, PointMeshFollowsTheProfileNodes) {
     const TVector3 q = f.B().Nodes[size_t(j)].LocalPosition;
     EXPECT_NEAR(q._[2], want[j][0], 1e-12) << j;
     EXPECT_NEAR(q._[3], want[j][1], 1e-12) << j;
+  }
+}
+
+// Profile nodes given as expressions take the model's identifiers: a band
+// of width 0.05 at radius "R" has the mass of a band of that radius, and
+// follows a change of R (its nodes on the new cylinder).
+TEST(ANCFSR, ProfileExpressionsUseTheModelsIdentifiers) {
+  const int NAlpha = 16;
+  TSRFixture f(ancfSR, SR(0.004, 360, 2, NAlpha));
+  model::TIdentifier* R = f.Model.IdentifierList->AddIdentifier("R", 0.4, true, model::posLast, "");
+  f.Model.IdentifierList->RefreshNumeric();
+  auto* p = static_cast<TANCFSRParam*>(f.Inp->ANCFBodyParam());
+  p->ParameterList->SetElOwner(&f.Model);
+  ASSERT_TRUE(p->Profile().ReadFromString("0\tR\n0.05\tR\n"));
+  ASSERT_EQ(p->Profile().Count(), 2);
+  f.Body = std::make_unique<TANCFSR>(&f.Host);
+  const double rho = f.B().SimANCFParameters()->Density();
+  for (double radius : {0.4, 0.5}) {
+    SCOPED_TRACE(radius);
+    R->SetValue(radius);
+    f.Model.IdentifierList->RefreshNumeric();
+    f.B().RefreshExpressions(false);
+    ASSERT_TRUE(f.B().InitError.empty()) << f.B().InitError;
+    EXPECT_NEAR(f.B().LProfile, 0.05, 1e-15);
+    const double want = rho * 0.004 * NAlpha * 2 * radius * std::sin(Pi / NAlpha) * 0.05;
+    EXPECT_NEAR(f.B().GetTotalMass(), want, 1e-12 * want);
+    for (const TANCFNode& n : f.B().Nodes)
+      EXPECT_NEAR(std::hypot(n.LocalPosition._[1], n.LocalPosition._[3]), radius, 1e-12);
   }
 }
 

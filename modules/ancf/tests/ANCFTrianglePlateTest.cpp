@@ -22,6 +22,8 @@
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
 #include "modules/ancf/triangle/TriangleANCFPlate.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
+#include "sim/forcelaws/ScalarLaws.h"
 
 extern "C" void dposv_(const char* uplo, const int* n, const int* nrhs, double* a, const int* lda, double* b,
                        const int* ldb, int* info);
@@ -497,5 +499,95 @@ TEST(ANCFTrianglePlate, ElementDisplacementAndGraphicSlots) {
     EXPECT_EQ(n, (c.g + 2) * (c.g + 3) / 2 * (c.g >= 0)) << c.g;
     const int s = c.g + 1;
     EXPECT_EQ(c.g < 0 ? 0 : (s + 1) * (s + 2) / 2, c.drawn);
+  }
+}
+
+// The free tapered spatial triangle in four elements at rest, undeformed:
+// the exact derivative of its nodal forces (central differences) along each
+// of its six rigid motions is zero, built from the node positions and the
+// angle rates of a unit angular velocity about each global axis — while a
+// single coordinate moved alone meets the full elastic stiffness. A frame
+// that took a share of a rigid motion for deformation would show it here as
+// a force of the order of that stiffness.
+TEST(ANCFTrianglePlate, RigidMotionsOfTheFreePlateMeetNoStiffness) {
+  // The run-wide values the elements read, as outside a run, before and
+  // after.
+  struct TRunValues {
+    TRunValues() { Reset(); }
+    ~TRunValues() { Reset(); }
+    static void Reset() {
+      sim::SimulationErrorCode = 0;
+      (void)sim::TakeRunErrorText();
+      sim::LinearizationMode = 0;
+      sim::IntegrationMethod = 0;
+    }
+  } run;
+  const TVector3 c1(1, 0, 0), c2(0.2, 0.8, 0.3), c3(0, 0, 0);
+  TTriFixture f(ancfTriPlate, TriParams(c1, c2, c3, 0.004, 0.006, 0.005, "2"));
+  // The elements' modal representation, as a run sets it.
+  f.B().SetcbElementStyle(true);
+  SetGeneralOption(f.B(), "dratio", 0);
+  SetGeneralOption(f.B(), "i_error", 1e-13);
+  f.B().RefreshExpressions(false);
+  ASSERT_TRUE(f.B().InitError.empty()) << f.B().InitError;
+  TCustomANCFBody& B = f.B();
+  const int nodes = B.NBodyNodes(), n = 6 * nodes;
+  ASSERT_EQ(nodes, 6);
+  std::vector<double> x0(size_t(n), 0.0);
+  for (int i = 0; i < nodes; ++i) {
+    TANCFNode& nd = B.Nodes[size_t(i)];
+    ASSERT_NE(nd.X, nullptr);
+    const TVector3 a = TMatrix3(1.0).GetAnglesVector(nd.AnglesType);
+    for (int k = 0; k < 3; ++k) {
+      x0[size_t(6 * i + k)] = nd.LocalPosition._[k + 1];
+      x0[size_t(6 * i + 3 + k)] = a._[k + 1];
+      nd.V[k] = nd.V[k + 3] = nd.A[k] = nd.A[k + 3] = 0;
+    }
+  }
+  auto forces = [&](const std::vector<double>& x) {
+    for (int i = 0; i < nodes; ++i)
+      for (int k = 0; k < 6; ++k) B.Nodes[size_t(i)].X[k] = x[size_t(6 * i + k)];
+    B.ComputeKinematics(false);
+    std::vector<double> q(size_t(n), 0.0);
+    B.GetGForces(numerics::VectRPtr(q.data()));
+    return q;
+  };
+  const double h = 1e-6;
+  auto derivative = [&](const std::vector<double>& v) {
+    std::vector<double> xp = x0, xm = x0;
+    for (int j = 0; j < n; ++j) xp[size_t(j)] += h * v[size_t(j)], xm[size_t(j)] -= h * v[size_t(j)];
+    const std::vector<double> fp = forces(xp), fm = forces(xm);
+    double m = 0;
+    for (int j = 0; j < n; ++j) m = std::max(m, std::fabs(fp[size_t(j)] - fm[size_t(j)]) / (2 * h));
+    return m;
+  };
+  // The stiffness met by single coordinates: each translation and angle of
+  // every node.
+  double scale = 0;
+  for (int j = 0; j < n; ++j) {
+    std::vector<double> e(size_t(n), 0.0);
+    e[size_t(j)] = 1;
+    scale = std::max(scale, derivative(e));
+  }
+  ASSERT_GT(scale, 1e6);
+  for (int r = 0; r < 6; ++r) {
+    forces(x0);
+    SCOPED_TRACE(r < 3 ? "translation " + std::to_string(r + 1) : "rotation " + std::to_string(r - 2));
+    std::vector<double> v(size_t(n), 0.0);
+    TVector3 w(0.0);
+    if (r >= 3) w._[r - 2] = 1;
+    for (int i = 0; i < nodes; ++i) {
+      const TANCFNode& nd = B.Nodes[size_t(i)];
+      TVector3 dp(0.0);
+      if (r < 3)
+        dp._[r + 1] = 1;
+      else
+        dp = w.x(nd.LocalPosition);
+      double a1 = 0, a2 = 0, a3 = 0;
+      if (r >= 3) nd.GetAngleRates(w, a1, a2, a3);
+      const double d[6] = {dp._[1], dp._[2], dp._[3], a1, a2, a3};
+      for (int k = 0; k < 6; ++k) v[size_t(6 * i + k)] = d[k];
+    }
+    EXPECT_LT(derivative(v), 1e-8 * scale) << "against a stiffness of " << scale;
   }
 }

@@ -11,8 +11,8 @@
 #    its first elastic frequency against the ring's in-plane mode n = 2,
 #    w_n = n (n^2 - 1)/sqrt(n^2 + 1) sqrt(E I/(rho A R^4)), and the mode n = 3
 #    among its frequencies;
-#  - the sample free torus: six rigid frequencies below 1e-3 of its first
-#    elastic one; with gravity every node falls g t^2/2 (both from rest,
+#  - the sample free torus and a free cone (radii 0.3 m and 0.5 m, height
+#    0.2 m): six rigid frequencies below 1e-3 of the first elastic one; with gravity every node falls g t^2/2 (both from rest,
 #    without the sample's initial state);
 #  - the sample torus as shipped, started from its initial state (last.xv)
 #    spinning at w = pi rad/s about its axis y: its start energy is
@@ -31,7 +31,7 @@ models=$2
 samples=$3
 work=$4
 rm -rf "$work" && mkdir -p "$work" || exit 1
-cp -r "$models/AncfQuarterRingModel" "$models/AncfBandModel" "$samples/AncfTorusModel" "$work/" || exit 1
+cp -r "$models/AncfQuarterRingModel" "$models/AncfBandModel" "$models/AncfConeModel" "$samples/AncfTorusModel" "$work/" || exit 1
 rm -f "$work/AncfTorusModel/last.xv"
 passed=0
 
@@ -64,6 +64,14 @@ echo "$out" | awk '
   END { m = 0; for (k = 1; k <= 6; ++k) if (f[k] > m) m = f[k];
         printf "torus: largest rigid frequency %.3g Hz, first elastic %.6g Hz (ratio %.3g)\n", m, f[7], m / f[7];
         exit (f[7] > 0 && m < 1e-3 * f[7]) ? 0 : 1 }' || { echo "the free torus has no six rigid frequencies"; exit 1; }
+passed=$((passed + 1))
+
+out=$("$zqrun" --frequencies "$work/AncfConeModel" 2>&1) || { echo "$out" | cut -c1-300; echo "cone failed"; exit 1; }
+echo "$out" | awk '
+  /frequency [0-9]+:/ { k = $2 + 0; f[k] = $3 < 0 ? -$3 : $3 }
+  END { m = 0; for (k = 1; k <= 6; ++k) if (f[k] > m) m = f[k];
+        printf "cone: largest rigid frequency %.3g Hz, first elastic %.6g Hz (ratio %.3g)\n", m, f[7], m / f[7];
+        exit (f[7] > 0 && m < 1e-3 * f[7]) ? 0 : 1 }' || { echo "the free cone has no six rigid frequencies"; exit 1; }
 passed=$((passed + 1))
 
 mkdir -p "$work/fall" && cp -r "$samples/AncfTorusModel" "$work/fall/" || exit 1

@@ -7,7 +7,12 @@
 #  - its energy at the start is the weight's potential m g z_c (m = rho A
 #    (h1 + h2 + h3)/3, z_c = sum z_i (H + h_i)/(4 H), H = h1 + h2 + h3: the
 #    thickness is linear between the corners) and keeps to it, meshed
-#    4 x 4 and as one element.
+#    4 x 4 and as one element;
+#  - free, as shipped (step of the linearisation 1e-7), its six rigid
+#    frequencies stand below 1e-3 of its first elastic one; at the step 1e-5
+#    below 1e-2 of it (a one-sided difference quotient gave 0.93 of it
+#    there, 0.074 at 1e-7), and the elastic ones agree between the two steps
+#    to 1e-4.
 # Usage: zqrun_triangle_plate.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -53,5 +58,23 @@ sed -i 's/gravityz=0;/gravityz=-1;/' "$work/one/AncfTrianglePlateModel/input.dat
 sed -i 's/atppn=4;/atppn=1;/' "$work/one/AncfTrianglePlateModel/input.dat"
 out=$("$zqrun" /b --end=0.1 --step=0.1 "$work/one/AncfTrianglePlateModel" 2>&1) || { echo "$out" | cut -c1-300; echo "one-element fall failed"; exit 1; }
 energy "$out" "as one element" || { echo "the falling one-element plate does not keep the energy of its weight"; exit 1; }
+passed=$((passed + 1))
+
+# The six rigid frequencies of the free plate, and the first elastic ones.
+for dx in 1E-07 1E-05; do
+  mkdir -p "$work/free$dx" && cp -r "$samples/AncfTrianglePlateModel" "$work/free$dx/" || exit 1
+  sed -i "s/dx_linear=1E-07;/dx_linear=$dx;/" "$work/free$dx/AncfTrianglePlateModel/AncfTrianglePlateModel.icf"
+  out=$("$zqrun" --frequencies "$work/free$dx/AncfTrianglePlateModel" 2>&1) || { echo "$out" | cut -c1-300; echo "frequencies failed at step $dx"; exit 1; }
+  echo "$out" | awk -v dx="$dx" -v bound="$([ "$dx" = 1E-07 ] && echo 1e-3 || echo 1e-2)" '
+    /frequency [0-9]+:/ { k = $2 + 0; f[k] = $3 < 0 ? -$3 : $3 }
+    END { m = 0; for (k = 1; k <= 6; ++k) if (f[k] > m) m = f[k];
+          printf "triangular plate (step %s): largest rigid frequency %.3g Hz, first elastic %.6g Hz (ratio %.3g)\n", dx, m, f[7], m / f[7];
+          exit (f[7] > 0 && m < bound * f[7]) ? 0 : 1 }' || { echo "the free triangular plate has no six rigid frequencies at step $dx"; exit 1; }
+  echo "$out" | grep -E "frequency (7|8|9|10):" | awk '{ print $3 }' > "$work/elastic$dx.txt"
+done
+paste "$work/elastic1E-07.txt" "$work/elastic1E-05.txt" | awk '
+  { d = ($1 - $2) / $1; if (d < 0) d = -d; if (d > m) m = d; ++n }
+  END { printf "triangular plate: elastic frequencies 7 to 10 at the two steps differ by %.3g at most\n", m;
+        exit (n == 4 && m < 1e-4) ? 0 : 1 }' || { echo "the elastic frequencies depend on the step"; exit 1; }
 passed=$((passed + 1))
 echo "triangular plate: $passed passed, 0 failed"
