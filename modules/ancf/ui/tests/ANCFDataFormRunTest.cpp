@@ -1,0 +1,217 @@
+// The flexible body's data form in a paused run reaches the body from the
+// next step on: a clamped steel strip whose Young's modulus is doubled in
+// the material grid bends at sqrt(2) times its first frequency, and the
+// strip whose clamped edge is set free has six rigid-body frequencies.
+// The frequencies come from the body's own forces and mass (its stiffness
+// by central differences, LAPACK's generalised eigenproblem).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "base/ui/ZQComps.h"
+#include "model/object/ZQMBSObject.h"
+#include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/ANCFBodyParam.h"
+#include "modules/ancf/ANCFEigenSolver.h"
+#include "modules/ancf/ANCFPlate.h"
+#include "modules/ancf/ANCFSimSubsystem.h"
+#include "modules/ancf/ui/ANCFDataForm.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ui/CustomDataForm.h"
+
+using namespace zq;
+using namespace zq::modules::ancf;
+
+namespace {
+
+template <class TSet>
+void SetIdent(TSet* Set, const std::string& Key, double Value) {
+  for (int i = 0; i < Set->NIdents(); ++i)
+    if (Set->GetIdentifierData(i)->SaveName == Key) {
+      Set->GetIdentifierData(i)->SetValue(Value);
+      return;
+    }
+  ADD_FAILURE() << "no identifier " << Key;
+}
+
+// A steel strip 1 x 0.1 x 0.01 of 8 x 1 elements, clamped along "Edge Y-".
+struct TStrip {
+  model::TZQMBSObject Model{nullptr};
+  TANCFBody* Inp = nullptr;
+  std::unique_ptr<TSimANCFBody> Ss;
+  TStrip() {
+    sim::SimulationErrorCode = 0;
+    Inp = new TANCFBody(&Model);
+    Inp->SetName("Strip");
+    model::TParameterList& p = *Inp->ANCFBodyParam()->ParameterList;
+    const char* v[5] = {"1", "0.1", "0.01", "8", "1"};
+    for (int i = 0; i < 5; ++i) p.SetParameterEx(i, v[i]);
+    Ss = std::make_unique<TSimANCFBody>(Inp);
+    TCustomANCFParam* r = Body().SimANCFParameters();
+    SetIdent(r->IsotropicMaterial(), "ro", 7850);
+    SetIdent(r->IsotropicMaterial(), "em", 2.1e11);
+    SetIdent(r->IsotropicMaterial(), "mu", 0);
+    SetIdent(r->GeneralOptions(), "dratio", 0);
+    SetIdent(r->GeneralOptions(), "i_error", 1e-13);
+    r->SetEdgeCondition(3, 1);
+    Body().UseGravity = false;
+    Body().RefreshExpressions(false);
+    Ss->CalcCounts();
+    Ss->SubsInitialAllocMem();
+  }
+  ~TStrip() {
+    Ss.reset();
+    delete Inp;
+    sim::SimulationErrorCode = 0;
+  }
+  TCustomANCFBody& Body() { return *Ss->SimANCFBody; }
+  int N() const { return Ss->SizeCount(); }
+  double* X() { return &Ss->xss[1][1]; }
+
+  std::vector<double> Forces() {
+    Ss->LoadBodyCoordinates();
+    Body().ComputeKinematics(false);
+    std::vector<double> b(size_t(N()), 0.0);
+    Body().GetGForces(numerics::VectRPtr(b.data()));
+    return b;
+  }
+  // The eigenvalues (omega^2) and modes of -dB/dq against the mass, at the
+  // undeformed state.
+  bool Eigen(std::vector<double>& Lambda, std::vector<double>& Modes) {
+    const int n = N();
+    std::vector<double> K(size_t(n) * size_t(n));
+    for (int j = 0; j < n; ++j) {
+      const double x0 = X()[j], h = 1e-7;
+      X()[j] = x0 + h;
+      const std::vector<double> bp = Forces();
+      X()[j] = x0 - h;
+      const std::vector<double> bm = Forces();
+      X()[j] = x0;
+      for (int i = 0; i < n; ++i) K[size_t(i) * size_t(n) + size_t(j)] = (bp[size_t(i)] - bm[size_t(i)]) / (2 * h);
+    }
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const double m = 0.5 * (K[size_t(i * n + j)] + K[size_t(j * n + i)]);
+        K[size_t(i * n + j)] = K[size_t(j * n + i)] = m;
+      }
+    std::vector<double> M(size_t(n) * size_t(n), 0.0);
+    std::vector<numerics::VectRPtr> rows;
+    for (int i = 0; i < n; ++i) rows.emplace_back(M.data() + size_t(i) * size_t(n));
+    const bool saved = sim::SimulationStarting;
+    sim::SimulationStarting = true;
+    Forces();
+    Body().GetMassMatrix(numerics::MatrRPtr(rows.data()));
+    sim::SimulationStarting = saved;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) M[size_t(i) * size_t(n) + size_t(j)] = M[size_t(j) * size_t(n) + size_t(i)];
+    return SolveDenseGeneralizedEigen(n, K, M, Lambda, Modes);
+  }
+  // The first frequency (rad/s) whose mode moves mostly out of the plane.
+  double FirstBending() {
+    std::vector<double> lambda, modes;
+    if (!Eigen(lambda, modes)) return -1;
+    const int n = N();
+    for (int k = 0; k < n; ++k) {
+      double out = 0, all = 0;
+      for (int node = 0; node < n / 6; ++node) {
+        out += std::fabs(modes[size_t(k * n + 6 * node + 2)]);
+        for (int c = 0; c < 3; ++c) all += std::fabs(modes[size_t(k * n + 6 * node + c)]);
+      }
+      if (lambda[size_t(k)] > 1 && out > 0.5 * all) return std::sqrt(lambda[size_t(k)]);
+    }
+    return -1;
+  }
+};
+
+// A run in progress, paused, for the scope.
+struct TPausedRun {
+  TPausedRun() { sim::IntegrationRunning = true; }
+  ~TPausedRun() { sim::IntegrationRunning = false; }
+};
+
+// Types Text into the value cell of the grid row whose name starts with
+// Name, and leaves the cell as a person would.
+bool TypeValue(simshell::TCustomDataForm& F, const std::string& Name, const std::string& Text) {
+  base::TZQStringGrid* g = F.sgIdentData;
+  for (int r = 1; r < g->RowCount(); ++r)
+    if (g->Cells(0, r).rfind(Name, 0) == 0) {
+      if (!g->FocusCell(2, r)) return false;
+      g->TypeIntoEditor(Text);
+      g->SetEditorMode(false);
+      return g->ValidateModifiedCell();
+    }
+  return false;
+}
+
+}  // namespace
+
+TEST(ANCFDataFormRun, DoublingYoungsModulusRaisesTheFirstBendingFrequencyBySqrt2) {
+  ui::TScriptedResponder responder;
+  TStrip strip;
+  const double f1 = strip.FirstBending();
+  // The clamped strip's first bending frequency: 1.8751^2 sqrt(E I/(rho A L^4)).
+  const double I = 0.1 * 1e-6 / 12;
+  ASSERT_NEAR(f1 / (1.8751 * 1.8751 * std::sqrt(2.1e11 * I / (7850 * 0.1 * 0.01))), 1.0, 0.02);
+  TANCFDataForm form(nullptr);
+  form.Show();
+  form.SetANCFBody(&strip.Body());
+  {
+    TPausedRun run;
+    form.Refresh();
+    ASSERT_TRUE(TypeValue(*form.MaterialDataFrm, base::LocalisedStrings(190019), "4.2e11"));
+    form.Refresh();
+  }
+  EXPECT_TRUE(responder.Messages.empty());
+  const double f2 = strip.FirstBending();
+  EXPECT_NEAR(f2 / f1, std::sqrt(2.0), 1e-4) << f1 << " -> " << f2;
+}
+
+TEST(ANCFDataFormRun, FreeingTheClampedEdgeGivesSixRigidFrequencies) {
+  ui::TScriptedResponder responder;
+  TStrip strip;
+  TANCFDataForm form(nullptr);
+  form.Show();
+  form.SetANCFBody(&strip.Body());
+  auto rigid = [&strip](double& firstElastic) {
+    std::vector<double> lambda, modes;
+    EXPECT_TRUE(strip.Eigen(lambda, modes));
+    std::sort(lambda.begin(), lambda.end());
+    // The elastic frequencies lie far above the rigid ones (zero but for
+    // the differences' noise).
+    firstElastic = 0;
+    int count = 0;
+    for (double l : lambda) {
+      if (std::sqrt(std::fabs(l)) < 1) {
+        ++count;
+      } else {
+        firstElastic = std::sqrt(l);
+        break;
+      }
+    }
+    return count;
+  };
+  double elastic = 0;
+  EXPECT_EQ(rigid(elastic), 0);
+  ASSERT_EQ(form.rgEdgeYMin->Caption(), "Edge Y-");
+  {
+    TPausedRun run;
+    form.Refresh();
+    ui::testing::MouseClick(*form.rgEdgeYMin->Buttons(0));
+  }
+  EXPECT_EQ(strip.Body().GetEdgeCondition(3), 0);
+  EXPECT_EQ(rigid(elastic), 6);
+  // The free-free strip's first bending frequency, 4.7300^2 sqrt(E I/(rho A L^4)),
+  // is the first elastic one (or the in-plane one above it).
+  const double I = 0.1 * 1e-6 / 12;
+  EXPECT_GT(elastic, 0.9 * 4.73 * 4.73 * std::sqrt(2.1e11 * I / (7850 * 0.1 * 0.01)));
+}
