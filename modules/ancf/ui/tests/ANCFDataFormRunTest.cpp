@@ -20,8 +20,12 @@
 #include "modules/ancf/ANCFBodyParam.h"
 #include "modules/ancf/ANCFEigenSolver.h"
 #include "modules/ancf/ANCFPlate.h"
+#include "modules/ancf/ANCFShellOfRevolution.h"
 #include "modules/ancf/ANCFSimSubsystem.h"
+#include "modules/ancf/params/ShellProfile.h"
 #include "modules/ancf/ui/ANCFDataForm.h"
+#include "modules/ancf/ui/OrthoPlateParamForm.h"
+#include "modules/ancf/ui/ShellPrfEditorForm.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
@@ -44,18 +48,28 @@ void SetIdent(TSet* Set, const std::string& Key, double Value) {
   ADD_FAILURE() << "no identifier " << Key;
 }
 
-// A steel strip 1 x 0.1 x 0.01 of 8 x 1 elements, clamped along "Edge Y-".
+// A steel strip 1 x 0.1 x 0.01 of 8 x 1 elements, clamped along "Edge Y-";
+// with Band, a free cylindrical band of radius 0.3, width 0.02 and wall
+// 0.003 (24 elements round).
 struct TStrip {
   model::TZQMBSObject Model{nullptr};
   TANCFBody* Inp = nullptr;
   std::unique_ptr<TSimANCFBody> Ss;
-  TStrip() {
+  explicit TStrip(bool Band = false) {
     sim::SimulationErrorCode = 0;
     Inp = new TANCFBody(&Model);
-    Inp->SetName("Strip");
-    model::TParameterList& p = *Inp->ANCFBodyParam()->ParameterList;
-    const char* v[5] = {"1", "0.1", "0.01", "8", "1"};
-    for (int i = 0; i < 5; ++i) p.SetParameterEx(i, v[i]);
+    Inp->SetName(Band ? "Band" : "Strip");
+    if (Band) {
+      Inp->SetANCFBodyType(ancfSR);
+      auto* sr = static_cast<TANCFSRParam*>(Inp->ANCFBodyParam());
+      EXPECT_TRUE(sr->Profile().ReadFromString("0\t0.3\n0.02\t0.3\n"));
+      const char* v[5] = {"0.003", "0", "360", "1", "24"};
+      for (int i = 0; i < 5; ++i) sr->ParameterList->SetParameterEx(i, v[i]);
+    } else {
+      model::TParameterList& p = *Inp->ANCFBodyParam()->ParameterList;
+      const char* v[5] = {"1", "0.1", "0.01", "8", "1"};
+      for (int i = 0; i < 5; ++i) p.SetParameterEx(i, v[i]);
+    }
     Ss = std::make_unique<TSimANCFBody>(Inp);
     TCustomANCFParam* r = Body().SimANCFParameters();
     SetIdent(r->IsotropicMaterial(), "ro", 7850);
@@ -63,7 +77,7 @@ struct TStrip {
     SetIdent(r->IsotropicMaterial(), "mu", 0);
     SetIdent(r->GeneralOptions(), "dratio", 0);
     SetIdent(r->GeneralOptions(), "i_error", 1e-13);
-    r->SetEdgeCondition(3, 1);
+    if (!Band) r->SetEdgeCondition(3, 1);
     Body().UseGravity = false;
     Body().RefreshExpressions(false);
     Ss->CalcCounts();
@@ -214,4 +228,71 @@ TEST(ANCFDataFormRun, FreeingTheClampedEdgeGivesSixRigidFrequencies) {
   // is the first elastic one (or the in-plane one above it).
   const double I = 0.1 * 1e-6 / 12;
   EXPECT_GT(elastic, 0.9 * 4.73 * 4.73 * std::sqrt(2.1e11 * I / (7850 * 0.1 * 0.01)));
+}
+
+// A free band with its wall given along the profile: every thickness
+// doubled by "Назначить всем" in the profile editor doubles its ring
+// frequencies n = 2 and 3 (in-plane bending, E h^2 / (12 rho R^4) under the
+// root) once applied; "Отменить" leaves them as they were.
+TEST(ANCFDataFormRun, DoubledThicknessDoublesTheRingFrequencies) {
+  ui::TScriptedResponder responder;
+  TStrip band(true);
+  ASSERT_TRUE(band.Body().InitError.empty()) << band.Body().InitError;
+  TCustomANCFParam* r = band.Body().SimANCFParameters();
+  r->SetIsVarPropertiesAlongPrf(true);
+  auto* srBody = dynamic_cast<TANCFSR*>(&band.Body());
+  ASSERT_NE(srBody, nullptr);
+  TShellProfile* sp = srBody->ShellProfile();
+  ASSERT_NE(sp, nullptr);
+  ASSERT_EQ(sp->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    TShellPoint* q = sp->Items(i);
+    q->h = 0.003;
+    q->E1 = q->E2 = 2.1e11, q->mu1 = 0, q->G12 = q->G1z = 1.05e11, q->Density = 7850;
+  }
+  band.Body().RefreshExpressions(false);
+  // The ring's frequencies n (n^2 - 1)/sqrt(n^2 + 1) sqrt(E h^2/(12 rho R^4)):
+  // the nearest of the body's to each.
+  auto ring = [&band](double h) {
+    std::vector<double> lambda, modes;
+    EXPECT_TRUE(band.Eigen(lambda, modes));
+    const double base = std::sqrt(2.1e11 * h * h / (12 * 7850) / std::pow(0.3, 4));
+    std::vector<double> nearest;
+    for (int n : {2, 3}) {
+      const double want = n * (n * n - 1) / std::sqrt(n * n + 1.0) * base;
+      double best = 0;
+      for (double l : lambda)
+        if (l > 0 && std::fabs(std::sqrt(l) - want) < std::fabs(best - want)) best = std::sqrt(l);
+      EXPECT_NEAR(best / want, 1.0, 0.02) << "n = " << n;
+      nearest.push_back(best);
+    }
+    return nearest;
+  };
+  const std::vector<double> before = ring(0.003);
+  TANCFDataForm form(nullptr);
+  form.Show();
+  form.SetANCFBody(&band.Body());
+  ASSERT_TRUE(form.btnShellProfileEditor->Enabled());
+  auto assignThickness = [&](bool Accept) {
+    responder.OnModalForm([&responder, Accept](ui::TCustomForm& Form) {
+      auto& editor = dynamic_cast<TShellPrfEditorForm&>(Form);
+      responder.OnModalForm([](ui::TCustomForm& Dialog) {
+        auto& d = dynamic_cast<TOrthoPlateParamForm&>(Dialog);
+        ui::testing::MouseClick(*d.chkThickness);
+        d.edThickness->SetCaption("0.006");
+        ui::testing::MouseClick(*d.btnAccept);
+      });
+      editor.miAssignToAllClick();
+      ui::testing::MouseClick(Accept ? *static_cast<ui::TControl*>(editor.btnAccept) : *editor.btnCancel);
+    });
+    form.btnShellProfileEditorClick();
+  };
+  assignThickness(false);
+  EXPECT_EQ(sp->Items(0)->h, 0.003);
+  const std::vector<double> cancelled = ring(0.003);
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(cancelled[size_t(k)] / before[size_t(k)], 1.0, 1e-9);
+  assignThickness(true);
+  EXPECT_EQ(srBody->ShellProfile()->Items(1)->h, 0.006);
+  const std::vector<double> after = ring(0.006);
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(after[size_t(k)] / before[size_t(k)], 2.0, 1e-3) << "n = " << k + 2;
 }
