@@ -1,7 +1,9 @@
 // The flexible body's data form in a paused run reaches the body from the
 // next step on: a clamped steel strip whose Young's modulus is doubled in
-// the material grid bends at sqrt(2) times its first frequency, and the
-// strip whose clamped edge is set free has six rigid-body frequencies.
+// the material grid bends at sqrt(2) times its first frequency, the strip
+// whose clamped edge is set free has six rigid-body frequencies, a band's
+// wall doubled in the profile editor doubles its ring frequencies, and the
+// rig mode moves the rig's ground at the next force pass.
 // The frequencies come from the body's own forces and mass (its stiffness
 // by central differences, LAPACK's generalised eigenproblem).
 
@@ -23,13 +25,19 @@
 #include "modules/ancf/ANCFShellOfRevolution.h"
 #include "modules/ancf/ANCFSimSubsystem.h"
 #include "modules/ancf/params/ShellProfile.h"
+#include "modules/ancf/params/TireTestRig.h"
+#include "modules/ancf/tire/ANCFTire.h"
 #include "modules/ancf/ui/ANCFDataForm.h"
+#include "modules/ancf/ui/TireTestRigParameterForm.h"
 #include "modules/ancf/ui/OrthoPlateParamForm.h"
 #include "modules/ancf/ui/ShellPrfEditorForm.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
 #include "sim/core/RunSettings.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/ui/CustomDataForm.h"
 
@@ -295,4 +303,59 @@ TEST(ANCFDataFormRun, DoubledThicknessDoublesTheRingFrequencies) {
   EXPECT_EQ(srBody->ShellProfile()->Items(1)->h, 0.006);
   const std::vector<double> after = ring(0.006);
   for (int k = 0; k < 2; ++k) EXPECT_NEAR(after[size_t(k)] / before[size_t(k)], 2.0, 1e-3) << "n = " << k + 2;
+}
+
+// "Режим тестового стенда" ticked in a paused run: from the next step (its
+// force pass) the rig's ground moves under the wheel at (-V0, 0, 0);
+// unticked, the ground keeps the velocity the run gives it.
+TEST(ANCFDataFormRun, TheRigModeMovesTheGroundFromTheNextStep) {
+  ui::TScriptedResponder responder;
+  sim::SimulationErrorCode = 0;
+  InitANCFSimulationUnit();
+  sim::TSimRigidBody ground;
+  const auto savedGround = TTireTestRigParameters::GroundBodyOfModel;
+  TTireTestRigParameters::GroundBodyOfModel = [&ground]() -> sim::TSimRigidBody* { return &ground; };
+  {
+    model::TZQMBSObject model(nullptr);
+    auto* inp = new TANCFBody(&model);
+    inp->SetName("Tire1");
+    inp->SetANCFBodyType(ancfTire);
+    const char* v[6] = {"0.004", "2", "8", "10", "0.25", "0.45"};
+    for (int k = 0; k < 6; ++k) inp->ANCFBodyParam()->ParameterList->SetParameterEx(k, v[k]);
+    auto ss = std::make_unique<TSimANCFBody>(inp);
+    auto& tire = dynamic_cast<TANCFTire&>(*ss->SimANCFBody);
+    tire.FirstInit();
+    ASSERT_NE(tire.TireTestRigParameters, nullptr);
+    tire.TireTestRigParameters->GetIdentifierData(0)->SetValue(12.5);
+    ASSERT_EQ(tire.TireTestRigParameters->V0(), 12.5);
+    ASSERT_FALSE(tire.TestRigMode);
+    TTireTestRigParameterForm form(nullptr);
+    form.SetData(tire.TireTestRigParameters.get());
+    form.Show();
+    EXPECT_FALSE(form.chkTestRigMode->Checked());
+    ASSERT_TRUE(sim::TreePassHooks.StartComputeForces);
+    const struct {
+      bool Tick;
+      TVector3 Ground;
+    } steps[] = {{true, TVector3(-12.5, 0, 0)}, {false, TVector3(1, 2, 3)}};
+    for (const auto& k : steps) {
+      SCOPED_TRACE(k.Tick);
+      ground.Vi0 = TVector3(1, 2, 3);
+      {
+        TPausedRun run;
+        ui::testing::MouseClick(*form.chkTestRigMode);
+        // No question asked.
+        EXPECT_TRUE(responder.Messages.empty());
+        EXPECT_TRUE(responder.ModalCaptions.empty());
+      }
+      EXPECT_EQ(tire.TestRigMode, k.Tick);
+      sim::TreePassHooks.StartComputeForces();
+      EXPECT_EQ(ground.Vi0, k.Ground);
+    }
+    ss.reset();
+    delete inp;
+  }
+  TTireTestRigParameters::GroundBodyOfModel = savedGround;
+  sim::SimulationErrorCode = 0;
+  (void)sim::TakeRunErrorText();
 }
