@@ -919,6 +919,12 @@ $ Two-body and joint forms.
 813=Ballast
 4001=ANCF body
 4002=Thickness
+4010=Isotropic
+4011=Orthotropic
+4012=Fibre-reinforced
+4013=Isotropic ply material
+4014=Orthotropic ply material
+4015=Fibre-reinforced ply material
 4016=Fibre Young's modulus
 4017=Matrix Young's modulus
 4018=Fibre Poisson's ratio
@@ -927,6 +933,7 @@ $ Two-body and joint forms.
 4021=Matrix density
 4022=Fibre volume fraction
 4023=Ply thickness
+4024=Mechanical properties
 4029=Plate
 4030=Triangular plate
 4031=Cone
@@ -1900,7 +1907,9 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 92478=The tire %s cannot be condensed: its beads are elastically coupled to the rim.
 92470=The profile has no outline: it needs at least two points and no segment of zero length.
 92471=Changes the number of coordinates of the model: not while a run is in progress (also paused).
+92472=The stack has no equivalent properties: a ply without thickness, or no in-plane or transverse-shear stiffness.
 2444=Parameters
+2462=Properties
 2463=Contact parameters
 4025=Tread profile
 4026=Tread geometry

@@ -140,6 +140,10 @@ TTreeGrid::TTreeGrid(TComponent* Owner) : TWinControl(Owner, new TGridView), fMo
                    if (i.column() == 0)
                      if (TTreeGridNode* n = NodeOf(i)) OnSelectionChange(n, true);
                });
+  ConnectEvent(this, v, &QAbstractItemView::doubleClicked, [this](const QModelIndex& i) {
+    if (fByCode || fUpdates > 0 || !OnNodeDblClick) return;
+    if (TTreeGridNode* n = NodeOf(i)) OnNodeDblClick(n, i.column());
+  });
 }
 
 TTreeGrid::~TTreeGrid() {

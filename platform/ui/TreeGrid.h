@@ -99,6 +99,8 @@ class TTreeGrid : public TWinControl {
   std::function<void(TTreeGridNode* Node, int Column, const std::string& Text)> OnNewText;
   std::function<void(TTreeGridNode* Node, int Column)> OnFocusChanged;
   std::function<void(TTreeGridNode* Node, bool Selected)> OnSelectionChange;
+  // A double click on a row (after any editor the click opened).
+  std::function<void(TTreeGridNode* Node, int Column)> OnNodeDblClick;
 
   QTreeView* View() const;
   QStandardItemModel* Model() const { return fModel; }

@@ -215,6 +215,10 @@ TANCFDataForm::TANCFDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   ConstraintsDataFrm = embed(PanelConstraintsParam, 2444);
   TireRoadContactFrm = embed(PanelTireRoadContact, 2463);
   lbRadCaption = lbRatedRadius->Caption();
+  // A value typed into a set reaches the body's elements from the next step
+  // on (their stiffness, damping and contact terms are made from the sets).
+  for (simshell::TCustomDataForm* f : {GeneralOptionsFrm, MaterialDataFrm, ConstraintsDataFrm, TireRoadContactFrm})
+    f->OnValueModified = [this](TObject*) { DataSetValueModified(); };
 
   tsTestRig->SetTabVisible(false);
   if (sim::MainObject && sim::MainObject->CanTireTestRig()) {
@@ -440,6 +444,10 @@ void TANCFDataForm::rgElementShapeClick() {
   shell->SetElementShape(TShellElementShape(item));
   SetShapeFunctionGroup();
   shell->RefreshExpressions(false);
+}
+
+void TANCFDataForm::DataSetValueModified() {
+  if (fANCFBody) fANCFBody->RefreshExpressions(false);
 }
 
 void TANCFDataForm::rgMaterialTypeClick() {

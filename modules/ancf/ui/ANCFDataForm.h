@@ -96,6 +96,8 @@ class TANCFDataForm : public ui::TForm {
   void rgShapeFunctionTypeClick();
   void rgElementShapeClick();
   void rgMaterialTypeClick();
+  // A value of an embedded set changed: the body's expressions anew.
+  void DataSetValueModified();
   void chkUseDrillingDOFClick();
   void chkVariablePropertiesClick();
   void seGODiscretizationChange();

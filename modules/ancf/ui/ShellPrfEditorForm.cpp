@@ -12,6 +12,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/params/ShellProfile.h"
 #include "modules/ancf/params/ShellProfileOutline.h"
+#include "modules/ancf/ui/LaminaEditorForm.h"
 #include "modules/ancf/ui/OrthoPlateParamForm.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
@@ -51,8 +52,7 @@ TShellPrfEditorForm::TShellPrfEditorForm(ui::TComponent* Owner)
   tbDeletePoint = ToolBar->AddButton("tbDeletePoint", "Удалить", "Удалить выделенную точку");
   tbShowProfile = ToolBar->AddButton("tbShowProfile", "Профиль", "Показать профиль");
   btnLaminaEditor = ToolBar->AddButton("btnLaminaEditor", "Слои", "Калькулятор свойств слоистого материала");
-  // The lamina calculator is not part of the program yet.
-  btnLaminaEditor->SetEnabled(false);
+  btnLaminaEditor->OnClick = [this](TObject*) { btnLaminaEditorClick(); };
   tbOpen->OnClick = [this](TObject*) { tbOpenClick(); };
   tbSave->OnClick = [this](TObject*) { tbSaveClick(); };
   tbAddPoint->OnClick = [this](TObject*) { tbAddPointClick(); };
@@ -294,6 +294,19 @@ void TShellPrfEditorForm::miAssignToAllClick() {
   if (geometry) fProfileIsModified = true;
   if (material) fMaterialIsModified = true;
   RefreshTree();
+}
+
+TLaminaEditorForm* TShellPrfEditorForm::MakeLaminaEditor() {
+  auto* editor = new TLaminaEditorForm(this);
+  editor->SetData(nullptr);
+  return editor;
+}
+
+void TShellPrfEditorForm::btnLaminaEditorClick() {
+  // The calculator works on a stack of its own and hands nothing back: the
+  // person carries its results into the table.
+  std::unique_ptr<TLaminaEditorForm> editor(MakeLaminaEditor());
+  editor->ShowModal();
 }
 
 void TShellPrfEditorForm::btnAcceptClick() {

@@ -12,6 +12,9 @@
 // message 411 and the cell keeps its value. A value that equals the stored
 // one within the relative tolerance 1e-12 changes nothing and sets no flag.
 //
+// The lamina button opens the lamina calculator on a stack of its own; it
+// changes nothing here.
+//
 // "Показать профиль" draws the wall outline (ComputeProfileOutline) and the
 // centre line in a graph window with square scaling, shown modally; with
 // fewer than two points or a segment of no length there is no outline and
@@ -32,6 +35,7 @@ class TZQVarGraphs;
 
 namespace zq::modules::ancf {
 
+class TLaminaEditorForm;
 class TShellProfile;
 class TShellPoint;
 
@@ -73,6 +77,10 @@ class TShellPrfEditorForm : public ui::TForm {
   void tbShowProfileClick();
   void miAssignToAllClick();
   void btnAcceptClick();
+  // The lamina calculator (an empty stack), shown modally.
+  void btnLaminaEditorClick();
+  // The calculator, not yet shown (owned by this form).
+  TLaminaEditorForm* MakeLaminaEditor();
   // The outline window, not yet shown (owned by this form); null with the
   // message when the profile has no outline.
   graphs::TZQVarGraphs* MakeProfileWindow();

@@ -6,14 +6,18 @@
 // properties along the profile greying the material; the shell-profile
 // editor's material edits rebuilding the body; and the count-changing
 // controls inert and disabled, with their hint, while a run is in
-// progress.
+// progress; a periodic tread's geometry editor opening on one pitch.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "base/LocalisedStrings.h"
+#include "curves/CurveKinds.h"
+#include "graphs/curveeditor/CurveEditorFrm.h"
+#include "graphs/curveeditor/CurveEditorGraphs.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/ANCFBodyParam.h"
@@ -299,4 +303,64 @@ TEST(ANCFDataForm, MaterialEditsInTheProfileEditorRebuildTheBody) {
   // The rim's mass does not follow the shell's density.
   const double rim = tire.Body->RimBody ? tire.Body->RimBody->Mass : 0.0;
   EXPECT_NEAR(tire.Body->GetTotalMass() - rim, 2 * (before - rim), 1e-9 * before);
+}
+
+// A periodic tread: its geometry editor opens on one pitch around the tire,
+// the closed polyline (xmin, 0), (xmax, 0), (xmax, p), (xmin, p), (xmin, 0)
+// with xmin, xmax the profile's extreme x and p = 2 pi RatedRadius / n.
+TEST(ANCFDataForm, APeriodicTreadGeometryOpensOnOnePitch) {
+  ui::TScriptedResponder responder;
+  TTire tire;
+  auto* param = dynamic_cast<TTireANCFParam*>(tire.Body->SimANCFParameters());
+  ASSERT_NE(param, nullptr);
+  TTireRoadContactParam* c = param->TireRoadContact();
+  c->SetNTreadRepeat(20);
+  auto* contour = new curves::TCustomContinuum;
+  for (auto [x, y] : {std::pair{-0.02, 0.0}, {0.02, 0.0}, {0.02, 0.01}, {-0.02, 0.01}})
+    contour->Add(new curves::TLine(x, y));
+  contour->Close();
+  c->TreadGeometry.Add(contour);
+  const int nodes = contour->Count();
+  ASSERT_EQ(c->GeometryType(), tgtPeriodic);
+  curves::TCustomContinuum* profile = tire.Body->SRProfile();
+  ASSERT_NE(profile, nullptr);
+  ASSERT_GT(profile->Count(), 1);
+  double xmin = profile->GetItem(0)->X(), xmax = xmin;
+  for (int i = 1; i < profile->Count(); ++i) {
+    xmin = std::min(xmin, profile->GetItem(i)->X());
+    xmax = std::max(xmax, profile->GetItem(i)->X());
+  }
+  const double p = 2 * 3.141592653589793 * tire.Body->RatedRadius() / 20;
+  TANCFDataForm form(nullptr);
+  form.Show();
+  form.SetANCFBody(tire.Body.get());
+  std::vector<std::pair<double, double>> shown;
+  bool square = false;
+  responder.OnModalForm([&](ui::TCustomForm& Form) {
+    auto& editor = dynamic_cast<graphs::TCurveEditorFrm&>(Form);
+    square = editor.fGrWin->Square();
+    curves::TContinuumList* examples = editor.fGrWin->ExampleContinuums;
+    if (examples && examples->Count() > 0)
+      for (int i = 0; i < examples->GetItem(0)->Count(); ++i)
+        shown.emplace_back(examples->GetItem(0)->GetItem(i)->X(), examples->GetItem(0)->GetItem(i)->Y());
+    // The editor takes the copied curves as changed: closing asks whether
+    // to keep them, and "No" leaves them.
+    responder.AnswerMessage(ui::mrNo);
+    Form.SetModalResult(ui::mrCancel);
+  });
+  form.ceTreadGeometryButtonClick();
+  ui::testing::Settle();
+  ASSERT_EQ(responder.ModalCaptions.size(), 1u);
+  EXPECT_NE(responder.ModalCaptions[0].find(base::LocalisedStrings(4026)), std::string::npos);
+  EXPECT_TRUE(square);
+  const std::vector<std::pair<double, double>> want = {{xmin, 0}, {xmax, 0}, {xmax, p}, {xmin, p}, {xmin, 0}};
+  ASSERT_EQ(shown.size(), want.size());
+  // The editor's curves keep 8 significant digits.
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(shown[i].first, want[i].first, 1e-8) << i;
+    EXPECT_NEAR(shown[i].second, want[i].second, 1e-8) << i;
+  }
+  // Cancelled: the tread geometry is as it was.
+  ASSERT_EQ(c->TreadGeometry.Count(), 1);
+  EXPECT_EQ(c->TreadGeometry.GetItem(0)->Count(), nodes);
 }
