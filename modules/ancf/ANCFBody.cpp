@@ -20,7 +20,9 @@ TANCFBody::TANCFBody(TObject* Owner) : model::TMBSSubsystem(Owner) {
   auto* owner = dynamic_cast<model::TZQCustomObject*>(Owner);
   auto* go = new graphics::TGraphicObject(Owner);
   GOList.Add(go);
-  go->IndexInList = 0;
+  // The picture stands in this sub-model's list, not in the owner model's whose
+  // graphic objects its references (the tire's rim picture) name.
+  go->IndexInList = -1;
   auto* shape = new graphics::TGraphicElement(Owner);
   go->GEList.Add(shape);
   auto* reference = new graphics::TGraphicElement(Owner);

@@ -32,6 +32,7 @@
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/params/ANCFParamRecord.h"
+#include "modules/ancf/params/TireRoadContact.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
@@ -833,6 +834,62 @@ TEST_F(ConfigTextTest, FlexibleBodyRecordsEndAtTheNextSection) {
   EXPECT_EQ(tire.FEGODiscr(), 8);
   EXPECT_EQ(tire.Profile()->Count(), 1);
   EXPECT_EQ(sim::Tout, 6);
+}
+
+// A tire's record with its tread: the geometry and profile lists in braces
+// over several lines. Typed by hand (blanks, no kind letters, the profile
+// section with its points before the contact) the ribs' lateral intervals
+// are the typed ones and the contact stiffness is tread_e a / height; the
+// program's own text reads back byte for byte, a repeated pattern as well.
+TEST_F(ConfigTextTest, ATiresTreadGeometryReadsFromTheConfigurationText) {
+  using namespace modules::ancf;
+  TTireANCFParam tire(nullptr);
+  TFlexibleBodies bodies;
+  bodies.Bodies = {{"Model.Tire", &tire}};
+  TMessages messages;
+  ReadText("icf\r\nwith ancf_p;\r\n  name=\"model.tire\";\r\n  material_type=isotropic;\r\n"
+           "with ancf_shell_profile;\r\n  sr_profile={\r\n    -0.05 0.2\r\n    0 0.3\r\n    0.05 0.2\r\n  };\r\n"
+           "with shell_point;\r\n  h=0.001;\r\nwith shell_point;\r\n  h=0.001;\r\nwith shell_point;\r\n  h=0.001;\r\n"
+           "with ancf_tire_road_contact;\r\n  tread_profile={\r\n    -0.1 0\r\n    0.1 0\r\n    continuum\r\n"
+           "    -0.1 0.01\r\n    0.1 0.01\r\n  };\r\n  tread_geometry={\r\n    -0.04 0\r\n    -0.01 0\r\n"
+           "    continuum\r\n    0.01 0\r\n    0.04 0\r\n  };\r\n  n_tread_copy=0;\r\n  tread_e=,2e8;\r\n"
+           "with integr;\r\n  tout = 4;\r\nwith end;\r\n");
+  EXPECT_TRUE(messages.Texts.empty()) << (messages.Texts.empty() ? "" : messages.Texts[0]);
+  EXPECT_EQ(sim::Tout, 4);
+  TTireRoadContactParam& road = *tire.TireRoadContact();
+  ASSERT_EQ(road.TreadGeometry.Count(), 2);
+  EXPECT_EQ(road.Verify(), 0);
+  EXPECT_EQ(road.GeometryType(), tgtCircular);
+  road.SimulationStart();
+  ASSERT_EQ(road.IntervalLeft.size(), 2u);
+  EXPECT_EQ(road.IntervalLeft[0], -0.04);
+  EXPECT_EQ(road.IntervalRight[0], -0.01);
+  EXPECT_EQ(road.IntervalLeft[1], 0.01);
+  EXPECT_EQ(road.IntervalRight[1], 0.04);
+  EXPECT_TRUE(road.IsContactPoint(0.3, -0.02));
+  EXPECT_FALSE(road.IsContactPoint(0.3, 0.0));
+  // 2e8 * 3e-4 / 0.01.
+  EXPECT_NEAR(road.NormalStiffness(3e-4, 0.02), 6e6, 1e-6);
+  EXPECT_EQ(tire.Profile()->Count(), 3);
+
+  // A repeated pattern written by the program reads back into a fresh
+  // record as it was.
+  road.SetNTreadRepeat(24);
+  road.TreadGeometry.Clear();
+  curves::TCustomContinuum* c = road.TreadGeometry.AddNew();
+  for (auto [x, y] : {std::pair{0.0, -0.03}, {0.04, -0.03}, {0.04, 0.03}, {0.0, 0.03}})
+    c->Add(new curves::TLine(x, y));
+  c->Close();
+  c->Refresh();
+  const std::string written = IcfText((ModelDir / "t.icf").string(), icfAll);
+  TTireANCFParam again(nullptr);
+  bodies.Bodies = {{"Model.Tire", &again}};
+  ReadText(written);
+  EXPECT_TRUE(messages.Texts.empty()) << (messages.Texts.empty() ? "" : messages.Texts[0]);
+  EXPECT_EQ(RecordText(again), RecordText(tire));
+  EXPECT_EQ(again.TireRoadContact()->GeometryType(), tgtPeriodic);
+  EXPECT_TRUE(again.TireRoadContact()->IsContactPoint(0.02, 0.0));
+  EXPECT_FALSE(again.TireRoadContact()->IsContactPoint(0.05, 0.0));
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
@@ -104,6 +106,35 @@ TEST(ANCFTire, FixedSettingsOfATire) {
   EXPECT_EQ(t.dColor, 0u);
   EXPECT_EQ(t.sColor, 8421504u);
   EXPECT_NEAR(t.GetTotalMass(), t.TANCFSR::GetTotalMass() + 20, 1e-12);
+}
+
+// The tire's picture: the shell in black with grey highlights, then one
+// reference to the model's graphic object the record names as the rim's
+// picture ("go"), drawn in the rim's axes; -1 names none.
+TEST(ANCFTire, ThePictureIsTheShellAndAReferenceToTheRimsPicture) {
+  TTireFixture f({"0.01", "4", "8", "20", "1", "1.5"});
+  TANCFTire& t = f.T();
+  auto* param = dynamic_cast<TANCFTireParam*>(f.Inp->ANCFBodyParam());
+  ASSERT_NE(param, nullptr);
+  for (const int index : {-1, 3}) {
+    param->GOIndex = index;
+    t.CreateGEAndComputeGO();
+    ASSERT_NE(t.GO, nullptr);
+    const int n = t.GO->GEList.Count();
+    ASSERT_GE(n, 2);
+    int references = 0;
+    for (int i = 0; i < n; ++i) references += t.GO->GEList[i]->GrElementType() == graphics::TGrElementKind::GO;
+    EXPECT_EQ(references, 1);
+    const graphics::TGraphicElement& rim = *t.GO->GEList[n - 1];
+    ASSERT_EQ(rim.GrElementType(), graphics::TGrElementKind::GO);
+    const auto* r = std::get_if<graphics::IGORec>(&rim.inpelem);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Index, index);
+    EXPECT_EQ(rim.Position(), TVector3(0.0));
+    const graphics::TGraphicElement& shell = *t.GO->GEList[0];
+    EXPECT_EQ(shell.Material.Diffuse, graphics::ColorToGLColor(0));
+    EXPECT_EQ(shell.Material.Specular, graphics::ColorToGLColor(8421504));
+  }
 }
 
 TEST(ANCFTire, CoordinatesAndBeadNodesByCoupling) {

@@ -43,7 +43,7 @@ run() {
 
 # The two report lines as fields: Fz Fx Fy loaded area rimz spin energy shell rim.
 fields() {
-  awk '/tire .*: contact force/ { fx = $5; fy = $6; fz = $7; for (i = 1; i <= NF; ++i) { if ($i == "points") n = $(i + 1); if ($i == "area") a = $(i + 1) } sub(/,/, "", n) }
+  awk '/tire .*: contact force/ { fx = $5; fy = $6; fz = $7; for (i = 1; i <= NF; ++i) { if ($i == "points" && $(i - 1) == "loaded") n = $(i + 1); if ($i == "area") a = $(i + 1) } sub(/,/, "", n) }
        /tire .*: rim at/ { for (i = 1; i <= NF; ++i) { if ($i == "at") z = $(i + 3); if ($i == "axis") w = $(i + 1); if ($i == "energy") e = $(i + 1); if ($i == "shell") ms = $(i + 2); if ($i == "rim" && $(i + 1) == "mass") mr = $(i + 2) } }
        END { print fz, fx, fy, n, a, z, w, e, ms, mr }' "$1"
 }
@@ -62,6 +62,21 @@ fields "$work/settled/out.txt" | awk -v g=$g '
     # and 24 sections lies within 5 % inside the arc surface.
     ok = (fz / want - 1) ^ 2 < 1e-8 && fx ^ 2 + fy ^ 2 < (0.7 * fz) ^ 2 && e < 1e-6 * m * g * 0.315 && (ms / pappus - 1) ^ 2 < 25e-4 && ms < pappus && z < 0.315 }
   END { exit ok ? 0 : 1 }' || { grep -v "final coordinates" "$work/settled/out.txt" | cut -c1-300; echo "the settled tire does not carry its load"; exit 1; }
+passed=$((passed + 1))
+
+# ---- a tread geometry typed into the configuration text: two ribs
+# across the crown, -0.04 .. -0.01 and 0.01 .. 0.04, take the road points
+# whose lateral place lies on them (fewer than the grid's 432), each as
+# stiff as tread_e a / height = 5e7 a / 0.015 (a the element's area over
+# its 3 x 3 cells, the default tread 15 mm high) instead of the 1e5 of a
+# tire without a usable geometry.
+icf_ribs='s/with ancf_tire_road_contact;/with ancf_tire_road_contact;\n  tread_geometry={\n    -0.04 0\n    -0.01 0\n    continuum\n    0.01 0\n    0.04 0\n  };\n  n_tread_copy=0;/'
+run AncfTireModel ribs 0.03 "$icf_ribs" || { grep -v "final coordinates" "$work/ribs/out.txt" | cut -c1-300; echo "the tire with ribs does not run"; exit 1; }
+awk '/tire .*: contact force/ { for (i = 1; i <= NF; ++i) { if ($i == "points" && $(i - 1) == "loaded") n = $(i + 1); if ($i == "area") a = $(i + 1); if ($i == "points" && $(i - 1) == "road") p = $(i + 1); if ($i == "stiffness") { lo = $(i + 1); hi = $(i + 3) } } sub(/,/, "", n); sub(/,/, "", p) }
+     END { want = n > 0 ? 5e7 * (a / n) / 0.015 : 0;
+           printf "ribs: %d road points, stiffness %.9g .. %.9g N/m against tread_e a / height %.9g N/m\n", p, lo, hi, want;
+           exit (n > 0 && p > 0 && p < 432 && (lo / want - 1) ^ 2 < 1e-16 && (hi / want - 1) ^ 2 < 1e-16) ? 0 : 1 }' "$work/ribs/out.txt" ||
+  { grep -v "final coordinates" "$work/ribs/out.txt" | cut -c1-300; echo "the ribs of the configuration text are not the tire's road points"; exit 1; }
 passed=$((passed + 1))
 
 # ---- on the test rig: the ground at -v0 = -5 m/s spins the wheel up

@@ -5,6 +5,8 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "modules/ancf/params/ANCFParamRecord.h"
 #include "modules/ancf/params/TireRoadContact.h"
 #include "model/forces/ContactForce.h"
@@ -54,6 +56,17 @@ TANCFTire::TANCFTire(TANCFBodyHost* aOwner) : TANCFSR(aOwner) {
 }
 
 TANCFTire::~TANCFTire() = default;
+
+void TANCFTire::CreateGE() {
+  dColor = 0;
+  sColor = 8421504;
+  TANCFSR::CreateGE();
+  if (!GO) return;
+  auto* rim = new graphics::TGraphicElement(GO->ElOwner());
+  rim->SetGrElementType(graphics::TGrElementKind::GO);
+  if (auto* r = std::get_if<graphics::IGORec>(&rim->inpelem)) r->Index = ANCFTireParam ? ANCFTireParam->GOIndex : -1;
+  GO->GEList.Add(rim);
+}
 
 void TANCFTire::SetRigidTireConnection(bool Value) {
   if (Value == fRigidTireConnection) {

@@ -161,6 +161,10 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   sim::TSimAppliedForce* HubCoupling = nullptr;
   void FindHubCoupling();
   double GetTotalMass() const override;
+  // The shell's picture (black, grey highlights), then the rim's: a
+  // reference to the model's graphic object the tire's record names ("go";
+  // none for -1), drawn in the rim's axes.
+  void CreateGE() override;
   // The shell's kinetic energy and the rim's.
   double KineticEnergy();
 

@@ -47,7 +47,17 @@ std::string TireReport(const std::string& Indent) {
     if (u)
       out << " (user values 120..122: " << Number(u->Values[120]) << " " << Number(u->Values[121]) << " "
           << Number(u->Values[122]) << ")";
-    out << ", loaded points " << loaded << ", loaded area " << Number(area) << " m^2\n";
+    out << ", loaded points " << loaded << ", loaded area " << Number(area) << " m^2";
+    // The road points laid on the tread and the stiffness of each.
+    int points = 0;
+    double kMin = 0, kMax = 0;
+    for (auto& c : t->SimContactList) {
+      const double k = c->ContactStiffness();
+      kMin = points == 0 ? k : std::min(kMin, k);
+      kMax = points == 0 ? k : std::max(kMax, k);
+      points += c->PointCount();
+    }
+    out << ", road points " << points << ", stiffness " << Number(kMin) << " .. " << Number(kMax) << " N/m\n";
     // The tread's distance from the rim's centre over every contact point:
     // the loaded radius at the road, the unloaded one away from it.
     double rMin = 0, rMax = 0;
