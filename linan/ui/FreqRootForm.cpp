@@ -182,7 +182,9 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
       return SolveStaticEquilibrium(1, false, false, false, false, {}, true, false, nullptr);
     };
     TireReductionPage->AnimateMode = [this](const std::vector<double>& Mode) {
-      std::vector<double> v = Mode;
+      // The mode comes by tree position; the animation places its values by
+      // generalized coordinate.
+      std::vector<double> v = TreeVectorToGeneralized(Mode);
       const int keep = fNDOF;
       fNDOF = int(v.size());
       SetAnimationPhase(true);
