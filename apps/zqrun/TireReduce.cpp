@@ -89,9 +89,10 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
           std::snprintf(g, sizeof g, "%.10g %.10g %.10g", gsum[0], gsum[1], gsum[2]);
           Out << "  condensed weight diagonal: " << g << " kg\n";
           if (r.VelocitiesDone == 2) {
-            const double e = modules::ancf::SpinModelError(*tires.front(), s, 5);
-            char b[64];
-            std::snprintf(b, sizeof b, "%.3g", e);
+            double en = -1;
+            const double e = modules::ancf::SpinModelError(*tires.front(), s, 5, &en);
+            char b[96];
+            std::snprintf(b, sizeof b, "%.3g (in the Frobenius norm %.3g)", e, en);
             Out << "  spin model error at 5 rad/s: " << b << "\n";
           }
         }

@@ -15,7 +15,8 @@
 #  - the spin model (the condensation at 0 and 10 rad/s) should predict the
 #    condensed stiffness of the tire settled at 5 rad/s within 1 % of its
 #    change from rest (largest entry): printed with whether that is met; it
-#    does not fail the test (measured 0.151 on this tire: open).
+#    does not fail the test (measured 0.151, 0.145 in the Frobenius norm, on
+#    this tire: open).
 # Usage: zqrun_tire_reduce.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1

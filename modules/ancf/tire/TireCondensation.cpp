@@ -94,7 +94,8 @@ TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensa
   return r;
 }
 
-double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, double Omega) {
+double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, double Omega, double* NormError) {
+  if (NormError) *NormError = -1;
   TTireModelReducer& red = *Tire.Reducer;
   if (!red.IsReady || red.WheelAngVelSet.size() < 2 || red.dKin_in.size() != red.WheelAngVelSet.size() ||
       !S.Equilibrium || !S.Stiffness)
@@ -112,11 +113,14 @@ double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, doubl
       red.CondenseStiffness(k, red.Modes, at);
       red.TurnToFrameR(at);
       const std::vector<double> predicted = red.PredictedKin_in(Omega);
-      double change = 0, worst = 0;
+      double change = 0, worst = 0, change2 = 0, worst2 = 0;
       for (size_t i = 0; i < at.size() && i < predicted.size() && i < red.Kin_in.size(); ++i) {
         change = std::max(change, std::fabs(at[i] - red.Kin_in[i]));
         worst = std::max(worst, std::fabs(predicted[i] - at[i]));
+        change2 += (at[i] - red.Kin_in[i]) * (at[i] - red.Kin_in[i]);
+        worst2 += (predicted[i] - at[i]) * (predicted[i] - at[i]);
       }
+      if (NormError && change2 > 0) *NormError = std::sqrt(worst2 / change2);
       error = change > 0 ? worst / change : (worst == 0 ? 0 : -1);
     }
   }

@@ -59,8 +59,10 @@ TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensa
 // against the base condensation plus Omega^2 times the sensitivity; the
 // largest difference over the largest change from the base (0.01 is one
 // per cent of the change). Negative when it cannot be told (no velocity
-// data, no equilibrium). The tire ends in full simulation at rest.
-double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& Services, double Omega);
+// data, no equilibrium). NormError, when given, receives the same in the
+// Frobenius norm. The tire ends in full simulation at rest.
+double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& Services, double Omega,
+                      double* NormError = nullptr);
 
 // The texts of the command (string file keys).
 constexpr int TextCondensationModes = 92480;
