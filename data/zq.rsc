@@ -1908,6 +1908,15 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 92470=The profile has no outline: it needs at least two points and no segment of zero length.
 92471=Changes the number of coordinates of the model: not while a run is in progress (also paused).
 92472=The stack has no equivalent properties: a ply without thickness, or no in-plane or transverse-shear stiffness.
+92480=Static modes: %s
+92481=Reduced mass: %s kg
+92482=Wheel speeds done: %s of %s
+92483=the static equilibrium was not found
+92484=the tire cannot be condensed
+92485=the stiffness matrix could not be formed
+92486=the reduced region's stiffness is singular
+92487=the model holds no tire
+92488=The tire cannot be condensed: %s
 2444=Parameters
 2462=Properties
 2463=Contact parameters

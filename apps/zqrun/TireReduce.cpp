@@ -61,6 +61,7 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
           return linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr);
         };
         s.Stiffness = [&why] { return linan::TreeStiffnessCopy(why); };
+        s.Evaluate = linan::EvaluateTreeForces;
         sim::TTreeInfo* t = sim::GetTreeInfo(1);
         s.GSize = t ? t->GSize : 0;
         const auto r = modules::ancf::RunTireCondensation(*tires.front(), s);
@@ -78,6 +79,22 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
           Out << "  reduced region coordinates: " << r.RegionCoordinates << "\n";
           Out << "  reduced mass: " << mass << " kg\n";
           Out << "  velocities done: " << r.VelocitiesDone << " of 2\n";
+          char g[64];
+          const modules::ancf::TTireModelReducer& red = *tires.front()->Reducer;
+          double gsum[3] = {0, 0, 0};
+          for (int i = 0; i < 3; ++i) {
+            gsum[i] = red.Gr_o[size_t(4 * i)];
+            for (const auto& gi : red.Gr_in) gsum[i] += gi[size_t(4 * i)];
+          }
+          std::snprintf(g, sizeof g, "%.10g %.10g %.10g", gsum[0], gsum[1], gsum[2]);
+          Out << "  condensed weight diagonal: " << g << " kg\n";
+          if (r.VelocitiesDone == 2) {
+            double en = -1;
+            const double e = modules::ancf::SpinModelError(*tires.front(), s, 5, &en);
+            char b[96];
+            std::snprintf(b, sizeof b, "%.3g (in the Frobenius norm %.3g)", e, en);
+            Out << "  spin model error at 5 rad/s: " << b << "\n";
+          }
         }
       }
     } catch (const std::exception& e) {

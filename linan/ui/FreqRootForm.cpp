@@ -182,7 +182,16 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
       return SolveStaticEquilibrium(1, false, false, false, false, {}, true, false, nullptr);
     };
     TireReductionPage->AnimateMode = [this](const std::vector<double>& Mode) {
-      std::vector<double> v = Mode;
+      // The mode comes by tree position; the animation places its values by
+      // generalized coordinate.
+      std::vector<double> v = TreeVectorToGeneralized(Mode);
+      // A static mode is 1 at its interface coordinate while its angle
+      // entries may be ten times larger: scaled to a largest entry of 1, as
+      // the natural modes are, so that the amplitude track means the same
+      // on both tabs (unscaled, the default amplitude turned nodes by
+      // radians and the elements' frames failed: one node drawn far off and
+      // the picture frozen).
+      NormalizeByLargest(int(v.size()), numerics::VectRPtr(v.data()));
       const int keep = fNDOF;
       fNDOF = int(v.size());
       SetAnimationPhase(true);

@@ -2,12 +2,16 @@
 
 #include <memory>
 
+#include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ui/ZQComps.h"
 #include "linan/LASolverState.h"
 #include "linan/LinearMatrices.h"
+#include "linan/StaticEquilibrium.h"
+#include "linan/TreeCoordinates.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/NewControl.h"
+#include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/TireReductionHooks.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -39,6 +43,33 @@ std::function<double(int, int)> TreeStiffnessCopy(std::string& Why) {
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) (*k)[size_t(i - 1) * n + size_t(j - 1)] = BMatr[i][j];
   return [k, n](int i, int j) { return (*k)[size_t(i - 1) * n + size_t(j - 1)]; };
+}
+
+std::vector<double> TreeVectorToGeneralized(const std::vector<double>& ByPosition) {
+  std::vector<double> v;
+  sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  if (!t || !sim::MainObject) return v;
+  bool marked = true;
+  ForEachTreeSubsystem(*t, [&](int, sim::TSimSubsystem& ss) { marked = marked && ss.IndxG; });
+  if (!marked) {
+    int groups = 0;
+    MarkGeneralizedCoordinates(1, groups);
+    FreeConstraintGroups(1, groups);
+  }
+  ForEachTreeSubsystem(*t, [&](int, sim::TSimSubsystem& ss) {
+    for (int k = 1; k <= NCoord(ss) && ss.IndxG; ++k) {
+      if (ss.IndxG[k] != 1) continue;
+      const int g = ss.SizeShift + k;
+      v.push_back(g >= 1 && g <= int(ByPosition.size()) ? ByPosition[size_t(g - 1)] : 0.0);
+    }
+  });
+  return v;
+}
+
+void EvaluateTreeForces() {
+  if (!sim::MainObject || !sim::GetTreeInfo(1)) return;
+  TSubsystemVectors v;
+  ComputeStaticResidual(1, v, true, 0, {});
 }
 
 TTireReductionPage::TTireReductionPage(ui::TComponent* Owner, ui::TWinControl* Sheet) {
@@ -121,12 +152,15 @@ bool TTireReductionPage::Compute() {
   std::string why;
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> summary;
+  h.EvaluateForces = EvaluateTreeForces;
   const std::string error = h.Condense(
       Equilibrium ? Equilibrium : std::function<bool()>([] { return false; }),
       [&why] { return TreeStiffnessCopy(why); }, t ? t->GSize : 0, {}, rows, summary);
   FreeLinearMatrices();
   if (!error.empty()) {
-    base::ShowProgramMessage("The tire cannot be condensed: " + error + (why.empty() ? "" : " (" + why + ")"),
+    std::string text = base::LocalisedStrings(92488);
+    if (text.empty()) text = "The tire cannot be condensed: %s";
+    base::ShowProgramMessage(Format(text, {error + (why.empty() ? "" : " (" + why + ")")}),
                              base::mtError, {base::mbOK}, 0, false);
     ShowState();
     return false;

@@ -27,6 +27,14 @@ namespace zq::linan {
 // tree has constraints (its generalized coordinates are then not the
 // tree's).
 std::function<double(int, int)> TreeStiffnessCopy(std::string& Why);
+// A vector over the positions of tree 1 (entry g - 1 for the subsystem
+// coordinate at its shift + k = g) as the animation takes it: one entry per
+// generalized coordinate, in the tree's order. The coordinates are marked
+// first when no computation has marked them.
+std::vector<double> TreeVectorToGeneralized(const std::vector<double>& ByPosition);
+// Evaluates the forces of tree 1 at its current state (what the
+// condensation's preload reads).
+void EvaluateTreeForces();
 
 // Makes the data-set form of Set with its panel on Parent (owned by Owner)
 // and returns the panel; installed by the programs that hold the data-set

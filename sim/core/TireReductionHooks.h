@@ -32,6 +32,9 @@ struct TTireReductionHooks {
   // Static mode Mode (1-based) over the tree's coordinates (zeros past the
   // modes).
   std::function<std::vector<double>(int Mode)> FullMode;
+  // Evaluates the model's forces at its current state (set by the window
+  // that runs the command).
+  std::function<void()> EvaluateForces;
   std::function<void()> RemoveResults;
   std::function<bool()> IsReady;
   // "Optimise the linearisation": a perturbation recomputes only the node

@@ -557,6 +557,181 @@ TEST(TireModelReducer, TheReductionProcessSwitchesTheFullRegionOff) {
   for (const auto& e : t.Elements) EXPECT_TRUE(e->Enabled());
 }
 
+// The tire's undeformed shape moved rigidly by x -> Rm + Q x from its
+// default place: rim, nodes and element frames.
+void PlaceTire(TANCFTire& t, const TVector3& Rm, const TMatrix3& Q) {
+  t.SetDefaultFramePosition();
+  const TVector3 Rd = t.R0Frame;
+  const TMatrix3 Ad = t.A0Frame;
+  const TMatrix3 A = Q * Ad;
+  t.Ri0 = Rm + Q * Rd;
+  t.Ai0 = A.T();
+  t.Vi0 = t.Omi0 = t.Acc0 = t.Eps0 = TVector3(0.0);
+  t.Ri0Presented = t.Ai0Presented = t.Vi0Presented = t.Omi0Presented = t.Wi0Presented = t.Ei0Presented = true;
+  std::fill(t.bV.begin(), t.bV.end(), 0.0);
+  for (TANCFNode& n : t.Nodes) {
+    if (n.RigidBody || n.CoordIndex < 0) continue;
+    const TVector3 p = t.Ri0 + A * n.LocalPosition;
+    const TVector3 a = A.GetAnglesVector(n.AnglesType);
+    for (int k = 0; k < 3; ++k) {
+      t.bX[size_t(n.CoordIndex + k)] = p._[k + 1];
+      t.bX[size_t(n.CoordIndex + 3 + k)] = a._[k + 1];
+    }
+  }
+  for (TANCFNode& n : t.Nodes) n.ComputeKinematics();
+  for (auto& e : t.Elements) e->AbsoluteToCB(true);
+}
+
+TMatrix3 Outer(const TVector3& a, const TVector3& b) {
+  TMatrix3 m;
+  m.is_v_vT(a, b);
+  return m;
+}
+
+TMatrix3 Tilde(const TVector3& v) {
+  TMatrix3 m;
+  m.is_tilda(v);
+  return m;
+}
+
+TEST(TireModelReducer, TheCondensedMassAndWeightAreThoseOfTheReducedRegionMovingRigidly) {
+  // Interface nodes and rim moving together as one rigid body (u_s =
+  // C(rho_s) u_o): the condensed mass [[Min_in, Mo_in^T], [Mo_in, Mo_o]]
+  // contracted with the C(rho_s) is the rigid-body mass of the reduced
+  // region's elements about the rim centre, [[m E, -m c~], [m c~, I_O]], and
+  // the condensed weight per unit gravity is (m E, m c~) (m c~ g the moment of
+  // the weight about the rim centre), in frame r. The elements' own centres
+  // of mass and inertia tensors give the expected values. The tire at its
+  // default place and moved and turned off the axes; the stiffness that
+  // makes the static modes is any tire-like one (the rigid motion does not
+  // depend on the modes).
+  struct TPose {
+    const char* Name;
+    TVector3 R;
+    TMatrix3 Q;
+  };
+  TMatrix3 turned = TMatrix3::rot(2, 0.7) * TMatrix3::rot(1, 0.2) * TMatrix3::rot(3, -0.4);
+  for (const TPose& pose : {TPose{"at its place", TVector3(0.0), TMatrix3(1.0)},
+                            TPose{"moved and turned", TVector3(0.4, -1.1, 0.9), turned}}) {
+    SCOPED_TRACE(pose.Name);
+    TTire f({"0.01", "3", "8", "20", "1", "1"}, true);
+    TANCFTire& t = *f.Tire;
+    PlaceTire(t, pose.R, pose.Q);
+    // The rim's angle coordinate two sections and a little on: frame r is
+    // the rim frame turned back by two sections.
+    if (pose.R.abs() > 0) t.bX.back() = 2 * (2 * Pi / 8) + 0.01;
+    ASSERT_TRUE(t.SetTireModelMode(tmmReductionProcess));
+    if (pose.R.abs() > 0) EXPECT_NEAR(t.Reducer->CurrentAlphaR(), Pi / 2, 1e-15);
+    TTireModelReducer& r = *t.Reducer;
+    const int nk = 6 * 8 * 2;
+    const std::vector<double> K = TireLikeStiffness(8, 3, 5);
+    r.gK = [&K, nk](int i, int j) { return i <= nk && j <= nk ? K[size_t(i - 1) * nk + size_t(j - 1)] : 0.0; };
+    ASSERT_TRUE(r.GetTireStaticModes(r.gK, r.Modes));
+    r.GetReducedMatrices();
+    // Frame r: the rim frame turned back about its axis 2 by CurrentAlphaR.
+    const TMatrix3 Ar0 = TMatrix3::rot(2, r.CurrentAlphaR()).mul(t.Ai0);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_NEAR(r.Ar0._[i][j], Ar0._[i][j], 1e-15);
+    // The reduced region as rigid bodies: mass, first moment and inertia
+    // about the rim centre, frame r.
+    double m = 0;
+    TVector3 mc(0.0);
+    TMatrix3 IO(0.0);
+    const TMatrix3 E(1.0);
+    for (int e : r.rElements) {
+      const TCustomANCFElement& el = *t.Elements[size_t(e)];
+      const TANCFElementTemplate& tp = *el.ETemplate();
+      const TMatrix3 arf = Ar0 * el.A0f;
+      const TVector3 c = Ar0 * (el.Rf - t.Ri0) + arf * tp.roc;
+      // The template's inertia is about the frame's origin: moved to the
+      // centre of mass, turned, moved to the rim centre.
+      const TMatrix3 Ic = tp.ITensor - (E * tp.roc.mul(tp.roc) - Outer(tp.roc, tp.roc)) * tp.Mass;
+      IO += arf * Ic * arf.T() + (E * c.mul(c) - Outer(c, c)) * tp.Mass;
+      m += tp.Mass;
+      mc += c * tp.Mass;
+    }
+    ASSERT_GT(m, 0.0);
+    EXPECT_NEAR(r.ReducedMass(), m, 1e-12 * m);
+    const int ni = r.INodeCount(), nm = 6 * ni;
+    ASSERT_EQ(r.Min_in.size(), size_t(nm) * nm);
+    std::vector<numerics::TMatrix6x6> C(static_cast<size_t>(ni));
+    for (int s = 0; s < ni; ++s) C[size_t(s)].Is_C(Ar0 * (t.Nodes[size_t(r.Regions.inNodes[size_t(s)])].Position - t.Ri0));
+    const auto block = [](const std::array<double, 36>& a) {
+      numerics::TMatrix6x6 b;
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) b.Block(i / 3 + 1, j / 3 + 1)._[i % 3 + 1][j % 3 + 1] = a[size_t(6 * i + j)];
+      return b;
+    };
+    numerics::TMatrix6x6 M = block(r.Mo_o);
+    for (int s = 0; s < ni; ++s) {
+      const numerics::TMatrix6x6 oc = block(r.Mo_in[size_t(s)]).mul(C[size_t(s)]);
+      M.is_self_add(oc);
+      M.is_self_add(oc.T());
+      for (int l = 0; l < ni; ++l) {
+        std::array<double, 36> a{};
+        for (int i = 0; i < 6; ++i)
+          for (int j = 0; j < 6; ++j) a[size_t(6 * i + j)] = r.Min_in[size_t(6 * s + i) * nm + size_t(6 * l + j)];
+        M.is_self_add(C[size_t(s)].T().mul(block(a)).mul(C[size_t(l)]));
+      }
+    }
+    const TMatrix3 mcT = Tilde(mc);
+    const double R0 = 0.3, tolM = 1e-10 * m, tolS = 1e-10 * m * R0, tolI = 1e-10 * m * R0 * R0;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        EXPECT_NEAR(M.m11._[i][j], i == j ? m : 0.0, tolM) << i << j;
+        EXPECT_NEAR(M.m12._[i][j], -mcT._[i][j], tolS) << i << j;
+        EXPECT_NEAR(M.m21._[i][j], mcT._[i][j], tolS) << i << j;
+        EXPECT_NEAR(M.m22._[i][j], IO._[i][j], tolI) << i << j;
+      }
+    // The condensed stiffness in frame r stores no energy in the same rigid
+    // motion: the forces on interface nodes and rim vanish.
+    double normK = 0;
+    for (double v : r.Kin_in) normK = std::max(normK, std::fabs(v));
+    ASSERT_GT(normK, 0.0);
+    for (int a = 1; a <= 6; ++a) {
+      numerics::TVector6 uo(0.0);
+      uo[a] = 1;
+      std::vector<numerics::TVector6> us(static_cast<size_t>(ni));
+      for (int s = 0; s < ni; ++s) us[size_t(s)] = C[size_t(s)].MultByVector6(uo);
+      double worst = 0;
+      numerics::TVector6 fo = block(r.Ko_o).MultByVector6(uo);
+      for (int s = 0; s < ni; ++s) {
+        numerics::TVector6 fs = block(r.Ko_in[size_t(s)]).T().MultByVector6(uo);
+        for (int l = 0; l < ni; ++l) {
+          std::array<double, 36> k{};
+          for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j) k[size_t(6 * i + j)] = r.Kin_in[size_t(6 * s + i) * nm + size_t(6 * l + j)];
+          fs = fs + block(k).MultByVector6(us[size_t(l)]);
+        }
+        fo = fo + block(r.Ko_in[size_t(s)]).MultByVector6(us[size_t(s)]);
+        for (int i = 1; i <= 6; ++i) worst = std::max(worst, std::fabs(fs[i]));
+      }
+      for (int i = 1; i <= 6; ++i) worst = std::max(worst, std::fabs(fo[i]));
+      EXPECT_LT(worst, 1e-8 * normK) << "rigid motion " << a;
+    }
+    // The weight: top (sum Gr) and bottom (sum rho~ Gr + Gp) of the
+    // generalized force of the rigid motion per unit gravity.
+    TMatrix3 top(0.0), bottom(0.0);
+    const auto m3 = [](const std::array<double, 9>& a) {
+      TMatrix3 b(0.0);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) b._[i + 1][j + 1] = a[size_t(3 * i + j)];
+      return b;
+    };
+    top += m3(r.Gr_o);
+    bottom += m3(r.Gp_o);
+    for (int s = 0; s < ni; ++s) {
+      top += m3(r.Gr_in[size_t(s)]);
+      bottom += C[size_t(s)].T().m21 * m3(r.Gr_in[size_t(s)]) + m3(r.Gp_in[size_t(s)]);
+    }
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        EXPECT_NEAR(top._[i][j], i == j ? m : 0.0, tolM) << i << j;
+        EXPECT_NEAR(bottom._[i][j], mcT._[i][j], tolS) << i << j;
+      }
+  }
+}
+
 TEST(TireModelReducer, AnElasticallyCoupledTireIsRefusedByName) {
   TTire f({"0.01", "3", "8", "20", "1", "1"}, false);
   TANCFTire& t = *f.Tire;

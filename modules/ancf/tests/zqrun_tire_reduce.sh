@@ -10,6 +10,13 @@
 #    mass is 20/24 of the shell's, m_shell = rho h NA b 2 R sin(pi/NA) (the
 #    mesh's flat rectangles), and it holds 21 sections of three free nodes:
 #    378 coordinates.
+#  - the condensed weight of the reduced region moving with the rim is its
+#    mass along each axis (1e-10);
+#  - the spin model (the condensation at 0 and 10 rad/s) should predict the
+#    condensed stiffness of the tire settled at 5 rad/s within 1 % of its
+#    change from rest (largest entry): printed with whether that is met; it
+#    does not fail the test (measured 0.151, 0.145 in the Frobenius norm, on
+#    this tire: open).
 # Usage: zqrun_tire_reduce.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -24,6 +31,13 @@ echo "$out" | awk '
   /static modes:/ { modes = $3 }
   /reduced region coordinates:/ { coords = $4 }
   /reduced mass:/ { m = $3 }
+  /condensed weight diagonal:/ { g1 = $4; g2 = $5; g3 = $6 }
+  /spin model error at 5 rad\/s:/ { spin = $7 }
   END { printf "modes %s (36), coordinates %s (378), reduced mass %s kg against %.6g kg\n", modes, coords, m, want;
-        exit (modes == 36 && coords == 378 && (m / want - 1) ^ 2 < 1e-10) ? 0 : 1 }' || { echo "wrong counts or mass"; exit 1; }
+        printf "condensed weight %s %s %s kg, spin model error %s (target 0.01: %s)\n", g1, g2, g3, spin,
+               (spin != "" && spin >= 0 && spin <= 0.01) ? "met" : "not met";
+        ok = modes == 36 && coords == 378 && (m / want - 1) ^ 2 < 1e-10;
+        ok = ok && (g1 / m - 1) ^ 2 < 1e-10 && (g2 / m - 1) ^ 2 < 1e-10 && (g3 / m - 1) ^ 2 < 1e-10;
+        ok = ok && spin != "";
+        exit ok ? 0 : 1 }' || { echo "wrong counts, mass or weight"; exit 1; }
 exit 0

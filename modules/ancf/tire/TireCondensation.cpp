@@ -1,12 +1,39 @@
 #include "modules/ancf/tire/TireCondensation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "base/LocalisedStrings.h"
 #include "modules/ancf/ANCFSimSubsystem.h"
 #include "modules/ancf/tire/ANCFTire.h"
+#include "platform/rtl/Format.h"
 #include "sim/core/TireReductionHooks.h"
 
 namespace zq::modules::ancf {
+
+namespace {
+
+// A text of the string file, Fallback while the file is not loaded.
+std::string Text(int Key, const char* Fallback) {
+  const std::string t = base::LocalisedStrings(Key);
+  return t.empty() ? Fallback : t;
+}
+
+std::string Number(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.6g", v);
+  return b;
+}
+
+}  // namespace
+
+std::vector<std::string> CondensationSummary(const TTireCondensationResult& R, int Velocities) {
+  return {Format(Text(TextCondensationModes, "Static modes: %s"), {std::to_string(R.StaticModeCount)}),
+          Format(Text(TextCondensationMass, "Reduced mass: %s kg"), {Number(R.ReducedMass)}),
+          Format(Text(TextCondensationVelocities, "Wheel speeds done: %s of %s"),
+                 {std::to_string(R.VelocitiesDone), std::to_string(Velocities)})};
+}
 
 TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensationServices& S) {
   TTireCondensationResult r;
@@ -20,24 +47,25 @@ TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensa
   };
   Tire.SetTireModelMode(tmmFullSimulation);
   if (!S.Equilibrium || !S.Equilibrium()) {
-    r.Error = "the static equilibrium was not found";
+    r.Error = Text(TextCondensationNoEquilibrium, "the static equilibrium was not found");
     return r;
   }
   if (!Tire.SetTireModelMode(tmmReductionProcess)) {
-    r.Error = "the tire cannot be condensed";
+    r.Error = Text(TextCondensationRefused, "the tire cannot be condensed");
     return r;
   }
   red.gK = S.Stiffness ? S.Stiffness() : TTireModelReducer::TMatrixAccess();
   if (!red.gK) {
     fullAgain();
-    r.Error = "the stiffness matrix could not be formed";
+    r.Error = Text(TextCondensationNoStiffness, "the stiffness matrix could not be formed");
     return r;
   }
   if (!red.GetTireStaticModes(red.gK, red.Modes, S.Progress)) {
     fullAgain();
-    r.Error = "the reduced region's stiffness is singular";
+    r.Error = Text(TextCondensationSingular, "the reduced region's stiffness is singular");
     return r;
   }
+  if (S.Evaluate) S.Evaluate();
   red.GetReducedMatrices();
   red.ClearDMatrices();
   r.StaticModeCount = red.StaticModeCount();
@@ -55,6 +83,7 @@ TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensa
     const TTireModelReducer::TMatrixAccess k = S.Stiffness();
     if (!k) break;
     red.GetTireStaticModes(k, red.dModes[size_t(a)], S.Progress);
+    if (S.Evaluate) S.Evaluate();
     red.DoTireReductionForAngularVelocity(a, k);
     r.VelocitiesDone = a + 1;
   }
@@ -65,17 +94,47 @@ TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensa
   return r;
 }
 
+double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, double Omega, double* NormError) {
+  if (NormError) *NormError = -1;
+  TTireModelReducer& red = *Tire.Reducer;
+  if (!red.IsReady || red.WheelAngVelSet.size() < 2 || red.dKin_in.size() != red.WheelAngVelSet.size() ||
+      !S.Equilibrium || !S.Stiffness)
+    return -1;
+  // The tire settled in steady rotation at Omega and condensed with the
+  // base modes, as each velocity of the command is.
+  Tire.AssignAdditionalNodeKinematics(true);
+  Tire.WheelAngularSteadyVelocity = Omega;
+  Tire.SetTireModelMode(tmmFullSimulation);
+  double error = -1;
+  if (S.Equilibrium() && Tire.SetTireModelMode(tmmReductionProcess)) {
+    if (const TTireModelReducer::TMatrixAccess k = S.Stiffness()) {
+      red.RefreshFrame();
+      std::vector<double> at;
+      red.CondenseStiffness(k, red.Modes, at);
+      red.TurnToFrameR(at);
+      const std::vector<double> predicted = red.PredictedKin_in(Omega);
+      double change = 0, worst = 0, change2 = 0, worst2 = 0;
+      for (size_t i = 0; i < at.size() && i < predicted.size() && i < red.Kin_in.size(); ++i) {
+        change = std::max(change, std::fabs(at[i] - red.Kin_in[i]));
+        worst = std::max(worst, std::fabs(predicted[i] - at[i]));
+        change2 += (at[i] - red.Kin_in[i]) * (at[i] - red.Kin_in[i]);
+        worst2 += (predicted[i] - at[i]) * (predicted[i] - at[i]);
+      }
+      if (NormError && change2 > 0) *NormError = std::sqrt(worst2 / change2);
+      error = change > 0 ? worst / change : (worst == 0 ? 0 : -1);
+    }
+  }
+  Tire.AssignAdditionalNodeKinematics(false);
+  Tire.WheelAngularSteadyVelocity = 0;
+  Tire.SetTireModelMode(tmmFullSimulation);
+  return error;
+}
+
 namespace {
 
 TANCFTire* FirstTire() {
   const std::vector<TANCFTire*> tires = ANCFTireList();
   return tires.empty() ? nullptr : tires.front();
-}
-
-std::string Number(double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.6g", v);
-  return b;
 }
 
 }  // namespace
@@ -93,12 +152,13 @@ void InstallTireReductionHooks() {
     Rows.clear();
     Summary.clear();
     TANCFTire* t = FirstTire();
-    if (!t) return "the model holds no tire";
+    if (!t) return Text(TextCondensationNoTire, "the model holds no tire");
     TTireCondensationServices s;
     s.Equilibrium = Equilibrium;
     s.Stiffness = Stiffness;
     s.GSize = GSize;
     s.Progress = Progress;
+    s.Evaluate = sim::TireReductionHooks().EvaluateForces;
     const TTireCondensationResult r = RunTireCondensation(*t, s);
     if (!r.Done) return r.Error;
     const TTireModelReducer& red = *t->Reducer;
@@ -108,9 +168,7 @@ void InstallTireReductionHooks() {
     for (int i = 0; i < r.StaticModeCount; ++i)
       Rows.push_back({std::to_string(i + 1), i / 6 < int(in.size()) ? std::to_string(in[size_t(i / 6)] + 1) : "",
                       comps[i % 6]});
-    Summary.push_back("static modes: " + std::to_string(r.StaticModeCount));
-    Summary.push_back("reduced mass: " + Number(r.ReducedMass) + " kg");
-    Summary.push_back("velocities done: " + std::to_string(r.VelocitiesDone) + " of 2");
+    Summary = CondensationSummary(r, int(red.WheelAngVelSet.size()));
     return {};
   };
   h.FullMode = [](int Mode) -> std::vector<double> {

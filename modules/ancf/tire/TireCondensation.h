@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "modules/ancf/tire/TireModelReducer.h"
 
@@ -29,6 +30,10 @@ struct TTireCondensationServices {
   // The tree's stiffness at the current state (1-based over the tree's
   // coordinates), or an empty function when it cannot be formed.
   std::function<TTireModelReducer::TMatrixAccess()> Stiffness;
+  // Evaluates the model's forces at its current state (the preload of the
+  // condensation reads the elements' nodal forces); when empty, the forces
+  // of the last evaluation are read.
+  std::function<void()> Evaluate;
   // The tree's coordinate count.
   int GSize = 0;
   // The fraction done of the static modes, when set.
@@ -48,6 +53,31 @@ struct TTireCondensationResult {
 };
 
 TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensationServices& Services);
+
+// How well the spin model of a condensed tire predicts: the tire settled in
+// steady rotation at Omega and its stiffness condensed with the base modes,
+// against the base condensation plus Omega^2 times the sensitivity; the
+// largest difference over the largest change from the base (0.01 is one
+// per cent of the change). Negative when it cannot be told (no velocity
+// data, no equilibrium). NormError, when given, receives the same in the
+// Frobenius norm. The tire ends in full simulation at rest.
+double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& Services, double Omega,
+                      double* NormError = nullptr);
+
+// The texts of the command (string file keys).
+constexpr int TextCondensationModes = 92480;
+constexpr int TextCondensationMass = 92481;
+constexpr int TextCondensationVelocities = 92482;
+constexpr int TextCondensationNoEquilibrium = 92483;
+constexpr int TextCondensationRefused = 92484;
+constexpr int TextCondensationNoStiffness = 92485;
+constexpr int TextCondensationSingular = 92486;
+constexpr int TextCondensationNoTire = 92487;
+// "The tire cannot be condensed: %s" (the window's message).
+constexpr int TextCondensationFailed = 92488;
+// The result's lines: the static modes, the reduced mass, the wheel speeds
+// done of those asked.
+std::vector<std::string> CondensationSummary(const TTireCondensationResult& R, int Velocities);
 
 // The linear-analysis window's tire tab (sim::TireReductionHooks) on the
 // model's first tire.

@@ -9,6 +9,7 @@
 #include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/SimBody.h"
 
 namespace zq::modules::ancf {
@@ -355,9 +356,14 @@ bool TTireModelReducer::GetTireStaticModes(const TMatrixAccess& aK, std::vector<
 
 void TTireModelReducer::CondenseStiffness(const TMatrixAccess& aK, const std::vector<double>& aModes,
                                           std::vector<double>& Out) {
+  CondenseStiffness(aK, aModes, aModes, Out);
+}
+
+void TTireModelReducer::CondenseStiffness(const TMatrixAccess& aK, const std::vector<double>& Left,
+                                          const std::vector<double>& Right, std::vector<double>& Out) {
   const int n = ModeLength(), m = StaticModeCount();
   Out.assign(size_t(m) * size_t(m), 0.0);
-  if (n <= 0 || m == 0 || !aK || aModes.size() < size_t(m) * size_t(n)) return;
+  if (n <= 0 || m == 0 || !aK || Left.size() < size_t(m) * size_t(n) || Right.size() < size_t(m) * size_t(n)) return;
   // The block's nonzero entries by row, lower triangle mirrored.
   std::vector<std::vector<std::pair<int, double>>> rows(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
@@ -369,14 +375,14 @@ void TTireModelReducer::CondenseStiffness(const TMatrixAccess& aK, const std::ve
     }
   std::vector<double> KPhi(static_cast<size_t>(n));
   for (int l = 0; l < m; ++l) {
-    const double* phi = aModes.data() + size_t(l) * n;
+    const double* phi = Right.data() + size_t(l) * n;
     for (int i = 0; i < n; ++i) {
       double s = 0;
       for (const auto& [j, v] : rows[size_t(i)]) s += v * phi[j];
       KPhi[size_t(i)] = s;
     }
     for (int s = 0; s < m; ++s) {
-      const double* ps = aModes.data() + size_t(s) * n;
+      const double* ps = Left.data() + size_t(s) * n;
       double v = 0;
       for (int i = 0; i < n; ++i) v += ps[i] * KPhi[size_t(i)];
       Out[size_t(s) * m + l] = v;
@@ -385,17 +391,12 @@ void TTireModelReducer::CondenseStiffness(const TMatrixAccess& aK, const std::ve
 }
 
 void TTireModelReducer::GetReducedMatrices() {
+  RefreshFrame();
   CondenseStiffness(gK, Modes, Kin_in);
-  std::vector<std::array<double, 3>> rho;
-  if (Tire && Tire->RimBody) {
-    sim::TSimRigidBody* rim = Tire->RimBody->ParentRigidBody;
-    const TVector3 c = rim ? rim->GetRi0Body() : TVector3(0.0);
-    for (int n : Regions.inNodes) {
-      const TVector3 d = Tire->Nodes[size_t(n)].Position - c;
-      rho.push_back({d[1], d[2], d[3]});
-    }
-  }
-  if (rho.size() == Regions.inNodes.size()) CondenseRimCoupling(rho);
+  TurnToFrameR(Kin_in);
+  CondenseRimCoupling(InterfaceOffsets());
+  CondenseMassAndWeight();
+  Preload(F0_in, F0_o);
 }
 
 std::array<double, 36> TTireModelReducer::HBlock(int r, int s) const {
@@ -424,20 +425,26 @@ std::array<double, 36> TTireModelReducer::ShiftMatrix(const std::array<double, 3
 }
 
 void TTireModelReducer::CondenseRimCoupling(const std::vector<std::array<double, 3>>& Rho) {
+  RimCouplingOf(Kin_in, Rho, Ko_in, Ko_o);
+}
+
+void TTireModelReducer::RimCouplingOf(const std::vector<double>& X, const std::vector<std::array<double, 3>>& Rho,
+                                      std::vector<std::array<double, 36>>& KoIn,
+                                      std::array<double, 36>& KoO) const {
   const int ni = int(Rho.size()), m = 6 * ni;
-  Ko_in.assign(size_t(ni), std::array<double, 36>{});
-  Ko_o.fill(0.0);
-  if (ni == 0 || Kin_in.size() != size_t(m) * size_t(m)) return;
+  KoIn.assign(size_t(ni), std::array<double, 36>{});
+  KoO.fill(0.0);
+  if (ni == 0 || X.size() != size_t(m) * size_t(m)) return;
   std::vector<std::array<double, 36>> c(static_cast<size_t>(ni));
   for (int s = 0; s < ni; ++s) c[size_t(s)] = ShiftMatrix(Rho[size_t(s)]);
   for (int s = 0; s < ni; ++s) {
-    std::array<double, 36>& k = Ko_in[size_t(s)];
+    std::array<double, 36>& k = KoIn[size_t(s)];
     for (int l = 0; l < ni; ++l)
       for (int a = 0; a < 6; ++a)
         for (int b = 0; b < 6; ++b) {
           double v = 0;
           for (int q = 0; q < 6; ++q)
-            v += c[size_t(l)][size_t(6 * q + a)] * Kin_in[size_t(6 * l + q) * size_t(m) + size_t(6 * s + b)];
+            v += c[size_t(l)][size_t(6 * q + a)] * X[size_t(6 * l + q) * size_t(m) + size_t(6 * s + b)];
           k[size_t(6 * a + b)] -= v;
         }
   }
@@ -445,26 +452,321 @@ void TTireModelReducer::CondenseRimCoupling(const std::vector<std::array<double,
     for (int a = 0; a < 6; ++a)
       for (int b = 0; b < 6; ++b) {
         double v = 0;
-        for (int q = 0; q < 6; ++q) v += Ko_in[size_t(s)][size_t(6 * a + q)] * c[size_t(s)][size_t(6 * q + b)];
-        Ko_o[size_t(6 * a + b)] -= v;
+        for (int q = 0; q < 6; ++q) v += KoIn[size_t(s)][size_t(6 * a + q)] * c[size_t(s)][size_t(6 * q + b)];
+        KoO[size_t(6 * a + b)] -= v;
       }
 }
 
 void TTireModelReducer::DoTireReductionForAngularVelocity(int AIndex, const TMatrixAccess& aK) {
   if (AIndex < 0 || AIndex >= int(WheelAngVelSet.size())) return;
-  if (AIndex == 0) dKin_in.assign(WheelAngVelSet.size(), {});
-  if (dKin_in.size() != WheelAngVelSet.size()) dKin_in.resize(WheelAngVelSet.size());
-  const double w = WheelAngVelSet[size_t(AIndex)];
-  std::vector<double>& d = dKin_in[size_t(AIndex)];
+  const size_t nv = WheelAngVelSet.size();
+  if (AIndex == 0) {
+    dKin_in.assign(nv, {});
+    dKo_in.assign(nv, {});
+    dKo_o.assign(nv, {});
+    dF0_in.assign(nv, {});
+    dF0_o.assign(nv, {});
+  }
+  dKin_in.resize(nv);
+  dKo_in.resize(nv);
+  dKo_o.resize(nv);
+  dF0_in.resize(nv);
+  dF0_o.resize(nv);
+  RefreshFrame();
+  const double w = WheelAngVelSet[size_t(AIndex)], w2 = w * w;
+  const size_t a = size_t(AIndex);
   // The condensation of the stiffness at this spin with the base modes.
+  std::vector<double>& d = dKin_in[a];
   CondenseStiffness(aK, Modes, d);
-  if (w != 0 && d.size() == Kin_in.size())
-    for (size_t i = 0; i < d.size(); ++i) d[i] = (d[i] - Kin_in[i]) / (w * w);
+  TurnToFrameR(d);
+  // The rim coupling: the spin's modes on the left (the rigid residual of
+  // the spinning shape), the base modes on the right, the offsets of the
+  // spinning shape.
+  const std::vector<double>& left = a < dModes.size() && !dModes[a].empty() ? dModes[a] : Modes;
+  std::vector<double> x;
+  CondenseStiffness(aK, left, Modes, x);
+  TurnToFrameR(x);
+  RimCouplingOf(x, InterfaceOffsets(), dKo_in[a], dKo_o[a]);
+  Preload(dF0_in[a], dF0_o[a]);
+  if (w == 0) return;
+  if (d.size() == Kin_in.size())
+    for (size_t i = 0; i < d.size(); ++i) d[i] = (d[i] - Kin_in[i]) / w2;
+  for (size_t s = 0; s < dKo_in[a].size() && s < Ko_in.size(); ++s)
+    for (size_t i = 0; i < 36; ++i) dKo_in[a][s][i] = (dKo_in[a][s][i] - Ko_in[s][i]) / w2;
+  for (size_t i = 0; i < 36; ++i) dKo_o[a][i] = (dKo_o[a][i] - Ko_o[i]) / w2;
+  for (size_t s = 0; s < dF0_in[a].size() && s < F0_in.size(); ++s)
+    for (size_t i = 0; i < 6; ++i) dF0_in[a][s][i] = (dF0_in[a][s][i] - F0_in[s][i]) / w2;
+  for (size_t i = 0; i < 6; ++i) dF0_o[a][i] = (dF0_o[a][i] - F0_o[i]) / w2;
 }
 
 void TTireModelReducer::ClearDMatrices() {
   dModes.clear();
   dKin_in.clear();
+  dKo_in.clear();
+  dKo_o.clear();
+  dF0_in.clear();
+  dF0_o.clear();
+}
+
+// ------------------------------------------------------------------ frame r
+
+namespace {
+
+numerics::TMatrix6x6 M6(const std::array<double, 36>& a) {
+  numerics::TMatrix6x6 m;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) m.Block(i / 3 + 1, j / 3 + 1)._[i % 3 + 1][j % 3 + 1] = a[size_t(6 * i + j)];
+  return m;
+}
+
+std::array<double, 36> A36(const numerics::TMatrix6x6& m) {
+  std::array<double, 36> a{};
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) a[size_t(6 * i + j)] = m.Block(i / 3 + 1, j / 3 + 1)._[i % 3 + 1][j % 3 + 1];
+  return a;
+}
+
+std::array<double, 9> A9(const TMatrix3& m) {
+  std::array<double, 9> a{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) a[size_t(3 * i + j)] = m._[i + 1][j + 1];
+  return a;
+}
+
+numerics::TMatrix6x6 CMatrix(const TVector3& Rho) {
+  numerics::TMatrix6x6 c;
+  c.Is_C(Rho);
+  return c;
+}
+
+}  // namespace
+
+void TTireModelReducer::RefreshFrame() {
+  TMatrix3 ai0 = OwnAi0;
+  TVector3 ri0 = OwnRi0;
+  if (Tire) {
+    ai0 = Tire->GetAi0Body();
+    ri0 = Tire->GetRi0Body();
+  }
+  const double alpha = std::fabs(fCurrentAlphaR) < 1e9 ? fCurrentAlphaR : 0.0;
+  A1r = TMatrix3::rot(2, -alpha);
+  Ar0 = A1r.T_mul(ai0);
+  A0r = Ar0.T();
+  rRimBody = ri0;
+  eGravity = TVector3(0.0);
+  if (Tire && Tire->UseGravity) {
+    const sim::TSimSubsystem* s = sim::GetSimSubsystem(1);
+    if (s) eGravity = Ar0 * (s->IGravitation * -9.81);
+  }
+}
+
+TMatrix3 TTireModelReducer::NodeArB(int n) const {
+  if (Tire && n >= 0 && n < int(Tire->Nodes.size())) return Ar0.mul(Tire->Nodes[size_t(n)].B.T());
+  return Ar0;
+}
+
+TMatrix3 TTireModelReducer::NodeT(int n) const {
+  TMatrix3 t = NodeArB(n);
+  t.Invert();
+  return t;
+}
+
+TVector3 TTireModelReducer::NodeOffset(int n) const {
+  if (Tire && n >= 0 && n < int(Tire->Nodes.size())) return Ar0 * (Tire->Nodes[size_t(n)].Position - rRimBody);
+  return TVector3(0.0);
+}
+
+std::vector<std::array<double, 3>> TTireModelReducer::InterfaceOffsets() const {
+  std::vector<std::array<double, 3>> rho;
+  if (!Tire) return rho;
+  for (int n : Regions.inNodes) {
+    const TVector3 d = NodeOffset(n);
+    rho.push_back({d._[1], d._[2], d._[3]});
+  }
+  return rho;
+}
+
+numerics::TMatrix6x6 TTireModelReducer::TurnInterfaceBlock(const numerics::TMatrix6x6& K, int s, int l) const {
+  const TMatrix3 ts = NodeT(Regions.inNodes.at(size_t(s))), tl = NodeT(Regions.inNodes.at(size_t(l)));
+  // Transform(K, Ar0^T, T_l, T_s^T).
+  return K.Transform(A0r, tl, ts.T());
+}
+
+numerics::TMatrix6x6 TTireModelReducer::HBlockR(int r, int s) const {
+  const numerics::TMatrix6x6 h = M6(HBlock(r, s));
+  const int node = Regions.rNodes.at(size_t(r));
+  // Transform(H, Ar0^T, T_s, Ar0 B_r^T).
+  return h.Transform(A0r, NodeT(Regions.inNodes.at(size_t(s))), NodeArB(node));
+}
+
+void TTireModelReducer::TurnToFrameR(std::vector<double>& X) const {
+  const int ni = int(Regions.inNodes.size()), m = 6 * ni;
+  if (X.size() != size_t(m) * size_t(m)) return;
+  for (int s = 0; s < ni; ++s)
+    for (int l = 0; l < ni; ++l) {
+      std::array<double, 36> b{};
+      for (int a = 0; a < 6; ++a)
+        for (int c = 0; c < 6; ++c) b[size_t(6 * a + c)] = X[size_t(6 * s + a) * size_t(m) + size_t(6 * l + c)];
+      const std::array<double, 36> t = A36(TurnInterfaceBlock(M6(b), s, l));
+      for (int a = 0; a < 6; ++a)
+        for (int c = 0; c < 6; ++c) X[size_t(6 * s + a) * size_t(m) + size_t(6 * l + c)] = t[size_t(6 * a + c)];
+    }
+}
+
+void TTireModelReducer::Preload(std::vector<std::array<double, 6>>& In, std::array<double, 6>& O) const {
+  const int ni = int(Regions.inNodes.size());
+  In.assign(size_t(ni), std::array<double, 6>{});
+  O.fill(0.0);
+  if (!Tire) return;
+  // The reduced region's elements' nodal forces: at a free node (force,
+  // angle-conjugate moment), at a node on the rim (force, moment about the
+  // rim's origin), global components.
+  std::vector<int> place(Tire->Nodes.size(), -1);
+  for (int s = 0; s < ni; ++s) place[size_t(Regions.inNodes[size_t(s)])] = s;
+  TVector3 ot(0.0), orr(0.0);
+  for (int e : rElements) {
+    const TCustomANCFElement& el = *Tire->Elements[size_t(e)];
+    if (!el.Enabled()) continue;
+    for (size_t k = 0; k < el.ENodes.size() && k < el.QNodes.size(); ++k) {
+      const TANCFNode* nd = el.ENodes[k];
+      if (!nd) continue;
+      const numerics::TVector6& q = el.QNodes[k];
+      if (nd->RigidBody) {
+        ot += q.t;
+        orr += q.r;
+        continue;
+      }
+      const int s = nd->Index >= 0 && nd->Index < int(place.size()) ? place[size_t(nd->Index)] : -1;
+      if (s < 0) continue;
+      const TVector3 t = Ar0 * q.t, r = NodeT(nd->Index).T_mul(q.r);
+      for (int i = 0; i < 3; ++i) {
+        In[size_t(s)][size_t(i)] -= t._[i + 1];
+        In[size_t(s)][size_t(3 + i)] -= r._[i + 1];
+      }
+    }
+  }
+  const TVector3 t = Ar0 * ot, r = Ar0 * orr;
+  for (int i = 0; i < 3; ++i) {
+    O[size_t(i)] = -t._[i + 1];
+    O[size_t(3 + i)] = -r._[i + 1];
+  }
+}
+
+void TTireModelReducer::CondenseMassAndWeight() {
+  const int ni = int(Regions.inNodes.size()), m = 6 * ni, nr = int(Regions.rNodes.size());
+  Min_in.assign(size_t(m) * size_t(m), 0.0);
+  Mo_in.assign(size_t(ni), std::array<double, 36>{});
+  Mo_o.fill(0.0);
+  Gr_in.assign(size_t(ni), std::array<double, 9>{});
+  Gp_in.assign(size_t(ni), std::array<double, 9>{});
+  Gr_o.fill(0.0);
+  Gp_o.fill(0.0);
+  if (!Tire || ni == 0) return;
+  // H in frame r for every free node of the reduced region, and each one's
+  // rigid residual B_r = C(rho_r) - sum_s H(r, s) C(rho_s): its motion with
+  // the rim when the interface nodes move with the rim too.
+  std::vector<int> place(Tire->Nodes.size(), -1);
+  for (int r = 0; r < nr; ++r) place[size_t(Regions.rNodes[size_t(r)])] = r;
+  std::vector<numerics::TMatrix6x6> H(size_t(nr) * size_t(ni));
+  std::vector<numerics::TMatrix6x6> cs(static_cast<size_t>(ni));
+  for (int s = 0; s < ni; ++s) cs[size_t(s)] = CMatrix(NodeOffset(Regions.inNodes[size_t(s)]));
+  std::vector<numerics::TMatrix6x6> Bres(static_cast<size_t>(nr));
+  for (int r = 0; r < nr; ++r) {
+    numerics::TMatrix6x6 b = CMatrix(NodeOffset(Regions.rNodes[size_t(r)]));
+    for (int s = 0; s < ni; ++s) {
+      numerics::TMatrix6x6& h = H[size_t(r) * ni + size_t(s)];
+      h = HBlockR(r, s);
+      b.is_self_sub(h.mul(cs[size_t(s)]));
+    }
+    Bres[size_t(r)] = b;
+  }
+  std::vector<numerics::TMatrix6x6> minIn(size_t(ni) * size_t(ni)), moIn(static_cast<size_t>(ni));
+  for (auto& b : minIn) b._0();
+  for (auto& b : moIn) b._0();
+  numerics::TMatrix6x6 moO;
+  moO._0();
+  std::vector<TMatrix3> grIn(size_t(ni), TMatrix3(0.0)), gpIn(size_t(ni), TMatrix3(0.0));
+  TMatrix3 grO(0.0), gpO(0.0);
+  TDoubleArray gt, gr;
+  for (int e : rElements) {
+    TCustomANCFElement& el = *Tire->Elements[size_t(e)];
+    const TANCFElementTemplate* tp = el.ETemplate();
+    const int nn = el.NNodes();
+    if (!tp || int(tp->MassMatrixLocalFa.size()) < nn) continue;
+    // The element's frame in frame r; its local mass blocks and weight
+    // distribution turned into frame r.
+    const TMatrix3 arf = Ar0.mul(el.A0f), afr = arf.T();
+    std::vector<int> pl(static_cast<size_t>(nn), -1);
+    std::vector<numerics::TMatrix6x6> P(static_cast<size_t>(nn));
+    for (int a = 0; a < nn; ++a) {
+      const TANCFNode* nd = el.ENodes[size_t(a)];
+      if (nd->RigidBody) {
+        P[size_t(a)] = CMatrix(NodeOffset(nd->Index));
+      } else {
+        pl[size_t(a)] = place[size_t(nd->Index)];
+        if (pl[size_t(a)] < 0) {
+          P[size_t(a)]._0();
+          continue;
+        }
+        P[size_t(a)] = Bres[size_t(pl[size_t(a)])];
+      }
+    }
+    std::vector<numerics::TMatrix6x6> Me(size_t(nn) * size_t(nn));
+    for (int a = 0; a < nn; ++a)
+      for (int b = 0; b < nn; ++b)
+        Me[size_t(a) * nn + size_t(b)] = tp->MassMatrixLocalFa[size_t(a)][size_t(b)].Transform(afr, afr, arf);
+    for (int a = 0; a < nn; ++a) {
+      const numerics::TMatrix6x6 pat = P[size_t(a)].T();
+      for (int b = 0; b < nn; ++b) {
+        const numerics::TMatrix6x6& me = Me[size_t(a) * nn + size_t(b)];
+        const numerics::TMatrix6x6 patMe = pat.mul(me);
+        moO.is_self_add(patMe.mul(P[size_t(b)]));
+        if (pl[size_t(b)] < 0) continue;
+        const int pb = pl[size_t(b)];
+        for (int s = 0; s < ni; ++s) moIn[size_t(s)].is_self_add(patMe.mul(H[size_t(pb) * ni + size_t(s)]));
+        if (pl[size_t(a)] < 0) continue;
+        const int pa = pl[size_t(a)];
+        for (int l = 0; l < ni; ++l) {
+          const numerics::TMatrix6x6 meH = me.mul(H[size_t(pb) * ni + size_t(l)]);
+          for (int s = 0; s < ni; ++s)
+            minIn[size_t(s) * ni + size_t(l)].is_self_add(H[size_t(pa) * ni + size_t(s)].T().mul(meH));
+        }
+      }
+    }
+    el.GetInertiaLoadMatrices(gt, gr);
+    for (int a = 0; a < nn; ++a) {
+      TMatrix3 Gt(0.0), Gr(0.0);
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) {
+          Gt._[k + 1][c + 1] = gt[size_t(9 * a + 3 * k + c)];
+          Gr._[k + 1][c + 1] = gr[size_t(9 * a + 3 * k + c)];
+        }
+      Gt = arf.mul(Gt).mul(afr);
+      Gr = arf.mul(Gr).mul(afr);
+      const numerics::TMatrix6x6 pat = P[size_t(a)].T();
+      grO += pat.m11.mul(Gt) + pat.m12.mul(Gr);
+      gpO += pat.m21.mul(Gt) + pat.m22.mul(Gr);
+      if (pl[size_t(a)] < 0) continue;
+      for (int s = 0; s < ni; ++s) {
+        const numerics::TMatrix6x6 ht = H[size_t(pl[size_t(a)]) * ni + size_t(s)].T();
+        grIn[size_t(s)] += ht.m11.mul(Gt) + ht.m12.mul(Gr);
+        gpIn[size_t(s)] += ht.m21.mul(Gt) + ht.m22.mul(Gr);
+      }
+    }
+  }
+  for (int s = 0; s < ni; ++s) {
+    for (int l = 0; l < ni; ++l) {
+      const std::array<double, 36> b = A36(minIn[size_t(s) * ni + size_t(l)]);
+      for (int a = 0; a < 6; ++a)
+        for (int c = 0; c < 6; ++c) Min_in[size_t(6 * s + a) * size_t(m) + size_t(6 * l + c)] = b[size_t(6 * a + c)];
+    }
+    Mo_in[size_t(s)] = A36(moIn[size_t(s)]);
+    Gr_in[size_t(s)] = A9(grIn[size_t(s)]);
+    Gp_in[size_t(s)] = A9(gpIn[size_t(s)]);
+  }
+  Mo_o = A36(moO);
+  Gr_o = A9(grO);
+  Gp_o = A9(gpO);
 }
 
 std::vector<double> TTireModelReducer::PredictedKin_in(double Omega) const {

@@ -26,6 +26,7 @@
 
 #include "model/data/DataSets.h"
 #include "modules/ancf/tire/ANCFRigidBodyNode.h"
+#include "numerics/VecMat6.h"
 #include "platform/rtl/StringList.h"
 
 namespace zq::modules::ancf {
@@ -175,10 +176,64 @@ class TTireModelReducer : public model::TCustomDataSet {
   // columns at the interface coordinates), from aK. Row-major
   // StaticModeCount x StaticModeCount.
   void CondenseStiffness(const TMatrixAccess& aK, const std::vector<double>& aModes, std::vector<double>& Out);
-  // Condenses the base state: Kin_in from gK and Modes, the H blocks, and
-  // the rim coupling Ko_in, Ko_o for the interface nodes' offsets from the
-  // rim centre.
+  // Left^T K Right over the reduced region for two mode sets (rows of the
+  // same length), in the tree's coordinates.
+  void CondenseStiffness(const TMatrixAccess& aK, const std::vector<double>& Left, const std::vector<double>& Right,
+                         std::vector<double>& Out);
+  // Condenses the base state into frame r: Kin_in from gK and Modes, the
+  // rim coupling Ko_in, Ko_o for the interface nodes' offsets from the rim
+  // centre, and, with a tire, the condensed mass (Min_in, Mo_in, Mo_o) and
+  // weight (Gr_*, Gp_*) of the reduced region's elements and the preload of
+  // its elements on the interface nodes and the rim (F0_in, F0_o, from the
+  // elements' nodal forces of the last evaluation).
   void GetReducedMatrices();
+
+  // ---- frame r: the rim frame turned back about the wheel axis (axis 2)
+  // by CurrentAlphaR. A1r turns frame r into the rim frame, Ar0 = A1r^T Ai0
+  // turns global components into frame r, A0r = Ar0^T.
+  numerics::TMatrix3 A1r = numerics::TMatrix3(1.0), Ar0 = numerics::TMatrix3(1.0), A0r = numerics::TMatrix3(1.0);
+  // The rim centre at the last refresh, and the gravity vector in frame r
+  // (-9.81 g1, zero while the tire leaves gravity out).
+  numerics::TVector3 rRimBody{0.0}, eGravity{0.0};
+  // The rim's place and orientation (global to rim) used without a tire.
+  numerics::TMatrix3 OwnAi0 = numerics::TMatrix3(1.0);
+  numerics::TVector3 OwnRi0{0.0};
+  // A1r, Ar0, A0r, rRimBody and eGravity from the rim's current state.
+  void RefreshFrame();
+  // Ar0 B_n^T of body node n (B its angle-rate matrix, the identity without
+  // a tire): the map of the node's angle increments to its rotation in
+  // frame r; T_n is its inverse (unchanged when singular).
+  numerics::TMatrix3 NodeArB(int n) const;
+  numerics::TMatrix3 NodeT(int n) const;
+  // The offset of body node n from the rim centre in frame r.
+  numerics::TVector3 NodeOffset(int n) const;
+  // H(r, s) turned into frame r: it maps the frame-r displacement and small
+  // rotation of interface node s to those of the reduced region's free
+  // node at place r of rNodes.
+  numerics::TMatrix6x6 HBlockR(int r, int s) const;
+  // A condensation over the interface coordinates (m x m, row-major) in
+  // the tree's coordinates turned into frame r.
+  void TurnToFrameR(std::vector<double>& X) const;
+  // A block of the tree's coordinates of interface nodes s (rows) and l
+  // (columns) turned into frame r.
+  numerics::TMatrix6x6 TurnInterfaceBlock(const numerics::TMatrix6x6& K, int s, int l) const;
+
+  // The condensed mass: interface-interface (row-major m x m like Kin_in),
+  // rim-interface (one block per interface node: rim rows, node columns),
+  // rim-rim.
+  std::vector<double> Min_in;
+  std::vector<std::array<double, 36>> Mo_in;
+  std::array<double, 36> Mo_o{};
+  // Gravity: the generalized weight of interface node s is (Gr_in[s] g,
+  // Gp_in[s] g) for the gravity g (in frame r, m/s^2); the rim's (Gr_o g,
+  // Gp_o g). Row-major 3x3.
+  std::vector<std::array<double, 9>> Gr_in, Gp_in;
+  std::array<double, 9> Gr_o{}, Gp_o{};
+  // The preload of the reduced region at the reference state (t, r), per
+  // interface node and on the rim, frame r, with the sign of the
+  // generalized forces' negative: the reduced region pushes -F0.
+  std::vector<std::array<double, 6>> F0_in;
+  std::array<double, 6> F0_o{};
   // H(r, s), the 6x6 block (row-major) that maps the six coordinates of
   // interface node s to those of the reduced region's free node r
   // (0-based place in rNodes): element (m, n) is mode 6s + n at coordinate
@@ -230,6 +285,12 @@ class TTireModelReducer : public model::TCustomDataSet {
   std::vector<double> WheelAngVelSet;
   std::vector<std::vector<double>> dModes;
   std::vector<std::vector<double>> dKin_in;
+  // Per velocity: the rim coupling and the preload (raw at omega = 0,
+  // sensitivities otherwise).
+  std::vector<std::vector<std::array<double, 36>>> dKo_in;
+  std::vector<std::array<double, 36>> dKo_o;
+  std::vector<std::vector<std::array<double, 6>>> dF0_in;
+  std::vector<std::array<double, 6>> dF0_o;
   std::vector<double> FullMode;
   bool IsReady = false;
   int OmegaIndex = -1;
@@ -237,6 +298,16 @@ class TTireModelReducer : public model::TCustomDataSet {
 
  private:
   double Real(int Index) { return GetRealValues(Index); }
+  // The rim coupling of a condensation X (frame r, m x m) for offsets Rho:
+  // Ko_in[s] = -sum_l C(rho_l)^T X[l][s], Ko_o = -sum_s Ko_in[s] C(rho_s).
+  void RimCouplingOf(const std::vector<double>& X, const std::vector<std::array<double, 3>>& Rho,
+                     std::vector<std::array<double, 36>>& KoIn, std::array<double, 36>& KoO) const;
+
+  // The interface nodes' offsets in frame r.
+  std::vector<std::array<double, 3>> InterfaceOffsets() const;
+  // The preload of the reduced region's elements from their nodal forces.
+  void Preload(std::vector<std::array<double, 6>>& In, std::array<double, 6>& O) const;
+  void CondenseMassAndWeight();
   double fCurrentAlphaR = 1e10;
 };
 

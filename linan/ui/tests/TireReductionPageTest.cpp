@@ -1,0 +1,190 @@
+// The tire condensation tab of the static and linear analysis window, over
+// its hooks: shown when the model holds a tire (a reduction parameter set
+// is offered), the command's mode list and summary, the removal of the
+// results, and the animation of a static mode given over the tree's
+// coordinates, which must move the coordinate at each tree position by the
+// mode's value there.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "linan/TreeCoordinates.h"
+#include "linan/ui/TireReductionPage.h"
+#include "linan/ui/tests/FreqRootWindowFixture.h"
+#include "model/data/DataItems.h"
+#include "model/data/DataSets.h"
+#include "sim/core/TireReductionHooks.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SubsystemsByNumber.h"
+#include "simshell/ShellRedraw.h"
+#include "views/AnimationWindow.h"
+
+using namespace zq;
+using namespace zq::linan;
+using zq::linan::testing::FreqRootWindowFixture;
+using zq::linan::testing::SampleText;
+using zq::linan::testing::WithConstant;
+
+namespace {
+
+// Two reals, as a tire's reduction parameters stand in the form.
+class TTwoReals : public model::TCustomDataSet {
+ public:
+  TTwoReals() : model::TCustomDataSet(nullptr) { SetNReal(2); }
+  void InitData(int Index, model::TCustomData* Item) override {
+    Item->DisplayName = Index == 0 ? "Alpha start (degrees)" : "Alpha end (degrees)";
+    Item->SaveName = Index == 0 ? "rt_alpha_start" : "rt_alpha_end";
+    Item->SetValue(30.0);
+  }
+};
+
+// Every coordinate of every subsystem of tree 1 by tree position (1-based:
+// the subsystem's shift plus the local index).
+std::vector<double> ByTreePosition() {
+  sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  std::vector<double> x(size_t(t->GSize), 0.0);
+  ForEachTreeSubsystem(*t, [&](int, sim::TSimSubsystem& ss) {
+    for (int k = 1; k <= NVel(ss); ++k)
+      if (ss.SizeShift + k <= t->GSize) x[size_t(ss.SizeShift + k - 1)] = ss.xss[1][k];
+  });
+  return x;
+}
+
+class TireReductionTab : public FreqRootWindowFixture {
+ protected:
+  void SetUp() override {
+    FreqRootWindowFixture::SetUp();
+    Saved = sim::TireReductionHooks();
+    OldPause = TFreqRootForm::AnimationPause;
+    TFreqRootForm::AnimationPause = [](int) {};
+    simshell::AnimationWindowsRepaintHook = [this](void*) {
+      Frames.push_back(ByTreePosition());
+      if (OnFrame) OnFrame(int(Frames.size()));
+    };
+  }
+  void TearDown() override {
+    simshell::AnimationWindowsRepaintHook = nullptr;
+    TFreqRootForm::AnimationPause = OldPause;
+    delete Window;
+    Window = nullptr;
+    FreqRootWindowFixture::TearDown();
+    sim::TireReductionHooks() = Saved;
+  }
+  // Hooks of a tire whose condensation gives two static modes; mode i over
+  // the tree's coordinates is Modes[i - 1].
+  void InstallTire() {
+    sim::TTireReductionHooks& h = sim::TireReductionHooks();
+    h.ReducerSet = [this]() -> model::TCustomDataSet* { return &Set; };
+    h.Condense = [this](const std::function<bool()>& Equilibrium,
+                        const std::function<std::function<double(int, int)>()>&, int GSize,
+                        const std::function<void(double)>&, std::vector<std::vector<std::string>>& Rows,
+                        std::vector<std::string>& Summary) -> std::string {
+      ++Condensed;
+      TreeSize = GSize;
+      if (!Equilibrium()) return "no equilibrium";
+      Ready = true;
+      Rows = {{"1", "5", "x"}, {"2", "5", "y"}};
+      Summary = {"Static modes: 2", "Reduced mass: 4.5 kg"};
+      return {};
+    };
+    h.FullMode = [this](int Mode) { return Mode >= 1 && Mode <= int(Modes.size()) ? Modes[size_t(Mode - 1)] : std::vector<double>(); };
+    h.IsReady = [this] { return Ready; };
+    h.RemoveResults = [this] { Ready = false; };
+  }
+
+  TTwoReals Set;
+  bool Ready = false;
+  int Condensed = 0, TreeSize = -1;
+  std::vector<std::vector<double>> Modes;
+  sim::TTireReductionHooks Saved;
+  views::TAnimationWindow* Window = nullptr;
+  std::vector<std::vector<double>> Frames;
+  std::function<void(int)> OnFrame;
+  std::function<void(int)> OldPause;
+};
+
+}  // namespace
+
+// Without a tire the tab stays hidden; with one it shows the reduction
+// parameters, and its command fills the list and the summary; removing the
+// results empties both and disables the removal and the animation.
+TEST_F(TireReductionTab, TheCommandListsTheModesAndTheRemovalClearsThem) {
+  ASSERT_TRUE(Open("SpringChainModel", SampleText("SpringChainModel")));
+  {
+    TFreqRootForm& f = Make();
+    EXPECT_FALSE(f.tsTireReduction->TabVisible());
+    EXPECT_EQ(f.TireReductionPage, nullptr);
+    delete Form;
+    Form = nullptr;
+  }
+  InstallTire();
+  TFreqRootForm& f = Make();
+  ASSERT_TRUE(f.tsTireReduction->TabVisible());
+  EXPECT_EQ(f.tsTireReduction->Caption(), "Шина: конденсация");
+  ASSERT_NE(f.TireReductionPage, nullptr);
+  TTireReductionPage& p = *f.TireReductionPage;
+  EXPECT_FALSE(p.btnRemove->Enabled());
+  EXPECT_FALSE(p.btnAnimate->Enabled());
+  ASSERT_TRUE(p.Compute());
+  EXPECT_EQ(Condensed, 1);
+  EXPECT_EQ(TreeSize, sim::GetTreeInfo(1)->GSize);
+  EXPECT_EQ(p.sgTireModes->RowCount(), 3);
+  EXPECT_EQ(p.sgTireModes->Cells(0, 2), "2");
+  EXPECT_EQ(p.sgTireModes->Cells(2, 2), "y");
+  EXPECT_EQ(p.lbSummary->Caption(), "Static modes: 2; Reduced mass: 4.5 kg");
+  EXPECT_TRUE(p.btnRemove->Enabled());
+  EXPECT_TRUE(p.btnAnimate->Enabled());
+  p.btnRemove->Click();
+  EXPECT_FALSE(Ready);
+  EXPECT_EQ(p.sgTireModes->Cells(0, 1), "");
+  EXPECT_EQ(p.lbSummary->Caption(), "");
+  EXPECT_FALSE(p.btnRemove->Enabled());
+  EXPECT_FALSE(p.btnAnimate->Enabled());
+}
+
+// A static mode animates: frame k moves every coordinate from the
+// equilibrium by a0*sin((k - 1)*0.1*pi) times the mode's value at its tree
+// position (a0 = 0.1 of the model's size at the tracks' defaults), the
+// first and the second mode each their own coordinate; the model is back at
+// its equilibrium at the end.
+TEST_F(TireReductionTab, AStaticModeMovesTheCoordinatesAtItsTreePositions) {
+  ASSERT_TRUE(Open("SpringChainModel", SampleText("SpringChainModel")));
+  InstallTire();
+  TFreqRootForm& f = Make();
+  ASSERT_NE(f.TireReductionPage, nullptr);
+  TTireReductionPage& p = *f.TireReductionPage;
+  ASSERT_TRUE(p.Compute());
+  Window = new views::TAnimationWindow(nullptr);
+  const std::vector<double> equilibrium = ByTreePosition();
+  const int n = int(equilibrium.size());
+  ASSERT_GE(n, 2);
+  // Mode 1 moves the last tree coordinate, mode 2 the first one and half of
+  // the last.
+  Modes.assign(2, std::vector<double>(size_t(n), 0.0));
+  Modes[0][size_t(n - 1)] = 1;
+  Modes[1][0] = 1;
+  Modes[1][size_t(n - 1)] = -0.5;
+  const double a0 = 0.1 * Model->ObjectSize();
+  for (int row = 1; row <= 2; ++row) {
+    SCOPED_TRACE(row);
+    Frames.clear();
+    OnFrame = [&f](int Frame) {
+      if (Frame == 4) f.SetAnimationPhase(false);
+    };
+    p.sgTireModes->SetRow(row);
+    p.btnAnimate->Click();
+    ASSERT_GE(Frames.size(), 4u);
+    for (int k = 1; k <= 4; ++k)
+      for (int g = 0; g < n; ++g) {
+        const double expected = a0 * std::sin((k - 1) * 0.1 * M_PI) * Modes[size_t(row - 1)][size_t(g)];
+        EXPECT_NEAR(Frames[size_t(k - 1)][size_t(g)] - equilibrium[size_t(g)], expected, 1e-12 * std::max(a0, 1.0))
+            << "frame " << k << ", tree position " << g + 1;
+      }
+    EXPECT_EQ(ByTreePosition(), equilibrium);
+    EXPECT_FALSE(f.AnimationPhase());
+  }
+}
