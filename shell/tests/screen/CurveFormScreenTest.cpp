@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdlib>
@@ -152,6 +153,65 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
   uit::Settle();
   uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "curve_form_points");
 
+  editor->SetWizardProject(nullptr);
+  editor.reset();
+  model::Base0Body = oldBase;
+}
+
+// The model editor's tree on a screen: the model's own nodes (curves,
+// variables, attributes) with a node per curve; a real click on a curve's
+// node shows that curve on the curves page, a click on the variables' node
+// the variables page.
+TEST(CurveFormScreen, ACurvesNodeClickedInTheTreeShowsThatCurve) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase = model::Base0Body;
+  model::Base0Body = &base0;
+  model::TZQMBSObject model;
+  model.SetName("Track");
+  for (const char* name : {"Rail", "Ring"}) {
+    auto* c = new model::TZQCurve(&model);
+    c->SetName(name);
+    model.CurveList.Add(c);
+  }
+  model.CurveList[1]->SetCurveType(model::ct3DPoints);
+  auto editor = std::make_unique<TZQWizardForm>(nullptr);
+  editor->SetBounds(0, 0, 1000, 760);
+  editor->DockPanelR->SetWidth(400);
+  editor->SetWizardProject(&model);
+  editor->SetWActiveTab(0);
+  auto* page = dynamic_cast<TMBSObjParamForm*>(editor->DataFormSet[0]);
+  ASSERT_NE(page, nullptr);
+  editor->Show();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return editor->Widget()->isVisible(); }, 5000));
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 1000);
+  ui::TTreeNode* group = editor->GroupNode(0);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->Count(), 3);
+  ui::TTreeNode* curves = group->Item(0);
+  ASSERT_EQ(curves->Count(), 2);
+  curves->SetExpanded(true);
+  uit::Settle();
+  QTreeWidget* tree = editor->ObjectView->Tree();
+  const auto centre = [&](ui::TTreeNode* Node) {
+    tree->scrollToItem(Node->QtItem());
+    uit::Settle();
+    return uit::ScreenRect(*tree->viewport()).topLeft() + tree->visualItemRect(Node->QtItem()).center();
+  };
+  ASSERT_TRUE(gDisplay->Click(centre(curves->Item(1))));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->CurveForm->CurrentCurve() == model.CurveList[1]; }, 3000));
+  EXPECT_EQ(page->PageControl1->ActivePage(), page->tsCurves);
+  EXPECT_EQ(page->CurveForm->edName->Text(), "Ring");
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "editor_tree_curve_node");
+  ASSERT_TRUE(gDisplay->Click(centre(curves->Item(0))));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->CurveForm->CurrentCurve() == model.CurveList[0]; }, 3000));
+  ASSERT_TRUE(gDisplay->Click(centre(group->Item(1))));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->PageControl1->ActivePage() == page->tsVariables; }, 3000));
+  uit::Settle();
   editor->SetWizardProject(nullptr);
   editor.reset();
   model::Base0Body = oldBase;
