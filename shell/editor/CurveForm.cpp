@@ -595,6 +595,56 @@ void TCurveForm::edNameExit(TObject* Sender) {
   SetNodeChildren();
 }
 
+void TCurveForm::AddAsOwnStep(const std::function<void()>& Add) {
+  forms::IEditorHost* editor = WizardForm();
+  model::TZQCustomObject* m = editor ? editor->EditedModel() : nullptr;
+  numerics::TOOList* list = DataList();
+  if (!m || !list || m->UnDoProcess) {
+    Add();
+    return;
+  }
+  // The list form would record the add as a change of the model object;
+  // nothing is recorded meanwhile, then the add itself.
+  const int before = list->Count();
+  m->UnDoProcess = true;
+  try {
+    Add();
+  } catch (...) {
+    m->UnDoProcess = false;
+    throw;
+  }
+  m->UnDoProcess = false;
+  if (list->Count() == before + 1)
+    if (model::TBasicElement* added = ElementAt(list, list->Count() - 1))
+      editor->AddModifyEvent(model::meAdd, added, nullptr);
+}
+
+void TCurveForm::btnAddClick(TObject* Sender) {
+  AddAsOwnStep([&] { forms::TDataListForm::btnAddClick(Sender); });
+}
+
+void TCurveForm::btnCopyClick(TObject* Sender) {
+  AddAsOwnStep([&] { forms::TDataListForm::btnCopyClick(Sender); });
+}
+
+void TCurveForm::ShowListAgain() {
+  numerics::TOOList* list = DataList();
+  if (!list) return;
+  model::TBasicElement* current = cData();
+  if (!current || list->IndexOf(current) < 0) {
+    list->Tag = list->Count() == 0 ? -1 : std::clamp(list->Tag, 0, list->Count() - 1);
+    current = ElementAt(list, list->Tag);
+  } else {
+    list->Tag = list->IndexOf(current);
+  }
+  ReplaceCurrentData(nullptr);
+  ReplaceCurrentData(current);
+  PanelForData->SetVisible(current != nullptr);
+  edName->SetVisible(current != nullptr);
+  lbName->SetVisible(current != nullptr);
+  ApplyButtonRule();
+}
+
 void TCurveForm::SetLDataIndex(int Value) {
   forms::TDataListForm::SetLDataIndex(Value);
   if (Value >= 0 && DataList())
@@ -822,6 +872,12 @@ void TCurveForm::CurveDeleted(model::TBasicElement* Curve) {
   if (!mbs) return;
   mbs->OnDeleteCurve(Curve);
   mbs->RefreshGO();
+  // A curve deleted for good (no step keeps it): the steps that added it
+  // let go of it and undo nothing more.
+  if (!DeleteIntoStep && mbs->UndoList)
+    for (int i = 0; i < mbs->UndoList->Count(); ++i)
+      if (model::TModifyItem* r = mbs->UndoList->GetItem(i); r->ModifyEvent == model::meAdd && r->OldElement == Curve)
+        r->OldElement = nullptr;
 }
 
 }  // namespace zq::shell

@@ -133,6 +133,14 @@ class TCurveForm : public forms::TDataListForm {
   int GetChildType(int Index) override;
   void SetNodeChildren() override;
   void edNameExit(TObject* Sender) override;
+  // A curve added or copied here is one undo step of its own: undoing it
+  // takes the curve out of the model the way a delete does.
+  void btnAddClick(TObject* Sender) override;
+  void btnCopyClick(TObject* Sender) override;
+  // Shows the list again after curves left or came back behind the page's
+  // back (an undo step): the current curve when it is still there, else the
+  // one at the list's place; the tree's curve nodes follow.
+  void ShowListAgain();
 
   // Embeds the form of the type and, when the curve's type differs, changes
   // the curve's type.
@@ -180,6 +188,7 @@ class TCurveForm : public forms::TDataListForm {
 
  private:
   void ShowEndsPanel();
+  void AddAsOwnStep(const std::function<void()>& Add);
   model::TCurveType fLCurveType = model::ctNoCurveType;
 };
 

@@ -452,15 +452,29 @@ void TObjParamForm::SetDestroying(bool Value) {
 }
 
 void TObjParamForm::SelectDataByIndices(int index1, int index2) {
-  switch (index1) {
-    case 0:
-      PageControl1->SetActivePage(tsCurves);
-      if (CurveForm) CurveForm->SetLDataIndex(index2);
-      break;
-    case 1: PageControl1->SetActivePage(tsVariables); break;
-    case 2: PageControl1->SetActivePage(tsAttribute); break;
-    default: break;
+  ui::TTabSheet* const pages[] = {tsCurves, tsVariables, tsAttribute};
+  if (index1 < 0 || index1 > 2) return;
+  ui::TTabSheet* page = pages[index1];
+  if (PageControl1->ActivePage() != page) {
+    bool allow = true;
+    PageControl1Changing(PageControl1, allow);
+    PageControl1->SetActivePage(page);
+    PageControl1Change(PageControl1);
   }
+  if (index1 == 0 && CurveForm) {
+    CurveForm->CanOperate = true;
+    if (index2 >= 0) CurveForm->SetLDataIndex(index2);
+  }
+}
+
+void TObjParamForm::SelectOwnNode(int Index) {
+  TWizardForm* editor = Editor();
+  ui::TTreeNode* group = editor ? editor->GroupNode(0) : nullptr;
+  if (!group || Index < 0 || Index >= group->Count()) return;
+  ui::TTreeNode* node = group->Item(Index);
+  ui::TTreeNode* chosen = editor->ObjectView->Selected();
+  if (chosen == node || (chosen && chosen->Parent() == node)) return;
+  editor->TreeSelectNode(0, Index);
 }
 
 // ---------------------------------------------------------------- the object page
@@ -928,10 +942,12 @@ void TObjParamForm::PageControl1Change(TObject*) {
   if (page == tsMain) {
     if (WizardForm()) WizardForm()->TreeSelectNode(0, -1);
   } else if (page == tsCurves) {
-    RefreshData();
     if (CurveForm) CurveForm->CanOperate = true;
+    SelectOwnNode(0);
+    RefreshData();
   } else if (page == tsVariables || page == tsAttribute) {
     (void)editor;
+    SelectOwnNode(page == tsVariables ? 1 : 2);
   } else if (page == tsSensors) {
     numerics::TOOList* list = CList();
     if (list && list->Count() > 0) {

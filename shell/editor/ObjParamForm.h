@@ -182,6 +182,9 @@ class TObjParamForm : public forms::TDataForm {
   void ShowMenu(ui::TPopupMenu* Menu, ui::TControl* At);
 
  private:
+  // Chooses the model's own node Index of the editor's tree (0 curves, 1
+  // variables, 2 attributes) unless it or one of its children is chosen.
+  void SelectOwnNode(int Index);
   void BuildObjectPage();
   void BuildSettingsPage();
   void BuildSensorsPage();

@@ -215,18 +215,30 @@ void TWizardForm::RefreshElementTree() {
 void TWizardForm::ReplaceGroupData(int Group) {
   ui::TTreeNode* group = GroupNode(Group);
   if (!group || Group >= TabCount()) return;
+  numerics::TOOList* list = ElementLists[size_t(Group)];
+  if (!list) {
+    ReplaceOwnNodes(Group);
+    return;
+  }
   ObjectView->BeginUpdate();
   // Selected nodes of the group go with their nodes.
   std::erase_if(fSelList, [group](ui::TTreeNode* n) { return n->Parent() == group; });
   group->DeleteChildren();
-  if (numerics::TOOList* list = ElementLists[size_t(Group)]) {
-    for (int i = 0; i < list->Count(); ++i) {
-      auto* e = dynamic_cast<model::TBasicElement*>(list->Get(i));
-      group->AddChild(e ? e->Name() : std::string())->SetImageIndex(GetIconIndex(Group, i));
-    }
-    // Groups that hold elements show them.
-    if (list->Count() > 0) group->SetExpanded(true);
+  for (int i = 0; i < list->Count(); ++i) {
+    auto* e = dynamic_cast<model::TBasicElement*>(list->Get(i));
+    group->AddChild(e ? e->Name() : std::string())->SetImageIndex(GetIconIndex(Group, i));
   }
+  // Groups that hold elements show them.
+  if (list->Count() > 0) group->SetExpanded(true);
+  ObjectView->EndUpdate();
+}
+
+void TWizardForm::ReplaceOwnNodes(int Group) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (!group) return;
+  ObjectView->BeginUpdate();
+  std::erase_if(fSelList, [group](ui::TTreeNode* n) { return n->Parent() == group; });
+  group->DeleteChildren();
   ObjectView->EndUpdate();
 }
 
@@ -518,12 +530,20 @@ void TWizardForm::ShowNodeChoice(ui::TTreeNode* Node) {
     default: {
       ui::TTreeNode* group = Node->Level() == 2 ? Node->Parent() : Node->Parent()->Parent();
       const int element = Node->Level() == 2 ? Node->Index() : Node->Parent()->Index();
+      const int child = Node->Level() == 2 ? -1 : Node->Index();
       if (numerics::TOOList* list = ElementLists[size_t(group->Index())]) list->Tag = element;
       SetWActiveTab(group->Index());
-      if (auto* form = dynamic_cast<forms::TDataListForm*>(DataFormSet[size_t(fWActiveTab)])) {
+      forms::TDataForm* page = DataFormSet[size_t(fWActiveTab)];
+      if (auto* form = dynamic_cast<forms::TDataListForm*>(page)) {
         form->SetActiveData(element);
+        // A child node: the element's own list shows that child.
+        if (child >= 0) form->SetLDataIndex(child);
         // Another element may bring parts of its own (another law's form).
         FitInspectorToPage(*this, form);
+      } else if (page) {
+        // A page without an element list shows the part of the node and,
+        // for a child node, that child (the object page: a curve).
+        page->SelectDataByIndices(element, child);
       }
       break;
     }

@@ -237,8 +237,11 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // Elements appended to a list beyond its group's nodes get the model's
   // standard names and their nodes; then the icons of every node again.
   virtual void RefreshElementTree();
-  // Rebuilds the element nodes of one group from its list.
+  // Rebuilds the element nodes of one group from its list; a group without
+  // a list gets its own nodes (ReplaceOwnNodes).
   void ReplaceGroupData(int Group);
+  // The nodes of a group without an element list: none in the base.
+  virtual void ReplaceOwnNodes(int Group);
   ui::TTreeNode* RootNode() const;
   ui::TTreeNode* GroupNode(int Group) const;
   int TabCount() const { return int(TabList.size()); }

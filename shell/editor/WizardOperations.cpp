@@ -40,6 +40,7 @@
 #include "results/ui/ListForm.h"
 #include "shell/editor/EditorCursor.h"
 #include "shell/editor/IdentifierDock.h"
+#include "shell/editor/ObjParamForm.h"
 #include "shell/editor/WizardForm.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/ModelFiles.h"
@@ -247,6 +248,12 @@ void TWizardForm::ObjectViewKeyDown(uint16_t& Key, ui::TShiftState) {
     return;
   }
   ui::TTreeNode* n = ObjectView->Selected();
+  // A child of the model's own nodes (a curve): the object page deletes it.
+  if (!page && n && n->Level() == 3 && fWActiveTab == 0) {
+    if (auto* objectPage = dynamic_cast<TObjParamForm*>(DataFormSet[0])) objectPage->ElementDeleteClick(this);
+    if (ObjectView->CanFocus()) ObjectView->SetFocus();
+    return;
+  }
   if (!n || !page || !page->cData() || !page->cData()->CanDelete) return;
   page->ElementDeleting = true;
   if (n->Level() == 2)

@@ -1,6 +1,7 @@
 #include "shell/editor/ZQWizardForm.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "base/LocalisedStrings.h"
@@ -19,8 +20,10 @@
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/ElementCatalogues.h"
 #include "model/joints/MateJoint.h"
+#include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/ToolBars.h"
+#include "shell/editor/CurveForm.h"
 #include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ProtocolForm.h"
 
@@ -163,6 +166,29 @@ int CatalogueIcon(numerics::TElementType Category, int Index) {
 }
 
 }  // namespace
+
+void TZQWizardForm::ReplaceOwnNodes(int Group) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (!group || getTabToIndex(Group) != zkObject) {
+    TWizardForm::ReplaceOwnNodes(Group);
+    return;
+  }
+  static const char* const captions[] = {"Кривые", "Переменные", "Атрибуты"};
+  constexpr int count = int(std::size(captions));
+  ObjectView->BeginUpdate();
+  while (group->Count() > count) group->Item(group->Count() - 1)->Delete();
+  for (int i = 0; i < count; ++i) {
+    ui::TTreeNode* n = i < group->Count() ? group->Item(i) : group->AddChild(captions[i]);
+    if (n->Text() != captions[i]) n->SetText(captions[i]);
+    n->SetImageIndex(GetIconIndex(Group, i));
+  }
+  std::vector<std::pair<std::string, int>> curves;
+  if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject))
+    for (model::TZQCurve* c : mbs->CurveList) curves.emplace_back(c->Name(), TCurveForm::TypeImageIndex(c->CurveType()));
+  TreeSetChildren(Group, 0, &curves);
+  group->SetExpanded(true);
+  ObjectView->EndUpdate();
+}
 
 int TZQWizardForm::GetIconIndex(int Group, int Index) {
   const int kind = Group < 0 ? -1 : getTabToIndex(Group);

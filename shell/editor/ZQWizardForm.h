@@ -59,6 +59,11 @@ class TZQWizardForm : public TWizardForm {
   // The icons of the input main-menu image list: a picture per group and,
   // for elements, by kind, type and state.
   int GetIconIndex(int Group, int Index) override;
+  // The object page's group holds the model's own nodes: "Кривые" (with a
+  // child per curve of the model), "Переменные" and "Атрибуты", in the
+  // order of the object page's parts; they keep their children when the
+  // tree is rebuilt.
+  void ReplaceOwnNodes(int Group) override;
   // A main model closes through the main window's save question.
   // Editor windows of the CAD host: a copy of the main window's menu and its
   // tool bars on the window's own tool panel.
@@ -204,6 +209,8 @@ class TZQWizardForm : public TWizardForm {
   void MoveStep(model::TModifyItem& R, bool Undo);
   void InsertElement(model::TModifyItem& R, bool Display, bool Append);
   void RemoveElement(model::TBasicElement* Element);
+  // The curves page, when the object page is there, shows its list again.
+  void ShowCurvesAgain();
   void RestoreElement(model::TModifyItem& R, bool Display, bool Swap);
   // The owner of a list step takes its kept state (swapped); a body owner
   // is returned with the graphic-object index the copy had.

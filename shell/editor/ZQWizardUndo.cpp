@@ -11,6 +11,7 @@
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/IdentifierWindowLogic.h"
 #include "model/elements/Identifiers.h"
+#include "model/elements/SpaceCurve.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/SpecialForce.h"
@@ -25,7 +26,9 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Grids.h"
 #include "shell/editor/EditorCursor.h"
+#include "shell/editor/CurveForm.h"
 #include "shell/editor/IdentifierDock.h"
+#include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ZQWizardForm.h"
 
 namespace zq::shell {
@@ -346,6 +349,10 @@ void TZQWizardForm::InsertElement(TModifyItem& R, bool Display, bool Append) {
       mbs->CalcSystemPosition(false, nullptr);
     }
   }
+  if (dynamic_cast<model::TZQCurve*>(e)) {
+    mbs->RefreshGO();
+    ShowCurvesAgain();
+  }
   const int kind = TabByType(e->BasicElementType);
   const int group = getIndexToTab(dynamic_cast<model::TJoint*>(e) ? int(zkJoints) : kind);
   fDirtyGroups.insert(group);
@@ -362,9 +369,22 @@ void TZQWizardForm::RemoveElement(model::TBasicElement* Element) {
   fDirtyGroups.insert(getIndexToTab(kind));
   forms::TDataListForm* page = ActiveListForm();
   if (page && page->cData() == Element) page->ReplaceCurrentData(nullptr);
+  // A curve leaves as the curves page deletes one: contacts, pictures and
+  // tubes let go of it, and the pictures are built again without it.
+  auto* curve = dynamic_cast<model::TZQCurve*>(Element);
+  if (curve) mbs->OnDeleteCurve(curve);
   // What refers to it lets go first; the record keeps it.
   mbs->ExtractUndoElement(Element);
   if (dynamic_cast<model::TBody*>(Element) || dynamic_cast<model::TJoint*>(Element)) mbs->OnBodyListChanged();
+  if (curve) {
+    mbs->RefreshGO();
+    ShowCurvesAgain();
+  }
+}
+
+void TZQWizardForm::ShowCurvesAgain() {
+  auto* page = dynamic_cast<TObjParamForm*>(GroupForm(getIndexToTab(zkObject)));
+  if (page && page->CurveForm) page->CurveForm->ShowListAgain();
 }
 
 void TZQWizardForm::RestoreElement(TModifyItem& R, bool Display, bool Swap) {
@@ -449,6 +469,9 @@ void TZQWizardForm::RefreshElement(model::TBasicElement* Element) {
   if (index < 0) return;
   const bool samePage = tab == fWActiveTab;
   if (!samePage) SetWActiveTab(tab);
+  // A curve is shown on the curves page of the object page.
+  if (auto* curve = dynamic_cast<model::TZQCurve*>(Element))
+    if (auto* page = dynamic_cast<TObjParamForm*>(GroupForm(tab))) page->SetActiveCurve(curve);
   if (forms::TDataListForm* page = ActiveListForm()) {
     if (page->DataList() && page->ActiveData() != index)
       page->SetActiveData(index);

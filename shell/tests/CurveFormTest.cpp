@@ -77,6 +77,18 @@ class CurvesPage : public zq::testing::ShellTest {
     Form->edConstExprExit(Edit);
   }
   TCurveExpressionForm* ExpressionForm() const { return dynamic_cast<TCurveExpressionForm*>(Curves->CurrentForm); }
+  // The model's node of the curves: the first node of the object page's
+  // group, captioned "Кривые".
+  ui::TTreeNode* CurvesNode() const {
+    ui::TTreeNode* group = Editor->GroupNode(0);
+    ui::TTreeNode* node = group && group->Count() > 0 ? group->Item(0) : nullptr;
+    return node && node->Text() == "Кривые" ? node : nullptr;
+  }
+  std::vector<std::string> ChildCaptions(ui::TTreeNode* Node) const {
+    std::vector<std::string> v;
+    for (int i = 0; Node && i < Node->Count(); ++i) v.push_back(Node->Item(i)->Text());
+    return v;
+  }
   // The circle of radius 2 round the origin, once round: a closed curve.
   void MakeCircle(model::TZQCurve* c) {
     auto* d = dynamic_cast<model::TZQCurveExpression*>(c->CurveData.get());
@@ -345,11 +357,9 @@ TEST_F(CurvesPage, DeletingACurveFromTheObjectPageClearsThePictureThatFollowedIt
 // type; the children follow adds, renames and deletes, and showing a curve
 // chooses its child while the model's node is open or a child is chosen.
 TEST_F(CurvesPage, TheModelNodesChildrenFollowTheCurvesAddedRenamedAndDeleted) {
-  // The curves' node of the model's group (the window does not make the
-  // group's own nodes yet).
-  ui::TTreeNode* node = Editor->AddZQNode(0, "Кривые");
+  // The curves' node of the model's group.
+  ui::TTreeNode* node = CurvesNode();
   ASSERT_NE(node, nullptr);
-  ASSERT_EQ(node->Index(), 0);
   const auto captions = [&] {
     std::vector<std::string> v;
     for (int i = 0; i < node->Count(); ++i) v.push_back(node->Item(i)->Text());
@@ -392,7 +402,7 @@ TEST_F(CurvesPage, TheModelNodesChildrenFollowTheCurvesAddedRenamedAndDeleted) {
 // repictured and removed from the end; none for an empty or no list; a
 // group or element that does not exist changes nothing.
 TEST_F(CurvesPage, TheTreeMakesAnElementsChildrenMatchTheListItIsGiven) {
-  ui::TTreeNode* node = Editor->AddZQNode(0, "Кривые");
+  ui::TTreeNode* node = CurvesNode();
   ASSERT_NE(node, nullptr);
   using TList = std::vector<std::pair<std::string, int>>;
   const auto shown = [&] {
@@ -407,7 +417,7 @@ TEST_F(CurvesPage, TheTreeMakesAnElementsChildrenMatchTheListItIsGiven) {
   Editor->TreeSetChildren(0, 0, &two);
   EXPECT_EQ(shown(), two);
   EXPECT_EQ(node->Item(0), kept);  // the first child is kept, with a new picture
-  for (auto [group, element] : std::vector<std::pair<int, int>>{{0, -1}, {0, 1}, {-1, 0}, {99, 0}})
+  for (auto [group, element] : std::vector<std::pair<int, int>>{{0, -1}, {0, 3}, {-1, 0}, {99, 0}})
     Editor->TreeSetChildren(group, element, &three);
   EXPECT_EQ(shown(), two);
   const TList none;
@@ -415,6 +425,168 @@ TEST_F(CurvesPage, TheTreeMakesAnElementsChildrenMatchTheListItIsGiven) {
   EXPECT_EQ(node->Count(), 0);
   Editor->TreeSetChildren(0, 0, &two);
   Editor->TreeSetChildren(0, 0, nullptr);
+  EXPECT_EQ(node->Count(), 0);
+}
+
+// The model's group holds the model's own nodes from the start, the curves'
+// node with a child per curve of the model; a rebuilt tree keeps them.
+TEST_F(CurvesPage, TheModelsGroupHoldsItsOwnNodesWithAChildPerCurveFromTheStart) {
+  model::TZQMBSObject other;
+  other.SetName("Other");
+  auto* rail = new model::TZQCurve(&other);
+  rail->SetName("Rail");
+  other.CurveList.Add(rail);
+  auto* ring = new model::TZQCurve(&other);
+  ring->SetName("Ring");
+  ring->SetCurveType(model::ct3DPoints);
+  other.CurveList.Add(ring);
+  Editor->SetWizardProject(&other);
+  ui::TTreeNode* group = Editor->GroupNode(0);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(ChildCaptions(group), (std::vector<std::string>{"Кривые", "Переменные", "Атрибуты"}));
+  ui::TTreeNode* node = CurvesNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(ChildCaptions(node), (std::vector<std::string>{"Rail", "Ring"}));
+  EXPECT_EQ(node->Item(0)->ImageIndex(), 206);
+  EXPECT_EQ(node->Item(1)->ImageIndex(), 161);
+  // The whole tree rebuilt: the model's nodes and their children stay.
+  ui::TTreeNode* kept = node->Item(1);
+  Editor->ReplaceAllData();
+  ASSERT_EQ(CurvesNode(), node);
+  EXPECT_EQ(node->Item(1), kept);
+  EXPECT_EQ(group->Count(), 3);
+  // Another model: its curves (none).
+  Editor->SetWizardProject(&Model);
+  EXPECT_EQ(Editor->GroupNode(0)->Count(), 3);
+  EXPECT_EQ(CurvesNode()->Count(), 0);
+}
+
+// A curve's node chosen by hand shows that curve on the curves page (from
+// another part of the object page as well); the model's other nodes show
+// their parts; the page's tabs choose the model's nodes; the Delete key on
+// a curve's node deletes that curve.
+TEST_F(CurvesPage, ChoosingACurvesNodeByHandShowsThatCurve) {
+  model::TZQCurve* first = AddCurve();
+  model::TZQCurve* second = AddCurve();
+  ASSERT_TRUE(first && second);
+  ui::TTreeNode* node = CurvesNode();
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->Count(), 2);
+  ui::TTreeNode* group = Editor->GroupNode(0);
+  // Another part of the object page is shown.
+  bool allow = true;
+  Page->PageControl1Changing(Page->PageControl1, allow);
+  Page->PageControl1->SetActivePage(Page->tsMain);
+  Page->PageControl1Change(Page->PageControl1);
+  ASSERT_FALSE(Curves->CanOperate);
+  Editor->ObjectView->SetSelected(node->Item(0));
+  EXPECT_EQ(Page->PageControl1->ActivePage(), Page->tsCurves);
+  EXPECT_TRUE(Curves->CanOperate);
+  EXPECT_EQ(Curves->CurrentCurve(), first);
+  EXPECT_EQ(Editor->ObjectView->Selected(), node->Item(0));
+  Editor->ObjectView->SetSelected(node->Item(1));
+  EXPECT_EQ(Curves->CurrentCurve(), second);
+  EXPECT_EQ(Editor->ObjectView->Selected(), node->Item(1));
+  // The variables' node shows the variables, the curves' node the curves.
+  Editor->ObjectView->SetSelected(group->Item(1));
+  EXPECT_EQ(Page->PageControl1->ActivePage(), Page->tsVariables);
+  EXPECT_FALSE(Curves->CanOperate);
+  Editor->ObjectView->SetSelected(node);
+  EXPECT_EQ(Page->PageControl1->ActivePage(), Page->tsCurves);
+  EXPECT_TRUE(Curves->CanOperate);
+  EXPECT_EQ(Curves->CurrentCurve(), second);
+  // A tab of the page chooses its node.
+  Page->PageControl1Changing(Page->PageControl1, allow);
+  Page->PageControl1->SetActivePage(Page->tsVariables);
+  Page->PageControl1Change(Page->PageControl1);
+  EXPECT_EQ(Editor->ObjectView->Selected(), group->Item(1));
+  // Delete on the second curve's node, answered Yes.
+  Editor->ObjectView->SetSelected(node->Item(1));
+  ASSERT_EQ(Curves->CurrentCurve(), second);
+  Messages.Answers.push_back({platform::mrYes, false});
+  uint16_t key = ui::VK_DELETE;
+  Editor->ObjectViewKeyDown(key, ui::TShiftState());
+  ASSERT_EQ(Model.CurveList.Count(), 1);
+  EXPECT_EQ(Model.CurveList[0], first);
+  EXPECT_EQ(ChildCaptions(node), std::vector<std::string>{first->Name()});
+}
+
+// A curve added (or copied) on the curves page is one undo step of its own.
+// Undo takes it out the way the page's delete does: the contact, picture
+// and tube references to it are cleared and the pictures built again
+// without it; the page and the tree follow. Redo brings it back.
+TEST_F(CurvesPage, UndoingAnAddedCurveTakesItOutAsADeleteDoesAndRedoBringsItBack) {
+  model::TZQCurve* first = AddCurve();
+  model::TZQCurve* second = AddCurve();
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(Model.UndoList, nullptr);
+  ASSERT_EQ(Model.UndoList->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Model.UndoList->GetItem(i)->ModifyEvent, model::meAdd) << i;
+    EXPECT_EQ(Model.UndoList->GetItem(i)->OldElement, Model.CurveList[i]) << i;
+  }
+  // The second: the straight line from the origin to x = 2; a tube picture
+  // along it, and the first curve's tube radii taken from it.
+  auto* line = dynamic_cast<model::TZQCurveExpression*>(second->CurveData.get());
+  ASSERT_NE(line, nullptr);
+  line->X = "p";
+  line->Y = "0";
+  line->Z = "0";
+  line->SetPMin("0");
+  line->SetPMax("2");
+  second->Refresh();
+  first->SetCylinderRadiiCurve(second);
+  auto* go = new graphics::TGraphicObject(&Model);
+  go->SetName("Tube");
+  Model.GOList.Add(go);
+  auto* ge = new graphics::TGraphicElement(&Model);
+  ge->SetGrElementType(graphics::TGrElementKind::PROFILED);
+  go->GEList.Add(ge);
+  auto& profile = std::get<graphics::IprfRec>(ge->inpelem);
+  profile.ProfileType = graphics::ptTube;
+  profile.AxisType = graphics::atCurve3D;
+  profile.Curve = second;
+  go->Refresh();
+  ASSERT_GT(ge->VertexCount(), 0);
+  ui::TTreeNode* node = CurvesNode();
+  ASSERT_NE(node, nullptr);
+
+  Editor->MakeUnDo(true, 1);
+  EXPECT_EQ(Model.CurveList.Count(), 1);
+  EXPECT_EQ(Model.CurveList.IndexOf(second), -1);
+  EXPECT_EQ(profile.Curve, nullptr);
+  EXPECT_EQ(first->CylinderRadiiCurve(), nullptr);
+  EXPECT_EQ(ge->VertexCount(), 0);  // the tube built again without its axis
+  EXPECT_EQ(Curves->CurrentCurve(), first);
+  EXPECT_EQ(ChildCaptions(node), std::vector<std::string>{first->Name()});
+
+  Editor->MakeUnDo(false, 1);
+  ASSERT_EQ(Model.CurveList.Count(), 2);
+  EXPECT_EQ(Model.CurveList[1], second);
+  EXPECT_EQ(Curves->CurrentCurve(), second);
+  EXPECT_EQ(ChildCaptions(node), (std::vector<std::string>{first->Name(), second->Name()}));
+
+  // A copy is a step of its own too; undoing every step leaves no curve.
+  Page->ElementCopyClick(Page);
+  ASSERT_EQ(Model.CurveList.Count(), 3);
+  ASSERT_EQ(Model.UndoList->Count(), 3);
+  EXPECT_EQ(Model.UndoList->GetItem(2)->ModifyEvent, model::meAdd);
+  EXPECT_EQ(Model.UndoList->GetItem(2)->OldElement, Model.CurveList[2]);
+  Editor->MakeUnDo(true, 3);
+  EXPECT_EQ(Model.CurveList.Count(), 0);
+  EXPECT_EQ(Curves->CurrentCurve(), nullptr);
+  EXPECT_FALSE(Curves->PanelForType->Visible());
+  EXPECT_EQ(node->Count(), 0);
+
+  // A curve added and then deleted for good on the page: the step that
+  // added it lets go of it; undoing every step leaves it deleted.
+  model::TZQCurve* gone = AddCurve();
+  ASSERT_NE(gone, nullptr);
+  Messages.Answers.push_back({platform::mrYes, false});
+  Page->ElementDeleteClick(Page);
+  ASSERT_EQ(Model.CurveList.Count(), 0);
+  Editor->MakeUnDo(true, Model.UndoList->Count());
+  EXPECT_EQ(Model.CurveList.Count(), 0);
   EXPECT_EQ(node->Count(), 0);
 }
 

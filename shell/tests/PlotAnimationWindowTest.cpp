@@ -23,6 +23,8 @@
 #include "model/ui/IdentifierForm.h"
 #include "numerics/VecMat3D.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/StdCtrls.h"
+#include "views/InpAnimationWindow.h"
 
 using namespace zq;
 using curves::TCurve;
@@ -213,6 +215,37 @@ TEST_F(PlotAnimation, TheAxisIsTheFirstCurveOrTheEmptyCurve) {
   W->RefreshPicture();
   EXPECT_EQ(r.AxisPlot.get(), W->EmptyContinuum);
   EXPECT_EQ(r.AxisPlot->Count(), 0);
+}
+
+// The 3D button opens one view of the window's graphic object (the element
+// shown, no whole model); a second click opens no other; closing the view
+// lets the window forget it. The button sits clear of the segment kind box
+// and inside the tool row at the window's own size.
+TEST_F(PlotAnimation, The3DButtonOpensOneViewOfTheElement) {
+  Add({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}, {-0.5, -0.5}}, true);
+  auto* e = new graphics::TGraphicElement(&Model);
+  e->SetGrElementType(graphics::TGrElementKind::PROFILED);
+  std::get<graphics::IprfRec>(e->inpelem).ProfileType = graphics::ptUser2D;
+  W->SetGraphicElement(e, 1);
+  W->btnAnimate->Click();
+  views::TInpAnimationWindow* view = W->AnimationWindow;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->DrawObjectType(), views::awtGO);
+  EXPECT_FALSE(view->NeedObject);
+  EXPECT_EQ(view->DrawObject(), W->GraphicObject);
+  EXPECT_EQ(view->Caption(), "Profile graphic object");
+  EXPECT_EQ(view->OwnerForm(), view);
+  W->btnAnimate->Click();
+  EXPECT_EQ(W->AnimationWindow, view);
+  delete view;
+  EXPECT_EQ(W->AnimationWindow, nullptr);
+
+  const ui::TRect button = ui::Bounds(W->btnAnimate->Left(), W->btnAnimate->Top(), W->btnAnimate->Width(),
+                                      W->btnAnimate->Height());
+  const ui::TRect box = ui::Bounds(W->CurveTypeComboBox->Left(), W->CurveTypeComboBox->Top(),
+                                   W->CurveTypeComboBox->Width(), W->CurveTypeComboBox->Height());
+  EXPECT_TRUE(button.Left >= box.Right || button.Right <= box.Left) << button.Left << " " << box.Right;
+  EXPECT_LE(button.Right, W->PanelTools->ClientWidth());
 }
 
 }  // namespace

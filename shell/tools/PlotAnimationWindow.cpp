@@ -1,5 +1,7 @@
 #include "shell/tools/PlotAnimationWindow.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <variant>
 
@@ -184,7 +186,10 @@ std::shared_ptr<T> Borrowed(T* Object) {
 TPlotAnimationWindow::TPlotAnimationWindow(TComponent* Owner)
     : graphs::TPlotWindow(Owner, [](graphs::TPlotWindow* W) { return new TSymbolicPointInspector(W); }) {
   SetName("PlotAnimationWindow");
-  btnAnimate = graphs::ToolSpeedButton(this, PanelTools, "btnAnimate", "Показать 3D", 368);
+  // Right of the derivative buttons (the segment kind box ends at 492, their
+  // panel at 596); the window is wide enough for the whole tool row.
+  btnAnimate = graphs::ToolSpeedButton(this, PanelTools, "btnAnimate", "Показать 3D", 600);
+  SetWidth(std::max(Width(), PanelForTools->Width() + 640));
   btnAnimate->SetCaption("3D");
   btnAnimate->OnClick = [this](TObject* s) { btnAnimateClick(s); };
   PanelForAWind->OnResize = [this](TObject* s) { PanelForAWindResize(s); };

@@ -8,9 +8,12 @@
 #include <QImage>
 #include <QPointer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWidget>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "base/ui/BaseWindows.h"
@@ -29,6 +32,11 @@
 #include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/tools/CurveSymEditor.h"
+#include "shell/tools/PlotAnimationWindow.h"
+#include "curves/ContinuumList.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "platform/ui/Grids.h"
 #include "graphics/CurvePictures.h"
 #include "views/InpAnimationWindow.h"
 
@@ -150,6 +158,65 @@ TEST(CurveFormScreen, ACurveIsAddedTypedAndChangedWithRealInput) {
   model::Base0Body = oldBase;
 }
 
+// The model editor's tree on a screen: the model's own nodes (curves,
+// variables, attributes) with a node per curve; a real click on a curve's
+// node shows that curve on the curves page, a click on the variables' node
+// the variables page.
+TEST(CurveFormScreen, ACurvesNodeClickedInTheTreeShowsThatCurve) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase = model::Base0Body;
+  model::Base0Body = &base0;
+  model::TZQMBSObject model;
+  model.SetName("Track");
+  for (const char* name : {"Rail", "Ring"}) {
+    auto* c = new model::TZQCurve(&model);
+    c->SetName(name);
+    model.CurveList.Add(c);
+  }
+  model.CurveList[1]->SetCurveType(model::ct3DPoints);
+  auto editor = std::make_unique<TZQWizardForm>(nullptr);
+  editor->SetBounds(0, 0, 1000, 760);
+  editor->DockPanelR->SetWidth(400);
+  editor->SetWizardProject(&model);
+  editor->SetWActiveTab(0);
+  auto* page = dynamic_cast<TMBSObjParamForm*>(editor->DataFormSet[0]);
+  ASSERT_NE(page, nullptr);
+  editor->Show();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return editor->Widget()->isVisible(); }, 5000));
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 1000);
+  ui::TTreeNode* group = editor->GroupNode(0);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->Count(), 3);
+  ui::TTreeNode* curves = group->Item(0);
+  ASSERT_EQ(curves->Count(), 2);
+  curves->SetExpanded(true);
+  uit::Settle();
+  QTreeWidget* tree = editor->ObjectView->Tree();
+  const auto centre = [&](ui::TTreeNode* Node) {
+    tree->scrollToItem(Node->QtItem());
+    uit::Settle();
+    return uit::ScreenRect(*tree->viewport()).topLeft() + tree->visualItemRect(Node->QtItem()).center();
+  };
+  ASSERT_TRUE(gDisplay->Click(centre(curves->Item(1))));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->CurveForm->CurrentCurve() == model.CurveList[1]; }, 3000));
+  EXPECT_EQ(page->PageControl1->ActivePage(), page->tsCurves);
+  EXPECT_EQ(page->CurveForm->edName->Text(), "Ring");
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "editor_tree_curve_node");
+  ASSERT_TRUE(gDisplay->Click(centre(curves->Item(0))));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->CurveForm->CurrentCurve() == model.CurveList[0]; }, 3000));
+  ASSERT_TRUE(gDisplay->Click(centre(group->Item(1))));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->PageControl1->ActivePage() == page->tsVariables; }, 3000));
+  uit::Settle();
+  editor->SetWizardProject(nullptr);
+  editor.reset();
+  model::Base0Body = oldBase;
+}
+
 // The symbolic curve editor on a screen: a click on the X cell of a node,
 // "a*2" typed with real keys and Return; with a = 3 the node stands at 6.
 // The identifier window opens beside it for the picture.
@@ -191,6 +258,152 @@ TEST(CurveFormScreen, TheSymbolicEditorTakesATypedExpression) {
   ASSERT_FALSE(shot.isNull());
   EXPECT_FALSE(uit::SaveShot(shot, "symbolic_curve_editor_with_identifiers").empty());
   if (guard) delete editor;
+}
+
+// The share of pixels of two read-backs of the same size that differ by
+// more than Tolerance in some channel (1 for different sizes).
+double DifferingShare(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, int Tolerance = 24) {
+  if (A.size() != B.size() || A.empty()) return 1;
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < A.size(); i += 4)
+    for (size_t k = 0; k < 3; ++k)
+      if (std::abs(int(A[i + k]) - int(B[i + k])) > Tolerance) {
+        ++n;
+        break;
+      }
+  return double(n) / double(A.size() / 4);
+}
+
+struct TReadBack {
+  std::vector<uint8_t> Rgba;
+  int W = 0, H = 0;
+};
+
+// The view shows the whole scene, is drawn and read back.
+TReadBack ReadBackFullView(views::TInpAnimationWindow& View) {
+  View.FormResize();
+  View.tbtnFullViewClick(nullptr);
+  View.FormPaint();
+  TReadBack f;
+  EXPECT_TRUE(View.PaintBox->ReadFramebuffer(f.Rgba, f.W, f.H));
+  return f;
+}
+
+// A profiled body with a straight axis whose section is the square of side 1
+// round the origin, one node moved to (0.5, TopRightY).
+graphics::TGraphicElement* SquareBeam(model::TZQCustomObject* Model, curves::TContinuumList* Sections,
+                                      double TopRightY) {
+  auto* c = Sections->AddNew();
+  const std::vector<std::pair<double, double>> nodes{
+      {-0.5, -0.5}, {0.5, -0.5}, {0.5, TopRightY}, {-0.5, 0.5}, {-0.5, -0.5}};
+  for (const auto& [x, y] : nodes) c->Add(new curves::TLine(x, y));
+  c->SetClosed(true);
+  c->Refresh();
+  auto* e = new graphics::TGraphicElement(Model);
+  e->SetGrElementType(graphics::TGrElementKind::PROFILED);
+  auto& r = std::get<graphics::IprfRec>(e->inpelem);
+  r.ProfileType = graphics::ptUser2D;
+  r.AxisType = graphics::atLine;
+  return e;
+}
+
+// The plot animation window on a screen: its 3D button clicked for real,
+// the view read back; a section node's Y typed with real keys as "a/2"
+// (a = 3) changes the view, which then shows what a view of an element
+// built directly with that section shows.
+TEST(PlotAnimationScreen, ASectionTypedWithRealKeysChangesThe3DViewAsTheElementBuiltSoShows) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  model::TZQMBSObject model;
+  model.IdentifierList->AddIdentifier("a", 3.0, true, model::posLast, "");
+  auto* window = new TPlotAnimationWindow(nullptr);
+  QPointer<QWidget> guard = window->Widget();
+  window->Continuums->SetListView(window->ListView1);
+  graphics::TGraphicElement* element = SquareBeam(&model, window->Continuums, 0.5);
+  curves::TCustomContinuum* section = window->Continuums->GetItem(0);
+  window->NewPlot = false;
+  window->SetEqualScales(true);
+  window->SetDataOwner(&model);
+  window->SetGraphicElement(element, 1);
+  window->PltPntInspector->SetContinuum(window->Continuums->Items(0));
+  window->SetBounds(40, 40, 820, 560);
+  window->Show();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return window->Widget()->isVisible(); }, 5000));
+  window->ResetScaleSpeedButtonClick(window);
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 800);
+
+  // The 3D button, clicked.
+  ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*window->btnAnimate->Widget()).center()));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return window->AnimationWindow != nullptr; }, 3000));
+  views::TInpAnimationWindow* view = window->AnimationWindow;
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return view->Widget()->isVisible(); }, 5000));
+  EXPECT_EQ(view->Caption(), "Profile graphic object");
+  // A second click opens no second view.
+  window->btnAnimateClick(nullptr);
+  EXPECT_EQ(window->AnimationWindow, view);
+  view->SetBounds(880, 40, 380, 380);
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 800);
+  const TReadBack before = ReadBackFullView(*view);
+  ASSERT_GT(before.W, 0);
+
+  // Node 3's Y typed into the inspector's table.
+  ui::TStringGrid* grid = window->Inspector()->StringGrid;
+  const ui::TRect cell = grid->CellRect(2, 3);
+  const QPoint at = uit::ScreenRect(*grid->Widget()).topLeft() +
+                    QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  ASSERT_TRUE(gDisplay->DoubleClick(at));
+  uit::TRealDisplay::WaitFor([] { return false; }, 300);
+  ASSERT_TRUE(gDisplay->Key("ctrl+a"));
+  ASSERT_TRUE(gDisplay->XDoTool({"type", "--delay", "30", "--", "a/2"}));
+  ASSERT_TRUE(gDisplay->Key("Return"));
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return section->GetItem(2)->Y() == 1.5; }, 3000))
+      << section->GetItem(2)->Y();
+  EXPECT_EQ(section->GetItem(2)->SymbolicY(), "a/2");
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  const TReadBack after = ReadBackFullView(*view);
+  EXPECT_GT(DifferingShare(before.Rgba, after.Rgba), 0.01);
+  uit::SaveShot(gDisplay->Grab(), "plot_animation_window_with_3d_view");
+
+  // The element built directly with the edited section, in a view of the
+  // same kind and size.
+  graphics::TGraphicObject direct(nullptr);
+  auto sections = std::make_shared<curves::TContinuumList>();
+  graphics::TGraphicElement* built = SquareBeam(&model, sections.get(), 1.5);
+  std::get<graphics::IprfRec>(built->inpelem).Plot = sections;
+  direct.GEList.Add(built);
+  direct.Refresh();
+  auto* reference = new views::TInpAnimationWindow(nullptr);
+  QPointer<QWidget> referenceGuard = reference->Widget();
+  reference->SetDrawObjectType(views::awtGO);
+  reference->NeedObject = false;
+  reference->SetDrawObject(&direct);
+  reference->SetOwnerForm(reference);
+  reference->SetDrawFull(false);
+  reference->SetBounds(view->Left(), view->Top(), view->Width(), view->Height());
+  reference->Show();
+  ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return reference->Widget()->isVisible(); }, 5000));
+  reference->SetClientSize(view->ClientWidth(), view->ClientHeight());
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 800);
+  // The canvases of the same size (the windows' frames may differ).
+  reference->SetClientSize(reference->ClientWidth() + view->PaintBox->Width() - reference->PaintBox->Width(),
+                           reference->ClientHeight() + view->PaintBox->Height() - reference->PaintBox->Height());
+  uit::Settle();
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  const TReadBack expected = ReadBackFullView(*reference);
+  ASSERT_EQ(expected.W, after.W);
+  ASSERT_EQ(expected.H, after.H);
+  EXPECT_LT(DifferingShare(expected.Rgba, after.Rgba), 0.002);
+  const TReadBack first = ReadBackFullView(*view);
+  EXPECT_LT(DifferingShare(first.Rgba, after.Rgba), 0.002);  // the same view drawn again
+  if (referenceGuard) delete reference;
+
+  // Closing the view by its window clears the window's reference.
+  delete view;
+  EXPECT_EQ(window->AnimationWindow, nullptr);
+  if (guard) delete window;
 }
 
 }  // namespace
