@@ -93,7 +93,10 @@ TAFrcForm::TAFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etA
   rgFrcType->SetColumns(2);
   rgFrcType->SetAlign(ui::alTop);
   rgFrcType->SetHeight(44);
-  rgFrcType->OnClick = [this](TObject* s) { Guarded([&] { rgFrcTypeClick(s); }); };
+  rgFrcType->OnClick = [this](TObject* s) {
+    Guarded([&] { rgFrcTypeClick(s); });
+    SetScroll();
+  };
 
   // ---- expressions
   PanelFrc = Make<ui::TPanel>(this, PanelForData, "PanelFrc");

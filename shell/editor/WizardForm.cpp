@@ -1,6 +1,8 @@
 #include "shell/editor/WizardForm.h"
 
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -279,6 +281,17 @@ void FitInspectorToPage(TWizardForm& W, forms::TDataForm* Page) {
   inspector->SetScrollData();
 }
 }  // namespace
+
+void TWizardForm::SetScroll() {
+  if (!InspectorForm) return;
+  InspectorForm->SetScrollData();
+  // Once the swapped-in controls are laid out, again.
+  QPointer<QWidget> alive = InspectorForm->Widget();
+  TInspectorForm* inspector = InspectorForm;
+  QTimer::singleShot(0, alive.data(), [alive, inspector] {
+    if (alive) inspector->SetScrollData();
+  });
+}
 
 void TWizardForm::SetWActiveTab(int Value) {
   if (!Created) return;
