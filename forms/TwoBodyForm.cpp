@@ -86,12 +86,7 @@ TTwoBodyForm::TTwoBodyForm(ui::TComponent* Owner, numerics::TElementType Type)
   cbElementTypeEx->ShowHint = true;
   cbElementTypeEx->SetBounds(46, 0, 240, 22);
   if (base::IconsDataModule) cbElementTypeEx->SetImages(base::IconsDataModule->InputMainMenuList);
-  // Another kind swaps the page below: the editor's inspector takes its new
-  // size.
-  cbElementTypeEx->OnChange = [this](TObject* s) {
-    Guarded([&] { cbElementTypeChange(s); });
-    SetScroll();
-  };
+  cbElementTypeEx->OnChange = [this](TObject* s) { Guarded([&] { cbElementTypeChange(s); }); };
   cbElementTypeEx->OnKeyDown = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { cbElementTypeExKeyDown(s, k, sh); };
 
   PanelForRefBodies = MakeTopPanel(this, PanelHeader, "PanelForRefBodies", PanelHeader->Height() + 100, 44);

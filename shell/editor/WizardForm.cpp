@@ -151,9 +151,16 @@ void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   AllAnimationWindow->Call("SetModel");
 }
 
+namespace {
+void RefreshInspectorRange(TInspectorForm* Inspector);
+}  // namespace
+
 void TWizardForm::ObjectDataModified(bool Value) {
   if (Models && !AncestorObject) Models->MainModelDataModified(Value);
   AllAnimationWindow->Call(Value ? "Modified" : "Saved");
+  // A change of the data may have swapped part of the page (another kind or
+  // law): the inspector takes the page's new size.
+  if (Value) RefreshInspectorRange(InspectorForm);
 }
 
 void TWizardForm::IdentifiersChanged() {
@@ -260,6 +267,17 @@ int ViewAreaWidth(const TWizardForm& W) {
   return W.ClientWidth() - sides;
 }
 
+// The inspector's range follows its page: now, and once controls that the
+// page swapped in (another kind's or law's form) are laid out.
+void RefreshInspectorRange(TInspectorForm* Inspector) {
+  if (!Inspector) return;
+  Inspector->SetScrollData();
+  QPointer<QWidget> alive = Inspector->Widget();
+  QTimer::singleShot(0, alive.data(), [alive, Inspector] {
+    if (alive) Inspector->SetScrollData();
+  });
+}
+
 // The inspector's dock widens to the page's least width as far as the 3D
 // view keeps its share of the window (InspectorViewShare); the inspector
 // scrolls the rest sideways.
@@ -278,20 +296,9 @@ void FitInspectorToPage(TWizardForm& W, forms::TDataForm* Page) {
       W.FormResize();
     }
   }
-  inspector->SetScrollData();
+  RefreshInspectorRange(inspector);
 }
 }  // namespace
-
-void TWizardForm::SetScroll() {
-  if (!InspectorForm) return;
-  InspectorForm->SetScrollData();
-  // Once the swapped-in controls are laid out, again.
-  QPointer<QWidget> alive = InspectorForm->Widget();
-  TInspectorForm* inspector = InspectorForm;
-  QTimer::singleShot(0, alive.data(), [alive, inspector] {
-    if (alive) inspector->SetScrollData();
-  });
-}
 
 void TWizardForm::SetWActiveTab(int Value) {
   if (!Created) return;

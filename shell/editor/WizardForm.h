@@ -77,9 +77,6 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // control shows, and a control on a tab page keeps the tab's index.
   void AddModifyEvent(model::TModifyEvent Kind, model::TBasicElement* Element, ui::TControl* Control) override;
   bool IsQuitProcess() const override { return QuitProcess; }
-  // A page that changed what it shows (another kind or law): the inspector
-  // takes the page's new height and width.
-  void SetScroll() override;
   bool HasView() const override { return AllAnimationWindow != nullptr; }
   void RepaintView() override;
   // The main window opens the sub-model's editor.
