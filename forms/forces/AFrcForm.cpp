@@ -110,7 +110,9 @@ TAFrcForm::TAFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etA
     const int top = 22 + i * 26 + (i >= 3 ? 22 : 0);
     MakeLabel(this, PanelFrc, std::string("lb") + captions[i], captions[i], 6, top + 4, 30);
     auto* e = Make<base::TZqEdit>(this, PanelFrc, names[i]);
-    e->SetBounds(40, top, 330, 22);
+    // The fields reach the form's right edge and keep their distance to it.
+    e->SetBounds(40, top, PanelFrc->ClientWidth() - 48, 22);
+    e->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
     e->Tag = 7 + i;
     WireExprEdit(e, base::etGeneralExpression);
     *edits[i] = e;
@@ -144,7 +146,8 @@ TAFrcForm::TAFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etA
   PanelForFileName->SetTop(2000);
   PanelForFileName->SetHeight(150);
   FilenameEdit = Make<ui::TComboEdit>(this, PanelForFileName, "FilenameEdit");
-  FilenameEdit->SetBounds(6, 4, 330, 22);
+  FilenameEdit->SetBounds(6, 4, PanelForFileName->ClientWidth() - 42, 22);
+  FilenameEdit->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   FilenameEdit->HelpContext = 4077;
   FilenameEdit->SetHint("Обзор");
   FilenameEdit->OnButtonClick = [this](TObject* s) { Guarded([&] { FilenameEditButtonClick(s); }); };
@@ -152,7 +155,9 @@ TAFrcForm::TAFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etA
   FilenameEdit->OnKeyDown = [this](TObject* s, uint16_t& k, ui::TShiftState) {
     if (k == ui::VK_RETURN) Guarded([&] { FilenameEditExit(s); });
   };
-  btnDrawFile = MakeSpeedButton(this, PanelForFileName, "btnDrawFile", "~", "Отобразить в виде графика", 342, 3);
+  btnDrawFile = MakeSpeedButton(this, PanelForFileName, "btnDrawFile", "~", "Отобразить в виде графика",
+                                PanelForFileName->ClientWidth() - 32, 3);
+  btnDrawFile->SetAnchors({ui::akTop, ui::akRight});
   btnDrawFile->OnClick = [this](TObject* s) { Guarded([&] { btnDrawFileClick(s); }); };
   chklbComponents = Make<ui::TCheckListBox>(this, PanelForFileName, "chklbComponents");
   for (const char* c : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"}) chklbComponents->Items().Add(c);

@@ -340,15 +340,19 @@ TBFrcExprForm::TBFrcExprForm(ui::TComponent* Owner)
   auto* gb = Make<ui::TGroupBox>(this, PanelData, "gbDescription");
   gb->SetCaption("Описание силы/момента");
   gb->SetBounds(8, Bottom() + 4, 352, 80);
+  gb->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   MakeLabel(this, gb, "lbDescription", "Выражение на языке Pascal F=F(x,v,t)", 8, 18, 330);
   MakeLabel(this, gb, "lbExample", "Пример: \r\n -cstiff*(x-x0)-cdiss*v+ampl*sin(om*t)", 8, 38, 330);
 }
 
 TbFrcExtForm::TbFrcExtForm(ui::TComponent* Owner) : TDataForm(Owner) {
   SetName("bFrcExtForm");
+  // Laid out for its field, which keeps its distance to the right edge.
+  SetClientSize(EditLeft + EditWidth + 8, ClientHeight());
   WireLabel(MakeLabel(this, PanelData, "LabeledIdentifier", "Имя функции F(x,v,t):", 8, 8, LabelWidth));
   edIdentifier = Make<ui::TEdit>(this, PanelData, "edIdentifier");
   edIdentifier->SetBounds(EditLeft, 4, EditWidth, 22);
+  edIdentifier->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   edIdentifier->SetHint("Имя внешней функции, например, bforce1");
   edIdentifier->ShowHint = true;
   WireFunctionNameEdit(edIdentifier);

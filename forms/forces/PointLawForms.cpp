@@ -37,6 +37,8 @@ namespace {
 constexpr int LabelLeft = 8;
 constexpr int EditLeft = 160;
 constexpr int EditWidth = 200;
+// The field of a curve whose caption is short.
+constexpr int CurveEditLeft = 100;
 // The grey plus and minus keys.
 constexpr uint16_t VK_ADD = 107;
 constexpr uint16_t VK_SUBTRACT = 109;
@@ -130,6 +132,7 @@ TBFrcCustomPointForm::TBFrcCustomPointForm(ui::TComponent* Owner, const std::str
   SetGroupItems(rgAbscissaType, {"x", "v", "t", "var"});
   rgAbscissaType->SetColumns(4);
   rgAbscissaType->SetBounds(4, 2, 356, 42);
+  rgAbscissaType->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   rgAbscissaType->OnClick = [this](TObject* s) { Guarded([&] { rgAbscissaTypeClick(s); }); };
 
   PanelPositiveType = MakeTopPanel(this, PanelData, "PanelPositiveType", 24);
@@ -138,6 +141,7 @@ TBFrcCustomPointForm::TBFrcCustomPointForm(ui::TComponent* Owner, const std::str
   chkCompressionPositive = controls::MakeCaptioned<ui::TCheckBox>(
       this, PanelPositiveType, "chkCompressionPositive", "Сжатие положительно",
       "Координата/Скорость положительна при сжатии элемента (уменьшении координаты)", LabelLeft, 2, 300, 20);
+  chkCompressionPositive->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   chkCompressionPositive->OnClick = [this](TObject* s) { Guarded([&] { chkCompressionPositiveClick(s); }); };
 
   Panelfor1 = MakeTopPanel(this, PanelData, "Panelfor1", 112);
@@ -153,6 +157,7 @@ TBFrcCustomPointForm::TBFrcCustomPointForm(ui::TComponent* Owner, const std::str
   SetGroupItems(rgAdjustmentType, {"По абсциссе", "По силе"});
   rgAdjustmentType->SetColumns(2);
   rgAdjustmentType->SetBounds(4, 56, 356, 44);
+  rgAdjustmentType->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   rgAdjustmentType->OnClick = [this](TObject* s) { Guarded([&] { rgAdjustmentTypeClick(s); }); };
   if (torque) {
     rgAdjustmentType->Items().Delete(1);
@@ -173,6 +178,7 @@ TBFrcCustomPointForm::TBFrcCustomPointForm(ui::TComponent* Owner, const std::str
   PanelPeriodic->SetTop(400);
   chkPeriodic = controls::MakeCaptioned<ui::TCheckBox>(this, PanelPeriodic, "chkPeriodic",
                                                        "Периодическая зависимость", "", LabelLeft, 2, 300, 20);
+  chkPeriodic->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   chkPeriodic->OnClick = [this](TObject* s) { Guarded([&] { chkPeriodicClick(s); }); };
   PanelForDelay = MakeTopPanel(this, PanelData, "PanelForDelay", 28);
   PanelForDelay->SetTop(500);
@@ -313,6 +319,8 @@ TBFrcCurveForm::TBFrcCurveForm(ui::TComponent* Owner) : TBFrcCustomPointForm(Own
   PanelCurve = MakeTopPanel(this, PanelData, "PanelCurve", 56);
   PanelCurve->SetTop(1000);
   ComboEdit1 = MakeCurveEdit(this, PanelCurve, "ComboEdit1", "Сила: ", 2, &LabelComboEdit1);
+  LabelComboEdit1->SetWidth(CurveEditLeft - LabelLeft - 4);
+  ComboEdit1->SetBounds(CurveEditLeft, ComboEdit1->Top(), EditLeft + EditWidth - CurveEditLeft, ComboEdit1->Height());
   if (LawFormIsTorque(this)) LabelComboEdit1->SetCaption(base::LocalisedStrings(476) + ":");
   ComboEdit1->OnButtonClick = [this](TObject* s) { Guarded([&] { ComboEdit1ButtonClick(s); }); };
   edMultiplier = MakeLawEdit(this, PanelCurve, "edMultiplier", "Множитель:",
@@ -739,8 +747,13 @@ TBFrcLinesForm::TBFrcLinesForm(ui::TComponent* Owner) : TDataForm(Owner) {
   SetGroupItems(rgForceType, {"x", "v", "t"});
   rgForceType->SetColumns(3);
   rgForceType->SetBounds(4, 2, 356, 42);
+  rgForceType->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   rgForceType->OnClick = [this](TObject* s) { Guarded([&] { rgForceTypeClick(s); }); };
   ComboEdit1 = MakeCurveEdit(this, PanelData, "ComboEdit1", "Задание силы: ", 50, &LabelComboEdit1);
+  // The curve's text is long ("Undefined transformation"): its field starts
+  // nearer its short caption and keeps room for it in a narrow dock.
+  LabelComboEdit1->SetWidth(CurveEditLeft - LabelLeft - 4);
+  ComboEdit1->SetBounds(CurveEditLeft, ComboEdit1->Top(), EditLeft + EditWidth - CurveEditLeft, ComboEdit1->Height());
   if (LawFormIsTorque(this)) LabelComboEdit1->SetCaption(base::LocalisedStrings(476));
   ComboEdit1->OnButtonClick = [this](TObject* s) { Guarded([&] { ComboEdit1ButtonClick(s); }); };
   edMultiplier = MakeLawEdit(this, PanelData, "edMultiplier", "Идентификатор:",
@@ -750,6 +763,7 @@ TBFrcLinesForm::TBFrcLinesForm(ui::TComponent* Owner) : TDataForm(Owner) {
   edFactorY = MakeLawEdit(this, PanelData, "edFactorY", "Множитель Y:", "Множитель ординаты кривых", 2, 128);
   cbContinuousIdentifier = controls::MakeCaptioned<ui::TCheckBox>(
       this, PanelData, "cbContinuousIdentifier", "Непрерывный идентификатор", "", LabelLeft, 156, 300, 20);
+  cbContinuousIdentifier->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   cbContinuousIdentifier->OnClick = [this](TObject* s) { Guarded([&] { cbContinuousIdentifierClick(s); }); };
 }
 

@@ -1,6 +1,8 @@
 #include "shell/editor/WizardForm.h"
 
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -149,9 +151,16 @@ void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   AllAnimationWindow->Call("SetModel");
 }
 
+namespace {
+void RefreshInspectorRange(TInspectorForm* Inspector);
+}  // namespace
+
 void TWizardForm::ObjectDataModified(bool Value) {
   if (Models && !AncestorObject) Models->MainModelDataModified(Value);
   AllAnimationWindow->Call(Value ? "Modified" : "Saved");
+  // A change of the data may have swapped part of the page (another kind or
+  // law): the inspector takes the page's new size.
+  if (Value) RefreshInspectorRange(InspectorForm);
 }
 
 void TWizardForm::IdentifiersChanged() {
@@ -270,6 +279,17 @@ int ViewAreaWidth(const TWizardForm& W) {
   return W.ClientWidth() - sides;
 }
 
+// The inspector's range follows its page: now, and once controls that the
+// page swapped in (another kind's or law's form) are laid out.
+void RefreshInspectorRange(TInspectorForm* Inspector) {
+  if (!Inspector) return;
+  Inspector->SetScrollData();
+  QPointer<QWidget> alive = Inspector->Widget();
+  QTimer::singleShot(0, alive.data(), [alive, Inspector] {
+    if (alive) Inspector->SetScrollData();
+  });
+}
+
 // The inspector's dock widens to the page's least width as far as the 3D
 // view keeps its share of the window (InspectorViewShare); the inspector
 // scrolls the rest sideways.
@@ -288,7 +308,7 @@ void FitInspectorToPage(TWizardForm& W, forms::TDataForm* Page) {
       W.FormResize();
     }
   }
-  inspector->SetScrollData();
+  RefreshInspectorRange(inspector);
 }
 }  // namespace
 

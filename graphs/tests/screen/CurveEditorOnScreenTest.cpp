@@ -25,6 +25,7 @@
 #include "graphs/curveeditor/RotationForm.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "graphs/tests/screen/ScreenOfTheTests.h"
 
 using namespace zq;
 using namespace zq::graphs;
@@ -221,6 +222,11 @@ TEST(RotationFormOnScreen, OpenedFromTheToolsButtonItRotatesScalesAndCloses) {
 }
 
 }  // namespace
+
+namespace zq::graphs::screentests {
+ui::testing::TRealDisplay* Display() { return gDisplay; }
+const std::string& WhyNoDisplay() { return gWhy; }
+}  // namespace zq::graphs::screentests
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
