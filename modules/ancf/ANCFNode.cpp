@@ -113,4 +113,23 @@ void TANCFNode::AddMassMatrix(numerics::MatrRPtr M) const {
   }
 }
 
+void TANCFNode::AddMassMatrixRow(numerics::MatrRPtr M) const {
+  if (RigidBody || CoordIndex < 0 || !Elements || !IndexInElement) return;
+  const int r = CoordIndex;
+  for (size_t k = 0; k < Elements->size(); ++k) {
+    const TCustomANCFElement* e = (*Elements)[k];
+    if (!e->Enabled()) continue;
+    const size_t b = size_t((*IndexInElement)[k]);
+    for (size_t p = 0; p < e->ENodes.size(); ++p) {
+      const TANCFNode* q = e->ENodes[p];
+      // The column node as AddMassMatrix takes it: active, with
+      // coordinates, not attached, not after this node.
+      if (!q || q->RigidBody || !q->Active || q->CoordIndex < 0 || q->CoordIndex > r || !q->Elements ||
+          !q->IndexInElement)
+        continue;
+      e->M0[b][p].AddToMatrix(M, r, q->CoordIndex, q == this);
+    }
+  }
+}
+
 }  // namespace zq::modules::ancf

@@ -77,6 +77,17 @@ struct TANCFNode {
   // the blocks M0[q][node] of the element's free nodes q whose coordinates
   // do not come before the node's own.
   void AddMassMatrix(numerics::MatrRPtr M) const;
+  // Adds the same blocks as the AddMassMatrix of every node of the body,
+  // those that fall in this node's own rows: M0[node][p] of every enabled
+  // element of the node, for its free nodes p whose coordinates do not come
+  // after the node's own and that AddMassMatrix would add from (active, with
+  // coordinates). Called for every free node it gives the same matrix bit
+  // for bit: an entry gathers the same blocks in the same order (the
+  // elements common to two nodes, in the body's element order). Threads that
+  // run different nodes write different rows, each a run of memory of its
+  // own, where adding by columns has them write beside each other in every
+  // row.
+  void AddMassMatrixRow(numerics::MatrRPtr M) const;
 };
 
 }  // namespace zq::modules::ancf

@@ -128,8 +128,18 @@ void TCombiThread::FinishStage(uint64_t Seen) {
 }
 
 void TCombiThread::OpenChunks(uint64_t Generation, size_t Count) {
-  fChunks.store(uint32_t((Count + StageChunk - 1) / StageChunk), std::memory_order_relaxed);
-  fCursor.store((Generation & CursorGenerationMask) << CursorGenerationShift, std::memory_order_release);
+  const uint64_t gen = (Generation & CursorGenerationMask) << CursorGenerationShift;
+  // The share is closed before its count changes, and the count is
+  // published (release) before the share opens. A worker late for the last
+  // stage may have read the cursor of that stage (its chunks all taken)
+  // and then the new count, larger than the old: it would take a chunk
+  // past the old share's end and count it done in this stage, which would
+  // then end while one of its own chunks still runs. Having read the new
+  // count (acquire), the worker's exchange comes after the closing store
+  // and fails.
+  fCursor.store(gen | CursorChunkMask, std::memory_order_relaxed);
+  fChunks.store(uint32_t((Count + StageChunk - 1) / StageChunk), std::memory_order_release);
+  fCursor.store(gen, std::memory_order_release);
 }
 
 bool TCombiThread::ClaimChunk(uint64_t Generation, size_t& Chunk) {
@@ -138,7 +148,9 @@ bool TCombiThread::ClaimChunk(uint64_t Generation, size_t& Chunk) {
   for (;;) {
     if ((c >> CursorGenerationShift) != gen) return false;
     const uint64_t next = c & CursorChunkMask;
-    if (next >= fChunks.load(std::memory_order_relaxed)) return false;
+    // The count of the stage whose cursor was read, or of a later one; in
+    // the later case the exchange below fails (see OpenChunks).
+    if (next >= fChunks.load(std::memory_order_acquire)) return false;
     if (fCursor.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
       Chunk = size_t(next);
       return true;

@@ -389,6 +389,43 @@ class TRecordingBranch : public TPSymbolicSubsystem {
   int Added = 0;
 };
 
+// A worker late for a stage claims under that stage's generation while the
+// calling thread opens the next one. Whatever it reads of the share in that
+// moment, it may take only a chunk of its own stage: a chunk past the end of
+// the old share would be counted done in the next stage, which would then
+// end while one of its chunks still runs. The calling thread opens stages of
+// one chunk and of 64 in turn and takes every chunk it can; a second thread
+// keeps claiming under the last generation it saw.
+TEST(PWorkers, AClaimOfAnEndedStageNeverTakesAChunkOfTheNext) {
+  TPZQObject model(true);
+  TCombiThread holder(model, false);
+  const auto chunks = [](uint64_t Generation) -> size_t { return Generation % 2 ? 1 : 64; };
+  constexpr uint64_t Stages = 200000;
+  std::atomic<uint64_t> opened{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0}, late{0};
+  std::thread other([&] {
+    while (!stop.load(std::memory_order_acquire)) {
+      const uint64_t g = opened.load(std::memory_order_acquire);
+      size_t chunk = 0;
+      while (g > 0 && holder.ClaimChunk(g, chunk)) {
+        ++late;
+        if (chunk >= chunks(g)) ++wrong;
+      }
+    }
+  });
+  for (uint64_t g = 1; g <= Stages; ++g) {
+    holder.OpenChunks(g, chunks(g) * StageChunk);
+    opened.store(g, std::memory_order_release);
+    size_t chunk = 0;
+    while (holder.ClaimChunk(g, chunk))
+      if (chunk >= chunks(g)) ++wrong;
+  }
+  stop.store(true, std::memory_order_release);
+  other.join();
+  EXPECT_EQ(wrong.load(), 0) << "the second thread took " << late.load() << " chunks";
+}
+
 TEST(PWorkers, ASymbolicBranchRunsOnItsOwnWorkerInASharedStage) {
   TGlobalsGuard guard;
   for (bool events : {false, true}) {

@@ -85,11 +85,14 @@ void TCustomANCFThread::RunStage(TANCFSolverStage S) {
       for (TCustomANCFElement* e : Elements) e->ComputeSystemMatrix0();
       break;
     case ssMassMatrix:
-      // Each node adds its own block row into the matrix of its body's
-      // subsystem.
+      // Each node's share of the matrix of its body's subsystem, added by
+      // rows: the node writes the blocks of its own rows (the same matrix,
+      // bit for bit, as every node adding its columns). Nodes are dealt in
+      // turn, so neighbouring nodes belong to different threads; by columns
+      // both would write into the same cache lines of every row they share.
       for (TANCFNode* n : Nodes)
         if (!n->RigidBody && n->MassMatrix)
-          n->AddMassMatrix(*static_cast<numerics::MatrRPtr*>(n->MassMatrix));
+          n->AddMassMatrixRow(*static_cast<numerics::MatrRPtr*>(n->MassMatrix));
       break;
     // The interface and reduced nodes belong to the reducers of tires in
     // reduced simulation; none is dealt while no tire is in that mode.

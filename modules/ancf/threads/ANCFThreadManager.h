@@ -17,8 +17,9 @@
 // every operation and runs thread 0's share; workers 1 .. NThreads-1 run
 // only their own share of the current stage and write only their own items.
 // In the mass-matrix stage several threads add into one matrix without a
-// lock: a node adds only the blocks of its own block row, so the entries of
-// different nodes are disjoint. A failure inside an item is caught on the
+// lock: a node adds only the blocks of its own rows (the matrix's lower
+// triangle: its couplings with nodes of equal or lower coordinates), so the
+// entries of different nodes are disjoint. A failure inside an item is caught on the
 // thread that ran it; the stage still ends for every thread, and the first
 // failure is raised again on the calling thread.
 
