@@ -201,6 +201,29 @@ void TPltPntInspector::sgRefresh() {
     if (fShowLength) StringGrid->SetCells(5, r, FloatToStrF(p->SEnd, ffFixed, 7, 2));
   }
   fFilling = false;
+  FitColumns();
+}
+
+void TPltPntInspector::FitColumns() {
+  // The text's width plus the cell's margins on both sides and its line.
+  constexpr int CellMargins = 12, Narrowest = 20;
+  TCanvas& c = StringGrid->Canvas();
+  int total = 0;
+  for (int col = 0; col < StringGrid->ColCount(); ++col) {
+    int widest = 0;
+    for (int row = 0; row < StringGrid->RowCount(); ++row)
+      widest = std::max(widest, c.TextWidth(StringGrid->Cells(col, row)));
+    const int width = std::max(Narrowest, widest + CellMargins);
+    if (StringGrid->ColWidths(col) != width) StringGrid->SetColWidths(col, width);
+    total += width;
+  }
+  TPlotWindow* w = PlotWindow();
+  if (!w || !w->PanelForTools || PanelInspector->Parent() != w->PanelForInspector) return;
+  const int lacking = total - StringGrid->CellAreaWidth();
+  if (lacking <= 0) return;
+  const int widest = std::max(w->PanelForTools->Width(), w->ClientWidth() / 2);
+  const int width = std::min(widest, w->PanelForTools->Width() + lacking);
+  if (width > w->PanelForTools->Width()) w->PanelForTools->SetWidth(width);
 }
 
 TCurve* TPltPntInspector::SelectedPoint() const {

@@ -64,6 +64,10 @@ class TPltPntInspector : public ui::TForm {
   virtual double CellValue(const std::string& Text);
   // Refills the table from the continuum.
   virtual void sgRefresh();
+  // Sizes every column for its widest text (title or value) and, in a plot
+  // window, widens the window's tool panel so the columns fit without a
+  // horizontal scroll bar (at most half the window).
+  void FitColumns();
   // Applies the recorded cell to its node when its text differs from the
   // node's (compared trimmed and in lower case).
   virtual void ApplyConstSTringGridData();

@@ -455,6 +455,12 @@ void TObjParamForm::SelectDataByIndices(int index1, int index2) {
   ui::TTabSheet* const pages[] = {tsCurves, tsVariables, tsAttribute};
   if (index1 < 0 || index1 > 2) return;
   ui::TTabSheet* page = pages[index1];
+  // The attributes keep their tab out of the row until their node is
+  // chosen; from then on the tab shows which part of the page is in view.
+  if (page == tsAttribute && !page->TabVisible()) {
+    page->SetTabVisible(true);
+    tcAttributeChange(tcAttribute);
+  }
   if (PageControl1->ActivePage() != page) {
     bool allow = true;
     PageControl1Changing(PageControl1, allow);
@@ -902,7 +908,14 @@ void TObjParamForm::tcAttributeChange(TObject*) {
     for (TObject* o : *list)
       if (auto* e = dynamic_cast<model::TBasicElement*>(o)) elements.push_back(e);
   sgAttribute->SetVisible(!elements.empty());
-  if (elements.empty()) return;
+  // The page may be far taller than the view: with no elements the panel
+  // keeps its text at the top, where a person looks, instead of centred.
+  if (elements.empty()) {
+    PanelForAttribute->SetAlign(ui::alTop);
+    PanelForAttribute->SetHeight(40);
+    return;
+  }
+  PanelForAttribute->SetAlign(ui::alClient);
   sgAttribute->SetCells(0, 0, Txt(headers[tab]));
   sgAttribute->SetRowCount(int(elements.size()) + 1);
   const bool old = NewDataInit;

@@ -500,6 +500,16 @@ TEST_F(CurvesPage, ChoosingACurvesNodeByHandShowsThatCurve) {
   Page->PageControl1->SetActivePage(Page->tsVariables);
   Page->PageControl1Change(Page->PageControl1);
   EXPECT_EQ(Editor->ObjectView->Selected(), group->Item(1));
+  // The attributes' node brings the attributes' tab into the row and shows
+  // that page: its element kinds and the table (or its empty panel).
+  ASSERT_FALSE(Page->tsAttribute->TabVisible());
+  Editor->ObjectView->SetSelected(group->Item(2));
+  EXPECT_EQ(Page->PageControl1->ActivePage(), Page->tsAttribute);
+  EXPECT_TRUE(Page->tsAttribute->TabVisible());
+  EXPECT_EQ(Page->tcAttribute->Tabs().Count(), 4);
+  EXPECT_TRUE(Page->tcAttribute->Parent() == Page->tsAttribute);
+  Editor->ObjectView->SetSelected(node);
+  EXPECT_EQ(Page->PageControl1->ActivePage(), Page->tsCurves);
   // Delete on the second curve's node, answered Yes.
   Editor->ObjectView->SetSelected(node->Item(1));
   ASSERT_EQ(Curves->CurrentCurve(), second);

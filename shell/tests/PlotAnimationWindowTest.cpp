@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QStyle>
+#include <QTableWidget>
+
 #include <memory>
+#include <string>
 #include <variant>
 
 #include "base/LocalisedStrings.h"
@@ -24,6 +28,8 @@
 #include "numerics/VecMat3D.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/testing/UiTesting.h"
 #include "views/InpAnimationWindow.h"
 
 using namespace zq;
@@ -246,6 +252,35 @@ TEST_F(PlotAnimation, The3DButtonOpensOneViewOfTheElement) {
                                    W->CurveTypeComboBox->Width(), W->CurveTypeComboBox->Height());
   EXPECT_TRUE(button.Left >= box.Right || button.Right <= box.Left) << button.Left << " " << box.Right;
   EXPECT_LE(button.Right, W->PanelTools->ClientWidth());
+}
+
+// At the window's default size every text of the point table shows whole:
+// each column is as wide as its widest title or value plus the margins the
+// style draws on either side of a cell's text, and the columns fit the
+// table without a horizontal scroll bar.
+TEST_F(PlotAnimation, ThePointTableShowsEveryTextWhole) {
+  W->Show();
+  ui::testing::Settle();
+  graphs::TContinuum* c = Add({{-0.125, 0.5}, {1.25, -10.75}, {123.5, 0.0625}});
+  Type(1, 2, "a*2 + 0.125");
+  Insp->SetContinuum(c);
+  ui::testing::Settle();
+  ui::TStringGrid& g = *Insp->StringGrid;
+  ASSERT_TRUE(g.Visible());
+  ASSERT_EQ(g.Cells(1, 2), "a*2 + 0.125");
+  QTableWidget* t = g.Table();
+  const int margins = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + 1;
+  int total = 0;
+  for (int col = 0; col < g.ColCount(); ++col) {
+    for (int row = 0; row < g.RowCount(); ++row)
+      EXPECT_GE(g.ColWidths(col), g.Canvas().TextWidth(g.Cells(col, row)) + margins)
+          << "column " << col << " row " << row << " '" << g.Cells(col, row) << "'";
+    total += g.ColWidths(col);
+  }
+  EXPECT_LE(total, g.CellAreaWidth());
+  EXPECT_LE(W->PanelForTools->Width(), W->ClientWidth() / 2);
+  EXPECT_LE(W->PanelForTools->Left() + W->PanelForTools->Width(), W->ClientWidth());
+  W->Hide();
 }
 
 }  // namespace

@@ -211,6 +211,19 @@ TEST(CurveFormScreen, ACurvesNodeClickedInTheTreeShowsThatCurve) {
   EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->CurveForm->CurrentCurve() == model.CurveList[0]; }, 3000));
   ASSERT_TRUE(gDisplay->Click(centre(group->Item(1))));
   EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->PageControl1->ActivePage() == page->tsVariables; }, 3000));
+  // The attributes' node: its page in view with its tab in the row.
+  ASSERT_TRUE(gDisplay->Click(centre(group->Item(2))));
+  EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return page->PageControl1->ActivePage() == page->tsAttribute; }, 3000));
+  uit::Settle();
+  EXPECT_TRUE(page->tsAttribute->TabVisible());
+  EXPECT_TRUE(page->tcAttribute->Widget()->isVisible());
+  // With no elements the page says so at its top, in view.
+  const QRect empty = uit::ScreenRect(*page->PanelForAttribute->Widget());
+  EXPECT_TRUE(page->PanelForAttribute->Widget()->isVisible());
+  EXPECT_TRUE(uit::ScreenRect(*page->tsAttribute->Widget()).contains(empty.center()));
+  EXPECT_LE(empty.bottom(), uit::ScreenRect(*editor->Widget()).bottom());
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "editor_tree_attributes_node");
   uit::Settle();
   editor->SetWizardProject(nullptr);
   editor.reset();
