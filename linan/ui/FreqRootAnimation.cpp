@@ -17,6 +17,7 @@
 #include "linan/VibrationSolver.h"
 #include "linan/ExcitationForce.h"
 #include "linan/ui/FreqRootForm.h"
+#include "linan/ui/TireReductionPage.h"
 #include "linan/ui/AnimationSteps.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
@@ -177,6 +178,10 @@ void TFreqRootForm::btnAnimateClick(TObject* Sender) {
     AnimateMode(kind, row);
   } else if (pcMain->ActivePage() == tsVibrations) {
     AnimateMode(atVibration, cbExcFrequency ? cbExcFrequency->ItemIndex() + 1 : 0);
+  } else if (pcMain->ActivePage() == tsTireReduction && TireReductionPage) {
+    // The static mode selected on the tire tab; the loop runs until stopped.
+    TireReductionPage->AnimateSelected();
+    SetAnimationPhase(false);
   } else {
     SetAnimationPhase(false);
   }
