@@ -317,6 +317,12 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
   sim::TMainObject* const mainObject = sim::MainObject.get();
   TObject* const input = sim::SimulationModelObject;
   if (!mainObject || !tree) return;
+  // A frame an element cannot follow (its floating frame does not converge
+  // at a large amplitude) raises the run's error code, and with it set the
+  // elements stop following their nodes: every frame then starts from the
+  // code the animation found, so that the picture moves again once the
+  // amplitude is lowered, and the equilibrium comes back intact.
+  const int runError = sim::SimulationErrorCode;
   // The pattern is copied: a computation or a clearing started from the
   // loop's message processing frees the results it came from.
   int n = 0;
@@ -406,6 +412,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
     const int s = SpeedTrack->Position();
     const double step = std::pow(s / 100.0 + 1, 2) * 0.1 * M_PI;
     const int pause = s <= 0 ? int(std::lround(-s / 3.0)) : 0;
+    sim::SimulationErrorCode = runError;
     if (!constrained) {
       SetAnimationPosition(phi, a0 * f);
     } else {
@@ -434,6 +441,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
     phi += step;
   }
   ForEachCopyWindow([](views::TCopyAnimationWindow& w) { w.SaveAnimation(); });
+  sim::SimulationErrorCode = runError;
   SetAnimationPosition(0, 0);
   always.Finished = true;
   if (LASolver) LASolver->SetVibrationAnimation(false);

@@ -17,6 +17,7 @@
 #include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "model/data/DataItems.h"
 #include "model/data/DataSets.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/TireReductionHooks.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
@@ -247,4 +248,33 @@ TEST_F(TireReductionTab, TheAnimationPanelStandsBesideTheStaticModes) {
   EXPECT_NEAR(Frames[1][size_t(n - 1)] - equilibrium[size_t(n - 1)], a * std::sin(0.1 * M_PI), 1e-12 * a);
   EXPECT_EQ(ByTreePosition(), equilibrium);
   EXPECT_FALSE(f.AnimationPhase());
+}
+
+// A frame the elements cannot follow raises the run's error code; the next
+// frame starts without it (with it set the elements would stop following
+// their nodes and the picture would stay as it was), and the equilibrium
+// comes back with the code the animation found.
+TEST_F(TireReductionTab, AFailedFrameDoesNotHoldTheNextOnes) {
+  ASSERT_TRUE(Open("SpringChainModel", SampleText("SpringChainModel")));
+  InstallTire();
+  TFreqRootForm& f = Make();
+  TTireReductionPage& p = *f.TireReductionPage;
+  ASSERT_TRUE(p.Compute());
+  Window = new views::TAnimationWindow(nullptr);
+  const int n = int(ByTreePosition().size());
+  Modes.assign(1, std::vector<double>(size_t(n), 0.0));
+  Modes[0][size_t(n - 1)] = 1;
+  ASSERT_EQ(sim::SimulationErrorCode, 0);
+  std::vector<int> codes;
+  OnFrame = [&](int Frame) {
+    codes.push_back(sim::SimulationErrorCode);
+    if (Frame <= 2) sim::SimulationErrorCode = 1000;
+    if (Frame == 3) f.SetAnimationPhase(false);
+  };
+  p.sgTireModes->SetRow(1);
+  p.btnAnimate->Click();
+  // Three frames and the equilibrium's picture at the end.
+  ASSERT_GE(codes.size(), 3u);
+  for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], 0) << "picture " << i + 1;
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
 }
