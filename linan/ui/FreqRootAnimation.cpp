@@ -17,6 +17,7 @@
 #include "linan/VibrationSolver.h"
 #include "linan/ExcitationForce.h"
 #include "linan/ui/FreqRootForm.h"
+#include "linan/ui/TireReductionPage.h"
 #include "linan/ui/AnimationSteps.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
@@ -177,6 +178,10 @@ void TFreqRootForm::btnAnimateClick(TObject* Sender) {
     AnimateMode(kind, row);
   } else if (pcMain->ActivePage() == tsVibrations) {
     AnimateMode(atVibration, cbExcFrequency ? cbExcFrequency->ItemIndex() + 1 : 0);
+  } else if (pcMain->ActivePage() == tsTireReduction && TireReductionPage) {
+    // The static mode selected on the tire tab; the loop runs until stopped.
+    TireReductionPage->AnimateSelected();
+    SetAnimationPhase(false);
   } else {
     SetAnimationPhase(false);
   }
@@ -312,6 +317,12 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
   sim::TMainObject* const mainObject = sim::MainObject.get();
   TObject* const input = sim::SimulationModelObject;
   if (!mainObject || !tree) return;
+  // A frame an element cannot follow (its floating frame does not converge
+  // at a large amplitude) raises the run's error code, and with it set the
+  // elements stop following their nodes: every frame then starts from the
+  // code the animation found, so that the picture moves again once the
+  // amplitude is lowered, and the equilibrium comes back intact.
+  const int runError = sim::SimulationErrorCode;
   // The pattern is copied: a computation or a clearing started from the
   // loop's message processing frees the results it came from.
   int n = 0;
@@ -401,6 +412,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
     const int s = SpeedTrack->Position();
     const double step = std::pow(s / 100.0 + 1, 2) * 0.1 * M_PI;
     const int pause = s <= 0 ? int(std::lround(-s / 3.0)) : 0;
+    sim::SimulationErrorCode = runError;
     if (!constrained) {
       SetAnimationPosition(phi, a0 * f);
     } else {
@@ -429,6 +441,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
     phi += step;
   }
   ForEachCopyWindow([](views::TCopyAnimationWindow& w) { w.SaveAnimation(); });
+  sim::SimulationErrorCode = runError;
   SetAnimationPosition(0, 0);
   always.Finished = true;
   if (LASolver) LASolver->SetVibrationAnimation(false);

@@ -199,6 +199,14 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
       SetAnimationPhase(false);
       fNDOF = keep;
     };
+    // The amplitude and speed tracks stand beside the static modes as soon
+    // as there are some: a static mode moves the nodes by a few pixels at
+    // the default amplitude.
+    TireReductionPage->StateChanged = [this] {
+      if (pcMain->ActivePage() != tsTireReduction) return;
+      tbtnAnimate->SetEnabled(TireReductionPage->HasModes());
+      if (TopPanel) TopPanel->SetVisible(tbtnAnimate->Enabled());
+    };
   }
 
   // The frequencies tab: natural frequencies left, eigenvalues right.
@@ -460,6 +468,12 @@ void TFreqRootForm::pcMainChange() {
     tbtnCompute->SetEnabled(false);
     tbtnAnimate->SetEnabled(false);
     tbtnRemoveResults->SetEnabled(false);
+  }
+  if (p == tsTireReduction) {
+    // The tool-bar button and the animation panel serve the static modes.
+    tbtnCompute->SetEnabled(false);
+    tbtnRemoveResults->SetEnabled(false);
+    tbtnAnimate->SetEnabled(TireReductionPage && TireReductionPage->HasModes());
   }
   if (TopPanel) TopPanel->SetVisible(tbtnAnimate->Enabled());
   if (p == tsInitials) {

@@ -189,11 +189,16 @@ void TTireReductionPage::AnimateSelected() {
   AnimateMode(h.FullMode(row));
 }
 
+bool TTireReductionPage::HasModes() const {
+  sim::TTireReductionHooks& h = sim::TireReductionHooks();
+  return h.IsReady && h.IsReady() && !sgTireModes->Cells(0, 1).empty();
+}
+
 void TTireReductionPage::ShowState() {
   sim::TTireReductionHooks& h = sim::TireReductionHooks();
-  const bool ready = h.IsReady && h.IsReady();
-  btnRemove->SetEnabled(ready);
-  btnAnimate->SetEnabled(ready && !sgTireModes->Cells(0, 1).empty());
+  btnRemove->SetEnabled(h.IsReady && h.IsReady());
+  btnAnimate->SetEnabled(HasModes());
+  if (StateChanged) StateChanged();
 }
 
 }  // namespace zq::linan

@@ -53,6 +53,9 @@ class TTireReductionPage {
   // vector over the tree's coordinates.
   std::function<bool()> Equilibrium;
   std::function<void(const std::vector<double>& Mode)> AnimateMode;
+  // Called whenever the results come or go (the window shows its amplitude
+  // and speed panel while there are modes to animate).
+  std::function<void()> StateChanged;
 
   ui::TPanel* PanelParameters = nullptr;
   // The data-set form's panel, or the parameter grid without a factory.
@@ -72,6 +75,8 @@ class TTireReductionPage {
   void AnimateSelected();
   // The results exist.
   void ShowState();
+  // There are static modes to animate.
+  bool HasModes() const;
 
  private:
   void FillGrid(const std::vector<std::vector<std::string>>& Rows);

@@ -17,6 +17,7 @@
 #include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "model/data/DataItems.h"
 #include "model/data/DataSets.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/TireReductionHooks.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
@@ -187,4 +188,93 @@ TEST_F(TireReductionTab, AStaticModeMovesTheCoordinatesAtItsTreePositions) {
     EXPECT_EQ(ByTreePosition(), equilibrium);
     EXPECT_FALSE(f.AnimationPhase());
   }
+}
+
+// The amplitude and speed panel stands on the tire tab exactly while there
+// are static modes to animate, as on the frequencies tab while there are
+// natural modes: hidden before the command and after the removal, and with
+// the tab left for one without results. The tool-bar button then animates
+// the selected static mode, and the amplitude track scales it: at its right
+// end the factor is (1 + 1)^8 = 256.
+TEST_F(TireReductionTab, TheAnimationPanelStandsBesideTheStaticModes) {
+  ASSERT_TRUE(Open("SpringChainModel", SampleText("SpringChainModel")));
+  InstallTire();
+  TFreqRootForm& f = Make();
+  ASSERT_NE(f.TireReductionPage, nullptr);
+  TTireReductionPage& p = *f.TireReductionPage;
+  ASSERT_NE(f.TopPanel, nullptr);
+  auto select = [&f](ui::TTabSheet* Sheet) {
+    f.pcMain->SelectByUser(Sheet->PageIndex());
+    ASSERT_EQ(f.pcMain->ActivePage(), Sheet);
+  };
+  struct TCase {
+    const char* Step;
+    std::function<void()> Do;
+    bool Panel, Modes;
+  };
+  const std::vector<TCase> cases = {
+      {"tire tab before the command", [&] { select(f.tsTireReduction); }, false, false},
+      {"after the command", [&] { ASSERT_TRUE(p.Compute()); }, true, true},
+      {"frequencies tab without results", [&] { select(f.tsFrequencies); }, false, true},
+      {"back on the tire tab", [&] { select(f.tsTireReduction); }, true, true},
+      {"after the removal", [&] { p.btnRemove->Click(); }, false, false},
+      {"after a new command", [&] { ASSERT_TRUE(p.Compute()); }, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Step);
+    c.Do();
+    EXPECT_EQ(f.TopPanel->Visible(), c.Panel);
+    EXPECT_EQ(f.tbtnAnimate->Enabled(), c.Panel);
+    EXPECT_EQ(p.btnAnimate->Enabled(), c.Modes);
+    if (c.Panel) {
+      EXPECT_TRUE(f.AmplitudeTrack->Visible());
+      EXPECT_TRUE(f.SpeedTrack->Visible());
+    }
+  }
+
+  Window = new views::TAnimationWindow(nullptr);
+  const std::vector<double> equilibrium = ByTreePosition();
+  const int n = int(equilibrium.size());
+  Modes.assign(1, std::vector<double>(size_t(n), 0.0));
+  Modes[0][size_t(n - 1)] = 1;
+  p.sgTireModes->SetRow(1);
+  f.AmplitudeTrack->SetPosition(100);
+  OnFrame = [&f](int Frame) {
+    if (Frame == 2) f.SetAnimationPhase(false);
+  };
+  f.tbtnAnimate->Click();
+  ASSERT_GE(Frames.size(), 2u);
+  const double a = 0.1 * Model->ObjectSize() * 256;
+  EXPECT_NEAR(Frames[1][size_t(n - 1)] - equilibrium[size_t(n - 1)], a * std::sin(0.1 * M_PI), 1e-12 * a);
+  EXPECT_EQ(ByTreePosition(), equilibrium);
+  EXPECT_FALSE(f.AnimationPhase());
+}
+
+// A frame the elements cannot follow raises the run's error code; the next
+// frame starts without it (with it set the elements would stop following
+// their nodes and the picture would stay as it was), and the equilibrium
+// comes back with the code the animation found.
+TEST_F(TireReductionTab, AFailedFrameDoesNotHoldTheNextOnes) {
+  ASSERT_TRUE(Open("SpringChainModel", SampleText("SpringChainModel")));
+  InstallTire();
+  TFreqRootForm& f = Make();
+  TTireReductionPage& p = *f.TireReductionPage;
+  ASSERT_TRUE(p.Compute());
+  Window = new views::TAnimationWindow(nullptr);
+  const int n = int(ByTreePosition().size());
+  Modes.assign(1, std::vector<double>(size_t(n), 0.0));
+  Modes[0][size_t(n - 1)] = 1;
+  ASSERT_EQ(sim::SimulationErrorCode, 0);
+  std::vector<int> codes;
+  OnFrame = [&](int Frame) {
+    codes.push_back(sim::SimulationErrorCode);
+    if (Frame <= 2) sim::SimulationErrorCode = 1000;
+    if (Frame == 3) f.SetAnimationPhase(false);
+  };
+  p.sgTireModes->SetRow(1);
+  p.btnAnimate->Click();
+  // Three frames and the equilibrium's picture at the end.
+  ASSERT_GE(codes.size(), 3u);
+  for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], 0) << "picture " << i + 1;
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
 }
