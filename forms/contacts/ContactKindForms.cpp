@@ -23,6 +23,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/ToolBars.h"
+#include "forms/forces/KindFormControls.h"
 
 namespace zq::forms {
 
@@ -78,21 +79,6 @@ bool StoreSphere(S& Sphere, base::TZqEdit* Edit, const TSphereEdits& E) {
   return true;
 }
 
-// The control runs to its parent's right edge less a margin whenever the
-// parent is resized: a narrower page (the inspector dock) shrinks it instead
-// of cutting it; a control that keeps its size (Move) follows the edge. The
-// parent's own resize handler, if any, runs first.
-void KeepRightGap(ui::TControl* Control, int Gap = 8, bool Move = false) {
-  ui::TWinControl* parent = Control->Parent();
-  parent->OnResize = [parent, Control, Gap, Move, before = parent->OnResize](TObject* Sender) {
-    if (before) before(Sender);
-    if (Move)
-      Control->SetLeft(std::max(parent->ClientWidth() - Control->Width() - Gap, 0));
-    else
-      Control->SetWidth(std::max(parent->ClientWidth() - Control->Left() - Gap, 40));
-  };
-}
-
 // Sets a check box, a combo or a radio group without its handler acting.
 template <class F>
 void Quietly(TDataForm* Form, F Do) {
@@ -101,6 +87,8 @@ void Quietly(TDataForm* Form, F Do) {
   Do();
   Form->NewDataInit = was;
 }
+
+using kind::KeepRightGap;
 
 }  // namespace
 
