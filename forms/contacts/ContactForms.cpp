@@ -130,6 +130,14 @@ TContBasicForm::TContBasicForm(ui::TComponent* Owner) : TDataForm(Owner) {
               {&edSpin, "edSpin", 101, "Коэф. трения (Kspin):", "Коэффициент трения верчения"},
               {&edVStar, "edVStar", 105, "Скорость  (w*):", "Критическая скорость для границы скольжения"}});
   PanelRollingContact->SetHeight(top + 4);
+  // The fields run to the panel's right edge less a margin: a narrower page
+  // (the inspector dock) shrinks them instead of cutting them.
+  for (ui::TWinControl* panel : {PanelBasicContact, PanelRollingContact})
+    panel->OnResize = [panel](TObject*) {
+      const int width = std::max(panel->ClientWidth() - 144 - 8, 40);
+      for (int i = 0; i < panel->ControlCount(); ++i)
+        if (auto* e = dynamic_cast<base::TZqEdit*>(panel->Controls(i))) e->SetWidth(width);
+    };
   // Tab order of the sliding and normal parameters.
   int order = 0;
   for (base::TZqEdit* e : {edF, edF0, edVStribeck, edDelta, edDissFactor, edC, edD}) e->SetTabOrder(order++);

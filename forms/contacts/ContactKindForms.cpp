@@ -23,6 +23,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/ToolBars.h"
+#include "forms/forces/KindFormControls.h"
 
 namespace zq::forms {
 
@@ -86,6 +87,8 @@ void Quietly(TDataForm* Form, F Do) {
   Do();
   Form->NewDataInit = was;
 }
+
+using kind::KeepRightGap;
 
 }  // namespace
 
@@ -212,6 +215,11 @@ TcPlaneCircleForm::TcPlaneCircleForm(ui::TComponent* Owner) : TcPlaneSphereForm(
   edCEY = MakeEdit(GBSphere, "edCEY", 5, 112, 110, 100, base::etNumeric);
   edCEZ = MakeEdit(GBSphere, "edCEZ", 6, 216, 110, 100, base::etNumeric);
   gbPlane->SetCaption("");
+  // The normal's three fields share the group's width like the centre's.
+  TabSheet2->OnResize = [this](TObject* s) {
+    TabSheet2Resize(s);
+    AlignHorz3(GBSphere->ClientWidth(), edCEX, edCEY, edCEZ);
+  };
 }
 
 void TcPlaneCircleForm::SetCurrentData(model::TBasicElement* Value) {
@@ -271,10 +279,12 @@ TcCylinderCircleForm::TcCylinderCircleForm(ui::TComponent* Owner) : TcPlaneCircl
   cbAxisCurveList = Make<ui::TComboBox>(this, gbPlane, "cbAxisCurveList");
   cbAxisCurveList->SetStyle(ui::csDropDownList);
   cbAxisCurveList->SetBounds(112, 18, 204, 22);
+  KeepRightGap(cbAxisCurveList);
   cbAxisCurveList->OnChange = [this](TObject* s) { Guarded([&] { cbAxisCurveListChange(s); }); };
   gbCylinderRadii = Make<ui::TGroupBox>(this, gbPlane, "gbCylinderRadii");
   gbCylinderRadii->SetCaption("Радиус");
   gbCylinderRadii->SetBounds(4, 44, 316, 100);
+  KeepRightGap(gbCylinderRadii);
   btnContstantRadii = Make<ui::TRadioButton>(this, gbCylinderRadii, "btnContstantRadii");
   btnContstantRadii->SetCaption("Постоянный");
   btnContstantRadii->Tag = 0;
@@ -287,10 +297,12 @@ TcCylinderCircleForm::TcCylinderCircleForm(ui::TComponent* Owner) : TcPlaneCircl
     b->OnClick = [this](TObject* s) { Guarded([&] { btnRadiiTypeClick(s); }); };
   Label2 = MakeLabel(gbCylinderRadii, "Label2", "Значение:", 8, 46);
   edR2 = MakeEdit(gbCylinderRadii, "edR2", 201, 108, 42, 200);
+  KeepRightGap(edR2);
   lbRadiiCurve = MakeLabel(gbCylinderRadii, "lbRadiiCurve", "Кривая:", 8, 72);
   cbRadiiCurveList = Make<ui::TComboBox>(this, gbCylinderRadii, "cbRadiiCurveList");
   cbRadiiCurveList->SetStyle(ui::csDropDownList);
   cbRadiiCurveList->SetBounds(108, 68, 200, 22);
+  KeepRightGap(cbRadiiCurveList);
   cbRadiiCurveList->OnChange = [this](TObject* s) { Guarded([&] { cbRadiiCurveListChange(s); }); };
   Label1 = MakeLabel(gbPlane, "Label1", "Высота", 8, 150);
   edH = MakeEdit(gbPlane, "edH", 200, 112, 146, 204);
@@ -407,6 +419,14 @@ TContSphereSphereForm::TContSphereSphereForm(ui::TComponent* Owner) : TContBasic
   EdS2Y = MakeEdit(GBSphere1, "EdS2Y", 16, 112, 36, 100);
   EdS2Z = MakeEdit(GBSphere1, "EdS2Z", 17, 216, 36, 100);
   edS2R = MakeEdit(GBSphere1, "edS2R", 18, 112, 62, 204);
+  // Each sphere's fields share its group's width, the radius under the
+  // centre's last two.
+  TabSheet2->OnResize = [this](TObject*) {
+    AlignHorz3(GBSphere0->ClientWidth(), edS1X, edS1Y, edS1Z);
+    AlignHorz1(GBSphere0->ClientWidth(), 2, EdS1R);
+    AlignHorz3(GBSphere1->ClientWidth(), EdS2X, EdS2Y, EdS2Z);
+    AlignHorz1(GBSphere1->ClientWidth(), 2, edS2R);
+  };
 }
 
 model::TContSphereSphere* TContSphereSphereForm::Spheres() const {
@@ -495,15 +515,18 @@ TZSurfaceGroup::TZSurfaceGroup(TContBasicForm* Form, ui::TWinControl* Parent, bo
   rgFunctionType->SetColumns(2);
   for (const char* item : {"Выражение", "Функция", "Граф. объект"}) rgFunctionType->Items().Add(item);
   rgFunctionType->SetBounds(4, 16, 316, 60);
+  KeepRightGap(rgFunctionType);
   rgFunctionType->OnClick = [this](TObject*) { rgFunctionTypeClick(); };
   PanelDetails = Make<ui::TPanel>(Form, gbZContact, "PanelDetails");
   PanelDetails->SetCaption("");
   PanelDetails->SetBevelOuter(ui::bvNone);
   PanelDetails->SetBounds(4, 80, 316, 30);
+  KeepRightGap(PanelDetails);
   edFunction = Make<base::TZqEdit>(Form, PanelDetails, "edFunction");
   edFunction->SetHint("Зависимость неровностей z=z(x,y)=z(p1,p2)");
   edFunction->ShowHint = true;
   edFunction->SetBounds(0, 4, 312, 22);
+  KeepRightGap(edFunction, 0);
   Form->WireExprEdit(edFunction, base::etParGoExpression);
   lbIdentifier = Make<ui::TLabel>(Form, PanelDetails, "lbIdentifier");
   lbIdentifier->SetCaption("Имя ");
@@ -519,12 +542,14 @@ TZSurfaceGroup::TZSurfaceGroup(TContBasicForm* Form, ui::TWinControl* Parent, bo
   cbPolyhedron = Make<ui::TComboBox>(Form, PanelDetails, "cbPolyhedron");
   cbPolyhedron->SetStyle(ui::csDropDownList);
   cbPolyhedron->SetBounds(0, 4, 284, 22);
+  KeepRightGap(cbPolyhedron, 28);
   Form->WireComboBox(cbPolyhedron);
   cbPolyhedron->OnChange = [this](TObject*) { cbPolyhedronChange(); };
   btnPolyhedronZSurfaceRefresh = Make<ui::TSpeedButton>(Form, PanelDetails, "btnPolyhedronZSurfaceRefresh");
   btnPolyhedronZSurfaceRefresh->SetHint("Подготовить регулярную Z-поверхность");
   btnPolyhedronZSurfaceRefresh->ShowHint = true;
   btnPolyhedronZSurfaceRefresh->SetBounds(288, 4, 24, 22);
+  KeepRightGap(btnPolyhedronZSurfaceRefresh, 0, true);
   btnPolyhedronZSurfaceRefresh->OnClick = [this](TObject*) { btnPolyhedronZSurfaceRefreshClick(); };
   // No graphic object first, then the model's graphic objects.
   cbPolyhedron->Items().Add(base::LocalisedStrings(722));
@@ -750,6 +775,11 @@ TZContactCircleForm::TZContactCircleForm(ui::TComponent* Owner) : TZContactSpher
   edCEX = MakeEdit(GBSphere, "edCEX", 4, 8, 110, 100, base::etNumeric);
   edCEY = MakeEdit(GBSphere, "edCEY", 5, 112, 110, 100, base::etNumeric);
   edCEZ = MakeEdit(GBSphere, "edCEZ", 6, 216, 110, 100, base::etNumeric);
+  // The normal's three fields share the group's width like the centre's.
+  TabSheet2->OnResize = [this](TObject* s) {
+    TabSheet2Resize(s);
+    AlignHorz3(GBSphere->ClientWidth(), edCEX, edCEY, edCEZ);
+  };
   ZGroup->gbZContact->SetHeight(160);
   lNormalDirection = MakeLabel(ZGroup->gbZContact, "lNormalDirection", "Рассчитывать нормаль по:", 8, 116, 160);
   cbNormalDirection = Make<ui::TComboBox>(this, ZGroup->gbZContact, "cbNormalDirection");
@@ -907,6 +937,7 @@ TCFrcPointCurveForm::TCFrcPointCurveForm(ui::TComponent* Owner) : TContPointForm
   cbCurveList = Make<ui::TComboBox>(this, GroupBox1, "cbCurveList");
   cbCurveList->SetStyle(ui::csDropDownList);
   cbCurveList->SetBounds(8, 20, 308, 22);
+  KeepRightGap(cbCurveList);
   cbCurveList->OnChange = [this](TObject* s) { Guarded([&] { cbCurveListChange(s); }); };
   chkVisible = MakeCheck(TabSheet2, "chkVisible", "Рисовать кривую", [this] { chkVisibleClick(nullptr); });
   chkDisableIfOut =
@@ -1087,13 +1118,16 @@ TcFrcPointsCylinderForm::TcFrcPointsCylinderForm(ui::TComponent* Owner) : TcPlan
   rgAxisType->Items().Add("Точка и вектор");
   rgAxisType->Items().Add("Кривая");
   rgAxisType->SetBounds(8, 104, 308, 44);
+  KeepRightGap(rgAxisType);
   rgAxisType->OnClick = [this](TObject* s) { Guarded([&] { rgAxisTypeClick(s); }); };
   Label1 = MakeLabel(gbPlane, "Label1", "Радиус:", 8, 156);
   edCylinderR = MakeEdit(gbPlane, "edCylinderR", 117, 112, 152, 204);
+  KeepRightGap(edCylinderR);
   lbAxisCurve = MakeLabel(gbPlane, "lbAxisCurve", "Ось:", 8, 182);
   cbCurveList = Make<ui::TComboBox>(this, gbPlane, "cbCurveList");
   cbCurveList->SetStyle(ui::csDropDownList);
   cbCurveList->SetBounds(112, 178, 204, 22);
+  KeepRightGap(cbCurveList);
   cbCurveList->OnChange = [this](TObject* s) { Guarded([&] { cbCurveListChange(s); }); };
   chkVisible = Make<ui::TCheckBox>(this, gbPlane, "chkVisible");
   chkVisible->SetCaption("Рисовать цилиндр");

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "forms/forces/KindFormControls.h"
 
 #include "forms/joints/FormControls.h"
@@ -37,8 +38,20 @@ base::TZqEdit* MakeLabeledEdit(TDataForm* Form, ui::TWinControl* Parent, const T
   e->Tag = Spec.Tag;
   e->HelpContext = HelpContext;
   e->SetBounds(EditLeft, Spec.Top, 340 - EditLeft, 21);
+  KeepRightGap(e);
   Form->WireExprEdit(e, base::etAdvancedConst);
   return e;
+}
+
+void KeepRightGap(ui::TControl* Control, int Gap, bool Move) {
+  ui::TWinControl* parent = Control->Parent();
+  parent->OnResize = [parent, Control, Gap, Move, before = parent->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    if (Move)
+      Control->SetLeft(std::max(parent->ClientWidth() - Control->Width() - Gap, 0));
+    else
+      Control->SetWidth(std::max(parent->ClientWidth() - Control->Left() - Gap, 40));
+  };
 }
 
 ui::TComboBox* MakeAxisCombo(TDataForm* Form, ui::TWinControl* Parent, const std::string& Name, int Tag) {

@@ -49,4 +49,10 @@ bool AxisFromPick(TObject* Picked, numerics::TVector3& V);
 // one.
 bool SetAxisComponent(numerics::TVector3& V, int Component, const std::string& Text);
 
+// The control runs to its parent's right edge less Gap whenever the parent
+// is resized: a narrower page (the inspector dock) shrinks it instead of
+// cutting it; a control that keeps its size (Move) follows the edge. The
+// parent's own resize handler, if any, runs first.
+void KeepRightGap(ui::TControl* Control, int Gap = 8, bool Move = false);
+
 }  // namespace zq::forms::kind

@@ -138,6 +138,7 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
   chkAutoDetection2->OnClick = [this](TObject* s) { Guarded([&] { chkAutoDetection2Click(s); }); };
   gbSecondPoint = controls::Make<ui::TGroupBox>(this, TabSheet1, "gbSecondPoint");
   gbSecondPoint->SetBounds(4, 88, 350, 48);
+  kind::KeepRightGap(gbSecondPoint);
   gbSecondPoint->SetVisible(false);
   base::TZqEdit** second[3] = {&edX21, &edY21, &edZ21};
   const char* secondNames[3] = {"edX21", "edY21", "edZ21"};
@@ -148,9 +149,11 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
     WireExprEdit(e, base::etAdvancedConst);
     *second[i] = e;
   }
+  gbSecondPoint->OnResize = [this](TObject*) { AlignHorz3(gbSecondPoint->ClientWidth(), edX21, edY21, edZ21); };
   gbOrientation = controls::Make<ui::TGroupBox>(this, TabSheet1, "gbOrientation");
   gbOrientation->SetCaption("Тело2: СКB2");
   gbOrientation->SetBounds(4, 88, 350, 104);
+  kind::KeepRightGap(gbOrientation);
   for (int i = 0; i < 3; ++i) {
     auto* c = controls::Make<ui::TComboBox>(this, gbOrientation, "cbRot" + std::to_string(i + 1));
     c->SetStyle(ui::csDropDownList);
@@ -167,6 +170,7 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
   RadioGroup1->SetColumns(3);
   for (const char* a : {"X", "-X", "Y", "-Y", "Z", "-Z"}) RadioGroup1->Items().Add(a);
   RadioGroup1->SetBounds(4, 196, 350, 64);
+  kind::KeepRightGap(RadioGroup1);
   RadioGroup1->OnClick = [this](TObject* s) { Guarded([&] { RadioGroup1Click(s); }); };
 
   // ---- parameters
@@ -174,6 +178,7 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
   rgSpringType->SetCaption("Тип пружины");
   for (const char* a : {"Эквивалентный брус", "Эксперимент"}) rgSpringType->Items().Add(a);
   rgSpringType->SetBounds(4, 2, 350, 60);
+  kind::KeepRightGap(rgSpringType);
   rgSpringType->OnClick = [this](TObject* s) { Guarded([&] { rgSpringTypeClick(s); }); };
   auto* hidden = controls::Make<ui::TPanel>(this, TabSheet2, "PanelForCheckBox1");
   hidden->SetVisible(false);
@@ -187,6 +192,7 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
     e->OnButtonClick = [this](TObject* s) { Guarded([&] { edCXButtonClick(s); }); };
   PanelForBar = kind::MakePlainPanel(this, TabSheet2, "PanelForBar");
   PanelForBar->SetBounds(0, 170, 360, 136);
+  kind::KeepRightGap(PanelForBar, 0);
   edE = MakeValueEdit(this, PanelForBar, "edE", "Модуль упругости:", "", 10, 2);
   edD = MakeValueEdit(this, PanelForBar, "edD", "Диаметр прутка:", "", 14, 28);
   edN = MakeValueEdit(this, PanelForBar, "edN", "Количество витков:", "", 15, 54);
@@ -195,10 +201,12 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
   btnVisualize = controls::MakeCaptioned<ui::TSpeedButton>(
       this, TabSheet2, "btnVisualize", "",
       "Отобразить поперечный и изгибный \r\nкоэффициенты жесткости в виде графиков", 330, 40, 22, 22);
+  kind::KeepRightGap(btnVisualize, 8, true);
   btnVisualize->OnClick = [this](TObject* s) { Guarded([&] { btnVisualizeClick(s); }); };
   gbStatFrc = controls::Make<ui::TGroupBox>(this, TabSheet2, "gbStatFrc");
   gbStatFrc->SetCaption("Стационарная сила");
   gbStatFrc->SetBounds(4, 310, 350, 48);
+  kind::KeepRightGap(gbStatFrc);
   base::TZqEdit** force[3] = {&edFX, &edFY, &edFZ};
   const char* forceNames[3] = {"edFX", "edFY", "edFZ"};
   for (int i = 0; i < 3; ++i) {
@@ -208,6 +216,8 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
     WireExprEdit(e, base::etAdvancedConst);
     *force[i] = e;
   }
+  // The three components share the group's width.
+  gbStatFrc->OnResize = [this](TObject*) { AlignHorz3(gbStatFrc->ClientWidth(), edFX, edFY, edFZ); };
   PageControl1->SetActivePage(TabSheet1);
 }
 
