@@ -87,6 +87,10 @@ bool TreeColumnBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Boun
 
 }  // namespace
 
+bool BodyTreeMassBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Bound) {
+  return TreeColumnBounds(ss, n, Bound);
+}
+
 void NumericMassRowStarts(const TSimSubsystem& ss, numerics::MatrRPtr Mass, int n, numerics::VectIPtr First) {
   static thread_local std::vector<int32_t> bound;
   if (!MassFollowsBodyTree || !MassFollowsBodyTree(ss) || !TreeColumnBounds(ss, n, bound)) {
