@@ -217,7 +217,7 @@ void TSimBallast::ApplyBlockProfile() {
   static thread_local std::vector<int32_t> bound;
   const bool tree = sim::BodyTreeMassBounds(*this, n, bound);
   for (int i = 1; i <= n; ++i) {
-    if (tree) first[size_t(i - 1)] = std::min(first[size_t(i - 1)], bound[size_t(i)]);
+    if (tree && bound[size_t(i)] > 0) first[size_t(i - 1)] = std::min(first[size_t(i - 1)], bound[size_t(i)]);
     MassIndxHor[i] = first[size_t(i - 1)];
     MassIndxVert[i] = i;
   }
@@ -300,7 +300,10 @@ void InitBallastSimulationUnit() {
         !sim::BodyTreeMassBounds(ss, n, bound))
       return false;
     Starts.assign(size_t(n), 1);
-    for (int i = 1; i <= n; ++i) Starts[size_t(i - 1)] = std::clamp(std::min(bound[size_t(i)], ss.MassIndxHor[i]), 1, i);
+    for (int i = 1; i <= n; ++i) {
+      const int32_t b = bound[size_t(i)];
+      Starts[size_t(i - 1)] = std::clamp(b > 0 ? std::min(b, ss.MassIndxHor[i]) : ss.MassIndxHor[i], 1, i);
+    }
     for (int j = 1; j <= n; ++j)
       for (int l = j + 1; l <= std::min(n, int(ss.MassIndxVert[j])); ++l)
         Starts[size_t(l - 1)] = std::min(Starts[size_t(l - 1)], int32_t(j));

@@ -28,8 +28,8 @@ class TSimSubsystem;
 extern std::function<bool(const TSimSubsystem&)> MassFollowsBodyTree;
 
 // Bound[i] (i = 1..n, Bound sized n + 1) := the first column row i of the
-// subsystem's mass pass can write (see above); false when its body tree is
-// not one the mass pass walks.
+// subsystem's mass pass can write (see above), 0 for a row no body's joint
+// carries; false when its body tree is not one the mass pass walks.
 bool BodyTreeMassBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Bound);
 
 // First[i] := the first nonzero column of row i (1..n) of Mass, i when
