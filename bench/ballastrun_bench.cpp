@@ -1,7 +1,8 @@
 // Ballast beds of 100, 400 and 1 600 circles and hexagons dropped into a box
 // and run by the batch runner for 0.05 s, on Runge-Kutta steps of 1e-4 s
 // (each four force passes with detection and contacts) and on the default
-// Park method. Counters: "sim_s_per_wall_s", "steps" and "us_per_step"; the
+// Park method. Counters: "sim_s_per_wall_s", "steps", "us_per_step" and
+// "us_per_added_step" (the steps alone, from a run twice as long); the
 // bed of 100 is the reference the larger ones are measured against (a step
 // should cost no more than five times as much per fourfold bed).
 
@@ -66,29 +67,41 @@ void BM_BallastBedRun(benchmark::State& State) {
   const bool park = State.range(1) != 0;
   const fs::path dir = Bed(grains);
   const double end = 0.05, step = 1e-4;
-  double wall = 0, steps = 0;
-  for (auto _ : State) {
+  double wall = 0, steps = 0, longWall = 0, longSteps = 0;
+  // One run to the end time, and one twice as long: the difference is the
+  // cost of the steps alone, without opening the model and generating its
+  // layer (which a short Park run of few steps would otherwise be
+  // dominated by).
+  auto run = [&](double End, double& Wall, double& Steps) {
     sim::TBatchOptions o;
     o.ModelDirs = {dir.string()};
     o.Method = sim::IntegrationMethodOfName(park ? "park" : "rk");
-    o.EndTime = end;
-    o.OutputStep = end;
+    o.EndTime = End;
+    o.OutputStep = End;
     o.RungeKuttaStep = step;
     o.Batch = true;
     std::ostringstream out, err;
     const auto t0 = std::chrono::steady_clock::now();
     const int rc = sim::RunModelDirectories(o, out, err);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (rc != 0) State.SkipWithError((out.str() + err.str()).c_str());
     const std::string text = out.str();
     const size_t at = text.find("accepted steps: ");
-    steps += at == std::string::npos ? end / step : std::stod(text.substr(at + 16));
+    Steps += at == std::string::npos ? End / step : std::stod(text.substr(at + 16));
+  };
+  for (auto _ : State) {
+    run(end, wall, steps);
+    State.PauseTiming();
+    run(2 * end, longWall, longSteps);
+    State.ResumeTiming();
   }
   const double runs = double(State.iterations());
   State.counters["grains"] = grains;
   State.counters["sim_s_per_wall_s"] = end * runs / wall;
   State.counters["steps"] = steps / runs;
   State.counters["us_per_step"] = 1e6 * wall / steps;
+  // The steps alone: the longer run's extra time over its extra steps.
+  State.counters["us_per_added_step"] = longSteps > steps ? 1e6 * (longWall - wall) / (longSteps - steps) : 0;
 }
 BENCHMARK(BM_BallastBedRun)
     ->ArgsProduct({{100, 400, 1600}, {0, 1}})

@@ -33,6 +33,7 @@
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquationServices.h"
 #include "sim/integration/eom/TreeEquations.h"
+#include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/integration/eom/TreeQuaternions.h"
 
 namespace zq::linan {
@@ -713,9 +714,12 @@ void AddDissipation(double Alpha, TSimSubsystem& ss, MatrRPtr M, VectRPtr B) {
   if (!M || !B) return;
   const int m = NCoord(ss) - ss.NAuxVar();
   const VectRPtr v = ss.IntegrSet.pred_[2];
+  // Rows held over a profile have nothing before their first held column.
+  const int32_t* held = sim::HeldMassRowStarts(M);
   for (int j = 1; j <= m; ++j) {
     double s = 0;
-    for (int k = 1; k <= m; ++k) s += (k <= j ? M[j][k] : M[k][j]) * v[k];
+    for (int k = held ? held[j - 1] : 1; k <= m; ++k)
+      if (k <= j || !held || held[k - 1] <= j) s += (k <= j ? M[j][k] : M[k][j]) * v[k];
     B[j] += Alpha * s;
   }
 }

@@ -18,6 +18,7 @@
 #include "linan/TreeCoordinates.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
+#include "sim/core/tree/SubsystemMassRows.h"
 #include "numerics/LinMatr.h"
 #include "platform/Application.h"
 #include "sim/core/MainObject.h"
@@ -228,7 +229,20 @@ TFactor FactorSubsystemMass(TTreeInfo& t, int s, int N) {
   f.last.assign(size_t(N) + 1, 0);
   if (!f.L || N < 1) return f;
   std::vector<int32_t> first(static_cast<size_t>(N) + 1), ends(static_cast<size_t>(N) + 1);
-  numerics::RowProfileStarts(f.L, N, VectIPtr(first.data()));
+  if (const int32_t* held = sim::HeldMassRowStarts(f.L)) {
+    // Rows held over a profile are scanned from their first held column.
+    const VectIPtr F(first.data());
+    for (int i = 1; i <= N; ++i) {
+      F[i] = i;
+      for (int j = held[i - 1]; j < i; ++j)
+        if (f.L[i][j] != 0) {
+          F[i] = j;
+          break;
+        }
+    }
+  } else {
+    numerics::RowProfileStarts(f.L, N, VectIPtr(first.data()));
+  }
   numerics::ProfileColumnEnds(N, VectIPtr(first.data()), VectIPtr(ends.data()));
   int status = 0;
   numerics::ProfileCholeskyDecompose(f.L, N, status, VectIPtr(first.data()), VectIPtr(ends.data()));
@@ -257,12 +271,13 @@ void ComputeReducedMassMatrix(MatrRPtr Target) {
   if (!ConstraintsPresent) {
     ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
       const MatrRPtr M = t.SMassMatrix[size_t(s - 1)];
+      const int32_t* held = sim::HeldMassRowStarts(M);
       for (int j = 1; j <= NCoord(ss); ++j) {
         const int b = ss.SizeShift + j;
         if (b > t.SizeGen) return;
         for (int c = 1; c <= b; ++c) Target[b][c] = 0;
         if (M)
-          for (int c = 1; c <= j; ++c) Target[b][b - j + c] = M[j][c];
+          for (int c = held ? held[j - 1] : 1; c <= j; ++c) Target[b][b - j + c] = M[j][c];
       }
     });
     t.SetCutForcesCalculation(cutForces);

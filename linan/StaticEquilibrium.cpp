@@ -29,6 +29,7 @@
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquationServices.h"
 #include "sim/integration/eom/TreeEquations.h"
+#include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/integration/eom/TreeQuaternions.h"
 
 namespace zq::linan {
@@ -630,8 +631,9 @@ void ComputeStaticResidual(int Tree, TSubsystemVectors& Out, bool WithoutMass, i
     VectRPtr B2 = t.SBVect[size_t(s - 1)][2];
     const int N = NCoord(ss);
     if (!WithoutMass && M) {
+      const int32_t* held = sim::HeldMassRowStarts(M);
       for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= i; ++j) M[i][j] = 0;
+        for (int j = held ? held[i - 1] : 1; j <= i; ++j) M[i][j] = 0;
       d.MassMatrixCalculation = 1;
       d.MMatrixPtr = M;
       d.APredVector = ss.IntegrSet.accVec;

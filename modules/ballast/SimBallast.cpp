@@ -24,6 +24,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/integration/eom/TreeMassRows.h"
 
 namespace zq::modules::ballast {
@@ -213,10 +214,21 @@ void TSimBallast::ApplyBlockProfile() {
   if (!MassIndxHor || !MassIndxVert || n <= 0) return;
   std::vector<int32_t> first;
   BlockProfile(n, first);
+  static thread_local std::vector<int32_t> bound;
+  const bool tree = sim::BodyTreeMassBounds(*this, n, bound);
   for (int i = 1; i <= n; ++i) {
+    if (tree && bound[size_t(i)] > 0) first[size_t(i - 1)] = std::min(first[size_t(i - 1)], bound[size_t(i)]);
     MassIndxHor[i] = first[size_t(i - 1)];
-    MassIndxVert[i] = std::min(n, first[size_t(i - 1)] + 2);
+    MassIndxVert[i] = i;
   }
+  // Each column reaches down to the last row that starts at or before it.
+  for (int i = 1; i <= n; ++i)
+    for (int j = MassIndxHor[i]; j < i; ++j) MassIndxVert[j] = std::max(MassIndxVert[j], int32_t(i));
+}
+
+void TSimBallast::SetNumericEquations(bool Value) {
+  sim::TSimSubsystem::SetNumericEquations(Value);
+  if (Value) ApplyBlockProfile();
 }
 
 void TSimBallast::GetHorPrifile(int GSize, std::vector<int32_t>& GMassHor) { BlockProfile(GSize, GMassHor); }
@@ -279,6 +291,24 @@ void InitBallastSimulationUnit() {
   // The layer's mass pass writes the 3x3 blocks of its grains (and what
   // its body tree couples) only: the solver reads each row from its block.
   sim::MassFollowsBodyTree = [](const sim::TSimSubsystem& ss) { return dynamic_cast<const TSimBallast*>(&ss) != nullptr; };
+  // Its matrix rows hold only what is written or read: from the first
+  // column its body tree couples, or its profile, whichever comes first,
+  // and reaching the rows its profile reads down each column.
+  sim::SubsystemMassRowStarts = [](const sim::TSimSubsystem& ss, int n, std::vector<int32_t>& Starts) {
+    static thread_local std::vector<int32_t> bound;
+    if (!dynamic_cast<const TSimBallast*>(&ss) || !ss.MassIndxHor || !ss.MassIndxVert ||
+        !sim::BodyTreeMassBounds(ss, n, bound))
+      return false;
+    Starts.assign(size_t(n), 1);
+    for (int i = 1; i <= n; ++i) {
+      const int32_t b = bound[size_t(i)];
+      Starts[size_t(i - 1)] = std::clamp(b > 0 ? std::min(b, ss.MassIndxHor[i]) : ss.MassIndxHor[i], 1, i);
+    }
+    for (int j = 1; j <= n; ++j)
+      for (int l = j + 1; l <= std::min(n, int(ss.MassIndxVert[j])); ++l)
+        Starts[size_t(l - 1)] = std::min(Starts[size_t(l - 1)], int32_t(j));
+    return true;
+  };
   // Every model read says anew whether it runs a ballast layer.
   sim::MainObjectHooks.CheckSubsystems = [] {
     bool present = false;

@@ -224,8 +224,12 @@ class TSimBallast : public sim::TSimSubsystem {
   void SetColoration();
 
   // Each particle's three coordinates couple only among themselves: the
-  // subsystem's mass-matrix profile becomes its 3 x 3 diagonal blocks.
+  // subsystem's mass-matrix profile becomes its 3 x 3 diagonal blocks
+  // (widened to what its body tree couples, should a body hang on another).
   void ApplyBlockProfile();
+  // Numeric equations give every subsystem the full profile: the layer
+  // keeps its blocks.
+  void SetNumericEquations(bool Value) override;
   // The mass-matrix profile and the clearing of the block's lower part.
   static void GetHorPrifile(int GSize, std::vector<int32_t>& GMassHor);
   static void FillMassMatr(std::vector<std::vector<double>>& GMassMatrix);

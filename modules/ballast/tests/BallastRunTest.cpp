@@ -20,6 +20,7 @@
 #include "platform/rtl/Numbers.h"
 #include "numerics/DoHolets.h"
 #include "sim/core/model/RunPasses.h"
+#include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/integration/eom/TreeMassRows.h"
 #include "sim/tests/ModelRunFixtures.h"
 
@@ -532,7 +533,7 @@ TEST_F(BallastRun, APolygonBedSettlesAndFloorAndWallsCarryItsWeight) {
 }
 
 // The solver reads each row of the layer's mass matrix from the block of its
-// grain: the rows start where a scan of the whole row finds its first
+// grain: the rows start where a scan of the whole row would find its first
 // nonzero entry, whatever the pattern inside the grains' 3x3 blocks (a grain
 // carries its three coordinates 3i-2..3i on its own joint to the base).
 TEST_F(BallastRun, TheMassRowsStartWhereTheWholeRowsFirstNonzeroIs) {
@@ -548,11 +549,17 @@ TEST_F(BallastRun, TheMassRowsStartWhereTheWholeRowsFirstNonzeroIs) {
       const numerics::MatrRPtr M = ss.ssMassMatrix;
       // Patterns of the lower triangles of the blocks: none, the first
       // column, the middle entry only, everything.
+      // The matrix's rows are held from their grain's block on, and only
+      // those entries are written or read.
+      std::vector<int32_t> held;
+      ASSERT_TRUE(sim::SubsystemMassRowStarts && sim::SubsystemMassRowStarts(ss, size, held));
+      ASSERT_EQ(int(held.size()), size);
+      for (int i = 1; i <= size; ++i) EXPECT_EQ(held[size_t(i - 1)], i - (i - 1) % 3) << i;
       const std::vector<std::vector<int>> patterns = {{0, 0, 0}, {1, 1, 0}, {0, 0, 1}, {1, 1, 1}};
       for (const auto& pattern : patterns) {
         for (int i = 1; i <= size; ++i) {
-          for (int j = 1; j <= i; ++j) M[i][j] = 0;
           const int first = i - (i - 1) % 3, k = i - first;  // row k (0..2) of its block
+          for (int j = first; j <= i; ++j) M[i][j] = 0;
           M[i][i] = 1;
           if (k == 1) M[i][first] = pattern[0];
           if (k == 2) {
@@ -560,10 +567,17 @@ TEST_F(BallastRun, TheMassRowsStartWhereTheWholeRowsFirstNonzeroIs) {
             M[i][first + 1] = pattern[2];
           }
         }
-        std::vector<int32_t> fast(size_t(size) + 1), whole(size_t(size) + 1);
+        // A whole row's first nonzero entry, from the pattern.
+        std::vector<int32_t> fast(static_cast<size_t>(size)), whole(static_cast<size_t>(size));
+        for (int i = 1; i <= size; ++i) {
+          const int first = i - (i - 1) % 3, k = i - first;
+          whole[size_t(i - 1)] = k == 1 && pattern[0] ? first
+                             : k == 2 && pattern[1] ? first
+                             : k == 2 && pattern[2] ? first + 1
+                                                    : i;
+        }
         sim::NumericMassRowStarts(ss, M, size, numerics::VectIPtr(fast.data()));
-        numerics::RowProfileStarts(M, size, numerics::VectIPtr(whole.data()));
-        for (int i = 1; i <= size; ++i) EXPECT_EQ(fast[size_t(i)], whole[size_t(i)]) << i;
+        for (int i = 1; i <= size; ++i) EXPECT_EQ(fast[size_t(i - 1)], whole[size_t(i - 1)]) << i;
         ++checked;
       }
     }

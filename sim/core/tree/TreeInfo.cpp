@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <unordered_map>
 
 #include "numerics/DoHolets.h"
 #include "numerics/LinMatr.h"
@@ -16,6 +18,7 @@
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/integration/integrators/ODESolver.h"
 
 namespace zq::sim {
@@ -303,6 +306,53 @@ void TTreeInfo::NewSizes() {
   Init();
 }
 
+std::function<bool(const TSimSubsystem&, int, std::vector<int32_t>&)> SubsystemMassRowStarts;
+
+namespace {
+
+// The starts of every profile-held subsystem matrix, by its row array.
+std::mutex HeldStartsLock;
+std::unordered_map<const void*, std::vector<int32_t>> HeldStarts;
+
+}  // namespace
+
+const int32_t* HeldMassRowStarts(MatrRPtr M) {
+  if (!M) return nullptr;
+  std::lock_guard<std::mutex> lock(HeldStartsLock);
+  const auto it = HeldStarts.find(M.data());
+  return it == HeldStarts.end() ? nullptr : it->second.data();
+}
+
+namespace {
+
+// The subsystem's rows over the starts its hook gives, zeroed, in one block
+// (row i at columns Starts[i]..i); false, with M untouched, for dense rows.
+bool AllocSubsystemProfile(MatrRPtr& M, const TSimSubsystem& ss) {
+  const int n = ss.SizeCount();
+  static thread_local std::vector<int32_t> starts;
+  starts.clear();
+  if (!SubsystemMassRowStarts || !SubsystemMassRowStarts(ss, n, starts) || int(starts.size()) != n) return false;
+  size_t total = 0;
+  for (int i = 1; i <= n; ++i) {
+    int32_t& lo = starts[size_t(i - 1)];
+    if (lo < 1 || lo > i) lo = i == 1 ? 1 : lo < 1 ? 1 : i;
+    total += size_t(i - lo + 1);
+  }
+  double* block = new double[total]();
+  M = MatrRPtr(new VectRPtr[size_t(n)]());
+  size_t at = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int lo = starts[size_t(i - 1)];
+    M[i] = DisplacedRow(block + at, lo);
+    at += size_t(i - lo + 1);
+  }
+  std::lock_guard<std::mutex> lock(HeldStartsLock);
+  HeldStarts[M.data()] = starts;
+  return true;
+}
+
+}  // namespace
+
 void TTreeInfo::Init() { AllocateStorage(true); }
 
 void TTreeInfo::AllocateStorage(bool LinkSubsystems) {
@@ -316,8 +366,13 @@ void TTreeInfo::AllocateStorage(bool LinkSubsystems) {
     if (!ss) continue;
     ss->ssTreeInfo = this;
     if (ss->SizeCount() > 0 && ss->SizeCount() <= MaxDenseOrder) {
-      AllocSquareMatrix(SMassMatrix[size_t(s - 1)], ss->SizeCount());
-      fSMassOrders[size_t(s - 1)] = ss->SizeCount();
+      if (!AllocSubsystemProfile(SMassMatrix[size_t(s - 1)], *ss)) {
+        AllocSquareMatrix(SMassMatrix[size_t(s - 1)], ss->SizeCount());
+        fSMassOrders[size_t(s - 1)] = ss->SizeCount();
+      } else {
+        // A negative order marks the one block of profile rows.
+        fSMassOrders[size_t(s - 1)] = -ss->SizeCount();
+      }
     }
     for (int m = 1; m <= 3; ++m) AllocVec(SBVect[size_t(s - 1)][m], ss->SizeCount());
     if (LinkSubsystems) {
@@ -476,7 +531,19 @@ void TTreeInfo::FreeMassMatrix() {
 
 void TTreeInfo::FreeSubsystemMemory() {
   for (size_t s = 0; s < SMassMatrix.size(); ++s)
-    if (SMassMatrix[s]) FreeSquareMatrix(SMassMatrix[s], fSMassOrders[s]);
+    if (!SMassMatrix[s]) {
+    } else if (fSMassOrders[s] < 0) {
+      {
+        std::lock_guard<std::mutex> lock(HeldStartsLock);
+        HeldStarts.erase(SMassMatrix[s].data());
+      }
+      // Row 1 starts at column 1, at the head of the block.
+      delete[] SMassMatrix[s][1].data();
+      delete[] SMassMatrix[s].data();
+      SMassMatrix[s] = MatrRPtr();
+    } else {
+      FreeSquareMatrix(SMassMatrix[s], fSMassOrders[s]);
+    }
   SMassMatrix.clear();
   fSMassOrders.clear();
   for (auto& b : SBVect)

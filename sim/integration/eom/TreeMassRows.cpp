@@ -22,7 +22,7 @@ namespace {
 // carries. False when the body tree is not one that the mass pass walks
 // (a body out of its place in the list, a parent loop, two joints on one
 // row): the rows are then read whole.
-bool TreeColumnBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Bound) {
+bool TreeColumnBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Bound, bool FillUncarried = true) {
   const int count = ss.ArrayOfBody.Count();
   static thread_local std::vector<int32_t> own, up, down, parent, chain;
   own.assign(size_t(std::max(count, 0)), INT_MAX);
@@ -80,12 +80,17 @@ bool TreeColumnBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Boun
       Bound[size_t(r)] = lo;
     }
   }
-  for (int r = 1; r <= n; ++r)
-    if (Bound[size_t(r)] == 0) Bound[size_t(r)] = 1;
+  if (FillUncarried)
+    for (int r = 1; r <= n; ++r)
+      if (Bound[size_t(r)] == 0) Bound[size_t(r)] = 1;
   return true;
 }
 
 }  // namespace
+
+bool BodyTreeMassBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Bound) {
+  return TreeColumnBounds(ss, n, Bound, false);
+}
 
 void NumericMassRowStarts(const TSimSubsystem& ss, numerics::MatrRPtr Mass, int n, numerics::VectIPtr First) {
   static thread_local std::vector<int32_t> bound;

@@ -12,7 +12,9 @@
 // allocated, and its rows are read from there on: the same starts, found at
 // the cost of the profile.
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "numerics/DyxSt.h"
 
@@ -24,6 +26,11 @@ class TSimSubsystem;
 // couples (see above). Unset, or false: the rows are read from their first
 // column.
 extern std::function<bool(const TSimSubsystem&)> MassFollowsBodyTree;
+
+// Bound[i] (i = 1..n, Bound sized n + 1) := the first column row i of the
+// subsystem's mass pass can write (see above), 0 for a row no body's joint
+// carries; false when its body tree is not one the mass pass walks.
+bool BodyTreeMassBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Bound);
 
 // First[i] := the first nonzero column of row i (1..n) of Mass, i when
 // there is none before the diagonal.
