@@ -15,6 +15,7 @@
 #include "model/joints/GeneralizedJoint.h"
 #include "model/object/Bearing.h"
 #include "model/object/RailWheel.h"
+#include "platform/ui/testing/UiTesting.h"
 
 namespace zq::testing {
 namespace {
@@ -105,6 +106,8 @@ TEST_F(SubsystemKindPages, ChoosingTheBearingAddsOneWithItsPage) {
   EXPECT_EQ(page->DataEdits[0]->Text(), "15");
   EXPECT_EQ(page->DataEdits[2]->Text(), "0.025");
   for (auto* box : page->chkDOF) EXPECT_TRUE(box->Checked());
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_subsystems_bearing_page").empty());
 
   // Z = 8 rebuilds the rollers; the rings stay.
   model::TBody* cup = b->Data()->CupBody;
@@ -155,6 +158,8 @@ TEST_F(SubsystemKindPages, ChoosingTheWheelsetAddsAStandardOneWithItsPage) {
   EXPECT_EQ(page->edDimension[forms::TRailWheelSSForm::dRadius]->Text(), "0.525");
   EXPECT_EQ(page->edDimension[forms::TRailWheelSSForm::dSemiBase]->Text(), "0.79");
   EXPECT_EQ(page->edDimension[forms::TRailWheelSSForm::dAxle]->Text(), "2.2");
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_subsystems_wheelset_page").empty());
 
   using F = forms::TRailWheelSSForm;
   Type(page, page->edDimension[F::dRadius], "0.46", &F::edDimensionExit);
