@@ -2015,3 +2015,20 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 2392=The file %s is loaded now. Should the element use it?
 2460=Flow rate
 2461=Handle angle
+$ Bearings: the data items of a bearing kind, its display name, and the two sub-model kinds of the subsystem form.
+120001=Bore diameter d
+120002=Outside diameter D
+120003=Diameter of the rolling-body centres Dm
+120004=Cup angle
+120005=Medium roller diameter Dw
+120006=Roller length L
+120007=Number of rolling bodies Z
+120008=Bearing width T
+120009=Cup width C
+120010=Cone width B
+120011=Axial place of the roller centres Tm
+120012=Tapered roller bearing
+120013=Bearing
+120014=Rail wheelset
+120015=The value %s is not valid: a number above zero is expected.
+120016=The number of rolling bodies is a whole number from 1 to 1000.

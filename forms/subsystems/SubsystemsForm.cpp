@@ -9,8 +9,12 @@
 #include "forms/EditorHost.h"
 #include "forms/joints/FormControls.h"
 #include "forms/subsystems/ANCFSSForm.h"
+#include "forms/subsystems/BearingSSForm.h"
+#include "forms/subsystems/RailWheelSSForm.h"
 #include "forms/subsystems/SingleSSForm.h"
 #include "forms/subsystems/SubsCustomForms.h"
+#include "model/object/Bearing.h"
+#include "model/object/RailWheel.h"
 #include "model/object/ZQMBSObject.h"
 
 namespace zq::forms {
@@ -20,8 +24,12 @@ using controls::MakeLabel;
 
 namespace {
 // The kinds' captions and images, in the order of TSubsystemType.
-constexpr int KindTexts[5] = {723, 789, 790, 4001, 813};
-constexpr int KindImages[5] = {0, 104, 105, 213, 147};
+constexpr int KindCount = 7;
+constexpr int KindTexts[KindCount] = {723, 789, 790, 4001, 813, 120014, 120013};
+constexpr int KindImages[KindCount] = {0, 104, 105, 213, 147, 0, 0};
+// The kinds a person creates by choosing them in the combo box: each choice
+// adds a new element of the kind built from its library template.
+bool CreatedFromCombo(int Kind) { return Kind == model::ssRailWheel || Kind == model::ssBearing; }
 
 // The included and the external sub-model share one form: a kind change
 // between them (the external one converted) keeps the form, which may be the
@@ -36,6 +44,8 @@ const std::vector<TSubsFormFactory>& SubsystemFormTable() {
       [](ui::TComponent* Owner) { return new TSingleSSForm(Owner); },
       [](ui::TComponent* Owner) -> TSingleSSForm* { return new TANCFSSForm(Owner); },
       [](ui::TComponent* Owner) -> TSingleSSForm* { return new TBallastSSForm(Owner); },
+      [](ui::TComponent* Owner) -> TSingleSSForm* { return new TRailWheelSSForm(Owner); },
+      [](ui::TComponent* Owner) -> TSingleSSForm* { return new TBearingSSForm(Owner); },
   };
   return table;
 }
@@ -50,7 +60,7 @@ TSubsystemsForm::TSubsystemsForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   cbSSType->SetStyle(ui::csDropDownList);
   cbSSType->DropDownCount = 20;
   cbSSType->SetBounds(40, 30, 200, 21);
-  for (int i = 0; i < 5; ++i) cbSSType->AddItem(base::LocalisedStrings(KindTexts[i]), KindImages[i]);
+  for (int i = 0; i < KindCount; ++i) cbSSType->AddItem(base::LocalisedStrings(KindTexts[i]), KindImages[i]);
   cbSSType->OnChange = [this](TObject* s) { Guarded([&] { cbSSTypeChange(s); }); };
   WireComboBox(cbSSType);
   // The name row holds the kind's row below it; the header grows as much.
@@ -117,8 +127,53 @@ void TSubsystemsForm::RefreshSubs() {
 }
 
 void TSubsystemsForm::OVDblClick() {
-  if (fElementType < 0 || fElementType > 4) return;
+  if (fElementType < 0 || fElementType >= KindCount) return;
   if (TSingleSSForm* form = SubsForm()) form->btnSeparateOpenClick(this);
+}
+
+void TSubsystemsForm::cbSSTypeChange(TObject*) {
+  if (boolElementTypeSetting) return;
+  const int kind = cbSSType->ItemIndex();
+  model::TSubsystem* current = CurrentSubsystem();
+  auto* owner = dynamic_cast<model::TZQMBSObject*>(DataOwner());
+  if (!CreatedFromCombo(kind) || !owner || (current && current->GetSubsTypeIndex() == kind)) {
+    // Other kinds are not changed here: the combo box shows the element's.
+    const int shown = current ? current->GetSubsTypeIndex() : -1;
+    if (cbSSType->ItemIndex() != shown) {
+      boolElementTypeSetting = true;
+      cbSSType->SetItemIndex(shown >= 0 && shown < KindCount ? shown : -1);
+      boolElementTypeSetting = false;
+    }
+    return;
+  }
+  boolElementTypeSetting = true;
+  try {
+    TDataListForm::btnAddClick(this);
+    model::TSubsystem* s = CurrentSubsystem();
+    if (s && s != current) {
+      if (!s->ElOwner()) s->SetElOwner(owner);
+      s->SetSubsType(model::TSubsystemType(kind));
+      s->SetSubsIdentifier(s->Name());
+      if (auto* bearing = dynamic_cast<model::TBearing*>(s->SubSystem()))
+        bearing->SetBearingType(model::btTaperedRollerBearing);
+      if (auto* wheel = dynamic_cast<model::TRailWheel*>(s->SubSystem())) wheel->SetRWheelType(model::rwtStandard);
+      owner->OnBodyListChanged();
+      owner->Refresh(true);
+      if (auto* sub = dynamic_cast<model::TZQMBSObject*>(s->SubSystem())) {
+        sub->CalcSSPosition();
+        sub->CalcSystemPosition(false, nullptr);
+      }
+      SetCurrentData(s);
+      if (IEditorHost* editor = WizardForm()) {
+        editor->ChangeSubsList();
+        if (editor->HasView()) editor->RepaintView();
+      }
+    }
+  } catch (...) {
+    boolElementTypeSetting = false;
+    throw;
+  }
+  boolElementTypeSetting = false;
 }
 
 void TSubsystemsForm::SetElementTypeByIndex(int Index) {

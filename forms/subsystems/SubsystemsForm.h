@@ -39,7 +39,10 @@ class TSubsystemsForm : public TDataListForm {
   void btnAddClick(TObject*) override {}
   void edNameExit(TObject*) override {}
   void SetElementTypeByIndex(int Index) override;
-  void cbSSTypeChange(TObject*) {}
+  // Choosing the rail wheelset or the bearing adds a new element of that
+  // kind, built from its library template, and shows it; the other kinds
+  // are not changed here (the combo box keeps showing the element's kind).
+  void cbSSTypeChange(TObject* Sender);
 
   // The embedded form binds the current element's sub-model again.
   void RefreshSubs();

@@ -103,10 +103,11 @@ TEST_F(SubsystemsFormTest, ShowingAnElementEmbedsItsKindsFormBoundToTheSubModel)
   EXPECT_EQ(Form->ElementType(), int(model::ssMBSIncluded));
   EXPECT_EQ(Form->cbSSType->ItemIndex(), 1);
   EXPECT_EQ(Form->cbSSType->Items()[1], base::LocalisedStrings(789));
-  // The kinds' images of the input icons, in kind order.
-  const int images[5] = {0, 104, 105, 213, 147};
-  ASSERT_EQ(Form->cbSSType->Items().Count(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Form->cbSSType->ItemImageIndex(i), images[i]) << i;
+  // The kinds' images of the input icons, in kind order (the rail wheelset
+  // and the bearing have none of their own).
+  const int images[7] = {0, 104, 105, 213, 147, 0, 0};
+  ASSERT_EQ(Form->cbSSType->Items().Count(), 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Form->cbSSType->ItemImageIndex(i), images[i]) << i;
   TSingleSSForm* first = Form->SubsForm();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->OwnerForm, Form);

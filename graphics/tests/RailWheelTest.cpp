@@ -390,6 +390,30 @@ TEST_F(RailWheel, InertialRailsRebuildEveryWheelsetAndTheSpringsKeepTheirBodies)
   EXPECT_EQ(springs[1]->Body2(), rear->WheelSimple());
 }
 
+// The bodies a rebuild makes anew take the handles of those they replace,
+// so that what refers to a wheel body by its handle still finds it.
+TEST_F(RailWheel, RebuiltWheelBodiesTakeTheHandlesOfTheFormerOnes) {
+  model::TZQMBSObject vehicle;
+  TRailWheel* front = AddWheelset(vehicle, "Front", model::rwtStandard);
+  TRailWheel* rear = AddWheelset(vehicle, "Rear", model::rwtIndependent);
+  ASSERT_NE(front, nullptr);
+  ASSERT_NE(rear, nullptr);
+  ASSERT_NE(rear->GetWheelRight(), nullptr);
+  vehicle.OnBodyListChanged();
+  const int32_t handles[3] = {front->WheelSimple()->Handle(), rear->WheelSimple()->Handle(),
+                              rear->GetWheelRight()->Handle()};
+  for (bool on : {true, false}) {
+    front->SetInertialRail(on);
+    vehicle.OnBodyListChanged();
+    model::TBody* bodies[3] = {front->WheelSimple(), rear->WheelSimple(), rear->GetWheelRight()};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(bodies[i], nullptr) << on << " " << i;
+      EXPECT_EQ(bodies[i]->Handle(), handles[i]) << on << " " << i;
+      EXPECT_EQ(vehicle.GetElementByHandle(numerics::etBody, handles[i]), bodies[i]) << on << " " << i;
+    }
+  }
+}
+
 // On a test rig a wheelset without its rollers is named in the check; a
 // single wheel needs only the roller under it.
 TEST_F(RailWheel, TheCheckNamesMissingRollersOnATestRig) {

@@ -57,12 +57,12 @@ std::string LibraryPath(const std::string& Sub, const std::string& File) {
 
 }  // namespace
 
-std::vector<std::string>& TrackTemplateNames() {
+std::vector<std::string>& TrackTemplateNameList() {
   static std::vector<std::string> names{"Massless", "Simple rigid rails", "Rails with sleeper", "Switch panel"};
   return names;
 }
 
-std::vector<std::string>& TrackTemplateFiles() {
+std::vector<std::string>& TrackTemplateFileList() {
   static std::vector<std::string> files{"", "Simple rigid rails.mtt", "Rails with sleeper.mtt", "Switch panel.mtt"};
   return files;
 }
@@ -339,9 +339,12 @@ void TRailWheel::SetInertialRail(bool Value) {
   if (Value == fInertialRail) return;
   auto* owner = dynamic_cast<TZQMBSObject*>(ElOwner());
   // The vehicle's elements on the wheel bodies, by the body's kind.
+  // Handle: a stand-in body that carries the old body's handle over to the
+  // body the template makes anew.
   struct TKept {
     TbdType Kind;
     TList First, Second;
+    TBody Handle{nullptr};
   };
   std::vector<std::unique_ptr<TKept>> kept;
   for (TbdType kind : {bdRWSimple, bdRWHyrostat, bdRWRight}) {
@@ -351,6 +354,7 @@ void TRailWheel::SetInertialRail(bool Value) {
     if (!body || !owner) continue;
     auto k = std::make_unique<TKept>();
     k->Kind = kind;
+    k->Handle.ElAssignHandle(body);
     owner->GetElementListForBody(body, k->First, k->Second);
     kept.push_back(std::move(k));
   }
@@ -364,6 +368,7 @@ void TRailWheel::SetInertialRail(bool Value) {
     for (TBody* b : BodyList)
       if (!body && b->BodyType() == k->Kind) body = b;
     if (!body) continue;
+    body->ElAssignHandle(&k->Handle);
     auto relink = [body](TList& List, bool First) {
       for (int i = 0; i < List.Count(); ++i) {
         auto* e = dynamic_cast<TBiLinkElement*>(static_cast<TObject*>(List[i]));
@@ -384,11 +389,11 @@ void TRailWheel::SetInertialRail(bool Value) {
 
 int32_t TRailWheel::TrackTypeFromName(const std::string& aName) {
   const std::string wanted = Trim(aName);
-  auto& names = TrackTemplateNames();
+  auto& names = TrackTemplateNameList();
   for (size_t i = 0; i < names.size(); ++i)
     if (Trim(names[i]) == wanted) return int32_t(i);
   names.push_back(aName);
-  TrackTemplateFiles().emplace_back();
+  TrackTemplateFileList().emplace_back();
   return int32_t(names.size()) - 1;
 }
 
@@ -400,7 +405,7 @@ void TRailWheel::SetTrackTemplate(int32_t Index) {
 }
 
 bool TRailWheel::LoadTrackTemplate() {
-  auto& names = TrackTemplateNames();
+  auto& names = TrackTemplateNameList();
   if (fTrackTemplate < 0 || size_t(fTrackTemplate) >= names.size()) return false;
   const std::string path = LibraryPath("TrackTemplates", names[size_t(fTrackTemplate)] + ".mtt");
   if (fTrackTemplate != 0 && !FileExists(path)) {
@@ -515,7 +520,7 @@ void TRailWheel::RWSave(TStringList& Lines) {
   const std::string go = fRWheelGOType >= 0 && fRWheelGOType <= 2 ? kGOWords[fRWheelGOType] : "";
   Lines.Add(std::string("  wtype=") + RWheelTypeWords[fRWheelType] + ";" + " go=" + go + ";" +
             "semibase=" + FloatToStr(fSemiBase) + "; " + "radius=" + FloatToStr(fRadius) + "; ");
-  const auto& names = TrackTemplateNames();
+  const auto& names = TrackTemplateNameList();
   const std::string track =
       fTrackTemplate >= 0 && size_t(fTrackTemplate) < names.size() ? names[size_t(fTrackTemplate)] : "";
   Lines.Add("  track_template=\"" + track + "\";");

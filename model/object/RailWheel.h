@@ -33,8 +33,8 @@ extern const char* const RWheelTypeWords[6];
 extern const char* const RWheelTemplateFiles[6];
 
 // Display names of the track templates (index 0: none) and their files.
-std::vector<std::string>& TrackTemplateNames();
-std::vector<std::string>& TrackTemplateFiles();
+std::vector<std::string>& TrackTemplateNameList();
+std::vector<std::string>& TrackTemplateFileList();
 
 // What the wheelset asks of the graphic elements of its picture: their
 // primitive kind (5 cylinder, 7 profiled body; -1 unknown) and the text of

@@ -37,7 +37,6 @@ std::function<bool(TMBSSubsystem&, const std::string&, const std::string&)> Read
 std::vector<std::string> SubsystemLibraryPaths;
 std::string SampleSubsystemsFolder;
 const base::TReadWriteElementClass* ANCFBodyClass = nullptr;
-const base::TReadWriteElementClass* BearingClass = nullptr;
 
 namespace {
 

@@ -97,11 +97,31 @@ void TPageControl::RemovePage(TTabSheet* Page) {
   Page->fPageControl = nullptr;
 }
 
+// A page without a visible tab leaves the strip and comes back at its place
+// among the pages: a hidden tab kept at the strip's end would make the
+// strip's scroll arrows believe that every tab fits, so the tabs past the
+// control's width could never be scrolled to.
 void TPageControl::SyncTab(TTabSheet* Page) {
   int i = Tabs()->indexOf(Page->Widget());
-  if (i < 0) return;
+  if (!Page->TabVisible()) {
+    if (i >= 0) {
+      fByCode = true;
+      Tabs()->removeTab(i);
+      fByCode = false;
+    }
+    return;
+  }
+  if (i < 0) {
+    i = 0;
+    for (TTabSheet* p : fPages) {
+      if (p == Page) break;
+      if (Tabs()->indexOf(p->Widget()) >= 0) ++i;
+    }
+    fByCode = true;
+    Tabs()->insertTab(i, Page->Widget(), Q(Page->Caption()));
+    fByCode = false;
+  }
   Tabs()->setTabText(i, Q(Page->Caption()));
-  Tabs()->setTabVisible(i, Page->TabVisible());
   if (Images && Page->ImageIndex >= 0) Tabs()->setTabIcon(i, Images->Icon(Page->ImageIndex));
 }
 

@@ -141,6 +141,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsInformation = page("tsInformation", "Информация");
   tsPrepare = page("tsPrepare", "Инструменты");
   tsCompliantJoints = page("tsCompliantJoints", "Податливые шарниры");
+  tsBearing = page("tsBearing", "Подшипник");
   ts3DContact = page("ts3DContact", "3D Контакт");
   tsParContact = page("tsParContact", "Пар.контакт");
   tsPneumatics = page("tsPneumatics", "Пневматика");
@@ -255,6 +256,9 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   IdentControlPage->SetAlign(ui::alClient);
   pcIdentData->OnChange = [this](TObject*) { IdentControlPage->ApplyControls(); };
 
+  // The bearings' page, when the model holds a bearing.
+  auto* loadedModel = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  tsBearing->SetTabVisible(loadedModel && loadedModel->BearingPresented());
   // The 3D contact settings, when two bodies or more take part.
   ts3DContact->SetTabVisible(false);
   if (sim::polyhedral::Global3DContactForces && !sim::polyhedral::Global3DContactForces->Empty()) {

@@ -89,6 +89,8 @@ class TIntegrationForm : public ui::TForm {
   TCompliantJointForm* CompliantJointForm = nullptr;
   // "3D Контакт": the settings of the 3D contact; shown when the model has
   // at least two bodies in it.
+  // "Подшипник": shown for a model that holds a bearing.
+  ui::TTabSheet* tsBearing = nullptr;
   ui::TTabSheet* ts3DContact = nullptr;
   TParam3DContactForm* Param3DContactForm = nullptr;
   // "Пар.контакт": the kind of the parametric contacts' computation and
