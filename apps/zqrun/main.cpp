@@ -128,6 +128,7 @@
 #include "simshell/config/ConfigurationSets.h"
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
+#include "shell/tools/ProcessInfoTable.h"
 #include "simshell/ui/ReplayWindows.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/VarListToolForms.h"
@@ -339,6 +340,7 @@ int InspectModel(const std::string& ModelDir) {
   TSimulationWindowsSession windows;
   zq::modules::pneumatics::InstallPneumaticsEditor();
   zq::modules::ancf::InstallANCFInspectorPage();
+  zq::shell::InstallProcessInfoTable();  // a run's table with its pause button
   std::string error;
   const int code = zq::simshell::InspectModelInWindows(ModelDir, error);
   if (code != 0) std::cerr << "zqrun: " << error << "\n";

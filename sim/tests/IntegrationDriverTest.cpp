@@ -39,6 +39,7 @@
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/Profiler.h"
+#include "sim/integration/driver/StepMessages.h"
 #include "sim/tests/IntegratorFixtures.h"
 
 using namespace zq;
@@ -89,6 +90,7 @@ class DriverTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetIntegrationDriver();
+    StepMessagePump() = TStepMessagePump{};
     platform::SetMessageHandler(fOld);
     SubsLibraryRoutines = TSubsLibraryRoutines{};
     SolverSettings = TSolverSettings{};
@@ -331,6 +333,80 @@ TEST_F(DriverTest, TheRunStartFlagHoldsOnlyWhileTheInitialStateIsComputed) {
   EXPECT_TRUE(seen);
   EXPECT_FALSE(SimulationStarting);
   IntegrationEnd(0, true);
+}
+
+TEST_F(DriverTest, WindowMessagesBetweenTheStepsOfAnInterval) {
+  // The pump runs after a tree step once its interval of wall time has
+  // passed: with none after every step, with a long one never; the run
+  // itself is the same.
+  struct TCase {
+    double Interval;
+    bool EveryStep;
+  };
+  for (const TCase& c : {TCase{0, true}, TCase{1e9, false}}) {
+    SCOPED_TRACE(c.Interval);
+    TreeSteps = 0;
+    TPendulumTree T(1.0);
+    int calls = 0;
+    StepMessagePump() = {[&] { ++calls; }, c.Interval};
+    const TRunOutcome out = RunSimulation(0);
+    EXPECT_EQ(out.ErrorCode, 0);
+    EXPECT_EQ(out.OutputPoints, 3);
+    EXPECT_GT(TreeSteps, 3);
+    EXPECT_EQ(calls, c.EveryStep ? TreeSteps : 0);
+  }
+}
+
+TEST_F(DriverTest, PauseOrStopAskedForBetweenStepsIsTakenBeforeTheNextStep) {
+  // A pause asked for in the pump waits before the third step and the run
+  // then goes on; a stop ends the run loop inside its first interval
+  // (the step loop returns at once while the stop is set, so the run loop
+  // must not ask it for the same output point again).
+  StepMessagePump().IntervalSeconds = 0;
+  {
+    TreeSteps = 0;
+    TPendulumTree T(1.0);
+    int pauses = 0, stepsAtPause = -1;
+    IntegrationFunctions.DoPause = [&](bool, char, int, bool&) {
+      ++pauses;
+      stepsAtPause = TreeSteps;
+      PauseRequested = false;
+      return true;
+    };
+    StepMessagePump().ProcessMessages = [this] {
+      if (TreeSteps == 2) PauseRequested = true;
+    };
+    const TRunOutcome out = RunSimulation(0);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(stepsAtPause, 2);
+    EXPECT_EQ(out.OutputPoints, 3);
+    EXPECT_EQ(out.ErrorCode, 0);
+    IntegrationFunctions.DoPause = nullptr;
+  }
+  for (bool equilibrium : {false, true}) {
+    SCOPED_TRACE(equilibrium ? "run loop" : "run of output points");
+    TreeSteps = 0;
+    TPendulumTree T(1.0);
+    int points = 0;
+    RunModelPasses.AnimStepEnd = [&] { if (IntegrationRunning) ++points; };
+    StepMessagePump().ProcessMessages = [this] {
+      if (TreeSteps == 2) BreakIntegration = true;
+    };
+    if (equilibrium) {
+      EquilibriumByIntegration = true;
+      EXPECT_EQ(IntegrateModel(0), 0);
+      EquilibriumByIntegration = false;
+    } else {
+      const TRunOutcome out = RunSimulation(0);
+      EXPECT_EQ(out.OutputPoints, 0);
+      EXPECT_EQ(out.StepResult, 0);
+      EXPECT_EQ(out.ErrorCode, 0);
+    }
+    EXPECT_EQ(TreeSteps, 2);
+    EXPECT_EQ(points, 0);
+    EXPECT_FALSE(IntegrationRunning);
+    RunModelPasses.AnimStepEnd = nullptr;
+  }
 }
 
 TEST_F(DriverTest, TreeAtTheTargetIsNotSteppedAgain) {

@@ -14,6 +14,7 @@
 #include "sim/core/model/RunPasses.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/StepMessages.h"
 #include "sim/integration/eom/TreeEquations.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -114,6 +115,10 @@ int TSimulationForm::RunIntegration() {
     platform::ProcessMessages();
   };
   sim::IntegrationFunctions.DoPause = [this](bool, char, int, bool&) { return PauseRun(); };
+  // Slow output intervals still let the windows draw and answer the pause
+  // and leave buttons between their steps.
+  const sim::TStepMessagePump savedPump = sim::StepMessagePump();
+  sim::StepMessagePump().ProcessMessages = [] { platform::ProcessMessages(); };
   PrepareWindowsForRun(true, true);
   int r = 1;
   try {
@@ -124,6 +129,7 @@ int TSimulationForm::RunIntegration() {
     base::ShowProgramMessage(e.what(), base::mtError, {base::mbOK}, 0, false);
   }
   sim::IntegrationFunctions = saved;
+  sim::StepMessagePump() = savedPump;
   PrepareWindowsForRun(false, false);
   RepaintAnimationWindows();
   if (IntegrationForm) IntegrationForm->RefreshCFG();

@@ -23,6 +23,7 @@
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/Profiler.h"
+#include "sim/integration/driver/StepMessages.h"
 #include "sim/integration/eom/RangeSpaceMethod.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquations.h"
@@ -183,6 +184,11 @@ bool PauseHook(char ch, int Kind) {
 }
 
 }  // namespace
+
+TStepMessagePump& StepMessagePump() {
+  static TStepMessagePump pump;
+  return pump;
+}
 
 TTreeRunInfo& TreeRun(int itree) {
   if (itree < 1) itree = 1;
@@ -564,6 +570,8 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
   if (MainObject) MainObject->ShouldRefreshJacobian = true;
   const double intervalStart = CounterSeconds();
   double pauseSeconds = 0;
+  // The window's messages between steps (the time they take is no step's).
+  double lastPump = intervalStart;
   Call(RunModelPasses.AnimStepStart);
   // 2. Passes over the trees until one steps none.
   bool stepped = true;
@@ -645,6 +653,13 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
       if (UserCalcStatus == UserStopStatus) {
         SimulationErrorCode = 1000;
         UserCalcStatus = 0;
+      }
+      if (const TStepMessagePump& pump = StepMessagePump();
+          pump.ProcessMessages && CounterSeconds() - lastPump >= pump.IntervalSeconds) {
+        const double pumpStart = CounterSeconds();
+        pump.ProcessMessages();
+        lastPump = CounterSeconds();
+        pauseSeconds += lastPump - pumpStart;
       }
       // 2.8
       if (Flag(RunModelPasses.TFileEnd)) PauseRequested = true;
@@ -809,7 +824,10 @@ void IntegrationRunLoop(int Kind) {
     MainProfiler().BeginTest(MainStepTimeSegment);
     const int r = IntegrationStepLoop(Kind, OutputTime, tick);
     MainProfiler().EndTest(MainStepTimeSegment);
-    if (r == 1 || FinishConditionsMet) break;
+    // A stop asked for during the interval (the window's leave button) ends
+    // the run: the step loop returns at once while it is set, so the output
+    // time would never move on.
+    if (r == 1 || FinishConditionsMet || BreakIntegration) break;
     RunElapsedTime = TickSecondsNow() - RunStartTime;
     if (SimulationErrorCode != 0) break;
   }
@@ -850,10 +868,13 @@ TRunOutcome RunSimulation(int Kind, const std::function<void()>& AtEnd) {
         if ((!RunModelPasses.FinishConditionsHold && target > Tout + OutputStep * 1e-5) || SimulationErrorCode != 0)
           break;
         MainProfiler().BeginTest(MainStepTimeSegment);
+        const double outputTime = OutputTime;
         out.StepResult = IntegrationStepLoop(Kind, target, tick);
         MainProfiler().EndTest(MainStepTimeSegment);
         if (out.StepResult != 0 || SimulationErrorCode != 0) break;
-        ++out.OutputPoints;
+        // A stop ends the run; the interval counts when it reached its output point.
+        if (OutputTime > outputTime) ++out.OutputPoints;
+        if (BreakIntegration) break;
         if (FinishConditionsMet) break;
       }
       RunElapsedTime = TickSecondsNow() - RunStartTime;
