@@ -20,6 +20,7 @@
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/TreeInfo.h"
 
@@ -805,10 +806,21 @@ void TCustomANCFBody::AddJacobian(sim::TSimAppliedForce& aForce, numerics::MatrR
   auto* rigid = dynamic_cast<sim::TSimRigidBody*>(other);
   if (!rigid || dynamic_cast<TCustomANCFBody*>(other) || otherIndex <= 0) return;
   const int shift = SubsystemStart(*rigid);
+  // A tree matrix held by rows over their profile has no place for a
+  // column before a row's first one: such a coupling is left out of the
+  // iteration matrix (writing it would land outside the row's storage).
+  const sim::TSimSubsystem* rigidSubsystem = sim::GetSimSubsystem(rigid->subsIndex);
+  const sim::TTreeInfo* tree = rigidSubsystem ? rigidSubsystem->ssTreeInfo : nullptr;
+  const bool profileRows = tree && tree->MassRowsProfileOnly() && tree->GMassMatrix.data() == M.data();
+  const auto held = [&](int i, int j) {
+    const int row = std::max(i, j), col = std::min(i, j);
+    return !profileRows || col >= tree->MassRowStart(row);
+  };
   for (size_t j = 0; j < rigid->CoordArray.size(); ++j) {
     const numerics::TVector6 sj = rigid->GetSStar_i(int(j), 0);
     const int g = shift + rigid->CoordArray[j];
-    for (int a = 1; a <= 6; ++a) SubtractLower(M, side[k].Row + a, g, ScrewJacobian(J, sj, side[k].Screw[a]));
+    for (int a = 1; a <= 6; ++a)
+      if (held(side[k].Row + a, g)) SubtractLower(M, side[k].Row + a, g, ScrewJacobian(J, sj, side[k].Screw[a]));
   }
 }
 
