@@ -5,7 +5,7 @@
 // "cup", "innerrace", "retainer", "RollingBody", and the joint from the
 // retainer to the rolling body), binds the bearing's data items to the
 // template's identifiers, and rebuilds the model with Z rolling bodies,
-// each a copy of the pattern body on a copy of the pattern joint, standing
+// each a copy of the pattern body on a copy of the pattern joint, placed
 // at the front of the body and joint lists.
 //
 // Its lines in the owner's "with subs" record, ahead of its model:

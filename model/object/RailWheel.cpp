@@ -339,8 +339,8 @@ void TRailWheel::SetInertialRail(bool Value) {
   if (Value == fInertialRail) return;
   auto* owner = dynamic_cast<TZQMBSObject*>(ElOwner());
   // The vehicle's elements on the wheel bodies, by the body's kind.
-  // Handle: a stand-in body that carries the old body's handle over to the
-  // body the template makes anew.
+  // Handle: a body object that only holds the old body's handle until the
+  // body the template makes anew takes it over.
   struct TKept {
     TbdType Kind;
     TList First, Second;
