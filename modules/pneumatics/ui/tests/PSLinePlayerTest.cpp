@@ -246,6 +246,23 @@ TEST_F(LinePlayer, AChirpsLargestAmplitudeLiesAtTheQuarterWaveResonance) {
   EXPECT_LT(fn, f);
   EXPECT_GT(fn, 0.85 * f);
   EXPECT_LT(std::abs(narrow.A[Peak(narrow)]), std::abs(pts.A[Peak(pts)]));
+
+  // What lowers it is the turbulent friction of the default amplitude: at
+  // 0.1 atm on 7 atm the velocity amplitude p'/(rho c) alone gives
+  // Re = rho u d / mu near 4700 at the inlet, past the laminar limit of 2000,
+  // and the resonance multiplies it. A hundredth of
+  // that amplitude keeps the narrow line laminar, where the friction
+  // 32 mu / (rho d^2) = 11 1/s against 2 pi f = 228 1/s moves the resonance by
+  // far less than the sweep's own lag (about 4 Hz/s over the ring-up time
+  // 1/(pi df), some 2 %): the peak comes back to c/(4L) (35.8 against
+  // 36.3 Hz, where the default amplitude peaks at 33.5 Hz).
+  TPSLinePlayer small;
+  small.P.PAmpl = 0.001;
+  TPoints laminar;
+  Collect(small, laminar);
+  EXPECT_EQ(small.RunDynamic(lttFrequency), 0);
+  EXPECT_NEAR(laminar.X[Peak(laminar)], f, 0.03 * f);
+  EXPECT_GT(laminar.X[Peak(laminar)], fn);
 }
 
 TEST_F(LinePlayer, AChirpWithoutRiseIsPlottedAgainstTime) {
