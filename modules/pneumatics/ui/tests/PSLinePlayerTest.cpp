@@ -125,7 +125,9 @@ TEST_F(LinePlayer, LineCurvesFollowEachLinesFlowAndTheTubesChokedFlow) {
           EXPECT_NEAR(c.Y[i], 1000 * C * p1 * Rho0, 1e-9) << i;
         }
       }
-      if (k == 0) EXPECT_GT(choked, 10);
+      if (k == 0) {
+        EXPECT_GT(choked, 10);
+      }
       EXPECT_EQ(c.Y.front(), 0);
       EXPECT_GT(c.Y.back(), 0);
     }
@@ -202,8 +204,12 @@ TEST_F(LinePlayer, FrictionOfANarrowLineDampsTheStepTowardsEquilibrium) {
   ASSERT_GT(pts.X.size(), 150u);
   for (size_t i = 0; i < pts.X.size(); ++i) {
     const double t = pts.X[i];
-    if (t < 3 * delay) EXPECT_LE(pts.A[i], 2 * B(t - delay) + 0.05 * P0) << t;
-    if (t < delay) EXPECT_NEAR(pts.A[i], 0, 0.05 * P0) << t;
+    if (t < 3 * delay) {
+      EXPECT_LE(pts.A[i], 2 * B(t - delay) + 0.05 * P0) << t;
+    }
+    if (t < delay) {
+      EXPECT_NEAR(pts.A[i], 0, 0.05 * P0) << t;
+    }
     EXPECT_LT(pts.A[i], 2 * P0) << t;
   }
   EXPECT_NEAR(pts.A.back(), P0, 0.01 * P0);
