@@ -71,6 +71,9 @@ void TCustomANCFElement::SetNNodes(int N) {
   B_f.assign(size_t(N), TMatrix3(0.0));
   for (TVector6Array* a : {&Q, &cbW, &vQ, &QNodes, &StoredQNodes}) a->assign(size_t(N), TVector6(0.0));
   for (TDoubleArray* v : {&hRight, &cbU, &cbvU, &fZ}) v->assign(size_t(QSize + 1), 0.0);
+  fJT.assign(size_t(QSize) * size_t(QSize), 0.0);
+  fRhs.assign(size_t(QSize), 0.0);
+  fPivot.assign(size_t(QSize), 0);
 }
 
 void TCustomANCFElement::SetEnabled(bool Value) {
@@ -151,6 +154,84 @@ void TCustomANCFElement::ModalForcesToNodes(TVector6Array& Nodal) const {
     }
     Nodal[size_t((c - 1) / 6)][(c - 1) % 6 + 1] = s;
   }
+}
+
+void TCustomANCFElement::ConsistentForcesToNodes(TVector6Array& Nodal) {
+  const TANCFElementTemplate& T = *fETemplate;
+  const int n = QSize;
+  if (n < 6 || fJT.size() < size_t(n) * size_t(n)) {
+    ModalForcesToNodes(Nodal);
+    return;
+  }
+  // JT(j, c): the derivative of residual entry c by the frame or modal
+  // coordinate j, at the iteration's solution. The frame moves by
+  // Rf += A0f*dR and A0f := A0f*Rot(dTheta), the forms by cbU += du.
+  //  - dR_a moves every node's translation residual by e_a;
+  //  - dTheta_a by e_a x (RoiNodes + Q.t), the node's current place in the
+  //    frame (the template's rigid form holds the reference place only),
+  //    and its rotation residual by e_a;
+  //  - an elastic form j by its translations, and its angles through the
+  //    spatial rates of the node's angles of the sequence 1-2-3: the
+  //    rotation residual of R1(a)R2(b)R3(c) moves by
+  //    e1*da + R1(a)e2*db + R1(a)R2(b)e3*dc.
+  // The residual's derivative by the nodes' coordinates is minus A0f^T for
+  // positions and minus (B*A0f)^T for angles (or A0f^T for moments), the
+  // maps the callers apply, so the nodal forces are JT^-1 times the forces
+  // on the frame and modal coordinates.
+  auto JT = [&](int j, int c) -> double& { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+  std::fill(fJT.begin(), fJT.end(), 0.0);
+  for (int i = 0; i < fNNodes; ++i) {
+    const int b = 6 * i;
+    const TVector3 rho = T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
+    for (int a = 1; a <= 3; ++a) {
+      JT(a, b + a) = 1;
+      const TVector3 m = Unit(a).x(rho);
+      for (int k = 1; k <= 3; ++k) JT(3 + a, b + k) = m._[k];
+      JT(3 + a, b + 3 + a) = 1;
+    }
+    const TVector3& ang = Q[size_t(i)].r;
+    const TMatrix3 R1 = TMatrix3::rot(1, ang._[1]);
+    const TVector3 g2 = R1 * Unit(2), g3 = R1 * (TMatrix3::rot(2, ang._[2]) * Unit(3));
+    for (int j = 7; j <= n; ++j) {
+      for (int k = 1; k <= 3; ++k) JT(j, b + k) = T.cbDOT(j, b + k);
+      const TVector3 g = Unit(1) * T.cbDOT(j, b + 4) + g2 * T.cbDOT(j, b + 5) + g3 * T.cbDOT(j, b + 6);
+      for (int k = 1; k <= 3; ++k) JT(j, b + 3 + k) = g._[k];
+    }
+  }
+  // Gaussian elimination with partial pivoting, the right-hand side along.
+  for (int c = 1; c <= n; ++c) fRhs[size_t(c - 1)] = hRight[size_t(c)];
+  bool Singular = false;
+  for (int k = 1; k <= n && !Singular; ++k) {
+    int p = k;
+    double best = std::fabs(JT(k, k));
+    for (int r = k + 1; r <= n; ++r)
+      if (std::fabs(JT(r, k)) > best) best = std::fabs(JT(r, k)), p = r;
+    if (!(best > 1e-300) || !std::isfinite(best)) {
+      Singular = true;
+      break;
+    }
+    if (p != k) {
+      for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
+      std::swap(fRhs[size_t(k - 1)], fRhs[size_t(p - 1)]);
+    }
+    const double d = JT(k, k);
+    for (int r = k + 1; r <= n; ++r) {
+      const double f = JT(r, k) / d;
+      if (f == 0) continue;
+      for (int c = k + 1; c <= n; ++c) JT(r, c) -= f * JT(k, c);
+      fRhs[size_t(r - 1)] -= f * fRhs[size_t(k - 1)];
+    }
+  }
+  if (Singular) {
+    ModalForcesToNodes(Nodal);
+    return;
+  }
+  for (int k = n; k >= 1; --k) {
+    double s = fRhs[size_t(k - 1)];
+    for (int c = k + 1; c <= n; ++c) s -= JT(k, c) * fRhs[size_t(c - 1)];
+    fRhs[size_t(k - 1)] = s / JT(k, k);
+  }
+  for (int c = 1; c <= n; ++c) Nodal[size_t((c - 1) / 6)][(c - 1) % 6 + 1] = fRhs[size_t(c - 1)];
 }
 
 void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
@@ -284,8 +365,11 @@ void TCustomANCFElement::ComputeInternalForces() {
       const double w = T.cbOmega[size_t(c - 7)];
       hRight[size_t(c)] += w * w * cbU[size_t(c)] + (2 * zeta * w + beta * w * w) * cbvU[size_t(c)];
     }
-    // 7. Nodal forces.
-    ModalForcesToNodes(QNodes);
+    // 7. Nodal forces, through the frame's and forms' exact dependence on
+    // the nodes (the template's inverse form matrix alone balances moments
+    // about the reference node places, not the current ones, and made the
+    // forces non-conservative once the element deforms).
+    ConsistentForcesToNodes(QNodes);
     // 8. Relative accelerations.
     for (int i = 0; i < fNNodes; ++i) {
       const TANCFNode& nd = *ENodes[size_t(i)];
@@ -399,7 +483,7 @@ void TCustomANCFElement::FrameForceToNodes(const TVector6& F, TVector6Array& Nod
     hRight[size_t(a)] = F.t._[a];
     hRight[size_t(3 + a)] = F.r._[a];
   }
-  ModalForcesToNodes(Nodal);
+  ConsistentForcesToNodes(Nodal);
 }
 
 void TCustomANCFElement::GetInertiaLoadMatrices(TDoubleArray& P, TDoubleArray& R) {

@@ -136,12 +136,26 @@ class TCustomANCFElement {
   void FormsToNodes(const TDoubleArray& U, TVector6Array& Out);
   // The residual of node i into hRight; its size |t| + |r|.
   double StoreResidual(int i, const TVector3& t, const TVector3& r);
-  // Generalised forces of the forms in hRight(1..n) as nodal forces.
+  // Generalised forces of the forms in hRight(1..n) as nodal forces
+  // through the template's inverse form matrix (exact only where the nodes
+  // sit at the template's reference configuration).
   void ModalForcesToNodes(TVector6Array& Nodal) const;
+  // Generalised forces on the frame and modal coordinates in hRight(1..n)
+  // as nodal forces (frame components), consistent with the frame that
+  // moves with the nodes: the transposed inverse of the exact derivative of
+  // the frame iteration's residual at the current frame and relative
+  // coordinates. Elastic forces so made are the exact gradient of the
+  // elastic energy, and a frame force that of its potential. Falls back to
+  // ModalForcesToNodes when that derivative is singular.
+  void ConsistentForcesToNodes(TVector6Array& Nodal);
 
   int fNNodes = 0;
   // The modal decomposition of a residual (1-based, n entries).
   TDoubleArray fZ;
+  // Work space of ConsistentForcesToNodes: the transposed residual
+  // derivative (n x n, row-major), its right-hand side and pivots.
+  std::vector<double> fJT, fRhs;
+  std::vector<int> fPivot;
   TANCFElementTemplate* fETemplate = nullptr;
   bool fEnabled = true;
 };

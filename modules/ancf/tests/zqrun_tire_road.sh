@@ -80,14 +80,17 @@ awk '/tire .*: contact force/ { for (i = 1; i <= NF; ++i) { if ($i == "points" &
 passed=$((passed + 1))
 
 # ---- on the test rig: the ground at -v0 = -5 m/s spins the wheel up
-# within 0.06 s (the friction of about 0.7 fz on a wheel of about 0.7 kg m^2)
+# within 0.06 s (the friction of about 0.7 fz on a wheel of about 0.7 kg m^2);
+# its spin then still swings by some tenths of a percent about the rolling
+# one (Re 0.53 % and 0.11 % above the unloaded radius at 0.08 s and 0.16 s),
+# so it is read at 0.16 s
 opts=--tire-rig
-run AncfTireRigModel rig 0.08 || { grep -v "final coordinates" "$work/rig/out.txt" | cut -c1-300; echo "the tire on its rig does not run"; exit 1; }
+run AncfTireRigModel rig 0.16 || { grep -v "final coordinates" "$work/rig/out.txt" | cut -c1-300; echo "the tire on its rig does not run"; exit 1; }
 awk '/tire .*: rim at/ { for (i = 1; i <= NF; ++i) { if ($i == "at") z = $(i + 3); if ($i == "axis") w = $(i + 1); if ($i == "radius") { lo = $(i + 1); hi = $(i + 3) } } }
      END { v0 = 5; re = v0 / w;
            printf "tire on its rig: spin %.6g rad/s about +y, Re = v0 / spin = %.6g m, loaded radius (rim height) %.6g m, unloaded (crown) %.6g m\n", w, re, z, hi;
            # The effective rolling radius lies above the loaded radius and
-           # within 0.5 % of the unloaded one (measured: 0.14 % above it,
+           # within 0.5 % of the unloaded one (measured: 0.11 % above it,
            # the rolling polygon of 24 sections and the shear of the
            # tread points).
            exit (w > 0 && re > z && (re / hi - 1) ^ 2 < 25e-6) ? 0 : 1 }' "$work/rig/out.txt" ||

@@ -1,0 +1,263 @@
+// The elastic forces of the flexible bodies are the gradient of their
+// elastic energy: for each family of elements (the rectangular plate, the
+// ring sector's trapezoids, the torus, whose mesh the tire reuses, and the
+// triangular plate) the body's generalised forces of a deformed state,
+// turned and moved as a whole by large rotations, against the central
+// difference of the elements' elastic energy. The element's floating frame
+// moves with the nodes; forces that left that motion out balanced moments
+// about the nodes' reference places and differed from the gradient by
+// about 0.6 times the element's relative rotations, so the energy a body
+// held was not the energy of its state. Then the weight: forces with
+// gravity against the gradient of elastic plus gravitational energy.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/object/ZQMBSObject.h"
+#include "modules/ancf/ANCFAnnulus.h"
+#include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/ANCFPlate.h"
+#include "modules/ancf/ANCFShellOfRevolution.h"
+#include "modules/ancf/tests/ANCFSimTestSupport.h"
+#include "modules/ancf/triangle/TriangleANCFPlate.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/forcelaws/ScalarLaws.h"
+
+using namespace zq;
+using namespace zq::modules::ancf;
+using namespace zq::modules::ancf::testing;
+
+namespace {
+
+struct TRunValues {
+  TRunValues() { Reset(); }
+  ~TRunValues() { Reset(); }
+  static void Reset() {
+    sim::SimulationErrorCode = 0;
+    (void)sim::TakeRunErrorText();
+    sim::LinearizationMode = 0;
+    sim::IntegrationMethod = 0;
+  }
+};
+
+
+// A flexible body of the given kind made from an input element with the
+// parameters given as texts; a soft material so that the elastic forces of
+// centimetre deformations stay of order one.
+struct TBodyFixture {
+  TMessages Messages;
+  model::TZQMBSObject Model{nullptr};
+  TANCFBody* Inp = nullptr;
+  TANCFBodyHost Host;
+  std::unique_ptr<TCustomANCFBody> Body;
+
+  template <class TBody>
+  static std::unique_ptr<TBodyFixture> Make(TANCFBodyType Kind, const std::vector<std::string>& Params) {
+    auto f = std::make_unique<TBodyFixture>();
+    f->Inp = new TANCFBody(&f->Model);
+    f->Inp->SetName("Shell");
+    f->Inp->SetANCFBodyType(Kind);
+    model::TParameterList& p = *f->Inp->ANCFBodyParam()->ParameterList;
+    for (size_t i = 0; i < Params.size(); ++i) p.SetParameterEx(int(i), Params[i]);
+    f->Host.InpANCFBody = f->Inp;
+    f->Body = std::make_unique<TBody>(&f->Host);
+    TCustomANCFBody& B = *f->Body;
+    B.UseGravity = false;
+    B.SetcbElementStyle(true);
+    SetGeneralOption(B, "dratio", 0);
+    SetGeneralOption(B, "i_error", 1e-13);
+    B.RefreshExpressions(false);
+    return f;
+  }
+  ~TBodyFixture() {
+    Body.reset();
+    delete Inp;
+  }
+};
+
+// The body's coordinates, generalised forces and elastic energy at a state.
+struct TProbe {
+  TCustomANCFBody& B;
+  int Nodes() const { return B.NBodyNodes(); }
+  void Set(const std::vector<double>& x) {
+    for (int i = 0; i < Nodes(); ++i)
+      for (int k = 0; k < 6; ++k) B.Nodes[size_t(i)].X[k] = x[size_t(6 * i + k)];
+    for (TANCFNode& n : B.Nodes)
+      for (int k = 0; k < 6; ++k) n.V[k] = n.A[k] = 0;
+    // Outside a run every force evaluation finds the frames afresh.
+    B.ComputeKinematics(false);
+  }
+  std::vector<double> Forces(const std::vector<double>& x) {
+    Set(x);
+    std::vector<double> q(size_t(6 * Nodes()), 0.0);
+    B.GetGForces(numerics::VectRPtr(q.data()));
+    return q;
+  }
+  double Energy(const std::vector<double>& x, const TVector3& G) {
+    Set(x);
+    return B.ElasticEnergy() + B.GravityEnergy(G);
+  }
+  std::vector<double> Current() const {
+    std::vector<double> x(size_t(6 * Nodes()), 0.0);
+    for (int i = 0; i < Nodes(); ++i)
+      for (int k = 0; k < 6; ++k) x[size_t(6 * i + k)] = B.Nodes[size_t(i)].X[k];
+    return x;
+  }
+};
+
+// The reference state turned by R about the origin, moved by S, and deformed:
+// node i displaced by Eps*L*d_i and turned by Eps*w_i (a fixed, uneven field
+// over the nodes), before the turn.
+std::vector<double> DeformedState(TCustomANCFBody& B, const std::vector<double>& Ref, double Eps, double L,
+                                  const TMatrix3& R, const TVector3& S) {
+  TProbe P{B};
+  P.Set(Ref);
+  std::vector<double> x = Ref;
+  for (int i = 0; i < P.Nodes(); ++i) {
+    const TANCFNode& n = B.Nodes[size_t(i)];
+    const double s = double(i);
+    const TVector3 d(std::sin(1.3 * s + 0.2), std::cos(2.1 * s + 0.5), std::sin(0.7 * s + 1.1));
+    const TVector3 w(std::cos(1.7 * s + 0.3), std::sin(0.9 * s + 0.8), std::cos(2.9 * s + 1.4));
+    const TVector3 p = S + R * (n.Position + d * (Eps * L));
+    const TMatrix3 A = R * AxisRotation(w, Eps * w.abs()) * n.Orientation;
+    const TVector3 a = A.GetAnglesVector(n.AnglesType);
+    for (int k = 0; k < 3; ++k) {
+      x[size_t(6 * i + k)] = p._[k + 1];
+      x[size_t(6 * i + 3 + k)] = a._[k + 1];
+    }
+  }
+  return x;
+}
+
+// The largest difference between the forces and the central difference of
+// the energy at x, relative to the largest force.
+double GradientError(TCustomANCFBody& B, const std::vector<double>& x, const TVector3& G, double* Scale = nullptr) {
+  TProbe P{B};
+  const std::vector<double> f = P.Forces(x);
+  double scale = 0;
+  for (double v : f) scale = std::max(scale, std::fabs(v));
+  const double h = 1e-5;
+  double err = 0;
+  std::vector<double> y = x;
+  for (size_t j = 0; j < x.size(); ++j) {
+    y[j] = x[j] + h;
+    const double ep = P.Energy(y, G);
+    y[j] = x[j] - h;
+    const double em = P.Energy(y, G);
+    y[j] = x[j];
+    err = std::max(err, std::fabs(f[j] - (ep - em) / (2 * h)));
+  }
+  if (Scale) *Scale = scale;
+  return scale > 0 ? err / scale : err;
+}
+
+struct TFamily {
+  std::string Name;
+  std::function<std::unique_ptr<TBodyFixture>()> Make;
+  // A length of the elements, the size of the deformation field.
+  double L;
+};
+
+std::vector<TFamily> Families() {
+  // A soft strip of 2 x 1 rectangular elements (length, width, thickness,
+  // then the counts, as the plate's parameters).
+  return {
+      {"rectangular plate",
+       [] {
+         return TBodyFixture::Make<TRectangleANCFPlate>(ancfPlate, {"1", "0.2", "0.01", "2", "1"});
+       },
+       0.5},
+      // A flat ring sector of trapezoids (Ri, Ro, L, H, Phi0, Phi1, Nr, Nphi).
+      {"ring sector",
+       [] {
+         return TBodyFixture::Make<TANCFAnnulus>(ancfCone, {"0.4", "0.6", "0", "0.01", "0", "90", "1", "2"});
+       },
+       0.3},
+      // A quarter of a torus (RPhi, RAlpha, H, Phi0, Phi1, Alpha0, Alpha1,
+      // NPhi, NAlpha): the tire's mesh.
+      {"torus",
+       [] {
+         return TBodyFixture::Make<TANCFTorus>(ancfTorus,
+                                               {"0.2", "0.6", "0.01", "0", "360", "0", "90", "4", "2"});
+       },
+       0.25},
+      // A spatial triangle in four elements (corners, thicknesses, N).
+      {"triangular plate",
+       [] {
+         return TBodyFixture::Make<TTriangleANCFPlate>(
+             ancfTriPlate, {"1", "0", "0", "0.2", "0.8", "0.3", "0", "0", "0", "0.01", "0.012", "0.008", "2"});
+       },
+       0.5},
+  };
+}
+
+}  // namespace
+
+TEST(ANCFConservativeForces, ElasticForcesAreTheGradientOfTheElasticEnergyUnderLargeRotations) {
+  TRunValues run;
+  const TMatrix3 Turn = AxisRotation(TVector3(1, 2, -1), 2.0);
+  struct TCase {
+    double Eps;
+    bool Turned;
+  };
+  const TCase cases[] = {{1e-3, false}, {1e-2, true}, {5e-2, false}, {5e-2, true}, {0.1, true}};
+  for (const TFamily& fam : Families()) {
+    SCOPED_TRACE(fam.Name);
+    auto f = fam.Make();
+    TCustomANCFBody& B = *f->Body;
+    ASSERT_GT(B.NBodyNodes(), 0);
+    ASSERT_GT(B.NElements(), 0);
+    TProbe P{B};
+    const std::vector<double> ref = P.Current();
+    // The reference state holds no energy.
+    P.Set(ref);
+    ASSERT_LT(B.ElasticEnergy(), 1e-20);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "deformation " << c.Eps << (c.Turned ? ", turned by 2 rad" : ""));
+      const std::vector<double> x = DeformedState(B, ref, c.Eps, fam.L, c.Turned ? Turn : TMatrix3(1.0),
+                                                  c.Turned ? TVector3(0.3, -1.2, 2) : TVector3(0.0));
+      double scale = 0;
+      const double e = GradientError(B, x, TVector3(0.0), &scale);
+      ASSERT_GT(scale, 0);
+      EXPECT_LT(e, 1e-6) << "forces up to " << scale;
+      EXPECT_EQ(sim::SimulationErrorCode, 0);
+      TRunValues::Reset();
+      std::printf("[ %s ] deformation %g%s: gradient error %.3g of the forces (%.3g)\n", fam.Name.c_str(), c.Eps,
+                  c.Turned ? " turned" : "", e, scale);
+    }
+  }
+}
+
+TEST(ANCFConservativeForces, WithGravityTheForcesAreTheGradientOfElasticAndGravitationalEnergy) {
+  TRunValues run;
+  // Gravity along -z through a first simulation subsystem.
+  const TVector3 G(0, 0, -1);
+  sim::TSimSubsystem Subsystem;
+  Subsystem.IGravitation = G;
+  const std::vector<sim::TSimSubsystem*> Saved = sim::SimSubsystems;
+  sim::SimSubsystems = {nullptr, &Subsystem};
+  struct TRestore {
+    const std::vector<sim::TSimSubsystem*>& List;
+    ~TRestore() { sim::SimSubsystems = List; }
+  } restore{Saved};
+  for (const TFamily& fam : Families()) {
+    SCOPED_TRACE(fam.Name);
+    auto f = fam.Make();
+    TCustomANCFBody& B = *f->Body;
+    B.UseGravity = true;
+    TProbe P{B};
+    const std::vector<double> ref = P.Current();
+    const std::vector<double> x =
+        DeformedState(B, ref, 5e-2, fam.L, AxisRotation(TVector3(0.2, 1, 0.4), 1.2), TVector3(0.0));
+    EXPECT_LT(GradientError(B, x, G), 1e-6);
+  }
+}
