@@ -1,7 +1,6 @@
 #include "modules/ancf/threads/ANCFThreadManager.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "modules/ancf/ANCFElement.h"
 #include "modules/ancf/ANCFSimBody.h"
@@ -9,35 +8,6 @@
 #include "modules/ancf/tire/ANCFTire.h"
 
 namespace zq::modules::ancf {
-
-namespace {
-
-// How long a thread that waits for a stage (a worker for its next stage,
-// the caller for the workers' ends) watches for it before it sleeps on its
-// condition: longer than the calling thread's work between two stages of a
-// step, far shorter than a step.
-constexpr auto SpinTime = std::chrono::microseconds(50);
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// Watches Ready() for up to SpinTime; true once it holds.
-template <class TReady>
-bool SpinUntil(TReady Ready) {
-  const auto end = std::chrono::steady_clock::now() + SpinTime;
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (Ready()) return true;
-      CpuRelax();
-    }
-    if (std::chrono::steady_clock::now() >= end) return Ready();
-  }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // A thread of the pool
@@ -60,13 +30,8 @@ void TCustomANCFThread::SetANCFSolverStage(TANCFSolverStage S) {
     std::lock_guard<std::mutex> lock(fMutex);
     if (S == fANCFSolverStage) return;
     fANCFSolverStage = S;
-    fStageSeen.store(S, std::memory_order_release);
   }
   if (S != ssWait) fWake.notify_one();
-}
-
-bool TCustomANCFThread::Woken() const {
-  return fStageSeen.load(std::memory_order_acquire) != ssWait || fTerminateSeen.load(std::memory_order_acquire);
 }
 
 bool TCustomANCFThread::ShouldTerminate() const {
@@ -78,7 +43,6 @@ void TCustomANCFThread::SetShouldTerminate(bool B) {
   {
     std::lock_guard<std::mutex> lock(fMutex);
     fShouldTerminate = B;
-    fTerminateSeen.store(B, std::memory_order_release);
   }
   if (B) fWake.notify_one();
 }
@@ -101,10 +65,7 @@ void TCustomANCFThread::Execute() {
       SetANCFSolverStage(ssWait);
       if (Owner) Owner->ThreadFinished(failure);
     }
-    // 2., 3. The next stage usually comes within microseconds: watched for
-    // a short while, then slept for (the fields are read again under the
-    // lock either way).
-    if (!fTerminateSeen.load(std::memory_order_acquire)) SpinUntil([this] { return Woken(); });
+    // 2., 3.
     std::unique_lock<std::mutex> lock(fMutex);
     if (fShouldTerminate) return;
     fWake.wait(lock, [this] { return fShouldTerminate || fANCFSolverStage != ssWait; });
@@ -219,14 +180,14 @@ void TANCFThreadManager::SimulationEnd() {
 void TANCFThreadManager::ThreadFinished(std::exception_ptr Failure) {
   std::lock_guard<std::mutex> lock(fMutex);
   if (Failure && !fFirstFailure) fFirstFailure = Failure;
-  if (fPending.fetch_sub(1, std::memory_order_acq_rel) == 1) fAllDone.notify_one();
+  if (--fPending == 0) fAllDone.notify_one();
 }
 
 void TANCFThreadManager::DoThreadStage(TANCFSolverStage Stage) {
   if (Threads.empty() || Stage == ssWait) return;
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    fPending.store(int(Threads.size()), std::memory_order_relaxed);
+    fPending = int(Threads.size());
     fFirstFailure = nullptr;
   }
   // 1., 2.
@@ -237,14 +198,11 @@ void TANCFThreadManager::DoThreadStage(TANCFSolverStage Stage) {
   Suspended = false;
   // 3. Thread 0's share on this thread.
   Threads[0]->Execute();
-  // 4. Every thread, thread 0 included, reports its end of the stage; the
-  // workers' ends, usually near, are watched for a short while before the
-  // caller sleeps.
+  // 4. Every thread, thread 0 included, reports its end of the stage.
   std::exception_ptr failure;
-  if (Threads.size() > 1) SpinUntil([this] { return fPending.load(std::memory_order_acquire) == 0; });
   {
     std::unique_lock<std::mutex> lock(fMutex);
-    fAllDone.wait(lock, [this] { return fPending.load(std::memory_order_relaxed) == 0; });
+    fAllDone.wait(lock, [this] { return fPending == 0; });
     failure = fFirstFailure;
     fFirstFailure = nullptr;
   }

@@ -23,7 +23,6 @@
 // thread that ran it; the stage still ends for every thread, and the first
 // failure is raised again on the calling thread.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -97,18 +96,10 @@ class TCustomANCFThread {
  private:
   // The work of a stage over this thread's lists, items in list order.
   void RunStage(TANCFSolverStage S);
-  // True once a stage or the end is asked for (read without the lock).
-  bool Woken() const;
   mutable std::mutex fMutex;
   std::condition_variable fWake;
   TANCFSolverStage fANCFSolverStage = ssWait;
   bool fShouldTerminate = false;
-  // Copies of the two fields above, written with them under the lock, that
-  // an idle thread watches for a short while before it sleeps: the stages
-  // of a step follow one another within microseconds, and waking a sleeping
-  // thread costs more than that.
-  std::atomic<uint8_t> fStageSeen{ssWait};
-  std::atomic<bool> fTerminateSeen{false};
   std::thread fThread;
 };
 
@@ -177,10 +168,7 @@ class TANCFThreadManager : public sim::TCustomANCFThreadManager {
   bool fMassPrepared = false;
   std::mutex fMutex;
   std::condition_variable fAllDone;
-  // Threads that have not finished the current stage; changed under
-  // fMutex, watched without it by the caller for a short while before it
-  // sleeps.
-  std::atomic<int> fPending{0};
+  int fPending = 0;
   std::exception_ptr fFirstFailure;
 };
 
