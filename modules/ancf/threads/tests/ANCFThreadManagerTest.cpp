@@ -237,8 +237,8 @@ TEST(ANCFThreadManager, EachStageRunsEveryItemOnceOnItsThread) {
   }
 }
 
-// Stages that follow each other at once find the workers still watching for
-// them; stages after a pause longer than that find them asleep. Either way
+// Stages that follow each other at once (a worker may not have gone back to
+// sleep yet) and stages after a pause (every worker asleep): either way
 // every item runs once per stage and the caller sees what each item wrote
 // (plain counters, read between the stages).
 TEST(ANCFThreadManager, StagesNearAndFarApartRunEveryItemOnceAndHandBackItsWork) {
@@ -261,7 +261,7 @@ TEST(ANCFThreadManager, StagesNearAndFarApartRunEveryItemOnceAndHandBackItsWork)
         ++stages;
         for (int i = 0; i < 11; ++i) ASSERT_EQ(count[size_t(i)], stages) << threads << " threads, node " << i;
       }
-      // Longer than any watch: the workers go to sleep.
+      // The workers go to sleep.
       if (round % 4 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     for (auto& t : m.Threads) EXPECT_EQ(t->ANCFSolverStage(), ssWait);
