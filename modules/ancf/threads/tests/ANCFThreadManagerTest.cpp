@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -233,6 +234,39 @@ TEST(ANCFThreadManager, EachStageRunsEveryItemOnceOnItsThread) {
     // Every thread is idle again after each stage.
     for (auto& t : m.Threads) EXPECT_EQ(t->ANCFSolverStage(), ssWait);
     m.SimulationEnd();
+  }
+}
+
+// Stages that follow each other at once (a worker may not have gone back to
+// sleep yet) and stages after a pause (every worker asleep): either way
+// every item runs once per stage and the caller sees what each item wrote
+// (plain counters, read between the stages).
+TEST(ANCFThreadManager, StagesNearAndFarApartRunEveryItemOnceAndHandBackItsWork) {
+  for (int threads : {2, 3, 4}) {
+    TCountedBody a(11, 0);
+    std::vector<int> count(11, 0);
+    for (int i = 0; i < 11; ++i) {
+      a.Body.Nodes[size_t(i)].Index = i;
+      a.Body.Nodes[size_t(i)].OnAdditionalKinematics = [&count](TANCFNode* s) { ++count[size_t(s->Index)]; };
+    }
+    TANCFThreadManager m;
+    m.UseThreads = true;
+    m.NThreads = threads;
+    m.ThreadInit({&a.Body});
+    int stages = 0;
+    for (int round = 0; round < 40; ++round) {
+      const int burst = round % 2 == 0 ? 200 : 1;
+      for (int k = 0; k < burst; ++k) {
+        m.DoThreadStage(ssNodeKinematics);
+        ++stages;
+        for (int i = 0; i < 11; ++i) ASSERT_EQ(count[size_t(i)], stages) << threads << " threads, node " << i;
+      }
+      // The workers go to sleep.
+      if (round % 4 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (auto& t : m.Threads) EXPECT_EQ(t->ANCFSolverStage(), ssWait);
+    m.SimulationEnd();
+    EXPECT_TRUE(m.Threads.empty());
   }
 }
 
