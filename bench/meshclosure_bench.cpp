@@ -236,8 +236,10 @@ void SortVertices(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(ClosedSphereIsClosed)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
-BENCHMARK(EarlierPairing)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
-BENCHMARK(SortVertices)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
-BENCHMARK(WalkFaceCorners)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
+// n = 32, 100, 316: 2k, 20k, 200k triangles; n = 71, 224, 707: 10k, 100k, 1M.
+#define ZQ_MESH_SIZES Arg(32)->Arg(100)->Arg(316)->Arg(71)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)
+BENCHMARK(ClosedSphereIsClosed)->ZQ_MESH_SIZES;
+BENCHMARK(EarlierPairing)->ZQ_MESH_SIZES;
+BENCHMARK(SortVertices)->ZQ_MESH_SIZES;
+BENCHMARK(WalkFaceCorners)->ZQ_MESH_SIZES;
 BENCHMARK_MAIN();

@@ -23,6 +23,7 @@
 #include "curves/Surfaces.h"
 #include "curves/ContinuumList.h"
 #include "expr/Parser.h"
+#include "graphics/FaceEntries.h"
 #include "model/elements/BasicElement.h"
 #include "model/elements/SymbolicPosition.h"
 
@@ -224,7 +225,7 @@ using TGrInput = std::variant<std::monostate, IPolyRec, IEllRec, IBarRec, ISprRe
                               IprfRec, IZParRec, ISpr3DRec, ILinkRec, IPlateRec, IGORec, IASCRec>;
 
 enum TPolyOption : int { poTesselator = 0, poNonConvex = 1 };
-using TPolyOptions = TSet<TPolyOption>;
+using TPolyOptions = TSet<TPolyOption, poNonConvex>;
 
 // One face of a mesh.
 struct DpolyRec {
@@ -239,10 +240,11 @@ struct DpolyRec {
   numerics::TVector3 geocentr{};
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
   // d_apntp holds d_npntp 1-based vertex indices in drawing order; an entry
-  // 0 is skipped.
+  // 0 is skipped. A face's first few entries lie in the record itself, so
+  // that the faces of a mesh lie with their entries in one block.
   int32_t d_npntp = 0;
-  numerics::TIntArray d_apntp;
-  numerics::TIntArray NormIndxs;
+  TFaceEntries d_apntp;
+  TFaceEntries NormIndxs;
   numerics::TIntArray CondensedNormIndxs;
   uint32_t EdgeCallList = 0;
   TPolyOptions PolyOptions;
