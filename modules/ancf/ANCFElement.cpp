@@ -73,7 +73,6 @@ void TCustomANCFElement::SetNNodes(int N) {
   for (TDoubleArray* v : {&hRight, &cbU, &cbvU, &fZ}) v->assign(size_t(QSize + 1), 0.0);
   fJT.assign(size_t(QSize) * size_t(QSize), 0.0);
   fRhs.assign(size_t(QSize), 0.0);
-  fPivot.assign(size_t(QSize), 0);
 }
 
 void TCustomANCFElement::SetEnabled(bool Value) {

@@ -153,9 +153,8 @@ class TCustomANCFElement {
   // The modal decomposition of a residual (1-based, n entries).
   TDoubleArray fZ;
   // Work space of ConsistentForcesToNodes: the transposed residual
-  // derivative (n x n, row-major), its right-hand side and pivots.
+  // derivative (n x n, row-major) and its right-hand side.
   std::vector<double> fJT, fRhs;
-  std::vector<int> fPivot;
   TANCFElementTemplate* fETemplate = nullptr;
   bool fEnabled = true;
 };
