@@ -15,6 +15,7 @@
 #include "expr/IdentifierNames.h"
 #include "expr/Interpreter.h"
 #include "forms/TwoBodyControls.h"
+#include "forms/forces/KindFormControls.h"
 #include "forms/joints/FormControls.h"
 #include "model/bodies/Body.h"
 #include "model/forces/ContactForce.h"
@@ -659,6 +660,8 @@ TcPlanePointForm::TcPlanePointForm(ui::TComponent* Owner) : TContPlaneForm(Owner
   tbtnFromImage2->OnClick = [this](TObject* s) { Guarded([&] { btnFromImage1Click(s); }); };
   tbtnReadFromFile = ToolBar->AddButton("tbtnReadFromFile", "F", "Прочитать точки из файла");
   tbtnReadFromFile->OnClick = [this](TObject* s) { Guarded([&] { btnReadFromFileClick(s); }); };
+  // The point tools keep to the row's right edge.
+  kind::KeepRightGap(ToolBar, 2, true);
   NoDataPanel = MakePanel(this, TabSheet2, "NoDataPanel", ui::alClient, 100);
   NoDataPanel->SetCaption("Нет точек");
   StringGrid = Make<ui::TStringGrid>(this, NoDataPanel, "StringGrid");
