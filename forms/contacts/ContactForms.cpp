@@ -722,6 +722,31 @@ TcPlanePointForm::TcPlanePointForm(ui::TComponent* Owner) : TContPlaneForm(Owner
   edR = MakeEdit(gbCircle, "edR", 52, 70, 46, 110);
   gbCircle->SetVisible(false);
 
+  // The options and limits follow the page's width: single fields reach its
+  // right edge, the deviation's components take thirds, the rectangle's
+  // bounds and the circle's centre share their row in halves.
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{edClearance, cbCurveType, seRotAngle, ComboEdit1})
+    kind::KeepRightGap(c, 8);
+  Panel4->OnResize = [this, before = Panel4->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    if (Panel4->ClientWidth() > 0)
+      AlignHorz3(Panel4->ClientWidth(), edNormalDeviationX, edNormalDeviationY, edNormalDeviationZ);
+  };
+  gbRectangle->OnResize = [this](TObject*) {
+    const int half = (gbRectangle->ClientWidth() - 8 - 48 - 4) / 2;
+    if (half <= 0) return;
+    for (base::TZqEdit* e : {edXMin, edYMin}) e->SetWidth(half);
+    for (const char* name : {"lbX", "lbY"})
+      if (auto* l = dynamic_cast<ui::TControl*>(FindComponent(name))) l->SetLeft(8 + half + 4);
+    for (base::TZqEdit* e : {edXMax, edYMax}) e->SetBounds(8 + half + 48, e->Top(), half, e->Height());
+  };
+  gbCircle->OnResize = [this](TObject*) {
+    const int half = (gbCircle->ClientWidth() - 70 - 4 - 4) / 2;
+    if (half <= 0) return;
+    for (base::TZqEdit* e : {edCX, edR}) e->SetWidth(half);
+    edCY->SetBounds(70 + half + 4, edCY->Top(), half, edCY->Height());
+  };
+
   puSelectNodes = new ui::TPopupMenu(this);
   puSelectNodes->SetName("puSelectNodes");
   puSelectNodes->Items()->AddItem("Выбрать узел в окне", [this](TObject* s) { Guarded([&] { miSelectFromWindowClick(s); }); });
