@@ -515,6 +515,7 @@ TContPlaneForm::TContPlaneForm(ui::TComponent* Owner) : TContBasicForm(Owner) {
   btnFromImage1->SetHint("Определить по графическому образу");
   btnFromImage1->ShowHint = true;
   btnFromImage1->SetBounds(100, 14, 22, 22);
+  btnFromImage1->SetIconName("edit-select");
   btnFromImage1->OnClick = [this](TObject* s) { Guarded([&] { btnFromImage1Click(s); }); };
   edX = MakeEdit(gbPlane, "edX", 11, 8, 36, 100);
   edY = MakeEdit(gbPlane, "edY", 12, 112, 36, 100);

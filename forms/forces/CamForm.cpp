@@ -80,6 +80,7 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
   btnCancelDrag = controls::MakeCaptioned<ui::TSpeedButton>(
       this, PanelForNormal, "btnCancelDrag", "", "Определить по графическому образу\r\n(нормаль к плоскости)", 316, 2,
       22, 22);
+  btnCancelDrag->SetIconName("edit-select");
   btnCancelDrag->GroupIndex = 21;
   btnCancelDrag->AllowAllUp = true;
   btnCancelDrag->OnClick = [this](TObject* s) { Guarded([&] { btnCancelDragClick(s); }); };
