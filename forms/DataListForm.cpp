@@ -388,23 +388,29 @@ void TDataListForm::RecordListStep(model::TModifyEvent TopKind, model::TBasicEle
 
 void TDataListForm::btnAddClick(TObject*) {
   if (!DataClass || !FDataList) return;
-  THiddenWhile hidden(tcDataList, !fData);
-  if (edName->Focused()) edNameExit(edName);
-  model::TZQCustomObject* owner = fWizardForm ? fWizardForm->EditedModel() : nullptr;
-  auto* element = dynamic_cast<model::TBasicElement*>(DataClass->Create(owner));
-  if (!element) return;
-  FDataList->Add(element);
-  AddElementStart();
-  if (OnAddElement) OnAddElement(element, true);
-  FocusName();
-  ui::Application().ProcessMessages();
-  InitData(element);
-  if (fData != element) ReplaceCurrentData(element);
+  model::TBasicElement* element = nullptr;
+  {
+    // An empty page stays hidden while its first element is bound, and shows
+    // whole before the tree selects the element: the inspector takes the
+    // page's size at that selection.
+    THiddenWhile hidden(tcDataList, !fData);
+    if (edName->Focused()) edNameExit(edName);
+    model::TZQCustomObject* owner = fWizardForm ? fWizardForm->EditedModel() : nullptr;
+    element = dynamic_cast<model::TBasicElement*>(DataClass->Create(owner));
+    if (!element) return;
+    FDataList->Add(element);
+    AddElementStart();
+    if (OnAddElement) OnAddElement(element, true);
+    FocusName();
+    ui::Application().ProcessMessages();
+    InitData(element);
+    if (fData != element) ReplaceCurrentData(element);
+    PanelForData->SetVisible(true);
+    edName->SetVisible(CanNameVisible);
+    lbName->SetVisible(CanNameVisible);
+  }
   if (HaveExplorerNodes)
     if (IEditorHost* editor = OwnerEditor()) editor->TreeAddNode(IdentData, element->Name());
-  PanelForData->SetVisible(true);
-  edName->SetVisible(CanNameVisible);
-  lbName->SetVisible(CanNameVisible);
   FDataList->Tag = FDataList->Count() - 1;
   ApplyButtonRule();
   RecordListStep(model::meAdd, element);

@@ -15,6 +15,7 @@
 #include "expr/IdentifierNames.h"
 #include "expr/Interpreter.h"
 #include "forms/TwoBodyControls.h"
+#include "forms/forces/KindFormControls.h"
 #include "forms/joints/FormControls.h"
 #include "model/bodies/Body.h"
 #include "model/forces/ContactForce.h"
@@ -514,6 +515,7 @@ TContPlaneForm::TContPlaneForm(ui::TComponent* Owner) : TContBasicForm(Owner) {
   btnFromImage1->SetHint("Определить по графическому образу");
   btnFromImage1->ShowHint = true;
   btnFromImage1->SetBounds(100, 14, 22, 22);
+  btnFromImage1->SetIconName("edit-select");
   btnFromImage1->OnClick = [this](TObject* s) { Guarded([&] { btnFromImage1Click(s); }); };
   edX = MakeEdit(gbPlane, "edX", 11, 8, 36, 100);
   edY = MakeEdit(gbPlane, "edY", 12, 112, 36, 100);
@@ -659,6 +661,8 @@ TcPlanePointForm::TcPlanePointForm(ui::TComponent* Owner) : TContPlaneForm(Owner
   tbtnFromImage2->OnClick = [this](TObject* s) { Guarded([&] { btnFromImage1Click(s); }); };
   tbtnReadFromFile = ToolBar->AddButton("tbtnReadFromFile", "F", "Прочитать точки из файла");
   tbtnReadFromFile->OnClick = [this](TObject* s) { Guarded([&] { btnReadFromFileClick(s); }); };
+  // The point tools keep to the row's right edge.
+  kind::KeepRightGap(ToolBar, 2, true);
   NoDataPanel = MakePanel(this, TabSheet2, "NoDataPanel", ui::alClient, 100);
   NoDataPanel->SetCaption("Нет точек");
   StringGrid = Make<ui::TStringGrid>(this, NoDataPanel, "StringGrid");
@@ -718,6 +722,31 @@ TcPlanePointForm::TcPlanePointForm(ui::TComponent* Owner) : TContPlaneForm(Owner
   MakeLabel(gbCircle, "lbCircleRadius", "Радиус", 8, 48, 60);
   edR = MakeEdit(gbCircle, "edR", 52, 70, 46, 110);
   gbCircle->SetVisible(false);
+
+  // The options and limits follow the page's width: single fields reach its
+  // right edge, the deviation's components take thirds, the rectangle's
+  // bounds and the circle's centre share their row in halves.
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{edClearance, cbCurveType, seRotAngle, ComboEdit1})
+    kind::KeepRightGap(c, 8);
+  Panel4->OnResize = [this, before = Panel4->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    if (Panel4->ClientWidth() > 0)
+      AlignHorz3(Panel4->ClientWidth(), edNormalDeviationX, edNormalDeviationY, edNormalDeviationZ);
+  };
+  gbRectangle->OnResize = [this](TObject*) {
+    const int half = (gbRectangle->ClientWidth() - 8 - 48 - 4) / 2;
+    if (half <= 0) return;
+    for (base::TZqEdit* e : {edXMin, edYMin}) e->SetWidth(half);
+    for (const char* name : {"lbX", "lbY"})
+      if (auto* l = dynamic_cast<ui::TControl*>(FindComponent(name))) l->SetLeft(8 + half + 4);
+    for (base::TZqEdit* e : {edXMax, edYMax}) e->SetBounds(8 + half + 48, e->Top(), half, e->Height());
+  };
+  gbCircle->OnResize = [this](TObject*) {
+    const int half = (gbCircle->ClientWidth() - 70 - 4 - 4) / 2;
+    if (half <= 0) return;
+    for (base::TZqEdit* e : {edCX, edR}) e->SetWidth(half);
+    edCY->SetBounds(70 + half + 4, edCY->Top(), half, edCY->Height());
+  };
 
   puSelectNodes = new ui::TPopupMenu(this);
   puSelectNodes->SetName("puSelectNodes");

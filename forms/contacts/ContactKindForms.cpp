@@ -47,6 +47,7 @@ ui::TSpeedButton* MakePickButton(TContBasicForm* Form, ui::TWinControl* Parent, 
   b->SetHint(Hint);
   b->ShowHint = true;
   b->SetBounds(Left, Top, 22, 22);
+  b->SetIconName("edit-select");
   return b;
 }
 

@@ -2,6 +2,8 @@
 // curve of its own), its normal and turn, and the follower on body 2 with
 // its contact kind, plane normal and contact texts.
 
+#include <algorithm>
+
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "expr/IdentifierNames.h"
@@ -78,6 +80,7 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
   btnCancelDrag = controls::MakeCaptioned<ui::TSpeedButton>(
       this, PanelForNormal, "btnCancelDrag", "", "Определить по графическому образу\r\n(нормаль к плоскости)", 316, 2,
       22, 22);
+  btnCancelDrag->SetIconName("edit-select");
   btnCancelDrag->GroupIndex = 21;
   btnCancelDrag->AllowAllUp = true;
   btnCancelDrag->OnClick = [this](TObject* s) { Guarded([&] { btnCancelDragClick(s); }); };
@@ -127,6 +130,28 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
   PanelForRoller->SetBounds(0, 210, 360, 28);
   PanelForRoller->SetVisible(false);
   edRRoller = CamEdit(this, PanelForRoller, "edRRoller", "Радиус ролика:", "", 5, 2);
+
+  // Both pages follow their width: the panels span it, the vector rows take
+  // thirds, the lists, the angle and the profile run from their left edge to
+  // the right one; the pick button of the piston's normal keeps to the right.
+  TabSheet1->OnResize = [this](TObject*) {
+    const int cw = TabSheet1->ClientWidth();
+    if (cw <= 0) return;
+    for (ui::TPanel* p : {PanelForBodyGo, PanelForUserProfile}) p->SetWidth(cw);
+    rgCamProfileType->SetWidth(cw - 8);
+    AlignVert(cw, 1, cbCamProfile, cbVector1, seAngle, ComboEdit1);
+    AlignHorz3(cw, edV[0], edV[1], edV[2]);
+  };
+  tsPiston->OnResize = [this, params](TObject*) {
+    const int cw = tsPiston->ClientWidth();
+    if (cw <= 0) return;
+    for (ui::TPanel* p : {params, PanelForNormal, PanelForRoller}) p->SetWidth(cw);
+    rgContactType->SetWidth(cw - 8);
+    AlignVert(cw, 1, cbElementType);
+    btnCancelDrag->SetLeft(cw - btnCancelDrag->Width() - 3);
+    cbVector2->SetWidth(std::max(40, btnCancelDrag->Left() - 4 - cbVector2->Left()));
+    AlignHorz3(cw, edV[3], edV[4], edV[5]);
+  };
   PageControl1->SetActivePage(TabSheet1);
 }
 

@@ -151,6 +151,22 @@ TComboFrictionForm::TComboFrictionForm(ui::TComponent* Owner) : TDataForm(Owner)
                     &LabeledC);
   edD = LabeledEdit(this, group, "edD", "Коэф. диссипации (d):", "Коэффициент диссипации в режиме сцепления", 4, 94,
                     &LabeledD);
+
+  // The pages follow their width: each axis row in thirds of its group with
+  // its list over the last two, the option boxes and the groups reaching the
+  // page's right edge.
+  for (ui::TGroupBox* box : {gbElementAxis, gbFrictionAxis})
+    box->OnResize = [this, box](TObject*) {
+      const int cw = box->ClientWidth();
+      if (cw <= 0) return;
+      const int v = box == gbElementAxis ? 0 : 3;
+      AlignHorz3(cw, edV[v], edV[v + 1], edV[v + 2]);
+      AlignHorz1(cw, 2, box == gbElementAxis ? cbVector1 : cbVector3);
+    };
+  for (ui::TCheckBox* c : {chkClearance, chk3D, chkFictBody, chkUnilateral, chkContactPointSecondBody})
+    kind::KeepRightGap(c, 4);
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{GroupBox3, gbClearanceY, rgClearanceType, group})
+    kind::KeepRightGap(c, 4);
   PageControl1->SetActivePage(tsOptions);
 }
 

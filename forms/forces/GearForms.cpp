@@ -2,6 +2,8 @@
 // coordinate axes or typed, and a column of mesh texts written back as a
 // whole on every accepted exit.
 
+#include <algorithm>
+
 #include "base/LocalisedStrings.h"
 #include "expr/IdentifierNames.h"
 #include "forms/TwoPointForm.h"
@@ -190,6 +192,8 @@ void TGearForm::Panel1Resize(TObject*) {
   AlignHorz3(cw, edEX1, edEY1, edEZ1);
   AlignHorz3(cw, edEX2, edEY2, edEZ2);
   for (base::TZqEdit* e : {edEX1, edEY1, edEZ1, edEX2, edEY2, edEZ2}) e->SetLeft(e->Left() + 8);
+  // The axis lists run from their left edge to the group's right one.
+  AlignVert(GroupBox2->ClientWidth(), 1, cbVector1, cbVector2);
   const int w = Panel1->ClientWidth();
   for (base::TZqEdit* e : ValueEdits) e->SetWidth(std::max(40, w - e->Left() - 8));
 }
@@ -239,6 +243,13 @@ void TChainGearForm::chkVisibleClick(TObject*) {
 TsfrcRackForm::TsfrcRackForm(ui::TComponent* Owner) : TGearForm(Owner, "sfrcRackForm", true) {
   Label1 = controls::MakeLabel(this, GroupBox2, "Label1", "Ось вращения: шестеренка", 140, 0, 200);
   Label2 = controls::MakeLabel(this, GroupBox2, "Label2", "Ось сдвига: рейка", 140, 58, 200);
+  // The axis captions stand over their lists, moved left as far as a narrow
+  // group needs to show them whole.
+  GroupBox2->OnResize = [this, before = GroupBox2->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    for (ui::TLabel* l : {Label1, Label2})
+      l->SetLeft(std::max(8, std::min(cbVector1->Left(), GroupBox2->ClientWidth() - l->Width() - 3)));
+  };
   AddValueEdit("edPinionRadius", "Радиус шестеренки:", "Радиус шестеренки", 4);
   AddValueEdit("edClearance", "Зазор:", "Зазор (люфт) зацепления", 30);
   AddValueEdit("edCStiff", "Коэф. жесткости:", "Коэффициент жесткости зацепления", 30);

@@ -321,6 +321,49 @@ TLFrcForm::TLFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etL
       c->ShowHint = true;
     }
   }
+  // The pages follow their width: the panels span it, each coordinate row
+  // takes thirds of what the pick buttons leave, the angles reach the right
+  // edge of the row above, the matrices and fields the page's right edge.
+  for (ui::TPanel* p : {PanelForPoint21, PanelPoint21, PanelForOrientation, PanelForBilinear, PanelForDissMatrix})
+    kind::KeepRightGap(p, 0);
+  const auto thirds = [](ui::TWinControl* Parent, base::TZqEdit* const* Row) {
+    const int col = (Parent->ClientWidth() - 32) / 3;
+    if (col <= 0) return;
+    for (int i = 0; i < 3; ++i) Row[i]->SetBounds(28 + col * i, Row[i]->Top(), col - 4, Row[i]->Height());
+  };
+  TabSheet4->OnResize = [this, thirds, before = TabSheet4->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    base::TZqEdit* const a[3] = {edX11, edY11, edZ11};
+    thirds(TabSheet4, a);
+    for (int i = 0; i < 3; ++i) seAngle[i]->SetWidth(std::max(40, edZ11->Left() + edZ11->Width() - seAngle[i]->Left()));
+  };
+  PanelForPoint21->OnResize = [this, thirds, before = PanelForPoint21->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    base::TZqEdit* const b1[3] = {edX21, edY21, edZ21};
+    thirds(PanelForPoint21, b1);
+  };
+  PanelPoint21->OnResize = [this, thirds, before = PanelPoint21->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    base::TZqEdit* const b2[3] = {edX_2, edY_2, edZ_2};
+    thirds(PanelPoint21, b2);
+  };
+  TabSheet5->OnResize = [this, before = TabSheet5->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    for (int i = 3; i < 6; ++i)
+      seAngle[i]->SetWidth(std::max(40, TabSheet5->ClientWidth() - 4 - seAngle[i]->Left()));
+  };
+  kind::KeepRightGap(chkAutoDetection2, 4);
+  kind::KeepRightGap(gbStatFrc, 4);
+  kind::KeepRightGap(gbBilinear, 4);
+  gbStatFrc->OnResize = [this, before = gbStatFrc->OnResize](TObject* Sender) {
+    if (before) before(Sender);
+    const int cw = gbStatFrc->ClientWidth();
+    if (cw <= 0) return;
+    AlignHorz3(cw, edF[0], edF[1], edF[2]);
+    AlignHorz3(cw, edF[3], edF[4], edF[5]);
+  };
+  for (ui::TControl* c : std::initializer_list<ui::TControl*>{ceMatrix, ceMatrix2, edHeightDifference, ceDissMatrix})
+    kind::KeepRightGap(c, 4);
   PageControl1->SetActivePage(TabSheet2);
   PageControl2->SetActivePage(TabSheet4);
   PageControl1->SetVisible(false);

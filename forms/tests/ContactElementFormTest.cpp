@@ -192,6 +192,8 @@ TEST_F(ContactFormsTest, PickingSwitchesWholeModelDrawingOnAndOff) {
   TCFrcForm* form = nullptr;
   auto* plane = KindForm<TContPlaneForm>(model::ckPlanePoint, form);
   ASSERT_NE(plane, nullptr);
+  // The pick button shows the pick picture of every other pick button.
+  EXPECT_EQ(plane->btnFromImage1->IconName(), "edit-select");
   const int repaints = View->Repaints;
   plane->btnFromImage1->Click();
   EXPECT_EQ(plane->FromImageMode(), 0);

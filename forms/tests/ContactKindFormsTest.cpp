@@ -101,6 +101,9 @@ TEST_F(ContactKindFormsTest, TheCircleFormNamesOnlyTheCircle) {
   auto* sphere = Show<TcPlaneSphereForm>(model::ckPlaneSphere);
   EXPECT_EQ(sphere->GBSphere->Caption(), "Sphere (A)");
   EXPECT_EQ(sphere->gbPlane->Caption(), "Plane (B)");
+  // Both pick buttons, the plane's and the sphere's, show the pick picture.
+  EXPECT_EQ(sphere->btnFromImage1->IconName(), "edit-select");
+  EXPECT_EQ(sphere->btnFromImage2->IconName(), "edit-select");
   auto* circle = Show<TcPlaneCircleForm>(model::ckPlaneCircle);
   EXPECT_EQ(circle->GBSphere->Caption(), "Circle (A)");
   EXPECT_EQ(circle->edCEX->Text(), "1");

@@ -791,6 +791,8 @@ TEST_F(CamFormTest, APickedNormalOfHalfALengthIsIgnored) {
   forms::NormalPicking().IsSet = [&handler] { return bool(handler); };
   TsFrcForm* form = MakeForm();
   forms::TCamForm* cam = Cam(form);
+  // The normal's pick button shows the pick picture of every other pick button.
+  EXPECT_EQ(cam->btnCancelDrag->IconName(), "edit-select");
   cam->btnCancelDrag->Click();
   ASSERT_TRUE(handler);
   EXPECT_TRUE(cam->btnCancelDrag->Down());

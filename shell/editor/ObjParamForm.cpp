@@ -14,9 +14,11 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/NewControl.h"
 #include "platform/ui/ToolBars.h"
 #include "shell/editor/CurveForm.h"
+#include "shell/editor/PathText.h"
 #include "shell/editor/VarForm.h"
 #include "shell/editor/WizardForm.h"
 
@@ -416,8 +418,8 @@ void TObjParamForm::RefreshData() {
   chkCalcEdges->SetVisible(m->CanComputeEdges());
   edObjectIdentifier->SetText(m->GetMainObjectIdentifier());
   edComment->SetText(m->Comments);
-  lbObjectPath->SetCaption(m->Path() + "/" + m->Name());
-  lbObjectPath->SetHint(lbObjectPath->Caption());
+  lbObjectPath->SetHint(m->Path() + "/" + m->Name());
+  ShowObjectPath();
   rgSelection->SetItemIndex(int(m->SelectionStyle()));
   if (m->SceneID() + 1 < comboGO->Items().Count()) comboGO->SetItemIndex(m->SceneID() + 1);
   seObjectSize->SetValue(m->ObjectSize());
@@ -609,7 +611,21 @@ void TObjParamForm::chkCalcEdgesClick(TObject*) {
   platform::SetScreenCursor(old);
 }
 
+// The model's path (the label's hint) as far as the page shows it: a path
+// wider than the page loses folders in its middle, never the model's name.
+void TObjParamForm::ShowObjectPath() {
+  const int width = tsMain->ClientWidth() - lbObjectPath->Left() - 4;
+  if (width <= 0) {
+    lbObjectPath->SetCaption(lbObjectPath->Hint());
+    return;
+  }
+  ui::TCanvas canvas(lbObjectPath->Widget());
+  lbObjectPath->SetCaption(
+      ElidePathMiddle(lbObjectPath->Hint(), width, [&](const std::string& Text) { return canvas.TextWidth(Text); }));
+}
+
 void TObjParamForm::tsMainResize(TObject*) {
+  ShowObjectPath();
   for (ui::TEdit* e : {edComment, edObjectIdentifier})
     e->SetWidth(std::max(0, gbObjectIdentifier->ClientWidth() - 2 * e->Left()));
   for (base::TZqEdit* e : {edGravityX, edGravityY, edGravityZ})

@@ -58,6 +58,8 @@ class TObjParamForm : public forms::TDataForm {
   void edObjectIdentifierExit(TObject* Sender);
   void chkCalcEdgesClick(TObject* Sender);
   void tsMainResize(TObject* Sender);
+  // The model's path in its label, shortened in the middle to the page.
+  void ShowObjectPath();
   void btnConvertToSubsystemClick(TObject* Sender);
 
   // ---- view settings

@@ -12,6 +12,8 @@
 #include "model/forces/LinearForce.h"
 #include "model/forces/SpecialForce.h"
 #include "model/object/Connections.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "shell/editor/ToolWindows.h"
 #include "shell/tests/UndoTestSupport.h"
 
 using namespace zq;
@@ -45,6 +47,32 @@ TEST_F(ForceAndConnectionPages, AnAddedSpecialForceShowsTheFormOfItsKind) {
   ASSERT_NE(lpage, nullptr);
   EXPECT_EQ(lpage->cData(), Model()->LFrcList[0]);
   EXPECT_FALSE(lpage->gbStatFrc->Visible());
+}
+
+// The first element of an empty group is bound while its page is hidden;
+// the inspector's range takes the page as it shows afterwards, so the rows
+// at its bottom (an applied force's moment and plot rows, a scalar torque's
+// shift after rotation) can be scrolled to.
+TEST_F(ForceAndConnectionPages, TheFirstElementAddedToAGroupGetsTheInspectorsWholeRange) {
+  Open(SampleText("PendulumModel"));
+  W->SetBounds(0, 0, 1000, 560);
+  W->Show();
+  for (TZQElementKind kind : {zkAppliedForces, zkScalarTorques}) {
+    const int tab = W->getIndexToTab(kind);
+    ASSERT_EQ(W->GroupNode(tab)->Count(), 0);
+    // The page's own add button, with the page shown.
+    W->SetWActiveTab(tab);
+    ui::testing::Settle();
+    auto* page = dynamic_cast<forms::TDataListForm*>(W->GroupForm(tab));
+    ASSERT_NE(page, nullptr);
+    page->btnAddClick(page->tbtnAdd);
+    ui::testing::Settle();
+    ASSERT_EQ(W->GroupNode(tab)->Count(), 1);
+    TInspectorForm* inspector = W->InspectorForm;
+    EXPECT_GT(inspector->NeededHeight(), 400) << kind;
+    EXPECT_GE(inspector->PanelForData->Height(), inspector->NeededHeight()) << kind;
+  }
+  W->Hide();
 }
 
 TEST_F(ForceAndConnectionPages, UndoingARemovalBringsTheConnectionBack) {

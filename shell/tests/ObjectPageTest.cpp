@@ -12,6 +12,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ObjParamForm.h"
+#include "shell/editor/PathText.h"
 #include "shell/editor/VarForm.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -400,6 +401,74 @@ TEST_F(ObjectPage, PicturesOfThePages) {
   pc->SetActivePage(Page->tsVariables);
   ASSERT_TRUE(Page->VarForm->sgVariables->Visible());
   ui::testing::RenderToPng(*Editor, "object_page_variables");
+}
+
+// ---------------------------------------------------------------- the model's path
+
+// Widths of 7 pixels per character (UTF-8 characters, "…" one of them).
+int SevenPerChar(const std::string& Text) {
+  int n = 0;
+  for (unsigned char c : Text) n += (c & 0xC0) != 0x80;
+  return 7 * n;
+}
+
+TEST(ModelPathText, FoldersInTheMiddleGiveWayFirstThenTheTextIsCutInside) {
+  const std::string path = "/work/data/samples/AncfTrianglePlateModel/AncfTrianglePlateModel";
+  struct {
+    std::string Path;
+    int Chars;  // the width in characters
+    std::string Shown;
+  } const cases[] = {
+      {path, 64, path},
+      {path, 200, path},
+      // As many of the last folders as fit after the first one.
+      {path, 63, "/work/…/samples/AncfTrianglePlateModel/AncfTrianglePlateModel"},
+      {path, 61, "/work/…/samples/AncfTrianglePlateModel/AncfTrianglePlateModel"},
+      {path, 60, "/work/…/AncfTrianglePlateModel/AncfTrianglePlateModel"},
+      {path, 53, "/work/…/AncfTrianglePlateModel/AncfTrianglePlateModel"},
+      {path, 52, "/work/…/AncfTrianglePlateModel"},
+      {path, 30, "/work/…/AncfTrianglePlateModel"},
+      // Then the model's name alone, after "…".
+      {path, 29, "…/AncfTrianglePlateModel"},
+      {path, 24, "…/AncfTrianglePlateModel"},
+      // Narrower than the name: its start and end around "…".
+      {path, 9, "/wor…odel"},
+      {path, 1, "…"},
+      {path, 0, "…"},
+      {"C:\\Models\\Pendulum\\Pendulum", 18, "C:\\…\\Pendulum"},
+      {"Модели/Маятник/Маятник", 20, "Модели/…/Маятник"},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = ElidePathMiddle(c.Path, 7 * c.Chars, SevenPerChar);
+    EXPECT_EQ(shown, c.Shown) << c.Path << " in " << c.Chars << " characters";
+    if (!c.Path.empty()) EXPECT_LE(SevenPerChar(shown), std::max(7 * c.Chars, 7));
+  }
+}
+
+TEST_F(ObjectPage, ALongModelPathKeepsItsNameWithinThePageAndTheHintHoldsItWhole) {
+  const std::string folder = "/work/shared/samples/КОМПАС/Пластины/AncfTrianglePlateModel";
+  Model.SetPath(folder);
+  Model.SetName("AncfTrianglePlateModel");
+  Editor->Show();
+  ui::testing::Settle();
+  Page->ReplaceCurrentData(nullptr);
+  Page->PageControl1->SetActivePage(Page->tsMain);
+  ui::testing::Settle();
+  ui::TLabel* label = Page->lbObjectPath;
+  const std::string whole = folder + "/AncfTrianglePlateModel";
+  EXPECT_EQ(label->Hint(), whole);
+  // The label ends inside the page, with the model's folder and name whole.
+  EXPECT_LE(label->Left() + label->Width(), Page->tsMain->ClientWidth());
+  EXPECT_NE(label->Caption(), whole);
+  EXPECT_TRUE(label->Caption().ends_with("/AncfTrianglePlateModel")) << label->Caption();
+  EXPECT_TRUE(label->Caption().starts_with("/work/")) << label->Caption();
+  // A wide dock shows it whole.
+  Editor->SetBounds(0, 0, 1800, 640);
+  Editor->DockPanelR->SetWidth(1200);
+  ui::testing::Settle();
+  EXPECT_EQ(label->Caption(), whole);
+  Editor->Hide();
 }
 
 // ---------------------------------------------------------------- variables

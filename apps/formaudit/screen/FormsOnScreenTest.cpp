@@ -13,7 +13,10 @@
 #include "cad/windows/tests/CadWindowsTestSupport.h"
 #include "forms/DataForm.h"
 #include "forms/TwoBodyForm.h"
+#include "forms/forces/SFrcForm.h"
+#include "forms/forces/SFrcTypeForms.h"
 #include "graphics/GraphicObject.h"
+#include "platform/Dialogs.h"
 #include "platform/ui/testing/LayoutAudit.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -94,6 +97,54 @@ TEST_F(FormsOnScreen, TheSpringsAttachmentPointsAndBodyPickerShowWhole) {
   uit::TRealDisplay::WaitFor([] { return false; }, 300);
   uit::SaveShot(gDisplay->Grab(), "screen_editor_body_picker");
   EXPECT_GE(page->BodyList->Width(), page->ceBody1->Width());
+}
+
+// The kind pages a person reaches from a special force (the cam with its
+// piston page, the combined friction) and the linear force, each in the
+// dock as the screen shows it.
+TEST_F(FormsOnScreen, TheCamFrictionAndLinearForcePagesShowWholeInTheDock) {
+  Open("CrankSliderSpringModel");
+  // A change of kind is confirmed with Yes.
+  platform::TMessageHandler old = platform::SetMessageHandler([](const platform::TMessageRequest& r) {
+    const bool yes = r.Buttons.Contains(platform::mbYes);
+    return platform::TMessageAnswer{yes ? int(platform::mrYes) : platform::DismissResult(r.Buttons), false};
+  });
+  const auto settle = [] { uit::TRealDisplay::WaitFor([] { return false; }, 300); };
+  // The group's first element, added when the group has none.
+  const auto first = [&](int Group) {
+    Wizard->SetWActiveTab(Group);
+    settle();
+    if (Wizard->GroupNode(Group)->Count() == 0) {
+      Wizard->ActiveListForm()->btnAddClick(nullptr);
+      Wizard->RefreshElementTree();
+    }
+    Wizard->ObjectView->SetSelected(Wizard->GroupNode(Group)->Item(0));
+    settle();
+  };
+  first(shell::zkSpecialForces);
+  auto* special = dynamic_cast<forms::TsFrcForm*>(Wizard->DataFormSet[shell::zkSpecialForces]);
+  ASSERT_NE(special, nullptr);
+  const auto kind = [&](const std::string& Caption, const std::string& Shot) {
+    const int i = special->cbElementTypeEx->Items().IndexOf(Caption);
+    ASSERT_GE(i, 0) << Caption;
+    special->cbElementTypeEx->SelectByUser(i);
+    settle();
+    uit::SaveShot(gDisplay->Grab(), Shot);
+    const auto offences = uit::AuditEveryPage(*Wizard->InspectorForm);
+    EXPECT_TRUE(offences.empty()) << Caption << ":\n" << uit::DescribeOffences(offences);
+  };
+  kind("Cam", "screen_editor_cam");
+  auto* cam = dynamic_cast<forms::TCamForm*>(special->FindComponent("CamForm"));
+  ASSERT_NE(cam, nullptr);
+  cam->PageControl1->SetActivePage(cam->tsPiston);
+  settle();
+  uit::SaveShot(gDisplay->Grab(), "screen_editor_cam_piston");
+  kind("Combined friction", "screen_editor_friction");
+  first(shell::zkLinearForces);
+  uit::SaveShot(gDisplay->Grab(), "screen_editor_linear_force");
+  const auto linear = uit::AuditEveryPage(*Wizard->InspectorForm);
+  EXPECT_TRUE(linear.empty()) << uit::DescribeOffences(linear);
+  platform::SetMessageHandler(old);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // sample models: the editor at its default size, and the page of every
 // group and of the group's first element inside the inspector dock, every
 // page of its page controls in turn; then, inside the dock at its start-up
-// width, every kind and law page an element's form can switch to. Offences
+// width, every kind and law page an element's form can switch to, and what
+// the choices and check boxes on those pages show in turn. Offences
 // still known are listed in known_offences.txt; a new one fails.
 #include <gtest/gtest.h>
 
@@ -103,13 +104,14 @@ TEST_P(EditorDockLayout, ShowsTheEditorAndEveryPageWholeInTheInspector) {
 // ---- every kind and law page
 
 // A choice that swaps what a page shows: a fixed-item combo box (kinds,
-// laws) or a radio group, showing and enabled, that does something when a
-// person picks an item.
+// laws), a radio group or a check box (that shows a group or a page),
+// showing and enabled, that does something when a person picks an item.
 bool IsChooser(ui::TControl* C) {
   if (!C->Showing() || !C->Enabled() || C->Name().empty()) return false;
   if (auto* combo = dynamic_cast<ui::TComboBox*>(C))
     return combo->Style() == ui::csDropDownList && combo->Items().Count() > 1 && (combo->OnChange || combo->OnSelect);
   if (auto* radio = dynamic_cast<ui::TRadioGroup*>(C)) return radio->Items().Count() > 1 && bool(radio->OnClick);
+  if (auto* check = dynamic_cast<ui::TCheckBox*>(C)) return bool(check->OnClick);
   return false;
 }
 
@@ -130,14 +132,20 @@ ui::TControl* FindShown(ui::TControl* Root, const std::string& Name) {
 
 int ItemCount(ui::TControl* C) {
   if (auto* combo = dynamic_cast<ui::TComboBox*>(C)) return combo->Items().Count();
+  if (dynamic_cast<ui::TCheckBox*>(C)) return 2;
   return dynamic_cast<ui::TRadioGroup*>(C)->Items().Count();
 }
 
-// Picks item I as a person does; the item's text.
+// Picks item I as a person does; the item's text. A check box's items are
+// a click and a second one (back to the state it had).
 std::string Choose(ui::TControl* C, int I) {
   if (auto* combo = dynamic_cast<ui::TComboBox*>(C)) {
     combo->SelectByUser(I);
     return combo->Items()[I];
+  }
+  if (auto* check = dynamic_cast<ui::TCheckBox*>(C)) {
+    check->Click();
+    return check->Checked() ? "checked" : "unchecked";
   }
   auto* radio = dynamic_cast<ui::TRadioGroup*>(C);
   radio->Buttons(I)->Click();
@@ -146,7 +154,7 @@ std::string Choose(ui::TControl* C, int I) {
 
 // Every item of every chooser on the shown page, each audited with every
 // page of the inspector; the choosers that an item brings in are walked the
-// same way, one level deeper. Known: choosers already walked above.
+// same way, Depth levels deeper. Known: choosers already walked above.
 void WalkChoices(ui::TWinControl& Inspector, const std::string& Where, std::set<std::string> Known, int Depth,
                  const std::function<void(const std::string&)>& Audit) {
   std::vector<std::string> found, names;
@@ -214,7 +222,7 @@ TEST_F(EditorDockKinds, EveryKindAndLawPageFitsTheDock) {
         }
     };
     audit(where);
-    WalkChoices(*Wizard->InspectorForm, where, {}, 1, audit);
+    WalkChoices(*Wizard->InspectorForm, where, {}, 3, audit);
     zq::testing::ExpectOnlyKnownOffences(where, found);
   }
   platform::SetMessageHandler(old);
