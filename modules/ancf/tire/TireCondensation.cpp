@@ -136,6 +136,23 @@ double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, doubl
   return error;
 }
 
+double StaticModeDisplayScale(TANCFTire& Tire, int Mode) {
+  const TTireModelReducer& red = *Tire.Reducer;
+  const int n = red.ModeLength();
+  if (Mode < 1 || Mode > red.OldModesCount || n <= 0 || red.Modes.size() < size_t(Mode) * size_t(n)) return 0;
+  // The region's coordinates come six to a node: three translations, then
+  // three angles.
+  double t = 0, a = 0;
+  const double* m = red.Modes.data() + size_t(Mode - 1) * size_t(n);
+  for (int c = 0; c < n; ++c) (c % 6 < 3 ? t : a) = std::max(c % 6 < 3 ? t : a, std::fabs(m[c]));
+  double radius = 0;
+  for (const TANCFNode& nd : Tire.Nodes) radius = std::max(radius, nd.LocalPosition.abs());
+  double s = 0;
+  if (t > 0) s = radius / 8 / t;
+  if (a > 0 && (s == 0 || s * a > 0.5)) s = 0.5 / a;
+  return s;
+}
+
 namespace {
 
 TANCFTire* FirstTire() {
@@ -180,6 +197,10 @@ void InstallTireReductionHooks() {
   h.FullMode = [](int Mode) -> std::vector<double> {
     TANCFTire* t = FirstTire();
     return t ? t->Reducer->GetFullMode(Mode) : std::vector<double>();
+  };
+  h.ModeScale = [](int Mode) -> double {
+    TANCFTire* t = FirstTire();
+    return t ? StaticModeDisplayScale(*t, Mode) : 0.0;
   };
   h.RemoveResults = [] {
     if (TANCFTire* t = FirstTire()) t->Reducer->IsReady = false;
