@@ -151,4 +151,42 @@ for coupling in rigid elastic; do
           exit ok && f[7] > 20 * w[6] ? 0 : 1 }' || { echo "the hanging tire does not swing as a rigid wheel on its hub ($coupling coupling)"; exit 1; }
   passed=$((passed + 1))
 done
+# The linear analysis's columns with the tire linearised node by node (each
+# column re-evaluates only the moved node's elements, the others taken from
+# the state stored before the columns) give the frequencies of the columns
+# that evaluate the whole tire: the two differ only by round-off. A residual
+# entry sums some ten terms (the node's four elements, the pressure, the rim
+# ties) of the size of the elastic forces K R (R = 0.3 m, the coordinates
+# are absolute positions), each rounded to eps of its size, so the two
+# stiffness matrices differ by at most c eps R / h of their largest entries
+# (h = 1e-8 the coordinate step, c = 30 over both paths and the norm of the
+# difference). By Weyl's inequality every eigenvalue lambda = w^2 then moves
+# by at most c (eps R / h) lambda_max, lambda_max that of the highest
+# frequency; the six rigid wheel modes, which the shell's stiffness reaches
+# only through their coupling to it, by at most c (eps R / h) lambda_7, the
+# first elastic one. (Seen: up to 6.4 and 0.43 of eps R / h times these, the
+# relative gaps up to 1.6e-7 among the elastic modes, 4.5e-7 among the
+# rigid.) Both couplings; every frequency is printed to 12 digits.
+for coupling in rigid elastic; do
+  opt=""; [ "$coupling" = elastic ] && opt="--tire-elastic"
+  for path in solver solver-full; do
+    "$zqrun" $opt --frequencies=$path "$work/AncfFreeTireModel" >"$work/$path.out" 2>&1 ||
+      { cut -c1-300 "$work/$path.out"; echo "$coupling frequencies ($path) failed"; exit 1; }
+  done
+  awk -v coupling="$coupling" '
+    BEGIN { eps = 2.220446049250313e-16; u = 30 * eps * 0.3 / 1e-8 }
+    /frequency [0-9]+:/ { if (FILENAME ~ /solver-full/) full[$2 + 0] = $3; else opt[$2 + 0] = $3; n = $2 + 0 > n ? $2 + 0 : n }
+    END { ok = n > 7; worst = 0;
+          for (i = 1; i <= n; ++i) {
+            if (!(i in opt) || !(i in full)) { ok = 0; continue }
+            d = opt[i] ^ 2 - full[i] ^ 2; if (d < 0) d = -d;
+            bound = u * (i <= 6 ? full[7] ^ 2 : full[n] ^ 2);
+            if (d / bound > worst) { worst = d / bound; at = i }
+            if (d > bound) ok = 0 }
+          printf "hanging tire, %s coupling: %d frequencies node by node against the whole tire, the largest gap %.2g of its bound (frequency %d: %.12g against %.12g Hz)\n",
+                 coupling, n, worst, at, opt[at], full[at];
+          exit ok ? 0 : 1 }' "$work/solver.out" "$work/solver-full.out" ||
+    { echo "the tire linearised node by node does not give the whole tire's frequencies ($coupling coupling)"; exit 1; }
+  passed=$((passed + 1))
+done
 echo "tire: $passed passed, 0 failed"
