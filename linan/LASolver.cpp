@@ -562,6 +562,8 @@ bool TLASolver::ComputeMartixByFiniteDifferences(MatrRPtr AMatr, bool Coordinate
     if (sim::LinearizationMode == 1 && b > NCoord(*ss) - ss->NAuxVar()) AMatr[i][i] = AuxiliaryDiagonal;
     restore();
   }
+  // The columns left the bodies at the last moved coordinate or velocity.
+  EvaluateAtPresentState(1);
   FinishLAComputation();
   GlobalCoordinateIndex = -1;
   mo.SetMOPredictorMode(false);

@@ -356,6 +356,8 @@ bool ComputeLinearMatrixStage(int Tree, bool NeedMass, bool NeedStiffness, bool 
   if (ok && NeedStiffness) ok = stage.Stiffness();
   if (ok && NeedDamping) ok = stage.Damping();
   LinearMatricesInProgress = false;
+  // The columns left the bodies at the last moved coordinate or velocity.
+  if (NeedStiffness || NeedDamping) EvaluateAtPresentState(Tree);
   return ok;
 }
 

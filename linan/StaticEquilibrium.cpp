@@ -299,6 +299,10 @@ class TEquilibriumCall {
     if (fNeedMass || fNeedStiffness || fNeedDamping) {
       const auto& stage = EquilibriumServices().LinearMatrices;
       fResult = stage && stage(fTree, fNeedMass, fNeedStiffness, fNeedDamping, fProgress);
+    } else if (!fDirect) {
+      // The last evaluation was a column of the Jacobian before the final
+      // correction: the bodies are put where the equilibrium puts them.
+      EvaluateAtPresentState(fTree);
     }
     LinearMatricesInProgress = false;
     EquilibriumConverged = false;
@@ -558,6 +562,13 @@ bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const
       DifferenceColumn(X, p, rp, R, n);
   }
   return true;
+}
+
+void EvaluateAtPresentState(int Tree) {
+  const int code = sim::SimulationErrorCode;
+  TSubsystemVectors v;
+  ComputeStaticResidual(Tree, v, true, -1, {});
+  sim::SimulationErrorCode = code;
 }
 
 void ComputeStaticResidual(int Tree, TSubsystemVectors& Out, bool WithoutMass, int CoordIndex,

@@ -47,6 +47,12 @@ using TSubsystemVectors = std::vector<std::vector<double>>;
 void ComputeStaticResidual(int Tree, TSubsystemVectors& Out, bool WithoutMass, int CoordIndex,
                            const std::vector<double>& Base);
 
+// The model evaluated once more at its present state, after difference
+// columns that evaluated it at moved coordinates or velocities: the bodies'
+// frames and velocities, the forces and the residual are those of the
+// state again. An error code already set stays as it is.
+void EvaluateAtPresentState(int Tree);
+
 // The residual on the generalized coordinates of tree Tree: R = D^T V, the
 // dependent coordinates' parts carried over to the independent ones through
 // the eliminated constraints. Count: the number of generalized coordinates

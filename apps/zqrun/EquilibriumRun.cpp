@@ -10,19 +10,39 @@
 
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "linan/LASolver.h"
 #include "linan/LASolverState.h"
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StringList.h"
+#include "numerics/DyxSt.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/TireReductionHooks.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/BatchRun.h"
 
 namespace zq::apps {
 
-int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err, bool Frequencies) {
+namespace {
+// The stiffness at the equilibrium through the linear-analysis solver's own
+// columns, the tire linearised node by node (Optimal) or as a whole, into
+// K (n x n); the tire's setting is given back.
+bool SolverStiffness(bool Optimal, numerics::MatrRPtr K) {
+  const sim::TTireReductionHooks& h = sim::TireReductionHooks();
+  const bool saved = h.OptimalLinearization && h.OptimalLinearization();
+  if (h.SetOptimalLinearization) h.SetOptimalLinearization(Optimal);
+  linan::TLASolver solver(nullptr);
+  const bool ok = solver.ComputeAllMatrices(numerics::MatrRPtr(), numerics::MatrRPtr(), K, numerics::MatrRPtr(), false,
+                                            true, false);
+  if (h.SetOptimalLinearization) h.SetOptimalLinearization(saved);
+  return ok;
+}
+}  // namespace
+
+int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err, bool Frequencies,
+                  int SolverPath) {
   // Nobody answers a question here: every message goes to the log.
   const bool oldBatch = base::BatchMode;
   base::BatchMode = true;
@@ -94,10 +114,15 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
         // The matrices at the equilibrium just found.
         std::vector<double> omega;
         linan::TSquareRows modes;
-        if (linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, numerics::MatrRPtr(), nullptr)) {
+        const int n = sim::GetTreeInfo(1)->SizeGen;
+        numerics::MatrRPtr K = SolverPath ? numerics::NewRealMatrix(n, n) : numerics::MatrRPtr();
+        const bool ok = (!K || SolverStiffness(SolverPath == 1, K)) &&
+                        linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, K, nullptr);
+        if (K) numerics::DisposeRealMatrix(K, n);
+        if (ok) {
           for (size_t i = 0; i < omega.size(); ++i) {
             char line[64];
-            std::snprintf(line, sizeof line, "%.6g", omega[i] / (2 * M_PI));
+            std::snprintf(line, sizeof line, SolverPath ? "%.12g" : "%.6g", omega[i] / (2 * M_PI));
             Out << "  frequency " << i + 1 << ": " << line << " Hz\n";
           }
         } else {

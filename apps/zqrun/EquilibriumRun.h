@@ -16,6 +16,9 @@ namespace zq::apps {
 // otherwise. With Frequencies the natural frequencies about the equilibrium
 // follow, in Hz, one a line ("  frequency 1: 1.59155 Hz"); a model whose
 // frequencies cannot be computed gives 1 too.
-int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err, bool Frequencies = false);
+// SolverPath 1 or 2: the stiffness through the linear-analysis solver's
+// columns, the tire linearised node by node (1) or as a whole (2).
+int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err, bool Frequencies = false,
+                  int SolverPath = 0);
 
 }  // namespace zq::apps

@@ -88,6 +88,24 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
           }
           std::snprintf(g, sizeof g, "%.10g %.10g %.10g", gsum[0], gsum[1], gsum[2]);
           Out << "  condensed weight diagonal: " << g << " kg\n";
+          {
+            // The preload's resultant on the reduced region, frame r: the
+            // interface nodes' forces and their moments about the rim
+            // centre, with the rim's.
+            numerics::TVector3 F(0.0), M(0.0);
+            for (size_t i = 0; i < red.F0_in.size() && i < red.Regions.inNodes.size(); ++i) {
+              const numerics::TVector3 f(red.F0_in[i][0], red.F0_in[i][1], red.F0_in[i][2]);
+              const numerics::TVector3 m(red.F0_in[i][3], red.F0_in[i][4], red.F0_in[i][5]);
+              F += f;
+              M += red.NodeOffset(red.Regions.inNodes[i]).x(f) + m;
+            }
+            F += numerics::TVector3(red.F0_o[0], red.F0_o[1], red.F0_o[2]);
+            M += numerics::TVector3(red.F0_o[3], red.F0_o[4], red.F0_o[5]);
+            char b[160];
+            std::snprintf(b, sizeof b, "%.10g %.10g %.10g N, moment %.6g %.6g %.6g N m", F._[1], F._[2], F._[3],
+                          M._[1], M._[2], M._[3]);
+            Out << "  preload resultant: " << b << "\n";
+          }
           if (r.VelocitiesDone == 2) {
             double en = -1;
             const double e = modules::ancf::SpinModelError(*tires.front(), s, 5, &en);

@@ -276,7 +276,9 @@ const char* const ShowUsage =
     "                   contact curves with line forces\n"
     "  --patch          point contacts also compute their approximate patch\n"
     "  --parmodel=linear|hertz  the normal force law of point contacts (default: hertz)\n"
-    "  --frequencies    the static equilibrium of every model and its natural frequencies in Hz\n"
+    "  --frequencies[=solver|solver-full]  the static equilibrium of every model and its natural\n"
+    "                   frequencies in Hz (=solver: the stiffness by the linear-analysis solver, the tire\n"
+    "                   linearised node by node; =solver-full: the tire evaluated whole at each column)\n"
     "  --linear[=PNG]   open the first model in the static and linear analysis window (=PNG:\n"
     "                   compute its frequencies and eigenvalues, write the window's picture, close;\n"
     "                   with --frames=DIR also animate the first mode in the model's animation\n"
@@ -494,6 +496,7 @@ int Main(int argc, char** argv) {
   int parContact = -1, parModel = -1;
   bool parPatch = false;
   bool frequencies = false;
+  int solverPath = 0;
   bool tireReduce = false;
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
@@ -743,8 +746,9 @@ int Main(int argc, char** argv) {
       std::cerr << "zqrun: bad " << a << " (--pneumatics or --pneumatics=each)\n";
       return 2;
     }
-    if (a == "--frequencies") {
+    if (a == "--frequencies" || a == "--frequencies=solver" || a == "--frequencies=solver-full") {
       frequencies = true;
+      solverPath = a == "--frequencies" ? 0 : a.back() == 'r' ? 1 : 2;
       continue;
     }
     if (a == "--linear" || a.rfind("--linear=", 0) == 0 || a == "--linform" || a.rfind("--linform=", 0) == 0) {
@@ -929,7 +933,7 @@ int Main(int argc, char** argv) {
   }
   int code = 0;
   if (tireReduce) return zq::apps::RunTireReductions(options, std::cout, std::cerr);
-  if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
+  if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies, solverPath);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
   if (!plotAnimationModel.empty())

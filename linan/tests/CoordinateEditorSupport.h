@@ -20,6 +20,8 @@
 #include "platform/Dialogs.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
 #include "sim/integration/driver/ModelRun.h"
 
 namespace zq::linan::testing {
@@ -98,6 +100,24 @@ class CoordinateModel : public ::testing::Test {
         for (int j = 1; j <= ss->VarCount(); ++j) s.push_back(ss->xss[v][j]);
     }
     return s;
+  }
+  // The position and orientation every body of every subsystem gives a
+  // caller now, as one vector (nine entries of the orientation, then three
+  // of the position, body by body).
+  static std::vector<double> Frames() {
+    std::vector<double> f;
+    for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
+      sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
+      for (int k = 0; k < ss->ArrayOfBody.Count(); ++k)
+        if (const sim::TSimCustomBody* b = ss->ArrayOfBody.Get(k)) {
+          const numerics::TMatrix3 a = b->GetAi0Body();
+          const numerics::TVector3 r = b->GetRi0Body();
+          for (int p = 1; p <= 3; ++p)
+            for (int q = 1; q <= 3; ++q) f.push_back(a._[p][q]);
+          for (int p = 1; p <= 3; ++p) f.push_back(r[p]);
+        }
+    }
+    return f;
   }
   static std::vector<int> Markers() {
     std::vector<int> m;

@@ -353,6 +353,35 @@ TEST_F(LASolver, AFailedColumnLeavesTheStateBitForBit) {
   }
 }
 
+// After the columns (coordinates or velocities moved one by one) every
+// body stands where the state puts it: the frames read afterwards are, bit
+// for bit, those read after the base vector, at either kind of column,
+// one-sided or central, with a step large enough to show any frame left
+// behind.
+TEST_F(LASolver, TheBodiesStandAtTheUnperturbedStateAfterTheColumns) {
+  struct THook {
+    ~THook() { IsFlexibleSubsystem = nullptr; }
+  } hook;
+  for (const std::string& text : {CrankSliderText(100, 80), SampleText("SpringChainModel")})
+    for (int flexible = 0; flexible <= 1; ++flexible)
+      for (bool coordinate : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << text.size() << (coordinate ? " coordinates" : " velocities")
+                                          << (flexible ? ", flexible" : ""));
+        IsFlexibleSubsystem = flexible ? [](const sim::TSimSubsystem&) { return true; }
+                                       : std::function<bool(const sim::TSimSubsystem&)>();
+        ASSERT_TRUE(OpenText(text));
+        ASSERT_TRUE(SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr));
+        ASSERT_TRUE(Solver->PrepareLAComputation());
+        WorkCoordinateStep = 1e-3;
+        Solver->ComputeConstraintMatrices(true);
+        Solver->ComputeRightHandSide(&Solver->B0, true, -1, {});
+        const std::vector<double> state = State(), before = Frames();
+        EXPECT_TRUE(Solver->ComputeMartixByFiniteDifferences(Solver->LocalCMatrix(), coordinate));
+        EXPECT_TRUE(SameBits(Frames(), before));
+        EXPECT_TRUE(SameBits(State(), state));
+      }
+}
+
 // ------------------------------------------------------------- equilibrium run
 
 // Scripted kinetic-energy histories through the step end: the window of

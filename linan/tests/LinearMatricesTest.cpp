@@ -5,6 +5,7 @@
 // LAPACK's dgeev, and the edge cases of the routines.
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@
 
 namespace zq::linan::testing {
 namespace {
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
 
 class LinearMatrices : public CoordinateModel {
  protected:
@@ -217,6 +222,65 @@ TEST_F(LinearMatrices, AFlexibleBodysStiffnessColumnsAreCentralDifferences) {
   EXPECT_NEAR(C[1][0], mean, 1e-9 * scale);
   EXPECT_NEAR(C[1][1], mean, 1e-9 * scale);
   EXPECT_GT(std::fabs(C[0][0] - mean), 1e-5 * scale);
+}
+
+// The difference columns move the coordinates (or velocities) one by one
+// and evaluate the model there; afterwards every body stands where the
+// state puts it: the frames a caller reads after the matrices are, bit for
+// bit, those of an evaluation at the state they were formed at, and the
+// state itself is untouched. The crank-slider (a closed loop) and the
+// spring chain, one-sided and central columns, with a large step that
+// would show any frame left behind.
+TEST_F(LinearMatrices, TheBodiesStandAtTheUnperturbedStateAfterTheMatrices) {
+  struct THook {
+    ~THook() { IsFlexibleSubsystem = nullptr; }
+  } hook;
+  struct TCase {
+    const char* Name;
+    bool Mass, Stiffness, Damping;
+  };
+  const TCase cases[] = {{"stiffness", false, true, false},
+                         {"damping", false, false, true},
+                         {"all three", true, true, true}};
+  auto evaluated = [] {
+    TSubsystemVectors v;
+    ComputeStaticResidual(1, v, true, -1, {});
+    return Frames();
+  };
+  for (const std::string& text : {CrankSliderText(100, 80), SampleText("SpringChainModel")})
+    for (int flexible = 0; flexible <= 1; ++flexible)
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << text.size() << " " << c.Name << (flexible ? ", flexible" : ""));
+        ASSERT_TRUE(OpenText(text));
+        IsFlexibleSubsystem = flexible ? [](const sim::TSimSubsystem&) { return true; }
+                                       : std::function<bool(const sim::TSimSubsystem&)>();
+        WorkCoordinateStep = 1e-3;
+        // Through the equilibrium, which forms the matrices at its end.
+        ASSERT_TRUE(SolveStaticEquilibrium(1, false, c.Mass, c.Stiffness, c.Damping, {}, false, false, nullptr));
+        const std::vector<double> state = State(), read = Frames();
+        EXPECT_TRUE(SameBits(read, evaluated()));
+        EXPECT_TRUE(SameBits(State(), state));
+        // The stage alone, at the state just evaluated.
+        const std::vector<double> before = Frames();
+        ASSERT_TRUE(ComputeLinearMatrixStage(1, c.Mass, c.Stiffness, c.Damping, nullptr));
+        EXPECT_TRUE(SameBits(Frames(), before));
+        EXPECT_TRUE(SameBits(State(), state));
+      }
+}
+
+// The equilibrium search leaves the bodies where its last iterate puts
+// them, not at the last column of its Jacobian.
+TEST_F(LinearMatrices, TheBodiesStandAtTheEquilibriumFound) {
+  for (const std::string& text : {CrankSliderText(100, 80), SampleText("SpringChainModel")}) {
+    ASSERT_TRUE(OpenText(text));
+    WorkCoordinateStep = 1e-3;
+    ASSERT_TRUE(SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr));
+    const std::vector<double> state = State(), read = Frames();
+    TSubsystemVectors v;
+    ComputeStaticResidual(1, v, true, -1, {});
+    EXPECT_TRUE(SameBits(read, Frames()));
+    EXPECT_TRUE(SameBits(State(), state));
+  }
 }
 
 // Only the matrices asked for are touched; existing ones are refilled in

@@ -181,17 +181,25 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     TireReductionPage->Equilibrium = [this] {
       return SolveStaticEquilibrium(1, false, false, false, false, {}, true, false, nullptr);
     };
-    TireReductionPage->AnimateMode = [this](const std::vector<double>& Mode) {
+    TireReductionPage->AnimateMode = [this](const std::vector<double>& Mode, bool Physical) {
       // The mode comes by tree position; the animation places its values by
       // generalized coordinate.
       std::vector<double> v = TreeVectorToGeneralized(Mode);
-      // A static mode is 1 at its interface coordinate while its angle
-      // entries may be ten times larger: scaled to a largest entry of 1, as
-      // the natural modes are, so that the amplitude track means the same
-      // on both tabs (unscaled, the default amplitude turned nodes by
-      // radians and the elements' frames failed: one node drawn far off and
-      // the picture frozen).
-      NormalizeByLargest(int(v.size()), numerics::VectRPtr(v.data()));
+      if (Physical) {
+        // In metres and radians as the tire scaled it (its translations a
+        // visible part of its size, its turns small enough for the
+        // elements' frames): the animation's own amplitude, a tenth of the
+        // model's size, is taken back out.
+        model::TZQMBSObject* m = simshell::CurrentSimulationModel();
+        const double a0 = 0.1 * (m ? m->ObjectSize() : 1.0);
+        if (a0 > 0)
+          for (double& x : v) x /= a0;
+      } else {
+        // Scaled to a largest entry of 1, as the natural modes are
+        // (unscaled, the default amplitude turned nodes by radians and the
+        // elements' frames failed).
+        NormalizeByLargest(int(v.size()), numerics::VectRPtr(v.data()));
+      }
       const int keep = fNDOF;
       fNDOF = int(v.size());
       SetAnimationPhase(true);

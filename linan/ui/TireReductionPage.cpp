@@ -186,7 +186,13 @@ void TTireReductionPage::AnimateSelected() {
   if (!h.FullMode || !h.IsReady || !h.IsReady() || !AnimateMode) return;
   const int row = sgTireModes->Row();
   if (row < 1 || sgTireModes->Cells(0, row).empty()) return;
-  AnimateMode(h.FullMode(row));
+  std::vector<double> v = h.FullMode(row);
+  // In metres and radians a person sees; unscaled when the model cannot
+  // tell.
+  const double scale = h.ModeScale ? h.ModeScale(row) : 0.0;
+  if (scale > 0)
+    for (double& x : v) x *= scale;
+  AnimateMode(v, scale > 0);
 }
 
 bool TTireReductionPage::HasModes() const {

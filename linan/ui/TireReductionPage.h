@@ -50,9 +50,10 @@ class TTireReductionPage {
   TTireReductionPage(ui::TComponent* Owner, ui::TWinControl* Sheet);
 
   // The window's services: the static equilibrium, and the animation of a
-  // vector over the tree's coordinates.
+  // vector over the tree's coordinates (Physical: already in metres and
+  // radians to be shown as they stand; otherwise scaled by the window).
   std::function<bool()> Equilibrium;
-  std::function<void(const std::vector<double>& Mode)> AnimateMode;
+  std::function<void(const std::vector<double>& Mode, bool Physical)> AnimateMode;
   // Called whenever the results come or go (the window shows its amplitude
   // and speed panel while there are modes to animate).
   std::function<void()> StateChanged;

@@ -32,6 +32,10 @@ struct TTireReductionHooks {
   // Static mode Mode (1-based) over the tree's coordinates (zeros past the
   // modes).
   std::function<std::vector<double>(int Mode)> FullMode;
+  // The factor that turns static mode Mode into a displacement a person
+  // sees (metres and radians): its largest node translation an eighth of
+  // the tire's radius, its turns at most 0.5 rad. 0 when it has neither.
+  std::function<double(int Mode)> ModeScale;
   // Evaluates the model's forces at its current state (set by the window
   // that runs the command).
   std::function<void()> EvaluateForces;

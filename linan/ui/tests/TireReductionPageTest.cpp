@@ -149,7 +149,8 @@ TEST_F(TireReductionTab, TheCommandListsTheModesAndTheRemovalClearsThem) {
 
 // A static mode animates: frame k moves every coordinate from the
 // equilibrium by a0*sin((k - 1)*0.1*pi) times the mode's value at its tree
-// position (a0 = 0.1 of the model's size at the tracks' defaults), the
+// position (a0 = 0.1 of the model's size at the tracks' defaults, or the
+// factor the tire gives to make the mode a visible displacement), the
 // first and the second mode each their own coordinate; the model is back at
 // its equilibrium at the end.
 TEST_F(TireReductionTab, AStaticModeMovesTheCoordinatesAtItsTreePositions) {
@@ -170,8 +171,14 @@ TEST_F(TireReductionTab, AStaticModeMovesTheCoordinatesAtItsTreePositions) {
   Modes[1][0] = 1;
   Modes[1][size_t(n - 1)] = -0.5;
   const double a0 = 0.1 * Model->ObjectSize();
+  // Then with the tire's own scale: mode i in metres and radians is 0.003 i
+  // times its values, shown as it stands whatever the model's size.
+  for (const bool physical : {false, true})
   for (int row = 1; row <= 2; ++row) {
     SCOPED_TRACE(row);
+    SCOPED_TRACE(physical ? "the tire's scale" : "the window's scale");
+    if (physical) sim::TireReductionHooks().ModeScale = [](int Mode) { return 0.003 * Mode; };
+    const double amplitude = physical ? 0.003 * row : a0;
     Frames.clear();
     OnFrame = [&f](int Frame) {
       if (Frame == 4) f.SetAnimationPhase(false);
@@ -181,7 +188,7 @@ TEST_F(TireReductionTab, AStaticModeMovesTheCoordinatesAtItsTreePositions) {
     ASSERT_GE(Frames.size(), 4u);
     for (int k = 1; k <= 4; ++k)
       for (int g = 0; g < n; ++g) {
-        const double expected = a0 * std::sin((k - 1) * 0.1 * M_PI) * Modes[size_t(row - 1)][size_t(g)];
+        const double expected = amplitude * std::sin((k - 1) * 0.1 * M_PI) * Modes[size_t(row - 1)][size_t(g)];
         EXPECT_NEAR(Frames[size_t(k - 1)][size_t(g)] - equilibrium[size_t(g)], expected, 1e-12 * std::max(a0, 1.0))
             << "frame " << k << ", tree position " << g + 1;
       }

@@ -669,6 +669,149 @@ TEST(ANCFTire, ElasticRimTiesAreTheGradientAndHessianOfTheirSpringEnergy) {
   }
 }
 
+// A node's axes (global columns) and the rows of its angle-rate axes at
+// the angles a of sequence Type.
+void NodeAxesAt(int Type, const TVector3& a, TMatrix3& N, TMatrix3& B) {
+  double x[6] = {0, 0, 0, a._[1], a._[2], a._[3]}, v[6] = {}, acc[6] = {};
+  TANCFNode n;
+  n.SetAnglesType(Type);
+  n.X = x;
+  n.V = v;
+  n.A = acc;
+  n.ComputeKinematics();
+  N = n.Orientation;
+  B = n.B;
+}
+
+double MaxAbs(const TMatrix3& M) {
+  double m = 0;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) m = std::max(m, std::fabs(M._[i][j]));
+  return m;
+}
+
+// The rotation by Psi about the unit axis U.
+TMatrix3 Turn(const TVector3& U, double Psi) {
+  TMatrix3 R;
+  const double c = std::cos(Psi), s = std::sin(Psi);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) R._[i][j] = (i == j ? c : 0) + (1 - c) * U._[i] * U._[j];
+  R._[1][2] -= s * U._[3];
+  R._[2][1] += s * U._[3];
+  R._[1][3] += s * U._[2];
+  R._[3][1] -= s * U._[2];
+  R._[2][3] -= s * U._[1];
+  R._[3][2] += s * U._[1];
+  return R;
+}
+
+TEST(ANCFTire, TheTurnGapOfARimTieIsExactForLargeTurns) {
+  // A spinning elastically coupled tire: the rim turned far from rest
+  // (2.5 rad about the wheel axis, tilted), every tied node sitting at its
+  // place on the rim and turned with the rim, then further by its own turn
+  // psi about its own axis u. A tie's moment on its node is the Parts'
+  // small-rotation vector of the relative turn, KA sin(psi) u, its energy
+  // KA (1 - cos psi): nothing at all when the node only shares the rim's
+  // turn, whatever its size. (Measured as the difference of the angle
+  // coordinates through the axes at rest, a relative turn after a large
+  // shared one was pointed and sized wrongly: the energy of the 1.2 rad
+  // case came out 15 times too large.)
+  TTireFixture f({"0.01", "3", "6", "20", "1", "1"}, false);
+  TANCFTire& t = f.T();
+  const int n = t.VarCount(), rim = n - 6;
+  double K, KA, D, DA;
+  t.LockingFactors(K, KA, D, DA);
+  ASSERT_GT(KA, 0.0);
+  struct TCase {
+    const char* Name;
+    double Rim[6];
+    double PsiMax;
+  };
+  const TCase cases[] = {{"rest", {0, 0, 0, 0, 0, 0}, 0.0},
+                         {"spun 2.5 rad, tilted, turned with the rim", {0.01, -0.02, 0.005, 0.3, -0.4, 2.5}, 0.0},
+                         {"spun 2.5 rad, own turns up to 1.2 rad", {0.01, -0.02, 0.005, 0.3, -0.4, 2.5}, 1.2},
+                         {"spun -4 rad, own turns up to 0.3 rad", {0, 0, 0, 0, 0, -4.0}, 0.3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    t.ReferenceCoordinates(t.bX);
+    std::fill(t.bV.begin(), t.bV.end(), 0.0);
+    std::vector<TMatrix3> rest(t.RimTies.size());
+    for (size_t i = 0; i < t.RimTies.size(); ++i) {
+      const TANCFNode& nd = t.Nodes[size_t(t.RimTies[i].Node)];
+      TMatrix3 B;
+      NodeAxesAt(nd.AnglesType, TVector3(t.bX[size_t(nd.CoordIndex + 3)], t.bX[size_t(nd.CoordIndex + 4)],
+                                         t.bX[size_t(nd.CoordIndex + 5)]),
+                 rest[i], B);
+    }
+    t.RimFromCoordinates();
+    const TMatrix3 A0 = t.GetAi0Body();
+    for (int i = 0; i < 6; ++i) t.bX[size_t(rim + i)] = c.Rim[i];
+    t.RimFromCoordinates();
+    // Global = Ai0^T local: the rim's turn from rest, global.
+    const TMatrix3 Ai0 = t.GetAi0Body(), spin = Ai0.T_mul(A0);
+    double want = 0;
+    std::vector<TVector3> moments(t.RimTies.size());
+    for (size_t i = 0; i < t.RimTies.size(); ++i) {
+      const TANCFNode& nd = t.Nodes[size_t(t.RimTies[i].Node)];
+      const double psi = c.PsiMax * (0.2 + 0.8 * double(i) / double(t.RimTies.size() - 1));
+      TVector3 u(std::sin(0.7 * double(i) + 0.3), std::cos(1.1 * double(i)), 0.5);
+      u = u * (1 / u.abs());
+      const TMatrix3 N = Turn(u, psi).mul(spin).mul(rest[i]);
+      // The node's angles for N (the angle getter of either orientation
+      // sense: the one whose kinematics gives N back).
+      TVector3 a = N.GetAnglesVector(nd.AnglesType);
+      TMatrix3 back, B;
+      NodeAxesAt(nd.AnglesType, a, back, B);
+      if (MaxAbs(back - N) > 1e-9) {
+        a = N.T().GetAnglesVector(nd.AnglesType);
+        NodeAxesAt(nd.AnglesType, a, back, B);
+      }
+      ASSERT_LT(MaxAbs(back - N), 1e-9);
+      const TVector3 place = t.GetRi0Body() + Ai0.T_mul(nd.LocalPosition);
+      for (int k = 0; k < 3; ++k) {
+        t.bX[size_t(nd.CoordIndex + k)] = place._[k + 1];
+        t.bX[size_t(nd.CoordIndex + 3 + k)] = a._[k + 1];
+      }
+      moments[i] = u * (KA * std::sin(psi));
+      want += KA * (1 - std::cos(psi));
+    }
+    EXPECT_NEAR(t.RimTieEnergy(), want, 1e-9 * KA);
+    const std::vector<double> F = TieForces(t);
+    TVector3 total(0.0);
+    for (size_t i = 0; i < t.RimTies.size(); ++i) {
+      const TANCFNode& nd = t.Nodes[size_t(t.RimTies[i].Node)];
+      TMatrix3 N, B;
+      NodeAxesAt(nd.AnglesType, TVector3(t.bX[size_t(nd.CoordIndex + 3)], t.bX[size_t(nd.CoordIndex + 4)],
+                                         t.bX[size_t(nd.CoordIndex + 5)]),
+                 N, B);
+      // The angle entries are B m: the moment m back through B^-1.
+      const TVector3 q(F[size_t(nd.CoordIndex + 3)], F[size_t(nd.CoordIndex + 4)], F[size_t(nd.CoordIndex + 5)]);
+      const TVector3 m = (1.0 / B) * q;
+      EXPECT_NEAR((m - moments[i]).abs(), 0.0, 1e-9 * KA) << "tie " << i;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(F[size_t(nd.CoordIndex + k)], 0.0, 1e-9 * K) << "tie " << i;
+      total += moments[i];
+    }
+    // The rim takes back the sum of the moments: its angle entries are the
+    // virtual work of -total on its rates' axes.
+    const double h = 1e-6;
+    for (int k = 3; k < 6; ++k) {
+      const double x = t.bX[size_t(rim + k)];
+      t.bX[size_t(rim + k)] = x + h;
+      t.RimFromCoordinates();
+      const TMatrix3 ap = t.GetAi0Body();
+      t.bX[size_t(rim + k)] = x - h;
+      t.RimFromCoordinates();
+      const TMatrix3 am = t.GetAi0Body();
+      t.bX[size_t(rim + k)] = x;
+      t.RimFromCoordinates();
+      // The rim's turn per unit rate, global: w~ = d(A^T)/dx A.
+      const TMatrix3 W = (ap.T() - am.T()).mul(Ai0) * (1 / (2 * h));
+      const TVector3 w((W._[3][2] - W._[2][3]) / 2, (W._[1][3] - W._[3][1]) / 2, (W._[2][1] - W._[1][2]) / 2);
+      EXPECT_NEAR(F[size_t(rim + k)], -w.mul(total), 1e-6 * KA) << "rim angle " << k - 2;
+    }
+  }
+}
+
 TEST(ANCFTire, RigidCouplingHasNoTies) {
   TTireFixture f({"0.01", "3", "6", "20", "1", "1"});
   EXPECT_TRUE(f.T().RimTies.empty());

@@ -19,6 +19,7 @@
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
 #include "modules/ancf/tests/ANCFTestSupport.h"
 #include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireCondensation.h"
 #include "modules/ancf/tire/TireModelReducer.h"
 
 extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
@@ -555,6 +556,45 @@ TEST(TireModelReducer, TheReductionProcessSwitchesTheFullRegionOff) {
   ASSERT_TRUE(t.SetTireModelMode(tmmFullSimulation));
   for (const TANCFNode& n : t.Nodes) EXPECT_TRUE(n.Active);
   for (const auto& e : t.Elements) EXPECT_TRUE(e->Enabled());
+}
+
+TEST(TireModelReducer, AStaticModeIsShownAsADisplacementAPersonSees) {
+  // A static mode is 1 at its interface coordinate while its angles reach
+  // some ten per metre; the animation gets it scaled so that its largest
+  // node translation is an eighth of the tire's radius, unless a turn would
+  // then pass 0.5 rad (the elements' frames would fail): then the largest
+  // turn is 0.5 rad. Modes not computed or all zero get 0.
+  TTire f({"0.01", "3", "8", "20", "1", "1"}, true);
+  TANCFTire& t = *f.Tire;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReductionProcess));
+  TTireModelReducer& r = *t.Reducer;
+  const int n = r.ModeLength();
+  ASSERT_EQ(n % 6, 0);
+  double R = 0;
+  for (const TANCFNode& nd : t.Nodes) R = std::max(R, nd.LocalPosition.abs());
+  ASSERT_GT(R, 0.0);
+  struct TCase {
+    const char* Name;
+    double Translation, Turn, Scale;
+  };
+  const TCase cases[] = {{"a translation's mode", 1.0, 0.5 / R, R / 8},
+                         {"turns that would pass 0.5 rad", 1.0, 8.0 / R, 0.5 / (8.0 / R)},
+                         {"a turn's mode (no translation)", 0.0, 1.0, 0.5},
+                         {"all zero", 0.0, 0.0, 0.0}};
+  r.OldModesCount = int(std::size(cases));
+  r.Modes.assign(size_t(r.OldModesCount) * size_t(n), 0.0);
+  for (int m = 0; m < r.OldModesCount; ++m) {
+    // The largest entries on the second node of the region, the others
+    // smaller and of both signs.
+    double* row = r.Modes.data() + size_t(m) * size_t(n);
+    for (int c = 0; c < n; ++c) row[c] = (c % 6 < 3 ? cases[m].Translation : cases[m].Turn) * (c % 2 ? -0.3 : 0.2);
+    for (int c = 6; c < 12; ++c) row[c] = (c % 6 < 3 ? -cases[m].Translation : cases[m].Turn);
+  }
+  for (int m = 0; m < r.OldModesCount; ++m)
+    EXPECT_NEAR(StaticModeDisplayScale(t, m + 1), cases[m].Scale, 1e-12 * R) << cases[m].Name;
+  EXPECT_EQ(StaticModeDisplayScale(t, 0), 0.0);
+  EXPECT_EQ(StaticModeDisplayScale(t, r.OldModesCount + 1), 0.0);
+  ASSERT_TRUE(t.SetTireModelMode(tmmFullSimulation));
 }
 
 // The tire's undeformed shape moved rigidly by x -> Rm + Q x from its

@@ -16,7 +16,8 @@
 #  - a density given in the configuration text (read after the model) is
 #    the one the hanging band weighs with;
 #  - released unloaded, the inflated tire settles on its hub, the run naming
-#    the inflation as what brings energy into it.
+#    the inflation as what brings energy into it;
+#  - hanging, its six lowest frequencies are the rigid wheel's on the hub.
 # Usage: zqrun_tire.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -123,4 +124,69 @@ elastic=$("$zqrun" --tire-elastic --equilibrium "$work/AncfFreeTireModel" 2>&1) 
         if ((-z / sag - 1) ^ 2 > 1e-12 || worst > 1e-3 * sag) ok = 0;
         exit ok ? 0 : 1 }' || { echo "the elastically coupled tire does not hang as the rigidly coupled one"; exit 1; }
 passed=$((passed + 1))
+# The hanging tire's lowest frequencies are those of the whole wheel, rigid,
+# on the hub bushing (k = 1e6 N/m along each axis, kr = 1e5 N m/rad about
+# each): three translations sqrt(k/m)/2pi with m = m_shell + m_rim, the spin
+# sqrt(kr/Iy)/2pi and the two tilts sqrt(kr/Ix)/2pi, the rim's Iy = 0.45 and
+# Ix = 0.25 kg m^2 with the band's: NA flat facets of chord c = 2 R sin(pi/NA)
+# at d = R cos(pi/NA) from the axis give m_shell (d^2 + c^2/12) about it and
+# half that plus m_shell b^2/12 about a diameter. The band's flexibility
+# (its first elastic frequency some 2350 Hz) lowers them by about
+# (70/2350)^2 < 1e-3, so to 1e-3; with rigid and elastic rim coupling alike
+# (the linear analysis's paths through the rim's rows and the ties').
+for coupling in rigid elastic; do
+  opt=""; [ "$coupling" = elastic ] && opt="--tire-elastic"
+  out=$("$zqrun" $opt --frequencies "$work/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "$coupling frequencies failed"; exit 1; }
+  echo "$out" | awk -v coupling="$coupling" '
+    BEGIN { pi = 3.141592653589793; rho = 7850; h = 0.004; b = 0.1; R = 0.3; NA = 24; k = 1e6; kr = 1e5;
+            ms = rho * h * NA * b * 2 * R * sin(pi / NA); c = 2 * R * sin(pi / NA); d = R * cos(pi / NA);
+            iy = 0.45 + ms * (d * d + c * c / 12); ix = 0.25 + ms * (d * d + c * c / 12) / 2 + ms * b * b / 12;
+            w[1] = w[2] = w[3] = sqrt(k / (ms + 10)) / (2 * pi); w[4] = sqrt(kr / iy) / (2 * pi);
+            w[5] = w[6] = sqrt(kr / ix) / (2 * pi) }
+    /frequency [0-9]+:/ { f[$2 + 0] = $3 }
+    END { ok = 1; worst = 0;
+          for (i = 1; i <= 6; ++i) { e = f[i] / w[i] - 1; if (e < 0) e = -e; if (e > worst) worst = e; if (e > 1e-3) ok = 0 }
+          printf "hanging tire, %s coupling: %.6g %.6g %.6g %.6g %.6g %.6g Hz against the rigid wheel %.6g %.6g %.6g %.6g %.6g %.6g Hz (largest gap %.2g); first elastic %.6g Hz\n",
+                 coupling, f[1], f[2], f[3], f[4], f[5], f[6], w[1], w[2], w[3], w[4], w[5], w[6], worst, f[7];
+          exit ok && f[7] > 20 * w[6] ? 0 : 1 }' || { echo "the hanging tire does not swing as a rigid wheel on its hub ($coupling coupling)"; exit 1; }
+  passed=$((passed + 1))
+done
+# The linear analysis's columns with the tire linearised node by node (each
+# column re-evaluates only the moved node's elements, the others taken from
+# the state stored before the columns) give the frequencies of the columns
+# that evaluate the whole tire: the two differ only by round-off. A residual
+# entry sums some ten terms (the node's four elements, the pressure, the rim
+# ties) of the size of the elastic forces K R (R = 0.3 m, the coordinates
+# are absolute positions), each rounded to eps of its size, so the two
+# stiffness matrices differ by at most c eps R / h of their largest entries
+# (h = 1e-8 the coordinate step, c = 30 over both paths and the norm of the
+# difference). By Weyl's inequality every eigenvalue lambda = w^2 then moves
+# by at most c (eps R / h) lambda_max, lambda_max that of the highest
+# frequency; the six rigid wheel modes, which the shell's stiffness reaches
+# only through their coupling to it, by at most c (eps R / h) lambda_7, the
+# first elastic one. (Seen: up to 6.4 and 0.43 of eps R / h times these, the
+# relative gaps up to 1.6e-7 among the elastic modes, 4.5e-7 among the
+# rigid.) Both couplings; every frequency is printed to 12 digits.
+for coupling in rigid elastic; do
+  opt=""; [ "$coupling" = elastic ] && opt="--tire-elastic"
+  for path in solver solver-full; do
+    "$zqrun" $opt --frequencies=$path "$work/AncfFreeTireModel" >"$work/$path.out" 2>&1 ||
+      { cut -c1-300 "$work/$path.out"; echo "$coupling frequencies ($path) failed"; exit 1; }
+  done
+  awk -v coupling="$coupling" '
+    BEGIN { eps = 2.220446049250313e-16; u = 30 * eps * 0.3 / 1e-8 }
+    /frequency [0-9]+:/ { if (FILENAME ~ /solver-full/) full[$2 + 0] = $3; else opt[$2 + 0] = $3; n = $2 + 0 > n ? $2 + 0 : n }
+    END { ok = n > 7; worst = 0;
+          for (i = 1; i <= n; ++i) {
+            if (!(i in opt) || !(i in full)) { ok = 0; continue }
+            d = opt[i] ^ 2 - full[i] ^ 2; if (d < 0) d = -d;
+            bound = u * (i <= 6 ? full[7] ^ 2 : full[n] ^ 2);
+            if (d / bound > worst) { worst = d / bound; at = i }
+            if (d > bound) ok = 0 }
+          printf "hanging tire, %s coupling: %d frequencies node by node against the whole tire, the largest gap %.2g of its bound (frequency %d: %.12g against %.12g Hz)\n",
+                 coupling, n, worst, at, opt[at], full[at];
+          exit ok ? 0 : 1 }' "$work/solver.out" "$work/solver-full.out" ||
+    { echo "the tire linearised node by node does not give the whole tire's frequencies ($coupling coupling)"; exit 1; }
+  passed=$((passed + 1))
+done
 echo "tire: $passed passed, 0 failed"

@@ -12,11 +12,13 @@
 #    378 coordinates.
 #  - the condensed weight of the reduced region moving with the rim is its
 #    mass along each axis (1e-10);
-#  - the spin model (the condensation at 0 and 10 rad/s) should predict the
+#  - the spin model (the condensation at 0 and 10 rad/s) predicts the
 #    condensed stiffness of the tire settled at 5 rad/s within 1 % of its
-#    change from rest (largest entry): printed with whether that is met; it
-#    does not fail the test (measured 0.151, 0.145 in the Frobenius norm, on
-#    this tire: open).
+#    change from rest (largest entry). The change is some 500 N/m in entries
+#    of 1.7e9: the settled state's condensation is turned into frame r from
+#    the evaluated state, as the command's own are (turned from the rim's
+#    last perturbed place the stiffness's differences leave behind, a step
+#    of 1e-7 rad, it was off by 0.151 of the change).
 # Usage: zqrun_tire_reduce.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -34,10 +36,29 @@ echo "$out" | awk '
   /condensed weight diagonal:/ { g1 = $4; g2 = $5; g3 = $6 }
   /spin model error at 5 rad\/s:/ { spin = $7 }
   END { printf "modes %s (36), coordinates %s (378), reduced mass %s kg against %.6g kg\n", modes, coords, m, want;
-        printf "condensed weight %s %s %s kg, spin model error %s (target 0.01: %s)\n", g1, g2, g3, spin,
-               (spin != "" && spin >= 0 && spin <= 0.01) ? "met" : "not met";
+        printf "condensed weight %s %s %s kg, spin model error %s (at most 0.01)\n", g1, g2, g3, spin;
         ok = modes == 36 && coords == 378 && (m / want - 1) ^ 2 < 1e-10;
         ok = ok && (g1 / m - 1) ^ 2 < 1e-10 && (g2 / m - 1) ^ 2 < 1e-10 && (g3 / m - 1) ^ 2 < 1e-10;
-        ok = ok && spin != "";
-        exit ok ? 0 : 1 }' || { echo "wrong counts, mass or weight"; exit 1; }
+        ok = ok && spin != "" && spin >= 0 && spin <= 0.01;
+        exit ok ? 0 : 1 }' || { echo "wrong counts, mass, weight or spin model"; exit 1; }
+# The preload on its own, without gravity: at the inflated equilibrium the
+# reduced region's free nodes are in balance, so the forces it hands to the
+# interface nodes and the rim (F0_in, F0_o) add up to the inflation
+# pressure's push on the region. Uniform pressure on an open surface pushes
+# p times its vector area, which for the band is b times the chord between
+# its two ends turned a quarter: the region spans 300 degrees between the
+# interface sections at +-30 degrees, chord 2 R sin(30 deg) = R, so
+# p b R = 2e5 * 0.1 * 0.3 = 6000 N across the wheel axis, and no moment
+# about the rim centre (every push points at the axis). To 1e-5: the
+# inflated wall's strains (some 1e-4) turn its facets a little.
+mkdir -p "$work/nograv" && cp -r "$samples/AncfFreeTireModel" "$work/nograv/" || exit 1
+sed -i 's/gravityz=-1;/gravityz=0;/' "$work/nograv/AncfFreeTireModel/input.dat"
+out=$("$zqrun" --tire-reduce "$work/nograv/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "the condensation without gravity failed"; exit 1; }
+echo "$out" | awk '
+  /preload resultant:/ { fx = $3; fy = $4; fz = $5; mx = $8; my = $9; mz = $10 }
+  END { want = 2e5 * 0.1 * 0.3; f = sqrt(fx * fx + fy * fy + fz * fz); m = sqrt(mx * mx + my * my + mz * mz);
+        printf "preload without gravity: %.10g N (%.6g %.6g %.6g) against p b R = %.6g N (ratio %.6f); along the axis %.3g N; moment %.3g N m\n",
+               f, fx, fy, fz, want, f / want, fy, m;
+        ok = f > 0 && (f / want - 1) ^ 2 < 1e-10 && fy * fy < (1e-5 * want) ^ 2 && m < 1e-5 * want * 0.3;
+        exit ok ? 0 : 1 }' || { echo "the preload is not the inflation pressure's push on the reduced region"; exit 1; }
 exit 0

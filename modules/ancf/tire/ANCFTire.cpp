@@ -619,10 +619,62 @@ void RimTurn(int AnglesType, const TMatrix3& a0, const double* th, TMatrix3& A, 
 TVector3 Row(const TMatrix3& M, int k) { return TVector3(M._[k][1], M._[k][2], M._[k][3]); }
 TVector3 Col(const TMatrix3& M, int k) { return TVector3(M._[1][k], M._[2][k], M._[3][k]); }
 
-// A tie's state: the place gap d, its rate, the turn gap e and its rate,
-// and the columns G[k] = d(A*p0)/d th_k.
+// A node's axes N (global, columns) at the angles a of its sequence, and as
+// rows the global rotation axis of each angle rate.
+void NodeTurn(int AnglesType, const TVector3& a, TMatrix3& N, TMatrix3& Axes) {
+  double x[6] = {0, 0, 0, a._[1], a._[2], a._[3]}, v[6] = {0, 0, 0, 0, 0, 0}, acc[6] = {0, 0, 0, 0, 0, 0};
+  TANCFNode n;
+  n.SetAnglesType(AnglesType);
+  n.X = x;
+  n.V = v;
+  n.A = acc;
+  n.ComputeKinematics();
+  N = n.Orientation;
+  Axes = n.B;
+}
+
+// The small-rotation vector of S: ((S32 - S23)/2, (S13 - S31)/2, (S21 - S12)/2).
+TVector3 SkewVector(const TMatrix3& S) {
+  return TVector3((S._[3][2] - S._[2][3]) / 2, (S._[1][3] - S._[3][1]) / 2, (S._[2][1] - S._[1][2]) / 2);
+}
+
+// The relative rotation of a tie's node to the rim, S = N Rest A^T (global),
+// and the axes of both.
+struct TTurnGap {
+  TMatrix3 S{1.0}, NodeAxes{1.0}, RimAxes{1.0};
+};
+
+TTurnGap TurnGap(int NodeAngles, const TVector3& a, int RimAngles, const TMatrix3& a0, const double* th,
+                 const TMatrix3& Rest) {
+  TTurnGap g;
+  TMatrix3 N, A;
+  NodeTurn(NodeAngles, a, N, g.NodeAxes);
+  RimTurn(RimAngles, a0, th, A, g.RimAxes);
+  g.S = N.mul(Rest).mul_T(A);
+  return g;
+}
+
+// The gradient of the turn gap's energy (3 - tr S)/2 by the node's angles
+// (first three) and the rim's (last three): the moment e = skew(S) on the
+// node through its axes, and back on the rim.
+void TurnGapGradient(int NodeAngles, const TVector3& a, int RimAngles, const TMatrix3& a0, const double* th,
+                     const TMatrix3& Rest, double* g) {
+  const TTurnGap t = TurnGap(NodeAngles, a, RimAngles, a0, th, Rest);
+  const TVector3 e = SkewVector(t.S), mn = t.NodeAxes * e, mr = t.RimAxes * e;
+  for (int k = 0; k < 3; ++k) {
+    g[k] = mn._[k + 1];
+    g[3 + k] = -mr._[k + 1];
+  }
+}
+
+// A tie's state: the place gap d, its rate, the turn gap e (the
+// small-rotation vector of the relative rotation S, global) with the trace
+// of S, the relative angular velocity ev, the axes of the node's and the
+// rim's angle rates (rows, global), and the columns G[k] = d(A*p0)/d th_k.
 struct TTieState {
   TVector3 d{0.0}, dv{0.0}, e{0.0}, ev{0.0};
+  double TraceS = 3;
+  TMatrix3 NodeAxes{1.0}, RimAxes{1.0};
   TVector3 G[4];
   bool Valid = false;
 };
@@ -652,15 +704,9 @@ void TANCFTire::RefreshFixation() {
       t.Node = n;
       t.P0 = nd.LocalPosition;
       t.A0 = a0.GetAnglesVector(nd.AnglesType);
-      double x[6] = {0, 0, 0, t.A0._[1], t.A0._[2], t.A0._[3]}, v[6] = {0, 0, 0, 0, 0, 0}, acc[6] = {0, 0, 0, 0, 0, 0};
-      TANCFNode rest;
-      rest.SetAnglesType(nd.AnglesType);
-      rest.X = x;
-      rest.V = v;
-      rest.A = acc;
-      rest.ComputeKinematics();
-      t.Wn = rest.B.T();
-      t.Wr = Axes.T();
+      TMatrix3 N0, nodeAxes;
+      NodeTurn(nd.AnglesType, t.A0, N0, nodeAxes);
+      t.Rest = N0.T_mul(A);
       RimTies.push_back(t);
     }
 }
@@ -683,10 +729,14 @@ TTieState TieState(const TANCFTire& T, const TANCFTire::TRimTie& t, const TVecto
   for (int k = 1; k <= 3; ++k) s.G[k] = Row(Axes, k).x(u);
   s.d = TVector3(x[0], x[1], x[2]) - r0 - TVector3(R[0], R[1], R[2]) - u;
   s.dv = TVector3(v[0], v[1], v[2]) - TVector3(Rv[0], Rv[1], Rv[2]);
-  const TVector3 thv(Rv[3], Rv[4], Rv[5]), cur(R[3], R[4], R[5]);
+  const TVector3 thv(Rv[3], Rv[4], Rv[5]);
   for (int k = 1; k <= 3; ++k) s.dv -= s.G[k] * thv._[k];
-  s.e = t.Wn * (TVector3(x[3], x[4], x[5]) - t.A0) - t.Wr * cur;
-  s.ev = t.Wn * TVector3(v[3], v[4], v[5]) - t.Wr * thv;
+  const TTurnGap g = TurnGap(nd.AnglesType, TVector3(x[3], x[4], x[5]), T.FrameAngleType, a0, th, t.Rest);
+  s.e = SkewVector(g.S);
+  s.TraceS = g.S._[1][1] + g.S._[2][2] + g.S._[3][3];
+  s.NodeAxes = g.NodeAxes;
+  s.RimAxes = g.RimAxes;
+  s.ev = g.NodeAxes.T_mul(TVector3(v[3], v[4], v[5])) - g.RimAxes.T_mul(thv);
   s.Valid = true;
   return s;
 }
@@ -704,7 +754,7 @@ double TANCFTire::RimTieEnergy() const {
   double E = 0;
   for (const TRimTie& t : RimTies) {
     const TTieState s = TieState(*this, t, r0, a0, th);
-    if (s.Valid) E += 0.5 * (K * s.d.mul(s.d) + KA * s.e.mul(s.e));
+    if (s.Valid) E += 0.5 * K * s.d.mul(s.d) + 0.5 * KA * (3 - s.TraceS);
   }
   return E;
 }
@@ -727,7 +777,7 @@ void TANCFTire::AddRimTieForces(numerics::VectRPtr BVect) const {
     // The pull on the node's place and the moment on its turn; the rim
     // takes both back.
     const TVector3 f = s.d * K + s.dv * D, m = s.e * KA + s.ev * DA;
-    const TVector3 mn = t.Wn.T_mul(m), mr = t.Wr.T_mul(m);
+    const TVector3 mn = s.NodeAxes * m, mr = s.RimAxes * m;
     for (int k = 1; k <= 3; ++k) {
       BVect[c + k] += f._[k];
       BVect[c + 3 + k] += mn._[k];
@@ -751,15 +801,17 @@ void TANCFTire::AddRimTieJacobian(numerics::MatrRPtr M, double Weight, double Da
     if (!s.Valid) continue;
     const int c = Nodes[size_t(t.Node)].CoordIndex;
     // Local order: node place, node angles, rim place, rim angles. The
-    // gaps' derivatives: Jd = [I 0 -I -G], Je = [0 Wn 0 -Wr].
+    // gaps' derivatives: Jd = [I 0 -I -G] for the place; for the turn the
+    // rates' map Je = [0 Bn^T 0 -Br^T] (the axes as columns), whose square
+    // is the damping's and, at small turn gaps, the stiffness's.
     double Jd[3][12] = {}, Je[3][12] = {};
     for (int i = 0; i < 3; ++i) {
       Jd[i][i] = 1;
       Jd[i][6 + i] = -1;
       for (int k = 0; k < 3; ++k) {
         Jd[i][9 + k] = -s.G[k + 1]._[i + 1];
-        Je[i][3 + k] = t.Wn._[i + 1][k + 1];
-        Je[i][9 + k] = -t.Wr._[i + 1][k + 1];
+        Je[i][3 + k] = s.NodeAxes._[k + 1][i + 1];
+        Je[i][9 + k] = -s.RimAxes._[k + 1][i + 1];
       }
     }
     double L[12][12];
@@ -770,8 +822,35 @@ void TANCFTire::AddRimTieJacobian(numerics::MatrRPtr M, double Weight, double Da
           dd += Jd[i][a] * Jd[i][b];
           ee += Je[i][a] * Je[i][b];
         }
-        L[a][b] = Weight * (K * dd + KA * ee) + DampingWeight * (D * dd + DA * ee);
+        L[a][b] = Weight * K * dd + DampingWeight * (D * dd + DA * ee);
       }
+    // The turn gap's Hessian: central differences of its exact gradient by
+    // the node's and the rim's angles (the gradient is smooth; the
+    // differences' error is of the order of the step squared).
+    {
+      static const int q[6] = {3, 4, 5, 9, 10, 11};
+      const TANCFNode& nd = Nodes[size_t(t.Node)];
+      const double* xa = bX.data() + c + 3;
+      const double ht = 1e-5;
+      double Hr[6][6];
+      for (int b = 0; b < 6; ++b) {
+        double ap[3] = {xa[0], xa[1], xa[2]}, am[3] = {xa[0], xa[1], xa[2]};
+        double tp[3] = {th[0], th[1], th[2]}, tm[3] = {th[0], th[1], th[2]};
+        if (b < 3) {
+          ap[b] += ht;
+          am[b] -= ht;
+        } else {
+          tp[b - 3] += ht;
+          tm[b - 3] -= ht;
+        }
+        double gp[6], gm[6];
+        TurnGapGradient(nd.AnglesType, TVector3(ap[0], ap[1], ap[2]), FrameAngleType, a0, tp, t.Rest, gp);
+        TurnGapGradient(nd.AnglesType, TVector3(am[0], am[1], am[2]), FrameAngleType, a0, tm, t.Rest, gm);
+        for (int a = 0; a < 6; ++a) Hr[a][b] = (gp[a] - gm[a]) / (2 * ht);
+      }
+      for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b) L[q[a]][q[b]] += Weight * KA * 0.5 * (Hr[a][b] + Hr[b][a]);
+    }
     // The turn of the rim's lever: -K d . d2(A p0)/d th_j d th_k, from the
     // change of the exact first derivatives (central differences).
     const double h = 1e-5;

@@ -174,17 +174,19 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // locking factors: KLocking and DLocking pull the node's place towards
   // its place on the rim, r0 + R + A(th)*p0 (p0 the node's place in the
   // body, R and th the rim's coordinates); KALocking and DALocking hold the
-  // node's turn to the rim's, measured as the difference of the two small
-  // rotations from rest (exact for small turns of node and rim from their
-  // rest).  The ties' reactions act on the rim's coordinates.
+  // node's turn to the rim's. The turn gap is the small-rotation vector
+  // (the skew part) of the relative rotation S = N Rest A^T (N the node's
+  // axes, A the rim's, Rest their relation at rest), KA sin(psi) n for a
+  // relative turn psi about n, whatever the turns the two share; its energy
+  // KA (1 - cos psi) = KA (3 - tr S)/2 makes the moment a gradient. The
+  // ties' reactions act on the rim's coordinates.
   struct TRimTie {
     int Node = 0;
     TVector3 P0{0.0};
     // The node's angle coordinates at rest.
     TVector3 A0{0.0};
-    // Columns: the global rotation per angle coordinate at rest, of the
-    // node and of the rim.
-    TMatrix3 Wn{1.0}, Wr{1.0};
+    // N0^T A0: the rim's axes at rest seen from the node's at rest.
+    TMatrix3 Rest{1.0};
   };
   std::vector<TRimTie> RimTies;
   void RefreshFixation() override;

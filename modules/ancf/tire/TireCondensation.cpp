@@ -108,6 +108,12 @@ double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, doubl
   double error = -1;
   if (S.Equilibrium() && Tire.SetTireModelMode(tmmReductionProcess)) {
     if (const TTireModelReducer::TMatrixAccess k = S.Stiffness()) {
+      // The forces evaluated at the settled state, as the command does
+      // before it condenses: the stiffness's differences leave the
+      // kinematics at a perturbed state, and frame r taken from there turns
+      // the condensation by up to their step (1e-7 rad of entries of 1.7e9
+      // was 0.15 of the change from rest to 5 rad/s).
+      if (S.Evaluate) S.Evaluate();
       red.RefreshFrame();
       std::vector<double> at;
       red.CondenseStiffness(k, red.Modes, at);
@@ -128,6 +134,23 @@ double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, doubl
   Tire.WheelAngularSteadyVelocity = 0;
   Tire.SetTireModelMode(tmmFullSimulation);
   return error;
+}
+
+double StaticModeDisplayScale(TANCFTire& Tire, int Mode) {
+  const TTireModelReducer& red = *Tire.Reducer;
+  const int n = red.ModeLength();
+  if (Mode < 1 || Mode > red.OldModesCount || n <= 0 || red.Modes.size() < size_t(Mode) * size_t(n)) return 0;
+  // The region's coordinates come six to a node: three translations, then
+  // three angles.
+  double t = 0, a = 0;
+  const double* m = red.Modes.data() + size_t(Mode - 1) * size_t(n);
+  for (int c = 0; c < n; ++c) (c % 6 < 3 ? t : a) = std::max(c % 6 < 3 ? t : a, std::fabs(m[c]));
+  double radius = 0;
+  for (const TANCFNode& nd : Tire.Nodes) radius = std::max(radius, nd.LocalPosition.abs());
+  double s = 0;
+  if (t > 0) s = radius / 8 / t;
+  if (a > 0 && (s == 0 || s * a > 0.5)) s = 0.5 / a;
+  return s;
 }
 
 namespace {
@@ -174,6 +197,10 @@ void InstallTireReductionHooks() {
   h.FullMode = [](int Mode) -> std::vector<double> {
     TANCFTire* t = FirstTire();
     return t ? t->Reducer->GetFullMode(Mode) : std::vector<double>();
+  };
+  h.ModeScale = [](int Mode) -> double {
+    TANCFTire* t = FirstTire();
+    return t ? StaticModeDisplayScale(*t, Mode) : 0.0;
   };
   h.RemoveResults = [] {
     if (TANCFTire* t = FirstTire()) t->Reducer->IsReady = false;

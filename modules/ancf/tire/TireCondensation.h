@@ -64,6 +64,15 @@ TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensa
 double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& Services, double Omega,
                       double* NormError = nullptr);
 
+// The factor that makes static mode Mode (1-based) a displacement a person
+// sees in an animation: its largest node translation an eighth of the
+// tire's radius, its largest turn at most 0.5 rad (a turn of radians breaks
+// the elements' frames). A static mode is 1 at its interface coordinate
+// while its angles reach some ten per metre: scaled to its largest entry,
+// an angle, the sample tire's band moved by about a pixel. 0 for a mode not
+// computed or all zero.
+double StaticModeDisplayScale(TANCFTire& Tire, int Mode);
+
 // The texts of the command (string file keys).
 constexpr int TextCondensationModes = 92480;
 constexpr int TextCondensationMass = 92481;
