@@ -1,5 +1,6 @@
 #include "modules/ancf/ui/ANCFDataForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -145,6 +146,10 @@ TANCFDataForm::TANCFDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tbProfile->ShowHint = true;
   btnShellProfileEditor = tbProfile->AddToolButton("btnShellProfileEditor", kProfileEditorHint);
   btnShellProfileEditor->SetIconName("document-edit");
+  // The profile's field reaches up to the editor's button.
+  PanelProfile->OnResize = [this](TObject*) {
+    fnProfile->SetWidth(std::max(120, tbProfile->Left() - 4 - fnProfile->Left()));
+  };
   chkVariableProperties = Make<ui::TCheckBox>(this, tsMaterial, "chkVariableProperties");
   chkVariableProperties->SetCaption("Переменные свойства оболочки вдоль профиля");
   chkVariableProperties->SetAlign(ui::alBottom);
