@@ -414,6 +414,76 @@ TEST_F(RailWheel, RebuiltWheelBodiesTakeTheHandlesOfTheFormerOnes) {
   }
 }
 
+// A flexible wheelset is emptied when inertial rails rebuild the vehicle's
+// wheelsets: its flexible wheel (the first sub-model element) comes back
+// whole, its first joint holds the wheel's first body, the vehicle's
+// springs stay on that body under its handle, and the kind stays.
+TEST_F(RailWheel, AFlexibleWheelsetKeepsItsWheelThroughAnInertialRailRebuild) {
+  model::TZQMBSObject vehicle;
+  vehicle.SetName("Vehicle");
+  TRailWheel* front = AddWheelset(vehicle, "Front", model::rwtStandard);
+  TRailWheel* rear = AddWheelset(vehicle, "Rear", model::rwtFlexible);
+  ASSERT_NE(front, nullptr);
+  ASSERT_NE(rear, nullptr);
+  ASSERT_EQ(rear->RWheelType(), model::rwtFlexible);
+  EXPECT_TRUE(Shown.empty()) << "a flexible wheelset without inertial rails needs no template";
+  auto* tyreElement = new model::TSubsystem(rear);
+  tyreElement->SetName("Tyre");
+  rear->SubsList.Add(tyreElement);
+  tyreElement->SetSubsType(model::ssMBSIncluded);
+  tyreElement->SetSubsIdentifier("tyre");
+  auto* tyre = dynamic_cast<model::TZQMBSObject*>(tyreElement->SubSystem());
+  ASSERT_NE(tyre, nullptr);
+  model::TBody* ring = tyre->AddBody("Ring");
+  ring->SetMassBody("20");
+  model::TModelJoint* seat = tyre->AddJoint("Seat");
+  seat->SetBody1(&base0);
+  model::TBody* frame = vehicle.AddBody("Frame");
+  auto spring = [&](const std::string& Name, model::TBody* B1, model::TBody* B2) {
+    auto* f = new model::TBFrc(&vehicle);
+    f->SetName(Name);
+    f->SetBody1(B1);
+    f->SetBody2(B2);
+    vehicle.BFrcList.Add(f);
+    return f;
+  };
+  model::TBFrc* down = spring("Down", frame, ring);
+  model::TBFrc* up = spring("Up", ring, frame);
+  model::TBFrc* frontSpring = spring("FrontSpring", frame, front->WheelSimple());
+  vehicle.OnBodyListChanged();
+  const int32_t ringHandle = ring->Handle();
+  const int32_t frontHandle = front->WheelSimple()->Handle();
+
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "inertial rails on" : "inertial rails off");
+    Shown.clear();
+    front->SetInertialRail(on);
+    EXPECT_EQ(rear->InertialRail(), on);
+    EXPECT_EQ(rear->RWheelType(), model::rwtFlexible);
+    ASSERT_EQ(rear->SubsList.Count(), 1);
+    EXPECT_EQ(rear->SubsList[0], tyreElement);
+    ASSERT_EQ(tyre->BodyList.Count(), 1);
+    EXPECT_EQ(tyre->BodyList[0], ring);
+    EXPECT_EQ(ring->Handle(), ringHandle);
+    EXPECT_EQ(vehicle.GetElementByHandle(numerics::etBody, ringHandle), ring);
+    EXPECT_EQ(seat->Body2(), ring);
+    EXPECT_EQ(down->Body2(), ring);
+    EXPECT_EQ(up->Body1(), ring);
+    ASSERT_NE(front->WheelSimple(), nullptr);
+    EXPECT_EQ(front->WheelSimple()->Handle(), frontHandle);
+    EXPECT_EQ(frontSpring->Body2(), front->WheelSimple());
+    EXPECT_EQ(vehicle.NumberOfRWheels(), 2);
+    // The flexible kind has no template: with inertial rails the rebuild
+    // says so (10399), and only then.
+    ASSERT_EQ(Shown.size(), on ? 1u : 0u) << ::testing::PrintToString(Shown);
+    if (on) EXPECT_NE(Shown[0].find("flexible"), std::string::npos) << Shown[0];
+  }
+  // The vehicle saves with its flexible wheelset and the wheel in it.
+  const std::string text = Text(vehicle);
+  EXPECT_NE(text.find("  wtype=flexible;"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Ring\""), std::string::npos) << text;
+}
+
 // On a test rig a wheelset without its rollers is named in the check; a
 // single wheel needs only the roller under it.
 TEST_F(RailWheel, TheCheckNamesMissingRollersOnATestRig) {

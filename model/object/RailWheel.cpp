@@ -67,6 +67,18 @@ std::vector<std::string>& TrackTemplateFileList() {
   return files;
 }
 
+std::vector<TRailWheel*> RailWheelsOf(TZQMBSObject& Model) {
+  std::vector<TRailWheel*> wheels;
+  for (TObject* o : Model.ElementsOf(numerics::etSubsystem, true))
+    if (auto* w = dynamic_cast<TRailWheel*>(static_cast<TSubsystem*>(o)->SubSystem())) wheels.push_back(w);
+  return wheels;
+}
+
+int32_t RailwayTrackTemplate(TZQMBSObject& Model) {
+  const std::vector<TRailWheel*> wheels = RailWheelsOf(Model);
+  return wheels.empty() ? 0 : wheels.front()->TrackTemplate();
+}
+
 TRailWheel::TRailWheel(TObject* Owner) : TMBSSubsystem(Owner) {
   if (auto* owner = dynamic_cast<TZQCustomObject*>(Owner)) owner->SetObjectType(otRailVehicle);
 }
@@ -338,37 +350,60 @@ void TRailWheel::SetRWheelType(TRWheelType Value) {
 void TRailWheel::SetInertialRail(bool Value) {
   if (Value == fInertialRail) return;
   auto* owner = dynamic_cast<TZQMBSObject*>(ElOwner());
-  // The vehicle's elements on the wheel bodies, by the body's kind.
+  // A flexible wheelset is emptied by the rebuild: its flexible wheel, the
+  // first sub-model element, is taken out beforehand and put back after,
+  // bodies and all.
+  TSubsystem* flexible = nullptr;
+  if (fRWheelType == rwtFlexible && SubsList.Count() > 0) {
+    flexible = SubsList.Extract(SubsList[0]);
+    OnBodyListChanged();
+  }
+  auto* flexibleModel = flexible ? dynamic_cast<TZQMBSObject*>(flexible->SubSystem()) : nullptr;
+  auto flexibleBody = [flexibleModel]() -> TBody* {
+    return flexibleModel && flexibleModel->BodyList.Count() > 0 ? flexibleModel->BodyList[0] : nullptr;
+  };
+  // The vehicle's elements on the wheel bodies, by the body's kind (the
+  // flexible wheel's body as kind bdNoType).
   // Handle: a body object that only holds the old body's handle until the
   // body the template makes anew takes it over.
   struct TKept {
     TbdType Kind;
+    bool Flexible = false;
     TList First, Second;
     TBody Handle{nullptr};
   };
-  std::vector<std::unique_ptr<TKept>> kept;
-  for (TbdType kind : {bdRWSimple, bdRWHyrostat, bdRWRight}) {
-    TBody* body = nullptr;
+  auto bodyOfKind = [this](TbdType Kind) -> TBody* {
     for (TBody* b : BodyList)
-      if (!body && b->BodyType() == kind) body = b;
-    if (!body || !owner) continue;
+      if (b->BodyType() == Kind) return b;
+    return nullptr;
+  };
+  std::vector<std::unique_ptr<TKept>> kept;
+  auto keep = [&](TBody* Body, TbdType Kind, bool Flexible) {
+    if (!Body || !owner) return;
     auto k = std::make_unique<TKept>();
-    k->Kind = kind;
-    k->Handle.ElAssignHandle(body);
-    owner->GetElementListForBody(body, k->First, k->Second);
+    k->Kind = Kind;
+    k->Flexible = Flexible;
+    k->Handle.ElAssignHandle(Body);
+    owner->GetElementListForBody(Body, k->First, k->Second);
     kept.push_back(std::move(k));
-  }
+  };
+  for (TbdType kind : {bdRWSimple, bdRWHyrostat, bdRWRight}) keep(bodyOfKind(kind), kind, false);
+  keep(flexibleBody(), bdNoType, true);
   const TRWheelType kind = fRWheelType;
   fRWheelType = rwtNoType;
   fInertialRail = Value;
   SetRWheelType(kind);
   if (fRWheelType == rwtNoType) fRWheelType = kind;  // no template: the kind stays
+  if (flexible) {
+    SubsList.Add(flexible);
+    OnBodyListChanged();
+  }
   for (const auto& k : kept) {
-    TBody* body = nullptr;
-    for (TBody* b : BodyList)
-      if (!body && b->BodyType() == k->Kind) body = b;
+    TBody* body = k->Flexible ? flexibleBody() : bodyOfKind(k->Kind);
     if (!body) continue;
     body->ElAssignHandle(&k->Handle);
+    if (k->Flexible && flexibleModel->JointList.Count() > 0)
+      if (auto* j = dynamic_cast<TJoint*>(static_cast<TObject*>(flexibleModel->JointList[0]))) j->SetBody2(body);
     auto relink = [body](TList& List, bool First) {
       for (int i = 0; i < List.Count(); ++i) {
         auto* e = dynamic_cast<TBiLinkElement*>(static_cast<TObject*>(List[i]));

@@ -130,4 +130,10 @@ class TRailWheel : public TMBSSubsystem {
   int32_t fRWheelGOType = -1;
 };
 
+// The wheelsets of a model, its sub-models' included, in list order.
+std::vector<TRailWheel*> RailWheelsOf(TZQMBSObject& Model);
+// The track template a rail vehicle runs on: that of its first wheelset
+// (0 for a model without wheelsets).
+int32_t RailwayTrackTemplate(TZQMBSObject& Model);
+
 }  // namespace zq::model

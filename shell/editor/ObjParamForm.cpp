@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "expr/IdentifierNames.h"
 #include "model/bodies/Body.h"
+#include "model/object/RailWheel.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -58,11 +59,6 @@ base::TZqRXSpinEdit* NewSpin(ui::TComponent* Owner, ui::TWinControl* Parent, con
 constexpr ui::TColor DefaultGridColor = 16448;  // $004040
 
 }  // namespace
-
-std::vector<std::string>& RailTrackTemplateNames() {
-  static std::vector<std::string> names;
-  return names;
-}
 
 // ---------------------------------------------------------------- creation
 
@@ -1057,7 +1053,7 @@ TMBSObjParamForm::TMBSObjParamForm(ui::TComponent* Owner) : TObjParamForm(Owner)
   chkCanDrag->HelpContext = 102;
   chkCanDrag->SetVisible(false);
 
-  for (const std::string& name : RailTrackTemplateNames()) cbTrackNames->Items().Add(name);
+  for (const std::string& name : model::TrackTemplateNameList()) cbTrackNames->Items().Add(name);
   if (model::TZQMBSObject* m = ZQObject()) {
     std::vector<model::TBasicElement*> gos;
     for (int i = 0; i < m->GOList.Count(); ++i) gos.push_back(m->GOList[i]);
@@ -1076,7 +1072,15 @@ void TMBSObjParamForm::RefreshData() {
   const bool old = NewDataInit;
   NewDataInit = true;
   gbRWTrackTemplate->SetVisible(m->IsRailVehicle());
-  if (m->IsRailVehicle()) cbTrackNames->SetItemIndex(m->GetRailwayTrackTemplate());
+  if (m->IsRailVehicle()) {
+    // A model read with a track of its own naming has added it to the list.
+    const auto& names = model::TrackTemplateNameList();
+    if (size_t(cbTrackNames->Items().Count()) != names.size()) {
+      cbTrackNames->Items().Clear();
+      for (const std::string& name : names) cbTrackNames->Items().Add(name);
+    }
+    cbTrackNames->SetItemIndex(model::RailwayTrackTemplate(*m));
+  }
   rgEquationsType->SetEnabled(!(m->AddedMassPresented() && !m->IsRailVehicle()));
   rgEquationsType->SetItemIndex(m->EquationSymbolic ? 0 : 1);
   chkCanDrag->SetEnabled(m->ObjectType() != model::otRailVehicle);
@@ -1102,7 +1106,13 @@ void TMBSObjParamForm::rgEquationsTypeClick(TObject*) {
 void TMBSObjParamForm::cbTrackNamesClick(TObject*) {
   model::TZQMBSObject* m = ZQObject();
   if (NewDataInit || !m) return;
-  // No rail wheel is part of this program: no subsystem takes a template.
+  // Every wheelset runs on the chosen track; one that cannot load it keeps
+  // its own, and the list shows that one.
+  const int32_t index = cbTrackNames->ItemIndex();
+  for (model::TRailWheel* w : model::RailWheelsOf(*m)) {
+    w->SetTrackTemplate(index);
+    if (w->TrackTemplate() != index) cbTrackNames->SetItemIndex(w->TrackTemplate());
+  }
   m->OnBodyListChanged();
   SetDataModification(true);
 }

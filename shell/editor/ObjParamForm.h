@@ -230,9 +230,6 @@ class TMBSObjParamForm : public TObjParamForm {
   ui::TCheckBox* chkCanDrag;
 };
 
-// The names of the rail track templates.
-std::vector<std::string>& RailTrackTemplateNames();
-
 // The page of kind 0 (object parameters) of the multibody editor.
 forms::TDataForm* CreateMBSObjParamForm(ui::TComponent* Owner);
 

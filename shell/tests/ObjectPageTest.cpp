@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "base/LocalisedStrings.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/elements/ModelVariables.h"
+#include "model/object/RailWheel.h"
+#include "platform/Dialogs.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/CommonDialogs.h"
@@ -361,6 +364,92 @@ TEST_F(ObjectPage, TheSynthesisChoiceThatAgreesChangesNothing) {
   Page->RefreshData();
   EXPECT_FALSE(Page->rgEquationsType->Enabled());
   EXPECT_EQ(Model.EquationType, model::etNonlinear);
+}
+
+// A rail vehicle's page lists the program's track templates and shows the
+// one its wheelsets run on; choosing one puts every wheelset on it, and a
+// track that cannot be loaded leaves the wheelsets, and the list, on theirs.
+TEST_F(ObjectPage, TheTrackListPutsEveryWheelsetOnTheChosenTrack) {
+  const auto oldAt = graphics::OwnerGraphicObjectAt;
+  const auto oldClass = model::GraphicObjectRecordClass;
+  const auto oldInertia = model::OwnerPictureInertia;
+  graphics::InstallModelGraphicObjects();
+  const std::string oldLibrary = base::LibraryDirectory;
+  base::LibraryDirectory = std::string(ZQ_SOURCE_DIR) + "/data";
+  std::vector<std::string> shown;
+  auto oldHandler = platform::SetMessageHandler([&shown](const platform::TMessageRequest& R) {
+    shown.push_back(R.Text);
+    platform::TMessageAnswer a;
+    a.ModalResult = platform::mrOk;
+    return a;
+  });
+  std::vector<model::TRailWheel*> wheels;
+  for (const char* name : {"Front", "Rear"}) {
+    auto* s = new model::TSubsystem(&Model);
+    s->SetName(name);
+    Model.SubsList.Add(s);
+    s->SetSubsType(model::ssRailWheel);
+    s->SetSubsIdentifier(name);
+    auto* w = dynamic_cast<model::TRailWheel*>(s->SubSystem());
+    ASSERT_NE(w, nullptr);
+    w->SetRWheelType(model::rwtStandard);
+    ASSERT_EQ(w->RWheelType(), model::rwtStandard) << ::testing::PrintToString(shown);
+    wheels.push_back(w);
+  }
+  wheels[0]->SetTrackTemplate(1);
+  wheels[1]->SetTrackTemplate(1);
+  Model.OnBodyListChanged();
+  Model.SetModified(false);
+  Page->RefreshData();
+
+  ASSERT_TRUE(Page->gbRWTrackTemplate->Visible());
+  ASSERT_GE(Page->cbTrackNames->Items().Count(), 4);
+  const char* names[4] = {"Massless", "Simple rigid rails", "Rails with sleeper", "Switch panel"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Page->cbTrackNames->Items()[i], names[i]);
+  EXPECT_EQ(Page->cbTrackNames->ItemIndex(), 1);
+
+  // "Rails with sleeper": both wheelsets take it, with its sleeper.
+  Page->cbTrackNames->SetItemIndex(2);
+  Page->cbTrackNamesClick(Page->cbTrackNames);
+  for (model::TRailWheel* w : wheels) {
+    EXPECT_EQ(w->TrackTemplate(), 2);
+    EXPECT_NE(w->GetBodyByName("Sleeper"), nullptr);
+  }
+  EXPECT_TRUE(Model.Modified());
+  EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+
+  // "Massless": the track elements go.
+  Page->cbTrackNames->SetItemIndex(0);
+  Page->cbTrackNamesClick(Page->cbTrackNames);
+  for (model::TRailWheel* w : wheels) {
+    EXPECT_EQ(w->TrackTemplate(), 0);
+    EXPECT_EQ(w->GetBodyByName("Sleeper"), nullptr);
+    EXPECT_EQ(w->GetBodyByName("LeftRail"), nullptr);
+  }
+
+  // A track named in a file but not in the library: listed once the page is
+  // filled again, and refused on choosing (389 for each wheelset), the list
+  // showing the wheelsets' track again.
+  const size_t listed = model::TrackTemplateNameList().size();
+  const int32_t floating = model::TRailWheel::TrackTypeFromName("Floating rails");
+  Page->RefreshData();
+  ASSERT_EQ(Page->cbTrackNames->Items().Count(), floating + 1);
+  EXPECT_EQ(Page->cbTrackNames->Items()[floating], "Floating rails");
+  Page->cbTrackNames->SetItemIndex(floating);
+  Page->cbTrackNamesClick(Page->cbTrackNames);
+  for (model::TRailWheel* w : wheels) EXPECT_EQ(w->TrackTemplate(), 0);
+  EXPECT_EQ(Page->cbTrackNames->ItemIndex(), 0);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find("Floating rails.mtt"), std::string::npos) << shown[0];
+
+  Model.SubsList.Clear();
+  model::TrackTemplateNameList().resize(listed);
+  model::TrackTemplateFileList().resize(listed);
+  platform::SetMessageHandler(oldHandler);
+  base::LibraryDirectory = oldLibrary;
+  graphics::OwnerGraphicObjectAt = oldAt;
+  model::GraphicObjectRecordClass = oldClass;
+  model::OwnerPictureInertia = oldInertia;
 }
 
 TEST_F(ObjectPage, TheAttributeTableEditsCommentsAndAttributesOfEachKind) {

@@ -452,6 +452,10 @@ void TIntegrationForm::CoordNumberChanged() {
   if (AutoCoordForm) AutoCoordForm->RefreshCoordinates();
 }
 
+void TIntegrationForm::RunStarted() {
+  if (ANCFPForm && ANCFPageHooks.Refresh) ANCFPageHooks.Refresh(ANCFPForm);
+}
+
 void TIntegrationForm::RefreshPneumatics() {
   if (PSDataForm && PneumaticsPageHooks.Refresh) PneumaticsPageHooks.Refresh(PSDataForm);
 }

@@ -111,6 +111,9 @@ class TIntegrationForm : public ui::TForm {
   // A change on that page altered the number of coordinates: the
   // coordinates editor reads them again.
   void CoordNumberChanged();
+  // A run has started: the flexible bodies' page shows the run's state
+  // (its count-changing controls greyed until RefreshCFG after the run).
+  void RunStarted();
 
   // -- the solver settings page (its PanelData sits on tsSolver)
   TNonLinSolverForm* NonLinSolverForm = nullptr;

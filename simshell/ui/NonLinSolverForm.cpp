@@ -786,6 +786,20 @@ void TNonLinSolverForm::SpinChanged(ui::TRxSpinEdit* S) {
 
 // ---------------------------------------------------------------- finish condition
 
+namespace {
+
+// The run in the windows ends at the end time: a first condition "time >
+// constant" (or >=) typed here is that end time, as the configuration
+// text's end time is that condition.
+void EndTimeFromFirstCondition(const results::TFinishCondition& c) {
+  if (!c.IsTimeCondition() || !(c.LogicalOperation == results::loGreater ||
+                                c.LogicalOperation == results::loGreaterOrEqual))
+    return;
+  if (std::isfinite(c.NumericalConstant) && c.NumericalConstant > 0) sim::Tout = c.NumericalConstant;
+}
+
+}  // namespace
+
 void TNonLinSolverForm::ClearFinishVariable() {
   results::TFinishConditions& fc = results::CurrentFinishConditions();
   if (fc.Count() == 0) return;
@@ -794,6 +808,7 @@ void TNonLinSolverForm::ClearFinishVariable() {
   c.VariableInfo.reset();
   ceFinishConditionVar0->SetCaption(c.Name());
   ceFinishConditionVar0->SetHint(c.Name());
+  EndTimeFromFirstCondition(c);
 }
 
 void TNonLinSolverForm::FinishOperationChanged() {
@@ -803,6 +818,7 @@ void TNonLinSolverForm::FinishOperationChanged() {
   if (fc.Count() == 0 || i < 0 || i == fc.GetItem(0).LogicalOperation) return;
   fc.Modified = true;
   fc.GetItem(0).LogicalOperation = i;
+  EndTimeFromFirstCondition(fc.GetItem(0));
 }
 
 void TNonLinSolverForm::FinishValueChanged() {
@@ -814,6 +830,7 @@ void TNonLinSolverForm::FinishValueChanged() {
     fc.Modified = true;
     fc.GetItem(0).NumericalConstant = x;
   }
+  EndTimeFromFirstCondition(fc.GetItem(0));
 }
 
 // ---------------------------------------------------------------- point-point stiffness

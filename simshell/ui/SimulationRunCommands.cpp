@@ -99,7 +99,12 @@ int TSimulationForm::RunIntegration() {
   // The process table accompanies the run: its pause button asks for the
   // pause, its run button goes on.
   if (base::IProcessInfoTable* table = base::OpenProcessInfoTable()) table->SetMode(0);
-  sim::IntegrationFunctions.SetCurrSimParams = [this] {
+  // The inspector learns of the run at its first output point, the run
+  // being on by then.
+  bool started = false;
+  sim::IntegrationFunctions.SetCurrSimParams = [this, &started] {
+    if (!started && IntegrationForm) IntegrationForm->RunStarted();
+    started = true;
     StatusBar->SetPanelText(0, "t = " + FloatToStrF(sim::CurrSimParams.ModelTime, ffGeneral, 8, 4));
     StatusBar->SetPanelText(1, std::to_string(sim::CurrSimParams.Progress) + " %");
     if (base::IProcessInfoTable* table = base::ProcessInfoTable()) {

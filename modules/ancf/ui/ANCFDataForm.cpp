@@ -1,5 +1,6 @@
 #include "modules/ancf/ui/ANCFDataForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -32,6 +33,8 @@
 namespace zq::modules::ancf {
 
 namespace {
+
+const char* const kProfileEditorHint = "Редактор профиля оболочки вращения";
 
 template <class T>
 T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
@@ -139,9 +142,14 @@ TANCFDataForm::TANCFDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   fnProfile->SetReadOnly(true);
   tbProfile = Make<ui::TToolBar>(this, PanelProfile, "tbProfile");
   tbProfile->SetAlign(ui::alRight);
-  tbProfile->SetWidth(96);
+  tbProfile->SetWidth(30);
   tbProfile->ShowHint = true;
-  btnShellProfileEditor = tbProfile->AddButton("btnShellProfileEditor", "Редактор", "Редактор профиля оболочки вращения");
+  btnShellProfileEditor = tbProfile->AddToolButton("btnShellProfileEditor", kProfileEditorHint);
+  btnShellProfileEditor->SetIconName("document-edit");
+  // The profile's field reaches up to the editor's button.
+  PanelProfile->OnResize = [this](TObject*) {
+    fnProfile->SetWidth(std::max(120, tbProfile->Left() - 4 - fnProfile->Left()));
+  };
   chkVariableProperties = Make<ui::TCheckBox>(this, tsMaterial, "chkVariableProperties");
   chkVariableProperties->SetCaption("Переменные свойства оболочки вдоль профиля");
   chkVariableProperties->SetAlign(ui::alBottom);
@@ -393,10 +401,13 @@ void TANCFDataForm::ApplyRunState() {
   rgTireModel->SetEnabled(!running);
   fnProfile->SetEnabled(!running && var);
   btnShellProfileEditor->SetEnabled(!running && var);
+  // Outside a run each keeps its own hint (the editor's button, a picture,
+  // names its action).
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{rgElementShape, rgTireRimCoupling, rgTireModel,
                                                              fnProfile, btnShellProfileEditor}) {
-    c->SetHint(hint);
-    c->ShowHint = running;
+    const std::string own = c == btnShellProfileEditor ? kProfileEditorHint : std::string();
+    c->SetHint(running ? hint : own);
+    c->ShowHint = !c->Hint().empty();
   }
 }
 

@@ -35,14 +35,19 @@ TLaminaEditorForm::TLaminaEditorForm(ui::TComponent* Owner)
   ToolBarLamina = ui::NewControl<ui::TToolBar>(this, this, "ToolBarLamina");
   ToolBarLamina->SetAlign(ui::alTop);
   ToolBarLamina->ShowHint = true;
-  btnAddPly = ToolBarLamina->AddButton("btnAddPly", "Добавить", "Добавить слой");
-  btnDuplicatePly = ToolBarLamina->AddButton("btnDuplicatePly", "Копия", "Создать копию выделенного слоя");
-  btnMovePlyUp = ToolBarLamina->AddButton("btnMovePlyUp", "Вверх", "Переместить выделенный слой вверх");
-  btnMovePlyDown = ToolBarLamina->AddButton("btnMovePlyDown", "Вниз", "Переместить выделенный слой вниз");
-  btnDeletePly = ToolBarLamina->AddButton("btnDeletePly", "Удалить", "Удалить выделенный слой");
-  btnClear = ToolBarLamina->AddButton("btnClear", "Очистить", "Очистить");
+  auto button = [this](const char* Name, const char* Hint, const char* Icon) {
+    ui::TToolButton* b = ToolBarLamina->AddToolButton(Name, Hint);
+    b->SetIconName(Icon);
+    return b;
+  };
+  btnAddPly = button("btnAddPly", "Добавить слой", "list-add");
+  btnDuplicatePly = button("btnDuplicatePly", "Создать копию выделенного слоя", "edit-copy");
+  btnMovePlyUp = button("btnMovePlyUp", "Переместить выделенный слой вверх", "arrow-up");
+  btnMovePlyDown = button("btnMovePlyDown", "Переместить выделенный слой вниз", "arrow-down");
+  btnDeletePly = button("btnDeletePly", "Удалить выделенный слой", "edit-delete");
+  btnClear = button("btnClear", "Очистить", "edit-clear-all");
   ToolBarLamina->AddToolButton("ToolSeparator", "", ui::tbsSeparator);
-  btnCompute = ToolBarLamina->AddButton("btnCompute", "Рассчитать", "Рассчитать механические свойства");
+  btnCompute = button("btnCompute", "Рассчитать механические свойства", "system-run");
   for (ui::TSpeedButton* b : {btnDuplicatePly, btnMovePlyUp, btnMovePlyDown, btnDeletePly}) b->SetEnabled(false);
   btnAddPly->OnClick = [this](TObject*) { btnAddPlyClick(); };
   btnDuplicatePly->OnClick = [this](TObject*) { btnDuplicatePlyClick(); };

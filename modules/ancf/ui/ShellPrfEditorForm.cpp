@@ -45,13 +45,22 @@ TShellPrfEditorForm::TShellPrfEditorForm(ui::TComponent* Owner)
   ToolBar = ui::NewControl<ui::TToolBar>(this, this, "ToolBar");
   ToolBar->SetAlign(ui::alTop);
   ToolBar->ShowHint = true;
-  tbOpen = ToolBar->AddButton("tbOpen", "Открыть", "Прочитать из файла");
-  tbSave = ToolBar->AddButton("tbSave", "Записать", "Записать в файл");
-  tbAddPoint = ToolBar->AddButton("tbAddPoint", "Добавить", "Добавить новую точку");
-  tbInsertPoint = ToolBar->AddButton("tbInsertPoint", "Вставить", "Вставить новую точку");
-  tbDeletePoint = ToolBar->AddButton("tbDeletePoint", "Удалить", "Удалить выделенную точку");
-  tbShowProfile = ToolBar->AddButton("tbShowProfile", "Профиль", "Показать профиль");
-  btnLaminaEditor = ToolBar->AddButton("btnLaminaEditor", "Слои", "Калькулятор свойств слоистого материала");
+  // Pictures as in the point lists of the curve editor: insert is above
+  // the focused row.
+  auto button = [this](const char* Name, const char* Hint, const char* Icon) {
+    ui::TToolButton* b = ToolBar->AddToolButton(Name, Hint);
+    b->SetIconName(Icon);
+    return b;
+  };
+  tbOpen = button("tbOpen", "Прочитать из файла", "document-open");
+  tbSave = button("tbSave", "Записать в файл", "document-save");
+  ToolBar->AddToolButton("ToolSeparator1", "", ui::tbsSeparator);
+  tbAddPoint = button("tbAddPoint", "Добавить новую точку", "list-add");
+  tbInsertPoint = button("tbInsertPoint", "Вставить новую точку", "arrow-up");
+  tbDeletePoint = button("tbDeletePoint", "Удалить выделенную точку", "edit-delete");
+  ToolBar->AddToolButton("ToolSeparator2", "", ui::tbsSeparator);
+  tbShowProfile = button("tbShowProfile", "Показать профиль", "kinemorph/graph");
+  btnLaminaEditor = button("btnLaminaEditor", "Калькулятор свойств слоистого материала", "kinemorph/shape-plate");
   btnLaminaEditor->OnClick = [this](TObject*) { btnLaminaEditorClick(); };
   tbOpen->OnClick = [this](TObject*) { tbOpenClick(); };
   tbSave->OnClick = [this](TObject*) { tbSaveClick(); };

@@ -23,6 +23,10 @@
 #include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
 #include "model/elements/SpaceCurve.h"
+#include "base/Startup.h"
+#include "forms/subsystems/RailWheelSSForm.h"
+#include "forms/subsystems/SubsystemsForm.h"
+#include "model/object/RailWheel.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/ui/IdentifierForm.h"
 #include "modules/curvedata/editor/CurvePointTable.h"
@@ -417,6 +421,109 @@ TEST(PlotAnimationScreen, ASectionTypedWithRealKeysChangesThe3DViewAsTheElementB
   delete view;
   EXPECT_EQ(window->AnimationWindow, nullptr);
   if (guard) delete window;
+}
+
+// A rail vehicle's model page on a screen: the track list, opened with a
+// real click, shows the program's track templates; "Rails with sleeper"
+// picked with real keys puts both wheelsets on it, sleeper and all.
+TEST(CurveFormScreen, TheTrackListPutsTheWheelsetsOnTheTrackPickedWithRealInput) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase = model::Base0Body;
+  model::Base0Body = &base0;
+  const auto oldAt = graphics::OwnerGraphicObjectAt;
+  const auto oldClass = model::GraphicObjectRecordClass;
+  const auto oldInertia = model::OwnerPictureInertia;
+  graphics::InstallModelGraphicObjects();
+  const std::string oldLibrary = base::LibraryDirectory;
+  base::LibraryDirectory = std::string(ZQ_SOURCE_DIR) + "/data";
+  {
+    model::TZQMBSObject vehicle;
+    vehicle.SetName("Wagon");
+    std::vector<model::TRailWheel*> wheels;
+    for (const char* name : {"Front", "Rear"}) {
+      auto* s = new model::TSubsystem(&vehicle);
+      s->SetName(name);
+      vehicle.SubsList.Add(s);
+      s->SetSubsType(model::ssRailWheel);
+      s->SetSubsIdentifier(name);
+      auto* w = dynamic_cast<model::TRailWheel*>(s->SubSystem());
+      ASSERT_NE(w, nullptr);
+      w->SetRWheelType(model::rwtStandard);
+      ASSERT_EQ(w->RWheelType(), model::rwtStandard);
+      wheels.push_back(w);
+    }
+    vehicle.OnBodyListChanged();
+    auto editor = std::make_unique<TZQWizardForm>(nullptr);
+    editor->SetBounds(0, 0, 1000, 760);
+    editor->DockPanelR->SetWidth(400);
+    editor->SetWizardProject(&vehicle);
+    editor->SetWActiveTab(0);
+    auto* page = dynamic_cast<TMBSObjParamForm*>(editor->DataFormSet[0]);
+    ASSERT_NE(page, nullptr);
+    editor->Show();
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return editor->Widget()->isVisible(); }, 5000));
+    uit::Settle();
+    uit::TRealDisplay::WaitFor([] { return false; }, 1000);
+    ASSERT_TRUE(page->cbTrackNames->Widget()->isVisible());
+    EXPECT_EQ(page->cbTrackNames->ItemIndex(), 0);
+    EXPECT_TRUE(editor->Widget()->frameGeometry().contains(uit::ScreenRect(*page->cbTrackNames->Widget())));
+
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*page->cbTrackNames->Widget()).center()));
+    uit::TRealDisplay::WaitFor([] { return false; }, 700);
+    uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "model_page_track_list_open");
+    ASSERT_TRUE(gDisplay->Key("Down"));
+    ASSERT_TRUE(gDisplay->Key("Down"));
+    ASSERT_TRUE(gDisplay->Key("Return"));
+    EXPECT_TRUE(uit::TRealDisplay::WaitFor(
+        [&] { return wheels[0]->TrackTemplate() == 2 && wheels[1]->TrackTemplate() == 2; }, 5000))
+        << wheels[0]->TrackTemplate() << " " << wheels[1]->TrackTemplate();
+    for (model::TRailWheel* w : wheels) EXPECT_NE(w->GetBodyByName("Sleeper"), nullptr);
+    EXPECT_EQ(page->cbTrackNames->Caption(), "Rails with sleeper");
+    uit::Settle();
+    uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "model_page_track_chosen");
+
+    // The front wheelset's node clicked in the tree shows its page; its
+    // inertial-rail box ticked with a real click rebuilds both wheelsets,
+    // which keep their kind and track.
+    const int tab = editor->getIndexToTab(zkSubsystems);
+    ui::TTreeNode* group = editor->GroupNode(tab);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->Count(), 2);
+    QTreeWidget* tree = editor->ObjectView->Tree();
+    tree->scrollToItem(group->Item(0)->QtItem());
+    uit::Settle();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tree->viewport()).topLeft() +
+                                tree->visualItemRect(group->Item(0)->QtItem()).center()));
+    forms::TRailWheelSSForm* wheelPage = nullptr;
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] {
+      auto* subs = dynamic_cast<forms::TSubsystemsForm*>(editor->GroupForm(tab));
+      wheelPage = subs ? dynamic_cast<forms::TRailWheelSSForm*>(subs->SubsForm()) : nullptr;
+      return wheelPage && wheelPage->chkInertialRail->Widget()->isVisible();
+    }, 5000));
+    uit::Settle();
+    EXPECT_EQ(wheelPage->cbTrack->Caption(), "Rails with sleeper");
+    const QRect box = uit::ScreenRect(*wheelPage->chkInertialRail->Widget());
+    ASSERT_TRUE(gDisplay->Click(QPoint(box.left() + 8, box.center().y())));
+    EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return wheels[0]->InertialRail() && wheels[1]->InertialRail(); }, 5000));
+    for (model::TRailWheel* w : wheels) {
+      EXPECT_EQ(w->RWheelType(), model::rwtStandard);
+      EXPECT_EQ(w->TrackTemplate(), 2);
+      EXPECT_NE(w->WheelSimple(), nullptr);
+    }
+    uit::Settle();
+    uit::TRealDisplay::WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(editor->Widget()->frameGeometry().contains(uit::ScreenRect(*wheelPage->chkInertialRail->Widget())));
+    uit::SaveShot(gDisplay->Grab().copy(editor->Widget()->frameGeometry()), "wheelset_page_inertial_rails");
+    editor->SetWizardProject(nullptr);
+    editor.reset();
+  }
+  base::LibraryDirectory = oldLibrary;
+  graphics::OwnerGraphicObjectAt = oldAt;
+  model::GraphicObjectRecordClass = oldClass;
+  model::OwnerPictureInertia = oldInertia;
+  model::Base0Body = oldBase;
 }
 
 }  // namespace

@@ -32,6 +32,8 @@
 #include "simshell/ui/SimulationForm.h"
 #include "platform/Registry.h"
 #include "simshell/ui/IdentControlPage.h"
+#include "simshell/ui/NonLinSolverForm.h"
+#include "results/FinishConditions.h"
 
 using namespace zq;
 using namespace zq::simshell;
@@ -311,6 +313,51 @@ TEST_F(Pendulum, TheRunCommandRunsToTheEndWithProgressAndPictures) {
   EXPECT_EQ(IntegrationForm, nullptr);
   EXPECT_EQ(SimulationForm, nullptr);
   EXPECT_FALSE(sim::MainObject->ReadyForComputations);
+}
+
+// The end typed into the inspector's first finish condition is where the
+// run started from the inspector ends; a condition that is no end time
+// ("time <", a variable) leaves the end time as it was.
+TEST_F(Pendulum, TheEndConditionTypedInTheInspectorEndsTheRun) {
+  TIntegrationForm::PostCommand = nullptr;
+  auto* sf = new TSimulationForm(nullptr);
+  auto* inspector = ShowIntegrationForm(sf);
+  ASSERT_NE(inspector, nullptr);
+  ASSERT_NE(inspector->NonLinSolverForm, nullptr);
+  TNonLinSolverForm& page = *inspector->NonLinSolverForm;
+  results::TFinishConditions& fc = results::CurrentFinishConditions();
+  fc.GetItem(0).SetToTime10seconds();
+  fc.GetItem(0).NumericalConstant = 0.2;
+  page.Init();
+  std::vector<double> model;
+  sf->OnOutputPoint = [&] { model.push_back(sim::CurrSimParams.ModelTime); };
+  struct TCase {
+    int Operation;
+    const char* Value;
+    double End;
+  };
+  // Each case starts from the end of the one before.
+  const TCase cases[] = {{results::loGreater, "0.05", 0.05},
+                         {results::loGreaterOrEqual, "0.08", 0.08},
+                         {results::loLess, "0.03", 0.08},
+                         {results::loGreater, "not a number", 0.03}};
+  for (const TCase& c : cases) {
+    page.ceFinishConditionOperation0->SetItemIndex(c.Operation);
+    page.FinishOperationChanged();
+    page.ceFinishConditionValue0->SetCaption(c.Value);
+    EXPECT_DOUBLE_EQ(sim::Tout, c.End) << c.Value;
+  }
+  page.ceFinishConditionOperation0->SetItemIndex(results::loGreater);
+  page.FinishOperationChanged();
+  page.ceFinishConditionValue0->SetCaption("0.05");
+  inspector->ActionStartIntegrationExecute(inspector->ActionStartIntegration);
+  ui::testing::Settle();
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
+  ASSERT_EQ(model.size(), 5u);
+  EXPECT_NEAR(model.back(), 0.05, 1e-9);
+  sf->OnOutputPoint = nullptr;
+  inspector->btnExitIntegration->Click();
+  ui::testing::Settle();
 }
 
 TEST_F(Pendulum, PicturesOfTheInspectorPages) {

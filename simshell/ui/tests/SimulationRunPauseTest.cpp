@@ -216,4 +216,38 @@ TEST_F(SimulationRunPause, LeavingDuringThePauseEndsTheRunFirst) {
   EXPECT_FALSE(Window->LeaveAfterRun);
 }
 
+// The inspector's flexible-body page learns of the run at its first output
+// point, with the run on (so it greys its count-changing controls for the
+// whole run, a pause included), and again once the run has ended.
+TEST_F(SimulationRunPause, TheFlexibleBodyPageSeesTheRunStartAndEnd) {
+  const TANCFPageHooks saved = ANCFPageHooks;
+  std::vector<std::pair<bool, size_t>> refreshes;  // (run on, output points by then)
+  ANCFPageHooks.Presented = [] { return true; };
+  ANCFPageHooks.Create = [](ui::TComponent* Owner, ui::TWinControl*, std::function<void()>) {
+    return new ui::TForm(Owner);
+  };
+  ANCFPageHooks.Refresh = [this, &refreshes](ui::TForm*) {
+    refreshes.emplace_back(sim::IntegrationRunning, States.size());
+  };
+  auto* inspector = new TIntegrationForm(nullptr);
+  ASSERT_NE(inspector->ANCFPForm, nullptr);
+  refreshes.clear();
+  OnPause([&refreshes] {
+    refreshes.emplace_back(sim::IntegrationRunning, 99);
+    sim::PauseRequested = false;
+    base::ContinueAfterPause();
+  });
+  StartFromTheWindow();
+  ASSERT_EQ(States.size(), 20u);
+  ASSERT_GE(refreshes.size(), 3u);
+  EXPECT_EQ(refreshes[0], std::make_pair(true, size_t(0))) << "before the first point's own work";
+  EXPECT_EQ(refreshes[1], std::make_pair(true, size_t(99))) << "the pause comes after, with the run on";
+  EXPECT_EQ(refreshes.back(), std::make_pair(false, size_t(20))) << "after the run";
+  size_t during = 0;
+  for (const auto& r : refreshes) during += r.first ? 1 : 0;
+  EXPECT_EQ(during, 2u) << "once at the start (the pause's entry is the test's own)";
+  delete inspector;
+  ANCFPageHooks = saved;
+}
+
 }  // namespace

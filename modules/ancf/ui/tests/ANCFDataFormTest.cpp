@@ -26,10 +26,12 @@
 #include "modules/ancf/params/ShellProfile.h"
 #include "modules/ancf/tire/ANCFTire.h"
 #include "modules/ancf/ui/ANCFDataForm.h"
+#include "modules/ancf/ui/LaminaEditorForm.h"
 #include "modules/ancf/ui/OrthoPlateParamForm.h"
 #include "modules/ancf/ui/ShellPrfEditorForm.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -203,6 +205,8 @@ TEST(ANCFDataForm, CountChangingControlsAreInertDuringARun) {
   form.Refresh();
   EXPECT_TRUE(form.rgTireRimCoupling->Enabled());
   EXPECT_EQ(form.rgTireRimCoupling->Hint(), "");
+  // The editor's button, a picture, names its action again.
+  EXPECT_EQ(form.btnShellProfileEditor->Hint(), "Редактор профиля оболочки вращения");
 }
 
 TEST(ANCFDataForm, ATireShowsItsCouplingRadiusAndTread) {
@@ -242,6 +246,56 @@ TEST(ANCFDataForm, ATireShowsItsCouplingRadiusAndTread) {
   form.seNTreadRepeat->SetValue(20000);
   form.seNTreadRepeatChange();
   EXPECT_EQ(p->TireRoadContact()->NTreadRepeat(), 10000);
+}
+
+// The tool buttons of the page and of the two editors it leads to show
+// pictures of the program's icon set for what they do, each with its hint;
+// they are square, so the profile's field keeps the room a caption took.
+TEST(ANCFDataForm, ToolButtonsShowPicturesWithTheirHints) {
+  ui::TScriptedResponder responder;
+  TTire tire;
+  TANCFDataForm form(nullptr);
+  form.Show();
+  form.SetANCFBody(tire.Body.get());
+  TShellPrfEditorForm editor(nullptr);
+  editor.Show();
+  TLaminaEditorForm lamina(nullptr);
+  lamina.Show();
+  struct Row {
+    ui::TSpeedButton* Button;
+    const char* Icon;
+    const char* Hint;
+  };
+  const Row rows[] = {
+      {form.btnShellProfileEditor, "document-edit", "Редактор профиля оболочки вращения"},
+      {editor.tbOpen, "document-open", "Прочитать из файла"},
+      {editor.tbSave, "document-save", "Записать в файл"},
+      {editor.tbAddPoint, "list-add", "Добавить новую точку"},
+      {editor.tbInsertPoint, "arrow-up", "Вставить новую точку"},
+      {editor.tbDeletePoint, "edit-delete", "Удалить выделенную точку"},
+      {editor.tbShowProfile, "kinemorph/graph", "Показать профиль"},
+      {editor.btnLaminaEditor, "kinemorph/shape-plate", "Калькулятор свойств слоистого материала"},
+      {lamina.btnAddPly, "list-add", "Добавить слой"},
+      {lamina.btnDuplicatePly, "edit-copy", "Создать копию выделенного слоя"},
+      {lamina.btnMovePlyUp, "arrow-up", "Переместить выделенный слой вверх"},
+      {lamina.btnMovePlyDown, "arrow-down", "Переместить выделенный слой вниз"},
+      {lamina.btnDeletePly, "edit-delete", "Удалить выделенный слой"},
+      {lamina.btnClear, "edit-clear-all", "Очистить"},
+      {lamina.btnCompute, "system-run", "Рассчитать механические свойства"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Button->Name());
+    EXPECT_EQ(r.Button->IconName(), r.Icon);
+    EXPECT_TRUE(ui::IconExists(r.Icon));
+    EXPECT_EQ(r.Button->Hint(), r.Hint);
+    EXPECT_TRUE(r.Button->ShowHint);
+    EXPECT_EQ(r.Button->Width(), r.Button->Height());
+  }
+  // The editor's two separators part the file, point and view groups.
+  EXPECT_LT(editor.tbSave->Left() + editor.tbSave->Width(), editor.tbAddPoint->Left());
+  EXPECT_LT(editor.tbDeletePoint->Left() + editor.tbDeletePoint->Width(), editor.tbShowProfile->Left());
+  // The page's button stands whole in its bar.
+  EXPECT_LE(form.btnShellProfileEditor->Left() + form.btnShellProfileEditor->Width(), form.tbProfile->Width());
 }
 
 TEST(ANCFDataForm, PropertiesAlongTheProfileGreyTheMaterial) {
