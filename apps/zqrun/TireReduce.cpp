@@ -24,6 +24,56 @@
 namespace zq::apps {
 
 
+namespace {
+
+// The condensation command on the model's first tire over the batch
+// runner's equilibrium and stiffness. Error says why when it fails.
+modules::ancf::TTireCondensationResult CondenseFirstTire(modules::ancf::TTireCondensationServices& s,
+                                                         std::string& why) {
+  s.Equilibrium = [] { return linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr); };
+  s.Stiffness = [&why] { return linan::TreeStiffnessCopy(why); };
+  s.Evaluate = linan::EvaluateTreeForces;
+  sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  s.GSize = t ? t->GSize : 0;
+  modules::ancf::TTireCondensationResult r;
+  const std::vector<modules::ancf::TANCFTire*> tires = modules::ancf::ANCFTireList();
+  if (tires.empty()) {
+    r.Error = "the model holds no tire";
+    return r;
+  }
+  r = modules::ancf::RunTireCondensation(*tires.front(), s);
+  linan::FreeLinearMatrices();
+  return r;
+}
+
+}  // namespace
+
+void InstallReducedTireRuns(std::ostream& Out) {
+  auto original = sim::BatchRunHooks.UseConfiguration;
+  sim::BatchRunHooks.UseConfiguration = [original, &Out](const std::string& ModelDir, const std::string& ModelName) {
+    sim::TRunConfiguration c = original ? original(ModelDir, ModelName) : sim::TRunConfiguration{};
+    if (c.Refused) return c;
+    modules::ancf::TTireCondensationServices s;
+    std::string why;
+    const modules::ancf::TTireCondensationResult r = CondenseFirstTire(s, why);
+    modules::ancf::TANCFTire* tire =
+        r.Done && !modules::ancf::ANCFTireList().empty() ? modules::ancf::ANCFTireList().front() : nullptr;
+    if (!tire || !tire->SetTireModelMode(modules::ancf::tmmReducedSimulation)) {
+      const std::string text = "the tire cannot run reduced: " + (r.Error.empty() ? std::string("not condensed") : r.Error) +
+                                (why.empty() || why == r.Error ? "" : " (" + why + ")");
+      base::ShowProgramMessage(ModelDir + ": " + text, base::mtError, {base::mbOK}, 0, true);
+      throw base::EZQExceptionWithMessage(text);
+    }
+    char mass[64];
+    std::snprintf(mass, sizeof mass, "%.6g", r.ReducedMass);
+    Out << "  tire " << tire->Name() << " condensed: " << r.StaticModeCount << " static modes, reduced mass " << mass
+        << " kg\n";
+    Out << "  reduced simulation: " << tire->GetVarCount() << " tire coordinates of " << tire->GetFullVarCount()
+        << "\n";
+    return c;
+  };
+}
+
 int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
   const bool oldBatch = base::BatchMode;
   base::BatchMode = true;
@@ -57,15 +107,7 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
       } else {
         modules::ancf::TTireCondensationServices s;
         std::string why;
-        s.Equilibrium = [] {
-          return linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr);
-        };
-        s.Stiffness = [&why] { return linan::TreeStiffnessCopy(why); };
-        s.Evaluate = linan::EvaluateTreeForces;
-        sim::TTreeInfo* t = sim::GetTreeInfo(1);
-        s.GSize = t ? t->GSize : 0;
-        const auto r = modules::ancf::RunTireCondensation(*tires.front(), s);
-        linan::FreeLinearMatrices();
+        const auto r = CondenseFirstTire(s, why);
         if (!r.Done) {
           const std::string text = r.Error + (why.empty() || why == r.Error ? "" : " (" + why + ")");
           base::ShowProgramMessage(dirArg + ": " + text, base::mtError, {base::mbOK}, 0, false);
