@@ -20,11 +20,16 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 namespace zq::apps {
 
 
 namespace {
+
+// The snapshot row that keeps the state from before a condensation (rows
+// 1 and 2 belong to the run, 3 and 7 to the linear analysis).
+constexpr int StateBeforeCondensation = 9;
 
 // The condensation command on the model's first tire over the batch
 // runner's equilibrium and stiffness. Error says why when it fails.
@@ -55,7 +60,12 @@ void InstallReducedTireRuns(std::ostream& Out) {
     if (c.Refused) return c;
     modules::ancf::TTireCondensationServices s;
     std::string why;
+    // The run starts from the state it would have had: the condensation's
+    // equilibria are undone.
+    sim::StoreStateSnapshot(StateBeforeCondensation);
     const modules::ancf::TTireCondensationResult r = CondenseFirstTire(s, why);
+    sim::RestoreStateSnapshot(StateBeforeCondensation, true);
+    for (modules::ancf::TSimANCFBody* b : modules::ancf::ANCFList()) b->OnReadInitials();
     modules::ancf::TANCFTire* tire =
         r.Done && !modules::ancf::ANCFTireList().empty() ? modules::ancf::ANCFTireList().front() : nullptr;
     if (!tire || !tire->SetTireModelMode(modules::ancf::tmmReducedSimulation)) {

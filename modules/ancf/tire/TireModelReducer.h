@@ -315,8 +315,22 @@ class TTireModelReducer : public model::TCustomDataSet {
   // H(r, s) in frame r as condensed (|rNodes| x INodeCount blocks).
   std::vector<TMatrix6x6> HMatr;
   // Takes the reference state and H from the tire as it stands at the
-  // condensation: AIndex < 0 the base state, else the velocity entry.
+  // condensation: AIndex < 0 the base state, else the velocity entry. The
+  // preload then gains the forces of the reduced region's elements on its
+  // inner nodes, carried to the interface nodes through H and to the rim
+  // through the nodes' rigid residuals: at the reference those forces
+  // balance the region's weight (and any load the stiffness run leaves
+  // out), which the condensed weight brings back.
   void TakeReferenceState(int AIndex);
+  // The preload of the inner nodes so added (frame r), for the velocity
+  // entries' sensitivities.
+  std::vector<std::array<double, 6>> InnerPreload_in;
+  std::array<double, 6> InnerPreload_o{};
+  // The inflation pressure's resultant on the reduced region (force, moment
+  // about the rim centre; frame r) at the reference: the rim takes the
+  // gas's reaction to the pressure on every shell element, and the reduced
+  // region's elements are off in a run.
+  std::array<double, 6> RimPressure_o{};
   // The coordinates of reduced simulation: full node k at 6k, the others
   // none; the interface coordinates and the rim's index with them.
   void NumberReducedCoordinates();

@@ -105,14 +105,70 @@ void TTireModelReducer::TakeReferenceState(int AIndex) {
     a1[size_t(j)] = Ak.mul(ai0.mul(nd.Orientation)).mul_T(Ak);
     pi[size_t(j)] = a1[size_t(j)].GetAnglesVector(1);
   }
+  // The inner nodes' forces (frame r) projected onto the interface nodes
+  // and the rim.
+  const int nr = int(Regions.rNodes.size()), ni = int(Regions.inNodes.size());
+  std::vector<TMatrix6x6> H(size_t(nr) * size_t(ni));
+  for (int r = 0; r < nr; ++r)
+    for (int sI = 0; sI < ni; ++sI) H[size_t(r) * ni + size_t(sI)] = HBlockR(r, sI);
+  std::vector<TVector6> inner(size_t(ni), TVector6(0.0));
+  TVector6 innerO(0.0);
+  {
+    std::vector<int> place(Tire->Nodes.size(), -1);
+    for (int r = 0; r < nr; ++r) place[size_t(Regions.rNodes[size_t(r)])] = r;
+    std::vector<TMatrix6x6> C(static_cast<size_t>(ni));
+    for (int sI = 0; sI < ni; ++sI) C[size_t(sI)].Is_C(NodeOffset(Regions.inNodes[size_t(sI)]));
+    std::vector<char> isIn(Tire->Nodes.size(), 0);
+    for (int n : Regions.inNodes) isIn[size_t(n)] = 1;
+    for (int e : rElements) {
+      const TCustomANCFElement& el = *Tire->Elements[size_t(e)];
+      for (size_t a = 0; a < el.ENodes.size() && a < el.QNodes.size(); ++a) {
+        const TANCFNode* nd = el.ENodes[a];
+        if (!nd || nd->RigidBody || isIn[size_t(nd->Index)]) continue;
+        const int r = place[size_t(nd->Index)];
+        if (r < 0) continue;
+        const TVector6 f(Ar0 * el.QNodes[a].t, NodeT(nd->Index).T_mul(el.QNodes[a].r));
+        TMatrix6x6 B;
+        B.Is_C(NodeOffset(nd->Index));
+        for (int sI = 0; sI < ni; ++sI) {
+          const TMatrix6x6& h = H[size_t(r) * ni + size_t(sI)];
+          Add(inner[size_t(sI)], h.T().mul_v(f));
+          B.is_self_sub(h.mul(C[size_t(sI)]));
+        }
+        Add(innerO, B.T().mul_v(f));
+      }
+    }
+  }
+  // F0 holds the negative of the forces.
+  const auto addInner = [&](std::vector<std::array<double, 6>>& In, std::array<double, 6>& O, double f) {
+    for (int sI = 0; sI < ni && sI < int(In.size()); ++sI)
+      for (int i = 0; i < 6; ++i) In[size_t(sI)][size_t(i)] -= f * inner[size_t(sI)][i + 1];
+    for (int i = 0; i < 6; ++i) O[size_t(i)] -= f * innerO[i + 1];
+  };
+  if (AIndex < 0) {
+    TVector3 pt(0.0), pr(0.0);
+    for (int e : rElements) {
+      const TCustomANCFElement& el = *Tire->Elements[size_t(e)];
+      pt += el.PressureForce.t;
+      pr += el.PressureForce.r + (el.Rf - ri0).x(el.PressureForce.t);
+    }
+    pt = Ar0 * pt;
+    pr = Ar0 * pr;
+    for (int i = 0; i < 3; ++i) {
+      RimPressure_o[size_t(i)] = pt._[i + 1];
+      RimPressure_o[size_t(3 + i)] = pr._[i + 1];
+    }
+    addInner(F0_in, F0_o, 1);
+    InnerPreload_in.assign(size_t(ni), {});
+    for (int sI = 0; sI < ni; ++sI)
+      for (int i = 0; i < 6; ++i) InnerPreload_in[size_t(sI)][size_t(i)] = inner[size_t(sI)][i + 1];
+    for (int i = 0; i < 6; ++i) InnerPreload_o[size_t(i)] = innerO[i + 1];
+  }
   if (AIndex < 0) {
     Roi_0Sec0 = ro;
     A1i_0Sec0 = a1;
     Pi1i_0Sec0 = pi;
-    const int nr = int(Regions.rNodes.size()), ni = int(Regions.inNodes.size());
-    HMatr.assign(size_t(nr) * size_t(ni), Zero6());
-    for (int r = 0; r < nr; ++r)
-      for (int s = 0; s < ni; ++s) HMatr[size_t(r) * ni + size_t(s)] = HBlockR(r, s);
+    HMatr = H;
     dRoi_0Sec0.clear();
     dPi1i_0Sec0.clear();
     return;
@@ -122,6 +178,17 @@ void TTireModelReducer::TakeReferenceState(int AIndex) {
   dRoi_0Sec0.resize(nv);
   dPi1i_0Sec0.resize(nv);
   const double w = WheelAngVelSet[size_t(AIndex)];
+  // The velocity's preload: raw at omega 0, a sensitivity otherwise (the
+  // base's inner part taken out with the base).
+  if (size_t(AIndex) < dF0_in.size() && size_t(AIndex) < dF0_o.size()) {
+    addInner(dF0_in[size_t(AIndex)], dF0_o[size_t(AIndex)], w == 0 ? 1.0 : 1 / (w * w));
+    if (w != 0 && InnerPreload_in.size() == size_t(ni)) {
+      for (int sI = 0; sI < ni && sI < int(dF0_in[size_t(AIndex)].size()); ++sI)
+        for (int i = 0; i < 6; ++i)
+          dF0_in[size_t(AIndex)][size_t(sI)][size_t(i)] += InnerPreload_in[size_t(sI)][size_t(i)] / (w * w);
+      for (int i = 0; i < 6; ++i) dF0_o[size_t(AIndex)][size_t(i)] += InnerPreload_o[size_t(i)] / (w * w);
+    }
+  }
   if (w != 0 && Roi_0Sec0.size() == ro.size())
     for (size_t j = 0; j < ro.size(); ++j) {
       ro[j] = (ro[j] - Roi_0Sec0[j]) * (1 / (w * w));
@@ -345,6 +412,11 @@ void TTireModelReducer::ComputeRimForces() {
     if (bd > 0) Add(Q, K.mul_v(vh_in[size_t(l)]), bd);
   }
   Add(Q, M6(Mo_o).mul_v(W0_o));
+  // The gas's reaction to the pressure on the reduced region, as the rim
+  // takes it for the shell's elements in force.
+  if (Tire->SimANCFParameters() && Tire->SimANCFParameters()->Pressure() != 0 &&
+      (Tire->PressureModelType() == pmtFloatingFrame || Tire->PressureModelType() == pmtBase))
+    Add(Q, V6(RimPressure_o), -1);
   Q.t += M3(Gr_o) * eGravity;
   Q.r += M3(Gp_o) * eGravity;
   Q.t = A0r * Q.t;
