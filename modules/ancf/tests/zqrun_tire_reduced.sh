@@ -12,7 +12,9 @@
 #    agree within 1 %; the first elastic frequency of the reduced model,
 #    whose reduced region keeps only the static modes of its interface
 #    sections, lies above the full model's, within 2 %;
-#  - a run of 0.02 s from rest: the rim's sag agrees within 1 %.
+#  - a run of 0.02 s from rest: the rim's sag agrees within 1 %;
+#  - reduced runs on 1 and 2 flexible-body worker threads print the same
+#    results byte for byte.
 # Usage: zqrun_tire_reduced.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -57,4 +59,12 @@ runz() { awk '/tire .*: rim at/ { print $7 }' "$1"; }
     printf "rim sag after 0.02 s: reduced %.6g m, full %.6g m (relative %.2g)\n", zr, zf, rel(zr, zf);
     ok = ok && zf < 0 && rel(zr, zf) ^ 2 < 1e-4;
     exit ok ? 0 : 1 }' || { echo "the reduced tire differs from the full one"; exit 1; }
+for t in 1 2; do
+  mkdir -p "$work/threads$t/x" && cp -r "$samples/AncfFreeTireModel" "$work/threads$t/x/" || exit 1
+  # shellcheck disable=SC2086
+  "$zqrun" $red --ancf-threads=$t /b --end=0.01 --tire-report "$work/threads$t/x/AncfFreeTireModel" 2>&1 |
+    grep -v "settings:" | sed "s|$work/threads$t||g" > "$work/threads$t/out.txt"
+done
+cmp -s "$work/threads1/out.txt" "$work/threads2/out.txt" || { diff "$work/threads1/out.txt" "$work/threads2/out.txt" | cut -c1-200 | head; echo "1 and 2 threads differ"; exit 1; }
+echo "1 and 2 worker threads: the same results"
 exit 0
