@@ -12,7 +12,10 @@
 #    agree within 1 %; the first elastic frequency of the reduced model,
 #    whose reduced region keeps only the static modes of its interface
 #    sections, lies above the full model's, within 2 %;
-#  - a run of 0.02 s from rest: the rim's sag agrees within 1 %;
+#  - a run of 0.02 s from rest: the rim's sag agrees within 1 %; the
+#    reduced run's energy counts the reduced region (its nodes as the
+#    static modes place them), so its initial and largest energies are the
+#    full run's within 0.5 % and its drift stays below 0.5 % of them;
 #  - reduced runs on 1 and 2 flexible-body worker threads print the same
 #    results byte for byte.
 # Usage: zqrun_tire_reduced.sh ZQRUN SAMPLES WORKDIR
@@ -59,6 +62,14 @@ runz() { awk '/tire .*: rim at/ { print $7 }' "$1"; }
     printf "rim sag after 0.02 s: reduced %.6g m, full %.6g m (relative %.2g)\n", zr, zf, rel(zr, zf);
     ok = ok && zf < 0 && rel(zr, zf) ^ 2 < 1e-4;
     exit ok ? 0 : 1 }' || { echo "the reduced tire differs from the full one"; exit 1; }
+# The initial energy, the largest energy met and the drift of each run.
+energy() { awk '/initial state:/ { e = $NF } /energy drift:/ { d = $3; l = $NF; sub(/\)/, "", l) } END { print e, l, d }' "$1"; }
+{ energy "$work/full-run/out.txt"; energy "$work/reduced-run/out.txt"; } | awk '
+  NR == 1 { e = $1; l = $2 } NR == 2 { er = $1; lr = $2; dr = $3 }
+  END {
+    printf "energy: initial reduced %s J, full %s J; largest reduced %s J, full %s J; reduced drift %s J\n", er, e, lr, l, dr;
+    ok = e > 0 && ((er - e) / e) ^ 2 < 2.5e-5 && ((lr - l) / l) ^ 2 < 2.5e-5 && dr ^ 2 < (0.005 * l) ^ 2;
+    exit ok ? 0 : 1 }' || { echo "the reduced run leaves out energy"; exit 1; }
 for t in 1 2; do
   mkdir -p "$work/threads$t/x" && cp -r "$samples/AncfFreeTireModel" "$work/threads$t/x/" || exit 1
   # shellcheck disable=SC2086

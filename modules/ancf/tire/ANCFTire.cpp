@@ -151,6 +151,24 @@ void TANCFTire::LoadReducedStateForDrawing() {
   for (int r : Reducer->Regions.ReducedNodeIndices) Reducer->ComputeReducedNodeVelocity(r, nullptr);
 }
 
+void TANCFTire::AddReducedRegionEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity,
+                                       double& Stored) {
+  if (fTireModelMode != tmmReducedSimulation || !Reducer) return;
+  LoadReducedStateForDrawing();
+  // The region's elements take no part in the forces: each is switched on
+  // only while its energy is read.
+  for (int e : Reducer->rElements) {
+    if (e < 0 || size_t(e) >= Elements.size()) continue;
+    TCustomANCFElement& el = *Elements[size_t(e)];
+    el.SetEnabled(true);
+    el.ComputeInternalForces();
+    Kinetic += el.KineticEnergy();
+    Gravity += el.GravityEnergy(G);
+    Stored += el.ElasticEnergy();
+    el.SetEnabled(false);
+  }
+}
+
 void TANCFTire::ComputeGO() {
   R0Frame = GetRi0Body();
   A0Frame = GetAi0Body().T();

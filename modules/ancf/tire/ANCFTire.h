@@ -102,6 +102,11 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // In reduced simulation: the rim frame, the interface nodes and the
   // reduced region's nodes from the tire's state arrays.
   void LoadReducedStateForDrawing();
+  // In reduced simulation: the kinetic, gravity and elastic energy of the
+  // reduced region, from its nodes as the static modes place them for the
+  // current rim and interface nodes (the condensed model's energy), added
+  // to the sums. Nothing otherwise.
+  void AddReducedRegionEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity, double& Stored);
   // In reduced simulation the condensed system matrix into M.
   void AddReducedMassMatrix(numerics::MatrRPtr M);
   // The tire's reduced model, made with the tire.
