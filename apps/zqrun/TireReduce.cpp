@@ -84,6 +84,39 @@ void InstallReducedTireRuns(std::ostream& Out) {
   };
 }
 
+void InstallTireSpin(double W) {
+  auto original = sim::BatchRunHooks.UseConfiguration;
+  sim::BatchRunHooks.UseConfiguration = [original, W](const std::string& ModelDir, const std::string& ModelName) {
+    sim::TRunConfiguration c = original ? original(ModelDir, ModelName) : sim::TRunConfiguration{};
+    if (c.Refused) return c;
+    const std::vector<modules::ancf::TANCFTire*> tires = modules::ancf::ANCFTireList();
+    if (tires.empty()) return c;
+    modules::ancf::TANCFTire& t = *tires.front();
+    sim::TSimSubsystem* ss = t.Owner ? t.Owner->Subsystem : nullptr;
+    double* x = ss && ss->xss[1] ? &ss->xss[1][1] : nullptr;
+    double* v = ss && ss->xss[2] ? &ss->xss[2][1] : nullptr;
+    if (!x || !v || t.bX.size() < 6) return c;
+    t.AbsoluteToRelative(true);
+    const numerics::TMatrix3 a = t.GetAi0Body();
+    const numerics::TVector3 axis(a._[2][1], a._[2][2], a._[2][3]), om = axis * W, r0 = t.GetRi0Body();
+    for (modules::ancf::TANCFNode& nd : t.Nodes) {
+      if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0) continue;
+      const size_t k = size_t(nd.CoordIndex);
+      const numerics::TVector3 p(x[k], x[k + 1], x[k + 2]), u = om.x(p - r0);
+      double r1 = 0, r2 = 0, r3 = 0;
+      nd.GetAngleRates(om, r1, r2, r3);
+      const double rates[6] = {u._[1], u._[2], u._[3], r1, r2, r3};
+      for (int i = 0; i < 6; ++i) v[k + size_t(i)] = rates[i];
+    }
+    // The rim's angles turn about its own y axis: the last of its 3-1-2
+    // angles, at rest about the other two.
+    const size_t n = t.bX.size();
+    for (int i = 0; i < 6; ++i) v[n - 6 + size_t(i)] = i == 5 ? W : 0;
+    for (modules::ancf::TSimANCFBody* b : modules::ancf::ANCFList()) b->OnReadInitials();
+    return c;
+  };
+}
+
 int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
   const bool oldBatch = base::BatchMode;
   base::BatchMode = true;

@@ -22,5 +22,10 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
 // simulation ("  reduced simulation: 138 tire coordinates of 1446" on Out);
 // a tire that cannot be condensed refuses the run.
 void InstallReducedTireRuns(std::ostream& Out);
+// zqrun --tire-spin=W: every model's run starts with its first tire (rim and
+// nodes) turning rigidly at W rad/s about the rim's wheel axis (its body y
+// axis) through the rim's centre; installed after InstallReducedTireRuns,
+// a reduced tire starts so too.
+void InstallTireSpin(double W);
 
 }  // namespace zq::apps

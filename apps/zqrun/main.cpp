@@ -267,6 +267,7 @@ const char* const ShowUsage =
     "                   one tire is refused)\n"
     "  --tire-reduce    condense the first tire of every model (static modes, reduced mass)\n"
     "  --tire-reduced   with --tire-reduce: then run each model with that tire reduced\n"
+    "  --tire-spin=W    the first tire starts turning rigidly at W rad/s about its wheel axis\n"
     "  --tire-elastic   tie the tires' bead nodes to their rims by springs, not rigidly\n"
     "  --tire-report[=each]  print each tire's summed road contact force, loaded points and area,\n"
     "                   rim place and spin and kinetic energy after each run (=each: at every\n"
@@ -496,6 +497,7 @@ int Main(int argc, char** argv) {
   bool parPatch = false;
   bool frequencies = false;
   bool tireReduce = false, tireReduced = false;
+  double tireSpin = 0;
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
   // --tire-report (1) or --tire-report=each (2).
@@ -711,6 +713,10 @@ int Main(int argc, char** argv) {
     }
     if (a == "--tire-rig") {
       zq::modules::ancf::TireTestRigRequested = true;
+      continue;
+    }
+    if (a.rfind("--tire-spin=", 0) == 0) {
+      tireSpin = std::atof(a.c_str() + 12);
       continue;
     }
     if (a == "--tire-reduce" || a == "--tire-reduced") {
@@ -930,6 +936,7 @@ int Main(int argc, char** argv) {
   }
   int code = 0;
   if (tireReduce && tireReduced) zq::apps::InstallReducedTireRuns(std::cout);
+  if (tireSpin != 0) zq::apps::InstallTireSpin(tireSpin);
   else if (tireReduce) return zq::apps::RunTireReductions(options, std::cout, std::cerr);
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
