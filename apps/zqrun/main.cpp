@@ -936,8 +936,8 @@ int Main(int argc, char** argv) {
   }
   int code = 0;
   if (tireReduce && tireReduced) zq::apps::InstallReducedTireRuns(std::cout);
-  if (tireSpin != 0) zq::apps::InstallTireSpin(tireSpin);
   else if (tireReduce) return zq::apps::RunTireReductions(options, std::cout, std::cerr);
+  if (tireSpin != 0) zq::apps::InstallTireSpin(tireSpin);
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);

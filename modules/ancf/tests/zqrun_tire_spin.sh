@@ -6,7 +6,8 @@
 # rim turns through 1.5 rad, so the reduced tire's regions move by five of
 # its 24 sections.
 #  - without torque the spin is kept: within 1e-4 of 30 rad/s in both;
-#  - the full run's energy drifts by less than 1e-3 of its largest energy;
+#  - the energy drifts by less than 1e-3 of the largest energy in both (the
+#    reduced run counts its reduced region's kinetic energy once);
 #  - the regions' moves cost no step rejections: the reduced run rejects
 #    as many steps over 0.05 s as over the first 0.008 s, before the first
 #    move.
@@ -40,6 +41,6 @@ fields() {
     printf "spin after 0.05 s: full %s rad/s, reduced %s rad/s (started at 30)\n", wf, wr;
     printf "full energy drift %s J of %s J; reduced drift %s J\n", df, lf, dr;
     printf "reduced rejected steps: %s over 0.05 s (five region moves), %s over the first 0.008 s\n", rr, re;
-    ok = ((wf - 30) / 30) ^ 2 < 1e-8 && ((wr - 30) / 30) ^ 2 < 1e-8 && lf > 0 && (df / lf) ^ 2 < 1e-6 && rr == re;
+    ok = ((wf - 30) / 30) ^ 2 < 1e-8 && ((wr - 30) / 30) ^ 2 < 1e-8 && lf > 0 && (df / lf) ^ 2 < 1e-6 && (dr / lf) ^ 2 < 1e-6 && rr == re;
     exit ok ? 0 : 1 }' || { echo "the spinning tire misbehaves"; exit 1; }
 exit 0

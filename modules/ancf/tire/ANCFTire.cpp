@@ -391,7 +391,11 @@ void TANCFTire::FinishThreadMassMatrix() {
 
 double TANCFTire::GetTotalMass() const { return TANCFSR::GetTotalMass() + RimBody->Mass; }
 
-double TANCFTire::KineticEnergy() { return TCustomANCFBody::KineticEnergy() + RimBody->KineticEnergy(); }
+double TANCFTire::KineticEnergy() {
+  double t = TCustomANCFBody::KineticEnergy() + RimBody->KineticEnergy(), g = 0, e = 0;
+  AddReducedRegionEnergy(numerics::TVector3(0.0), t, g, e);
+  return t;
+}
 
 void TANCFTire::GetBodyPoint(const TVector3& rho, TVector3& r, int& IndexPoint, bool roGlobal) const {
   if (ContactPointKinematics(IndexPoint, rho, &r, nullptr)) return;
