@@ -1902,7 +1902,7 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 4036=Ground speed
 281141=The value %s is not a number; %s keeps the value %s.
 281142=Library %s: the identifier %s for the parameter %s does not exist; the parameter stays as it was.
-92442=The reduced model of the tire %s cannot be built yet: the tire stays in full simulation.
+92442=The tire %s is not condensed yet (tab "Шина: конденсация" of the linear analysis, or zqrun --tire-reduce): it stays in full simulation.
 92443=A tire test rig needs a ground body and exactly one tire in the model.
 92478=The tire %s cannot be condensed: its beads are elastically coupled to the rim.
 92470=The profile has no outline: it needs at least two points and no segment of zero length.

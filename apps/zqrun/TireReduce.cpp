@@ -20,9 +20,102 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 namespace zq::apps {
 
+
+namespace {
+
+// The snapshot row that keeps the state from before a condensation (rows
+// 1 and 2 belong to the run, 3 and 7 to the linear analysis).
+constexpr int StateBeforeCondensation = 9;
+
+// The condensation command on the model's first tire over the batch
+// runner's equilibrium and stiffness. Error says why when it fails.
+modules::ancf::TTireCondensationResult CondenseFirstTire(modules::ancf::TTireCondensationServices& s,
+                                                         std::string& why) {
+  s.Equilibrium = [] { return linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr); };
+  s.Stiffness = [&why] { return linan::TreeStiffnessCopy(why); };
+  s.Evaluate = linan::EvaluateTreeForces;
+  sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  s.GSize = t ? t->GSize : 0;
+  modules::ancf::TTireCondensationResult r;
+  const std::vector<modules::ancf::TANCFTire*> tires = modules::ancf::ANCFTireList();
+  if (tires.empty()) {
+    r.Error = "the model holds no tire";
+    return r;
+  }
+  r = modules::ancf::RunTireCondensation(*tires.front(), s);
+  linan::FreeLinearMatrices();
+  return r;
+}
+
+}  // namespace
+
+void InstallReducedTireRuns(std::ostream& Out) {
+  auto original = sim::BatchRunHooks.UseConfiguration;
+  sim::BatchRunHooks.UseConfiguration = [original, &Out](const std::string& ModelDir, const std::string& ModelName) {
+    sim::TRunConfiguration c = original ? original(ModelDir, ModelName) : sim::TRunConfiguration{};
+    if (c.Refused) return c;
+    modules::ancf::TTireCondensationServices s;
+    std::string why;
+    // The run starts from the state it would have had: the condensation's
+    // equilibria are undone.
+    sim::StoreStateSnapshot(StateBeforeCondensation);
+    const modules::ancf::TTireCondensationResult r = CondenseFirstTire(s, why);
+    sim::RestoreStateSnapshot(StateBeforeCondensation, true);
+    for (modules::ancf::TSimANCFBody* b : modules::ancf::ANCFList()) b->OnReadInitials();
+    modules::ancf::TANCFTire* tire =
+        r.Done && !modules::ancf::ANCFTireList().empty() ? modules::ancf::ANCFTireList().front() : nullptr;
+    if (!tire || !tire->SetTireModelMode(modules::ancf::tmmReducedSimulation)) {
+      const std::string text = "the tire cannot run reduced: " + (r.Error.empty() ? std::string("not condensed") : r.Error) +
+                                (why.empty() || why == r.Error ? "" : " (" + why + ")");
+      base::ShowProgramMessage(ModelDir + ": " + text, base::mtError, {base::mbOK}, 0, true);
+      throw base::EZQExceptionWithMessage(text);
+    }
+    char mass[64];
+    std::snprintf(mass, sizeof mass, "%.6g", r.ReducedMass);
+    Out << "  tire " << tire->Name() << " condensed: " << r.StaticModeCount << " static modes, reduced mass " << mass
+        << " kg\n";
+    Out << "  reduced simulation: " << tire->GetVarCount() << " tire coordinates of " << tire->GetFullVarCount()
+        << "\n";
+    return c;
+  };
+}
+
+void InstallTireSpin(double W) {
+  auto original = sim::BatchRunHooks.UseConfiguration;
+  sim::BatchRunHooks.UseConfiguration = [original, W](const std::string& ModelDir, const std::string& ModelName) {
+    sim::TRunConfiguration c = original ? original(ModelDir, ModelName) : sim::TRunConfiguration{};
+    if (c.Refused) return c;
+    const std::vector<modules::ancf::TANCFTire*> tires = modules::ancf::ANCFTireList();
+    if (tires.empty()) return c;
+    modules::ancf::TANCFTire& t = *tires.front();
+    sim::TSimSubsystem* ss = t.Owner ? t.Owner->Subsystem : nullptr;
+    double* x = ss && ss->xss[1] ? &ss->xss[1][1] : nullptr;
+    double* v = ss && ss->xss[2] ? &ss->xss[2][1] : nullptr;
+    if (!x || !v || t.bX.size() < 6) return c;
+    t.AbsoluteToRelative(true);
+    const numerics::TMatrix3 a = t.GetAi0Body();
+    const numerics::TVector3 axis(a._[2][1], a._[2][2], a._[2][3]), om = axis * W, r0 = t.GetRi0Body();
+    for (modules::ancf::TANCFNode& nd : t.Nodes) {
+      if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0) continue;
+      const size_t k = size_t(nd.CoordIndex);
+      const numerics::TVector3 p(x[k], x[k + 1], x[k + 2]), u = om.x(p - r0);
+      double r1 = 0, r2 = 0, r3 = 0;
+      nd.GetAngleRates(om, r1, r2, r3);
+      const double rates[6] = {u._[1], u._[2], u._[3], r1, r2, r3};
+      for (int i = 0; i < 6; ++i) v[k + size_t(i)] = rates[i];
+    }
+    // The rim's angles turn about its own y axis: the last of its 3-1-2
+    // angles, at rest about the other two.
+    const size_t n = t.bX.size();
+    for (int i = 0; i < 6; ++i) v[n - 6 + size_t(i)] = i == 5 ? W : 0;
+    for (modules::ancf::TSimANCFBody* b : modules::ancf::ANCFList()) b->OnReadInitials();
+    return c;
+  };
+}
 
 int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
   const bool oldBatch = base::BatchMode;
@@ -57,15 +150,7 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
       } else {
         modules::ancf::TTireCondensationServices s;
         std::string why;
-        s.Equilibrium = [] {
-          return linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr);
-        };
-        s.Stiffness = [&why] { return linan::TreeStiffnessCopy(why); };
-        s.Evaluate = linan::EvaluateTreeForces;
-        sim::TTreeInfo* t = sim::GetTreeInfo(1);
-        s.GSize = t ? t->GSize : 0;
-        const auto r = modules::ancf::RunTireCondensation(*tires.front(), s);
-        linan::FreeLinearMatrices();
+        const auto r = CondenseFirstTire(s, why);
         if (!r.Done) {
           const std::string text = r.Error + (why.empty() || why == r.Error ? "" : " (" + why + ")");
           base::ShowProgramMessage(dirArg + ": " + text, base::mtError, {base::mbOK}, 0, false);

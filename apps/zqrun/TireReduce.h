@@ -17,5 +17,15 @@ namespace zq::apps {
 // model was condensed; 1 when a model has no tire, its tire is refused or a
 // step fails.
 int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err);
+// zqrun --tire-reduce --tire-reduced: every model's batch run condenses its
+// first tire once its configuration is read and runs it in reduced
+// simulation ("  reduced simulation: 138 tire coordinates of 1446" on Out);
+// a tire that cannot be condensed refuses the run.
+void InstallReducedTireRuns(std::ostream& Out);
+// zqrun --tire-spin=W: every model's run starts with its first tire (rim and
+// nodes) turning rigidly at W rad/s about the rim's wheel axis (its body y
+// axis) through the rim's centre; installed after InstallReducedTireRuns,
+// a reduced tire starts so too.
+void InstallTireSpin(double W);
 
 }  // namespace zq::apps

@@ -266,6 +266,8 @@ const char* const ShowUsage =
     "                   wheel at the rig speed (a model without a ground body or with other than\n"
     "                   one tire is refused)\n"
     "  --tire-reduce    condense the first tire of every model (static modes, reduced mass)\n"
+    "  --tire-reduced   with --tire-reduce: then run each model with that tire reduced\n"
+    "  --tire-spin=W    the first tire starts turning rigidly at W rad/s about its wheel axis\n"
     "  --tire-elastic   tie the tires' bead nodes to their rims by springs, not rigidly\n"
     "  --tire-report[=each]  print each tire's summed road contact force, loaded points and area,\n"
     "                   rim place and spin and kinetic energy after each run (=each: at every\n"
@@ -497,7 +499,8 @@ int Main(int argc, char** argv) {
   bool parPatch = false;
   bool frequencies = false;
   int solverPath = 0;
-  bool tireReduce = false;
+  bool tireReduce = false, tireReduced = false;
+  double tireSpin = 0;
   // --pneumatics (1) or --pneumatics=each (2).
   int pneumatics = 0;
   // --tire-report (1) or --tire-report=each (2).
@@ -715,8 +718,17 @@ int Main(int argc, char** argv) {
       zq::modules::ancf::TireTestRigRequested = true;
       continue;
     }
-    if (a == "--tire-reduce") {
-      tireReduce = true;
+    if (a.rfind("--tire-spin=", 0) == 0) {
+      char* end = nullptr;
+      tireSpin = std::strtod(a.c_str() + 12, &end);
+      if (end == a.c_str() + 12 || *end != '\0' || !std::isfinite(tireSpin)) {
+        std::cerr << "zqrun: bad " << a << " (a spin rate in rad/s)\n";
+        return 2;
+      }
+      continue;
+    }
+    if (a == "--tire-reduce" || a == "--tire-reduced") {
+      (a == "--tire-reduce" ? tireReduce : tireReduced) = true;
       continue;
     }
     if (a == "--tire-report" || a == "--tire-report=each") {
@@ -932,7 +944,9 @@ int Main(int argc, char** argv) {
     if (converted != 0 || !runAdams) return converted;
   }
   int code = 0;
-  if (tireReduce) return zq::apps::RunTireReductions(options, std::cout, std::cerr);
+  if (tireReduce && tireReduced) zq::apps::InstallReducedTireRuns(std::cout);
+  else if (tireReduce) return zq::apps::RunTireReductions(options, std::cout, std::cerr);
+  if (tireSpin != 0) zq::apps::InstallTireSpin(tireSpin);
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies, solverPath);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);

@@ -586,8 +586,11 @@ void TCustomANCFBody::GetSStar_i(numerics::TVector6& Result, int k, int Node) co
 }
 
 double TCustomANCFBody::KineticEnergy() {
+  // Like the elastic and gravity energies, only the elements in force: a
+  // switched-off element keeps the frame of its last evaluation.
   double t = 0;
-  for (auto& e : Elements) t += e->KineticEnergy();
+  for (auto& e : Elements)
+    if (e->Enabled()) t += e->KineticEnergy();
   return t;
 }
 

@@ -448,6 +448,7 @@ bool TSimANCFBody::AddOwnEnergy(const numerics::TVector3& G, double& Kinetic, do
   Kinetic += SimANCFBody->KineticEnergy();
   Gravity += SimANCFBody->GravityEnergy(G);
   Stored += SimANCFBody->ElasticEnergy() + SimANCFBody->FixationEnergy();
+  if (auto* tire = dynamic_cast<TANCFTire*>(SimANCFBody)) tire->AddReducedRegionEnergy(G, Kinetic, Gravity, Stored);
   return true;
 }
 

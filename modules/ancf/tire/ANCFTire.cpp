@@ -14,6 +14,8 @@
 #include "modules/ancf/tire/TireModelReducer.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
+#include "sim/core/RunSettings.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "numerics/DyxSt.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -82,6 +84,10 @@ bool TANCFTire::IsReady() const { return Reducer && Reducer->IsReady; }
 
 bool TANCFTire::SetTireModelMode(TTireModelMode Value) {
   if (Value == fTireModelMode) return true;
+  const TTireModelMode old = fTireModelMode;
+  // Only a change between full and reduced simulation changes the
+  // coordinates.
+  const bool switching = (old == tmmReducedSimulation) != (Value == tmmReducedSimulation);
   if (Value == tmmReductionProcess) {
     std::string why;
     if (!TireCanBeReduced(*this, why)) {
@@ -94,6 +100,16 @@ bool TANCFTire::SetTireModelMode(TTireModelMode Value) {
     base::ShowProgramMessage(Format(text, {Name()}), base::mtWarning, base::TMsgDlgButtons{base::mbOK}, 0, false);
     return false;
   }
+  // Leaving reduced simulation: the reduced region's nodes are where the
+  // reducer put them, and every node takes its coordinates of full
+  // simulation back.
+  if (old == tmmReducedSimulation && Reducer) {
+    LoadReducedStateForDrawing();
+    for (TANCFNode& n : Nodes)
+      if (!n.RigidBody && size_t(n.Index) < Reducer->GlobalNodeCoordIndices.size())
+        n.CoordIndex = Reducer->GlobalNodeCoordIndices[size_t(n.Index)];
+  }
+  if (switching && Value == tmmReducedSimulation && Reducer) Reducer->SetDataForReducedSimulation();
   fTireModelMode = Value;
   RimBody->TireModelMode = Value;
   UseGravity = Value != tmmReductionProcess;
@@ -103,7 +119,75 @@ bool TANCFTire::SetTireModelMode(TTireModelMode Value) {
   if (Reducer) {
     Reducer->InvalidateRegions();
     Reducer->SetCurrentAlphaR(AlphaR());
+    if (Value == tmmReducedSimulation) Reducer->UseBaseMatrices();
   }
+  if (!switching) return true;
+  // The tire keeps its state across the change: the rim its six
+  // coordinates (the last), every node its place, turn and velocities,
+  // written into the coordinates of the new numbering.
+  const size_t nr = std::min<size_t>(6, bX.size());
+  const std::vector<double> rimX(bX.end() - ptrdiff_t(nr), bX.end()), rimV(bV.end() - ptrdiff_t(nr), bV.end());
+  BindReducedNodeStates();
+  for (size_t i = 0; i < nr && nr <= bX.size(); ++i) {
+    bX[bX.size() - nr + i] = rimX[i];
+    bV[bV.size() - nr + i] = rimV[i];
+  }
+  AbsoluteToRelative(false);
+  if (Owner && Owner->OnMeshChanged) Owner->OnMeshChanged();
+  if (Reducer) Reducer->SetRunArrays();
+  RelativeToAbsolute();
+  return true;
+}
+
+void TANCFTire::LoadReducedStateForDrawing() {
+  if (fTireModelMode != tmmReducedSimulation || !Reducer) return;
+  RimFromCoordinates();
+  RimBody->ComputeKinematics(false);
+  for (TANCFNode& n : Nodes) n.ComputeKinematics();
+  if (Reducer->dh_in.size() != Reducer->Regions.inNodes.size()) Reducer->SetRunArrays();
+  Reducer->ComputeRimFrame();
+  Reducer->ComputeInNodesKinematics();
+  Reducer->ComputeReducedNodePositions();
+  for (int r : Reducer->Regions.ReducedNodeIndices) Reducer->ComputeReducedNodeVelocity(r, nullptr);
+}
+
+void TANCFTire::AddReducedRegionEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity,
+                                       double& Stored) {
+  if (fTireModelMode != tmmReducedSimulation || !Reducer) return;
+  LoadReducedStateForDrawing();
+  // The region's elements take no part in the forces: each is switched on
+  // only while its energy is read.
+  for (int e : Reducer->rElements) {
+    if (e < 0 || size_t(e) >= Elements.size()) continue;
+    TCustomANCFElement& el = *Elements[size_t(e)];
+    el.SetEnabled(true);
+    el.ComputeInternalForces();
+    Kinetic += el.KineticEnergy();
+    Gravity += el.GravityEnergy(G);
+    Stored += el.ElasticEnergy();
+    el.SetEnabled(false);
+  }
+}
+
+void TANCFTire::ComputeGO() {
+  R0Frame = GetRi0Body();
+  A0Frame = GetAi0Body().T();
+  LoadReducedStateForDrawing();
+  TANCFSR::ComputeGO();
+}
+
+bool TANCFTire::OnCoordinateChanged() {
+  if (fTireModelMode != tmmReducedSimulation || !Reducer) return false;
+  // The rim angle edited: the regions follow it, and the nodes keep their
+  // places (those of the reduced region as the reducer put them).
+  const double before = Reducer->CurrentAlphaR();
+  if (std::fabs(before - AlphaR()) <= 0.001) return false;
+  LoadReducedStateForDrawing();
+  Reducer->SetCurrentAlphaR(AlphaR());
+  Reducer->SetRunArrays();
+  BindReducedNodeStates();
+  AbsoluteToRelative(false);
+  RelativeToAbsolute();
   return true;
 }
 
@@ -118,6 +202,7 @@ int TANCFTire::NContactY() const {
 }
 
 int TANCFTire::GetVarCount() const {
+  if (fTireModelMode == tmmReducedSimulation && Reducer) return std::max(Reducer->NodeCoorCount, 0) + 6;
   // The bead rings of an open profile with rigid coupling have no
   // coordinates: k = 0 and k = NS of every section, whatever NS is.
   int free = NBodyNodes();
@@ -247,6 +332,13 @@ void TANCFTire::ComputeKinematics(bool Predict) {
     TANCFSR::ComputeKinematics(Predict);
     RimBody->ComputeInternalForces();
   }
+  // The reduced region answers a perturbed rim or interface coordinate and
+  // every ordinary evaluation.
+  if (fTireModelMode == tmmReducedSimulation && Reducer &&
+      (k < 0 || IsRimCoordinate(k - ss->SizeShift) || Reducer->IsInterfaceCoordinate(k - ss->SizeShift))) {
+    Reducer->ComputeRimFrame();
+    Reducer->ComputeReducedForces();
+  }
   RimBody->aForce = RimBody->aMoment = TVector3(0.0);
 }
 
@@ -254,6 +346,7 @@ void TANCFTire::GetGForces(numerics::VectRPtr BVect) {
   TANCFSR::GetGForces(BVect);
   RimBody->GetGForces(BVect);
   AddRimTieForces(BVect);
+  if (fTireModelMode == tmmReducedSimulation && Reducer) Reducer->AddGeneralizedForces(BVect);
 }
 
 void TANCFTire::GetMassMatrix(numerics::MatrRPtr M) {
@@ -262,6 +355,15 @@ void TANCFTire::GetMassMatrix(numerics::MatrRPtr M) {
   // The ties' stiffness and damping, weighted as the templates weigh
   // theirs; not in a mass-only matrix.
   if (fSystemMatrixMode == 1) AddRimTieJacobian(M, GAlpha2(), GAlpha());
+  AddReducedMassMatrix(M);
+}
+
+void TANCFTire::AddReducedMassMatrix(numerics::MatrRPtr M) {
+  if (fTireModelMode != tmmReducedSimulation || !Reducer) return;
+  // Mass alone while a linear analysis runs or the run computes its
+  // initial state, as the templates' matrices.
+  Reducer->ComputeSystemMatrices(sim::LinearizationMode == 0 && !sim::SimulationStarting);
+  Reducer->AddMassMatrix(M);
 }
 
 void TANCFTire::PrepareThreadKinematics(bool Value) {
@@ -270,11 +372,13 @@ void TANCFTire::PrepareThreadKinematics(bool Value) {
   if (!Owner || !Owner->Subsystem) return;
   RimFromCoordinates();
   RimBody->ComputeKinematics(false);
+  if (fTireModelMode == tmmReducedSimulation && Reducer) Reducer->ComputeRimFrame();
 }
 
 void TANCFTire::FinishThreadForces() {
   RimBody->ComputeInternalForces();
   RimBody->aForce = RimBody->aMoment = TVector3(0.0);
+  if (fTireModelMode == tmmReducedSimulation && Reducer) Reducer->ComputeReducedForces();
 }
 
 void TANCFTire::FinishThreadMassMatrix() {
@@ -282,11 +386,16 @@ void TANCFTire::FinishThreadMassMatrix() {
   if (!ss || !ss->ssMassMatrix) return;
   RimBody->GetMassMatrix(ss->ssMassMatrix);
   if (fSystemMatrixMode == 1) AddRimTieJacobian(ss->ssMassMatrix, GAlpha2(), GAlpha());
+  AddReducedMassMatrix(ss->ssMassMatrix);
 }
 
 double TANCFTire::GetTotalMass() const { return TANCFSR::GetTotalMass() + RimBody->Mass; }
 
-double TANCFTire::KineticEnergy() { return TCustomANCFBody::KineticEnergy() + RimBody->KineticEnergy(); }
+double TANCFTire::KineticEnergy() {
+  double t = TCustomANCFBody::KineticEnergy() + RimBody->KineticEnergy(), g = 0, e = 0;
+  AddReducedRegionEnergy(numerics::TVector3(0.0), t, g, e);
+  return t;
+}
 
 void TANCFTire::GetBodyPoint(const TVector3& rho, TVector3& r, int& IndexPoint, bool roGlobal) const {
   if (ContactPointKinematics(IndexPoint, rho, &r, nullptr)) return;
@@ -518,11 +627,28 @@ void TANCFTire::SetMassIndexHorizon(numerics::VectIPtr Horizon) {
     const TANCFNode& n = Nodes[size_t(t.Node)];
     if (!n.RigidBody && n.CoordIndex >= 0) first = std::min(first, n.CoordIndex + 1);
   }
+  if (fTireModelMode == tmmReducedSimulation && Reducer) {
+    // Every interface node's rows reach back to the lowest interface node,
+    // the rim's to the first interface coordinate.
+    std::vector<int> values(size_t(rim), 0);
+    for (int i = 1; i <= rim; ++i) values[size_t(i - 1)] = Horizon[i];
+    Reducer->SetInterfaceProfile(values);
+    for (int i = 1; i <= rim; ++i) Horizon[i] = values[size_t(i - 1)];
+    for (int n : Reducer->Regions.inNodes) {
+      const int c = Nodes[size_t(n)].CoordIndex;
+      if (c >= 0) first = std::min(first, c + 1);
+    }
+  }
   for (int k = 1; k <= 6; ++k) Horizon[rim + k] = std::min(Horizon[rim + k], first);
 }
 
 TANCFNode* TANCFTire::NodeByCoord(int AIndex) {
   if (IsRimCoordinate(AIndex)) return nullptr;
+  if (fTireModelMode == tmmReducedSimulation && Reducer) {
+    const std::vector<int>& full = Reducer->Regions.fullNodes;
+    if (AIndex <= 0 || size_t((AIndex - 1) / 6) >= full.size()) return nullptr;
+    return &Nodes[size_t(full[size_t((AIndex - 1) / 6)])];
+  }
   return TANCFSR::NodeByCoord(AIndex);
 }
 
@@ -531,6 +657,10 @@ void TANCFTire::ANCFLAEvent(int ALAEvent) {
   const int k = ss && ss->SLASolver ? ss->SLASolver->PerturbedCoordinateIndex() - ss->SizeShift : -1;
   if (ALAEvent != sim::laeRestore || !IsRimCoordinate(k)) TANCFSR::ANCFLAEvent(ALAEvent);
   if (!Owner || !Owner->OptimalLA || !ss || !ss->SLASolver) return;
+  const bool reduced = fTireModelMode == tmmReducedSimulation && Reducer;
+  if (ALAEvent == sim::laeStore && reduced) Reducer->StoreInNodeForces();
+  if (ALAEvent == sim::laeRestore && reduced && (IsRimCoordinate(k) || Reducer->IsInterfaceCoordinate(k)))
+    Reducer->RestoreInNodeForces();
   if (ALAEvent == sim::laeStore) {
     RimBody->StoreLAState();
   } else if (ALAEvent == sim::laeRestore && IsRimCoordinate(k) && ss->xss[1] && ss->xss[2]) {
@@ -545,7 +675,10 @@ void TANCFTire::ANCFLAEvent(int ALAEvent) {
 }
 
 void TANCFTire::GetCoordComments(TStringList& List) const {
-  TANCFSR::GetCoordComments(List);
+  if (fTireModelMode == tmmReducedSimulation && Reducer)
+    Reducer->GetCoordComments(List);
+  else
+    TANCFSR::GetCoordComments(List);
   static const char* const RimComments[6] = {"Rim X", "Rim Y", "Rim Z", "Rim aZ", "Rim aX", "Rim aY"};
   for (const char* c : RimComments) List.Add(c);
 }
@@ -563,6 +696,7 @@ void TANCFTire::SimulationStarts(bool Start) {
   }
   TANCFSR::SimulationStarts(Start);
   ContactsSimulationStarts(Start);
+  if (fTireModelMode == tmmReducedSimulation && Reducer) Reducer->SimulationStart(Start);
 }
 
 void TANCFTire::FirstInit() {

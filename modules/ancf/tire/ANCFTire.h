@@ -14,7 +14,8 @@
 // coupling 6*(NAlpha*(NS + 1) + 1).
 //
 // The reduced model (TireModelReducer.h) is condensed in the reduction
-// process; reduced simulation is refused until a run can use it.
+// process; in reduced simulation the tire integrates its full region and
+// rim only (TireReducedRun.cpp): full node k owns coordinates 6k .. 6k+5.
 
 #include <memory>
 #include <vector>
@@ -88,6 +89,26 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   bool SetTireModelMode(TTireModelMode Value);
   // The reduced model's static modes exist.
   bool IsReady() const;
+  // The node states for the coordinates as numbered now: the state arrays
+  // sized, the active nodes with coordinates pointing at theirs, the others
+  // at none; the rim's index follows.
+  void BindReducedNodeStates();
+  // In reduced simulation the reduced region is drawn where the reducer
+  // puts it.
+  void ComputeGO() override;
+  // In reduced simulation: the regions follow an edited rim angle; true
+  // when they moved (the coordinates then belong to other nodes).
+  bool OnCoordinateChanged() override;
+  // In reduced simulation: the rim frame, the interface nodes and the
+  // reduced region's nodes from the tire's state arrays.
+  void LoadReducedStateForDrawing();
+  // In reduced simulation: the kinetic, gravity and elastic energy of the
+  // reduced region, from its nodes as the static modes place them for the
+  // current rim and interface nodes (the condensed model's energy), added
+  // to the sums. Nothing otherwise.
+  void AddReducedRegionEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity, double& Stored);
+  // In reduced simulation the condensed system matrix into M.
+  void AddReducedMassMatrix(numerics::MatrRPtr M);
   // The tire's reduced model, made with the tire.
   std::unique_ptr<TTireModelReducer> Reducer;
 

@@ -14,6 +14,7 @@
 #include "modules/ancf/params/ANCFParamRecord.h"
 #include "modules/ancf/params/TireRoadContact.h"
 #include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireModelReducer.h"
 #include "modules/ancf/tire/TireANCFElement.h"
 #include "sim/core/MainObject.h"
 
@@ -338,6 +339,9 @@ void TANCFTire::SingleStepEnd() {
   TANCFSR::SingleStepEnd();
   for (auto& c : SimContactList)
     if (c->ForceComputed && c->OnSingleStepEnd) c->OnSingleStepEnd();
+  // The reduced region follows the accepted step; the regions move when the
+  // wheel has turned by a section.
+  if (TireModelMode() == tmmReducedSimulation && Reducer) Reducer->SingleStepEnd();
 }
 
 }  // namespace zq::modules::ancf

@@ -67,6 +67,7 @@ TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensa
   }
   if (S.Evaluate) S.Evaluate();
   red.GetReducedMatrices();
+  red.TakeReferenceState(-1);
   red.ClearDMatrices();
   r.StaticModeCount = red.StaticModeCount();
   r.ReducedMass = red.ReducedMass();
@@ -85,6 +86,7 @@ TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensa
     red.GetTireStaticModes(k, red.dModes[size_t(a)], S.Progress);
     if (S.Evaluate) S.Evaluate();
     red.DoTireReductionForAngularVelocity(a, k);
+    red.TakeReferenceState(a);
     r.VelocitiesDone = a + 1;
   }
   // The base state's modes make the reducer ready whatever the velocity
@@ -163,6 +165,7 @@ TANCFTire* FirstTire() {
 }  // namespace
 
 void InstallTireReductionHooks() {
+  InstallReducedTireSteps();
   sim::TTireReductionHooks& h = sim::TireReductionHooks();
   h.ReducerSet = []() -> model::TCustomDataSet* {
     TANCFTire* t = FirstTire();

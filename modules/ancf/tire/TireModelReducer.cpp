@@ -329,6 +329,7 @@ void TTireModelReducer::SetCurrentAlphaR(double Alpha) {
         if (mode == tmmReductionProcess && el.Enabled()) rElements.push_back(e);
         if (mode == tmmReducedSimulation && !el.Enabled()) rElements.push_back(e);
       }
+    if (mode == tmmReducedSimulation) NumberReducedCoordinates();
   }
 }
 

@@ -26,6 +26,7 @@
 
 #include "model/data/DataSets.h"
 #include "modules/ancf/tire/ANCFRigidBodyNode.h"
+#include "modules/ancf/tire/TireStepHistory.h"
 #include "numerics/VecMat6.h"
 #include "platform/rtl/StringList.h"
 
@@ -296,6 +297,113 @@ class TTireModelReducer : public model::TCustomDataSet {
   int OmegaIndex = -1;
   bool CorrectHMatr = true, CorrectKMatr = true;
 
+  // ---- reduced simulation (TireReducedRun.cpp)
+  // The tire integrates the coordinates of its full region and rim only:
+  // full node k owns coordinates 6k .. 6k+5, the rim the six after them.
+  // The reduced region follows the interface nodes through the condensed
+  // matrices; every node's four last accepted steps are kept in the
+  // numbering of full simulation so that nodes entering the full region
+  // when the wheel turns by a section bring their own history.
+  // The reference state of the condensation (rim frame): per section-0
+  // node 1 .. NS-1 its offset from the rim centre, its orientation and
+  // that orientation's angles (sequence 1); every section is section 0
+  // turned about the wheel axis. Per velocity of WheelAngVelSet the same
+  // offsets and angles (raw at omega 0, sensitivities otherwise).
+  std::vector<TVector3> Roi_0Sec0, Pi1i_0Sec0;
+  std::vector<TMatrix3> A1i_0Sec0;
+  std::vector<std::vector<TVector3>> dRoi_0Sec0, dPi1i_0Sec0;
+  // H(r, s) in frame r as condensed (|rNodes| x INodeCount blocks).
+  std::vector<TMatrix6x6> HMatr;
+  // Takes the reference state and H from the tire as it stands at the
+  // condensation: AIndex < 0 the base state, else the velocity entry. The
+  // preload then gains the forces of the reduced region's elements on its
+  // inner nodes, carried to the interface nodes through H and to the rim
+  // through the nodes' rigid residuals: at the reference those forces
+  // balance the region's weight (and any load the stiffness run leaves
+  // out), which the condensed weight brings back.
+  void TakeReferenceState(int AIndex);
+  // The preload of the inner nodes so added (frame r), for the velocity
+  // entries' sensitivities.
+  std::vector<std::array<double, 6>> InnerPreload_in;
+  std::array<double, 6> InnerPreload_o{};
+  // The inflation pressure's resultant on the reduced region (force, moment
+  // about the rim centre; frame r) at the reference: the rim takes the
+  // gas's reaction to the pressure on every shell element, and the reduced
+  // region's elements are off in a run.
+  std::array<double, 6> RimPressure_o{};
+  // The coordinates of reduced simulation: full node k at 6k, the others
+  // none; the interface coordinates and the rim's index with them.
+  void NumberReducedCoordinates();
+  int NodeCoorCount = 0;
+  int FullCoordCount = 0;
+  std::vector<int> GlobalNodeCoordIndices;
+  TTireStepHistory History;
+  std::vector<TVector6> dh_in, vh_in, W0_in, QinNode, StoredQinNode;
+  TVector6 QRim{0.0}, StoredQRim{0.0}, W0_o{0.0};
+  TVector3 Omr{0.0};
+  double Omega2 = 0;
+  std::vector<TVector3> RomSec0;
+  std::vector<TMatrix3> AomSec0;
+  TMatrix3 BRim = TMatrix3(1.0);
+  std::vector<TMatrix6x6> SystemMatrixIn_In, SystemMatrixO_In;
+  TMatrix6x6 SystemMatrixO_O;
+  // The weight of the stiffness (and damping) in the condensed system
+  // matrix; below 0 the tree's GAlpha2 + BDiss GAlpha.
+  double StiffnessWeight = -1;
+  // The base matrices are in use (the run takes no other set).
+  bool BaseMatricesInUse = false;
+  // The tree time of the last step end (so that a Park start after it does
+  // not run it again).
+  double LastStepEndTime = -1e300;
+  // The element-parallel solver: forces in global components, blocks turned
+  // by the rim matrix only.
+  static bool ElementParallelMode();
+  // The sense of the sections about the wheel axis (section k is section 0
+  // turned by SectionTurn k 2 pi/NAlpha about axis 2), and that turn.
+  int SectionTurn = 1;
+  TMatrix3 SectionRotation(int k) const;
+  // Moves the regions to rim angle Alpha when it differs from the current
+  // one by more than 1e-5: the full nodes' coordinates (and, WithHistory,
+  // the integrator's four history levels) are taken from the history's
+  // levels (WithHistory) or from the state as it stands. True when moved.
+  bool MoveRegions(double Alpha, bool WithHistory);
+  // Level 0 of the full nodes from the subsystem's current vectors.
+  void CopyFullNodesToLevel0();
+  // The reference offset (rim frame) and orientation of body node n.
+  TVector3 ReferenceOffset(int n) const;
+  TMatrix3 ReferenceOrientation(int n) const;
+  void SimulationStart(bool Start);
+  void ComputeRimFrame();
+  void ComputeInNodeKinematics(int Index);
+  void ComputeInNodesKinematics();
+  void ComputeInNodeForces(int Index);
+  void ComputeRimForces();
+  void ComputeReducedForces();
+  // BVect 1-based over the tire's coordinates.
+  void AddGeneralizedForces(numerics::VectRPtr BVect) const;
+  void ComputeSystemMatrices(bool WithStiffness);
+  void AddInNodeMassRow(numerics::MatrRPtr MM, int Index) const;
+  void AddRimMassBlock(numerics::MatrRPtr MM) const;
+  void AddMassMatrix(numerics::MatrRPtr MM) const;
+  // Node Index of rNodes: its place and orientation written into the node,
+  // and, when X is given, its six coordinates; its velocity likewise.
+  void ComputeReducedNodePosition(int Index, double* X);
+  void ComputeReducedNodeVelocity(int Index, double* V);
+  void ComputeReducedNodePositions();
+  void SingleStepEnd();
+  void SingleStepEndExchangeArrays();
+  void SingleStepEndComputeReducedKinematics(int Index);
+  void SingleStepEndFinish();
+  void StoreInNodeForces();
+  void RestoreInNodeForces();
+  void SetRunArrays();
+  void SetDataForReducedSimulation();
+  void UseBaseMatrices();
+  void DoInterpolation();
+  void DoStepIncrease();
+  void DoStartPark();
+  void InitialChanged();
+
  private:
   double Real(int Index) { return GetRealValues(Index); }
   // The rim coupling of a condensation X (frame r, m x m) for offsets Rho:
@@ -310,6 +418,10 @@ class TTireModelReducer : public model::TCustomDataSet {
   void CondenseMassAndWeight();
   double fCurrentAlphaR = 1e10;
 };
+
+// TMainObject's calls at the integrator's step changes reach every tire in
+// reduced simulation (sim::ReducedTireSteps).
+void InstallReducedTireSteps();
 
 // The text refusing a reduction of a tire whose beads are elastically
 // coupled to the rim.

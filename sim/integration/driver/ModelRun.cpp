@@ -25,6 +25,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/XvaRun.h"
+#include "sim/core/ReducedTireSteps.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/DiffScalarLaws.h"
@@ -590,6 +591,7 @@ void InstallModelRunPasses() {
   RunModelPasses.ComputeAllForces = [] { MainObject->ComputeAllForces(); };
   RunModelPasses.ComputeResults = [] { MainObject->ComputeResults(); };
   RunModelPasses.StepEnd = [] { MainObject->StepEnd(); };
+  RunModelPasses.InitialChanged = [] { MainObjectInitialChanged(); };
   RunModelPasses.ReleaseAccelerations = [] { MainObject->ReleaseAccelerations(); };
   // The model's exact force Jacobians, formed at the start of the
   // integration when the model asks for them.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "sim/core/MainObject.h"
+#include "sim/core/ReducedTireSteps.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -70,6 +71,8 @@ void HalveTreeHistory(TTreeInfo& t) {
     W(r, 2) = W(r, 4);
     W(r, 4) = old3;
   });
+  // Models that keep histories of their own (reduced tires) follow.
+  MainObjectDoInterpolation();
 }
 
 // The largest correction of the coordinates of the tree.
@@ -100,6 +103,7 @@ class TParkStep {
       t0 = T.Time();
       if (T.IntegrBegin()) h = ParkStartStep(t0, h);
       T.ParkStep = h;
+      MainObjectDoStartPark();
       doubling = false;
       accept = 1;
       if (S) {
@@ -408,6 +412,7 @@ class TParkStep {
         if (DecreasePrediction) SolverSettings.parkpredict = 2;
         T.DecompositionCount = T.KeepDecompositionCount;
         doubling = true;
+        MainObjectDoStepIncrease();
       }
     }
     // Acceptance.

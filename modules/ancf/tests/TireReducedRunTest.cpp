@@ -1,0 +1,411 @@
+// The reduced tire in a run, on a small tire (8 sections of 3 profile
+// elements) condensed with a tire-like stiffness: the coordinates of reduced
+// simulation, the forces of the reduced region against the finite
+// differences of the condensed system matrix, the step end's history and
+// region moves over a turn of the wheel, the step controls, the
+// element-parallel mode and the edit of the rim angle before a run.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/object/ZQMBSObject.h"
+#include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/tests/ANCFTestSupport.h"
+#include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireModelReducer.h"
+#include "sim/core/MainObject.h"
+
+using namespace zq;
+using namespace zq::modules::ancf;
+using namespace zq::modules::ancf::testing;
+
+namespace {
+
+const double Pi = 3.14159265358979323846;
+const int NA = 8, NSE = 3;
+const double SectionStep = 2 * Pi / NA;
+
+// A symmetric positive definite stiffness with the coupling of a tire's
+// free nodes (section neighbours and profile neighbours).
+std::vector<double> RingStiffness(int NAlpha, int NS, unsigned Seed) {
+  const int nodes = NAlpha * (NS - 1), n = 6 * nodes;
+  std::vector<double> K(size_t(n) * n, 0.0);
+  std::mt19937 rng(Seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const auto id = [&](int k, int j) { return ((k + NAlpha) % NAlpha) * (NS - 1) + (j - 1); };
+  for (int k = 0; k < NAlpha; ++k)
+    for (int j = 1; j < NS; ++j)
+      for (int dk = -1; dk <= 1; ++dk)
+        for (int dj = -1; dj <= 1; ++dj) {
+          if (j + dj < 1 || j + dj > NS - 1) continue;
+          const int a = id(k, j), b = id(k + dk, j + dj);
+          if (b > a) continue;
+          for (int p = 0; p < 6; ++p)
+            for (int q = 0; q < 6; ++q) {
+              const int r = 6 * a + p, c = 6 * b + q;
+              if (c > r) continue;
+              K[size_t(r) * n + c] += 1e4 * u(rng);
+              K[size_t(c) * n + r] = K[size_t(r) * n + c];
+            }
+        }
+  for (int r = 0; r < n; ++r) {
+    double s = 0;
+    for (int c = 0; c < n; ++c) s += std::fabs(K[size_t(r) * n + c]);
+    K[size_t(r) * n + r] = s + 1e4;
+  }
+  return K;
+}
+
+// The tire rigidly at rim coordinates Q (place, angles 3-1-2): rim, node
+// coordinates of the numbering in force, kinematics.
+void RigidState(TANCFTire& t, const std::array<double, 6>& Q) {
+  const size_t n = t.bX.size();
+  for (int i = 0; i < 6; ++i) {
+    t.bX[n - 6 + size_t(i)] = Q[size_t(i)];
+    t.bV[n - 6 + size_t(i)] = 0;
+  }
+  t.RimFromCoordinates();
+  const TMatrix3 A = t.GetAi0Body().T();
+  for (TANCFNode& nd : t.Nodes) {
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0) continue;
+    const TVector3 p = t.GetRi0Body() + A * nd.LocalPosition, a = A.GetAnglesVector(nd.AnglesType);
+    for (int k = 0; k < 3; ++k) {
+      t.bX[size_t(nd.CoordIndex + k)] = p._[k + 1];
+      t.bX[size_t(nd.CoordIndex + 3 + k)] = a._[k + 1];
+      t.bV[size_t(nd.CoordIndex + k)] = t.bV[size_t(nd.CoordIndex + 3 + k)] = 0;
+    }
+  }
+  t.RimBody->ComputeKinematics(false);
+  for (TANCFNode& nd : t.Nodes) nd.ComputeKinematics();
+}
+
+// The tire's generalized forces of the reduced region at the coordinates x.
+std::vector<double> ReducedForces(TANCFTire& t, const std::vector<double>& x) {
+  std::copy(x.begin(), x.end(), t.bX.begin());
+  t.RimFromCoordinates();
+  t.RimBody->ComputeKinematics(false);
+  for (TANCFNode& nd : t.Nodes) nd.ComputeKinematics();
+  t.Reducer->ComputeRimFrame();
+  t.Reducer->ComputeReducedForces();
+  std::vector<double> g(x.size(), 0.0);
+  t.Reducer->AddGeneralizedForces(numerics::VectRPtr(g.data()));
+  return g;
+}
+
+// A tire (H, Np, NAlpha, m, Ix, Iy) on its rim, condensed at rest with 30
+// degrees of full region a side: sections 7, 0 and 1 are full.
+struct TCondensedTire {
+  TMessages Messages;
+  model::TZQMBSObject Model{nullptr};
+  TANCFBody* Inp = nullptr;
+  TANCFBodyHost Host;
+  std::unique_ptr<TANCFTire> Tire;
+  std::vector<double> K;
+  double NormK = 0;
+  TCondensedTire() {
+    Inp = new TANCFBody(&Model);
+    Inp->SetName("Tire7");
+    Inp->SetANCFBodyType(ancfTire);
+    model::TParameterList& p = *Inp->ANCFBodyParam()->ParameterList;
+    const std::vector<std::string> values{"0.01", "3", "8", "20", "1", "1"};
+    for (size_t i = 0; i < values.size(); ++i) p.SetParameterEx(int(i), values[i]);
+    Host.InpANCFBody = Inp;
+    Tire = std::make_unique<TANCFTire>(&Host);
+    Tire->UseGravity = false;
+    Tire->SetcbElementStyle(true);
+    Tire->RefreshExpressions(false);
+    Tire->Init();
+    TANCFTire& t = *Tire;
+    TTireModelReducer& r = *t.Reducer;
+    RigidState(t, {0, 0, 0, 0, 0, 0});
+    t.SetTireModelMode(tmmReductionProcess);
+    const int nk = 6 * NA * (NSE - 1);
+    K = RingStiffness(NA, NSE, 5);
+    for (double v : K) NormK = std::max(NormK, std::fabs(v));
+    r.gK = [this, nk](int i, int j) { return i <= nk && j <= nk ? K[size_t(i - 1) * nk + size_t(j - 1)] : 0.0; };
+    r.GetTireStaticModes(r.gK, r.Modes);
+    r.GetReducedMatrices();
+    r.TakeReferenceState(-1);
+    t.SetTireModelMode(tmmFullSimulation);
+  }
+  ~TCondensedTire() {
+    Tire.reset();
+    delete Inp;
+  }
+};
+
+}  // namespace
+
+TEST(TireReducedRun, TheReducedTireKeepsTheFullRegionsCoordinatesAndTheRims) {
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(r.IsReady);
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  EXPECT_TRUE(f.Messages.Shown.empty());
+  // Sections 7, 0, 1 with two free nodes each: 36 node coordinates, then
+  // the rim's six.
+  EXPECT_EQ(r.Regions.eSectionIndex, (std::vector<int>{7, 0, 1}));
+  ASSERT_EQ(r.Regions.fullNodes.size(), 6u);
+  EXPECT_EQ(t.GetVarCount(), 42);
+  EXPECT_EQ(int(t.bX.size()), 42);
+  EXPECT_EQ(t.RimBody->CoorIndex, 36);
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(t.Nodes[size_t(r.Regions.fullNodes[k])].CoordIndex, int(6 * k));
+  // The rear interface section first, the front one last.
+  EXPECT_EQ(r.inCoordStart1, 1);
+  EXPECT_EQ(r.inCoordEnd1, 12);
+  EXPECT_EQ(r.inCoordStart2, 25);
+  EXPECT_EQ(r.inCoordEnd2, 36);
+  struct TNodeCase {
+    int Coord;
+    int Node;  // -1: none
+  };
+  for (const TNodeCase c : {TNodeCase{0, -1}, TNodeCase{1, 29}, TNodeCase{6, 29}, TNodeCase{7, 30}, TNodeCase{13, 1},
+                            TNodeCase{36, 6}, TNodeCase{37, -1}, TNodeCase{43, -1}}) {
+    const TANCFNode* nd = t.NodeByCoord(c.Coord);
+    EXPECT_EQ(nd ? nd->Index : -1, c.Node) << c.Coord;
+  }
+  TStringList comments;
+  t.GetCoordComments(comments);
+  ASSERT_EQ(comments.Count(), 42);
+  EXPECT_EQ(comments[0], "Node 30 1");
+  EXPECT_EQ(comments[35], "Node 7 6");
+  // The reduced region's nodes are off and their elements too; back in
+  // full simulation every node has its coordinates again.
+  EXPECT_FALSE(t.Nodes[size_t(4 * 4 + 1)].Active);
+  ASSERT_TRUE(t.SetTireModelMode(tmmFullSimulation));
+  EXPECT_EQ(t.GetVarCount(), 6 * (NA * (NSE - 1) + 1));
+  for (const TANCFNode& n : t.Nodes)
+    if (!n.RigidBody) EXPECT_EQ(n.CoordIndex, 6 * ((n.Index / 4) * 2 + n.Index % 4 - 1)) << n.Index;
+}
+
+TEST(TireReducedRun, TheReducedForcesAreTheDerivativeOfTheCondensedSystemMatrix) {
+  // The reduced region's forces on the interface nodes and the rim, as the
+  // rim and the interface nodes move, against the stiffness part of the
+  // condensed system matrix turned into node coordinates: central
+  // differences of the forces at a rigid placement of the tire (no elastic
+  // force, so the turning matrices' own derivatives contribute nothing).
+  // The placement turns the rim off the axes and a quarter section about
+  // the wheel axis; the interface nodes' frames differ from the rim's.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  RigidState(t, {0.1, -0.2, 0.05, 0.3, -0.2, 0.25 * SectionStep});
+  const std::vector<double> x0(t.bX.begin(), t.bX.end());
+  const int n = int(x0.size());
+  const std::vector<double> g0 = ReducedForces(t, x0);
+  for (int i = 0; i < n; ++i) EXPECT_LT(std::fabs(g0[size_t(i)]), 1e-8 * f.NormK) << i;
+  // Stiffness alone: the condensed mass out, weight 1.
+  std::fill(r.Min_in.begin(), r.Min_in.end(), 0.0);
+  for (auto& b : r.Mo_in) b.fill(0.0);
+  r.Mo_o.fill(0.0);
+  r.StiffnessWeight = 1;
+  ReducedForces(t, x0);
+  r.ComputeSystemMatrices(true);
+  std::vector<std::vector<double>> rows(size_t(n), std::vector<double>(size_t(n), 0.0));
+  std::vector<numerics::VectRPtr> ptr;
+  for (auto& row : rows) ptr.push_back(numerics::VectRPtr(row.data()));
+  r.AddMassMatrix(numerics::MatrRPtr(ptr.data()));
+  double scale = 0;
+  for (const auto& row : rows)
+    for (double v : row) scale = std::max(scale, std::fabs(v));
+  ASSERT_GT(scale, 0.0);
+  const double h = 1e-6;
+  int columns = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (!r.IsInterfaceCoordinate(j) && !t.IsRimCoordinate(j)) continue;
+    std::vector<double> xp = x0, xm = x0;
+    xp[size_t(j - 1)] += h;
+    xm[size_t(j - 1)] -= h;
+    const std::vector<double> gp = ReducedForces(t, xp), gm = ReducedForces(t, xm);
+    ++columns;
+    for (int i = 1; i <= n; ++i) {
+      const double fd = (gp[size_t(i - 1)] - gm[size_t(i - 1)]) / (2 * h);
+      const double m = i >= j ? rows[size_t(i - 1)][size_t(j - 1)] : rows[size_t(j - 1)][size_t(i - 1)];
+      EXPECT_NEAR(fd, m, 1e-6 * scale) << "row " << i << " column " << j;
+    }
+  }
+  EXPECT_EQ(columns, 24 + 6);
+}
+
+TEST(TireReducedRun, AnInterfaceNodesTurnIsMeasuredInFrameR) {
+  // A small turn of one interface node by eps about a global axis w, the
+  // rest of the tire rigidly placed: its displacement from the reference is
+  // a pure rotation, Ar0 w eps in frame r (to second order in eps), and
+  // every other interface node stays at zero.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  RigidState(t, {0.02, 0.01, -0.03, 0.4, 0.1, 0.2 * SectionStep});
+  const int s = 3;
+  TANCFNode& nd = t.Nodes[size_t(r.Regions.inNodes[s])];
+  const TVector3 w = TVector3(0.3, -0.5, 0.8) * (1 / std::sqrt(0.98));
+  const double eps = 1e-5;
+  const TMatrix3 turned = TMatrix3::rot(w, eps).mul(nd.Orientation);
+  const TVector3 a = turned.GetAnglesVector(nd.AnglesType);
+  for (int k = 0; k < 3; ++k) t.bX[size_t(nd.CoordIndex + 3 + k)] = a._[k + 1];
+  ReducedForces(t, t.bX);
+  const TVector3 expected = r.Ar0 * w * eps;
+  for (int i = 0; i < int(r.dh_in.size()); ++i)
+    for (int c = 1; c <= 6; ++c) {
+      const double want = i == s && c > 3 ? expected._[c - 3] : 0.0;
+      EXPECT_NEAR(r.dh_in[size_t(i)][c], want, 1e-9 * eps + 1e-12) << i << " " << c;
+    }
+}
+
+TEST(TireReducedRun, TheStepEndKeepsTheHistoryAndMovesTheRegionsOncePerSection) {
+  // No simulation subsystem: the tire's own arrays stand for the current
+  // state. Cases: a wheel at rest keeps its regions and shifts its levels;
+  // a step increase exchanges levels 2 and 3 instead; a full turn in
+  // quarter sections moves the regions once per section, every section
+  // becoming the centre once; a node leaving the reduced region takes up
+  // the place where the reducer had put it.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  RigidState(t, {0, 0, 0, 0, 0, 0});
+  r.SimulationStart(true);
+  ASSERT_TRUE(r.History.Allocated());
+  EXPECT_EQ(int(r.History.X[0].size()), t.GetFullVarCount());
+  EXPECT_EQ(r.OmegaIndex, -1);
+  const std::vector<int> full = r.Regions.fullNodes;
+  // At rest: the levels shift, the regions stay.
+  for (int step = 0; step < 3; ++step) r.SingleStepEnd();
+  EXPECT_EQ(r.Regions.fullNodes, full);
+  // A reduced node's entries, marked per level, then a step increase.
+  const int g = r.GlobalNodeCoordIndices[size_t(r.Regions.ReducedNodes[2])];
+  for (int l = 0; l < 4; ++l) r.History.X[size_t(l)][size_t(g)] = 100 + l;
+  r.DoStepIncrease();
+  r.SingleStepEnd();
+  EXPECT_EQ(r.History.X[1][size_t(g)], 101);
+  EXPECT_EQ(r.History.X[2][size_t(g)], 103);
+  EXPECT_EQ(r.History.X[3][size_t(g)], 102);
+  EXPECT_FALSE(r.History.StepIncreased);
+  r.SingleStepEnd();
+  EXPECT_EQ(r.History.X[2][size_t(g)], 101);
+  EXPECT_EQ(r.History.X[3][size_t(g)], 103);
+  // A turn in quarter sections.
+  std::set<int> centres{r.Regions.Centre};
+  int moves = 0;
+  double worstPlace = 0;
+  for (int q = 1; q <= 4 * NA; ++q) {
+    const double phi = (q + 0.01) * SectionStep / 4;
+    const double before = r.CurrentAlphaR();
+    // The nodes that will enter the full region where the reducer had them.
+    std::vector<TVector3> places(t.Nodes.size());
+    RigidState(t, {0, 0, 0, 0, 0, phi});
+    r.ComputeRimFrame();
+    r.ComputeInNodesKinematics();
+    r.ComputeReducedNodePositions();
+    for (const TANCFNode& nd : t.Nodes) places[size_t(nd.Index)] = nd.Position;
+    r.SingleStepEnd();
+    if (r.CurrentAlphaR() != before) {
+      ++moves;
+      centres.insert(r.Regions.Centre);
+      for (int n : r.Regions.fullNodes)
+        worstPlace = std::max(worstPlace, (t.Nodes[size_t(n)].Position - places[size_t(n)]).abs());
+    }
+  }
+  EXPECT_EQ(moves, NA);
+  EXPECT_EQ(int(centres.size()), NA);
+  EXPECT_LT(worstPlace, 1e-12);
+  r.SimulationStart(false);
+  EXPECT_FALSE(r.History.Allocated());
+}
+
+TEST(TireReducedRun, HalvingTheStepInterpolatesTheReducedNodesHistory) {
+  // Levels 0, 1, 2 of a reduced node holding a quadratic in time: after the
+  // halving level 1 is its value at the middle of the last step (weights
+  // 0.375, 0.75, -0.125), level 2 the old level 1.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  RigidState(t, {0, 0, 0, 0, 0, 0});
+  r.SimulationStart(true);
+  const auto fq = [](double tm, int i) { return (2 + i) * tm * tm - 0.5 * tm + i; };
+  const double t0 = 0.37, h = 0.002;
+  const int g = r.GlobalNodeCoordIndices[size_t(r.Regions.ReducedNodes[0])];
+  for (int l = 0; l < 3; ++l)
+    for (int i = 0; i < 6; ++i) {
+      r.History.X[size_t(l)][size_t(g + i)] = fq(t0 - l * h, i);
+      r.History.V[size_t(l)][size_t(g + i)] = -fq(t0 - l * h, i);
+    }
+  r.DoInterpolation();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(r.History.X[1][size_t(g + i)], fq(t0 - h / 2, i), 1e-14 * (1 + std::fabs(fq(t0, i))));
+    EXPECT_NEAR(r.History.V[1][size_t(g + i)], -fq(t0 - h / 2, i), 1e-14 * (1 + std::fabs(fq(t0, i))));
+    EXPECT_EQ(r.History.X[2][size_t(g + i)], fq(t0 - h, i));
+  }
+  r.SimulationStart(false);
+}
+
+TEST(TireReducedRun, TheElementParallelModeKeepsForcesInGlobalComponents) {
+  // The same deformed state in both solver modes: the interface nodes'
+  // translational forces agree, the rotational ones differ by the node's
+  // angle-rate matrix (B times the global moment), the rim's by its own.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  RigidState(t, {0.01, 0, 0, 0.2, 0.1, 0.1});
+  std::vector<double> x(t.bX.begin(), t.bX.end());
+  for (int i = 0; i < 36; ++i) x[size_t(i)] += 1e-3 * std::sin(1.7 * i);
+  const int old = sim::IntegrationMethod;
+  sim::IntegrationMethod = 9;
+  ReducedForces(t, x);
+  const std::vector<TVector6> global = r.QinNode;
+  const TVector6 rimGlobal = r.QRim;
+  sim::IntegrationMethod = 5;
+  ReducedForces(t, x);
+  sim::IntegrationMethod = old;
+  double scale = 0;
+  for (const TVector6& q : global) scale = std::max(scale, q.abs());
+  ASSERT_GT(scale, 0.0);
+  for (size_t k = 0; k < global.size(); ++k) {
+    const TMatrix3& B = t.Nodes[size_t(r.Regions.inNodes[k])].B;
+    EXPECT_LT((r.QinNode[k].t - global[k].t).abs(), 1e-12 * scale) << k;
+    EXPECT_LT((r.QinNode[k].r - B * global[k].r).abs(), 1e-12 * scale) << k;
+  }
+  EXPECT_LT((r.QRim.r - t.RimBody->rB_T * rimGlobal.r).abs(), 1e-12 * scale);
+}
+
+TEST(TireReducedRun, AnEditedRimAngleMovesTheRegionsBeforeTheRun) {
+  // Outside a run the rim angle edited by a section and a half: the
+  // regions follow (the centre two sections on), and the nodes keep the
+  // places they had; an edit of less than a thousandth changes nothing.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  RigidState(t, {0, 0, 0, 0, 0, 0});
+  t.LoadReducedStateForDrawing();
+  std::vector<TVector3> places;
+  for (const TANCFNode& nd : t.Nodes) places.push_back(nd.Position);
+  t.bX.back() = 0.0005;
+  EXPECT_FALSE(t.OnCoordinateChanged());
+  EXPECT_EQ(r.Regions.Centre, 0);
+  // The wheel turned about its axis by 1.6 sections: its nodes turned
+  // with it.
+  RigidState(t, {0, 0, 0, 0, 0, 1.6 * SectionStep});
+  t.LoadReducedStateForDrawing();
+  places.clear();
+  for (const TANCFNode& nd : t.Nodes) places.push_back(nd.Position);
+  EXPECT_TRUE(t.OnCoordinateChanged());
+  EXPECT_EQ(r.Regions.Centre, 2);
+  EXPECT_EQ(r.Regions.eSectionIndex, (std::vector<int>{1, 2, 3}));
+  double worst = 0;
+  for (int n : r.Regions.fullNodes) worst = std::max(worst, (t.Nodes[size_t(n)].Position - places[size_t(n)]).abs());
+  EXPECT_LT(worst, 1e-12);
+}

@@ -1,0 +1,46 @@
+#!/bin/sh
+# The sample hanging tire (AncfFreeTireModel) spinning on a hub that leaves
+# its spin nearly free (1e-2 N m/rad and no damping about the wheel axis) and
+# without material damping, started turning rigidly at 30 rad/s
+# (zqrun --tire-spin=30), full and condensed-then-reduced, for 0.05 s: the
+# rim turns through 1.5 rad, so the reduced tire's regions move by five of
+# its 24 sections.
+#  - without torque the spin is kept: within 1e-4 of 30 rad/s in both;
+#  - the energy drifts by less than 1e-3 of the largest energy in both (the
+#    reduced run counts its reduced region's kinetic energy once);
+#  - the regions' moves cost no step rejections: the reduced run rejects
+#    as many steps over 0.05 s as over the first 0.008 s, before the first
+#    move.
+# Usage: zqrun_tire_spin.sh ZQRUN SAMPLES WORKDIR
+set -u
+zqrun=$1
+samples=$2
+work=$3
+rm -rf "$work" && mkdir -p "$work" || exit 1
+for k in full reduced early; do
+  mkdir -p "$work/$k" && cp -r "$samples/AncfFreeTireModel" "$work/$k/" || exit 1
+  m="$work/$k/AncfFreeTireModel"
+  sed -i 's|1.0e5#1.0e5#1.0e5#2.0e3#2.0e3#2.0e3#2.0e2#2.0e2#2.0e2|1.0e5#1.0e-2#1.0e5#2.0e3#2.0e3#2.0e3#2.0e2#0#2.0e2|' "$m/input.dat"
+  sed -i 's|dratio=,2;|dratio=,0;|' "$m/AncfFreeTireModel.icf"
+  grep -q "1.0e-2#" "$m/input.dat" && grep -q "dratio=,0;" "$m/AncfFreeTireModel.icf" || { echo "the model cannot be edited"; exit 1; }
+done
+red="--tire-reduce --tire-reduced"
+"$zqrun" --tire-spin=30 /b --end=0.05 --tire-report "$work/full/AncfFreeTireModel" > "$work/full.txt" 2>&1 || { echo "full run failed"; exit 1; }
+# shellcheck disable=SC2086
+"$zqrun" $red --tire-spin=30 /b --end=0.05 --tire-report "$work/reduced/AncfFreeTireModel" > "$work/reduced.txt" 2>&1 || { cut -c1-300 "$work/reduced.txt"; echo "reduced run failed"; exit 1; }
+# shellcheck disable=SC2086
+"$zqrun" $red --tire-spin=30 /b --end=0.008 --tire-report "$work/early/AncfFreeTireModel" > "$work/early.txt" 2>&1 || { echo "short reduced run failed"; exit 1; }
+fields() {
+  awk '/about the wheel axis/ { for (i = 1; i < NF; ++i) if ($i == "axis") w = $(i + 1) }
+       /rejected steps:/ { r = $3 } /energy drift:/ { d = $3; l = $NF; sub(/\)/, "", l) }
+       END { print w, r, d, l }' "$1"
+}
+{ fields "$work/full.txt"; fields "$work/reduced.txt"; fields "$work/early.txt"; } | awk '
+  NR == 1 { wf = $1; df = $3; lf = $4 } NR == 2 { wr = $1; rr = $2; dr = $3 } NR == 3 { re = $2 }
+  END {
+    printf "spin after 0.05 s: full %s rad/s, reduced %s rad/s (started at 30)\n", wf, wr;
+    printf "full energy drift %s J of %s J; reduced drift %s J\n", df, lf, dr;
+    printf "reduced rejected steps: %s over 0.05 s (five region moves), %s over the first 0.008 s\n", rr, re;
+    ok = ((wf - 30) / 30) ^ 2 < 1e-8 && ((wr - 30) / 30) ^ 2 < 1e-8 && lf > 0 && (df / lf) ^ 2 < 1e-6 && (dr / lf) ^ 2 < 1e-6 && rr == re;
+    exit ok ? 0 : 1 }' || { echo "the spinning tire misbehaves"; exit 1; }
+exit 0
