@@ -11,6 +11,7 @@
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/ANCFRectangleTemplate.h"
 #include "modules/ancf/triangle/TriangleTemplate.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
@@ -20,7 +21,6 @@
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/LASolverLink.h"
 #include "sim/core/subsystem/SimSubsystem.h"
-#include "sim/core/tree/TreeInfo.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/TreeInfo.h"
 
@@ -749,7 +749,8 @@ struct TNodeSide {
   const TANCFNode* Node = nullptr;
   int Row = 0;
   numerics::TVector6 Screw[7];
-  bool Resolve(sim::TSimCustomBody* b, int index) {
+  // WithScrews false finds the node and its row only.
+  bool Resolve(sim::TSimCustomBody* b, int index, bool WithScrews = true) {
     Body = dynamic_cast<const TCustomANCFBody*>(b);
     // A rigid part of the body with coordinates of its own (a tire's rim).
     int first = -1;
@@ -761,10 +762,22 @@ struct TNodeSide {
     Node = &Body->Nodes[size_t(index)];
     if (Node->RigidBody || !Node->Active || Node->CoordIndex < 0) return false;
     Row = SubsystemStart(*Body) + Node->CoordIndex;
-    for (int k = 1; k <= 6; ++k) Body->GetSStar_i(Screw[k], k, index);
+    if (WithScrews)
+      for (int k = 1; k <= 6; ++k) Body->GetSStar_i(Screw[k], k, index);
     return true;
   }
 };
+
+// The rigid body a force joins to the node of side k (the other side), when
+// it is a rigid body of a positive number; its subsystem's start in Shift.
+sim::TSimRigidBody* RigidOtherSide(const sim::TSimAppliedForce& aForce, int k, int& Shift) {
+  sim::TSimCustomBody* other = k == 1 ? aForce.SimBody2 : aForce.SimBody1;
+  const int otherIndex = k == 1 ? aForce.ibody2 : aForce.ibody1;
+  auto* rigid = dynamic_cast<sim::TSimRigidBody*>(other);
+  if (!rigid || dynamic_cast<TCustomANCFBody*>(other) || otherIndex <= 0) return nullptr;
+  Shift = SubsystemStart(*rigid);
+  return rigid;
+}
 
 // Subtracts x from the lower-triangle entry of rows/columns i and j.
 void SubtractLower(numerics::MatrRPtr M, int i, int j, double x) {
@@ -801,30 +814,52 @@ void TCustomANCFBody::AddJacobian(sim::TSimAppliedForce& aForce, numerics::MatrR
         SubtractLower(M, side[2].Row + a, side[1].Row + b, ScrewJacobian(J, side[2].Screw[a], side[1].Screw[b]));
     return;
   }
-  // The coupling of a node with a rigid body's coordinates.
+  // The coupling of a node with a rigid body's coordinates: the rows of the
+  // tree matrix reach back to them (JacobianCouplings).
   const int k = flexible[1] ? 1 : flexible[2] ? 2 : 0;
   if (k == 0) return;
-  sim::TSimCustomBody* other = k == 1 ? aForce.SimBody2 : aForce.SimBody1;
-  const int otherIndex = k == 1 ? aForce.ibody2 : aForce.ibody1;
-  auto* rigid = dynamic_cast<sim::TSimRigidBody*>(other);
-  if (!rigid || dynamic_cast<TCustomANCFBody*>(other) || otherIndex <= 0) return;
-  const int shift = SubsystemStart(*rigid);
-  // A tree matrix held by rows over their profile has no place for a
-  // column before a row's first one: such a coupling is left out of the
-  // iteration matrix (writing it would land outside the row's storage).
-  const sim::TSimSubsystem* rigidSubsystem = sim::GetSimSubsystem(rigid->subsIndex);
-  const sim::TTreeInfo* tree = rigidSubsystem ? rigidSubsystem->ssTreeInfo : nullptr;
-  const bool profileRows = tree && tree->MassRowsProfileOnly() && tree->GMassMatrix.data() == M.data();
-  const auto held = [&](int i, int j) {
-    const int row = std::max(i, j), col = std::min(i, j);
-    return !profileRows || col >= tree->MassRowStart(row);
-  };
+  int shift = 0;
+  sim::TSimRigidBody* rigid = RigidOtherSide(aForce, k, shift);
+  if (!rigid) return;
+  // A row of the tree matrix that does not reach them (made by another
+  // road) is an internal error, never a write outside the row.
+  const sim::TSimSubsystem* ownSubsystem = sim::GetSimSubsystem(side[k].Body->subsIndex);
+  const sim::TTreeInfo* tree = ownSubsystem ? ownSubsystem->ssTreeInfo : nullptr;
+  if (tree && tree->MassRowsProfileOnly() && tree->GMassMatrix.data() == M.data())
+    for (int c : rigid->CoordArray)
+      for (int a = 1; a <= 6; ++a)
+        if (std::min(side[k].Row + a, shift + c) < tree->MassRowStart(std::max(side[k].Row + a, shift + c)))
+          throw EFatalError("Internal error: a flexible body's coupling lies outside the tree matrix's rows");
   for (size_t j = 0; j < rigid->CoordArray.size(); ++j) {
     const numerics::TVector6 sj = rigid->GetSStar_i(int(j), 0);
     const int g = shift + rigid->CoordArray[j];
-    for (int a = 1; a <= 6; ++a)
-      if (held(side[k].Row + a, g)) SubtractLower(M, side[k].Row + a, g, ScrewJacobian(J, sj, side[k].Screw[a]));
+    for (int a = 1; a <= 6; ++a) SubtractLower(M, side[k].Row + a, g, ScrewJacobian(J, sj, side[k].Screw[a]));
   }
+}
+
+void TCustomANCFBody::JacobianCouplings(const sim::TSimAppliedForce& aForce,
+                                        const std::function<void(int Row, int Col)>& Couple) {
+  TNodeSide side[3];
+  bool flexible[3] = {false, false, false};
+  flexible[1] = side[1].Resolve(aForce.SimBody1, aForce.IndexPoints[1], false);
+  flexible[2] = side[2].Resolve(aForce.SimBody2, aForce.IndexPoints[2], false);
+  for (int k = 1; k <= 2; ++k)
+    if (flexible[k])
+      for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= a; ++b) Couple(side[k].Row + a, side[k].Row + b);
+  if (flexible[1] && flexible[2]) {
+    if (side[1].Row == side[2].Row) return;
+    for (int a = 1; a <= 6; ++a)
+      for (int b = 1; b <= 6; ++b) Couple(side[2].Row + a, side[1].Row + b);
+    return;
+  }
+  const int k = flexible[1] ? 1 : flexible[2] ? 2 : 0;
+  if (k == 0) return;
+  int shift = 0;
+  const sim::TSimRigidBody* rigid = RigidOtherSide(aForce, k, shift);
+  if (!rigid) return;
+  for (int c : rigid->CoordArray)
+    for (int a = 1; a <= 6; ++a) Couple(side[k].Row + a, shift + c);
 }
 
 void TCustomANCFBody::SetMassIndexHorizon(numerics::VectIPtr Horizon) {

@@ -287,6 +287,11 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // nodes, or the coupling of a node with a rigid body's coordinates. The
   // rigid body's own block is the force element's business.
   static void AddJacobian(sim::TSimAppliedForce& aForce, numerics::MatrRPtr M);
+  // Couple(Row, Col) (tree numbering, Row >= Col or not) for every entry
+  // AddJacobian writes for the force element: the tree's rows are made to
+  // hold them.
+  static void JacobianCouplings(const sim::TSimAppliedForce& aForce,
+                                const std::function<void(int Row, int Col)>& Couple);
   // Rebuilds the templates' system matrices when a step weight moved (by
   // 1e-12 or more) from the one of their last build, when they were never
   // built for the current mode, and

@@ -23,6 +23,7 @@
 #include "sim/core/model/ZeroConfiguration.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
+#include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
@@ -403,9 +404,8 @@ void TSimANCFBody::AnimStepEnd() {
   if (auto* tire = dynamic_cast<TANCFTire*>(SimANCFBody)) tire->UpdateContactVectors();
 }
 
-void TSimANCFBody::AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) {
-  sim::TSimSubsystem::AddLocalForceJacobianMatrix(MM, itree, indss);
-  if (!MM || !SimANCFBody) return;
+void TSimANCFBody::ForEachOwnForce(const std::function<void(sim::TSimAppliedForce&)>& Visit) const {
+  if (!SimANCFBody) return;
   for (int s = 1; s <= sim::SimSubsystemCount(); ++s) {
     const sim::TSimSubsystem* ss = sim::GetSimSubsystem(s);
     if (!ss) continue;
@@ -417,10 +417,16 @@ void TSimANCFBody::AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree,
         sim::TSimCustomBody* first =
             dynamic_cast<TCustomANCFBody*>(f->SimBody1) ? f->SimBody1
             : dynamic_cast<TCustomANCFBody*>(f->SimBody2) ? f->SimBody2 : nullptr;
-        if (first == SimANCFBody) TCustomANCFBody::AddJacobian(*f, MM);
+        if (first == SimANCFBody) Visit(*f);
       }
     }
   }
+}
+
+void TSimANCFBody::AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) {
+  sim::TSimSubsystem::AddLocalForceJacobianMatrix(MM, itree, indss);
+  if (!MM || !SimANCFBody) return;
+  ForEachOwnForce([&](sim::TSimAppliedForce& f) { TCustomANCFBody::AddJacobian(f, MM); });
 }
 
 void TSimANCFBody::SingleStepEnd() {
@@ -502,6 +508,13 @@ void InitANCFSimulationUnit() {
     ss->SimANCFBody->RefreshExpressions(false);
     ss->CalcCounts();
     return ss.release();
+  };
+  // The couplings the bodies' force Jacobians put into the tree matrix
+  // (a node with a rigid body's whole chain) have their places in its rows.
+  sim::SubsystemJacobianCouplings = [](const sim::TSimSubsystem& ss, const std::function<void(int, int)>& Couple) {
+    if (auto* flexible = dynamic_cast<const TSimANCFBody*>(&ss))
+      flexible->ForEachOwnForce(
+          [&](sim::TSimAppliedForce& f) { TCustomANCFBody::JacobianCouplings(f, Couple); });
   };
   // Force elements leave the Jacobian blocks of flexible bodies to them
   sim::SimBodyLoads.IsFlexibleBody = [](const sim::TSimCustomBody& Body) {

@@ -99,6 +99,9 @@ class TSimANCFBody : public sim::TSimSubsystem {
   // on (a force between two flexible bodies once, by the body of its
   // first flexible side).
   void AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) override;
+  // Every enabled applied force of the model whose first flexible body is
+  // this subsystem's (the forces whose Jacobians its body adds).
+  void ForEachOwnForce(const std::function<void(sim::TSimAppliedForce&)>& Visit) const;
   void StartDeleting();
   void SubsDoLAEvent(sim::TLAEvent ALAEvent) override;
   // The flexible body's energy at the subsystem's current state: kinetic

@@ -3,10 +3,11 @@
 # configuration text is found and the run takes the program's own settings
 # (the element-wise corrector with its iteration matrix): a few steps, then
 # the run ends and frees the model cleanly. The iteration matrix holds the
-# rows of the tire's nodes over their profile; a force between a node and a
-# rigid body whose coordinates lie before a row's first column must not be
-# written outside that row (it corrupted the heap and the program aborted
-# while freeing the model).
+# rows of the tire's nodes over their profile; the hub bushing couples the
+# rim's rows with the hub's slider, a column before the rim rows' own
+# profile: the rows reach back to it, so the coupling is kept and nothing
+# is written outside a row (it once corrupted the heap and the program
+# aborted while freeing the model).
 # Usage: zqrun_tire_default_settings.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1

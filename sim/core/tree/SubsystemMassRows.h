@@ -22,6 +22,15 @@ class TSimSubsystem;
 // unset) keeps the dense square rows. Every start lies in 1..i.
 extern std::function<bool(const TSimSubsystem&, int n, std::vector<int32_t>& Starts)> SubsystemMassRowStarts;
 
+// Couple(Row, Col) (tree numbers, either order) for every entry outside
+// the subsystem's own profile that its Jacobian pass writes into the tree
+// matrix, beside the bodies' element blocks: a flexible body's node joined
+// by a force element to a rigid body (every coordinate the rigid body moves
+// with) or to a node of another flexible body. The tree's rows are made to
+// hold them. Unset: no subsystem writes such entries.
+extern std::function<void(const TSimSubsystem&, const std::function<void(int Row, int Col)>& Couple)>
+    SubsystemJacobianCouplings;
+
 // The first column held in each row (0-based, one per row) of a subsystem
 // matrix the tree allocated over a profile; null for dense rows, which hold
 // every column. Code that reads or clears whole rows starts each at its

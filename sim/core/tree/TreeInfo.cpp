@@ -307,6 +307,7 @@ void TTreeInfo::NewSizes() {
 }
 
 std::function<bool(const TSimSubsystem&, int, std::vector<int32_t>&)> SubsystemMassRowStarts;
+std::function<void(const TSimSubsystem&, const std::function<void(int, int)>&)> SubsystemJacobianCouplings;
 
 namespace {
 
@@ -480,6 +481,9 @@ std::vector<int32_t> TTreeInfo::NeededMassRowStarts() const {
           if (c1 >= 1 && size_t(c1) <= ss->SJointMatrix.size() && c1 + shift >= col) widen(c1 + shift, col);
       }
     }
+    // What the subsystem's own Jacobian pass couples beyond its profile.
+    if (SubsystemJacobianCouplings)
+      SubsystemJacobianCouplings(*ss, [&](int i, int j) { widen(std::max(i, j), std::min(i, j)); });
   }
   return first;
 }
