@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/PairTiming.h"
+#include "bench/TireLikeStiffness.h"
 #include "modules/ancf/tire/TireModelReducer.h"
 
 namespace {
@@ -20,42 +21,9 @@ using namespace zq::modules::ancf;
 
 constexpr int NAlpha = 60, NS = 12;
 
-// A symmetric positive definite stiffness coupling each free node (section
-// k, profile node j = 1..NS-1) with its neighbours in sections k +- 1 and
-// nodes j +- 1, six coordinates a node in section order.
-std::vector<double> TireLikeStiffness(int& n) {
-  const int nodes = NAlpha * (NS - 1);
-  n = 6 * nodes;
-  std::vector<double> K(size_t(n) * size_t(n), 0.0);
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<double> u(-1, 1);
-  const auto id = [](int k, int j) { return ((k + NAlpha) % NAlpha) * (NS - 1) + (j - 1); };
-  for (int k = 0; k < NAlpha; ++k)
-    for (int j = 1; j < NS; ++j)
-      for (int dk = -1; dk <= 1; ++dk)
-        for (int dj = -1; dj <= 1; ++dj) {
-          if (j + dj < 1 || j + dj > NS - 1) continue;
-          const int a = id(k, j), b = id(k + dk, j + dj);
-          if (b > a) continue;
-          for (int p = 0; p < 6; ++p)
-            for (int q = 0; q < 6; ++q) {
-              const int r = 6 * a + p, c = 6 * b + q;
-              if (c > r) continue;
-              K[size_t(r) * n + c] = 1e4 * u(rng);
-              K[size_t(c) * n + r] = K[size_t(r) * n + c];
-            }
-        }
-  for (int r = 0; r < n; ++r) {
-    double s = 0;
-    for (int c = std::max(0, r - 6 * NS * 2); c < std::min(n, r + 6 * NS * 2); ++c) s += std::fabs(K[size_t(r) * n + c]);
-    K[size_t(r) * n + r] = s + 1e4;
-  }
-  return K;
-}
-
 void BM_TireStaticModes(benchmark::State& state) {
-  int n = 0;
-  const std::vector<double> K = TireLikeStiffness(n);
+  const int n = 6 * NAlpha * (NS - 1);
+  const std::vector<double> K = bench::TireLikeStiffness(NAlpha, NS);
   TTireModelReducer r(nullptr);
   r.OwnNAlpha = NAlpha;
   r.OwnNS = NS;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/PairTiming.h"
+#include "bench/TireLikeStiffness.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/tire/ANCFTire.h"
@@ -27,34 +28,6 @@ using namespace zq;
 using namespace zq::modules::ancf;
 
 constexpr int NAlpha = 60, NS = 12;
-
-std::vector<double> TireLikeStiffness(int n) {
-  std::vector<double> K(size_t(n) * size_t(n), 0.0);
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<double> u(-1, 1);
-  const auto id = [](int k, int j) { return ((k + NAlpha) % NAlpha) * (NS - 1) + (j - 1); };
-  for (int k = 0; k < NAlpha; ++k)
-    for (int j = 1; j < NS; ++j)
-      for (int dk = -1; dk <= 1; ++dk)
-        for (int dj = -1; dj <= 1; ++dj) {
-          if (j + dj < 1 || j + dj > NS - 1) continue;
-          const int a = id(k, j), b = id(k + dk, j + dj);
-          if (b > a) continue;
-          for (int p = 0; p < 6; ++p)
-            for (int q = 0; q < 6; ++q) {
-              const int r = 6 * a + p, c = 6 * b + q;
-              if (c > r) continue;
-              K[size_t(r) * n + c] = 1e4 * u(rng);
-              K[size_t(c) * n + r] = K[size_t(r) * n + c];
-            }
-        }
-  for (int r = 0; r < n; ++r) {
-    double s = 0;
-    for (int c = std::max(0, r - 6 * NS * 2); c < std::min(n, r + 6 * NS * 2); ++c) s += std::fabs(K[size_t(r) * n + c]);
-    K[size_t(r) * n + r] = s + 1e4;
-  }
-  return K;
-}
 
 struct TBenchTire {
   model::TZQMBSObject Model{nullptr};
@@ -117,7 +90,7 @@ void BM_TireReducedStep(benchmark::State& state) {
   TBenchTire full, reduced;
   const int n = 6 * NAlpha * (NS - 1);
   {
-    const std::vector<double> K = TireLikeStiffness(n);
+    const std::vector<double> K = bench::TireLikeStiffness(NAlpha, NS);
     reduced.Condense(K, n);
   }
   full.Size();
