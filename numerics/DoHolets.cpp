@@ -760,8 +760,21 @@ int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
   // factorised.
   static thread_local std::unique_ptr<unsigned char[]> packStore;
   static thread_local size_t packSize = 0;
+  // A panel's pivot rows are packed from the latest first column among
+  // them (a row that starts after the panel's first row holds nothing
+  // before its own start), the blocks of eight before the panel: none
+  // when a pivot row starts inside the panel.
+  auto pivotFirst = [&](int q) {
+    int lo = First[q];
+    for (int j = 1; j < kPanel; ++j) lo = std::max(lo, int(First[q + j]));
+    return lo;
+  };
+  auto packedHead = [&](int q, int Lo) { return std::max(q - Lo, 0) & ~7; };
   size_t entries = 0;
-  for (int g = 0; g < G; ++g) entries += size_t(kPanel) * size_t((p + g * kPanel - First[p + g * kPanel]) & ~7);
+  for (int g = 0; g < G; ++g) {
+    const int q = p + g * kPanel;
+    entries += size_t(kPanel) * size_t(packedHead(q, pivotFirst(q)));
+  }
   // Left unset: every entry read is written first.
   double* at = static_cast<double*>(AlignedScratch(packStore, packSize, entries * sizeof(double)));
   TPanelPack pack[kStretchMost];
@@ -776,7 +789,7 @@ int FactorStretch(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int G) {
       PanelColumnsBelow(A, First, Last, q, failed, q + kPanel, reach[g]);
       return failed;
     }
-    const int lo = First[q], head = (q - lo) & ~7;
+    const int lo = pivotFirst(q), head = packedHead(q, lo);
     const double* y[kPanel];
     for (int j = 0; j < kPanel; ++j) y[j] = &A[q + j][lo];
     PackPivotBlocks(y, head, at);

@@ -265,9 +265,34 @@ int EntryByEntry(RowMatrix& a, const std::vector<int32_t>& first, const std::vec
   return status;
 }
 
-// ProfileCholeskyColumns on Good with the profile First, with each of Bad's
-// pivots (0: none) set to Pivot, stopping at the failure or going on: the
-// entry-by-entry factor and status, to the bit.
+// The lower triangle of a matrix held as a solver holds it: row i only from
+// its first column First[i] to the diagonal, in storage of its own, so that
+// a read before a row's start leaves the row's block.
+struct TProfileRows {
+  std::vector<std::vector<double>> Rows;
+  std::vector<VectRPtr> Ptrs;
+  TProfileRows(const RowMatrix& A, const std::vector<int32_t>& First) {
+    for (int i = 1; i <= A.n; ++i) {
+      const int f = First[size_t(i - 1)];
+      std::vector<double> row;
+      for (int j = f; j <= i; ++j) row.push_back(A(i, j));
+      Rows.push_back(std::move(row));
+    }
+    for (int i = 1; i <= A.n; ++i)
+      Ptrs.push_back(VectRPtr(Rows[size_t(i - 1)].data()).Shifted(-(First[size_t(i - 1)] - 1)));
+  }
+  MatrRPtr M() { return MatrRPtr(Ptrs.data()); }
+  // Back into A's lower triangle over the profile.
+  void CopyTo(RowMatrix& A, const std::vector<int32_t>& First) const {
+    for (int i = 1; i <= A.n; ++i)
+      for (int j = First[size_t(i - 1)]; j <= i; ++j) A(i, j) = Rows[size_t(i - 1)][size_t(j - First[size_t(i - 1)])];
+  }
+};
+
+// ProfileCholeskyColumns on Good with the profile First (the rows held over
+// their profile only), with each of Bad's pivots (0: none) set to Pivot,
+// stopping at the failure or going on: the entry-by-entry factor and
+// status, to the bit.
 void ExpectColumnsGiveTheEntryByEntryFactor(const RowMatrix& Good, const std::vector<int32_t>& First,
                                             std::initializer_list<int> Bad, double Pivot) {
   const int n = Good.n;
@@ -278,8 +303,10 @@ void ExpectColumnsGiveTheEntryByEntryFactor(const RowMatrix& Good, const std::ve
       if (bad) ref(bad, bad) = ours(bad, bad) = Pivot;
       const int expected = EntryByEntry(ref, First, last, stop);
       int status = -1;
-      ProfileCholeskyColumns(ours.M(), n, status, VectIPtr(const_cast<int32_t*>(First.data())),
+      TProfileRows held(ours, First);
+      ProfileCholeskyColumns(held.M(), n, status, VectIPtr(const_cast<int32_t*>(First.data())),
                              VectIPtr(const_cast<int32_t*>(last.data())), nullptr, stop);
+      held.CopyTo(ours, First);
       EXPECT_EQ(status, expected) << bad << " " << stop;
       int differ = 0;
       for (int k = 1; k <= n; ++k)
@@ -1030,7 +1057,9 @@ TEST(CholeskyWorkers, StepsOfAWorkerThatStallsAreTakenByTheOthersToTheSameFactor
     EXPECT_TRUE(LowerOf(par, first) == ref);
     // A stall longer than the run leaves steps to the others (whether the
     // worker came late or went away in the middle).
-    if (st.Micros >= 2000) EXPECT_GT(CholeskyThreads().TakenSteps(), taken);
+    if (st.Micros >= 2000) {
+      EXPECT_GT(CholeskyThreads().TakenSteps(), taken);
+    }
     RowMatrix parBad(bad);
     ProfileCholeskyDecomposeParallel(parBad.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
     EXPECT_EQ(status, 1);

@@ -882,9 +882,10 @@ TEST(ANCFBodyForces, ASpringBetweenTwoNodesAddsTheJacobianOfItsEnergy) {
     auto in = [](int x, int r0) { return x > r0 && x <= r0 + 3; };
     if (i < j) return 0.0;
     const bool i1 = in(i, r1), i2 = in(i, r2), j1 = in(j, r1), j2 = in(j, r2);
-    const double ke = k * e._[(i - 1 - 3) % 6 + 1] * e._[(j - 1 - 3) % 6 + 1];
-    if ((i1 && j1) || (i2 && j2)) return ke;
-    if ((i2 && j1) || (i1 && j2)) return -ke;
+    // Components of e only for rows and columns of a node's translations.
+    auto ke = [&] { return k * e._[(i - 1 - 3) % 6 + 1] * e._[(j - 1 - 3) % 6 + 1]; };
+    if ((i1 && j1) || (i2 && j2)) return ke();
+    if ((i2 && j1) || (i1 && j2)) return -ke();
     return 0.0;
   };
   for (int i = 1; i <= n; ++i)
