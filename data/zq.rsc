@@ -573,6 +573,7 @@ $ Graphic objects: contact suitability; bodies: inertia checks.
 90542=%s, line %s, key %s: the value %s is not a finite number.
 90543=%s, line %s, key %s: the value %s cannot be read, names no identifier or is not a finite number.
 90544=%s, line %s: the statement %s cannot be read; the run does not start.
+93300=The constant of finish condition %s is not a finite number (%s); the run does not start.
 270=The body has no graphic object.
 241=The body is not in the kinematic tree: no joints connect it to the base body.
 971=Angular kinematics

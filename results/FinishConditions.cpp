@@ -350,13 +350,33 @@ int FirstNonFiniteCondition(const TFinishConditions& Conditions) {
   return -1;
 }
 
+bool TestsMoreThanTheEndTime(const TFinishConditions& Conditions) {
+  const auto& list = Conditions.List;
+  if (list.empty()) return false;
+  for (size_t i = 1; i < list.size(); ++i)
+    if (list[i]->Enabled) return true;
+  return !list[0]->IsTimeCondition();
+}
+
+void InstallFinishChecks() {
+  sim::RunModelPasses.FinishRatio = [] { return CurrentFinishConditions().FinishRatio(); };
+  sim::RunModelPasses.FinishConditionsHold = [](bool BeforeStart) {
+    TFinishConditions& set = CurrentFinishConditions();
+    return BeforeStart ? set.GetItem(0).Fulfilled() : set.Fulfilled();
+  };
+}
+
+void RemoveFinishChecks() {
+  sim::RunModelPasses.FinishRatio = nullptr;
+  sim::RunModelPasses.FinishConditionsHold = nullptr;
+}
+
 void InstallFinishConditionsInRuns() {
   sim::BatchRunHooks.UseFinishConditions = [](const std::string& ModelDir, const std::string& FinFile, double EndTime,
                                               bool EndGiven) -> int {
     TFinishConditions& c = CurrentFinishConditions();
     const std::string path = FinFile.empty() ? ModelDir + "/last.fin" : FinFile;
-    sim::RunModelPasses.FinishRatio = nullptr;
-    sim::RunModelPasses.FinishConditionsHold = nullptr;
+    RemoveFinishChecks();
     bool use = false;
     if (std::ifstream(path, std::ios::binary).good()) {
       use = c.LoadFromFile(path);
@@ -387,11 +407,7 @@ void InstallFinishConditionsInRuns() {
           base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
       return -1;
     }
-    sim::RunModelPasses.FinishRatio = [] { return CurrentFinishConditions().FinishRatio(); };
-    sim::RunModelPasses.FinishConditionsHold = [](bool BeforeStart) {
-      TFinishConditions& set = CurrentFinishConditions();
-      return BeforeStart ? set.GetItem(0).Fulfilled() : set.Fulfilled();
-    };
+    InstallFinishChecks();
     return 1;
   };
 }

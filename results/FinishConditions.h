@@ -150,4 +150,15 @@ void InstallFinishConditionsInRuns();
 // is no finite number; -1 when there is none.
 int FirstNonFiniteCondition(const TFinishConditions& Conditions);
 
+// Whether the set asks more of a run than its end time: a condition in
+// force on a variable, or the second or third condition switched on. A set
+// of the first condition on the time alone is the run's end time, which
+// the configuration and the inspector keep in the end time itself.
+bool TestsMoreThanTheEndTime(const TFinishConditions& Conditions);
+// The current conditions become the run's checks (its progress and its
+// end, in place of the end time), as an unattended run with a ".fin" file
+// has them; RemoveFinishChecks takes them out again.
+void InstallFinishChecks();
+void RemoveFinishChecks();
+
 }  // namespace zq::results

@@ -1,15 +1,20 @@
 // The run commands of the simulation window: a run on the window thread
 // with its progress in the status bar, the force test and leaving.
 
+#include <charconv>
 #include <exception>
 #include <unistd.h>
 #include <vector>
 
+#include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ProcessInfo.h"
 #include "platform/Application.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/ui/FormMessages.h"
+#include "results/FinishConditions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -91,8 +96,53 @@ void TSimulationForm::RunCommand(int Command) {
   }
 }
 
+namespace {
+
+// The finish conditions end a run in the window as they end an unattended
+// one: a set that asks more than the end time (a variable, or a second or
+// third condition) is tested at every output point and ends the run, in
+// place of the end time. Its checks are those of this run only: the
+// earlier ones come back when it ends. A constant the test uses that is no
+// finite number could never end the run: it is refused with a message.
+class TRunFinishChecks {
+ public:
+  TRunFinishChecks() : fRatio(sim::RunModelPasses.FinishRatio), fHold(sim::RunModelPasses.FinishConditionsHold) {}
+  ~TRunFinishChecks() {
+    sim::RunModelPasses.FinishRatio = fRatio;
+    sim::RunModelPasses.FinishConditionsHold = fHold;
+  }
+  TRunFinishChecks(const TRunFinishChecks&) = delete;
+  TRunFinishChecks& operator=(const TRunFinishChecks&) = delete;
+  // False when the run must not start.
+  bool Install() {
+    results::TFinishConditions& conditions = results::CurrentFinishConditions();
+    results::RemoveFinishChecks();
+    if (!results::TestsMoreThanTheEndTime(conditions)) return true;
+    if (const int bad = results::FirstNonFiniteCondition(conditions); bad >= 0) {
+      std::string text = base::LocalisedStrings(93300);
+      if (text.empty()) text = "The constant of finish condition %s is not a finite number (%s); the run does not start.";
+      // The constant as the unattended run names it (its shortest text).
+      char constant[64];
+      const auto end = std::to_chars(constant, constant + sizeof constant, conditions.GetItem(bad).NumericalConstant);
+      base::ShowProgramMessage(Format(text, {IntToStr(bad + 1), std::string(constant, end.ptr)}), base::mtError,
+                               {base::mbOK}, 0, false);
+      return false;
+    }
+    results::InstallFinishChecks();
+    return true;
+  }
+
+ private:
+  std::function<double()> fRatio;
+  std::function<bool(bool)> fHold;
+};
+
+}  // namespace
+
 int TSimulationForm::RunIntegration() {
   if (sim::IntegrationRunning || !sim::MainObject || !sim::MainObject->ReadyForComputations) return 1;
+  TRunFinishChecks finish;
+  if (!finish.Install()) return 1;
   // The result file of the run gets its frames as an unattended run's does.
   if (!sim::RunModelPasses.SaveObjectXVA) sim::RunModelPasses.SaveObjectXVA = sim::BatchRunHooks.SaveObjectXVA;
   sim::TIntegrationFunctions saved = sim::IntegrationFunctions;

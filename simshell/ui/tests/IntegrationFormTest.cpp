@@ -34,6 +34,7 @@
 #include "simshell/ui/IdentControlPage.h"
 #include "simshell/ui/NonLinSolverForm.h"
 #include "results/FinishConditions.h"
+#include "results/VariableInfo.h"
 
 using namespace zq;
 using namespace zq::simshell;
@@ -355,6 +356,112 @@ TEST_F(Pendulum, TheEndConditionTypedInTheInspectorEndsTheRun) {
   EXPECT_EQ(sim::SimulationErrorCode, 0);
   ASSERT_EQ(model.size(), 5u);
   EXPECT_NEAR(model.back(), 0.05, 1e-9);
+  sf->OnOutputPoint = nullptr;
+  inspector->btnExitIntegration->Click();
+  ui::testing::Settle();
+}
+
+// A finish condition on a variable, or a second condition, ends a run in
+// the window as it ends an unattended one: at the first output point at
+// which the set holds, the end time no bound. The pendulum (0.7 about its
+// axis, mass 2, centre 0.5 from it, g = 9.81) falls from 120 degrees; its
+// angle reaches a below it after sqrt(I / (m g d)) (K(k) - F(k, phi)),
+// k = sin(60 degrees), sin(phi) = sin(a / 2) / k.
+TEST_F(Pendulum, FinishConditionsOnAVariableEndTheRunInTheWindow) {
+  results::InitVariableInfoUnit();
+  TIntegrationForm::PostCommand = nullptr;
+  sim::IntegrationMethod = 2;
+  sim::ConstantStep = 1e-3;
+  sim::Tout = 5;
+  auto* sf = new TSimulationForm(nullptr);
+  auto* inspector = ShowIntegrationForm(sf);
+  ASSERT_NE(inspector, nullptr);
+  std::vector<double> model;
+  sf->OnOutputPoint = [&] { model.push_back(sim::CurrSimParams.ModelTime); };
+  const double theta0 = 120 * M_PI / 180, k = std::sin(theta0 / 2);
+  const auto reaches = [&](double Angle) {
+    const double phi = std::asin(std::sin(Angle / 2) / k);
+    return std::sqrt(0.7 / (2 * 9.81 * 0.5)) * (std::comp_ellint_1(k) - std::ellint_1(k, phi));
+  };
+  // One condition of the ".fin" text: on the angle (coordinate 1 of
+  // subsystem 1) or, without it, on the time.
+  const auto condition = [](bool Enabled, int Opcode, const std::string& Value, int Operator, bool Angle) {
+    std::string t = std::string("with finishcondition;\n  enabled=") + (Enabled ? "true; " : "false;") +
+                    "\n  opcode=" + std::to_string(Opcode) + "; \n  value=" + Value + "; \n  operator=" +
+                    std::to_string(Operator) + "; \n  grouped=false;\n";
+    if (Angle)
+      t += "  with grvar;\n    name=angle;\n    comment=\"\";\n    subs=1; ielem=1;\n    type=coor;\n"
+           "    loctype=coor; \n";
+    return t;
+  };
+  const fs::path fin = Dir / "window.fin";
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    int Result;    // of the run command
+    double End;    // the angle's time; -1: the end time; -2: no output point
+  };
+  const TCase cases[] = {
+      {"the first on the angle", condition(true, results::loLess, "1.5", 0, true) + "with end;\n", 0, reaches(1.5)},
+      {"time, or the second on the angle",
+       condition(true, results::loGreater, "4", results::logicalOR, false) +
+           condition(true, results::loLess, "1", 0, true) + "with end;\n",
+       0, reaches(1.0)},
+      // AND before OR: the angle is below 1.8 from 0.22 s on (and through
+      // the swing beyond the bottom), the run ends once the time has passed
+      // 0.8 as well.
+      {"the time and the angle",
+       condition(true, results::loGreater, "4", results::logicalOR, false) +
+           condition(true, results::loGreater, "0.8", results::logicalAND, false) +
+           condition(true, results::loLess, "1.8", 0, true) + "with end;\n",
+       0, 0.8},
+      // Only the time: the end time ends the run, as before.
+      {"the time alone", condition(true, results::loGreater, "5", 0, false) + "with end;\n", 0, -1},
+      // The angle starts below 3: the run does not start (message 2993).
+      {"a first condition that holds at the start", condition(true, results::loLess, "3", 0, true) + "with end;\n",
+       2, -2},
+      // A constant the test uses that is no number: refused, message 93300.
+      {"a second condition's constant no number",
+       condition(true, results::loGreater, "4", results::logicalOR, false) +
+           condition(true, results::loLess, "nan", 0, true) + "with end;\n",
+       1, -2},
+  };
+  results::TFinishConditions& fc = results::CurrentFinishConditions();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(fin) << c.Text;
+    ASSERT_TRUE(fc.LoadFromFile(fin.string()));
+    ASSERT_EQ(fc.ReadError, 0);
+    sim::Tout = c.End == -1 ? 0.12 : 5;
+    model.clear();
+    Responder.Messages.clear();
+    EXPECT_EQ(sf->RunIntegration(), c.Result);
+    // The checks were this run's only.
+    EXPECT_FALSE(sim::RunModelPasses.FinishRatio);
+    EXPECT_FALSE(sim::RunModelPasses.FinishConditionsHold);
+    if (c.End == -2) {
+      EXPECT_TRUE(model.empty());
+      ASSERT_EQ(Responder.Messages.size(), 1u);
+      EXPECT_EQ(Responder.Messages[0].Text, c.Result == 2 ? base::LocalisedStrings(2993)
+                                                          : "The constant of finish condition 2 is not a finite number "
+                                                            "(nan); the run does not start.");
+      continue;
+    }
+    EXPECT_EQ(sim::SimulationErrorCode, 0);
+    ASSERT_FALSE(model.empty());
+    if (c.End == -1) {
+      EXPECT_NEAR(model.back(), 0.12, 1e-9);
+      continue;
+    }
+    // The first output point past the angle's time.
+    EXPECT_GT(model.back(), c.End - 1e-6);
+    EXPECT_LE(model.back(), c.End + sim::OutputStep + 1e-6);
+    EXPECT_LE(model.size() >= 2 ? model[model.size() - 2] : 0.0, c.End + 1e-6);
+  }
+  for (int i = 0; i < fc.Count(); ++i) {
+    fc.GetItem(i).SetToTime10seconds();
+    fc.GetItem(i).Enabled = i == 0;
+  }
   sf->OnOutputPoint = nullptr;
   inspector->btnExitIntegration->Click();
   ui::testing::Settle();
