@@ -18,6 +18,8 @@
 #include "model/forces/SpecialForce.h"
 #include "model/forces/SpringForce.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/ui/EditToolTip.h"
+#include "platform/ui/testing/UiTesting.h"
 
 namespace zq::testing {
 namespace {
@@ -177,6 +179,20 @@ TEST_F(SFrcFormTest, SetBody2PositionWritesTwelveDigitTexts) {
   form->SetBody2Position(TVector3(1.0 / 3, -2.0 / 3, 0));
   EXPECT_EQ(form->edX2->Text(), "0.333333333333");
   EXPECT_EQ(form->edY2->Text(), "-0.666666666667");
+  // In a narrow inspector the fields cut such values: each shows its whole
+  // value in its tool tip, above its hint; a field that shows its value
+  // whole keeps its hint.
+  form->SetBounds(0, 0, 260, 700);
+  form->Show();
+  ui::testing::Settle();
+  ASSERT_TRUE(ui::EditCutsItsText(*form->edY2)) << form->edY2->Width();
+  for (base::TZqEdit* e : {form->edX2, form->edY2, form->edZ2}) {
+    const std::string tip = ui::EditToolTip(*e);
+    if (ui::EditCutsItsText(*e))
+      EXPECT_EQ(tip, e->Text() + (e->Hint().empty() ? "" : "\n" + e->Hint())) << e->Name();
+    else
+      EXPECT_EQ(tip, e->Hint()) << e->Name();
+  }
   delete form;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/EditToolTip.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Internal.h"
@@ -259,6 +260,7 @@ TEdit::TEdit(TComponent* Owner, QWidget* Widget, QLineEdit* Edit)
 }
 
 void TEdit::ConnectEdit() {
+  ShowWholeTextInToolTip(*this);
   ConnectEvent(this, fEdit, &QLineEdit::textEdited, [this](const QString&) { Modified = true; });
   ConnectEvent(this, fEdit, &QLineEdit::textChanged, [this](const QString&) {
     // A text given by the program shows its start, as a person reads it
