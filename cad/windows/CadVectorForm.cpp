@@ -75,6 +75,7 @@ TCadVectorForm::TCadVectorForm(TCadAnimationWindow* Owner) : ui::TForm(Owner), f
   btnFromImage->ShowHint = true;
   btnFromImage->GroupIndex = 1;
   btnFromImage->AllowAllUp = true;
+  btnFromImage->SetIconName("edit-select");
   btnFromImage->OnClick = [this](TObject* s) { btnFromImageClick(s); };
 
   lvVectors = new ui::TListView(this);

@@ -650,16 +650,22 @@ TcPlanePointForm::TcPlanePointForm(ui::TComponent* Owner) : TContPlaneForm(Owner
   lbPointBody = MakeLabel(Panel1, "lbPointBody", "Точки (первое тело):", 8, 6, 180);
   ToolBar = Make<ui::TToolBar>(this, Panel1, "ToolBar");
   ToolBar->SetBounds(190, 1, 140, ui::TToolBar::ButtonHeight + 2);
-  tbtnAdd = ToolBar->AddButton("tbtnAdd", "+", "Добавить точку [Ctrl + GrayPlus]");
+  // The point tools show pictures (the pick picture of the other pick
+  // buttons among them); their hints say what they do.
+  tbtnAdd = ToolBar->AddButton("tbtnAdd", "", "Добавить точку [Ctrl + GrayPlus]");
+  tbtnAdd->SetIconName("list-add");
   tbtnAdd->OnClick = [this](TObject* s) { Guarded([&] { btnAddClick(s); }); };
-  tbtnDelete = ToolBar->AddButton("tbtnDelete", "-", "Удалить выделенную точку  [Ctrl + GrayMinus]");
+  tbtnDelete = ToolBar->AddButton("tbtnDelete", "", "Удалить выделенную точку  [Ctrl + GrayMinus]");
+  tbtnDelete->SetIconName("list-remove");
   tbtnDelete->OnClick = [this](TObject* s) { Guarded([&] { btnDeleteClick(s); }); };
-  tbtnFromImage2 = ToolBar->AddButton("tbtnFromImage2", "*", "Определить по графическому образу");
+  tbtnFromImage2 = ToolBar->AddButton("tbtnFromImage2", "", "Определить по графическому образу");
+  tbtnFromImage2->SetIconName("edit-select");
   tbtnFromImage2->Tag = 1;
   tbtnFromImage2->GroupIndex = 2;
   tbtnFromImage2->AllowAllUp = true;
   tbtnFromImage2->OnClick = [this](TObject* s) { Guarded([&] { btnFromImage1Click(s); }); };
-  tbtnReadFromFile = ToolBar->AddButton("tbtnReadFromFile", "F", "Прочитать точки из файла");
+  tbtnReadFromFile = ToolBar->AddButton("tbtnReadFromFile", "", "Прочитать точки из файла");
+  tbtnReadFromFile->SetIconName("document-open");
   tbtnReadFromFile->OnClick = [this](TObject* s) { Guarded([&] { btnReadFromFileClick(s); }); };
   // The point tools keep to the row's right edge.
   kind::KeepRightGap(ToolBar, 2, true);

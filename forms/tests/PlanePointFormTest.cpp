@@ -230,6 +230,18 @@ TEST_F(PlanePointFormTest, ARefusedCellIsNotWrittenIntoItsPoint) {
 
 TEST_F(PlanePointFormTest, SurfacePointsAreTakenOnlyOnTheFirstBody) {
   TcPlanePointForm* kind = MakePointsForm();
+  // The point tools show pictures (the pick tool the pick picture of the
+  // other pick buttons), no placeholder text, each with its hint.
+  const std::pair<ui::TSpeedButton*, const char*> tools[] = {{kind->tbtnAdd, "list-add"},
+                                                             {kind->tbtnDelete, "list-remove"},
+                                                             {kind->tbtnFromImage2, "edit-select"},
+                                                             {kind->tbtnReadFromFile, "document-open"}};
+  for (const auto& [button, icon] : tools) {
+    EXPECT_EQ(button->IconName(), icon) << button->Name();
+    EXPECT_EQ(button->Caption(), "") << button->Name();
+    EXPECT_TRUE(button->ShowHint) << button->Name();
+  }
+  EXPECT_EQ(kind->tbtnFromImage2->Hint(), "Определить по графическому образу");
   kind->tbtnFromImage2->Click();
   EXPECT_EQ(kind->FromImageMode(), 1);
   EXPECT_TRUE(kind->tbtnFromImage2->Down());

@@ -255,6 +255,11 @@ TEST_F(CadVectors, DeletingSelectedItemsFreesTheirVectorsAndRepaints) {
 }
 
 TEST_F(CadVectors, FromImageModeAddsTheKindsOfAPickedPointAndIgnoresOtherElements) {
+  // The pick button shows the pick picture of the other pick buttons, with
+  // its hint and no text.
+  EXPECT_EQ(Form->btnFromImage->IconName(), "edit-select");
+  EXPECT_EQ(Form->btnFromImage->Caption(), "");
+  EXPECT_EQ(Form->btnFromImage->Hint(), "Определить по графическому образу");
   Form->N3Click(Form->N1);  // all linear
   EXPECT_TRUE(Form->FromImageMode());
   EXPECT_EQ(Form->TypeIndex, 4);
