@@ -1,5 +1,6 @@
 #include "cad/windows/CadGraphWindows.h"
 
+#include <QGroupBox>
 #include <QListWidget>
 
 #include <algorithm>
@@ -142,7 +143,11 @@ void TZQCadGraphs::BuildWizardPanel() {
     auto* l = new ui::TListBox(this);
     l->SetName(names[n]);
     l->SetParent(g);
-    l->SetAlign(ui::alClient);
+    // The list fills the box below its caption (the box's contents).
+    g->OnResize = [g, l](TObject*) {
+      const QRect r = g->Widget()->contentsRect();
+      l->SetBounds(r.x(), r.y(), r.width(), r.height());
+    };
     l->Tag = n;
     l->SetPopupMenu(puVarWizard);
     l->OnClick = [this](TObject* s) { lbVarTypeClick(s); };
@@ -158,6 +163,9 @@ void TZQCadGraphs::BuildWizardPanel() {
       Splitters[size_t(n)] = sp;
     }
   }
+  // Along the window's bottom edge above the status bar, which stays the
+  // window's last row (bottom-aligned controls stack by their places).
+  if (StatusBar) PanelVarWizard->SetTop(StatusBar->Top() - PanelVarWizard->Height());
   lbVarType = boxes[0];
   lbVarElement = boxes[1];
   lbVarVector = boxes[2];

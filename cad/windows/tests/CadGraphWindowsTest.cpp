@@ -302,6 +302,34 @@ TEST_F(CadGraphWindows, PictureOfTheWindowWithItsWizard) {
   EXPECT_FALSE(ui::testing::RenderToPng(*Window, "cad_graph_window").empty());
 }
 
+// The wizard lies along the window's bottom edge with the status bar as the
+// window's last row below it (no strip of empty panels between the graph
+// and the lists), and every list stands below its group's caption, which
+// shows; also after the window changes its size.
+TEST_F(CadGraphWindows, TheWizardsCaptionsShowAndTheStatusBarIsTheLastRow) {
+  for (const auto& [w, h] : {std::pair{900, 600}, std::pair{700, 420}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    Window->SetBounds(0, 0, w, h);
+    Window->Show();
+    ui::testing::Settle();
+    ASSERT_TRUE(Window->StatusBar->Visible());
+    EXPECT_EQ(Window->StatusBar->Top() + Window->StatusBar->Height(), Window->ClientHeight());
+    EXPECT_EQ(Window->PanelVarWizard->Top() + Window->PanelVarWizard->Height(), Window->StatusBar->Top());
+    const int caption = Window->GroupBoxes[0]->Widget()->fontMetrics().height();
+    for (ui::TGroupBox* g : Window->GroupBoxes) {
+      if (!g->Visible()) continue;
+      ASSERT_EQ(g->ControlCount(), 1) << g->Name();
+      ui::TControl* list = g->Controls(0);
+      EXPECT_FALSE(g->Caption().empty()) << g->Name();
+      EXPECT_GE(list->Top(), caption) << g->Name();
+      EXPECT_LE(list->Top() + list->Height(), g->Height()) << g->Name();
+      EXPECT_GT(list->Height(), g->Height() / 2) << g->Name();
+      EXPECT_LE(list->Left() + list->Width(), g->Width()) << g->Name();
+    }
+  }
+  EXPECT_FALSE(ui::testing::RenderToPng(*Window, "cad_graph_window_captions").empty());
+}
+
 namespace {
 
 // An element page on a body of the fixture model whose results the test
