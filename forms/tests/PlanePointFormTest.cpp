@@ -242,6 +242,7 @@ TEST_F(PlanePointFormTest, SurfacePointsAreTakenOnlyOnTheFirstBody) {
     EXPECT_TRUE(button->ShowHint) << button->Name();
   }
   EXPECT_EQ(kind->tbtnFromImage2->Hint(), "Определить по графическому образу");
+  EXPECT_FALSE(ui::testing::RenderToPng(*kind->Panel1, "contact_points_tools").empty());
   kind->tbtnFromImage2->Click();
   EXPECT_EQ(kind->FromImageMode(), 1);
   EXPECT_TRUE(kind->tbtnFromImage2->Down());
