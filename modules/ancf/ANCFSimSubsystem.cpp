@@ -131,7 +131,8 @@ std::string TSimANCFBody::CheckForcePoints() const {
   // A force element loads the flexible body at a node only; a point that
   // is no node would take no load and stand at the global origin, so the
   // run does not start on it. Points already given as an index (a node, a
-  // tire's rim or contact point) are the elements' own.
+  // tire's rim or contact point) are the elements' own; forces the program
+  // adds itself (the linear analysis's excitations) belong to no model.
   if (!SimANCFBody) return std::string();
   auto* tire = dynamic_cast<const TANCFTire*>(SimANCFBody);
   for (int s = 1; s <= sim::SimSubsystemCount(); ++s) {
@@ -142,6 +143,7 @@ std::string TSimANCFBody::CheckForcePoints() const {
       for (int i = 0; i < list->Count(); ++i) {
         auto* f = dynamic_cast<sim::TSimAppliedForce*>(list->Get(i));
         if (!f || !f->Enabled() || (tire && f == tire->HubCoupling)) continue;
+        if (!f->Parent || !f->Parent->GetElOwner()) continue;
         for (int k = 1; k <= 2; ++k) {
           if ((k == 1 ? f->SimBody1 : f->SimBody2) != SimANCFBody) continue;
           if (f->IndexPoints[k] != -1 && f->IndexPoints[k] != -2) continue;
