@@ -9,6 +9,8 @@
 #    clamp holds every fibre of the strip level, which stiffens the strip's
 #    twist near it over the length l = b/sqrt(24) (the fibres' bending
 #    D b^3/12 against G J, D = E h^3/12): the twist is 2 % below T L/(G J);
+#  - the strip pulled down at both corners by linear springs from the base:
+#    deflection 2 k (l - l0)/(2 k + 3 E I/L^3);
 #  - a quarter of a flat ring (mean radius R = 1 m, width b, wall h, b/h =
 #    20, Poisson's ratio 0, "Edge Phi-" clamped, 32 x 2 elements) under a
 #    force P out of its plane on the free end's middle node: the deflection
@@ -70,6 +72,29 @@ echo "$out" | awk '
                    printf "strip under a tip couple: twist %.6g rad against T (L - l tanh(L/l))/(G J) %.6g rad (ratio %.5f; T L/(G J) %.6g)\n", t, th, t / th, T * L / GJ;
                    ok = t / th > 0.995 && t / th < 1.005 }
   END { exit ok ? 0 : 1 }' || { echo "the tip couple does not twist the strip as a plate strip"; exit 1; }
+passed=$((passed + 1))
+
+# Two linear springs (k = 10 N/m, l0 = 0.999 m) from the base 1 m below the
+# corners: 2 k (0.001 - w) = (3 E I/L^3) w.
+mkdir -p "$work/springs" && cp -r "$samples/AncfCantileverModel" "$work/springs/" || exit 1
+dir="$work/springs/AncfCantileverModel"
+sed -i 's/gravityz=-1;/gravityz=0;/; /^with end;/d' "$dir/input.dat"
+for side in A:0.05 B:-0.05; do
+  cat >> "$dir/input.dat" <<EOF
+with bfrc; name="Spring${side%%:*}"; bd1="Base0"; bd2="Strip.ANCFBody"; 
+    ro1x=0.5; ro1y=${side#*:}; ro1z=-1; ro2x=0.5; ro2y=${side#*:}; ro2z=0; 
+with scalarforce; name="Spring${side%%:*}"; type=linear;
+  f0=0; k=10; l0=0.999; d=0; q=0; w=0; a=0; 
+EOF
+done
+echo "with end;" >> "$dir/input.dat"
+out=$("$zqrun" --equilibrium "$dir" 2>&1) || { echo "$out" | cut -c1-300; echo "strip on springs failed"; exit 1; }
+echo "$out" | awk '
+  BEGIN { E = 2.1e11; b = 0.1; h = 0.01; L = 1; k = 10; EI = E * b * h ^ 3 / 12; d = 2 * k * 0.001 / (2 * k + 3 * EI / L ^ 3); ok = 0 }
+  /coordinates:/ { w = -($(1 + 6 * 16 + 3) + $(1 + 6 * 33 + 3)) / 2;
+                   printf "strip pulled by two springs: deflection %.6g m against %.6g m (ratio %.5f)\n", w, d, w / d;
+                   ok = w / d > 0.995 && w / d < 1.005 }
+  END { exit ok ? 0 : 1 }' || { echo "the springs do not pull the strip's nodes"; exit 1; }
 passed=$((passed + 1))
 
 # The quarter ring; Wide: the ring 0.1 m wide and 0.005 m thick.
