@@ -1918,6 +1918,7 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 92486=the reduced region's stiffness is singular
 92487=the model holds no tire
 92488=The tire cannot be condensed: %s
+92530=The force element %s acts on the flexible body %s at the point (%s, %s, %s), which is no node of the body: the run cannot start.
 2444=Parameters
 2462=Properties
 2463=Contact parameters

@@ -17,8 +17,10 @@
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
+#include "sim/core/model/ElementBodies.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/model/ZeroConfiguration.h"
 #include "sim/core/tree/SimBody.h"
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int TextKindNotBuilt = 92417;
 constexpr int TextInitRefused = 92418;
+constexpr int TextPointNoNode = 92530;
 // The run's error code of a flexible body that cannot start.
 constexpr int StartRefusedCode = 1001;
 
@@ -120,6 +123,42 @@ std::string TSimANCFBody::CheckRunStart() const {
     std::string text = base::LocalisedStrings(TextInitRefused);
     if (text.empty()) text = "The run cannot start: %s";
     return Format(text, {SimANCFBody->InitError});
+  }
+  return CheckForcePoints();
+}
+
+std::string TSimANCFBody::CheckForcePoints() const {
+  // A force element loads the flexible body at a node only; a point that
+  // is no node would take no load and stand at the global origin, so the
+  // run does not start on it. Points already given as an index (a node, a
+  // tire's rim or contact point) are the elements' own; forces the program
+  // adds itself (the linear analysis's excitations) belong to no model.
+  if (!SimANCFBody) return std::string();
+  auto* tire = dynamic_cast<const TANCFTire*>(SimANCFBody);
+  for (int s = 1; s <= sim::SimSubsystemCount(); ++s) {
+    const sim::TSimSubsystem* ss = sim::GetSimSubsystem(s);
+    if (!ss) continue;
+    for (const numerics::TOOList* list : ss->SimForceList) {
+      if (!list) continue;
+      for (int i = 0; i < list->Count(); ++i) {
+        auto* f = dynamic_cast<sim::TSimAppliedForce*>(list->Get(i));
+        if (!f || !f->Enabled() || (tire && f == tire->HubCoupling)) continue;
+        if (!f->Parent || !f->Parent->GetElOwner()) continue;
+        for (int k = 1; k <= 2; ++k) {
+          if ((k == 1 ? f->SimBody1 : f->SimBody2) != SimANCFBody) continue;
+          if (f->IndexPoints[k] != -1 && f->IndexPoints[k] != -2) continue;
+          const TVector3& p = f->LocalPoints[k];
+          if (SimANCFBody->NodeIndexByPoint(p) >= 0) continue;
+          std::string text = base::LocalisedStrings(TextPointNoNode);
+          if (text.empty())
+            text = "The force element %s acts on the flexible body %s at the point (%s, %s, %s), which is no node "
+                   "of the body: the run cannot start.";
+          const std::string element = f->Parent ? f->Parent->Name() : std::string();
+          const std::string body = InpANCFBody ? InpANCFBody->Name() : std::string();
+          return Format(text, {element, body, FloatToStrGeneral(p._[1], 10), FloatToStrGeneral(p._[2], 10), FloatToStrGeneral(p._[3], 10)});
+        }
+      }
+    }
   }
   return std::string();
 }
@@ -515,6 +554,13 @@ void InitANCFSimulationUnit() {
     if (auto* flexible = dynamic_cast<const TSimANCFBody*>(&ss))
       flexible->ForEachOwnForce(
           [&](sim::TSimAppliedForce& f) { TCustomANCFBody::JacobianCouplings(f, Couple); });
+  };
+  // Force elements on a flexible body's input body load the flexible body,
+  // not its frame body.
+  sim::LoadedBodyOf = [](sim::TSimSubsystem& ss, sim::TSimCustomBody& Body) -> sim::TSimCustomBody* {
+    auto* flexible = dynamic_cast<TSimANCFBody*>(&ss);
+    if (!flexible || !flexible->SimANCFBody || &Body != flexible->FrameBody()) return nullptr;
+    return flexible->SimANCFBody;
   };
   // Force elements leave the Jacobian blocks of flexible bodies to them
   sim::SimBodyLoads.IsFlexibleBody = [](const sim::TSimCustomBody& Body) {

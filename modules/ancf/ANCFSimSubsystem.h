@@ -9,7 +9,8 @@
 // sub-model's pictures and sensors follow it.
 //
 // Body list: 0 the base, 1 the frame body (the input body "ANCFBody"), 2 the
-// flexible body, which the list owns from CreateBodies on.
+// flexible body, which the list owns from CreateBodies on. Force elements on
+// the input body act on the flexible body, each at the node of its point.
 //
 // Kinds without a body class (triangular plate, annulus, torus, shell of
 // revolution, tire) are made as plates that refuse the run's start
@@ -49,6 +50,10 @@ class TSimANCFBody : public sim::TSimSubsystem {
   // The text that refuses the run's start: the kind not built, or the
   // template that failed its initialisation; empty when the body can run.
   std::string CheckRunStart() const;
+  // The text that refuses the run's start when a force element acts on the
+  // flexible body at a point that is no node; empty when every point is a
+  // node.
+  std::string CheckForcePoints() const;
   // The rigid frame body (body 1 of the list); null before CreateBodies.
   sim::TSimRigidBody* FrameBody() const;
   // The coordinates listed with comments: SizeCount plus the six frame

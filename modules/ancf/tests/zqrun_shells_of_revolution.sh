@@ -6,7 +6,13 @@
 #    weight q per length: the free end's deflection against the curved beam
 #    q R^4 (1/(2 E I) + (pi^2/8 - pi/2 + 1/2)/(G J)), I = b h^3/12,
 #    J = b h^3/3 (from the bending moment q R^2 (1 - cos t) and the torque
-#    q R^2 (t - sin t) at the angle t from the free end);
+#    q R^2 (t - sin t) at the angle t from the free end), less what the
+#    clamp takes off it: the clamp holds every fibre of the strip level and
+#    so stiffens its twist over the length l = b/sqrt(24) near it (the
+#    fibres' bending D b^3/12 against G J), the root's torque
+#    q R^2 (pi/2 - 1) twisting the free end l q R^3 (pi/2 - 1)/(G J) less
+#    (1.0 % of the whole here; zqrun_forces_on_nodes.sh shows the term on a
+#    twisted strip and on quarter rings of two widths);
 #  - a free cylindrical band (a shell of revolution over a straight profile):
 #    its first elastic frequency against the ring's in-plane mode n = 2,
 #    w_n = n (n^2 - 1)/sqrt(n^2 + 1) sqrt(E I/(rho A R^4)), and the mode n = 3
@@ -38,11 +44,11 @@ passed=0
 out=$("$zqrun" --equilibrium "$work/AncfQuarterRingModel" 2>&1) || { echo "$out" | cut -c1-300; echo "quarter ring failed"; exit 1; }
 echo "$out" | awk '
   BEGIN { E = 2.1e11; rho = 7850; g = 9.81; b = 0.1; h = 0.02; R = 1; pi = 3.141592653589793;
-          q = rho * g * b * h; EI = E * b * h ^ 3 / 12; GJ = E / 2 * b * h ^ 3 / 3;
-          d = q * R ^ 4 * (0.5 / EI + (pi ^ 2 / 8 - pi / 2 + 0.5) / GJ); ok = 0 }
+          q = rho * g * b * h; EI = E * b * h ^ 3 / 12; GJ = E / 2 * b * h ^ 3 / 3; l = b / sqrt(24);
+          d = q * R ^ 4 * (0.5 / EI + (pi ^ 2 / 8 - pi / 2 + 0.5) / GJ) - l * q * R ^ 3 * (pi / 2 - 1) / GJ; ok = 0 }
   /coordinates:/ { n = (NF - 1) / 6; w = -($(1 + 6 * (n - 2) + 3) + $(1 + 6 * (n - 1) + 3)) / 2;
                    printf "quarter ring: free end deflection %.6g m against %.6g m (ratio %.5f)\n", w, d, w / d;
-                   ok = w / d > 0.98 && w / d < 1.02 }
+                   ok = w / d > 0.995 && w / d < 1.005 }
   END { exit ok ? 0 : 1 }' || { echo "quarter ring outside its closed form"; exit 1; }
 passed=$((passed + 1))
 

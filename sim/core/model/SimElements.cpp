@@ -12,6 +12,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/ElementBodies.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 
@@ -21,6 +22,14 @@ using numerics::TMatrix3;
 using numerics::TVector3;
 
 TSimBodyLoads SimBodyLoads;
+std::function<TSimCustomBody*(TSimSubsystem&, TSimCustomBody&)> LoadedBodyOf;
+
+TSimCustomBody* LoadedBody(TSimCustomBody* Body, int Isubs) {
+  if (!Body || !LoadedBodyOf) return Body;
+  TSimSubsystem* ss = GetSimSubsystem(Isubs);
+  TSimCustomBody* b = ss ? LoadedBodyOf(*ss, *Body) : nullptr;
+  return b ? b : Body;
+}
 
 namespace {
 
@@ -91,9 +100,22 @@ void TSimBiLinkElement::SetIndices() {
   } else {
     SimBody2 = GetSimBody(p->Body2(), ibody2, isubs2);
   }
-  int i = 0, s = 0;
-  SimBodyRef1 = GetSimBody(p->AutoDetectionRefBody1(), i, s);
-  SimBodyRef2 = GetSimBody(p->AutoDetectionRefBody2(), i, s);
+  int i = 0, s1 = 0, s2 = 0;
+  SimBodyRef1 = GetSimBody(p->AutoDetectionRefBody1(), i, s1);
+  SimBodyRef2 = GetSimBody(p->AutoDetectionRefBody2(), i, s2);
+  // A force element on a flexible body's input body loads the flexible
+  // body (its nodes); joints keep the body of the tree.
+  if (p->Is<model::TJoint>()) return;
+  auto loaded = [](TSimCustomBody*& b, int isubs, TSimCustomBody* own) {
+    if (b && b == own) b = LoadedBody(b, isubs);
+  };
+  TSimCustomBody* const body1 = SimBody1;
+  TSimCustomBody* const body2 = SimBody2;
+  loaded(SimBody1, isubs1, body1);
+  loaded(SimBody2, isubs2, body2);
+  // A reference body that is the element's own body stays the same body.
+  loaded(SimBodyRef1, s1, body1);
+  loaded(SimBodyRef2, s2, body2);
 }
 
 void TSimBiLinkElement::RefreshExpressions(bool ForcesOnly) {

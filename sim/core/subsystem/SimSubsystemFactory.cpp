@@ -32,6 +32,7 @@
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
 #include "sim/core/joints/SimMate.h"
+#include "sim/core/model/ElementBodies.h"
 #include "sim/core/model/SimAFrc.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -65,6 +66,9 @@ void BindScalarLawBodies(TSimBipolarFrc& e) {
   e.SimBody1 = ResolveSimBody(link->Body1(), e.isubsParent, e.ibody1, e.isubs1);
   e.SimBody2 = link->Body2() == model::ExternalBody ? nullptr
                                                      : ResolveSimBody(link->Body2(), e.isubsParent, e.ibody2, e.isubs2);
+  // On a flexible body's input body the element loads the flexible body.
+  e.SimBody1 = LoadedBody(e.SimBody1, e.isubs1);
+  e.SimBody2 = LoadedBody(e.SimBody2, e.isubs2);
 }
 
 TSimElementClasses DefaultClasses() {
