@@ -117,8 +117,11 @@ void TBiLinkElement::SetExternalEl(bool Value) {
 }
 
 TBody* TBiLinkElement::Body2() const {
-  if (ElOwner() && fbody2 && fbody2 != Base0Body && fbody2->ElOwner() != ElOwner() && ExternalEl() &&
-      fExtConnectionPoint && (!IsJointElement() || (Connected() && base::ProgramMode == 2)))
+  // The element's own connection point is asked before the body is: a
+  // step asks every joint for its body, and the body's record need not be
+  // read for an element connected to nothing outside.
+  if (ElOwner() && fbody2 && fbody2 != Base0Body && fExtConnectionPoint && fbody2->ElOwner() != ElOwner() &&
+      ExternalEl() && (!IsJointElement() || (Connected() && base::ProgramMode == 2)))
     if (auto* carrier = dynamic_cast<TBody*>(fExtConnectionPoint->fParent)) return carrier;
   return fbody2;
 }

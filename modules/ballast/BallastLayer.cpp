@@ -238,9 +238,6 @@ void TSimBallast::GenerateLayer(int Keep, const std::vector<double>& KeptCoordin
     }
     if (!wall) Mass += mass;
     SetInertiaTexts(*body, mass, moment);
-    // Walls blue, particles in their colour or grey (the run's colouring
-    // recolours them).
-    AddBodyPicture(m, *body, o, !wall && st.IsCircle, ax, wall ? 0xFF0000 : Color != NoColor ? Color : 0x808080);
 
     model::TModelJoint* j = m.AddJoint(wall ? "Joint " + body->Name() : "Joint #" + std::to_string(r + 1));
     j->SetBody1(model::Base0Body);
@@ -273,6 +270,16 @@ void TSimBallast::GenerateLayer(int Keep, const std::vector<double>& KeptCoordin
       AddET(*g, model::etTV, AxisVector(ax.y), vy);
       AddET(*g, model::etRV, AxisVector(ax.z), turn);
     }
+  }
+  // The pictures come after every body, joint and transformation: a step
+  // reads those records of every particle, never its picture, and made in
+  // between, each picture's point texts would spread the records of a
+  // large layer over twice as many pages. Walls blue, particles in their
+  // colour or grey (the run's colouring recolours them).
+  for (int r = 0; r < N + 3; ++r) {
+    const bool wall = r >= N;
+    AddBodyPicture(m, *m.BodyList[r], Outlines[size_t(r)], !wall && StatStates[size_t(r)].IsCircle, ax,
+                   wall ? 0xFF0000 : Color != NoColor ? Color : 0x808080);
   }
   m.OnBodyListChanged();
   m.CalcTree(true);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 #include <variant>
+#include <vector>
 #include <numbers>
 
 #include "base/LocalisedStrings.h"
@@ -111,6 +113,42 @@ TEST_F(BallastLayer, AnEmptyLayerIsTheBoxAlone) {
   b.GenerateLayer();
   EXPECT_EQ(Model.ElementCount(numerics::etBody, false, true), 3);
   EXPECT_EQ(b.Mass, 0);
+}
+
+// A step reads every particle's body, joint and transformations, never its
+// picture. The pictures are made after all of those, so that the records a
+// step reads lie together in memory: a picture made between two particles
+// would put its point texts (some kilobytes) between their records, and a
+// large layer would then read twice as many pages at every step. Element
+// handles count up as elements are made.
+TEST_F(BallastLayer, ThePicturesAreMadeAfterEveryRecordAStepReads) {
+  TSimBallast b(&Model);
+  b.NewBallastBodyCount = 30;
+  b.GenerateLayer();
+  int32_t lastRead = -1, firstPicture = INT32_MAX;
+  int pictures = 0, read = 0;
+  for (int k = 0; k < 33; ++k) {
+    auto* body = dynamic_cast<model::TBody*>(Model.GetElement(k, numerics::etBody, false));
+    model::TJoint* joint = JointOf(Model, k);
+    ASSERT_TRUE(body && joint) << k;
+    std::vector<const model::TBasicElement*> records = {body, joint};
+    model::TGeneralizedJoint* g = joint->GeneralizedData();
+    ASSERT_TRUE(g) << k;
+    for (int e = 0; e < g->ETList.Count(); ++e) {
+      records.push_back(g->ETList.Get(e));
+      if (g->ETList.Get(e)->Data()) records.push_back(g->ETList.Get(e)->Data());
+    }
+    for (const model::TBasicElement* r : records) lastRead = std::max(lastRead, r->Handle());
+    read += int(records.size());
+    auto* go = dynamic_cast<graphics::TGraphicObject*>(Model.GOList.GetItem(body->BodyGOIndex()));
+    ASSERT_TRUE(go) << k;
+    ASSERT_EQ(go->GEList.Count(), 1) << k;
+    firstPicture = std::min({firstPicture, go->Handle(), go->GEList[0]->Handle()});
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 33);
+  EXPECT_GE(read, 33 * 5);
+  EXPECT_LT(lastRead, firstPicture);
 }
 
 // Every body of the layer gets its picture in the ballast's model: a
