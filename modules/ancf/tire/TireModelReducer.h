@@ -322,10 +322,6 @@ class TTireModelReducer : public model::TCustomDataSet {
   // balance the region's weight (and any load the stiffness run leaves
   // out), which the condensed weight brings back.
   void TakeReferenceState(int AIndex);
-  // The preload of the inner nodes so added (frame r), for the velocity
-  // entries' sensitivities.
-  std::vector<std::array<double, 6>> InnerPreload_in;
-  std::array<double, 6> InnerPreload_o{};
   // The inflation pressure's resultant on the reduced region (force, moment
   // about the rim centre; frame r) at the reference: the rim takes the
   // gas's reaction to the pressure on every shell element, and the reduced

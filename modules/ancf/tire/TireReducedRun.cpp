@@ -159,10 +159,6 @@ void TTireModelReducer::TakeReferenceState(int AIndex) {
       RimPressure_o[size_t(3 + i)] = pr._[i + 1];
     }
     addInner(F0_in, F0_o, 1);
-    InnerPreload_in.assign(size_t(ni), {});
-    for (int sI = 0; sI < ni; ++sI)
-      for (int i = 0; i < 6; ++i) InnerPreload_in[size_t(sI)][size_t(i)] = inner[size_t(sI)][i + 1];
-    for (int i = 0; i < 6; ++i) InnerPreload_o[size_t(i)] = innerO[i + 1];
   }
   if (AIndex < 0) {
     Roi_0Sec0 = ro;
@@ -178,17 +174,14 @@ void TTireModelReducer::TakeReferenceState(int AIndex) {
   dRoi_0Sec0.resize(nv);
   dPi1i_0Sec0.resize(nv);
   const double w = WheelAngVelSet[size_t(AIndex)];
-  // The velocity's preload: raw at omega 0, a sensitivity otherwise (the
-  // base's inner part taken out with the base).
-  if (size_t(AIndex) < dF0_in.size() && size_t(AIndex) < dF0_o.size()) {
+  // The velocity's preload: raw at omega 0, a sensitivity otherwise. The
+  // sensitivity (raw - F0) / omega^2 was taken against the base preload,
+  // which holds the base's inner part already: only this velocity's inner
+  // part is added here (adding the base's again counted the inner nodes'
+  // weight once more per omega^2, a rim load of about 0.34 omega^2 N on the
+  // sample tire).
+  if (size_t(AIndex) < dF0_in.size() && size_t(AIndex) < dF0_o.size())
     addInner(dF0_in[size_t(AIndex)], dF0_o[size_t(AIndex)], w == 0 ? 1.0 : 1 / (w * w));
-    if (w != 0 && InnerPreload_in.size() == size_t(ni)) {
-      for (int sI = 0; sI < ni && sI < int(dF0_in[size_t(AIndex)].size()); ++sI)
-        for (int i = 0; i < 6; ++i)
-          dF0_in[size_t(AIndex)][size_t(sI)][size_t(i)] += InnerPreload_in[size_t(sI)][size_t(i)] / (w * w);
-      for (int i = 0; i < 6; ++i) dF0_o[size_t(AIndex)][size_t(i)] += InnerPreload_o[size_t(i)] / (w * w);
-    }
-  }
   if (w != 0 && Roi_0Sec0.size() == ro.size())
     for (size_t j = 0; j < ro.size(); ++j) {
       ro[j] = (ro[j] - Roi_0Sec0[j]) * (1 / (w * w));
