@@ -387,6 +387,9 @@ class TTireModelReducer : public model::TCustomDataSet {
   void ComputeReducedNodeVelocity(int Index, double* V);
   void ComputeReducedNodePositions();
   void SingleStepEnd();
+  // The step end's first part: the tire's state from its subsystem's
+  // current vectors and the rim's kinematics (not predicted).
+  void SingleStepEndStart();
   void SingleStepEndExchangeArrays();
   void SingleStepEndComputeReducedKinematics(int Index);
   void SingleStepEndFinish();
@@ -399,6 +402,31 @@ class TTireModelReducer : public model::TCustomDataSet {
   void DoStepIncrease();
   void DoStartPark();
   void InitialChanged();
+
+  // ---- on the flexible bodies' worker threads (modules/ancf/threads)
+  // The run's thread manager dealt this reducer's interface and reduced
+  // nodes to its threads (set by its deal, cleared at the run's start and
+  // end; read only while the manager is enabled).
+  bool ItemsOnThreads = false;
+  // Set by the manager when its stages have computed the interface nodes'
+  // kinematics and forces, or added their mass rows, for the evaluation in
+  // hand: the tire's finishing hooks then add the rim's share only.
+  bool InNodeForcesStaged = false, InNodeRowsStaged = false;
+  // The matrix the interface nodes' mass stage adds into (null while
+  // another subsystem's matrix is assembled).
+  numerics::MatrRPtr StageMassMatrix;
+  // ComputeSystemMatrices with the run's weighting: the stiffness and
+  // damping left out while a linear analysis runs or the run computes its
+  // initial state.
+  void PrepareSystemMatrices();
+  // The tire's finishing hooks after its forces and after its mass matrix:
+  // the rim's share after the stages, else the whole reduced region's.
+  void FinishThreadForces();
+  void FinishThreadMassMatrix(numerics::MatrRPtr MM);
+  // The step end of a run, by the tire and at a Park start: on the worker
+  // threads when this reducer's nodes were dealt to them (the first such
+  // tire of the manager's list runs it for all), else SingleStepEnd.
+  void RunStepEnd();
 
  private:
   double Real(int Index) { return GetRealValues(Index); }
@@ -414,6 +442,11 @@ class TTireModelReducer : public model::TCustomDataSet {
   void CondenseMassAndWeight();
   double fCurrentAlphaR = 1e10;
 };
+
+// The worker threads' step end of the reduced tires (set by the threads'
+// unit): true when the threads serve Reducer's step end (run now by the
+// first dealt tire of the list, already or still to come for the others).
+extern std::function<bool(TTireModelReducer& Reducer)> ReducedTireThreadStepEnd;
 
 // TMainObject's calls at the integrator's step changes reach every tire in
 // reduced simulation (sim::ReducedTireSteps).

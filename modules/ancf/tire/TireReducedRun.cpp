@@ -246,9 +246,9 @@ void TTireModelReducer::SetRunArrays() {
 
 namespace {
 
-// The tire's state arrays and node kinematics from the subsystem's current
+// The tire's state arrays and rim kinematics from the subsystem's current
 // coordinates and velocities (the accelerations as they stand).
-void LoadCurrentState(TANCFTire& T) {
+void LoadCurrentCoordinates(TANCFTire& T) {
   sim::TSimSubsystem* ss = TireSubsystem(&T);
   if (ss && ss->xss[1] && ss->xss[2]) {
     const int n = std::min(ss->VarCount(), int(T.bX.size()));
@@ -259,6 +259,11 @@ void LoadCurrentState(TANCFTire& T) {
   }
   T.RimFromCoordinates();
   T.RimBody->ComputeKinematics(false);
+}
+
+// The same and every node's kinematics.
+void LoadCurrentState(TANCFTire& T) {
+  LoadCurrentCoordinates(T);
   for (TANCFNode& nd : T.Nodes) nd.ComputeKinematics();
 }
 
@@ -269,6 +274,9 @@ void TTireModelReducer::SimulationStart(bool Start) {
   OmegaIndex = -1;
   CorrectKMatr = CorrectHMatr = true;
   LastStepEndTime = -1e300;
+  // The run's thread manager deals anew after the run's set-up.
+  ItemsOnThreads = InNodeForcesStaged = InNodeRowsStaged = false;
+  StageMassMatrix = numerics::MatrRPtr();
   if (!Tire) return;
   if (!Start) {
     InitialChanged();
@@ -514,6 +522,33 @@ void TTireModelReducer::AddMassMatrix(numerics::MatrRPtr MM) const {
   AddRimMassBlock(MM);
 }
 
+void TTireModelReducer::PrepareSystemMatrices() {
+  ComputeSystemMatrices(sim::LinearizationMode == 0 && !sim::SimulationStarting);
+}
+
+// ------------------------------------------------------------ finishing hooks
+
+void TTireModelReducer::FinishThreadForces() {
+  if (InNodeForcesStaged) {
+    InNodeForcesStaged = false;
+    ComputeRimForces();
+  } else {
+    ComputeReducedForces();
+  }
+}
+
+void TTireModelReducer::FinishThreadMassMatrix(numerics::MatrRPtr MM) {
+  if (InNodeRowsStaged) {
+    InNodeRowsStaged = false;
+    AddRimMassBlock(MM);
+  } else {
+    PrepareSystemMatrices();
+    AddMassMatrix(MM);
+  }
+}
+
+std::function<bool(TTireModelReducer&)> ReducedTireThreadStepEnd;
+
 // ------------------------------------------------------------ reduced nodes
 
 void TTireModelReducer::ComputeReducedNodePosition(int Index, double* X) {
@@ -573,14 +608,22 @@ void TTireModelReducer::ComputeReducedNodePositions() {
 
 void TTireModelReducer::SingleStepEnd() {
   if (!Tire || !History.Allocated()) return;
-  LoadCurrentState(*Tire);
+  SingleStepEndStart();
+  for (TANCFNode& nd : Tire->Nodes) nd.ComputeKinematics();
   ComputeRimFrame();
   ComputeInNodesKinematics();
   SingleStepEndExchangeArrays();
   for (size_t i = 0; i < Regions.ReducedNodes.size(); ++i) SingleStepEndComputeReducedKinematics(int(i));
   SingleStepEndFinish();
-  const sim::TSimSubsystem* ss = TireSubsystem(Tire);
-  LastStepEndTime = ss && ss->ssTreeInfo ? ss->ssTreeInfo->Time() : 0.0;
+}
+
+void TTireModelReducer::SingleStepEndStart() {
+  if (Tire) LoadCurrentCoordinates(*Tire);
+}
+
+void TTireModelReducer::RunStepEnd() {
+  if (ReducedTireThreadStepEnd && ItemsOnThreads && ReducedTireThreadStepEnd(*this)) return;
+  SingleStepEnd();
 }
 
 void TTireModelReducer::SingleStepEndExchangeArrays() { History.ExchangeArrays(); }
@@ -614,9 +657,12 @@ void TTireModelReducer::CopyFullNodesToLevel0() {
 }
 
 void TTireModelReducer::SingleStepEndFinish() {
+  if (!Tire || !History.Allocated()) return;
   CopyFullNodesToLevel0();
   History.StepIncreased = false;
-  MoveRegions(Tire ? Tire->AlphaR() : 0.0, true);
+  MoveRegions(Tire->AlphaR(), true);
+  const sim::TSimSubsystem* ss = TireSubsystem(Tire);
+  LastStepEndTime = ss && ss->ssTreeInfo ? ss->ssTreeInfo->Time() : 0.0;
 }
 
 bool TTireModelReducer::MoveRegions(double Alpha, bool WithHistory) {
@@ -734,7 +780,7 @@ void TTireModelReducer::DoStartPark() {
   const sim::TSimSubsystem* ss = TireSubsystem(Tire);
   const double t = ss && ss->ssTreeInfo ? ss->ssTreeInfo->Time() : 0.0;
   if (t == LastStepEndTime || t == 0) return;
-  SingleStepEnd();
+  RunStepEnd();
 }
 
 void TTireModelReducer::InitialChanged() {
