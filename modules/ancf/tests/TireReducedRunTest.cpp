@@ -301,3 +301,94 @@ TEST(TireReducedRun, AnEditedRimAngleMovesTheRegionsBeforeTheRun) {
   for (int n : r.Regions.fullNodes) worst = std::max(worst, (t.Nodes[size_t(n)].Position - places[size_t(n)]).abs());
   EXPECT_LT(worst, 1e-12);
 }
+
+namespace {
+
+double MaxAbs(const TMatrix6x6& m) {
+  double x = 0;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) x = std::max(x, std::fabs(m.Block(i / 3 + 1, j / 3 + 1)._[i % 3 + 1][j % 3 + 1]));
+  return x;
+}
+
+}  // namespace
+
+TEST(TireReducedRun, TheSpinCorrectionOfHIsTheStaticModesDerivativeInTheSquaredSpin) {
+  // The stiffness of the tire turning at omega taken as K0 + omega^2 K1:
+  // the condensation at 0 and at a small omega keeps per velocity the
+  // sensitivity (H(omega) - H) / omega^2 of the static modes' blocks, which
+  // equals dH/d(omega^2) by central differences of the modes of
+  // K0 +- eps K1 (to the secant's O(omega^2)). A reduced node placed with
+  // H + Omega^2 dH at a larger spin lies where the modes of that spin put
+  // it to second order: far closer than with H alone.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReductionProcess));
+  const int nk = 6 * NA * (NSE - 1);
+  const std::vector<double> K1 = RingStiffness(NA, NSE, 9);
+  const auto stiffness = [&](double w2) {
+    return [&f, &K1, nk, w2](int i, int j) {
+      return i <= nk && j <= nk ? f.K[size_t(i - 1) * nk + size_t(j - 1)] + w2 * 1e-2 * K1[size_t(i - 1) * nk + size_t(j - 1)]
+                                : 0.0;
+    };
+  };
+  const double w1 = 0.1;
+  r.WheelAngVelSet = {0, w1};
+  r.dModes.assign(2, {});
+  for (int a = 0; a < 2; ++a) {
+    const TTireModelReducer::TMatrixAccess k = stiffness(r.WheelAngVelSet[size_t(a)] * r.WheelAngVelSet[size_t(a)]);
+    ASSERT_TRUE(r.GetTireStaticModes(k, r.dModes[size_t(a)]));
+    r.DoTireReductionForAngularVelocity(a, k);
+  }
+  const int nr = int(r.Regions.rNodes.size()), ni = int(r.Regions.inNodes.size());
+  ASSERT_EQ(r.dHMatr.size(), 2u);
+  ASSERT_EQ(r.dHMatr[1].size(), size_t(nr) * size_t(ni));
+  // At omega 0 the raw blocks: the base ones.
+  double raw = 0;
+  for (size_t i = 0; i < r.HMatr.size(); ++i) raw = std::max(raw, MaxAbs(r.dHMatr[0][i].sub(r.HMatr[i])));
+  EXPECT_LT(raw, 1e-14);
+  const double eps = 1e-3;
+  std::vector<double> mp, mm;
+  ASSERT_TRUE(r.GetTireStaticModes(stiffness(eps), mp));
+  ASSERT_TRUE(r.GetTireStaticModes(stiffness(-eps), mm));
+  double worst = 0, largest = 0;
+  for (int i = 0; i < nr; ++i)
+    for (int s = 0; s < ni; ++s) {
+      const TMatrix6x6 d = r.HBlockR(i, s, &mp).sub(r.HBlockR(i, s, &mm)).mul_r(1 / (2 * eps));
+      largest = std::max(largest, MaxAbs(d));
+      worst = std::max(worst, MaxAbs(r.dHMatr[1][size_t(i) * ni + size_t(s)].sub(d)));
+    }
+  EXPECT_GT(largest, 1e-4);
+  EXPECT_LT(worst, 1e-3 * largest) << "largest " << largest;
+  // A reduced node at spin W for interface displacements dh.
+  const double W = 0.5;
+  std::vector<double> mw;
+  ASSERT_TRUE(r.GetTireStaticModes(stiffness(W * W), mw));
+  r.HMatr.assign(r.HMatr.size(), TMatrix6x6());
+  for (int i = 0; i < nr; ++i)
+    for (int s = 0; s < ni; ++s) r.HMatr[size_t(i) * ni + size_t(s)] = r.HBlockR(i, s);
+  r.dh_in.assign(size_t(ni), TVector6(0.0));
+  for (int s = 0; s < ni; ++s)
+    for (int c = 1; c <= 6; ++c) r.dh_in[size_t(s)][c] = 1e-3 * std::sin(1.7 * (6 * s + c));
+  r.RefreshFrame();
+  r.OmegaIndex = 1;
+  r.Omega2 = W * W;
+  const int place = r.Regions.ReducedNodeIndices[size_t(nr / 3)], n = r.Regions.rNodes[size_t(place)];
+  TVector6 u(0.0);
+  for (int s = 0; s < ni; ++s) {
+    const TVector6 v = r.HBlockR(place, s, &mw).mul_v(r.dh_in[size_t(s)]);
+    u.t += v.t;
+  }
+  const TVector3 exact = r.rRimBody + r.A0r * u.t + t.GetAi0Body().T_mul(r.ReferenceOffset(n));
+  r.CorrectHMatr = false;
+  r.ComputeReducedNodePosition(place, nullptr);
+  const double plain = (t.Nodes[size_t(n)].Position - exact).abs();
+  r.CorrectHMatr = true;
+  r.ComputeReducedNodePosition(place, nullptr);
+  const double corrected = (t.Nodes[size_t(n)].Position - exact).abs();
+  EXPECT_GT(plain, 0);
+  EXPECT_LT(corrected, 0.05 * plain) << "plain " << plain;
+  r.OmegaIndex = -1;
+  t.SetTireModelMode(tmmFullSimulation);
+}

@@ -211,7 +211,9 @@ class TTireModelReducer : public model::TCustomDataSet {
   // H(r, s) turned into frame r: it maps the frame-r displacement and small
   // rotation of interface node s to those of the reduced region's free
   // node at place r of rNodes.
-  numerics::TMatrix6x6 HBlockR(int r, int s) const;
+  // Of the given mode matrix (one row per mode, ModeLength() columns) in
+  // place of Modes when set.
+  numerics::TMatrix6x6 HBlockR(int r, int s, const std::vector<double>* aModes = nullptr) const;
   // A condensation over the interface coordinates (m x m, row-major) in
   // the tree's coordinates turned into frame r.
   void TurnToFrameR(std::vector<double>& X) const;
@@ -239,7 +241,7 @@ class TTireModelReducer : public model::TCustomDataSet {
   // interface node s to those of the reduced region's free node r
   // (0-based place in rNodes): element (m, n) is mode 6s + n at coordinate
   // 6r + m of the region. Zero outside the modes.
-  std::array<double, 36> HBlock(int r, int s) const;
+  std::array<double, 36> HBlock(int r, int s, const std::vector<double>* aModes = nullptr) const;
   // The rim coupling of the condensed stiffness for the interface nodes'
   // offsets Rho (from the rim centre, one per interface node): with the
   // rigid residual B_r = C(rho_r) - sum_s H(r,s) C(rho_s) of every free
@@ -314,6 +316,11 @@ class TTireModelReducer : public model::TCustomDataSet {
   std::vector<std::vector<TVector3>> dRoi_0Sec0, dPi1i_0Sec0;
   // H(r, s) in frame r as condensed (|rNodes| x INodeCount blocks).
   std::vector<TMatrix6x6> HMatr;
+  // Per velocity of WheelAngVelSet: H of that velocity's modes turned into
+  // frame r at its settled state, raw at omega 0, else the sensitivity
+  // (H(omega) - H) / omega^2; the reduced nodes follow the interface nodes
+  // through H + Omega^2 dHMatr while CorrectHMatr holds.
+  std::vector<std::vector<TMatrix6x6>> dHMatr;
   // Takes the reference state and H from the tire as it stands at the
   // condensation: AIndex < 0 the base state, else the velocity entry. The
   // preload then gains the forces of the reduced region's elements on its
@@ -384,6 +391,11 @@ class TTireModelReducer : public model::TCustomDataSet {
   // Node Index of rNodes: its place and orientation written into the node,
   // and, when X is given, its six coordinates; its velocity likewise.
   void ComputeReducedNodePosition(int Index, double* X);
+  // The frame-r motion of node Index of rNodes for the interface nodes'
+  // motions In (displacements or velocities): sum_s H(Index, s) In[s], and
+  // Omega2 sum_s dHMatr(Index, s) In[s] with velocity data while
+  // CorrectHMatr holds.
+  TVector6 ReducedNodeMotion(int Index, const std::vector<TVector6>& In) const;
   void ComputeReducedNodeVelocity(int Index, double* V);
   void ComputeReducedNodePositions();
   void SingleStepEnd();

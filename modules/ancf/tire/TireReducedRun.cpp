@@ -551,13 +551,25 @@ std::function<bool(TTireModelReducer&)> ReducedTireThreadStepEnd;
 
 // ------------------------------------------------------------ reduced nodes
 
+TVector6 TTireModelReducer::ReducedNodeMotion(int Index, const std::vector<TVector6>& In) const {
+  const int ni = int(In.size());
+  const size_t row = size_t(Index) * size_t(ni);
+  TVector6 u(0.0);
+  for (int s = 0; s < ni; ++s) Add(u, HMatr[row + size_t(s)].mul_v(In[size_t(s)]));
+  // The spin's correction of the static modes.
+  const std::vector<TMatrix6x6>* dh =
+      OmegaIndex >= 0 && CorrectHMatr && size_t(OmegaIndex) < dHMatr.size() ? &dHMatr[size_t(OmegaIndex)] : nullptr;
+  if (dh && dh->size() == HMatr.size() && Omega2 != 0)
+    for (int s = 0; s < ni; ++s) Add(u, (*dh)[row + size_t(s)].mul_v(In[size_t(s)]), Omega2);
+  return u;
+}
+
 void TTireModelReducer::ComputeReducedNodePosition(int Index, double* X) {
   const int ni = int(dh_in.size()), nr = int(Regions.rNodes.size());
   if (!Tire || Index < 0 || Index >= nr || HMatr.size() != size_t(nr) * size_t(ni)) return;
   const int n = Regions.rNodes[size_t(Index)];
   TANCFNode& nd = Tire->Nodes[size_t(n)];
-  TVector6 u(0.0);
-  for (int s = 0; s < ni; ++s) Add(u, HMatr[size_t(Index) * ni + size_t(s)].mul_v(dh_in[size_t(s)]));
+  const TVector6 u = ReducedNodeMotion(Index, dh_in);
   const TMatrix3 ai0 = Tire->GetAi0Body(), a0 = ReferenceOrientation(n);
   nd.Position = rRimBody + A0r * u.t + ai0.T_mul(ReferenceOffset(n));
   TMatrix3 R;
@@ -577,8 +589,7 @@ void TTireModelReducer::ComputeReducedNodeVelocity(int Index, double* V) {
   const int ni = int(vh_in.size()), nr = int(Regions.rNodes.size());
   if (!Tire || Index < 0 || Index >= nr || HMatr.size() != size_t(nr) * size_t(ni)) return;
   TANCFNode& nd = Tire->Nodes[size_t(Regions.rNodes[size_t(Index)])];
-  TVector6 u(0.0);
-  for (int s = 0; s < ni; ++s) Add(u, HMatr[size_t(Index) * ni + size_t(s)].mul_v(vh_in[size_t(s)]));
+  const TVector6 u = ReducedNodeMotion(Index, vh_in);
   const TVector3 om = Tire->GetOmi0Body();
   nd.Velocity = Tire->GetVi0Body() + om.x(nd.Position - Tire->GetRi0Body()) + A0r * u.t;
   nd.AngularVelocity = om;
