@@ -191,6 +191,15 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
                           M._[1], M._[2], M._[3]);
             Out << "  preload resultant: " << b << "\n";
           }
+          if (red.dF0_o.size() == 2 && red.WheelAngVelSet.size() == 2 && red.WheelAngVelSet[1] != 0) {
+            // The spin's preload per squared rate: the reduced region's
+            // resultant pull on the interface nodes and the rim, frame r.
+            numerics::TVector3 F(red.dF0_o[1][0], red.dF0_o[1][1], red.dF0_o[1][2]);
+            for (const auto& f : red.dF0_in[1]) F += numerics::TVector3(f[0], f[1], f[2]);
+            char b[128];
+            std::snprintf(b, sizeof b, "%.10g %.10g %.10g", F._[1], F._[2], F._[3]);
+            Out << "  spin sensitivity of the preload: " << b << " N s^2\n";
+          }
           if (r.VelocitiesDone == 2) {
             double en = -1;
             const double e = modules::ancf::SpinModelError(*tires.front(), s, 5, &en);

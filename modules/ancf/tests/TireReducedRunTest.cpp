@@ -19,6 +19,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/tests/ANCFTestSupport.h"
+#include "modules/ancf/tests/TireReducedTestSupport.h"
 #include "modules/ancf/tire/ANCFTire.h"
 #include "modules/ancf/tire/TireModelReducer.h"
 #include "sim/core/MainObject.h"
@@ -30,117 +31,8 @@ using namespace zq::modules::ancf::testing;
 namespace {
 
 const double Pi = 3.14159265358979323846;
-const int NA = 8, NSE = 3;
+const int NA = CondensedNA, NSE = CondensedNS;
 const double SectionStep = 2 * Pi / NA;
-
-// A symmetric positive definite stiffness with the coupling of a tire's
-// free nodes (section neighbours and profile neighbours).
-std::vector<double> RingStiffness(int NAlpha, int NS, unsigned Seed) {
-  const int nodes = NAlpha * (NS - 1), n = 6 * nodes;
-  std::vector<double> K(size_t(n) * n, 0.0);
-  std::mt19937 rng(Seed);
-  std::uniform_real_distribution<double> u(-1, 1);
-  const auto id = [&](int k, int j) { return ((k + NAlpha) % NAlpha) * (NS - 1) + (j - 1); };
-  for (int k = 0; k < NAlpha; ++k)
-    for (int j = 1; j < NS; ++j)
-      for (int dk = -1; dk <= 1; ++dk)
-        for (int dj = -1; dj <= 1; ++dj) {
-          if (j + dj < 1 || j + dj > NS - 1) continue;
-          const int a = id(k, j), b = id(k + dk, j + dj);
-          if (b > a) continue;
-          for (int p = 0; p < 6; ++p)
-            for (int q = 0; q < 6; ++q) {
-              const int r = 6 * a + p, c = 6 * b + q;
-              if (c > r) continue;
-              K[size_t(r) * n + c] += 1e4 * u(rng);
-              K[size_t(c) * n + r] = K[size_t(r) * n + c];
-            }
-        }
-  for (int r = 0; r < n; ++r) {
-    double s = 0;
-    for (int c = 0; c < n; ++c) s += std::fabs(K[size_t(r) * n + c]);
-    K[size_t(r) * n + r] = s + 1e4;
-  }
-  return K;
-}
-
-// The tire rigidly at rim coordinates Q (place, angles 3-1-2): rim, node
-// coordinates of the numbering in force, kinematics.
-void RigidState(TANCFTire& t, const std::array<double, 6>& Q) {
-  const size_t n = t.bX.size();
-  for (int i = 0; i < 6; ++i) {
-    t.bX[n - 6 + size_t(i)] = Q[size_t(i)];
-    t.bV[n - 6 + size_t(i)] = 0;
-  }
-  t.RimFromCoordinates();
-  const TMatrix3 A = t.GetAi0Body().T();
-  for (TANCFNode& nd : t.Nodes) {
-    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0) continue;
-    const TVector3 p = t.GetRi0Body() + A * nd.LocalPosition, a = A.GetAnglesVector(nd.AnglesType);
-    for (int k = 0; k < 3; ++k) {
-      t.bX[size_t(nd.CoordIndex + k)] = p._[k + 1];
-      t.bX[size_t(nd.CoordIndex + 3 + k)] = a._[k + 1];
-      t.bV[size_t(nd.CoordIndex + k)] = t.bV[size_t(nd.CoordIndex + 3 + k)] = 0;
-    }
-  }
-  t.RimBody->ComputeKinematics(false);
-  for (TANCFNode& nd : t.Nodes) nd.ComputeKinematics();
-}
-
-// The tire's generalized forces of the reduced region at the coordinates x.
-std::vector<double> ReducedForces(TANCFTire& t, const std::vector<double>& x) {
-  std::copy(x.begin(), x.end(), t.bX.begin());
-  t.RimFromCoordinates();
-  t.RimBody->ComputeKinematics(false);
-  for (TANCFNode& nd : t.Nodes) nd.ComputeKinematics();
-  t.Reducer->ComputeRimFrame();
-  t.Reducer->ComputeReducedForces();
-  std::vector<double> g(x.size(), 0.0);
-  t.Reducer->AddGeneralizedForces(numerics::VectRPtr(g.data()));
-  return g;
-}
-
-// A tire (H, Np, NAlpha, m, Ix, Iy) on its rim, condensed at rest with 30
-// degrees of full region a side: sections 7, 0 and 1 are full.
-struct TCondensedTire {
-  TMessages Messages;
-  model::TZQMBSObject Model{nullptr};
-  TANCFBody* Inp = nullptr;
-  TANCFBodyHost Host;
-  std::unique_ptr<TANCFTire> Tire;
-  std::vector<double> K;
-  double NormK = 0;
-  TCondensedTire() {
-    Inp = new TANCFBody(&Model);
-    Inp->SetName("Tire7");
-    Inp->SetANCFBodyType(ancfTire);
-    model::TParameterList& p = *Inp->ANCFBodyParam()->ParameterList;
-    const std::vector<std::string> values{"0.01", "3", "8", "20", "1", "1"};
-    for (size_t i = 0; i < values.size(); ++i) p.SetParameterEx(int(i), values[i]);
-    Host.InpANCFBody = Inp;
-    Tire = std::make_unique<TANCFTire>(&Host);
-    Tire->UseGravity = false;
-    Tire->SetcbElementStyle(true);
-    Tire->RefreshExpressions(false);
-    Tire->Init();
-    TANCFTire& t = *Tire;
-    TTireModelReducer& r = *t.Reducer;
-    RigidState(t, {0, 0, 0, 0, 0, 0});
-    t.SetTireModelMode(tmmReductionProcess);
-    const int nk = 6 * NA * (NSE - 1);
-    K = RingStiffness(NA, NSE, 5);
-    for (double v : K) NormK = std::max(NormK, std::fabs(v));
-    r.gK = [this, nk](int i, int j) { return i <= nk && j <= nk ? K[size_t(i - 1) * nk + size_t(j - 1)] : 0.0; };
-    r.GetTireStaticModes(r.gK, r.Modes);
-    r.GetReducedMatrices();
-    r.TakeReferenceState(-1);
-    t.SetTireModelMode(tmmFullSimulation);
-  }
-  ~TCondensedTire() {
-    Tire.reset();
-    delete Inp;
-  }
-};
 
 }  // namespace
 
@@ -408,4 +300,95 @@ TEST(TireReducedRun, AnEditedRimAngleMovesTheRegionsBeforeTheRun) {
   double worst = 0;
   for (int n : r.Regions.fullNodes) worst = std::max(worst, (t.Nodes[size_t(n)].Position - places[size_t(n)]).abs());
   EXPECT_LT(worst, 1e-12);
+}
+
+namespace {
+
+double MaxAbs(const TMatrix6x6& m) {
+  double x = 0;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) x = std::max(x, std::fabs(m.Block(i / 3 + 1, j / 3 + 1)._[i % 3 + 1][j % 3 + 1]));
+  return x;
+}
+
+}  // namespace
+
+TEST(TireReducedRun, TheSpinCorrectionOfHIsTheStaticModesDerivativeInTheSquaredSpin) {
+  // The stiffness of the tire turning at omega taken as K0 + omega^2 K1:
+  // the condensation at 0 and at a small omega keeps per velocity the
+  // sensitivity (H(omega) - H) / omega^2 of the static modes' blocks, which
+  // equals dH/d(omega^2) by central differences of the modes of
+  // K0 +- eps K1 (to the secant's O(omega^2)). A reduced node placed with
+  // H + Omega^2 dH at a larger spin lies where the modes of that spin put
+  // it to second order: far closer than with H alone.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReductionProcess));
+  const int nk = 6 * NA * (NSE - 1);
+  const std::vector<double> K1 = RingStiffness(NA, NSE, 9);
+  const auto stiffness = [&](double w2) {
+    return [&f, &K1, nk, w2](int i, int j) {
+      return i <= nk && j <= nk ? f.K[size_t(i - 1) * nk + size_t(j - 1)] + w2 * 1e-2 * K1[size_t(i - 1) * nk + size_t(j - 1)]
+                                : 0.0;
+    };
+  };
+  const double w1 = 0.1;
+  r.WheelAngVelSet = {0, w1};
+  r.dModes.assign(2, {});
+  for (int a = 0; a < 2; ++a) {
+    const TTireModelReducer::TMatrixAccess k = stiffness(r.WheelAngVelSet[size_t(a)] * r.WheelAngVelSet[size_t(a)]);
+    ASSERT_TRUE(r.GetTireStaticModes(k, r.dModes[size_t(a)]));
+    r.DoTireReductionForAngularVelocity(a, k);
+  }
+  const int nr = int(r.Regions.rNodes.size()), ni = int(r.Regions.inNodes.size());
+  ASSERT_EQ(r.dHMatr.size(), 2u);
+  ASSERT_EQ(r.dHMatr[1].size(), size_t(nr) * size_t(ni));
+  // At omega 0 the raw blocks: the base ones.
+  double raw = 0;
+  for (size_t i = 0; i < r.HMatr.size(); ++i) raw = std::max(raw, MaxAbs(r.dHMatr[0][i].sub(r.HMatr[i])));
+  EXPECT_LT(raw, 1e-14);
+  const double eps = 1e-3;
+  std::vector<double> mp, mm;
+  ASSERT_TRUE(r.GetTireStaticModes(stiffness(eps), mp));
+  ASSERT_TRUE(r.GetTireStaticModes(stiffness(-eps), mm));
+  double worst = 0, largest = 0;
+  for (int i = 0; i < nr; ++i)
+    for (int s = 0; s < ni; ++s) {
+      const TMatrix6x6 d = r.HBlockR(i, s, &mp).sub(r.HBlockR(i, s, &mm)).mul_r(1 / (2 * eps));
+      largest = std::max(largest, MaxAbs(d));
+      worst = std::max(worst, MaxAbs(r.dHMatr[1][size_t(i) * ni + size_t(s)].sub(d)));
+    }
+  EXPECT_GT(largest, 1e-4);
+  EXPECT_LT(worst, 1e-3 * largest) << "largest " << largest;
+  // A reduced node at spin W for interface displacements dh.
+  const double W = 0.5;
+  std::vector<double> mw;
+  ASSERT_TRUE(r.GetTireStaticModes(stiffness(W * W), mw));
+  r.HMatr.assign(r.HMatr.size(), TMatrix6x6());
+  for (int i = 0; i < nr; ++i)
+    for (int s = 0; s < ni; ++s) r.HMatr[size_t(i) * ni + size_t(s)] = r.HBlockR(i, s);
+  r.dh_in.assign(size_t(ni), TVector6(0.0));
+  for (int s = 0; s < ni; ++s)
+    for (int c = 1; c <= 6; ++c) r.dh_in[size_t(s)][c] = 1e-3 * std::sin(1.7 * (6 * s + c));
+  r.RefreshFrame();
+  r.OmegaIndex = 1;
+  r.Omega2 = W * W;
+  const int place = r.Regions.ReducedNodeIndices[size_t(nr / 3)], n = r.Regions.rNodes[size_t(place)];
+  TVector6 u(0.0);
+  for (int s = 0; s < ni; ++s) {
+    const TVector6 v = r.HBlockR(place, s, &mw).mul_v(r.dh_in[size_t(s)]);
+    u.t += v.t;
+  }
+  const TVector3 exact = r.rRimBody + r.A0r * u.t + t.GetAi0Body().T_mul(r.ReferenceOffset(n));
+  r.CorrectHMatr = false;
+  r.ComputeReducedNodePosition(place, nullptr);
+  const double plain = (t.Nodes[size_t(n)].Position - exact).abs();
+  r.CorrectHMatr = true;
+  r.ComputeReducedNodePosition(place, nullptr);
+  const double corrected = (t.Nodes[size_t(n)].Position - exact).abs();
+  EXPECT_GT(plain, 0);
+  EXPECT_LT(corrected, 0.05 * plain) << "plain " << plain;
+  r.OmegaIndex = -1;
+  t.SetTireModelMode(tmmFullSimulation);
 }

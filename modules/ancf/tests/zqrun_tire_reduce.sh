@@ -41,6 +41,24 @@ echo "$out" | awk '
         ok = ok && (g1 / m - 1) ^ 2 < 1e-10 && (g2 / m - 1) ^ 2 < 1e-10 && (g3 / m - 1) ^ 2 < 1e-10;
         ok = ok && spin != "" && spin >= 0 && spin <= 0.01;
         exit ok ? 0 : 1 }' || { echo "wrong counts, mass, weight or spin model"; exit 1; }
+# The spin's preload: turning rigidly at omega, the reduced region needs the
+# centripetal force omega^2 m c (m its mass, c its mass centre's distance
+# from the axis) from the interface nodes and the rim, so the sensitivity
+# dF0_in + dF0_o of the forces it hands them is m c per (rad/s)^2, towards
+# its mass centre. Its 20 flat elements of mass m_e = rho h b 2 R sin(pi/NA)
+# have their centres at R cos(pi/NA), 15 degrees apart, symmetric about the
+# region's middle: m c = m_e R cos(pi/NA) sin(20 pi/NA) / sin(pi/NA)
+#     = rho h b R^2 2 cos(pi/NA) sin(5 pi/6) = 0.2801823 kg m.
+# To 1e-3: the sensitivity is a secant from 0 to 10 rad/s of an inflated
+# wall (strains some 1e-4). It counted the inner nodes' weight once more
+# (0.624 kg m).
+echo "$out" | awk '
+  BEGIN { pi = 3.141592653589793; want = 7850 * 0.004 * 0.1 * 0.09 * 2 * cos(pi / 24) * sin(5 * pi / 6) }
+  /spin sensitivity of the preload:/ { fx = $6; fy = $7; fz = $8 }
+  END { f = sqrt(fx * fx + fy * fy + fz * fz);
+        printf "spin preload: %.7g N s^2 (%.4g %.4g %.4g) against m c = %.7g kg m (ratio %.6f)\n", f, fx, fy, fz, want, f / want;
+        ok = f > 0 && (f / want - 1) ^ 2 < 1e-6 && fx * fx + fy * fy < (1e-4 * want) ^ 2;
+        exit ok ? 0 : 1 }' || { echo "the spin preload is not the reduced region's centripetal force"; exit 1; }
 # The preload on its own, without gravity: at the inflated equilibrium the
 # reduced region's free nodes are in balance, so the forces it hands to the
 # interface nodes and the rim (F0_in, F0_o) add up to the inflation

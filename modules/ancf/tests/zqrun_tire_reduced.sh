@@ -16,8 +16,9 @@
 #    reduced run's energy counts the reduced region (its nodes as the
 #    static modes place them), so its initial and largest energies are the
 #    full run's within 0.5 % and its drift stays below 0.5 % of them;
-#  - reduced runs on 1 and 2 flexible-body worker threads print the same
-#    results byte for byte.
+#  - reduced runs on 1, 2 and 3 flexible-body worker threads print the
+#    same results byte for byte (the interface and reduced nodes' work runs
+#    on the threads they are dealt to).
 # Usage: zqrun_tire_reduced.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -70,12 +71,14 @@ energy() { awk '/initial state:/ { e = $NF } /energy drift:/ { d = $3; l = $NF; 
     printf "energy: initial reduced %s J, full %s J; largest reduced %s J, full %s J; reduced drift %s J\n", er, e, lr, l, dr;
     ok = e > 0 && ((er - e) / e) ^ 2 < 2.5e-5 && ((lr - l) / l) ^ 2 < 2.5e-5 && dr ^ 2 < (0.005 * l) ^ 2;
     exit ok ? 0 : 1 }' || { echo "the reduced run leaves out energy"; exit 1; }
-for t in 1 2; do
+for t in 1 2 3; do
   mkdir -p "$work/threads$t/x" && cp -r "$samples/AncfFreeTireModel" "$work/threads$t/x/" || exit 1
   # shellcheck disable=SC2086
   "$zqrun" $red --ancf-threads=$t /b --end=0.01 --tire-report "$work/threads$t/x/AncfFreeTireModel" 2>&1 |
     grep -v "settings:" | sed "s|$work/threads$t||g" > "$work/threads$t/out.txt"
 done
-cmp -s "$work/threads1/out.txt" "$work/threads2/out.txt" || { diff "$work/threads1/out.txt" "$work/threads2/out.txt" | cut -c1-200 | head; echo "1 and 2 threads differ"; exit 1; }
-echo "1 and 2 worker threads: the same results"
+for t in 2 3; do
+  cmp -s "$work/threads1/out.txt" "$work/threads$t/out.txt" || { diff "$work/threads1/out.txt" "$work/threads$t/out.txt" | cut -c1-200 | head; echo "1 and $t threads differ"; exit 1; }
+done
+echo "1, 2 and 3 worker threads: the same results"
 exit 0

@@ -10,14 +10,19 @@
 #    reduced run counts its reduced region's kinetic energy once);
 #  - the regions' moves cost no step rejections: the reduced run rejects
 #    as many steps over 0.05 s as over the first 0.008 s, before the first
-#    move.
+#    move;
+#  - the rim sags under the tire's and its own weight as the full tire's
+#    does, at 30 and at 15 rad/s, within 2 % after 0.05 s (the full ring's
+#    centripetal forces cancel on the rim; the reduced region's must cancel
+#    the full region's: counting the inner nodes' weight once more per
+#    omega^2 made the reduced rim sag 48 % more at 15 rad/s).
 # Usage: zqrun_tire_spin.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
 samples=$2
 work=$3
 rm -rf "$work" && mkdir -p "$work" || exit 1
-for k in full reduced early; do
+for k in full reduced early full15 reduced15; do
   mkdir -p "$work/$k" && cp -r "$samples/AncfFreeTireModel" "$work/$k/" || exit 1
   m="$work/$k/AncfFreeTireModel"
   sed -i 's|1.0e5#1.0e5#1.0e5#2.0e3#2.0e3#2.0e3#2.0e2#2.0e2#2.0e2|1.0e5#1.0e-2#1.0e5#2.0e3#2.0e3#2.0e3#2.0e2#0#2.0e2|' "$m/input.dat"
@@ -30,6 +35,18 @@ red="--tire-reduce --tire-reduced"
 "$zqrun" $red --tire-spin=30 /b --end=0.05 --tire-report "$work/reduced/AncfFreeTireModel" > "$work/reduced.txt" 2>&1 || { cut -c1-300 "$work/reduced.txt"; echo "reduced run failed"; exit 1; }
 # shellcheck disable=SC2086
 "$zqrun" $red --tire-spin=30 /b --end=0.008 --tire-report "$work/early/AncfFreeTireModel" > "$work/early.txt" 2>&1 || { echo "short reduced run failed"; exit 1; }
+"$zqrun" --tire-spin=15 /b --end=0.05 --tire-report "$work/full15/AncfFreeTireModel" > "$work/full15.txt" 2>&1 || { echo "full run at 15 rad/s failed"; exit 1; }
+# shellcheck disable=SC2086
+"$zqrun" $red --tire-spin=15 /b --end=0.05 --tire-report "$work/reduced15/AncfFreeTireModel" > "$work/reduced15.txt" 2>&1 || { echo "reduced run at 15 rad/s failed"; exit 1; }
+# The rim's sag below its start at z = 1 m.
+sag() { awk '/tire .*: rim at/ { printf "%.9g\n", 1 - $7 }' "$1"; }
+{ sag "$work/full.txt"; sag "$work/reduced.txt"; sag "$work/full15.txt"; sag "$work/reduced15.txt"; } | awk '
+  { s[NR] = $1 }
+  END {
+    printf "rim sag after 0.05 s at 30 rad/s: reduced %.6g m, full %.6g m (relative %.2g)\n", s[2], s[1], s[2] / s[1] - 1;
+    printf "rim sag after 0.05 s at 15 rad/s: reduced %.6g m, full %.6g m (relative %.2g)\n", s[4], s[3], s[4] / s[3] - 1;
+    exit s[1] > 0 && s[3] > 0 && (s[2] / s[1] - 1) ^ 2 < 4e-4 && (s[4] / s[3] - 1) ^ 2 < 4e-4 ? 0 : 1 }' ||
+  { echo "the spinning reduced rim sags otherwise than the full one"; exit 1; }
 fields() {
   awk '/about the wheel axis/ { for (i = 1; i < NF; ++i) if ($i == "axis") w = $(i + 1) }
        /rejected steps:/ { r = $3 } /energy drift:/ { d = $3; l = $NF; sub(/\)/, "", l) }

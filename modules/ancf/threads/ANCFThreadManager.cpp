@@ -6,6 +6,7 @@
 #include "modules/ancf/ANCFSimBody.h"
 #include "modules/ancf/ANCFSimSubsystem.h"
 #include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireModelReducer.h"
 
 namespace zq::modules::ancf {
 
@@ -94,12 +95,26 @@ void TCustomANCFThread::RunStage(TANCFSolverStage S) {
         if (!n->RigidBody && n->MassMatrix)
           n->AddMassMatrixRow(*static_cast<numerics::MatrRPtr*>(n->MassMatrix));
       break;
-    // The interface and reduced nodes belong to the reducers of tires in
-    // reduced simulation; none is dealt while no tire is in that mode.
+    // The interface and reduced nodes of tires in reduced simulation, each
+    // with its tire's reducer; a run without such a tire deals none. Every
+    // item writes only its own node's entries (and, for the mass rows, its
+    // own node's rows and the rim's row at its own columns).
     case ssInNodeKinematics:
+      for (size_t k = 0; k < InNodes.size(); ++k) InNodeReducer[k]->ComputeInNodeKinematics(InNodes[k]);
+      break;
     case ssInNodeInternalForces:
+      for (size_t k = 0; k < InNodes.size(); ++k) InNodeReducer[k]->ComputeInNodeForces(InNodes[k]);
+      break;
     case ssInNodeMassMatrix:
+      // Only the reducer of the subsystem being assembled has a matrix.
+      for (size_t k = 0; k < InNodes.size(); ++k)
+        if (TTireModelReducer* r = InNodeReducer[k]; r->StageMassMatrix)
+          r->AddInNodeMassRow(r->StageMassMatrix, InNodes[k]);
+      break;
     case ssSingleStepEndReducedKinematics:
+      for (size_t k = 0; k < ReducedNodes.size(); ++k)
+        ReducedNodesReducer[k]->SingleStepEndComputeReducedKinematics(ReducedNodes[k]);
+      break;
     case ssWait: break;
   }
 }
@@ -159,8 +174,27 @@ void TANCFThreadManager::ThreadInit(const std::vector<TCustomANCFBody*>& Bodies)
       Threads[d]->Elements.push_back(e.get());
       advance(d);
     }
-  // 6., 7. The interface and reduced nodes of tires in reduced simulation
-  // come with their reducer; a tire in full simulation has none.
+  // 6. Interface nodes of the tires in reduced simulation, each with its
+  // tire's reducer; a tire in full simulation has none.
+  std::vector<TTireModelReducer*> reduced;
+  for (TANCFTire* t : TireList)
+    if (t->Reducer && t->TireModelMode() == tmmReducedSimulation) reduced.push_back(t->Reducer.get());
+  d = 0;
+  for (TTireModelReducer* r : reduced)
+    for (int k = 0; k < int(r->Regions.inNodes.size()); ++k) {
+      Threads[d]->InNodes.push_back(k);
+      Threads[d]->InNodeReducer.push_back(r);
+      r->ItemsOnThreads = true;
+      advance(d);
+    }
+  // 7. Their reduced nodes.
+  d = 0;
+  for (TTireModelReducer* r : reduced)
+    for (int k = 0; k < int(r->Regions.ReducedNodes.size()); ++k) {
+      Threads[d]->ReducedNodes.push_back(k);
+      Threads[d]->ReducedNodesReducer.push_back(r);
+      advance(d);
+    }
   // 8.
   fEnabled = true;
 }
@@ -222,6 +256,9 @@ void TANCFThreadManager::ComputeKinematics() {
   if (TireReduction()) {
     DoThreadStage(ssInNodeKinematics);
     DoThreadStage(ssInNodeInternalForces);
+    // The tires' finishing hooks add the rims' shares only.
+    for (TANCFTire* t : TireList)
+      if (t->Reducer && t->Reducer->ItemsOnThreads) t->Reducer->InNodeForcesStaged = true;
   }
   // 4.
   for (TSimANCFBody* ss : list) {
@@ -255,7 +292,19 @@ void TANCFThreadManager::AssembleMassMatrix(TSimANCFBody* Subsystem) {
       for (TANCFNode& nd : ss->SimANCFBody->Nodes) nd.MassMatrix = ss == Subsystem ? &ss->ssMassMatrix : nullptr;
   // 2., 3.
   DoThreadStage(ssMassMatrix);
-  if (TireReduction()) DoThreadStage(ssInNodeMassMatrix);
+  // The interface nodes' rows of the condensed system matrix of this
+  // subsystem's tire; its finishing hook adds the rim's block.
+  TTireModelReducer* own = nullptr;
+  if (TireReduction())
+    for (TANCFTire* t : TireList)
+      if (t == b && t->Reducer && t->Reducer->ItemsOnThreads) own = t->Reducer.get();
+  if (own) {
+    own->PrepareSystemMatrices();
+    own->StageMassMatrix = Subsystem->ssMassMatrix;
+    DoThreadStage(ssInNodeMassMatrix);
+    own->StageMassMatrix = numerics::MatrRPtr();
+    own->InNodeRowsStaged = true;
+  }
   for (TANCFNode& nd : b->Nodes) nd.MassMatrix = nullptr;
   // 4. The fixations' springs, then the body's own finishing.
   b->AddFixationsMassMatrix(Subsystem->ssMassMatrix);
@@ -263,13 +312,22 @@ void TANCFThreadManager::AssembleMassMatrix(TSimANCFBody* Subsystem) {
 }
 
 void TANCFThreadManager::SingleStepEnd() {
-  // The tires in reduced simulation work through their reducers, whose
-  // items are dealt with them; without threads the stages do nothing.
+  // Every tire whose reducer's nodes were dealt, in the list's order; the
+  // per-node parts as stages between the reducers' own steps.
+  std::vector<TTireModelReducer*> reduced;
   for (TANCFTire* t : TireList)
-    if (t->RimBody) t->RimBody->ComputeKinematics(false);
+    if (t->Reducer && t->Reducer->ItemsOnThreads && t->TireModelMode() == tmmReducedSimulation &&
+        t->Reducer->History.Allocated())
+      reduced.push_back(t->Reducer.get());
+  // 1. The state of the accepted step and the rims' kinematics.
+  for (TTireModelReducer* r : reduced) r->SingleStepEndStart();
+  // 2.-7.
   DoThreadStage(ssNodeKinematics);
+  for (TTireModelReducer* r : reduced) r->ComputeRimFrame();
   DoThreadStage(ssInNodeKinematics);
+  for (TTireModelReducer* r : reduced) r->SingleStepEndExchangeArrays();
   DoThreadStage(ssSingleStepEndReducedKinematics);
+  for (TTireModelReducer* r : reduced) r->SingleStepEndFinish();
 }
 
 TANCFThreadManager* ANCFThreadManager() { return dynamic_cast<TANCFThreadManager*>(sim::ANCFThreadManager.get()); }
@@ -284,6 +342,18 @@ void InitANCFThreadsUnit() {
   };
   ANCFThreadStages.AssembleMassMatrix = [](TSimANCFBody* Subsystem) {
     if (TANCFThreadManager* m = ANCFThreadManager()) m->AssembleMassMatrix(Subsystem);
+  };
+  // The step end of the tires in reduced simulation: the first dealt tire
+  // of the list runs it for all of them.
+  ReducedTireThreadStepEnd = [](TTireModelReducer& Reducer) {
+    TANCFThreadManager* m = ANCFThreadManager();
+    if (!m || !m->Enabled() || !Reducer.ItemsOnThreads) return false;
+    for (TANCFTire* t : m->TireList)
+      if (t->Reducer && t->Reducer->ItemsOnThreads && t->TireModelMode() == tmmReducedSimulation) {
+        if (t->Reducer.get() == &Reducer) m->SingleStepEnd();
+        return true;
+      }
+    return false;
   };
 }
 

@@ -19,9 +19,11 @@
 // In the mass-matrix stage several threads add into one matrix without a
 // lock: a node adds only the blocks of its own rows (the matrix's lower
 // triangle: its couplings with nodes of equal or lower coordinates), so the
-// entries of different nodes are disjoint. A failure inside an item is caught on the
-// thread that ran it; the stage still ends for every thread, and the first
-// failure is raised again on the calling thread.
+// entries of different nodes are disjoint; so does a reduced tire's
+// interface node (its own rows, and the rim's row at its own columns). A
+// failure inside an item is caught on the thread that ran it; the stage
+// still ends for every thread, and the first failure is raised again on the
+// calling thread.
 
 #include <condition_variable>
 #include <cstdint>
@@ -155,8 +157,12 @@ class TANCFThreadManager : public sim::TCustomANCFThreadManager {
   // evaluation, so each subsystem assembles its own in it; the elements'
   // matrices are prepared first when the kinematics ran since.
   void AssembleMassMatrix(TSimANCFBody* Subsystem);
-  // The step end of the reduced tires (their stages stay empty until the
-  // reduced tire deals its items).
+  // The step end of every tire in reduced simulation whose nodes were
+  // dealt: the rims' state, the nodes' kinematics, the rim frames, the
+  // interface nodes' kinematics, the history levels, the reduced nodes'
+  // places and rates and the regions' moves, the per-node parts as stages.
+  // Run once per step, by the first such tire of TireList (or its reducer
+  // at a Park start).
   void SingleStepEnd();
 
   // Called by a thread when it has finished its share of a stage.

@@ -362,7 +362,7 @@ void TANCFTire::AddReducedMassMatrix(numerics::MatrRPtr M) {
   if (fTireModelMode != tmmReducedSimulation || !Reducer) return;
   // Mass alone while a linear analysis runs or the run computes its
   // initial state, as the templates' matrices.
-  Reducer->ComputeSystemMatrices(sim::LinearizationMode == 0 && !sim::SimulationStarting);
+  Reducer->PrepareSystemMatrices();
   Reducer->AddMassMatrix(M);
 }
 
@@ -378,7 +378,8 @@ void TANCFTire::PrepareThreadKinematics(bool Value) {
 void TANCFTire::FinishThreadForces() {
   RimBody->ComputeInternalForces();
   RimBody->aForce = RimBody->aMoment = TVector3(0.0);
-  if (fTireModelMode == tmmReducedSimulation && Reducer) Reducer->ComputeReducedForces();
+  // The interface nodes' share may have come from the worker threads.
+  if (fTireModelMode == tmmReducedSimulation && Reducer) Reducer->FinishThreadForces();
 }
 
 void TANCFTire::FinishThreadMassMatrix() {
@@ -386,7 +387,7 @@ void TANCFTire::FinishThreadMassMatrix() {
   if (!ss || !ss->ssMassMatrix) return;
   RimBody->GetMassMatrix(ss->ssMassMatrix);
   if (fSystemMatrixMode == 1) AddRimTieJacobian(ss->ssMassMatrix, GAlpha2(), GAlpha());
-  AddReducedMassMatrix(ss->ssMassMatrix);
+  if (fTireModelMode == tmmReducedSimulation && Reducer) Reducer->FinishThreadMassMatrix(ss->ssMassMatrix);
 }
 
 double TANCFTire::GetTotalMass() const { return TANCFSR::GetTotalMass() + RimBody->Mass; }

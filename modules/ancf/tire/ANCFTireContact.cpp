@@ -341,7 +341,7 @@ void TANCFTire::SingleStepEnd() {
     if (c->ForceComputed && c->OnSingleStepEnd) c->OnSingleStepEnd();
   // The reduced region follows the accepted step; the regions move when the
   // wheel has turned by a section.
-  if (TireModelMode() == tmmReducedSimulation && Reducer) Reducer->SingleStepEnd();
+  if (TireModelMode() == tmmReducedSimulation && Reducer) Reducer->RunStepEnd();
 }
 
 }  // namespace zq::modules::ancf

@@ -110,12 +110,10 @@ double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, doubl
   double error = -1;
   if (S.Equilibrium() && Tire.SetTireModelMode(tmmReductionProcess)) {
     if (const TTireModelReducer::TMatrixAccess k = S.Stiffness()) {
-      // The forces evaluated at the settled state, as the command does
-      // before it condenses: the stiffness's differences leave the
-      // kinematics at a perturbed state, and frame r taken from there turns
-      // the condensation by up to their step (1e-7 rad of entries of 1.7e9
-      // was 0.15 of the change from rest to 5 rad/s).
-      if (S.Evaluate) S.Evaluate();
+      // Frame r from the settled state: the linearisation ends with the
+      // model evaluated at its present state again (from the last perturbed
+      // place its differences leave behind, 1e-7 rad off, frame r turned
+      // the condensation by 0.15 of the change from rest to 5 rad/s).
       red.RefreshFrame();
       std::vector<double> at;
       red.CondenseStiffness(k, red.Modes, at);

@@ -400,7 +400,8 @@ void TTireModelReducer::GetReducedMatrices() {
   Preload(F0_in, F0_o);
 }
 
-std::array<double, 36> TTireModelReducer::HBlock(int r, int s) const {
+std::array<double, 36> TTireModelReducer::HBlock(int r, int s, const std::vector<double>* aModes) const {
+  const std::vector<double>& Modes = aModes ? *aModes : this->Modes;
   std::array<double, 36> h{};
   const int n = GlobalCoorEnd - GlobalCoorStart + 1, m = std::min(OldModesCount, int(6 * Regions.inNodes.size()));
   for (int a = 0; a < 6; ++a)
@@ -462,12 +463,14 @@ void TTireModelReducer::DoTireReductionForAngularVelocity(int AIndex, const TMat
   if (AIndex < 0 || AIndex >= int(WheelAngVelSet.size())) return;
   const size_t nv = WheelAngVelSet.size();
   if (AIndex == 0) {
+    dHMatr.assign(nv, {});
     dKin_in.assign(nv, {});
     dKo_in.assign(nv, {});
     dKo_o.assign(nv, {});
     dF0_in.assign(nv, {});
     dF0_o.assign(nv, {});
   }
+  dHMatr.resize(nv);
   dKin_in.resize(nv);
   dKo_in.resize(nv);
   dKo_o.resize(nv);
@@ -489,7 +492,15 @@ void TTireModelReducer::DoTireReductionForAngularVelocity(int AIndex, const TMat
   TurnToFrameR(x);
   RimCouplingOf(x, InterfaceOffsets(), dKo_in[a], dKo_o[a]);
   Preload(dF0_in[a], dF0_o[a]);
+  // H of this velocity's modes, turned into frame r at its settled state.
+  const int nr = int(Regions.rNodes.size()), ni = int(Regions.inNodes.size());
+  std::vector<numerics::TMatrix6x6>& dh = dHMatr[a];
+  dh.assign(size_t(nr) * size_t(ni), numerics::TMatrix6x6());
+  for (int r = 0; r < nr; ++r)
+    for (int s = 0; s < ni; ++s) dh[size_t(r) * ni + size_t(s)] = HBlockR(r, s, &left);
   if (w == 0) return;
+  if (HMatr.size() == dh.size())
+    for (size_t i = 0; i < dh.size(); ++i) dh[i] = dh[i].sub(HMatr[i]).mul_r(1 / w2);
   if (d.size() == Kin_in.size())
     for (size_t i = 0; i < d.size(); ++i) d[i] = (d[i] - Kin_in[i]) / w2;
   for (size_t s = 0; s < dKo_in[a].size() && s < Ko_in.size(); ++s)
@@ -502,6 +513,7 @@ void TTireModelReducer::DoTireReductionForAngularVelocity(int AIndex, const TMat
 
 void TTireModelReducer::ClearDMatrices() {
   dModes.clear();
+  dHMatr.clear();
   dKin_in.clear();
   dKo_in.clear();
   dKo_o.clear();
@@ -593,8 +605,8 @@ numerics::TMatrix6x6 TTireModelReducer::TurnInterfaceBlock(const numerics::TMatr
   return K.Transform(A0r, tl, ts.T());
 }
 
-numerics::TMatrix6x6 TTireModelReducer::HBlockR(int r, int s) const {
-  const numerics::TMatrix6x6 h = M6(HBlock(r, s));
+numerics::TMatrix6x6 TTireModelReducer::HBlockR(int r, int s, const std::vector<double>* aModes) const {
+  const numerics::TMatrix6x6 h = M6(HBlock(r, s, aModes));
   const int node = Regions.rNodes.at(size_t(r));
   // Transform(H, Ar0^T, T_s, Ar0 B_r^T).
   return h.Transform(A0r, NodeT(Regions.inNodes.at(size_t(s))), NodeArB(node));

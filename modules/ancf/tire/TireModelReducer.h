@@ -211,7 +211,9 @@ class TTireModelReducer : public model::TCustomDataSet {
   // H(r, s) turned into frame r: it maps the frame-r displacement and small
   // rotation of interface node s to those of the reduced region's free
   // node at place r of rNodes.
-  numerics::TMatrix6x6 HBlockR(int r, int s) const;
+  // Of the given mode matrix (one row per mode, ModeLength() columns) in
+  // place of Modes when set.
+  numerics::TMatrix6x6 HBlockR(int r, int s, const std::vector<double>* aModes = nullptr) const;
   // A condensation over the interface coordinates (m x m, row-major) in
   // the tree's coordinates turned into frame r.
   void TurnToFrameR(std::vector<double>& X) const;
@@ -239,7 +241,7 @@ class TTireModelReducer : public model::TCustomDataSet {
   // interface node s to those of the reduced region's free node r
   // (0-based place in rNodes): element (m, n) is mode 6s + n at coordinate
   // 6r + m of the region. Zero outside the modes.
-  std::array<double, 36> HBlock(int r, int s) const;
+  std::array<double, 36> HBlock(int r, int s, const std::vector<double>* aModes = nullptr) const;
   // The rim coupling of the condensed stiffness for the interface nodes'
   // offsets Rho (from the rim centre, one per interface node): with the
   // rigid residual B_r = C(rho_r) - sum_s H(r,s) C(rho_s) of every free
@@ -314,6 +316,11 @@ class TTireModelReducer : public model::TCustomDataSet {
   std::vector<std::vector<TVector3>> dRoi_0Sec0, dPi1i_0Sec0;
   // H(r, s) in frame r as condensed (|rNodes| x INodeCount blocks).
   std::vector<TMatrix6x6> HMatr;
+  // Per velocity of WheelAngVelSet: H of that velocity's modes turned into
+  // frame r at its settled state, raw at omega 0, else the sensitivity
+  // (H(omega) - H) / omega^2; the reduced nodes follow the interface nodes
+  // through H + Omega^2 dHMatr while CorrectHMatr holds.
+  std::vector<std::vector<TMatrix6x6>> dHMatr;
   // Takes the reference state and H from the tire as it stands at the
   // condensation: AIndex < 0 the base state, else the velocity entry. The
   // preload then gains the forces of the reduced region's elements on its
@@ -322,10 +329,6 @@ class TTireModelReducer : public model::TCustomDataSet {
   // balance the region's weight (and any load the stiffness run leaves
   // out), which the condensed weight brings back.
   void TakeReferenceState(int AIndex);
-  // The preload of the inner nodes so added (frame r), for the velocity
-  // entries' sensitivities.
-  std::vector<std::array<double, 6>> InnerPreload_in;
-  std::array<double, 6> InnerPreload_o{};
   // The inflation pressure's resultant on the reduced region (force, moment
   // about the rim centre; frame r) at the reference: the rim takes the
   // gas's reaction to the pressure on every shell element, and the reduced
@@ -388,9 +391,17 @@ class TTireModelReducer : public model::TCustomDataSet {
   // Node Index of rNodes: its place and orientation written into the node,
   // and, when X is given, its six coordinates; its velocity likewise.
   void ComputeReducedNodePosition(int Index, double* X);
+  // The frame-r motion of node Index of rNodes for the interface nodes'
+  // motions In (displacements or velocities): sum_s H(Index, s) In[s], and
+  // Omega2 sum_s dHMatr(Index, s) In[s] with velocity data while
+  // CorrectHMatr holds.
+  TVector6 ReducedNodeMotion(int Index, const std::vector<TVector6>& In) const;
   void ComputeReducedNodeVelocity(int Index, double* V);
   void ComputeReducedNodePositions();
   void SingleStepEnd();
+  // The step end's first part: the tire's state from its subsystem's
+  // current vectors and the rim's kinematics (not predicted).
+  void SingleStepEndStart();
   void SingleStepEndExchangeArrays();
   void SingleStepEndComputeReducedKinematics(int Index);
   void SingleStepEndFinish();
@@ -403,6 +414,31 @@ class TTireModelReducer : public model::TCustomDataSet {
   void DoStepIncrease();
   void DoStartPark();
   void InitialChanged();
+
+  // ---- on the flexible bodies' worker threads (modules/ancf/threads)
+  // The run's thread manager dealt this reducer's interface and reduced
+  // nodes to its threads (set by its deal, cleared at the run's start and
+  // end; read only while the manager is enabled).
+  bool ItemsOnThreads = false;
+  // Set by the manager when its stages have computed the interface nodes'
+  // kinematics and forces, or added their mass rows, for the evaluation in
+  // hand: the tire's finishing hooks then add the rim's share only.
+  bool InNodeForcesStaged = false, InNodeRowsStaged = false;
+  // The matrix the interface nodes' mass stage adds into (null while
+  // another subsystem's matrix is assembled).
+  numerics::MatrRPtr StageMassMatrix;
+  // ComputeSystemMatrices with the run's weighting: the stiffness and
+  // damping left out while a linear analysis runs or the run computes its
+  // initial state.
+  void PrepareSystemMatrices();
+  // The tire's finishing hooks after its forces and after its mass matrix:
+  // the rim's share after the stages, else the whole reduced region's.
+  void FinishThreadForces();
+  void FinishThreadMassMatrix(numerics::MatrRPtr MM);
+  // The step end of a run, by the tire and at a Park start: on the worker
+  // threads when this reducer's nodes were dealt to them (the first such
+  // tire of the manager's list runs it for all), else SingleStepEnd.
+  void RunStepEnd();
 
  private:
   double Real(int Index) { return GetRealValues(Index); }
@@ -418,6 +454,11 @@ class TTireModelReducer : public model::TCustomDataSet {
   void CondenseMassAndWeight();
   double fCurrentAlphaR = 1e10;
 };
+
+// The worker threads' step end of the reduced tires (set by the threads'
+// unit): true when the threads serve Reducer's step end (run now by the
+// first dealt tire of the list, already or still to come for the others).
+extern std::function<bool(TTireModelReducer& Reducer)> ReducedTireThreadStepEnd;
 
 // TMainObject's calls at the integrator's step changes reach every tire in
 // reduced simulation (sim::ReducedTireSteps).

@@ -159,10 +159,6 @@ void TTireModelReducer::TakeReferenceState(int AIndex) {
       RimPressure_o[size_t(3 + i)] = pr._[i + 1];
     }
     addInner(F0_in, F0_o, 1);
-    InnerPreload_in.assign(size_t(ni), {});
-    for (int sI = 0; sI < ni; ++sI)
-      for (int i = 0; i < 6; ++i) InnerPreload_in[size_t(sI)][size_t(i)] = inner[size_t(sI)][i + 1];
-    for (int i = 0; i < 6; ++i) InnerPreload_o[size_t(i)] = innerO[i + 1];
   }
   if (AIndex < 0) {
     Roi_0Sec0 = ro;
@@ -178,17 +174,14 @@ void TTireModelReducer::TakeReferenceState(int AIndex) {
   dRoi_0Sec0.resize(nv);
   dPi1i_0Sec0.resize(nv);
   const double w = WheelAngVelSet[size_t(AIndex)];
-  // The velocity's preload: raw at omega 0, a sensitivity otherwise (the
-  // base's inner part taken out with the base).
-  if (size_t(AIndex) < dF0_in.size() && size_t(AIndex) < dF0_o.size()) {
+  // The velocity's preload: raw at omega 0, a sensitivity otherwise. The
+  // sensitivity (raw - F0) / omega^2 was taken against the base preload,
+  // which holds the base's inner part already: only this velocity's inner
+  // part is added here (adding the base's again counted the inner nodes'
+  // weight once more per omega^2, a rim load of about 0.34 omega^2 N on the
+  // sample tire).
+  if (size_t(AIndex) < dF0_in.size() && size_t(AIndex) < dF0_o.size())
     addInner(dF0_in[size_t(AIndex)], dF0_o[size_t(AIndex)], w == 0 ? 1.0 : 1 / (w * w));
-    if (w != 0 && InnerPreload_in.size() == size_t(ni)) {
-      for (int sI = 0; sI < ni && sI < int(dF0_in[size_t(AIndex)].size()); ++sI)
-        for (int i = 0; i < 6; ++i)
-          dF0_in[size_t(AIndex)][size_t(sI)][size_t(i)] += InnerPreload_in[size_t(sI)][size_t(i)] / (w * w);
-      for (int i = 0; i < 6; ++i) dF0_o[size_t(AIndex)][size_t(i)] += InnerPreload_o[size_t(i)] / (w * w);
-    }
-  }
   if (w != 0 && Roi_0Sec0.size() == ro.size())
     for (size_t j = 0; j < ro.size(); ++j) {
       ro[j] = (ro[j] - Roi_0Sec0[j]) * (1 / (w * w));
@@ -253,9 +246,9 @@ void TTireModelReducer::SetRunArrays() {
 
 namespace {
 
-// The tire's state arrays and node kinematics from the subsystem's current
+// The tire's state arrays and rim kinematics from the subsystem's current
 // coordinates and velocities (the accelerations as they stand).
-void LoadCurrentState(TANCFTire& T) {
+void LoadCurrentCoordinates(TANCFTire& T) {
   sim::TSimSubsystem* ss = TireSubsystem(&T);
   if (ss && ss->xss[1] && ss->xss[2]) {
     const int n = std::min(ss->VarCount(), int(T.bX.size()));
@@ -266,6 +259,11 @@ void LoadCurrentState(TANCFTire& T) {
   }
   T.RimFromCoordinates();
   T.RimBody->ComputeKinematics(false);
+}
+
+// The same and every node's kinematics.
+void LoadCurrentState(TANCFTire& T) {
+  LoadCurrentCoordinates(T);
   for (TANCFNode& nd : T.Nodes) nd.ComputeKinematics();
 }
 
@@ -276,6 +274,9 @@ void TTireModelReducer::SimulationStart(bool Start) {
   OmegaIndex = -1;
   CorrectKMatr = CorrectHMatr = true;
   LastStepEndTime = -1e300;
+  // The run's thread manager deals anew after the run's set-up.
+  ItemsOnThreads = InNodeForcesStaged = InNodeRowsStaged = false;
+  StageMassMatrix = numerics::MatrRPtr();
   if (!Tire) return;
   if (!Start) {
     InitialChanged();
@@ -521,15 +522,54 @@ void TTireModelReducer::AddMassMatrix(numerics::MatrRPtr MM) const {
   AddRimMassBlock(MM);
 }
 
+void TTireModelReducer::PrepareSystemMatrices() {
+  ComputeSystemMatrices(sim::LinearizationMode == 0 && !sim::SimulationStarting);
+}
+
+// ------------------------------------------------------------ finishing hooks
+
+void TTireModelReducer::FinishThreadForces() {
+  if (InNodeForcesStaged) {
+    InNodeForcesStaged = false;
+    ComputeRimForces();
+  } else {
+    ComputeReducedForces();
+  }
+}
+
+void TTireModelReducer::FinishThreadMassMatrix(numerics::MatrRPtr MM) {
+  if (InNodeRowsStaged) {
+    InNodeRowsStaged = false;
+    AddRimMassBlock(MM);
+  } else {
+    PrepareSystemMatrices();
+    AddMassMatrix(MM);
+  }
+}
+
+std::function<bool(TTireModelReducer&)> ReducedTireThreadStepEnd;
+
 // ------------------------------------------------------------ reduced nodes
+
+TVector6 TTireModelReducer::ReducedNodeMotion(int Index, const std::vector<TVector6>& In) const {
+  const int ni = int(In.size());
+  const size_t row = size_t(Index) * size_t(ni);
+  TVector6 u(0.0);
+  for (int s = 0; s < ni; ++s) Add(u, HMatr[row + size_t(s)].mul_v(In[size_t(s)]));
+  // The spin's correction of the static modes.
+  const std::vector<TMatrix6x6>* dh =
+      OmegaIndex >= 0 && CorrectHMatr && size_t(OmegaIndex) < dHMatr.size() ? &dHMatr[size_t(OmegaIndex)] : nullptr;
+  if (dh && dh->size() == HMatr.size() && Omega2 != 0)
+    for (int s = 0; s < ni; ++s) Add(u, (*dh)[row + size_t(s)].mul_v(In[size_t(s)]), Omega2);
+  return u;
+}
 
 void TTireModelReducer::ComputeReducedNodePosition(int Index, double* X) {
   const int ni = int(dh_in.size()), nr = int(Regions.rNodes.size());
   if (!Tire || Index < 0 || Index >= nr || HMatr.size() != size_t(nr) * size_t(ni)) return;
   const int n = Regions.rNodes[size_t(Index)];
   TANCFNode& nd = Tire->Nodes[size_t(n)];
-  TVector6 u(0.0);
-  for (int s = 0; s < ni; ++s) Add(u, HMatr[size_t(Index) * ni + size_t(s)].mul_v(dh_in[size_t(s)]));
+  const TVector6 u = ReducedNodeMotion(Index, dh_in);
   const TMatrix3 ai0 = Tire->GetAi0Body(), a0 = ReferenceOrientation(n);
   nd.Position = rRimBody + A0r * u.t + ai0.T_mul(ReferenceOffset(n));
   TMatrix3 R;
@@ -549,8 +589,7 @@ void TTireModelReducer::ComputeReducedNodeVelocity(int Index, double* V) {
   const int ni = int(vh_in.size()), nr = int(Regions.rNodes.size());
   if (!Tire || Index < 0 || Index >= nr || HMatr.size() != size_t(nr) * size_t(ni)) return;
   TANCFNode& nd = Tire->Nodes[size_t(Regions.rNodes[size_t(Index)])];
-  TVector6 u(0.0);
-  for (int s = 0; s < ni; ++s) Add(u, HMatr[size_t(Index) * ni + size_t(s)].mul_v(vh_in[size_t(s)]));
+  const TVector6 u = ReducedNodeMotion(Index, vh_in);
   const TVector3 om = Tire->GetOmi0Body();
   nd.Velocity = Tire->GetVi0Body() + om.x(nd.Position - Tire->GetRi0Body()) + A0r * u.t;
   nd.AngularVelocity = om;
@@ -580,14 +619,22 @@ void TTireModelReducer::ComputeReducedNodePositions() {
 
 void TTireModelReducer::SingleStepEnd() {
   if (!Tire || !History.Allocated()) return;
-  LoadCurrentState(*Tire);
+  SingleStepEndStart();
+  for (TANCFNode& nd : Tire->Nodes) nd.ComputeKinematics();
   ComputeRimFrame();
   ComputeInNodesKinematics();
   SingleStepEndExchangeArrays();
   for (size_t i = 0; i < Regions.ReducedNodes.size(); ++i) SingleStepEndComputeReducedKinematics(int(i));
   SingleStepEndFinish();
-  const sim::TSimSubsystem* ss = TireSubsystem(Tire);
-  LastStepEndTime = ss && ss->ssTreeInfo ? ss->ssTreeInfo->Time() : 0.0;
+}
+
+void TTireModelReducer::SingleStepEndStart() {
+  if (Tire) LoadCurrentCoordinates(*Tire);
+}
+
+void TTireModelReducer::RunStepEnd() {
+  if (ReducedTireThreadStepEnd && ItemsOnThreads && ReducedTireThreadStepEnd(*this)) return;
+  SingleStepEnd();
 }
 
 void TTireModelReducer::SingleStepEndExchangeArrays() { History.ExchangeArrays(); }
@@ -621,9 +668,12 @@ void TTireModelReducer::CopyFullNodesToLevel0() {
 }
 
 void TTireModelReducer::SingleStepEndFinish() {
+  if (!Tire || !History.Allocated()) return;
   CopyFullNodesToLevel0();
   History.StepIncreased = false;
-  MoveRegions(Tire ? Tire->AlphaR() : 0.0, true);
+  MoveRegions(Tire->AlphaR(), true);
+  const sim::TSimSubsystem* ss = TireSubsystem(Tire);
+  LastStepEndTime = ss && ss->ssTreeInfo ? ss->ssTreeInfo->Time() : 0.0;
 }
 
 bool TTireModelReducer::MoveRegions(double Alpha, bool WithHistory) {
@@ -741,7 +791,7 @@ void TTireModelReducer::DoStartPark() {
   const sim::TSimSubsystem* ss = TireSubsystem(Tire);
   const double t = ss && ss->ssTreeInfo ? ss->ssTreeInfo->Time() : 0.0;
   if (t == LastStepEndTime || t == 0) return;
-  SingleStepEnd();
+  RunStepEnd();
 }
 
 void TTireModelReducer::InitialChanged() {

@@ -3,7 +3,8 @@
 // dealt to (thread 0's on the caller), a failing item ending its stage for
 // every thread and raised on the caller, the thread ends, and the kinematics,
 // forces and mass matrices of two strips through the stages equal the
-// bodies' own loops bit for bit.
+// bodies' own loops bit for bit, and so does the work of a tire in reduced
+// simulation on its interface and reduced nodes.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/ANCFSimSubsystem.h"
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
+#include "modules/ancf/tests/TireReducedTestSupport.h"
 #include "modules/ancf/threads/ANCFThreadManager.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
@@ -469,6 +471,138 @@ TEST(ANCFThreadManager, TwoStripsThroughTheStagesEqualTheirOwnLoopsBitForBit) {
   }
   sim::SimulationStarting = starting;
   sim::SimulationErrorCode = 0;
+}
+
+namespace {
+
+// A condensed tire in reduced simulation, turned by Phi about its wheel
+// axis and its full region's coordinates bent and moving; node kinematics.
+void ReducedMovingState(TCondensedTire& f, double Phi) {
+  TANCFTire& t = *f.Tire;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  RigidState(t, {0.01, -0.02, 0.03, 0.2, -0.1, Phi});
+  const size_t n = t.bX.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 6 < n) t.bX[i] += 1e-4 * std::sin(0.7 * double(i));
+    t.bV[i] = 0.05 * std::cos(1.3 * double(i));
+  }
+  t.RimFromCoordinates();
+  t.RimBody->ComputeKinematics(false);
+  for (TANCFNode& nd : t.Nodes) nd.ComputeKinematics();
+}
+
+std::vector<double> Flat(const std::vector<TVector6>& v) {
+  std::vector<double> x;
+  for (const TVector6& a : v)
+    for (int i = 1; i <= 6; ++i) x.push_back(a[i]);
+  return x;
+}
+
+}  // namespace
+
+TEST(ANCFThreadManager, AReducedTiresNodesThroughTheStagesEqualItsReducersOwnLoopsBitForBit) {
+  // The interface nodes' displacements and forces, their rows of the
+  // condensed system matrix, and over a turn of step ends (the regions
+  // moving section by section) the reduced nodes' places and the history
+  // of every node: the reducer's own loops against the stages on 1 to 3
+  // threads, each on its own copy of the tire in the same state.
+  const bool starting = sim::SimulationStarting;
+  sim::SimulationStarting = false;
+  const double b = 2 * 3.14159265358979323846 / CondensedNA;
+  struct TResult {
+    std::vector<double> Dh, Q, Mass, Places, History;
+    int Moves = 0;
+  };
+  const auto run = [&](int Threads) {
+    TCondensedTire f;
+    TANCFTire& t = *f.Tire;
+    TTireModelReducer& r = *t.Reducer;
+    ReducedMovingState(f, 0.3 * b);
+    r.SimulationStart(true);
+    ReducedMovingState(f, 0.3 * b);
+    TResult res;
+    const int n = t.GetVarCount();
+    std::vector<double> mass(size_t(n) * size_t(n), 0.0);
+    std::vector<numerics::VectRPtr> rows;
+    for (int i = 0; i < n; ++i) rows.emplace_back(mass.data() + size_t(i) * size_t(n));
+    const numerics::MatrRPtr MM(rows.data());
+    TANCFThreadManager m;
+    r.ComputeRimFrame();
+    if (Threads == 0) {
+      r.ComputeReducedForces();
+      r.PrepareSystemMatrices();
+      r.AddMassMatrix(MM);
+    } else {
+      m.UseThreads = true;
+      m.NThreads = Threads;
+      m.ThreadInit({&t});
+      EXPECT_TRUE(r.ItemsOnThreads);
+      EXPECT_TRUE(m.TireReduction());
+      // Round robin over the interface nodes, then anew over the reduced
+      // nodes, each with the tire's reducer.
+      for (int k = 0; k < Threads; ++k) {
+        const TCustomANCFThread& th = *m.Threads[size_t(k)];
+        std::vector<int> in, red;
+        for (int i = k; i < int(r.Regions.inNodes.size()); i += Threads) in.push_back(i);
+        for (int i = k; i < int(r.Regions.ReducedNodes.size()); i += Threads) red.push_back(i);
+        EXPECT_EQ(th.InNodes, in) << Threads << " threads, thread " << k;
+        EXPECT_EQ(th.ReducedNodes, red) << Threads << " threads, thread " << k;
+        for (TTireModelReducer* x : th.InNodeReducer) EXPECT_EQ(x, &r);
+        for (TTireModelReducer* x : th.ReducedNodesReducer) EXPECT_EQ(x, &r);
+      }
+      m.DoThreadStage(ssInNodeKinematics);
+      m.DoThreadStage(ssInNodeInternalForces);
+      r.InNodeForcesStaged = true;
+      r.FinishThreadForces();
+      r.PrepareSystemMatrices();
+      r.StageMassMatrix = MM;
+      m.DoThreadStage(ssInNodeMassMatrix);
+      r.StageMassMatrix = numerics::MatrRPtr();
+      r.InNodeRowsStaged = true;
+      r.FinishThreadMassMatrix(MM);
+    }
+    res.Dh = Flat(r.dh_in);
+    res.Q = Flat(r.QinNode);
+    for (int i = 1; i <= 6; ++i) res.Q.push_back(r.QRim[i]);
+    res.Mass = mass;
+    // A turn in thirds of sections: a step end after each.
+    for (int q = 1; q <= 3 * CondensedNA; ++q) {
+      ReducedMovingState(f, (q + 0.3) * b / 3);
+      const double before = r.CurrentAlphaR();
+      if (Threads == 0)
+        r.SingleStepEnd();
+      else
+        m.SingleStepEnd();
+      res.Moves += r.CurrentAlphaR() != before;
+      for (const TANCFNode& nd : t.Nodes)
+        for (int i = 1; i <= 3; ++i) res.Places.push_back(nd.Position._[i]);
+    }
+    for (int l = 0; l < 4; ++l) {
+      res.History.insert(res.History.end(), r.History.X[size_t(l)].begin(), r.History.X[size_t(l)].end());
+      res.History.insert(res.History.end(), r.History.V[size_t(l)].begin(), r.History.V[size_t(l)].end());
+    }
+    m.SimulationEnd();
+    r.SimulationStart(false);
+    return res;
+  };
+  const TResult own = run(0);
+  // Something to compare: forces, mass rows and moving nodes.
+  double q = 0, mm = 0;
+  for (double v : own.Q) q = std::max(q, std::fabs(v));
+  for (double v : own.Mass) mm = std::max(mm, std::fabs(v));
+  EXPECT_GT(q, 0);
+  EXPECT_GT(mm, 0);
+  EXPECT_EQ(own.Moves, CondensedNA);
+  for (int threads : {1, 2, 3}) {
+    const TResult s = run(threads);
+    EXPECT_TRUE(SameBits(s.Dh, own.Dh)) << threads << " threads";
+    EXPECT_TRUE(SameBits(s.Q, own.Q)) << threads << " threads";
+    EXPECT_TRUE(SameBits(s.Mass, own.Mass)) << threads << " threads";
+    EXPECT_TRUE(SameBits(s.Places, own.Places)) << threads << " threads";
+    EXPECT_TRUE(SameBits(s.History, own.History)) << threads << " threads";
+    EXPECT_EQ(s.Moves, own.Moves) << threads << " threads";
+  }
+  sim::SimulationStarting = starting;
 }
 
 // ---------------------------------------------------------------------------
