@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +182,136 @@ TEST_F(MeshQueries, ClosednessOfPyramidsWithManySides) {
       EXPECT_EQ(E.IsClosed(), c.Closed) << n << " sides, dropped " << c.DropSide << ", second apex " << c.SecondApex;
       EXPECT_EQ(EdgesPairUp(E), c.Closed && !c.SecondApex) << n << " sides";
     }
+  }
+}
+
+// Closedness where vertices are numbered by their rounded positions: the
+// tetrahedron (0,0,0), (1,0,0), (0,1,0), (0,0,1), each face with its own
+// copies of its corners unless shared (the first copy of corner 2 may be
+// moved apart from the others). Edges pair up (EdgesPairUp) when
+// their ends round alike; IsClosed also takes ends within 1e-6 that round
+// otherwise.
+TEST_F(MeshQueries, ClosednessWhereVerticesAreNumberedByPosition) {
+  const TVector3 corner[4] = {TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1)};
+  const std::vector<std::vector<int>> tetra = {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}};
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<int>> Faces;  // corners 1..4, as in tetra
+    bool OwnCopies;                       // each face its own copies of its corners
+    TVector3 Shift[2];                    // of the first copy of corner 2, of the others
+    bool Closed, PairUp;
+  };
+  const TVector3 none(0, 0, 0);
+  // x = 0.5e-7 is the rounding step's middle: 1e-9 either side rounds to 0
+  // and to 1 (of 1e-7).
+  const TVector3 below(0.5e-7 - 1e-9, 0, 0), above(0.5e-7 + 1e-9, 0, 0);
+  const TCase cases[] = {
+      {"shared corners", tetra, false, {none, none}, true, true},
+      {"duplicate corners", tetra, true, {none, none}, true, true},
+      {"copies 2e-9 apart across a rounding step", tetra, true, {below, above}, true, false},
+      {"copies 2e-9 apart within a rounding step", tetra, true, {above, above * 1.02}, true, true},
+      {"copies 2e-6 apart", tetra, true, {none, TVector3(0, 2e-6, 0)}, false, false},
+      {"a face wound backwards", {{1, 2, 3}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}}, true, {none, none}, true, true},
+      {"a face listed twice: its edges used three times", {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}, {1, 2, 4}},
+       true, {none, none}, true, true},
+      {"the first face again, reversed", {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}, {1, 2, 3}}, false,
+       {none, none}, true, true},
+      {"open: a face missing", {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}}, true, {none, none}, false, false},
+      {"open: one face only", {{1, 3, 2}}, false, {none, none}, false, false},
+      {"a doubled corner making a short edge", {{1, 3, 2, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}}, true,
+       {none, none}, true, true},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TVector3> v;
+    std::vector<std::vector<int>> f;
+    if (!c.OwnCopies) v.assign(corner, corner + 4);
+    int copiesOf2 = 0;
+    for (const auto& face : c.Faces) {
+      std::vector<int> entries;
+      for (int k : face) {
+        if (!c.OwnCopies) {
+          entries.push_back(k);
+          continue;
+        }
+        TVector3 p = corner[k - 1];
+        if (k == 2) p += c.Shift[copiesOf2++ ? 1 : 0];
+        v.push_back(p);
+        entries.push_back(int(v.size()));
+      }
+      f.push_back(entries);
+    }
+    TGraphicElement E;
+    SetMesh(E, TGrElementKind::POLYGON, testing::MakeMeshOf(v, f));
+    EXPECT_EQ(E.IsClosed(), c.Closed) << c.Name;
+    EXPECT_EQ(EdgesPairUp(E), c.PairUp) << c.Name;
+  }
+  // Corners too far out to be rounded (1e13 units) pair up by IsClosed's
+  // search alone.
+  std::vector<TVector3> far(corner, corner + 4);
+  for (TVector3& p : far) p = p * 1e13;
+  TGraphicElement F;
+  SetMesh(F, TGrElementKind::POLYGON, testing::MakeMeshOf(far, tetra));
+  EXPECT_TRUE(F.IsClosed());
+  EXPECT_FALSE(EdgesPairUp(F));
+}
+
+// A torus of 2 x 110 x 100 triangles each with its own copies of its corners,
+// listed in a scrambled order: every edge pairs with the neighbouring
+// triangle's by position alone. Without one triangle its three edges are
+// open; with one copy moved across a rounding step (by 2e-9) only the search
+// within 1e-6 pairs its edges.
+TEST_F(MeshQueries, ClosednessOfALargeTriangleSoup) {
+  const int nu = 110, nv = 100;
+  const auto point = [&](int i, int j) {
+    const double u = 2 * std::numbers::pi * (i % nu) / nu, w = 2 * std::numbers::pi * (j % nv) / nv;
+    return TVector3((1 + 0.3 * std::cos(w)) * std::cos(u), (1 + 0.3 * std::cos(w)) * std::sin(u), 0.3 * std::sin(w));
+  };
+  std::vector<std::array<TVector3, 3>> triangles;
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      triangles.push_back({point(i, j), point(i + 1, j), point(i + 1, j + 1)});
+      triangles.push_back({point(i, j), point(i + 1, j + 1), point(i, j + 1)});
+    }
+  const auto soup = [&](size_t Drop, const TVector3& Move) {
+    std::vector<TVector3> v;
+    std::vector<std::vector<int>> f;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+      if (t == Drop) continue;
+      f.push_back({});
+      for (const TVector3& p : triangles[t]) {
+        v.push_back(p);
+        f.back().push_back(int(v.size()));
+      }
+    }
+    v[7] += Move;
+    // The vertices scrambled: entry k names vertex order[k].
+    std::vector<int> order(v.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<TVector3> w(v.size());
+    for (size_t k = 0; k < v.size(); ++k) w[size_t(order[k])] = v[k];
+    for (auto& face : f)
+      for (int& e : face) e = order[size_t(e - 1)] + 1;
+    return testing::MakeMeshOf(w, f);
+  };
+  // Vertex 8 (entry 7) is the second triangle's first corner: point(0, 0)
+  // lies at x = 1.3, so 1e-9 beside the step between two roundings.
+  const double x = 1.3 * 1e7;
+  const TVector3 across((std::floor(x) + 0.5 - x) * 1e-7 + 1e-9, 0, 0);
+  struct TCase {
+    const char* Name;
+    size_t Drop;
+    TVector3 Move;
+    bool Closed, PairUp;
+  };
+  const TCase cases[] = {{"whole", size_t(-1), TVector3(0, 0, 0), true, true},
+                         {"one triangle dropped", 5000, TVector3(0, 0, 0), false, false},
+                         {"a copy across a rounding step", size_t(-1), across, true, false}};
+  for (const TCase& c : cases) {
+    TGraphicElement E;
+    SetMesh(E, TGrElementKind::POLYGON, soup(c.Drop, c.Move));
+    EXPECT_EQ(E.IsClosed(), c.Closed) << c.Name;
+    EXPECT_EQ(EdgesPairUp(E), c.PairUp) << c.Name;
   }
 }
 
