@@ -354,7 +354,18 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
       nCountX = k - 1;
       break;
     }
-    ModalResidual(z);
+    // The template's inverse form matrix (the residual's derivative at the
+    // reference shape) while that converges at once; from the third step
+    // on, Newton's step through the exact derivative, Phi at the present
+    // iterate (the fixed point alone stalls once an element bends by tens
+    // of percent).
+    if (k >= 3 && FactorFrameMap()) {
+      for (int c = 1; c <= n; ++c) fRhs[size_t(c - 1)] = hRight[size_t(c)];
+      SolveForFrameRates(fRhs.data());
+      for (int c = 1; c <= n; ++c) z[size_t(c)] = fRhs[size_t(c - 1)];
+    } else {
+      ModalResidual(z);
+    }
     const TVector3 dR(-z[1], -z[2], -z[3]), dTheta(-z[4], -z[5], -z[6]);
     for (int c = 7; c <= n; ++c) cbU[size_t(c)] -= z[size_t(c)];
     Rf += A0f * dR;
