@@ -155,28 +155,33 @@ void TCustomANCFElement::ModalForcesToNodes(TVector6Array& Nodal) const {
   }
 }
 
-void TCustomANCFElement::ConsistentForcesToNodes(TVector6Array& Nodal) {
+void TCustomANCFElement::AngleRateAxes(const TVector3& r, TVector3& g1, TVector3& g2, TVector3& g3) {
+  const TMatrix3 R1 = TMatrix3::rot(1, r._[1]);
+  g1 = Unit(1);
+  g2 = R1 * Unit(2);
+  g3 = R1 * (TMatrix3::rot(2, r._[2]) * Unit(3));
+}
+
+bool TCustomANCFElement::FactorFrameMap() {
+  fFrameMapFactored = false;
   const TANCFElementTemplate& T = *fETemplate;
   const int n = QSize;
-  if (n < 6 || fJT.size() < size_t(n) * size_t(n)) {
-    ModalForcesToNodes(Nodal);
-    return;
-  }
-  // JT(j, c): the derivative of residual entry c by the frame or modal
-  // coordinate j, at the iteration's solution. The frame moves by
-  // Rf += A0f*dR and A0f := A0f*Rot(dTheta), the forms by cbU += du.
-  //  - dR_a moves every node's translation residual by e_a;
+  if (n < 6 || fJT.size() < size_t(n) * size_t(n) || T.cbDOT.Rows() < n) return false;
+  fPivot.resize(size_t(n));
+  // JT(j, c) = Phi(c, j): the change of node coordinate c (frame
+  // components; angles as small turns) under frame or modal coordinate j.
+  // The frame moves by Rf += A0f*dR and A0f := A0f*Rot(dTheta), the forms
+  // by cbU += du:
+  //  - dR_a moves every node's place by e_a;
   //  - dTheta_a by e_a x (RoiNodes + Q.t), the node's current place in the
   //    frame (the template's rigid form holds the reference place only),
-  //    and its rotation residual by e_a;
-  //  - an elastic form j by its translations, and its angles through the
-  //    spatial rates of the node's angles of the sequence 1-2-3: the
-  //    rotation residual of R1(a)R2(b)R3(c) moves by
+  //    and turns the node by e_a;
+  //  - an elastic form j moves the node by its translations and turns it
+  //    through its angles of the sequence 1-2-3: R1(a)R2(b)R3(c) turns by
   //    e1*da + R1(a)e2*db + R1(a)R2(b)e3*dc.
-  // The residual's derivative by the nodes' coordinates is minus A0f^T for
-  // positions and minus (B*A0f)^T for angles (or A0f^T for moments), the
-  // maps the callers apply, so the nodal forces are JT^-1 times the forces
-  // on the frame and modal coordinates.
+  // The same map takes the frame's velocity and angular velocity (frame
+  // components) and the modal rates to the nodes' velocities and angular
+  // velocities.
   auto JT = [&](int j, int c) -> double& { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
   std::fill(fJT.begin(), fJT.end(), 0.0);
   for (int i = 0; i < fNNodes; ++i) {
@@ -188,49 +193,133 @@ void TCustomANCFElement::ConsistentForcesToNodes(TVector6Array& Nodal) {
       for (int k = 1; k <= 3; ++k) JT(3 + a, b + k) = m._[k];
       JT(3 + a, b + 3 + a) = 1;
     }
-    const TVector3& ang = Q[size_t(i)].r;
-    const TMatrix3 R1 = TMatrix3::rot(1, ang._[1]);
-    const TVector3 g2 = R1 * Unit(2), g3 = R1 * (TMatrix3::rot(2, ang._[2]) * Unit(3));
+    TVector3 g1, g2, g3;
+    AngleRateAxes(Q[size_t(i)].r, g1, g2, g3);
     for (int j = 7; j <= n; ++j) {
       for (int k = 1; k <= 3; ++k) JT(j, b + k) = T.cbDOT(j, b + k);
-      const TVector3 g = Unit(1) * T.cbDOT(j, b + 4) + g2 * T.cbDOT(j, b + 5) + g3 * T.cbDOT(j, b + 6);
+      const TVector3 g = g1 * T.cbDOT(j, b + 4) + g2 * T.cbDOT(j, b + 5) + g3 * T.cbDOT(j, b + 6);
       for (int k = 1; k <= 3; ++k) JT(j, b + 3 + k) = g._[k];
     }
   }
-  // Gaussian elimination with partial pivoting, the right-hand side along.
-  for (int c = 1; c <= n; ++c) fRhs[size_t(c - 1)] = hRight[size_t(c)];
-  bool Singular = false;
-  for (int k = 1; k <= n && !Singular; ++k) {
+  // LU with partial pivoting in place (multipliers below the diagonal).
+  for (int k = 1; k <= n; ++k) {
     int p = k;
     double best = std::fabs(JT(k, k));
     for (int r = k + 1; r <= n; ++r)
       if (std::fabs(JT(r, k)) > best) best = std::fabs(JT(r, k)), p = r;
-    if (!(best > 1e-300) || !std::isfinite(best)) {
-      Singular = true;
-      break;
-    }
-    if (p != k) {
+    if (!(best > 1e-300) || !std::isfinite(best)) return false;
+    fPivot[size_t(k - 1)] = p;
+    if (p != k)
       for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
-      std::swap(fRhs[size_t(k - 1)], fRhs[size_t(p - 1)]);
-    }
     const double d = JT(k, k);
     for (int r = k + 1; r <= n; ++r) {
       const double f = JT(r, k) / d;
+      JT(r, k) = f;
       if (f == 0) continue;
       for (int c = k + 1; c <= n; ++c) JT(r, c) -= f * JT(k, c);
-      fRhs[size_t(r - 1)] -= f * fRhs[size_t(k - 1)];
     }
   }
-  if (Singular) {
+  fFrameMapFactored = true;
+  return true;
+}
+
+void TCustomANCFElement::SolveForNodalForces(double* b) const {
+  // JT x = b.
+  const int n = QSize;
+  auto JT = [&](int j, int c) { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+  for (int k = 1; k <= n; ++k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
+  for (int r = 2; r <= n; ++r) {
+    double s = b[r - 1];
+    for (int k = 1; k < r; ++k) s -= JT(r, k) * b[k - 1];
+    b[r - 1] = s;
+  }
+  for (int k = n; k >= 1; --k) {
+    double s = b[k - 1];
+    for (int c = k + 1; c <= n; ++c) s -= JT(k, c) * b[c - 1];
+    b[k - 1] = s / JT(k, k);
+  }
+}
+
+void TCustomANCFElement::SolveForFrameRates(double* b) const {
+  // JT^T y = b: U^T w = b, L^T z = w, y = P^T z.
+  const int n = QSize;
+  auto JT = [&](int j, int c) { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+  for (int k = 1; k <= n; ++k) {
+    double s = b[k - 1];
+    for (int j = 1; j < k; ++j) s -= JT(j, k) * b[j - 1];
+    b[k - 1] = s / JT(k, k);
+  }
+  for (int k = n - 1; k >= 1; --k) {
+    double s = b[k - 1];
+    for (int j = k + 1; j <= n; ++j) s -= JT(j, k) * b[j - 1];
+    b[k - 1] = s;
+  }
+  for (int k = n; k >= 1; --k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
+}
+
+void TCustomANCFElement::ConsistentForcesToNodes(TVector6Array& Nodal, bool Factored) {
+  // The residual's derivative by the nodes' coordinates is minus A0f^T for
+  // positions and minus (B*A0f)^T for angles (or A0f^T for moments), the
+  // maps the callers apply, so the nodal forces are Phi^-T times the forces
+  // on the frame and modal coordinates.
+  const int n = QSize;
+  if (!(Factored && fFrameMapFactored) && !FactorFrameMap()) {
     ModalForcesToNodes(Nodal);
     return;
   }
-  for (int k = n; k >= 1; --k) {
-    double s = fRhs[size_t(k - 1)];
-    for (int c = k + 1; c <= n; ++c) s -= JT(k, c) * fRhs[size_t(c - 1)];
-    fRhs[size_t(k - 1)] = s / JT(k, k);
-  }
+  for (int c = 1; c <= n; ++c) fRhs[size_t(c - 1)] = hRight[size_t(c)];
+  SolveForNodalForces(fRhs.data());
   for (int c = 1; c <= n; ++c) Nodal[size_t((c - 1) / 6)][(c - 1) % 6 + 1] = fRhs[size_t(c - 1)];
+}
+
+void TCustomANCFElement::AddInertiaOfTheMotion() {
+  const TANCFElementTemplate& T = *fETemplate;
+  const TRealRows& W = T.FrameFormMass;
+  const int n = QSize;
+  if (W.Rows() < n || !fFrameMapFactored) return;
+  // The frame's and forms' accelerations from the nodes' relative ones
+  // (cbW): Phi times (frame acceleration + w x v, angular acceleration,
+  // modal accelerations).
+  for (int i = 0; i < fNNodes; ++i)
+    for (int k = 1; k <= 6; ++k) fRhs[size_t(6 * i + k - 1)] = cbW[size_t(i)][k];
+  SolveForFrameRates(fRhs.data());
+  const TVector3 w = Omf1, v = A0f.T_mul(Vf);
+  const TVector3 dw(fRhs[3], fRhs[4], fRhs[5]);
+  const TVector3 dv = TVector3(fRhs[0], fRhs[1], fRhs[2]) - w.x(v);
+  auto Rate = [&](int j) { return j <= 3 ? v._[j] : j <= 6 ? w._[j - 3] : cbvU[size_t(j)]; };
+  auto Acc = [&](int j) { return j <= 3 ? dv._[j] : j <= 6 ? dw._[j - 3] : fRhs[size_t(j - 1)]; };
+  // The inertia tensor's change with the forms, dI = -sum Q_c (L_c + L_c^T),
+  // and its rate.
+  TMatrix3 dI(0.0), ddI(0.0);
+  for (int c = 1; c <= n; ++c) {
+    const TMatrix3& L = T.L_i[size_t(c - 1)];
+    const double q = Q[size_t((c - 1) / 6)][(c - 1) % 6 + 1], vq = vQ[size_t((c - 1) / 6)][(c - 1) % 6 + 1];
+    if (q == 0 && vq == 0) continue;
+    const TMatrix3 S = L + L.T();
+    dI -= S * q;
+    ddI -= S * vq;
+  }
+  // Momenta p (linear) and h (angular, about the frame origin), frame
+  // components, and the rows of W times the accelerations.
+  TVector3 p(0.0), h(0.0);
+  for (int j = 1; j <= n; ++j) {
+    double sp = 0, sa = 0;
+    for (int c = 1; c <= n; ++c) {
+      const double wjc = W(j, c);
+      if (wjc == 0) continue;
+      sp += wjc * Rate(c);
+      sa += wjc * Acc(c);
+    }
+    if (j <= 3) p._[j] = sp;
+    else if (j <= 6) h._[j - 3] = sp;
+    hRight[size_t(j)] += sa;
+  }
+  h += dI * w;
+  const TVector3 F = w.x(p), M = dI * dw + ddI * w + w.x(h) + v.x(p);
+  for (int a = 1; a <= 3; ++a) {
+    hRight[size_t(a)] += F._[a];
+    hRight[size_t(3 + a)] += M._[a];
+  }
 }
 
 void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
@@ -265,7 +354,18 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
       nCountX = k - 1;
       break;
     }
-    ModalResidual(z);
+    // The template's inverse form matrix (the residual's derivative at the
+    // reference shape) while that converges at once; from the third step
+    // on, Newton's step through the exact derivative, Phi at the present
+    // iterate (the fixed point alone stalls once an element bends by tens
+    // of percent).
+    if (k >= 3 && FactorFrameMap()) {
+      for (int c = 1; c <= n; ++c) fRhs[size_t(c - 1)] = hRight[size_t(c)];
+      SolveForFrameRates(fRhs.data());
+      for (int c = 1; c <= n; ++c) z[size_t(c)] = fRhs[size_t(c - 1)];
+    } else {
+      ModalResidual(z);
+    }
     const TVector3 dR(-z[1], -z[2], -z[3]), dTheta(-z[4], -z[5], -z[6]);
     for (int c = 7; c <= n; ++c) cbU[size_t(c)] -= z[size_t(c)];
     Rf += A0f * dR;
@@ -274,8 +374,28 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
     A0f = A0f * Rot;
     FormsToNodes(cbU, Q);
   } while (s >= tol);
-  // Velocity iteration (not while a linear analysis runs).
-  if (!LinearAnalysisRuns()) {
+  const bool Factored = FactorFrameMap();
+  // The rates of the frame and the forms (not while a linear analysis
+  // runs): exactly those whose map Phi gives the nodes' velocities and
+  // angular velocities, the time derivative of the position relations (the
+  // forms' angles as rates of the angles of the sequence 1-2-3), so that
+  // the kinetic energy is a function of the nodes' coordinates and rates.
+  if (!LinearAnalysisRuns() && Factored) {
+    for (int i = 0; i < fNNodes; ++i) {
+      const TANCFNode& nd = *ENodes[size_t(i)];
+      const TVector3 vt = A0f.T_mul(nd.Velocity), vr = A0f.T_mul(nd.AngularVelocity);
+      for (int a = 1; a <= 3; ++a) {
+        fRhs[size_t(6 * i + a - 1)] = vt._[a];
+        fRhs[size_t(6 * i + 3 + a - 1)] = vr._[a];
+      }
+    }
+    SolveForFrameRates(fRhs.data());
+    Vf = A0f * TVector3(fRhs[0], fRhs[1], fRhs[2]);
+    Omf = A0f * TVector3(fRhs[3], fRhs[4], fRhs[5]);
+    for (int c = 7; c <= n; ++c) cbvU[size_t(c)] = fRhs[size_t(c - 1)];
+    FormsToNodes(cbvU, vQ);
+  } else if (!LinearAnalysisRuns()) {
+    // Without the map: the iteration with the template's forms.
     k = 0;
     do {
       s = 0;
@@ -299,17 +419,28 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
       FormsToNodes(cbvU, vQ);
     } while (s >= tol);
   }
-  // Quadratic velocity terms.
+  // Quadratic velocity terms: what the nodes' accelerations (frame
+  // components) hold beside Phi times the frame's and forms' accelerations.
+  // A node's angular velocity relative to the frame is G(r)*r' (the angle
+  // rates r' through the turned axes g1, g2, g3), its derivative in the
+  // frame G*r'' + (g1*a' + g2*b') x g3*c' + a'b' g1 x g2.
   Omf1 = A0f.T_mul(Omf);
   for (int i = 0; i < fNNodes; ++i) {
     const TVector3 rho = T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
     const TVector3& w = vQ[size_t(i)].r;
     TVector6& W = cbW[size_t(i)];
     W.t = Omf1.x(Omf1.x(rho)) + Omf1.x(vQ[size_t(i)].t) * 2;
-    W.r = Omf1.x(w);
-    W.r._[1] += w._[2] * w._[3];
-    W.r._[2] -= w._[1] * w._[3];
-    W.r._[3] += w._[1] * w._[2];
+    if (Factored) {
+      TVector3 g1, g2, g3;
+      AngleRateAxes(Q[size_t(i)].r, g1, g2, g3);
+      const TVector3 g = g1 * w._[1] + g2 * w._[2] + g3 * w._[3];
+      W.r = Omf1.x(g) + g1.x(g2) * (w._[1] * w._[2]) + (g1 * w._[1] + g2 * w._[2]).x(g3 * w._[3]);
+    } else {
+      W.r = Omf1.x(w);
+      W.r._[1] += w._[2] * w._[3];
+      W.r._[2] -= w._[1] * w._[3];
+      W.r._[3] += w._[1] * w._[2];
+    }
   }
 }
 
@@ -339,9 +470,11 @@ void TCustomANCFElement::ComputeInternalForces() {
         PressureForce.r = A0f * PressureForce.r;
       }
     }
-    // 4. The frame's generalised force.
-    const TVector3 F = Omf1.x(Omf1.x(T.roc * T.Mass)) + Fe;
-    const TVector3 M = Omf1.x(T.ITensor * Omf1) + T.roc.x(Fe);
+    // 4. The frame's generalised force (its gyroscopic terms come with the
+    // inertia in 8 when the frame map is at hand).
+    const bool Exact = fFrameMapFactored && T.FrameFormMass.Rows() >= n;
+    const TVector3 F = (Exact ? TVector3(0.0) : Omf1.x(Omf1.x(T.roc * T.Mass))) + Fe;
+    const TVector3 M = (Exact ? TVector3(0.0) : Omf1.x(T.ITensor * Omf1)) + T.roc.x(Fe);
     std::fill(hRight.begin(), hRight.end(), 0.0);
     for (int a = 1; a <= 3; ++a) {
       hRight[size_t(a)] = F._[a];
@@ -364,22 +497,25 @@ void TCustomANCFElement::ComputeInternalForces() {
       const double w = T.cbOmega[size_t(c - 7)];
       hRight[size_t(c)] += w * w * cbU[size_t(c)] + (2 * zeta * w + beta * w * w) * cbvU[size_t(c)];
     }
-    // 7. Nodal forces, through the frame's and forms' exact dependence on
-    // the nodes (the template's inverse form matrix alone balances moments
-    // about the reference node places, not the current ones, and made the
-    // forces non-conservative once the element deforms).
-    ConsistentForcesToNodes(QNodes);
-    // 8. Relative accelerations.
+    // 7. Relative accelerations.
     for (int i = 0; i < fNNodes; ++i) {
       const TANCFNode& nd = *ENodes[size_t(i)];
       TVector6& W = cbW[size_t(i)];
       W.t = A0f.T_mul(nd.Acceleration) - W.t;
       W.r = A0f.T_mul(nd.AngularAcceleration) - W.r;
     }
-    // 9. Inertia of the relative motion.
-    for (int i = 0; i < fNNodes; ++i)
-      for (int j = 0; j < fNNodes; ++j)
-        QNodes[size_t(i)].add(T.MassMatrixLocalFa[size_t(i)][size_t(j)].MultByVector6(cbW[size_t(j)]));
+    // 8. Inertia: Lagrange's equations of the kinetic energy KE reports, on
+    // the frame and modal coordinates.
+    if (Exact) AddInertiaOfTheMotion();
+    // 9. Nodal forces, through the frame's and forms' exact dependence on
+    // the nodes (the template's inverse form matrix alone balances moments
+    // about the reference node places, not the current ones, and made the
+    // forces non-conservative once the element deforms).
+    ConsistentForcesToNodes(QNodes, true);
+    if (!Exact)
+      for (int i = 0; i < fNNodes; ++i)
+        for (int j = 0; j < fNNodes; ++j)
+          QNodes[size_t(i)].add(T.MassMatrixLocalFa[size_t(i)][size_t(j)].MultByVector6(cbW[size_t(j)]));
   }
   // 10.
   const bool moments = MomentsAtNodes();
@@ -397,6 +533,36 @@ void TCustomANCFElement::ComputeInternalForces() {
 
 void TCustomANCFElement::ComputeSystemMatrix0() {
   if (!fEnabled) return;
+  const TANCFElementTemplate& T = *fETemplate;
+  const int n = QSize;
+  // The mass part at the present shape, Phi^-T * FrameFormMass * Phi^-1 (the
+  // derivative of the inertia forces by the nodes' accelerations); the
+  // template's is that at the reference shape.
+  const bool Exact = T.cbStyle && fFrameMapFactored && T.FrameFormMass.Rows() >= n && n >= 6;
+  if (Exact) {
+    fPhiInv.assign(size_t(n) * size_t(n), 0.0);
+    fNodalMass.assign(size_t(n) * size_t(n), 0.0);
+    for (int c = 0; c < n; ++c) {
+      std::fill(fRhs.begin(), fRhs.end(), 0.0);
+      fRhs[size_t(c)] = 1;
+      SolveForFrameRates(fRhs.data());
+      for (int j = 0; j < n; ++j) fPhiInv[size_t(j) * size_t(n) + size_t(c)] = fRhs[size_t(j)];
+    }
+    // WX = W * Phi^-1, then Phi^-T * WX.
+    fWX.assign(size_t(n) * size_t(n), 0.0);
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) {
+        const double w = T.FrameFormMass(j + 1, k + 1);
+        if (w == 0) continue;
+        for (int c = 0; c < n; ++c) fWX[size_t(j) * size_t(n) + size_t(c)] += w * fPhiInv[size_t(k) * size_t(n) + size_t(c)];
+      }
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) {
+        const double x = fPhiInv[size_t(j) * size_t(n) + size_t(k)];
+        if (x == 0) continue;
+        for (int c = 0; c < n; ++c) fNodalMass[size_t(k) * size_t(n) + size_t(c)] += x * fWX[size_t(j) * size_t(n) + size_t(c)];
+      }
+  }
   const TMatrix3 Tm = A0f.T();
   const bool moments = MomentsAtNodes();
   if (!moments)
@@ -404,6 +570,14 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
   for (int i = 0; i < fNNodes; ++i)
     for (int j = 0; j <= i; ++j) {
       numerics::TMatrix6x6 P = fETemplate->SystemMatrixLocal[size_t(i)][size_t(j)];
+      if (Exact) {
+        // The stiffness and damping parts stay the template's.
+        P.is_self_sub(T.MassMatrixLocalFa[size_t(i)][size_t(j)]);
+        for (int a = 1; a <= 6; ++a)
+          for (int b = 1; b <= 6; ++b)
+            P.Block((a - 1) / 3 + 1, (b - 1) / 3 + 1)._[(a - 1) % 3 + 1][(b - 1) % 3 + 1] +=
+                fNodalMass[size_t(6 * i + a - 1) * size_t(n) + size_t(6 * j + b - 1)];
+      }
       const TANCFNode& ni = *ENodes[size_t(i)];
       const TANCFNode& nj = *ENodes[size_t(j)];
       if (ni.RigidBody) P.MultByTilda(Tm * ni.RotatedLocalPosition, true);
@@ -418,6 +592,29 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
 double TCustomANCFElement::KE() {
   const TANCFElementTemplate& T = *fETemplate;
   Omf1 = A0f.T_mul(Omf);
+  const int n = QSize;
+  if (T.FrameFormMass.Rows() >= n && n >= 6) {
+    // Half the quadratic form of the frame and modal mass matrix in the
+    // frame's velocity, angular velocity (frame components) and the modal
+    // rates, with the inertia tensor's change with the forms:
+    // -sum Q_c w.L_c w.
+    const TVector3 w = Omf1, v = A0f.T_mul(Vf);
+    auto Rate = [&](int j) { return j <= 3 ? v._[j] : j <= 6 ? w._[j - 3] : cbvU[size_t(j)]; };
+    double e = 0;
+    for (int j = 1; j <= n; ++j) {
+      const double rj = Rate(j);
+      if (rj == 0) continue;
+      double s = 0;
+      for (int c = 1; c <= n; ++c) s += T.FrameFormMass(j, c) * Rate(c);
+      e += rj * s;
+    }
+    double d = 0;
+    for (int c = 1; c <= n; ++c) {
+      const double q = Q[size_t((c - 1) / 6)][(c - 1) % 6 + 1];
+      if (q != 0) d += q * w.mul(T.L_i[size_t(c - 1)] * w);
+    }
+    return 0.5 * e - d;
+  }
   const TVector3 v = A0f.T_mul(Vf);
   const double m = T.Mass;
   TVector3 P1(0.0), P2(0.0);

@@ -147,7 +147,28 @@ class TCustomANCFElement {
   // coordinates. Elastic forces so made are the exact gradient of the
   // elastic energy, and a frame force that of its potential. Falls back to
   // ModalForcesToNodes when that derivative is singular.
-  void ConsistentForcesToNodes(TVector6Array& Nodal);
+  // Factored: the frame map is factored at the present state already.
+  void ConsistentForcesToNodes(TVector6Array& Nodal, bool Factored = false);
+  // The exact map Phi from the rates of the frame and modal coordinates
+  // (frame velocity and angular velocity in frame components, modal rates)
+  // to the nodes' velocities and angular velocities in frame components, at
+  // the present frame and relative coordinates, factored (LU with partial
+  // pivoting) in fJT. False when singular.
+  bool FactorFrameMap();
+  // With the factors: b := Phi^-T * b (nodal forces of forces on the frame
+  // and modal coordinates) and b := Phi^-1 * b (frame and modal rates of
+  // nodal rates); b has n entries, 0-based.
+  void SolveForNodalForces(double* b) const;
+  void SolveForFrameRates(double* b) const;
+  // Lagrange's equations of the kinetic energy KE for the present rates
+  // and the nodes' accelerations, added to hRight(1..n): the frame's and
+  // forms' accelerations through Phi^-1, times FrameFormMass, with the
+  // gyroscopic terms of the turning frame and the change of its inertia
+  // with the forms. Needs the frame map factored.
+  void AddInertiaOfTheMotion();
+  // The angular velocity in frame components of a node whose small angles
+  // r (sequence 1-2-3) change at unit rates: the columns g1, g2, g3.
+  static void AngleRateAxes(const TVector3& r, TVector3& g1, TVector3& g2, TVector3& g3);
 
   int fNNodes = 0;
   // The modal decomposition of a residual (1-based, n entries).
@@ -155,6 +176,10 @@ class TCustomANCFElement {
   // Work space of ConsistentForcesToNodes: the transposed residual
   // derivative (n x n, row-major) and its right-hand side.
   std::vector<double> fJT, fRhs;
+  std::vector<int> fPivot;
+  bool fFrameMapFactored = false;
+  // Work space of ComputeSystemMatrix0: Phi^-1 and the nodal mass matrix.
+  std::vector<double> fPhiInv, fWX, fNodalMass;
   TANCFElementTemplate* fETemplate = nullptr;
   bool fEnabled = true;
 };

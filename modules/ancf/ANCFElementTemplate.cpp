@@ -160,6 +160,7 @@ void TANCFElementTemplate::ClearDerivedMatrices() {
   for (auto& node : cbH)
     for (auto& v : node) v._0();
   cbDOT.Fill(0);
+  FrameFormMass = TRealRows();
   cbD0TInverse.Fill(0);
   for (TArrayOfIntegerArray* L : {&cbD0TInverseIndex, &cbD0TInverseIndexRows, &cbD0TIndex})
     for (auto& l : *L) std::fill(l.begin(), l.end(), 0);
@@ -381,6 +382,7 @@ void TANCFElementTemplate::ComputeMM() {
         W(j, 3 + a) = W(3 + a, j) = sp;
       }
     }
+    FrameFormMass = W;
     CongruenceToBlocks(cbD0TInverse, W, n, MassMatrixLocalFa);
     ZeroSmall(MassMatrixLocalFa, 1e-12);
     W.Fill(0);

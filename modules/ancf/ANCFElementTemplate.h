@@ -146,6 +146,12 @@ class TANCFElementTemplate {
   TMatrix3 SMrq_r{}, SMrq_p{}, SMpq_r{}, SMpq_r_ro{}, SMrq_r_ro{}, SMpq_p{};
   TMatrix3OpenArray L_i;
   TBlockMatrix6x6 MassMatrixLocalF, SystemMatrixLocal, MassMatrixLocalFa;
+  // The element's mass matrix over its frame and modal coordinates (frame
+  // translation and rotation in frame components, then the elastic forms),
+  // n x n: the kinetic energy is half its quadratic form in their rates
+  // (modal form only; MassMatrixLocalFa is it in nodal coordinates at the
+  // reference shape).
+  TRealRows FrameFormMass;
   TBlockMatrix6x6 JKMatrix, JBMatrix, JMMatrix;
   TDoubleArray Alpha, Beta;
   TVector3OpenArray RoiNodes;

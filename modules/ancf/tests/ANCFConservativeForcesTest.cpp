@@ -261,3 +261,175 @@ TEST(ANCFConservativeForces, WithGravityTheForcesAreTheGradientOfElasticAndGravi
     EXPECT_LT(GradientError(B, x, G), 1e-6);
   }
 }
+
+namespace {
+
+// A moving state of a body: coordinates, their rates and accelerations.
+struct TMotion {
+  std::vector<double> x, v, a;
+};
+
+// The body's kinetic energy and generalised forces at a moving state.
+struct TMovingProbe {
+  TCustomANCFBody& B;
+  int Size() const { return 6 * B.NBodyNodes(); }
+  void Set(const std::vector<double>& x, const std::vector<double>& v, const std::vector<double>& a) {
+    for (int i = 0; i < B.NBodyNodes(); ++i)
+      for (int k = 0; k < 6; ++k) {
+        TANCFNode& n = B.Nodes[size_t(i)];
+        n.X[k] = x[size_t(6 * i + k)];
+        n.V[k] = v[size_t(6 * i + k)];
+        n.A[k] = a[size_t(6 * i + k)];
+      }
+    B.ComputeKinematics(false);
+  }
+  double T(const std::vector<double>& x, const std::vector<double>& v) {
+    Set(x, v, std::vector<double>(v.size(), 0.0));
+    return B.KineticEnergy();
+  }
+  std::vector<double> Forces(const std::vector<double>& x, const std::vector<double>& v,
+                             const std::vector<double>& a) {
+    Set(x, v, a);
+    std::vector<double> q(size_t(Size()), 0.0);
+    B.GetGForces(numerics::VectRPtr(q.data()));
+    return q;
+  }
+  // dT/dv: T is quadratic in the rates, so the central difference is exact
+  // but for rounding whatever its step.
+  std::vector<double> Momentum(const std::vector<double>& x, const std::vector<double>& v, double h) {
+    std::vector<double> p(v.size()), w = v;
+    for (size_t j = 0; j < v.size(); ++j) {
+      w[j] = v[j] + h;
+      const double tp = T(x, w);
+      w[j] = v[j] - h;
+      const double tm = T(x, w);
+      w[j] = v[j];
+      p[j] = (tp - tm) / (2 * h);
+    }
+    return p;
+  }
+};
+
+// The state DeformedState gives, set moving: the body spins at Spin rad/s
+// about an oblique axis through S and drifts at (0.3, -0.2, 0.5) m/s, each
+// node with its own rates of deformation of size Rate (per second, on the
+// positions times L) and accelerations of size Spin^2 about it.
+TMotion MovingState(TCustomANCFBody& B, const std::vector<double>& x, double Spin, double Rate, double L,
+                    const TVector3& S) {
+  TMotion m{x, std::vector<double>(x.size(), 0.0), std::vector<double>(x.size(), 0.0)};
+  TMovingProbe P{B};
+  P.Set(x, m.v, m.a);
+  const TVector3 Om = TVector3(0.3, -0.5, 0.8) * (Spin / TVector3(0.3, -0.5, 0.8).abs());
+  for (int i = 0; i < B.NBodyNodes(); ++i) {
+    const TANCFNode& n = B.Nodes[size_t(i)];
+    const double s = double(i);
+    const TVector3 dv(std::cos(0.8 * s + 0.1), std::sin(1.9 * s + 0.4), std::cos(1.1 * s + 2.0));
+    const TVector3 dw(std::sin(2.3 * s + 0.6), std::cos(0.5 * s + 1.3), std::sin(1.4 * s + 0.2));
+    const TVector3 vel = TVector3(0.3, -0.2, 0.5) + Om.x(n.Position - S) + dv * (Rate * L);
+    const TVector3 w = Om + dw * Rate;
+    double r1, r2, r3;
+    n.GetAngleRates(w, r1, r2, r3);
+    const double rates[6] = {vel._[1], vel._[2], vel._[3], r1, r2, r3};
+    for (int k = 0; k < 6; ++k) {
+      m.v[size_t(6 * i + k)] = rates[k];
+      m.a[size_t(6 * i + k)] = Spin * Spin * (k < 3 ? L : 1.0) * std::sin(1.7 * s + 0.9 * k + 0.3);
+    }
+  }
+  return m;
+}
+
+// Lagrange's equations of the reported kinetic energy T against the body's
+// inertia forces (its forces at the moving state less those of the same
+// place at rest), and the mass matrix d2T/dv2 against the forces' derivative
+// by the accelerations. Both errors relative to the largest entry.
+struct TLagrangeCheck {
+  double Inertia = 0, InertiaScale = 0, Mass = 0, MassScale = 0;
+};
+
+TLagrangeCheck CheckLagrange(TCustomANCFBody& B, const TMotion& m) {
+  TMovingProbe P{B};
+  const size_t n = m.x.size();
+  const std::vector<double> zero(n, 0.0);
+  const std::vector<double> f = P.Forces(m.x, m.v, m.a), f0 = P.Forces(m.x, zero, zero);
+  // d/dt dT/dv along the motion, by central differences in time.
+  double vmax = 0;
+  for (double v : m.v) vmax = std::max(vmax, std::fabs(v));
+  const double hv = std::max(1e-3, 0.1 * vmax), dt = 1e-5, hx = 1e-6;
+  auto At = [&](double t, std::vector<double>& x, std::vector<double>& v) {
+    for (size_t j = 0; j < n; ++j) {
+      x[j] = m.x[j] + m.v[j] * t + 0.5 * m.a[j] * t * t;
+      v[j] = m.v[j] + m.a[j] * t;
+    }
+  };
+  std::vector<double> xp(n), vp(n), xm(n), vm(n);
+  At(dt, xp, vp);
+  At(-dt, xm, vm);
+  const std::vector<double> pp = P.Momentum(xp, vp, hv), pm = P.Momentum(xm, vm, hv);
+  TLagrangeCheck c;
+  std::vector<double> y = m.x;
+  for (size_t j = 0; j < n; ++j) {
+    y[j] = m.x[j] + hx;
+    const double tp = P.T(y, m.v);
+    y[j] = m.x[j] - hx;
+    const double tm = P.T(y, m.v);
+    y[j] = m.x[j];
+    const double lagrange = (pp[j] - pm[j]) / (2 * dt) - (tp - tm) / (2 * hx);
+    const double inertia = f[j] - f0[j];
+    c.InertiaScale = std::max(c.InertiaScale, std::fabs(lagrange));
+    c.Inertia = std::max(c.Inertia, std::fabs(inertia - lagrange));
+  }
+  // The mass matrix: column j of d2T/dv2 against the forces' change under
+  // a unit acceleration of coordinate j.
+  std::vector<double> e = zero;
+  for (size_t j = 0; j < n; ++j) {
+    e[j] = 1;
+    const std::vector<double> fa = P.Forces(m.x, zero, e);
+    e[j] = 0;
+    std::vector<double> w = zero;
+    w[j] = hv;
+    const std::vector<double> p1 = P.Momentum(m.x, w, hv);
+    for (size_t i = 0; i < n; ++i) {
+      const double mij = p1[i] / hv;
+      c.MassScale = std::max(c.MassScale, std::fabs(mij));
+      c.Mass = std::max(c.Mass, std::fabs(fa[i] - f0[i] - mij));
+    }
+  }
+  c.Inertia /= std::max(c.InertiaScale, 1e-300);
+  c.Mass /= std::max(c.MassScale, 1e-300);
+  return c;
+}
+
+}  // namespace
+
+// The inertia forces are Lagrange's equations of the kinetic energy the
+// body reports, d/dt(dT/dv) - dT/dx, and its mass matrix is d2T/dv2, for a
+// deformed body turned by a large rotation that spins, drifts and deforms:
+// otherwise the equations make or take energy whatever the tolerance.
+TEST(ANCFConservativeForces, InertiaForcesAreLagrangesEquationsOfTheKineticEnergy) {
+  TRunValues run;
+  const TMatrix3 Turn = AxisRotation(TVector3(1, 2, -1), 2.0);
+  struct TCase {
+    double Eps, Spin, Rate;
+  };
+  const TCase cases[] = {{0.0, 3.0, 0.0}, {1e-2, 3.0, 0.5}, {5e-2, 5.0, 2.0}, {0.1, 2.0, 1.0}};
+  for (const TFamily& fam : Families()) {
+    SCOPED_TRACE(fam.Name);
+    auto f = fam.Make();
+    TCustomANCFBody& B = *f->Body;
+    TProbe P{B};
+    const std::vector<double> ref = P.Current();
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "deformation " << c.Eps << ", spin " << c.Spin << ", rate " << c.Rate);
+      const TVector3 S(0.3, -1.2, 2);
+      const std::vector<double> x = DeformedState(B, ref, c.Eps, fam.L, Turn, S);
+      const TMotion m = MovingState(B, x, c.Spin, c.Rate, fam.L, S);
+      const TLagrangeCheck k = CheckLagrange(B, m);
+      std::printf("[ %s ] deformation %g spin %g rate %g: inertia error %.3g of %.3g, mass error %.3g of %.3g\n",
+                  fam.Name.c_str(), c.Eps, c.Spin, c.Rate, k.Inertia, k.InertiaScale, k.Mass, k.MassScale);
+      EXPECT_LT(k.Inertia, 1e-6);
+      EXPECT_LT(k.Mass, 1e-6);
+      EXPECT_EQ(sim::SimulationErrorCode, 0);
+      TRunValues::Reset();
+    }
+  }
+}

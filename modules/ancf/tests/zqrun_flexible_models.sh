@@ -97,6 +97,25 @@ echo "$out" | awk '
   { echo "pendulum outside its first motion"; exit 1; }
 passed=$((passed + 1))
 
+# The soft pendulum keeps its energy as its strip bends near the hinge: to
+# 0.12 s (the strip bent by tens of percent of its length at the hinge; the
+# frame iteration failed at 0.10 s before it took Newton's steps) the
+# relative energy drift stays below 2e-5 at tolerance 1e-6 and shrinks at
+# least fivefold at 1e-8 (the elements' inertia is Lagrange's equations of
+# their kinetic energy; a drift that ignored the tolerance, 1e-4 of the
+# energy already at 0.06 s, came from the equations, not the integrator).
+soft() {
+  "$zqrun" /b --noxva --end=0.12 --step=0.01 --tol="$1" "$work/AncfPendulumModel" 2>&1 |
+    awk '/final time:/ { t = $3 } /energy drift:/ { gsub(/[()]/, ""); d = $5 < 0 ? -$5 : $5 } END { print t, d }'
+}
+s6=$(soft 1e-6)
+s8=$(soft 1e-8)
+echo "$s6 $s8" | awk '{
+  printf "soft pendulum to %s s: relative energy drift %s at 1e-6, %s at 1e-8\n", $1, $2, $4;
+  exit ($1 >= 0.12 && $3 >= 0.12 && $2 != "" && $2 < 2e-5 && $4 < $2 / 5 && $4 < 2e-6) ? 0 : 1 }' ||
+  { echo "the soft pendulum does not keep its energy"; exit 1; }
+passed=$((passed + 1))
+
 # The pendulum made of steel (E 2.1e11 Pa) swings as the rigid strip does:
 # released horizontal about its hinged end, it passes the vertical at a
 # quarter and three quarters of the period of a rigid physical pendulum

@@ -30,15 +30,15 @@ g=9.81
 
 # run NAME DIR END [sed expression for the .icf] [sed expression for
 # input.dat]: a run of a copy of the sample NAME in DIR with the tire
-# report (the options of $opts first), its output in DIR/out.txt.
-opts=
+# report $report (the options of $opts first), its output in DIR/out.txt.
+opts= report=--tire-report
 run() {
   name=$1 dir=$2 end=$3 icf=${4:-} dat=${5:-}
   mkdir -p "$work/$dir" && cp -r "$samples/$name" "$work/$dir/" || return 1
   [ -z "$icf" ] || sed -i "$icf" "$work/$dir/$name/$name.icf"
   [ -z "$dat" ] || sed -i "$dat" "$work/$dir/$name/input.dat"
   # shellcheck disable=SC2086
-  "$zqrun" $opts /b --end="$end" --tire-report "$work/$dir/$name" > "$work/$dir/out.txt" 2>&1
+  "$zqrun" $opts /b --end="$end" "$report" "$work/$dir/$name" > "$work/$dir/out.txt" 2>&1
 }
 
 # The two report lines as fields: Fz Fx Fy loaded area rimz spin energy shell rim.
@@ -80,21 +80,29 @@ awk '/tire .*: contact force/ { for (i = 1; i <= NF; ++i) { if ($i == "points" &
 passed=$((passed + 1))
 
 # ---- on the test rig: the ground at -v0 = -5 m/s spins the wheel up
-# within 0.06 s (the friction of about 0.7 fz on a wheel of about 0.7 kg m^2);
-# its spin then still swings by some tenths of a percent about the rolling
-# one (Re 0.53 % and 0.11 % above the unloaded radius at 0.08 s and 0.16 s),
-# so it is read at 0.16 s
-opts=--tire-rig
-run AncfTireRigModel rig 0.16 || { grep -v "final coordinates" "$work/rig/out.txt" | cut -c1-300; echo "the tire on its rig does not run"; exit 1; }
-awk '/tire .*: rim at/ { for (i = 1; i <= NF; ++i) { if ($i == "at") z = $(i + 3); if ($i == "axis") w = $(i + 1); if ($i == "radius") { lo = $(i + 1); hi = $(i + 3) } } }
-     END { v0 = 5; re = v0 / w;
-           printf "tire on its rig: spin %.6g rad/s about +y, Re = v0 / spin = %.6g m, loaded radius (rim height) %.6g m, unloaded (crown) %.6g m\n", w, re, z, hi;
+# within 0.06 s (the friction of about 0.7 fz on a wheel of about 0.7 kg m^2).
+# The spin then swings undamped by some tenths of a percent about the
+# rolling one: the 24 sections of the rolling polygon pass at about 61 Hz,
+# with a slower swing of about 24 Hz beside it. So the spin is read as its
+# mean over the output points from 0.06 s to 0.12 s (nearly four passes of
+# the polygon and more than one of the slower swing), the rim's height and
+# the crown's radius as their means over the same points.
+opts=--tire-rig report=--tire-report=each
+run AncfTireRigModel rig 0.12 || { grep -v "final coordinates" "$work/rig/out.txt" | cut -c1-300; echo "the tire on its rig does not run"; exit 1; }
+awk '/tires at t = / { t = $5; sub(/:$/, "", t); point = 1; next }
+     point && /tire .*: rim at/ { point = 0
+       if (t + 0 < 0.06 - 1e-6 || t + 0 > 0.12 + 1e-6) next
+       for (i = 1; i <= NF; ++i) { if ($i == "at") z += $(i + 3); if ($i == "axis") w += $(i + 1); if ($i == "radius") hi += $(i + 3) }
+       ++n }
+     END { if (n < 50) { printf "tire on its rig: %d output points from 0.06 s to 0.12 s\n", n; exit 1 }
+           v0 = 5; w /= n; z /= n; hi /= n; re = v0 / w;
+           printf "tire on its rig: mean spin %.6g rad/s about +y over %d output points from 0.06 s to 0.12 s, Re = v0 / spin = %.6g m, loaded radius (rim height) %.6g m, unloaded (crown) %.6g m\n", w, n, re, z, hi;
            # The effective rolling radius lies above the loaded radius and
-           # within 0.5 % of the unloaded one (measured: 0.11 % above it,
-           # the rolling polygon of 24 sections and the shear of the
-           # tread points).
+           # within 0.5 % of the unloaded one (the rolling polygon of 24
+           # sections and the shear of the tread points keep it a little
+           # off the crown).
            exit (w > 0 && re > z && (re / hi - 1) ^ 2 < 25e-6) ? 0 : 1 }' "$work/rig/out.txt" ||
-  { grep -v "final coordinates" "$work/rig/out.txt" | cut -c1-300; echo "the wheel on its rig does not roll at v0 / Re"; exit 1; }
+  { grep -v "final coordinates" "$work/rig/out.txt" | grep -v "tire .*: \|tires at t" | cut -c1-300; echo "the wheel on its rig does not roll at v0 / Re"; exit 1; }
 passed=$((passed + 1))
 
 echo "tire on the road: $passed passed, 0 failed"
