@@ -19,8 +19,11 @@ using controls::MakeLabel;
 
 namespace {
 
-// The kinds offered, in the order of TRWheelType from the standard one.
-const char* const kKindCaptions[4] = {"Стандартная", "Независимые колёса", "Одно левое колесо", "Одно правое колесо"};
+// The kinds offered, in the order of TRWheelType from the standard one. The
+// flexible kind has no template: choosing it empties the wheelset, whose
+// flexible wheel is then added as its sub-model.
+const char* const kKindCaptions[5] = {"Стандартная", "Независимые колёса", "Одно левое колесо", "Одно правое колесо",
+                                      "Гибкая"};
 const char* const kDimensionCaptions[TRailWheelSSForm::dCount] = {
     "Радиус колеса, м", "Полубаза (половина колеи), м", "Длина оси, м", "Положение зубчатого колеса, м",
     "Радиус зубчатого колеса, м"};
@@ -80,11 +83,13 @@ void TRailWheelSSForm::ShowValues() {
   const bool wasInit = NewDataInit;
   NewDataInit = true;
   const int kind = int(w->RWheelType());
-  cbWheelKind->SetItemIndex(kind >= 1 && kind <= 4 ? kind - 1 : -1);
+  cbWheelKind->SetItemIndex(kind >= model::rwtStandard && kind <= model::rwtFlexible ? kind - 1 : -1);
   const double values[dCount] = {w->GetRadius(), w->GetSemiBase(), w->GetAxleLength(), w->GearPosition(),
                                  w->GearRadius()};
   for (int i = 0; i < dCount; ++i) edDimension[size_t(i)]->SetText(Number(values[i]));
   chkGear->SetChecked(w->GetGearPresented());
+  // A gear is a part of a template's picture: a flexible wheelset has none.
+  chkGear->SetEnabled(kind >= model::rwtStandard && kind <= model::rwtSingleRight);
   chkDoubleGear->SetChecked(w->GetDoubleGear());
   chkDoubleGear->SetEnabled(kind == model::rwtStandard || kind == model::rwtIndependent);
   cbTrack->Items().Clear();

@@ -12,6 +12,7 @@
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
+#include "model/forces/ForceElements.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/object/Bearing.h"
 #include "model/object/RailWheel.h"
@@ -195,6 +196,56 @@ TEST_F(SubsystemKindPages, ChoosingTheWheelsetAddsAStandardOneWithItsPage) {
   page->chkInertialRailClick(page->chkInertialRail);
   EXPECT_TRUE(w->InertialRail());
   EXPECT_TRUE(page->chkInertialRail->Checked());
+}
+
+// The kind list offers the flexible wheelset. Chosen on a standard one, it
+// empties the wheelset (no template), the model's spring on the wheel lets go
+// of it, the page shows the kind with the gear greyed; a standard kind chosen
+// again loads its template. A wheelset that is flexible when its page opens
+// shows the kind too.
+TEST_F(SubsystemKindPages, TheKindListOffersTheFlexibleWheelset) {
+  Choose(int(model::ssRailWheel));
+  auto* w = dynamic_cast<model::TRailWheel*>(Model->SubsList[2]->SubSystem());
+  ASSERT_NE(w, nullptr);
+  auto* page = dynamic_cast<forms::TRailWheelSSForm*>(Form->SubsForm());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->cbWheelKind->Items().Count(), 5);
+  EXPECT_EQ(page->cbWheelKind->Items()[4], "Гибкая");
+  ASSERT_GT(Model->BodyList.Count(), 0);
+  model::TBody* beam = Model->BodyList[0];
+  auto* spring = new model::TBFrc(Model.get());
+  spring->SetName("Spring");
+  spring->SetBody1(beam);
+  spring->SetBody2(w->WheelSimple());
+  Model->BFrcList.Add(spring);
+  Model->OnBodyListChanged();
+  const int shown = int(Messages.Requests.size());
+
+  page->cbWheelKind->SelectByUser(4);
+  EXPECT_EQ(w->RWheelType(), model::rwtFlexible);
+  EXPECT_EQ(w->BodyList.Count(), 0);
+  ASSERT_EQ(spring->Body2(), nullptr);
+  EXPECT_EQ(spring->Body1(), beam);
+  EXPECT_EQ(int(Messages.Requests.size()), shown);
+  EXPECT_TRUE(Model->IsRailVehicle());
+  EXPECT_EQ(page->cbWheelKind->ItemIndex(), 4);
+  EXPECT_EQ(page->cbWheelKind->Caption(), "Гибкая");
+  EXPECT_FALSE(page->chkGear->Enabled());
+  EXPECT_FALSE(page->chkDoubleGear->Enabled());
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_subsystems_wheelset_flexible_page").empty());
+
+  page->cbWheelKind->SelectByUser(0);
+  EXPECT_EQ(w->RWheelType(), model::rwtStandard);
+  EXPECT_NE(w->WheelSimple(), nullptr);
+  EXPECT_EQ(page->cbWheelKind->ItemIndex(), 0);
+  EXPECT_TRUE(page->chkGear->Enabled());
+
+  // Opened afresh on a flexible wheelset.
+  w->SetRWheelType(model::rwtFlexible);
+  page->SetCurrentData(w);
+  EXPECT_EQ(page->cbWheelKind->ItemIndex(), 4);
+  EXPECT_EQ(page->cbWheelKind->Caption(), "Гибкая");
 }
 
 }  // namespace

@@ -484,6 +484,63 @@ TEST_F(RailWheel, AFlexibleWheelsetKeepsItsWheelThroughAnInertialRailRebuild) {
   EXPECT_NE(text.find("\"Ring\""), std::string::npos) << text;
 }
 
+// Choosing the flexible kind for a rigid wheelset empties it (there is no
+// template): the vehicle's spring on the wheel body lets go of it instead of
+// keeping a freed body, the vehicle stays a rail vehicle, and the wheelset
+// saves as flexible and is named in the check.
+TEST_F(RailWheel, ChoosingTheFlexibleKindEmptiesTheWheelsetAndFreesTheVehiclesHoldOnIt) {
+  model::TZQMBSObject vehicle;
+  vehicle.SetName("Vehicle");
+  TRailWheel* w = AddWheelset(vehicle, "Front", model::rwtStandard);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->WheelSimple(), nullptr);
+  model::TBody* frame = vehicle.AddBody("Frame");
+  auto* spring = new model::TBFrc(&vehicle);
+  spring->SetName("Spring");
+  spring->SetBody1(frame);
+  spring->SetBody2(w->WheelSimple());
+  vehicle.BFrcList.Add(spring);
+  vehicle.OnBodyListChanged();
+  Shown.clear();
+
+  w->SetRWheelType(model::rwtFlexible);
+  EXPECT_EQ(w->RWheelType(), model::rwtFlexible);
+  ASSERT_EQ(spring->Body2(), nullptr) << "the spring kept the freed wheel body";
+  EXPECT_EQ(spring->Body1(), frame);
+  EXPECT_EQ(w->BodyList.Count(), 0);
+  EXPECT_EQ(w->JointList.Count(), 0);
+  EXPECT_EQ(w->GOList.Count(), 0);
+  EXPECT_TRUE(Shown.empty()) << ::testing::PrintToString(Shown);
+  EXPECT_TRUE(vehicle.IsRailVehicle());
+  EXPECT_EQ(vehicle.GetBodyByName("Frame"), frame);
+  const std::string text = Text(vehicle);
+  EXPECT_NE(text.find("  wtype=flexible;"), std::string::npos) << text;
+  TStringList lines;
+  w->Verify(lines, "Front", w);
+  bool named = false;
+  for (int i = 0; i < lines.Count(); ++i) named |= lines[i].find(base::LocalisedStrings(10451)) != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
+// The vehicle answers the track its wheelsets run on: the first wheelset's
+// track template; a model without wheelsets has none.
+TEST_F(RailWheel, TheVehicleAnswersTheTrackTemplateOfItsFirstWheelset) {
+  model::TZQMBSObject plain;
+  EXPECT_EQ(plain.GetRailwayTrackTemplate(), 0);
+  model::TZQMBSObject vehicle;
+  TRailWheel* front = AddWheelset(vehicle, "Front", model::rwtStandard);
+  TRailWheel* rear = AddWheelset(vehicle, "Rear", model::rwtStandard);
+  ASSERT_NE(front, nullptr);
+  ASSERT_NE(rear, nullptr);
+  EXPECT_EQ(vehicle.GetRailwayTrackTemplate(), 0);
+  front->SetTrackTemplate(2);
+  ASSERT_EQ(front->TrackTemplate(), 2) << ::testing::PrintToString(Shown);
+  rear->SetTrackTemplate(1);
+  ASSERT_EQ(rear->TrackTemplate(), 1) << ::testing::PrintToString(Shown);
+  EXPECT_EQ(vehicle.GetRailwayTrackTemplate(), 2);
+  EXPECT_EQ(model::TrackTemplateNameList()[size_t(vehicle.GetRailwayTrackTemplate())], "Rails with sleeper");
+}
+
 // On a test rig a wheelset without its rollers is named in the check; a
 // single wheel needs only the roller under it.
 TEST_F(RailWheel, TheCheckNamesMissingRollersOnATestRig) {

@@ -79,6 +79,8 @@ int32_t RailwayTrackTemplate(TZQMBSObject& Model) {
   return wheels.empty() ? 0 : wheels.front()->TrackTemplate();
 }
 
+int32_t TZQMBSObject::GetRailwayTrackTemplate() { return RailwayTrackTemplate(*this); }
+
 TRailWheel::TRailWheel(TObject* Owner) : TMBSSubsystem(Owner) {
   if (auto* owner = dynamic_cast<TZQCustomObject*>(Owner)) owner->SetObjectType(otRailVehicle);
 }
@@ -321,15 +323,22 @@ void TRailWheel::SetRWheelType(TRWheelType Value) {
   const double axle = GetAxleLength();
   const int32_t track = fTrackTemplate;
   std::string file;
+  // The vehicle's elements let go of the bodies the wheelset is about to
+  // free (a spring on the wheel keeps no pointer to a freed body).
+  auto detachFromOwner = [this] {
+    if (auto* owner = dynamic_cast<TZQMBSObject*>(ElOwner()))
+      for (TObject* o : ElementsOf(numerics::etBody, true)) owner->StartBodyDeleting(static_cast<TBody*>(o), true);
+  };
   if (Value == rwtFlexible) {
+    detachFromOwner();
     Clear();
+    OnBodyListChanged();
     fRWheelType = rwtFlexible;
   } else {
     file = LibraryPath("wset", RWheelTemplateFiles[Value]);
   }
   if (!file.empty() && FileExists(file)) {
-    if (auto* owner = dynamic_cast<TZQMBSObject*>(ElOwner()))
-      for (TObject* o : ElementsOf(numerics::etBody, true)) owner->StartBodyDeleting(static_cast<TBody*>(o), true);
+    detachFromOwner();
     Clear();
     fTrackTemplate = 0;
     fRWheelType = Value;

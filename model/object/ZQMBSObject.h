@@ -168,7 +168,8 @@ class TZQMBSObject : public TZQCustomObject {
   // "bd1=\"...\"; bd2=\"...\"; " of a two-body element.
   std::string BodyNamesForSave(const TBasicElement* Element);
   void ClearResults();
-  int32_t GetRailwayTrackTemplate() { return 0; }
+  // The track template of the vehicle's first wheelset (0 without one).
+  int32_t GetRailwayTrackTemplate();
   bool GetNeedAutoDetection();
   // Drops the connections whose element or body no longer exists.
 

@@ -44,13 +44,17 @@ struct TTireRun {
   sim::TBatchRunHooks OldBatch = sim::BatchRunHooks;
   sim::TTreeEquationServices OldServices = sim::TreeEquationServices;
   fs::path Dir;
-  TTireRun() {
+  // Text: the model's own text in place of the sample's.
+  explicit TTireRun(const std::string& Text = {}) {
     Base0.SetName("Base0");
     model::Base0Body = &Base0;
     Dir = fs::temp_directory_path() / ("zq-ancfcoupling-" + std::to_string(::getpid())) / "TireUnderAnotherName";
     fs::remove_all(Dir);
     fs::create_directories(Dir);
-    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "AncfTireModel" / "input.dat", Dir / "input.dat");
+    if (Text.empty())
+      fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "AncfTireModel" / "input.dat", Dir / "input.dat");
+    else
+      std::ofstream(Dir / "input.dat", std::ios::binary) << Text;
     sim::InstallModelRunPasses();
     InitANCFBodyUnit();
     simshell::InstallConfigText();
@@ -160,4 +164,113 @@ TEST(ANCFRigidCoupling, TheIterationMatrixKeepsTheRimsCouplingWithTheHub) {
     EXPECT_NEAR(seen.Entry[a], seen.Alpha2 * seen.ByPosition[a] + seen.Alpha * seen.ByVelocity[a], 1e-5 * std::fabs(z))
         << "rim row " << a << ": " << seen.ByPosition[a] << " " << seen.ByVelocity[a];
   }
+}
+
+namespace {
+
+// A small tire (a band of radius 0.3 m, four sections across, eight
+// around) on its rim, held by the hub bushing (kz = 1e6 N/m along z) to a
+// hub that slides along z; nothing touches the road.
+const char* const SmallTireOnHub = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1;
+with body1; name="Hub"; ppjoint=0; 
+  m=1; ixx=0.01; ixy=; ixz=; iyy=0.01; iyz=; izz=0.01; rcx=; rcy=; rcz=; 
+with joint1; name="Slider"; type=transl; bd1="Base0"; bd2="Hub"; 
+  with jnt1dof; 
+  e1z=1; e2z=1; 
+  x0=1; 
+  with subs1; name="Tire"; type=ancfbody; ident=tire; ro1z=1;
+    ancftype=tire;
+  profile={
+    -0.05 0.3
+    L 0.05 0.3
+  };
+    atireph=0.004;
+    atirepnp=4;
+    atirepnalpha=8;
+    atirepm=10;
+    atirepix=0.25;
+    atirepiy=0.45;
+    with localend;
+with sfrc1; name="Hub"; type=bushing; bd1="Hub"; bd2="Tire.ANCFBody"; 
+  position=1;
+  bushing_type=linear;
+  parameters=1.0e6#1.0e6#1.0e6#1.0e5#1.0e5#1.0e5#2.0e3#2.0e3#2.0e3#2.0e2#2.0e2#2.0e2############;
+with end;
+)";
+
+}  // namespace
+
+// The model's exact force Jacobians (the --exactjm road) take the forces
+// of one force pass per subsystem. The bushing's load on the rim belongs
+// to each of those passes once: the rim's row under the hub's coordinate
+// and the hub's row under the rim's z are both -kz (the generalized forces
+// are taken with the residual's sign), as the central differences of the
+// residual of a single force pass give them. The rim kept the loads of the
+// earlier passes and took -2 kz.
+TEST(ANCFRigidCoupling, TheExactJacobianCountsTheRimsLoadsOncePerForcePass) {
+  TTireRun run(SmallTireOnHub);
+  struct TSeen {
+    bool Taken = false;
+    int RimZ = 0;
+    double HubByRim = 0, RimByHub = 0;            // JMq entries
+    double HubByRimRef = 0, RimByHubRef = 0;      // residual differences
+  } seen;
+  const auto assemble = sim::TreeEquationServices.AssembleTreeMassMatrix;
+  ASSERT_TRUE(assemble);
+  sim::TreeEquationServices.AssembleTreeMassMatrix = [&](int itree) {
+    assemble(itree);
+    sim::TTreeInfo* t = sim::GetTreeInfo(itree);
+    if (seen.Taken || !sim::UseJacobians || !sim::MainObject || !t || t->_GAlpha2() <= 0) return;
+    auto* tire = dynamic_cast<TSimANCFBody*>(sim::GetSimSubsystem(2));
+    sim::TSimSubsystem* hub = sim::GetSimSubsystem(1);
+    if (!tire || !tire->SimANCFBody || !hub || hub->SizeCount() != 1) return;
+    seen.Taken = true;
+    // The rim's z: the third of the tire's last six coordinates.
+    const int rimZ = tire->SizeCount() - 3;
+    seen.RimZ = 1 + rimZ;
+    std::vector<std::vector<double>> kept;
+    for (int k = 1; k <= t->NSubsTree; ++k)
+      for (int r = 1; r <= 3; ++r) {
+        const int n = t->Subsystem(k)->SizeCount();
+        kept.emplace_back(t->SBVect[size_t(k - 1)][r] ? std::vector<double>(&t->SBVect[size_t(k - 1)][r][1],
+                                                                              &t->SBVect[size_t(k - 1)][r][1] + n)
+                                                      : std::vector<double>());
+      }
+    // Central differences of the residual of one force pass.
+    auto derivative = [&](sim::TSimSubsystem& Moved, int Coordinate, int OutSubs, int OutIndex) {
+      double* x = &Moved.xss[1][Coordinate];
+      double* p = &Moved.IntegrSet.pred_[1][Coordinate];
+      const double x0 = *x, p0 = *p, h = 1e-6;
+      linan::TSubsystemVectors plus, minus;
+      *x = x0 + h, *p = p0 + h;
+      linan::ComputeStaticResidual(1, plus, true, -1, {});
+      *x = x0 - h, *p = p0 - h;
+      linan::ComputeStaticResidual(1, minus, true, -1, {});
+      *x = x0, *p = p0;
+      return (plus[size_t(OutSubs - 1)][size_t(OutIndex - 1)] - minus[size_t(OutSubs - 1)][size_t(OutIndex - 1)]) /
+             (2 * h);
+    };
+    seen.RimByHubRef = derivative(*hub, 1, 2, rimZ);
+    seen.HubByRimRef = derivative(*tire, rimZ, 1, 1);
+    sim::MainObject->ComputeGlobalJacobians(false);
+    // JMq row: the moved coordinate; column: the force.
+    seen.RimByHub = sim::MainObject->JMq[1][seen.RimZ];
+    seen.HubByRim = sim::MainObject->JMq[seen.RimZ][1];
+    size_t at = 0;
+    for (int k = 1; k <= t->NSubsTree; ++k)
+      for (int r = 1; r <= 3; ++r, ++at)
+        if (!kept[at].empty()) std::copy(kept[at].begin(), kept[at].end(), &t->SBVect[size_t(k - 1)][r][1]);
+  };
+  std::string summary;
+  EXPECT_EQ(run.Run("0.0002", summary), 0) << summary;
+  ASSERT_TRUE(seen.Taken) << summary;
+  const double kz = 1e6;
+  EXPECT_NEAR(seen.RimByHubRef, -kz, 1e-5 * kz);
+  EXPECT_NEAR(seen.HubByRimRef, -kz, 1e-5 * kz);
+  EXPECT_NEAR(seen.RimByHub, seen.RimByHubRef, 1e-4 * kz);
+  EXPECT_NEAR(seen.HubByRim, seen.HubByRimRef, 1e-4 * kz);
+  EXPECT_NEAR(seen.RimByHub, seen.HubByRim, 1e-4 * kz);
 }

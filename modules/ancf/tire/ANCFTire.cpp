@@ -342,6 +342,11 @@ void TANCFTire::ComputeKinematics(bool Predict) {
   RimBody->aForce = RimBody->aMoment = TVector3(0.0);
 }
 
+void TANCFTire::Refresh() {
+  TANCFSR::Refresh();
+  RimBody->aForce = RimBody->aMoment = TVector3(0.0);
+}
+
 void TANCFTire::GetGForces(numerics::VectRPtr BVect) {
   TANCFSR::GetGForces(BVect);
   RimBody->GetGForces(BVect);
