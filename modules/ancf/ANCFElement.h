@@ -148,6 +148,20 @@ class TCustomANCFElement {
   // elastic energy, and a frame force that of its potential. Falls back to
   // ModalForcesToNodes when that derivative is singular.
   void ConsistentForcesToNodes(TVector6Array& Nodal);
+  // The follower pressure P on the element's current surface (along the
+  // surface normal, the side's sign in P): its generalised forces, with
+  // the sign of hRight, on the frame's translation (F) and rotation (M),
+  // frame components, and on the elastic forms into fPressureModal(7..n);
+  // the exact derivative of P times the volume the surface sweeps. False
+  // when the element has no surface quadrature (then the pressure is a
+  // frame force on the reference area).
+  virtual bool SurfacePressure(double P, TVector3& F, TVector3& M) {
+    (void)P, (void)F, (void)M;
+    return false;
+  }
+ public:
+  TDoubleArray fPressureModal;
+ protected:
 
   int fNNodes = 0;
   // The modal decomposition of a residual (1-based, n entries).
@@ -169,6 +183,9 @@ class TRectangleANCFElement : public TCustomANCFElement {
   void Init() override { TCustomANCFElement::Init(); }
 
   TANCFRectangleTemplate* RectangleTemplate = nullptr;
+
+ protected:
+  bool SurfacePressure(double P, TVector3& F, TVector3& M) override;
 };
 
 }  // namespace zq::modules::ancf
