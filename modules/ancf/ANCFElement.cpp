@@ -70,7 +70,7 @@ void TCustomANCFElement::SetNNodes(int N) {
   ENodes.assign(size_t(N), nullptr);
   B_f.assign(size_t(N), TMatrix3(0.0));
   for (TVector6Array* a : {&Q, &cbW, &vQ, &QNodes, &StoredQNodes}) a->assign(size_t(N), TVector6(0.0));
-  for (TDoubleArray* v : {&hRight, &cbU, &cbvU, &fZ}) v->assign(size_t(QSize + 1), 0.0);
+  for (TDoubleArray* v : {&hRight, &cbU, &cbvU, &fZ, &fPressureModal}) v->assign(size_t(QSize + 1), 0.0);
   fJT.assign(size_t(QSize) * size_t(QSize), 0.0);
   fRhs.assign(size_t(QSize), 0.0);
 }
@@ -454,16 +454,28 @@ void TCustomANCFElement::ComputeInternalForces() {
     // 2. The external frame force, with the sign of the generalised forces.
     TVector3 Fe(0.0);
     if (Owner && Owner->UseGravity) Fe = A0f.T_mul(Gravitation() * (-9.81 * T.Mass));
-    // 3. Pressure.
+    // 3. Pressure, towards the body's pressure side. Following the
+    // element, it acts on the current surface (Fp, Mp and the forms'
+    // share): the exact derivative of its work, so that the pressure of a
+    // closed shell is minus the gradient of p times the enclosed volume.
+    // As a frame force on the reference area it missed the work of the
+    // forms and of the surface's stretch and turn.
     const double p = Owner ? Owner->SimANCFParameters()->Pressure() : 0.0;
+    TVector3 Fp(0.0), Mp(0.0);
+    bool PressureModal = false;
     if (p != 0) {
       PressureForceValue = T.Area * p;
       const TPressureModelType model = Owner->PressureModelType();
-      if (model == pmtFloatingFrame)
-        PressureForce.t = TVector3(0, 0, -PressureForceValue);
-      else if (model == pmtBase)
-        PressureForce.t = A0f.T_mul(Owner->GetA0Base() * (ePressureBase * -PressureForceValue));
-      if (model == pmtFloatingFrame || model == pmtBase) {
+      const double side = Owner->PressureSide;
+      if (model == pmtFloatingFrame && SurfacePressure(side * p, Fp, Mp)) {
+        PressureModal = true;
+        PressureForce.t = A0f * Fp;
+        PressureForce.r = A0f * Mp;
+      } else if (model == pmtFloatingFrame || model == pmtBase) {
+        if (model == pmtFloatingFrame)
+          PressureForce.t = TVector3(0, 0, -side * PressureForceValue);
+        else
+          PressureForce.t = A0f.T_mul(Owner->GetA0Base() * (ePressureBase * (-side * PressureForceValue)));
         Fe += PressureForce.t;
         PressureForce.r = T.roc.x(PressureForce.t);
         PressureForce.t = A0f * PressureForce.t;
@@ -473,13 +485,15 @@ void TCustomANCFElement::ComputeInternalForces() {
     // 4. The frame's generalised force (its gyroscopic terms come with the
     // inertia in 8 when the frame map is at hand).
     const bool Exact = fFrameMapFactored && T.FrameFormMass.Rows() >= n;
-    const TVector3 F = (Exact ? TVector3(0.0) : Omf1.x(Omf1.x(T.roc * T.Mass))) + Fe;
-    const TVector3 M = (Exact ? TVector3(0.0) : Omf1.x(T.ITensor * Omf1)) + T.roc.x(Fe);
+    const TVector3 F = (Exact ? TVector3(0.0) : Omf1.x(Omf1.x(T.roc * T.Mass))) + Fe + Fp;
+    const TVector3 M = (Exact ? TVector3(0.0) : Omf1.x(T.ITensor * Omf1)) + T.roc.x(Fe) + Mp;
     std::fill(hRight.begin(), hRight.end(), 0.0);
     for (int a = 1; a <= 3; ++a) {
       hRight[size_t(a)] = F._[a];
       hRight[size_t(3 + a)] = M._[a];
     }
+    if (PressureModal)
+      for (int c = 7; c <= n; ++c) hRight[size_t(c)] += fPressureModal[size_t(c)];
     // 5. Centrifugal terms of the elastic forms.
     for (int c = 1; c <= n; ++c) {
       const double b = Omf1.mul(T.L_i[size_t(c - 1)] * Omf1);
@@ -727,6 +741,43 @@ TVector3 TRectangleANCFElement::GetU(double x, double y) const {
     u._[3] += D[b + 2]._[3] * q.t._[3] + D[b + 3]._[3] * q.r._[1] + D[b + 4]._[3] * q.r._[2];
   }
   return u;
+}
+
+bool TRectangleANCFElement::SurfacePressure(double P, TVector3& F, TVector3& M) {
+  if (!RectangleTemplate || RectangleTemplate->SurfacePoints.empty() || QSize != 24) return false;
+  const TANCFElementTemplate& T = *fETemplate;
+  // Per relative coordinate c the virtual work of the pressure on the
+  // surface's displacement form: sum of n . D_c.
+  double G[24] = {};
+  TVector3 N(0.0), R(0.0);
+  double q[24];
+  for (int i = 0; i < 4; ++i)
+    for (int a = 1; a <= 3; ++a) {
+      q[6 * i + a - 1] = Q[size_t(i)].t._[a];
+      q[6 * i + 2 + a] = Q[size_t(i)].r._[a];
+    }
+  for (const TANCFRectangleTemplate::TSurfacePoint& S : RectangleTemplate->SurfacePoints) {
+    TVector3 r = S.X, ra = S.Xa, rb = S.Xb;
+    for (int c = 0; c < 24; ++c) {
+      if (q[c] == 0) continue;
+      r += S.D[size_t(c)] * q[c];
+      ra += S.Da[size_t(c)] * q[c];
+      rb += S.Db[size_t(c)] * q[c];
+    }
+    const TVector3 n = ra.x(rb) * S.W;
+    N += n;
+    R += r.x(n);
+    for (int c = 0; c < 24; ++c) G[c] += n.mul(S.D[size_t(c)]);
+  }
+  // The generalised forces carry minus the loads.
+  F = N * -P;
+  M = R * -P;
+  for (int j = 7; j <= QSize; ++j) {
+    double s = 0;
+    for (int c = 1; c <= QSize; ++c) s += T.cbDOT(j, c) * G[c - 1];
+    fPressureModal[size_t(j)] = -P * s;
+  }
+  return true;
 }
 
 TVector3 TRectangleANCFElement::GetPoint0(double x, double y) const {

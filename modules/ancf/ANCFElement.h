@@ -169,6 +169,20 @@ class TCustomANCFElement {
   // The angular velocity in frame components of a node whose small angles
   // r (sequence 1-2-3) change at unit rates: the columns g1, g2, g3.
   static void AngleRateAxes(const TVector3& r, TVector3& g1, TVector3& g2, TVector3& g3);
+  // The follower pressure P on the element's current surface (along the
+  // surface normal, the side's sign in P): its generalised forces, with
+  // the sign of hRight, on the frame's translation (F) and rotation (M),
+  // frame components, and on the elastic forms into fPressureModal(7..n);
+  // the exact derivative of P times the volume the surface sweeps. False
+  // when the element has no surface quadrature (then the pressure is a
+  // frame force on the reference area).
+  virtual bool SurfacePressure(double P, TVector3& F, TVector3& M) {
+    (void)P, (void)F, (void)M;
+    return false;
+  }
+ public:
+  TDoubleArray fPressureModal;
+ protected:
 
   int fNNodes = 0;
   // The modal decomposition of a residual (1-based, n entries).
@@ -194,6 +208,9 @@ class TRectangleANCFElement : public TCustomANCFElement {
   void Init() override { TCustomANCFElement::Init(); }
 
   TANCFRectangleTemplate* RectangleTemplate = nullptr;
+
+ protected:
+  bool SurfacePressure(double P, TVector3& F, TVector3& M) override;
 };
 
 }  // namespace zq::modules::ancf

@@ -14,6 +14,7 @@
 // stands for the trapezoid point (x*J(y), y), J(y) = 1 + Epsilon*y/B.
 
 #include <array>
+#include <vector>
 
 #include "modules/ancf/ANCFElementRoutines.h"
 #include "modules/ancf/ANCFElementTemplate.h"
@@ -53,6 +54,19 @@ class TANCFRectangleTemplate : public TANCFShellTemplate {
   // The integrals of Init (ANCFIntegrals.cpp).
   virtual void ComputeIntegrals();
 
+  // The shell's surface at the 4 x 4 Gauss points of the rectangle, for a
+  // pressure on the element's current surface: the point's weight (with
+  // the rectangle's area element), its reference place X = (ax*J(ay), ay,
+  // 0) and tangents along ax and ay, and per coordinate c (entry c - 1) the
+  // displacement form D and its derivatives along ax and ay, as GetU
+  // composes them. The surface of relative coordinates q is X + sum D q.
+  struct TSurfacePoint {
+    double W = 0;
+    TVector3 X{0.0}, Xa{0.0}, Xb{0.0};
+    std::array<TVector3, 24> D{}, Da{}, Db{};
+  };
+  std::vector<TSurfacePoint> SurfacePoints;
+
   bool BeamForms() const;
   bool HasDrillingDOF() const;
   bool UseProfileData() const;
@@ -78,6 +92,8 @@ class TANCFRectangleTemplate : public TANCFShellTemplate {
   void ComputeDrillingMembrane();
   // The work of Init, which turns what it raises into a failure.
   bool InitMatrices();
+  // SurfacePoints for the present geometry.
+  void MakeSurfacePoints();
   // J(y) of the rectangle-to-trapezoid map.
   double Taper(double y) const { return 1 + Epsilon * y / B; }
 };

@@ -117,6 +117,11 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   int GetNGOStep() const { return fSimANCFParam->FEGODiscr(); }
   TPressureModelType PressureModelType() const { return fPressureModelType; }
   void SetPressureModelType(TPressureModelType Value) { fPressureModelType = Value; }
+  // The side of the elements the pressure pushes towards: +1 along their
+  // normals (the third axes of their frames), -1 against them. A tire
+  // whose normals point into its gas sets -1, so that its pressure
+  // inflates it.
+  double PressureSide = 1;
   TCustomANCFParam* SimANCFParameters() const { return fSimANCFParam.get(); }
   // The input element's name (empty without one).
   std::string Name() const;

@@ -493,7 +493,13 @@ bool TSimANCFBody::AddOwnEnergy(const numerics::TVector3& G, double& Kinetic, do
   Kinetic += SimANCFBody->KineticEnergy();
   Gravity += SimANCFBody->GravityEnergy(G);
   Stored += SimANCFBody->ElasticEnergy() + SimANCFBody->FixationEnergy();
-  if (auto* tire = dynamic_cast<TANCFTire*>(SimANCFBody)) tire->AddReducedRegionEnergy(G, Kinetic, Gravity, Stored);
+  if (auto* tire = dynamic_cast<TANCFTire*>(SimANCFBody)) {
+    // The tire's frame body is its rim: its motion and weight are the rim
+    // node's (the rigid bodies' sums leave that body out).
+    Kinetic += tire->RimBody->KineticEnergy();
+    Gravity += tire->RimBody->GravityEnergy(G);
+    tire->AddReducedRegionEnergy(G, Kinetic, Gravity, Stored);
+  }
   return true;
 }
 
@@ -586,6 +592,15 @@ void InitANCFSimulationUnit() {
   // The run summary's energy counts the flexible bodies' own.
   sim::AddFlexibleBodiesEnergy = [](const double G[3], sim::TModelEnergy& E) {
     for (TSimANCFBody* ss : TheANCFList) ss->AddOwnEnergy(TVector3(G[0], G[1], G[2]), E.Kinetic, E.Gravity, E.Stored);
+  };
+  // A flexible body's frame body (a rigid body of the simulation model with
+  // the shell's mass and inertia about the global origin, or the tire's
+  // rim) is counted with the flexible body: as a rigid body it counted the
+  // shell twice, and for the tire left out the rim.
+  sim::CountedWithFlexibleBodies = [](const sim::TSimCustomBody& Body) {
+    for (TSimANCFBody* ss : TheANCFList)
+      if (ss->SimANCFBody && static_cast<const sim::TSimCustomBody*>(ss->SimANCFBody) == &Body) return true;
+    return false;
   };
   // An inflation pressure works on the shell without a potential of its
   // own: such a run's energy is not bounded by its start.

@@ -67,8 +67,10 @@ echo "$out" | awk '
 # its two ends turned a quarter: the region spans 300 degrees between the
 # interface sections at +-30 degrees, chord 2 R sin(30 deg) = R, so
 # p b R = 2e5 * 0.1 * 0.3 = 6000 N across the wheel axis, and no moment
-# about the rim centre (every push points at the axis). To 1e-5: the
-# inflated wall's strains (some 1e-4) turn its facets a little.
+# about the rim centre (every push points at the axis). The pressure acts
+# on the inflated surface, whose vector area exceeds the band's at rest by
+# the wall's strain (the hoop strain p R/(E h) = 7e-5; measured 2.7e-5 with
+# the beads held): the push to 1e-4, its direction to 1e-5.
 mkdir -p "$work/nograv" && cp -r "$samples/AncfFreeTireModel" "$work/nograv/" || exit 1
 sed -i 's/gravityz=-1;/gravityz=0;/' "$work/nograv/AncfFreeTireModel/input.dat"
 out=$("$zqrun" --tire-reduce "$work/nograv/AncfFreeTireModel" 2>&1) || { echo "$out" | cut -c1-300; echo "the condensation without gravity failed"; exit 1; }
@@ -77,6 +79,6 @@ echo "$out" | awk '
   END { want = 2e5 * 0.1 * 0.3; f = sqrt(fx * fx + fy * fy + fz * fz); m = sqrt(mx * mx + my * my + mz * mz);
         printf "preload without gravity: %.10g N (%.6g %.6g %.6g) against p b R = %.6g N (ratio %.6f); along the axis %.3g N; moment %.3g N m\n",
                f, fx, fy, fz, want, f / want, fy, m;
-        ok = f > 0 && (f / want - 1) ^ 2 < 1e-10 && fy * fy < (1e-5 * want) ^ 2 && m < 1e-5 * want * 0.3;
+        ok = f > 0 && (f / want - 1) ^ 2 < 1e-8 && fy * fy < (1e-5 * want) ^ 2 && m < 1e-5 * want * 0.3;
         exit ok ? 0 : 1 }' || { echo "the preload is not the inflation pressure's push on the reduced region"; exit 1; }
 exit 0

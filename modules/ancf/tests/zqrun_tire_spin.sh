@@ -60,4 +60,22 @@ fields() {
     printf "reduced rejected steps: %s over 0.05 s (five region moves), %s over the first 0.008 s\n", rr, re;
     ok = ((wf - 30) / 30) ^ 2 < 1e-8 && ((wr - 30) / 30) ^ 2 < 1e-8 && lf > 0 && (df / lf) ^ 2 < 1e-6 && (dr / lf) ^ 2 < 1e-6 && rr == re;
     exit ok ? 0 : 1 }' || { echo "the spinning tire misbehaves"; exit 1; }
+
+# The energy the run reports of a free tire (no hub, no weight, no
+# pressure) turning rigidly at 50 rad/s about its axis: the rim's
+# 1/2 Iy w^2 and the band's, a ring of NA = 24 flat plates (width b along
+# the axis, chord c = 2 R sin(pi/NA) at the distance d = R cos(pi/NA)),
+# I = rho h b NA (c d^2 + c^3/12). (The frame body of the tire was counted
+# as a rigid body with the shell's inertia about the global origin, and
+# the rim not at all: 8690 J where 1219 J turn.)
+mkdir -p "$work/free" && cp -r "$samples/AncfFreeTireModel" "$work/free/" || exit 1
+m="$work/free/AncfFreeTireModel"
+sed -i '/with sfrc1/,/parameters=/d; s/autogravity=true/autogravity=false/' "$m/input.dat"
+sed -i 's|dratio=,2;|dratio=,0;|; s|pressure=,200000;|pressure=,0;|' "$m/AncfFreeTireModel.icf"
+"$zqrun" --tire-spin=50 /b --end=0.001 "$m" > "$work/free.txt" 2>&1 || { echo "free spinning run failed"; exit 1; }
+awk '/initial state:/ { e = $NF } END {
+  pi = 3.141592653589793; R = 0.3; NA = 24; c = 2 * R * sin(pi / NA); d = R * cos(pi / NA);
+  I = 0.45 + 7850 * 0.004 * 0.1 * NA * (c * d * d + c * c * c / 12); want = 0.5 * I * 50 * 50;
+  printf "free tire spinning at 50 rad/s: energy %s J against 1/2 I w^2 = %.10g J\n", e, want;
+  exit ((e / want - 1) ^ 2 < 1e-16) ? 0 : 1 }' "$work/free.txt" || { echo "the energy of the spinning tire is not its kinetic energy"; exit 1; }
 exit 0

@@ -223,6 +223,11 @@ double TANCFRigidBodyNode::KineticEnergy() const {
   return 0.5 * (Mass * v.abs2() + w * (InertiaTensor * w));
 }
 
+double TANCFRigidBodyNode::GravityEnergy(const TVector3& G) const {
+  if (!ParentANCFBody || !ParentANCFBody->UseGravity) return 0;
+  return -9.81 * Mass * G.mul(R() + rc0());
+}
+
 void TANCFRigidBodyNode::StoreLAState() {
   rQStored = rQ;
   rPressureStored = rPressure;

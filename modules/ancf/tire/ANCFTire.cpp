@@ -305,6 +305,17 @@ void TANCFTire::Init() {
         RimBody->FixedElementList.push_back(e);
   }
   RimBody->Init();
+  // The gas fills the space between the shell and the rim: the pressure
+  // pushes the shell away from it, against the elements' normals when they
+  // point into it (the signed volume the shell and the cones from the axis
+  // enclose, sum of A (C . n)/3, is then negative). The element frames'
+  // rule turns the normals of a profile laid from bead to bead through
+  // the crown in the sense of the wheel axis towards the axis, and the
+  // pressure along them deflated the tire.
+  double Volume = 0;
+  for (const auto& e : Elements)
+    if (e->ETemplate()) Volume += e->ETemplate()->Area * e->LocalCenter.mul(e->LocalNormal) / 3;
+  PressureSide = Volume < 0 ? -1 : 1;
   // The ties hold the nodes of the new mesh.
   RefreshFixation();
   // The templates were made anew: so are the contact points.

@@ -168,19 +168,28 @@ bool ElementDissipates(TSimAppliedForce& F) {
 }  // namespace
 
 std::function<void(const double G[3], TModelEnergy& E)> AddFlexibleBodiesEnergy;
+std::function<bool(const TSimCustomBody& Body)> CountedWithFlexibleBodies;
 std::function<int()> PressurisedFlexibleBodies;
 
 TModelEnergy ModelEnergy() {
   TModelEnergy e;
   if (!MainObject) return e;
-  e.Kinetic = MainObject->KineticEnergy();
+  // A flexible body's frame body is counted with the flexible body.
+  const auto counted = [](const TSimCustomBody& b) {
+    return !(CountedWithFlexibleBodies && CountedWithFlexibleBodies(b));
+  };
+  for (int i = 1; i <= SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = GetSimSubsystem(i))
+      for (int b = 1; b <= ss->BodyCount(); ++b)
+        if (const TSimCustomBody* body = ss->ArrayOfBody.GetItem(b); body && counted(*body))
+          e.Kinetic += body->KineticEnergy();
   TSimSubsystem* first = GetSimSubsystem(1);
   if (!first) return e;
   // Without automatic gravity the bodies carry no weight.
   const numerics::TVector3 g = InputObject && !InputObject->AutoGravity ? numerics::TVector3(0.0) : first->IGravitation;
   for (TSimSubsystem* ss : SimSubsystemList)
     for (int b = 1; b <= ss->BodyCount() && b < ss->ArrayOfBody.Count(); ++b)
-      if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b))) {
+      if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b)); body && counted(*body)) {
         const numerics::TVector3 r = body->RCenter0();
         e.Gravity -= body->Mass() * StandardGravity * (g[1] * r[1] + g[2] * r[2] + g[3] * r[3]);
       }

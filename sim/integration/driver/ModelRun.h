@@ -14,6 +14,8 @@ class TZQMBSObject;
 
 namespace zq::sim {
 
+class TSimCustomBody;
+
 // Creates the model object's unit state when needed and installs the hooks
 // of BatchRunHooks and RunModelPasses. Safe to call more than once.
 void InstallModelRunPasses();
@@ -40,6 +42,11 @@ TModelEnergy ModelEnergy();
 // G is the gravity in units of g, as the subsystems' IGravitation. Unset,
 // nothing is added.
 extern std::function<void(const double G[3], TModelEnergy& E)> AddFlexibleBodiesEnergy;
+// True for a body of the simulation model that carries a flexible body's
+// frame (a tire's is its rim): the flexible body's own energy stands for
+// it (AddFlexibleBodiesEnergy), and the rigid bodies' sums leave it out.
+// Unset, none.
+extern std::function<bool(const TSimCustomBody& Body)> CountedWithFlexibleBodies;
 // The number of flexible bodies whose loads bring energy that the energy
 // does not count (an inflation pressure's work), set by the module that
 // owns them. Unset, none.

@@ -1,0 +1,309 @@
+// The inflation pressure of a tire follows the shell's current surface:
+// its generalised forces are the exact virtual work of p along the
+// surface normal, -p times the integral of n . dr/dq over the deformed
+// surface (points and normals of the elements' own surfaces, by central
+// differences), at deformed states with the rim moved and turned; the rim
+// takes the gas's push on its own surface, which closes the shell's. A
+// frame force on the reference area (the pressure before) missed it by
+// 2 % of the largest force at a 1 % deformation and 13 % at 5 %. (The
+// gradient of the enclosed volume itself also holds the elements' edge
+// gaps: their surfaces do not meet exactly once they deform.) And the
+// pressure inflates: the elements' normals of a tire point into its gas,
+// and the pressure along them pulled the crown in.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/object/ZQMBSObject.h"
+#include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/tests/ANCFSimTestSupport.h"
+#include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireANCFElement.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
+#include "sim/forcelaws/ScalarLaws.h"
+
+using namespace zq;
+using namespace zq::modules::ancf;
+using namespace zq::modules::ancf::testing;
+
+namespace {
+
+struct TRunValues {
+  TRunValues() { Reset(); }
+  ~TRunValues() { Reset(); }
+  static void Reset() {
+    sim::SimulationErrorCode = 0;
+    (void)sim::TakeRunErrorText();
+    sim::LinearizationMode = 0;
+    sim::IntegrationMethod = 0;
+  }
+};
+
+// A tire input element with H, NS, NAlpha, m, Ix, Iy as texts.
+struct TTire {
+  TMessages Messages;
+  model::TZQMBSObject Model{nullptr};
+  TANCFBody* Inp = nullptr;
+  TANCFBodyHost Host;
+  std::unique_ptr<TANCFTire> Tire;
+
+  explicit TTire(const std::vector<std::string>& Values, const std::string& Profile = "") {
+    Inp = new TANCFBody(&Model);
+    Inp->SetName("Tire1");
+    Inp->SetANCFBodyType(ancfTire);
+    model::TParameterList& p = *Inp->ANCFBodyParam()->ParameterList;
+    for (size_t i = 0; i < Values.size(); ++i) p.SetParameterEx(int(i), Values[i]);
+    if (!Profile.empty()) {
+      int32_t err = 0;
+      Inp->ANCFBodyParam()->ReadParameter("profile", Profile, err);
+      EXPECT_EQ(err, 0);
+    }
+    Host.InpANCFBody = Inp;
+    Tire = std::make_unique<TANCFTire>(&Host);
+    Tire->UseGravity = false;
+    Tire->SetcbElementStyle(true);
+    SetGeneralOption(*Tire, "i_error", 1e-13);
+    SetGeneralOption(*Tire, "dratio", 0);
+    Tire->RefreshExpressions(false);
+    Tire->Init();
+  }
+  ~TTire() {
+    Tire.reset();
+    delete Inp;
+  }
+
+  void Set(const std::vector<double>& x) {
+    TANCFTire& t = *Tire;
+    std::copy(x.begin(), x.end(), t.bX.begin());
+    std::fill(t.bV.begin(), t.bV.end(), 0.0);
+    std::fill(t.bA.begin(), t.bA.end(), 0.0);
+    t.RimFromCoordinates();
+    t.ComputeKinematics(false);
+  }
+  std::vector<double> Forces(const std::vector<double>& x, double p) {
+    SetGeneralOption(*Tire, "pressure", p);
+    Set(x);
+    std::vector<double> f(x.size(), 0.0);
+    Tire->GetGForces(numerics::VectRPtr(f.data()));
+    return f;
+  }
+  // The volume enclosed by the shell and the cones from the rim's centre
+  // to the bead rings: Gauss points over each element's rectangle, the
+  // surface's tangents by central differences of its points.
+  double Volume(const std::vector<double>& x) {
+    Set(x);
+    static const double gp[6] = {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969,
+                                 0.2386191860831969,  0.6612093864662645,  0.9324695142031521};
+    static const double gw[6] = {0.1713244923791704, 0.3607615730481386, 0.4679139345726910,
+                                 0.4679139345726910, 0.3607615730481386, 0.1713244923791704};
+    const TVector3 c = Tire->GetRi0Body();
+    double v = 0;
+    for (const auto& el : Tire->Elements) {
+      const auto* e = dynamic_cast<const TRectangleANCFElement*>(el.get());
+      if (!e || !e->RectangleTemplate) continue;
+      const TANCFRectangleTemplate& T = *e->RectangleTemplate;
+      const double A = T.A, B = T.B, eps = T.Epsilon;
+      auto point = [&](double ax, double ay) { return e->GetPoint0(ax * (1 + eps * ay / B), ay); };
+      const double h = 1e-5 * std::min(A, B);
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+          const double ax = gp[i] * A / 2, ay = gp[j] * B / 2, w = gw[i] * gw[j] * A * B / 4;
+          const TVector3 r = point(ax, ay);
+          const TVector3 rx = (point(ax + h, ay) - point(ax - h, ay)) * (1 / (2 * h));
+          const TVector3 ry = (point(ax, ay + h) - point(ax, ay - h)) * (1 / (2 * h));
+          v += w * (r - c).mul(rx.x(ry)) / 3;
+        }
+    }
+    return v;
+  }
+  // The shell's points at 6 x 6 Gauss points of every element, and there
+  // the surface element n dA (tangents by central differences, the Gauss
+  // weight included).
+  std::vector<TVector3> SurfacePoints(const std::vector<double>& x) { return Surface(x, false); }
+  std::vector<TVector3> SurfaceNormals(const std::vector<double>& x) { return Surface(x, true); }
+  std::vector<TVector3> Surface(const std::vector<double>& x, bool Normals) {
+    Set(x);
+    static const double gp[6] = {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969,
+                                 0.2386191860831969,  0.6612093864662645,  0.9324695142031521};
+    static const double gw[6] = {0.1713244923791704, 0.3607615730481386, 0.4679139345726910,
+                                 0.4679139345726910, 0.3607615730481386, 0.1713244923791704};
+    std::vector<TVector3> out;
+    for (const auto& el : Tire->Elements) {
+      const auto* e = dynamic_cast<const TRectangleANCFElement*>(el.get());
+      if (!e || !e->RectangleTemplate) continue;
+      const TANCFRectangleTemplate& T = *e->RectangleTemplate;
+      const double A = T.A, B = T.B, eps = T.Epsilon;
+      auto point = [&](double ax, double ay) { return e->GetPoint0(ax * (1 + eps * ay / B), ay); };
+      const double h = 1e-5 * std::min(A, B);
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+          const double ax = gp[i] * A / 2, ay = gp[j] * B / 2, w = gw[i] * gw[j] * A * B / 4;
+          if (!Normals) {
+            out.push_back(point(ax, ay));
+            continue;
+          }
+          const TVector3 rx = (point(ax + h, ay) - point(ax - h, ay)) * (1 / (2 * h));
+          const TVector3 ry = (point(ax, ay + h) - point(ax, ay - h)) * (1 / (2 * h));
+          out.push_back(rx.x(ry) * w);
+        }
+    }
+    return out;
+  }
+};
+
+// The arc profile of the sample tire on the road (bead radius 0.2 m, crown
+// 0.3 m), in 8 chords.
+const char* const ArcProfile =
+    "\n -0.05 0.2\n L -0.060161 0.220561\n L -0.062221 0.243404\n L -0.055902 0.265451\n"
+    " L -0.042055 0.283734\n L -0.022546 0.295792\n L 0 0.3\n L 0.022546 0.295792\n L 0.042055 0.283734\n"
+    " L 0.055902 0.265451\n L 0.062221 0.243404\n L 0.060161 0.220561\n L 0.05 0.2\n";
+
+// The state with the rim's coordinates Rim, every free node carried along
+// rigidly with the rim from the reference state Ref, then displaced by
+// Eps*L*d_i and turned by Eps*w_i (a fixed, uneven field over the nodes).
+std::vector<double> MovedAndDeformed(TTire& f, const std::vector<double>& Ref, const double Rim[6], double Eps,
+                                     double L) {
+  TANCFTire& t = *f.Tire;
+  const int rim = int(Ref.size()) - 6;
+  f.Set(Ref);
+  const TVector3 R0 = t.GetRi0Body();
+  const TMatrix3 A0 = t.GetAi0Body();
+  std::vector<TVector3> pos;
+  std::vector<TMatrix3> axes;
+  for (const TANCFNode& n : t.Nodes) pos.push_back(n.Position), axes.push_back(n.Orientation);
+  std::vector<double> x = Ref;
+  for (int k = 0; k < 6; ++k) x[size_t(rim + k)] = Rim[k];
+  // The rim alone (the shell left behind would break its frames).
+  std::copy(x.begin(), x.end(), t.bX.begin());
+  t.RimFromCoordinates();
+  // Global = Ai0^T local.
+  const TVector3 R1 = t.GetRi0Body();
+  const TMatrix3 Turn = t.GetAi0Body().T_mul(A0);
+  for (size_t i = 0; i < t.Nodes.size(); ++i) {
+    const TANCFNode& n = t.Nodes[i];
+    if (n.RigidBody || n.CoordIndex < 0) continue;
+    const double s = double(i);
+    const TVector3 d(std::sin(1.3 * s + 0.2), std::cos(2.1 * s + 0.5), std::sin(0.7 * s + 1.1));
+    const TVector3 w(std::cos(1.7 * s + 0.3), std::sin(0.9 * s + 0.8), std::cos(2.9 * s + 1.4));
+    const TVector3 p = R1 + Turn * (pos[i] - R0 + d * (Eps * L));
+    const TMatrix3 A = Turn * AxisRotation(w, Eps * w.abs()) * axes[i];
+    const TVector3 a = A.GetAnglesVector(n.AnglesType);
+    for (int k = 0; k < 3; ++k) {
+      x[size_t(n.CoordIndex + k)] = p._[k + 1];
+      x[size_t(n.CoordIndex + 3 + k)] = a._[k + 1];
+    }
+  }
+  // The angles read back give the axes asked for.
+  f.Set(x);
+  for (size_t i = 0; i < t.Nodes.size(); ++i) {
+    const TANCFNode& n = t.Nodes[i];
+    if (n.RigidBody || n.CoordIndex < 0) continue;
+    const double s = double(i);
+    const TVector3 w(std::cos(1.7 * s + 0.3), std::sin(0.9 * s + 0.8), std::cos(2.9 * s + 1.4));
+    EXPECT_LT(MaxAbsDiff(n.Orientation, Turn * AxisRotation(w, Eps * w.abs()) * axes[i]), 1e-9) << "node " << i;
+  }
+  return x;
+}
+
+TEST(ANCFPressureLoad, ThePressuresForcesAreMinusPTimesTheVolumesGradient) {
+  TRunValues run;
+  TTire f({"0.003", "8", "12", "10", "0.25", "0.45"}, ArcProfile);
+  TANCFTire& t = *f.Tire;
+  const int n = t.VarCount(), rim = n - 6;
+  std::vector<double> x(size_t(n), 0.0);
+  t.ReferenceCoordinates(t.bX);
+  std::copy(t.bX.begin(), t.bX.end(), x.begin());
+  // The elements' normals point into the gas (the shell and the cones
+  // from the axis enclose a negative signed volume): the pressure pushes
+  // against them, and the crown moves out.
+  const double V0 = f.Volume(x);
+  ASSERT_LT(V0, 0);
+  EXPECT_EQ(t.PressureSide, -1);
+  {
+    const std::vector<double> fp = f.Forces(x, 2e5), f0 = f.Forces(x, 0);
+    int crowns = 0;
+    for (const TANCFNode& nd : t.Nodes) {
+      if (nd.RigidBody || nd.CoordIndex < 0) continue;
+      const TVector3 r = nd.Position - t.GetRi0Body();
+      if (std::fabs(r._[2]) > 1e-9) continue;
+      ++crowns;
+      TVector3 load(0.0);
+      for (int k = 0; k < 3; ++k) load._[k + 1] = f0[size_t(nd.CoordIndex + k)] - fp[size_t(nd.CoordIndex + k)];
+      EXPECT_GT(load.mul(r) / r.abs(), 0.99 * load.abs()) << "node " << nd.Index;
+    }
+    EXPECT_EQ(crowns, 12);
+  }
+  const double still[6] = {0, 0, 0, 0, 0, 0}, moved[6] = {2e-2, -1e-2, 3e-2, 0.4, -0.3, 0.7};
+  struct TCase {
+    double Eps;
+    const double* Rim;
+  };
+  for (const TCase& c : {TCase{0.0, still}, TCase{1e-2, still}, TCase{1e-2, moved}, TCase{5e-2, moved}}) {
+    const std::vector<double> y = MovedAndDeformed(f, x, c.Rim, c.Eps, 0.05);
+    const double p = 2e5;
+    const std::vector<double> fp = f.Forces(y, p), f0 = f.Forces(y, 0);
+    double scale = 0, errT = 0, errR = 0, errRim = 0;
+    std::vector<double> g(size_t(n), 0.0);
+    const double hx = 1e-6, side = t.PressureSide;
+    const std::vector<TVector3> normals = f.SurfaceNormals(y);
+    for (int j = 0; j < n; ++j) {
+      std::vector<double> z = y;
+      z[size_t(j)] = y[size_t(j)] + hx;
+      const std::vector<TVector3> rp = f.SurfacePoints(z);
+      z[size_t(j)] = y[size_t(j)] - hx;
+      const std::vector<TVector3> rm = f.SurfacePoints(z);
+      double work = 0;
+      for (size_t k = 0; k < normals.size(); ++k) work += normals[k].mul(rp[k] - rm[k]) / (2 * hx);
+      if (j >= rim) {
+        // The gas also pushes on the rim, whose surface closes the shell's
+        // and moves with it rigidly: by the closed surface's zero flux of
+        // a rigid motion, minus the shell's flux of that motion.
+        z[size_t(j)] = y[size_t(j)];
+        f.Set(z);
+        const TVector3 R0 = t.GetRi0Body();
+        const TMatrix3 A0 = t.GetAi0Body();
+        auto rigid = [&](double d) {
+          z[size_t(j)] = y[size_t(j)] + d;
+          std::copy(z.begin(), z.end(), t.bX.begin());
+          t.RimFromCoordinates();
+          std::vector<TVector3> r;
+          for (size_t k = 0; k < normals.size(); ++k)
+            r.push_back(t.GetRi0Body() + t.GetAi0Body().T_mul(A0 * (rp[k] - R0)));
+          return r;
+        };
+        const std::vector<TVector3> qp = rigid(hx), qm = rigid(-hx);
+        for (size_t k = 0; k < normals.size(); ++k) work -= normals[k].mul(qp[k] - qm[k]) / (2 * hx);
+      }
+      g[size_t(j)] = -side * p * work;
+      scale = std::max(scale, std::fabs(g[size_t(j)]));
+    }
+    int worst = 0;
+    double worstD = 0;
+    for (int j = 0; j < n; ++j) {
+      const double d = std::fabs(fp[size_t(j)] - f0[size_t(j)] - g[size_t(j)]);
+      if (d > worstD) worstD = d, worst = j;
+      if (j >= rim) errRim = std::max(errRim, d);
+      else if (j % 6 < 3) errT = std::max(errT, d);
+      else errR = std::max(errR, d);
+    }
+    std::printf("deformation %g%s: largest force %.6g, errors: translations %.3g, rotations %.3g, rim %.3g\n", c.Eps,
+                c.Rim == moved ? ", rim moved and turned" : "", scale, errT / scale, errR / scale, errRim / scale);
+    ASSERT_GT(scale, 100.0);
+    EXPECT_LT(errT / scale, 1e-8);
+    EXPECT_LT(errR / scale, 1e-8);
+    // The rim's rigid-motion flux is the difference of perturbed points.
+    EXPECT_LT(errRim / scale, 1e-5);
+    EXPECT_EQ(sim::SimulationErrorCode, 0);
+    (void)worst;
+  }
+}
+
+}  // namespace
+
