@@ -81,8 +81,18 @@ struct PSFileDataFormsScreen : ::testing::Test {
     responder.AnswerMessage(ui::mrNo);
     bool gone = false;
     F->OnDestroyWindow = [&gone](TObject*) { gone = true; };
+    // The keys go to the active window: the form must hold the focus when
+    // they are pressed. A press the window manager has not passed on (no
+    // question asked, the form still there) is made once more.
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return F->Widget()->isActiveWindow(); }, 3000));
+    const auto closed = [&] { return gone || !F->Widget()->isVisible(); };
     ASSERT_TRUE(gDisplay->Key("alt+F4"));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return gone || !F->Widget()->isVisible(); }, 3000));
+    if (!uit::TRealDisplay::WaitFor(closed, 3000) && responder.Messages.empty()) {
+      F->Widget()->activateWindow();
+      ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return F->Widget()->isActiveWindow(); }, 3000));
+      ASSERT_TRUE(gDisplay->Key("alt+F4"));
+    }
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor(closed, 5000));
     ASSERT_EQ(responder.Messages.size(), 1u);
     EXPECT_EQ(responder.Messages[0].Text, base::LocalisedStrings(343));
     uit::Settle();
