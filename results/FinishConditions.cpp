@@ -350,6 +350,18 @@ int FirstNonFiniteCondition(const TFinishConditions& Conditions) {
   return -1;
 }
 
+std::string NonFiniteConditionMessage(const TFinishConditions& Conditions, int Index, const std::string& Path) {
+  const TFinishCondition& b = *Conditions.List[size_t(Index)];
+  // The constant by its shortest text, as it would be written back.
+  const std::string constant = Shortest(b.NumericalConstant);
+  if (Path.empty())
+    return Format(Text(93300, "The constant of finish condition %s is not a finite number (%s); the run does not start."),
+                  {IntToStr(Index + 1), constant});
+  return Format(Text(90541, "%s, line %s, key value: the constant of finish condition %s is not a finite number (%s); "
+                            "the run does not start."),
+                {Path, IntToStr(b.ValueLine), IntToStr(Index + 1), constant});
+}
+
 bool TestsMoreThanTheEndTime(const TFinishConditions& Conditions) {
   const auto& list = Conditions.List;
   if (list.empty()) return false;
@@ -399,12 +411,8 @@ void InstallFinishConditionsInRuns() {
       c.GetItem(0).ValueLine = 0;
     }
     if (const int bad = FirstNonFiniteCondition(c); bad >= 0) {
-      const TFinishCondition& b = c.GetItem(bad);
-      base::ShowProgramMessage(
-          Format(Text(90541, "%s, line %s, key value: the constant of finish condition %s is not a finite number (%s); "
-                             "the run does not start."),
-                 {path, IntToStr(b.ValueLine), IntToStr(bad + 1), Shortest(b.NumericalConstant)}),
-          base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+      base::ShowProgramMessage(NonFiniteConditionMessage(c, bad, path), base::mtError,
+                               base::TMsgDlgButtons{base::mbOK}, 0, false);
       return -1;
     }
     InstallFinishChecks();

@@ -149,6 +149,9 @@ void InstallFinishConditionsInRuns();
 // The index of the first condition that the set's test uses whose constant
 // is no finite number; -1 when there is none.
 int FirstNonFiniteCondition(const TFinishConditions& Conditions);
+// The refusal of a run whose condition Index (0-based) has such a constant.
+// With Path, the file and the line the constant was read from are named.
+std::string NonFiniteConditionMessage(const TFinishConditions& Conditions, int Index, const std::string& Path = {});
 
 // Whether the set asks more of a run than its end time: a condition in
 // force on a variable, or the second or third condition switched on. A set

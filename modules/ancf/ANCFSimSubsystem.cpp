@@ -602,6 +602,11 @@ void InitANCFSimulationUnit() {
       if (ss->SimANCFBody && static_cast<const sim::TSimCustomBody*>(ss->SimANCFBody) == &Body) return true;
     return false;
   };
+  sim::FlexibleBodiesKineticEnergy = [] {
+    double kinetic = 0, gravity = 0, stored = 0;
+    for (TSimANCFBody* ss : TheANCFList) ss->AddOwnEnergy(TVector3(0.0), kinetic, gravity, stored);
+    return kinetic;
+  };
   // An inflation pressure works on the shell without a potential of its
   // own: such a run's energy is not bounded by its start.
   sim::PressurisedFlexibleBodies = [] {

@@ -1,7 +1,6 @@
 // The run commands of the simulation window: a run on the window thread
 // with its progress in the status bar, the force test and leaving.
 
-#include <charconv>
 #include <exception>
 #include <unistd.h>
 #include <vector>
@@ -119,13 +118,8 @@ class TRunFinishChecks {
     results::RemoveFinishChecks();
     if (!results::TestsMoreThanTheEndTime(conditions)) return true;
     if (const int bad = results::FirstNonFiniteCondition(conditions); bad >= 0) {
-      std::string text = base::LocalisedStrings(93300);
-      if (text.empty()) text = "The constant of finish condition %s is not a finite number (%s); the run does not start.";
-      // The constant as the unattended run names it (its shortest text).
-      char constant[64];
-      const auto end = std::to_chars(constant, constant + sizeof constant, conditions.GetItem(bad).NumericalConstant);
-      base::ShowProgramMessage(Format(text, {IntToStr(bad + 1), std::string(constant, end.ptr)}), base::mtError,
-                               {base::mbOK}, 0, false);
+      base::ShowProgramMessage(results::NonFiniteConditionMessage(conditions, bad), base::mtError, {base::mbOK}, 0,
+                               false);
       return false;
     }
     results::InstallFinishChecks();

@@ -274,3 +274,35 @@ TEST(ANCFRigidCoupling, TheExactJacobianCountsTheRimsLoadsOncePerForcePass) {
   EXPECT_NEAR(seen.HubByRim, seen.HubByRimRef, 1e-4 * kz);
   EXPECT_NEAR(seen.RimByHub, seen.HubByRim, 1e-4 * kz);
 }
+
+// The model's kinetic energy, as the linear analysis's settling run reads
+// it, counts the tire's shell and rim once: the small tire on its hub
+// falls freely (nothing is stretched, nothing touches), so the kinetic
+// energy the model reports equals the weight's energy given up since the
+// start. Counting the tire's frame body as a rigid body of its own in
+// place of the shell missed it by the shell's share.
+TEST(ANCFRigidCoupling, TheModelsKineticEnergyIsTheWeightsEnergyGivenUpInAFreeFall) {
+  TTireRun run(SmallTireOnHub);
+  struct TSeen {
+    bool Started = false;
+    double Gravity0 = 0, Gravity = 0, Kinetic = 0, RunKinetic = 0;
+  } seen;
+  const auto assemble = sim::TreeEquationServices.AssembleTreeMassMatrix;
+  ASSERT_TRUE(assemble);
+  sim::TreeEquationServices.AssembleTreeMassMatrix = [&](int itree) {
+    assemble(itree);
+    if (!sim::MainObject) return;
+    const sim::TModelEnergy e = sim::ModelEnergy();
+    if (!seen.Started) seen.Started = true, seen.Gravity0 = e.Gravity;
+    seen.Gravity = e.Gravity;
+    seen.Kinetic = sim::MainObject->KineticEnergy();
+    seen.RunKinetic = e.Kinetic;
+  };
+  std::string summary;
+  EXPECT_EQ(run.Run("0.005", summary), 0) << summary;
+  ASSERT_TRUE(seen.Started) << summary;
+  const double givenUp = seen.Gravity0 - seen.Gravity;
+  ASSERT_GT(givenUp, 0) << summary;
+  EXPECT_NEAR(seen.Kinetic, givenUp, 1e-3 * givenUp) << summary;
+  EXPECT_NEAR(seen.Kinetic, seen.RunKinetic, 1e-12 * givenUp);
+}

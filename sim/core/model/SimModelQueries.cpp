@@ -14,6 +14,7 @@
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/ModelRun.h"
 #include "sim/integration/eom/TreeEquations.h"
 
 namespace zq::sim {
@@ -226,13 +227,10 @@ double TMainObject::TotalMass() const {
   return m;
 }
 
+// A flexible body's frame body stands for no mass of its own: the flexible
+// body's energy takes its place.
 double TMainObject::KineticEnergy() const {
-  double e = 0;
-  ForEachSubsystem([&](TSimSubsystem& ss) {
-    for (int b = 1; b <= ss.BodyCount(); ++b)
-      if (const TSimCustomBody* body = ss.ArrayOfBody.GetItem(b)) e += body->KineticEnergy();
-  });
-  return e;
+  return RigidBodiesKineticEnergy() + (FlexibleBodiesKineticEnergy ? FlexibleBodiesKineticEnergy() : 0.0);
 }
 
 TVector3 TMainObject::CenterOFMass() const {

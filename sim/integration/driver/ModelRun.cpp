@@ -169,27 +169,37 @@ bool ElementDissipates(TSimAppliedForce& F) {
 
 std::function<void(const double G[3], TModelEnergy& E)> AddFlexibleBodiesEnergy;
 std::function<bool(const TSimCustomBody& Body)> CountedWithFlexibleBodies;
+std::function<double()> FlexibleBodiesKineticEnergy;
 std::function<int()> PressurisedFlexibleBodies;
+
+namespace {
+
+// A flexible body's frame body is counted with the flexible body.
+bool CountedAsRigid(const TSimCustomBody& Body) { return !(CountedWithFlexibleBodies && CountedWithFlexibleBodies(Body)); }
+
+}  // namespace
+
+double RigidBodiesKineticEnergy() {
+  double e = 0;
+  for (int i = 1; i <= SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = GetSimSubsystem(i))
+      for (int b = 1; b <= ss->BodyCount(); ++b)
+        if (const TSimCustomBody* body = ss->ArrayOfBody.GetItem(b); body && CountedAsRigid(*body))
+          e += body->KineticEnergy();
+  return e;
+}
 
 TModelEnergy ModelEnergy() {
   TModelEnergy e;
   if (!MainObject) return e;
-  // A flexible body's frame body is counted with the flexible body.
-  const auto counted = [](const TSimCustomBody& b) {
-    return !(CountedWithFlexibleBodies && CountedWithFlexibleBodies(b));
-  };
-  for (int i = 1; i <= SimSubsystemCount(); ++i)
-    if (TSimSubsystem* ss = GetSimSubsystem(i))
-      for (int b = 1; b <= ss->BodyCount(); ++b)
-        if (const TSimCustomBody* body = ss->ArrayOfBody.GetItem(b); body && counted(*body))
-          e.Kinetic += body->KineticEnergy();
+  e.Kinetic = RigidBodiesKineticEnergy();
   TSimSubsystem* first = GetSimSubsystem(1);
   if (!first) return e;
   // Without automatic gravity the bodies carry no weight.
   const numerics::TVector3 g = InputObject && !InputObject->AutoGravity ? numerics::TVector3(0.0) : first->IGravitation;
   for (TSimSubsystem* ss : SimSubsystemList)
     for (int b = 1; b <= ss->BodyCount() && b < ss->ArrayOfBody.Count(); ++b)
-      if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b)); body && counted(*body)) {
+      if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b)); body && CountedAsRigid(*body)) {
         const numerics::TVector3 r = body->RCenter0();
         e.Gravity -= body->Mass() * StandardGravity * (g[1] * r[1] + g[2] * r[2] + g[3] * r[3]);
       }

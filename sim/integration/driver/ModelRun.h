@@ -47,6 +47,13 @@ extern std::function<void(const double G[3], TModelEnergy& E)> AddFlexibleBodies
 // it (AddFlexibleBodiesEnergy), and the rigid bodies' sums leave it out.
 // Unset, none.
 extern std::function<bool(const TSimCustomBody& Body)> CountedWithFlexibleBodies;
+// The kinetic energy of the flexible bodies (their nodes and elements, a
+// tire's rim with them), set by the module that owns them. Unset, none.
+extern std::function<double()> FlexibleBodiesKineticEnergy;
+// The kinetic energy of the subsystems' bodies, those counted with a
+// flexible body left out. TMainObject::KineticEnergy adds the flexible
+// bodies' own to it.
+double RigidBodiesKineticEnergy();
 // The number of flexible bodies whose loads bring energy that the energy
 // does not count (an inflation pressure's work), set by the module that
 // owns them. Unset, none.
