@@ -215,6 +215,7 @@ double TFinishConditions::GetConstantValue(int i) const {
 }
 
 void TFinishConditions::Clear() {
+  ReadFromFile = false;
   for (const auto& c : List) {
     c->ValueLine = 0;
     c->Enabled = false;
@@ -226,6 +227,7 @@ void TFinishConditions::Clear() {
 }
 
 void TFinishConditions::SetDefaultCondition() {
+  ReadFromFile = false;
   if (List.empty()) return;
   TFinishCondition& c = *List[0];
   c.VariableInfo.reset();
@@ -317,6 +319,7 @@ bool TFinishConditions::LoadFromFile(const std::string& FileName) {
     if (reader.Err_Code != 0)
       base::ShowProgramMessage(Text(347, "Error in the model text: ") + s, base::mtError,
                                base::TMsgDlgButtons{base::mbOK}, 0, false);
+    ReadFromFile = reader.Err_Code == 0;
     return true;
   } catch (const EFatalError&) {
     throw;
@@ -381,6 +384,23 @@ void InstallFinishChecks() {
 void RemoveFinishChecks() {
   sim::RunModelPasses.FinishRatio = nullptr;
   sim::RunModelPasses.FinishConditionsHold = nullptr;
+}
+
+double FirstConditionEndTime(const TFinishConditions& Conditions) {
+  if (Conditions.List.empty()) return std::nan("");
+  const TFinishCondition& c = *Conditions.List[0];
+  if (!c.IsTimeCondition() || (c.LogicalOperation != loGreater && c.LogicalOperation != loGreaterOrEqual) ||
+      !std::isfinite(c.NumericalConstant) || !(c.NumericalConstant > 0))
+    return std::nan("");
+  return c.NumericalConstant;
+}
+
+bool EndTimeFromReadConditions(const TFinishConditions& Conditions) {
+  if (!Conditions.ReadFromFile) return false;
+  const double t = FirstConditionEndTime(Conditions);
+  if (!std::isfinite(t)) return false;
+  sim::Tout = t;
+  return true;
 }
 
 void InstallFinishConditionsInRuns() {

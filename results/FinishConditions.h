@@ -129,6 +129,9 @@ class TFinishConditions {
   int32_t ReadError = 0;
   int ReadErrorLine = 0;
   std::string ReadErrorStatement;
+  // The set is the one a LoadFromFile read whole, without an error (Clear
+  // and SetDefaultCondition take that back).
+  bool ReadFromFile = false;
 
  private:
   std::unique_ptr<TFinishConditionEditor> fForm;
@@ -163,5 +166,16 @@ bool TestsMoreThanTheEndTime(const TFinishConditions& Conditions);
 // has them; RemoveFinishChecks takes them out again.
 void InstallFinishChecks();
 void RemoveFinishChecks();
+
+// The time at which the first condition ends a run when it is a condition
+// on the time that does (time > t or time >= t, t a finite number above
+// zero); NaN otherwise.
+double FirstConditionEndTime(const TFinishConditions& Conditions);
+// A ".fin" file read after the configuration text has the last word on the
+// first condition: when the set was read from a file and its first
+// condition ends the run at a time, that time becomes the end time (true).
+// A run in the simulation window then ends where an unattended run of the
+// same files does.
+bool EndTimeFromReadConditions(const TFinishConditions& Conditions);
 
 }  // namespace zq::results

@@ -1,6 +1,8 @@
 #include "cad/windows/CadGraphWindows.h"
 
 #include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QListWidget>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/EventConnections.h"
 #include "platform/ui/Menus.h"
 #include "results/CoordVarInfo.h"
@@ -136,7 +139,8 @@ void TZQCadGraphs::BuildWizardPanel() {
     g->SetName(std::string("gb") + (names[n] + 2));
     g->SetParent(PanelVarWizard);
     g->SetCaption(captions[n]);
-    g->SetWidth(n == vlType || n == vlElement ? 150 : 110);
+    fGroupWidths[size_t(n)] = n == vlType || n == vlElement ? 150 : 110;
+    g->SetWidth(fGroupWidths[size_t(n)]);
     // Placed left to right in list order before the alignment takes them.
     g->SetLeft(n * 1000);
     g->SetAlign(n == ListCount - 1 ? ui::alClient : ui::alLeft);
@@ -160,12 +164,26 @@ void TZQCadGraphs::BuildWizardPanel() {
       sp->SetParent(PanelVarWizard);
       sp->SetLeft(n * 1000 + 500);
       sp->SetAlign(ui::alLeft);
+      // A box dragged narrower than its caption, or so wide that the last
+      // box could not show its own, is held there; the width a person
+      // gives a box is the one it keeps.
+      sp->OnCanResize = [this, n](TObject*, int& NewSize, bool&) {
+        int others = 0;
+        for (int k = 0; k < ListCount - 1; ++k)
+          if (k != n && GroupBoxes[size_t(k)]->Visible()) others += GroupBoxes[size_t(k)]->Width();
+        for (ui::TSplitter* s : Splitters)
+          if (s && s->Visible()) others += s->Width();
+        const int most = PanelVarWizard->ClientWidth() - others - LeastGroupWidth(ListCount - 1);
+        NewSize = std::max(LeastGroupWidth(n), std::min(NewSize, most));
+      };
+      sp->OnMoved = [this, n](TObject*) { fGroupWidths[size_t(n)] = GroupBoxes[size_t(n)]->Width(); };
       Splitters[size_t(n)] = sp;
     }
   }
   // Along the window's bottom edge above the status bar, which stays the
   // window's last row (bottom-aligned controls stack by their places).
   if (StatusBar) PanelVarWizard->SetTop(StatusBar->Top() - PanelVarWizard->Height());
+  PanelVarWizard->OnResize = [this](TObject*) { FitWizardGroups(); };
   lbVarType = boxes[0];
   lbVarElement = boxes[1];
   lbVarVector = boxes[2];
@@ -247,6 +265,11 @@ void TZQCadGraphs::LoadList(int Number, const TStringList* Source) {
 }
 
 void TZQCadGraphs::SetCaptions(int Group) {
+  // Other captions need other widths.
+  struct TFit {
+    TZQCadGraphs& W;
+    ~TFit() { W.FitWizardGroups(); }
+  } fit{*this};
   const int* c = GroupCaptions[Group];
   GroupBoxes[vlElement]->SetCaption(Message(c[0]));
   GroupBoxes[vlVector]->SetCaption(Message(c[1]));
@@ -294,8 +317,8 @@ void TZQCadGraphs::SetiSelected(int List, int Value) {
     fiSelected[0][0] = g;
     if (g < box->Items().Count()) box->SetItemIndex(g);
     for (int n = vlElement; n <= vlFrame; ++n) SetiSelected(n, fiSelected[size_t(g)][size_t(n)]);
-    SetCaptions(g);
     GroupBoxes[vlSensor]->SetVisible(g == vgKinematics);
+    SetCaptions(g);
     // The stored choices came back after the lists were reloaded.
     const int v = fiSelected[size_t(g)][vlVector];
     if (v < lbVarVector->Items().Count()) lbVarVector->SetItemIndex(v);
@@ -319,7 +342,10 @@ void TZQCadGraphs::lbVarTypeClick(TObject* Sender) {
   const int n = l->Tag;
   const int s = l->ItemIndex();
   if (s >= 0 && s != GetiSelected(n)) SetiSelected(n, s);
-  GroupBoxes[vlSensor]->SetVisible(CurrentGroup() == vgKinematics);
+  if (GroupBoxes[vlSensor]->Visible() != (CurrentGroup() == vgKinematics)) {
+    GroupBoxes[vlSensor]->SetVisible(CurrentGroup() == vgKinematics);
+    FitWizardGroups();
+  }
   if (n == vlSensor && s >= 1 && fModel && s - 1 < fModel->Sensors.Count()) {
     const int b = vBodyList.IndexOfObject(fModel->Sensors[s - 1]->Parent());
     if (b >= 0) SetiSelected(vlElement, b);
@@ -431,11 +457,74 @@ void TZQCadGraphs::SetStayOnTop(bool Value) {
 void TZQCadGraphs::HideVarWizardClick(TObject*) {
   PanelVarWizard->SetVisible(false);
   if (miShowVarWizard) miShowVarWizard->SetVisible(true);
+  FitWizardGroups();
 }
 
 void TZQCadGraphs::miShowVarWizardClick(TObject*) {
   PanelVarWizard->SetVisible(true);
   if (miShowVarWizard) miShowVarWizard->SetVisible(false);
+  FitWizardGroups();
+}
+
+// ---------------------------------------------------------------- the wizard's width
+
+int TZQCadGraphs::LeastGroupWidth(int Number) const {
+  ui::TGroupBox* g = GroupBoxes[size_t(Number)];
+  auto* box = qobject_cast<QGroupBox*>(g->Widget());
+  if (!box) return 60;
+  // The caption's place as the style draws it, with the frame's margin
+  // after it; a list is never narrower than 60 pixels.
+  QStyleOptionGroupBox opt;
+  opt.initFrom(box);
+  opt.text = box->title();
+  opt.lineWidth = 1;
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  opt.textAlignment = box->alignment();
+  const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+  return std::max(60, label.isEmpty() ? 0 : label.right() + 1 + label.left());
+}
+
+void TZQCadGraphs::FitWizardGroups() {
+  if (fFittingGroups || !PanelVarWizard || !GroupBoxes[ListCount - 1]) return;
+  fFittingGroups = true;
+  std::vector<int> left;
+  int splitters = 0, least = LeastGroupWidth(ListCount - 1);
+  for (int n = 0; n < ListCount - 1; ++n)
+    if (GroupBoxes[size_t(n)]->Visible()) {
+      left.push_back(n);
+      least += LeastGroupWidth(n);
+    }
+  for (ui::TSplitter* s : Splitters)
+    if (s && s->Visible()) splitters += s->Width();
+  // Each box before the last at its own width, never below its least;
+  // what they take beyond the room left beside the last box's least width
+  // comes off each in proportion to what it has above its least.
+  std::vector<int> widths, surplus;
+  int want = 0, spare = 0;
+  for (int n : left) {
+    const int lw = LeastGroupWidth(n);
+    widths.push_back(std::max(fGroupWidths[size_t(n)], lw));
+    surplus.push_back(widths.back() - lw);
+    want += widths.back();
+    spare += surplus.back();
+  }
+  const int room = PanelVarWizard->ClientWidth() - splitters - LeastGroupWidth(ListCount - 1);
+  int over = std::min(want - room, spare);
+  if (over > 0) {
+    int taken = 0;
+    for (size_t k = 0; k < left.size(); ++k) {
+      const int cut = k + 1 == left.size() ? over - taken : int(int64_t(over) * surplus[k] / spare);
+      widths[k] -= std::min(cut, surplus[k]);
+      taken += std::min(cut, surplus[k]);
+    }
+  }
+  for (size_t k = 0; k < left.size(); ++k)
+    if (GroupBoxes[size_t(left[k])]->Width() != widths[k]) GroupBoxes[size_t(left[k])]->SetWidth(widths[k]);
+  // The window holds the wizard at its least width.
+  const int frame = Width() - ClientWidth();
+  const int minimum = PanelVarWizard->Visible() ? least + splitters + frame : 0;
+  if (ui::Constraints(*this).MinWidth != minimum) ui::SetConstraints(*this, {minimum, ui::Constraints(*this).MinHeight});
+  fFittingGroups = false;
 }
 
 // ---------------------------------------------------------------- picking

@@ -113,11 +113,19 @@ class TZQCadGraphs : public graphs::TZQFilterGraphs {
   void FillLists();
   void SetCaptions(int Group);
   void LoadList(int Number, const TStringList* Source);
+  // The group boxes share the wizard's width: each keeps the width it was
+  // given (or a person dragged it to) while there is room; when there is
+  // not, the boxes before the last give up width down to what shows their
+  // captions, and the window never gets narrower than that.
+  void FitWizardGroups();
+  int LeastGroupWidth(int Number) const;
   void OnPicked(const numerics::TVector3& Normal, const numerics::TVector3& Point, TObject* Picked);
   model::TZQMBSObject* fModel = nullptr;
   int fMouseMode = -1;
   std::array<std::array<int, ListCount>, 8> fiSelected{};
   bool fSelecting = false;
+  std::array<int, ListCount> fGroupWidths{};
+  bool fFittingGroups = false;
 };
 
 // The first free number for a picked element's name: Stem followed by 1,

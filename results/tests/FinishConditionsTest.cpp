@@ -16,6 +16,7 @@
 #include "results/tests/OneSubsystemTest.h"
 #include "results/tests/TestFiles.h"
 #include "sim/core/MainObject.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 using namespace zq;
 using namespace zq::results;
@@ -304,3 +305,72 @@ TEST_F(FinishConditionsTest, FinFilesKeepTheirTextThroughSaves) {
 }
 
 }  // namespace
+
+// A ".fin" file read after the configuration text has the last word on the
+// first condition: read whole, a first condition "time > t" or "time >= t"
+// (t a number above zero) makes t the end time; any other first condition,
+// a file read with an error, or a set not read from a file (the default
+// condition, a cleared set) leaves the end time.
+TEST_F(FinishConditionsTest, AFirstTimeConditionReadFromAFileIsTheEndTime) {
+  const auto condition = [](bool Enabled, int Opcode, const std::string& Value, bool OnQ1) {
+    std::vector<std::string> l = {"with finishcondition;", std::string("  enabled=") + (Enabled ? "true; " : "false;"),
+                                  "  opcode=" + std::to_string(Opcode) + "; ", "  value=" + Value + "; ",
+                                  "  operator=0; ", "  grouped=false;"};
+    if (OnQ1)
+      for (const char* s : {"  with grvar;", "    name=q1;", "    comment=\"\";", "    subs=1; ielem=1;",
+                            "    type=coor;", "    loctype=coor; "})
+        l.push_back(s);
+    return l;
+  };
+  const auto file = [&](std::vector<std::string> First, const std::vector<std::string>& More = {}) {
+    First.insert(First.end(), More.begin(), More.end());
+    First.push_back("with end;");
+    return First;
+  };
+  const double untouched = 7.25;
+  const struct {
+    const char* Name;
+    std::vector<std::string> Lines;
+    double End;
+  } cases[] = {
+      {"time > 0.5", file(condition(true, loGreater, "0.5", false)), 0.5},
+      {"time >= 1.5, a second condition off", file(condition(true, loGreaterOrEqual, "1.5", false),
+                                                    condition(false, loGreater, "3", false)), 1.5},
+      {"time < 0.5 ends no run at a time", file(condition(true, loLess, "0.5", false)), untouched},
+      {"time > 0", file(condition(true, loGreater, "0", false)), untouched},
+      {"time > -2", file(condition(true, loGreater, "-2", false)), untouched},
+      {"time > NaN", file(condition(true, loGreater, "NAN", false)), untouched},
+      {"on a coordinate", file(condition(true, loGreater, "0.5", true)), untouched},
+      {"a statement in error", file(condition(true, loGreater, "0.5", false), {"  colour=red;"}), untouched},
+  };
+  TFinishConditions& set = CurrentFinishConditions();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(Dir + "/end.fin", std::ios::binary | std::ios::trunc) << Text(c.Lines);
+    ASSERT_TRUE(set.LoadFromFile(Dir + "/end.fin"));
+    sim::Tout = untouched;
+    EXPECT_EQ(EndTimeFromReadConditions(set), c.End != untouched);
+    EXPECT_EQ(sim::Tout, c.End);
+  }
+  // The same first condition not read from a file leaves the end time.
+  std::ofstream(Dir + "/end.fin", std::ios::binary | std::ios::trunc)
+      << Text(file(condition(true, loGreater, "0.5", false)));
+  for (const char* how : {"cleared", "the default condition"}) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(set.LoadFromFile(Dir + "/end.fin"));
+    if (std::string(how) == "cleared") {
+      set.Clear();
+      set.GetItem(0).LogicalOperation = loGreater;
+    } else {
+      set.SetDefaultCondition();
+    }
+    set.GetItem(0).NumericalConstant = 0.5;
+    sim::Tout = untouched;
+    EXPECT_FALSE(EndTimeFromReadConditions(set));
+    EXPECT_EQ(sim::Tout, untouched);
+    // Its end time is there all the same.
+    EXPECT_EQ(FirstConditionEndTime(set), 0.5);
+  }
+  sim::Tout = 10;
+  FreeFinishConditions();
+}

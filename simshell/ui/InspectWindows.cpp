@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/ui/Controls.h"
+#include "results/FinishConditions.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -35,6 +36,22 @@ int InspectModelInWindows(const std::string& ModelDir, std::string& Error, const
       return 1;
     }
   }
+  // So are the finish conditions: the folder's "last.fin", read as an
+  // unattended run reads it (a file it would refuse opens nothing). Read
+  // after the configuration text, its first condition has the last word
+  // on the run's end: a run in the window ends where the unattended one
+  // does. The window installs the checks of each of its runs itself.
+  if (sim::BatchRunHooks.UseFinishConditions) {
+    const int finish = sim::BatchRunHooks.UseFinishConditions(ModelDir, "", sim::Tout, false);
+    results::RemoveFinishChecks();
+    if (finish < 0) {
+      Error = ModelDir + ": the finish conditions " + (std::filesystem::path(ModelDir) / "last.fin").string() +
+              " cannot end a run";
+      if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+      return 1;
+    }
+  }
+  results::EndTimeFromReadConditions(results::CurrentFinishConditions());
   sim::ModelFolder = ModelDir;
   if (sim::MainObject) sim::MainObject->ModelPath = ModelDir;
   auto module = std::make_unique<TdmSimulation>(nullptr);

@@ -791,11 +791,9 @@ namespace {
 // The run in the windows ends at the end time: a first condition "time >
 // constant" (or >=) typed here is that end time, as the configuration
 // text's end time is that condition.
-void EndTimeFromFirstCondition(const results::TFinishCondition& c) {
-  if (!c.IsTimeCondition() || !(c.LogicalOperation == results::loGreater ||
-                                c.LogicalOperation == results::loGreaterOrEqual))
-    return;
-  if (std::isfinite(c.NumericalConstant) && c.NumericalConstant > 0) sim::Tout = c.NumericalConstant;
+void EndTimeFromFirstCondition() {
+  const double t = results::FirstConditionEndTime(results::CurrentFinishConditions());
+  if (std::isfinite(t)) sim::Tout = t;
 }
 
 }  // namespace
@@ -808,7 +806,7 @@ void TNonLinSolverForm::ClearFinishVariable() {
   c.VariableInfo.reset();
   ceFinishConditionVar0->SetCaption(c.Name());
   ceFinishConditionVar0->SetHint(c.Name());
-  EndTimeFromFirstCondition(c);
+  EndTimeFromFirstCondition();
 }
 
 void TNonLinSolverForm::FinishOperationChanged() {
@@ -818,7 +816,7 @@ void TNonLinSolverForm::FinishOperationChanged() {
   if (fc.Count() == 0 || i < 0 || i == fc.GetItem(0).LogicalOperation) return;
   fc.Modified = true;
   fc.GetItem(0).LogicalOperation = i;
-  EndTimeFromFirstCondition(fc.GetItem(0));
+  EndTimeFromFirstCondition();
 }
 
 void TNonLinSolverForm::FinishValueChanged() {
@@ -830,7 +828,7 @@ void TNonLinSolverForm::FinishValueChanged() {
     fc.Modified = true;
     fc.GetItem(0).NumericalConstant = x;
   }
-  EndTimeFromFirstCondition(fc.GetItem(0));
+  EndTimeFromFirstCondition();
 }
 
 // ---------------------------------------------------------------- point-point stiffness

@@ -25,6 +25,7 @@
 #include "graphs/histogram/HistogramForm.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "results/CustomVariable.h"
+#include "results/FinishConditions.h"
 #include "results/VariableInfo.h"
 #include "simshell/ui/BodyInfoForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
@@ -149,11 +150,18 @@ void TSimulationForm::ConfigurationMenuItemClick(ui::TMenuItem* Item) {
   LoadConfigurationSet(Item->Hint.empty() ? Item->Caption() : Item->Hint, false);
 }
 
+// The set's ".fin" file, read after its configuration text, has the last
+// word on the first finish condition: a run here ends where it ends an
+// unattended run of the same files.
 void TSimulationForm::LoadConfigurationSet(const std::string& Name, bool PreferLastDesktop) {
   simshell::LoadConfigurationSet(Requests, Name, PreferLastDesktop, ConfigurationSteps());
+  results::EndTimeFromReadConditions(results::CurrentFinishConditions());
 }
 
-void TSimulationForm::LoadLastConfiguration() { RestoreLastConfiguration(Requests, ConfigurationSteps()); }
+void TSimulationForm::LoadLastConfiguration() {
+  RestoreLastConfiguration(Requests, ConfigurationSteps());
+  results::EndTimeFromReadConditions(results::CurrentFinishConditions());
+}
 
 // ---------------------------------------------------------------- control desks
 

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <cmath>
 #include <filesystem>
@@ -328,6 +331,87 @@ TEST_F(CadGraphWindows, TheWizardsCaptionsShowAndTheStatusBarIsTheLastRow) {
     }
   }
   EXPECT_FALSE(ui::testing::RenderToPng(*Window, "cad_graph_window_captions").empty());
+}
+
+namespace {
+
+// Where the style draws a group box's caption, in the box's pixels.
+QRect CaptionPlace(ui::TGroupBox& G) {
+  auto* box = qobject_cast<QGroupBox*>(G.Widget());
+  QStyleOptionGroupBox opt;
+  opt.initFrom(box);
+  opt.text = box->title();
+  opt.lineWidth = 1;
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  opt.textAlignment = box->alignment();
+  return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+}
+
+// Every shown group lies inside the wizard with its caption whole.
+void ExpectEveryGroupWhole(TZQCadGraphs& W) {
+  const int panel = W.PanelVarWizard->ClientWidth();
+  for (ui::TGroupBox* g : W.GroupBoxes) {
+    if (!g->Visible()) continue;
+    SCOPED_TRACE(g->Name() + " \"" + g->Caption() + "\"");
+    EXPECT_GE(g->Left(), 0);
+    EXPECT_LE(g->Left() + g->Width(), panel);
+    const QRect caption = CaptionPlace(*g);
+    const int text = g->Widget()->fontMetrics().horizontalAdvance(QString::fromStdString(g->Caption()));
+    EXPECT_GE(caption.width(), text);
+    EXPECT_LE(caption.right(), g->Width() - 1);
+    EXPECT_GE(g->Controls(0)->Width(), 40);
+  }
+}
+
+}  // namespace
+
+// Narrow windows: the boxes before the last give up width so that the last
+// one, "Система координат" or its group's frame caption, keeps its caption
+// whole (at 700 pixels it was cut to a sliver); the window cannot be made
+// narrower than the wizard's captions need; a width a person gives a box
+// with its splitter stays when the window widens again.
+TEST_F(CadGraphWindows, EveryGroupOfTheWizardShowsItsCaptionWholeAtEveryWidth) {
+  Window->Show();
+  for (int group : {0, 1, 3}) {
+    Choose(group, 0, 0, 0, 0, 0);
+    for (const auto& [w, h] : {std::pair{900, 600}, std::pair{780, 469}, std::pair{700, 700}, std::pair{620, 420}}) {
+      SCOPED_TRACE("group " + std::to_string(group) + ", " + std::to_string(w) + " x " + std::to_string(h));
+      Window->SetBounds(0, 0, w, h);
+      ui::testing::Settle();
+      SCOPED_TRACE("wizard " + std::to_string(Window->PanelVarWizard->ClientWidth()) + " px");
+      ExpectEveryGroupWhole(*Window);
+    }
+  }
+  EXPECT_FALSE(ui::testing::RenderToPng(*Window, "cad_graph_window_620").empty());
+  // Narrower than every caption can stand: the window stays at its least
+  // width, where every caption still shows.
+  Choose(0, 0, 0, 0, 0, 0);
+  Window->SetBounds(0, 0, 200, 420);
+  ui::testing::Settle();
+  int least = 0;
+  for (ui::TGroupBox* g : Window->GroupBoxes)
+    if (g->Visible()) least += CaptionPlace(*g).width();
+  EXPECT_GT(Window->ClientWidth(), least);
+  ExpectEveryGroupWhole(*Window);
+  // A person widens the first box by 60 pixels at 900.
+  Window->SetBounds(0, 0, 900, 600);
+  ui::testing::Settle();
+  const int first = Window->GroupBoxes[0]->Width();
+  Window->Splitters[0]->MoveBy(60);
+  ui::testing::Settle();
+  EXPECT_EQ(Window->GroupBoxes[0]->Width(), first + 60);
+  // Narrowed it gives way, widened again it has that width back.
+  Window->SetBounds(0, 0, 640, 600);
+  ui::testing::Settle();
+  ExpectEveryGroupWhole(*Window);
+  Window->SetBounds(0, 0, 900, 600);
+  ui::testing::Settle();
+  EXPECT_EQ(Window->GroupBoxes[0]->Width(), first + 60);
+  ExpectEveryGroupWhole(*Window);
+  // The splitter never takes the last box's caption away.
+  Window->Splitters[0]->MoveBy(2000);
+  ui::testing::Settle();
+  ExpectEveryGroupWhole(*Window);
 }
 
 namespace {

@@ -20,7 +20,9 @@
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
+#include "results/FinishConditions.h"
 #include "simshell/ConfigText.h"
+#include "simshell/ui/NonLinSolverForm.h"
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
@@ -106,6 +108,11 @@ TEST(InspectWindows, TheInspectorStartsFromTheSettingsABatchRunOfTheFolderUses) 
   EXPECT_EQ(inspect(seen, error), 0) << error;
   EXPECT_EQ(seen.Tout, 2.5);
   EXPECT_EQ(seen.Method, 0);
+  // Leaving saved the last set, its ".fin" file with it (time > 2.5). That
+  // file, read after a last set's text, would end a run at 2.5 s whatever
+  // the text says: the last set written below comes without one.
+  EXPECT_TRUE(fs::exists(dir / "last.fin"));
+  fs::remove(dir / "last.fin");
 
   // The last set comes before the one named after the model.
   rewrite(dir / "last.icf", "4.25", "park");
@@ -125,5 +132,58 @@ TEST(InspectWindows, TheInspectorStartsFromTheSettingsABatchRunOfTheFolderUses) 
   EXPECT_EQ(simshell::SimulationForm, nullptr);
   EXPECT_EQ(responder.Messages.size(), 1u);
   sim::BatchRunHooks.UseConfiguration = saved;
+  fs::remove_all(root);
+}
+
+// A folder whose "last.fin" ends the run at another time than its
+// configuration text's end time (the pendulum's set: tout 1 s, output step
+// 0.01 s): the ".fin" file, read after the text, has the last word. The
+// inspector shows its time, a run in the window ends there, and so does an
+// unattended run of the same folder: 0.3 s, before the text's end, and
+// 1.5 s, after it.
+TEST(InspectWindows, ARunInTheWindowEndsAtTheFinFilesTimeAsAnUnattendedRunDoes) {
+  std::string why;
+  if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
+  const fs::path root = simshell::testing::CopySampleForWindows("PendulumModel", "inspect-fin");
+  const fs::path dir = root / "PendulumModel";
+  const auto savedConfiguration = sim::BatchRunHooks.UseConfiguration;
+  const auto savedFinish = sim::BatchRunHooks.UseFinishConditions;
+  simshell::InstallConfigTextInRuns("");
+  results::InstallFinishConditionsInRuns();
+  ui::TScriptedResponder responder;
+  for (const char* end : {"0.3", "1.5"}) {
+    SCOPED_TRACE(std::string("time > ") + end);
+    std::ofstream(dir / "last.fin", std::ios::binary | std::ios::trunc)
+        << "with finishcondition;\n  enabled=true; \n  opcode=0; \n  value=" << end
+        << "; \n  operator=0; \n  grouped=false;\n"
+        << "with finishcondition;\n  enabled=false;\n  opcode=0; \n  value=10; \n  operator=0; \n  grouped=false;\n"
+        << "with finishcondition;\n  enabled=false;\n  opcode=0; \n  value=10; \n  operator=0; \n  grouped=false;\n"
+        << "with end;\n";
+    std::string shown, error;
+    std::vector<double> times;
+    sim::Tout = 7;
+    const int code = simshell::InspectModelInWindows(dir.string(), error, [&] {
+      if (simshell::IntegrationForm && simshell::IntegrationForm->NonLinSolverForm)
+        shown = simshell::IntegrationForm->NonLinSolverForm->ceFinishConditionValue0->Caption();
+      simshell::SimulationForm->OnOutputPoint = [&] { times.push_back(sim::CurrSimParams.ModelTime); };
+      EXPECT_EQ(simshell::SimulationForm->RunIntegration(), 0);
+      simshell::SimulationForm->OnOutputPoint = nullptr;
+      simshell::SimulationForm->LeaveSimulation();
+    });
+    ASSERT_EQ(code, 0) << error;
+    EXPECT_EQ(shown, end);
+    ASSERT_FALSE(times.empty());
+    EXPECT_NEAR(times.back(), std::stod(end), 1e-9);
+    // The unattended run of the folder.
+    sim::TBatchOptions options;
+    ASSERT_TRUE(sim::ParseBatchArguments({"/b", dir.string()}, options, error)) << error;
+    std::ostringstream out, err;
+    EXPECT_EQ(sim::RunModelDirectories(options, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find(std::string("  final time: ") + end + "\n"), std::string::npos) << out.str();
+  }
+  EXPECT_TRUE(responder.Messages.empty());
+  sim::BatchRunHooks.UseConfiguration = savedConfiguration;
+  sim::BatchRunHooks.UseFinishConditions = savedFinish;
+  results::RemoveFinishChecks();
   fs::remove_all(root);
 }
