@@ -549,9 +549,16 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
   if (!fEnabled) return;
   const TANCFElementTemplate& T = *fETemplate;
   const int n = QSize;
-  // The mass part at the present shape, Phi^-T * FrameFormMass * Phi^-1 (the
-  // derivative of the inertia forces by the nodes' accelerations); the
-  // template's is that at the reference shape.
+  // The matrix at the present shape, Phi^-T * (FrameFormMass + the forms'
+  // weighted stiffness w^2 and damping) * Phi^-1: the derivative of the
+  // inertia forces by the nodes' accelerations, and of the elastic and
+  // damping forces by the nodes' coordinates and rates less the terms of
+  // the map's own change (of the order of the forms' forces). The
+  // template's is that at the reference shape: once the nodes turn against
+  // their element by tenths of a radian it put the stiff forms' stiffness
+  // (the drilling form's, thousands of hertz) on the wrong combinations of
+  // the nodes' angles, and the implicit steps had to shrink to
+  // microseconds.
   const bool Exact = T.cbStyle && fFrameMapFactored && T.FrameFormMass.Rows() >= n && n >= 6;
   if (Exact) {
     fPhiInv.assign(size_t(n) * size_t(n), 0.0);
@@ -566,7 +573,7 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
     fWX.assign(size_t(n) * size_t(n), 0.0);
     for (int j = 0; j < n; ++j)
       for (int k = 0; k < n; ++k) {
-        const double w = T.FrameFormMass(j + 1, k + 1);
+        const double w = T.FrameFormMass(j + 1, k + 1) + (j == k ? WeightedFormStiffness(j + 1) : 0.0);
         if (w == 0) continue;
         for (int c = 0; c < n; ++c) fWX[size_t(j) * size_t(n) + size_t(c)] += w * fPhiInv[size_t(k) * size_t(n) + size_t(c)];
       }
@@ -585,8 +592,7 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
     for (int j = 0; j <= i; ++j) {
       numerics::TMatrix6x6 P = fETemplate->SystemMatrixLocal[size_t(i)][size_t(j)];
       if (Exact) {
-        // The stiffness and damping parts stay the template's.
-        P.is_self_sub(T.MassMatrixLocalFa[size_t(i)][size_t(j)]);
+        P._0();
         for (int a = 1; a <= 6; ++a)
           for (int b = 1; b <= 6; ++b)
             P.Block((a - 1) / 3 + 1, (b - 1) / 3 + 1)._[(a - 1) % 3 + 1][(b - 1) % 3 + 1] +=
@@ -601,6 +607,13 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
       M0[size_t(i)][size_t(j)] = R;
       if (j != i) M0[size_t(j)][size_t(i)].EqualsT(&R);
     }
+}
+
+double TCustomANCFElement::WeightedFormStiffness(int j) const {
+  const TANCFElementTemplate& T = *fETemplate;
+  if (j <= 6 || size_t(j - 7) >= T.cbOmega.size()) return 0;
+  const double w = T.cbOmega[size_t(j - 7)];
+  return T.SystemStiffnessWeight * w * w + T.SystemDampingWeight * 2 * w;
 }
 
 double TCustomANCFElement::KE() {

@@ -105,6 +105,11 @@ class TCustomANCFElement {
   virtual void AbsoluteToCB(bool ReInit);
 
   void ComputeSystemMatrix0();
+  // The diagonal entry of modal coordinate j in the iteration matrix beside
+  // the mass: the elastic form's stiffness and damping with the weights of
+  // the template's last SystemMatrixLocal (0 for the frame's coordinates
+  // and in a mass-only matrix).
+  double WeightedFormStiffness(int j) const;
   double KE();
   double KineticEnergy() { return KE(); }
   // The strain energy of the elastic forms: half the sum of their squared

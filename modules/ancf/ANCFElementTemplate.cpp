@@ -430,6 +430,8 @@ void TANCFElementTemplate::ComputeSystemMatrixLocal(bool WithStiffness) {
   const double a = Owner ? Owner->GAlpha() : 0.0, a2 = Owner ? Owner->GAlpha2() : 0.0;
   const double BDiss = Owner ? Owner->BDiss() : 0.0, DissRatio = Owner ? Owner->DissRatio() : 0.0;
   const double c1 = a2 + BDiss * a, c2 = DissRatio * a;
+  SystemStiffnessWeight = WithStiffness ? c1 : 0.0;
+  SystemDampingWeight = WithStiffness ? c2 : 0.0;
   for (int i = 0; i < fNNodes; ++i)
     for (int j = 0; j <= i; ++j) {
       TMatrix6x6 S = MassMatrixLocalFa[size_t(i)][size_t(j)];

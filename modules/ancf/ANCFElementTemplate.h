@@ -153,6 +153,9 @@ class TANCFElementTemplate {
   // reference shape).
   TRealRows FrameFormMass;
   TBlockMatrix6x6 JKMatrix, JBMatrix, JMMatrix;
+  // The weights of the elastic forms' stiffness (w^2) and of their modal
+  // damping (2w) in the last SystemMatrixLocal: 0 in a mass-only matrix.
+  double SystemStiffnessWeight = 0, SystemDampingWeight = 0;
   TDoubleArray Alpha, Beta;
   TVector3OpenArray RoiNodes;
   TVector3 roc{};

@@ -959,3 +959,68 @@ TEST(ANCFBodyForces, ForceElementsPutTheirLoadsOnTheNodes) {
   for (int c = 0; c < n; ++c) EXPECT_NEAR(none[size_t(c)], before[size_t(c)], 1e-12);
   sim::SimBodyLoads = saved;
 }
+
+// The stiffness in the iteration matrix follows the element's present
+// shape. A strip whose nodes turn against their elements by up to 0.3 rad
+// (bent along its length and twisted): the stiffness part of the matrix
+// against central differences of the forces in the coordinates. The
+// differences also hold the change of the map from the nodes to the
+// element's forms, of the order of the forms' forces, which the matrix
+// leaves out, within 2e-3 of the largest entry; the stiffness of the
+// reference shape, turned with the frame only, put the stiff forms'
+// stiffness (the drilling form's thousands of hertz) on the wrong
+// combinations of the nodes' angles and missed by 7e-3 at 0.1 rad and 2e-2
+// at 0.3 rad.
+TEST(ANCFBodyForces, TheIterationMatrixsStiffnessFollowsTheBentShape) {
+  TGravityRun run;
+  for (const double Bend : {0.1, 0.3}) {
+    SCOPED_TRACE(::testing::Message() << "bent by " << Bend << " rad");
+    TMeshBody b(3, 1, 1.2, 0.3);
+    SetGeneralOption(b.Body, "beta", 0);
+    b.PlaceFlat(TVector3(0.0));
+    for (int k = 0; k <= 3; ++k)
+      for (int j = 0; j <= 1; ++j) {
+        TANCFNode& nd = b.Node(k, j);
+        const double s = (k - 1.5) / 1.5;
+        nd.X[3] += 0.3 * Bend * s * (j == 0 ? 1 : -1);
+        nd.X[4] += 0.5 * Bend * (j == 0 ? -1 : 1) * s;
+        nd.X[5] += Bend * s;
+      }
+    const int n = b.Size();
+    const TDoubleArray X0 = b.Body.bX;
+    auto Matrix = [&](double a2) {
+      TWeightedTree tree(0, a2);
+      b.Body.bX = X0;
+      b.Body.ComputeKinematics(false);
+      TRowMatrix M(n);
+      b.Body.GetMassMatrix(M.Ptr());
+      std::vector<double> D(size_t(n) * size_t(n));
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) D[size_t(i - 1) * size_t(n) + size_t(j - 1)] = M.Sym(i, j);
+      return D;
+    };
+    const std::vector<double> Mass = Matrix(0), Full = Matrix(1);
+    double scale = 0, worst = 0;
+    int wi = 0, wj = 0;
+    const double h = 1e-7;
+    for (int k = 1; k <= n; ++k) {
+      b.Body.bX = X0;
+      b.Body.bX[size_t(k - 1)] += h;
+      b.Body.ComputeKinematics(false);
+      const std::vector<double> qp = GForces(b.Body, n);
+      b.Body.bX[size_t(k - 1)] -= 2 * h;
+      b.Body.ComputeKinematics(false);
+      const std::vector<double> qm = GForces(b.Body, n);
+      for (int i = 1; i <= n; ++i) {
+        const size_t at = size_t(i - 1) * size_t(n) + size_t(k - 1);
+        const double K = Full[at] - Mass[at], d = (qp[size_t(i - 1)] - qm[size_t(i - 1)]) / (2 * h);
+        scale = std::max(scale, std::fabs(d));
+        if (std::fabs(K - d) > worst) worst = std::fabs(K - d), wi = i, wj = k;
+      }
+    }
+    ASSERT_GT(scale, 0);
+    std::printf("bent by %g rad: stiffness error %.3g of the largest derivative %.3g, at (%d, %d)\n", Bend, worst, scale,
+                wi, wj);
+    EXPECT_LT(worst, 2e-3 * scale);
+  }
+}

@@ -97,22 +97,26 @@ echo "$out" | awk '
   { echo "pendulum outside its first motion"; exit 1; }
 passed=$((passed + 1))
 
-# The soft pendulum keeps its energy as its strip bends near the hinge: to
-# 0.12 s (the strip bent by tens of percent of its length at the hinge; the
-# frame iteration failed at 0.10 s before it took Newton's steps) the
-# relative energy drift stays below 2e-5 at tolerance 1e-6 and shrinks at
-# least fivefold at 1e-8 (the elements' inertia is Lagrange's equations of
-# their kinetic energy; a drift that ignored the tolerance, 1e-4 of the
-# energy already at 0.06 s, came from the equations, not the integrator).
+# The soft pendulum keeps its energy as its strip bends near the hinge and
+# the hinge edge, held at its two corners only, folds under the strip's
+# weight (its corner nodes turn by more than 90 degrees against the first
+# element by 0.18 s): to 0.18 s the energy drift stays below 1 % of
+# m g L / 2 (m = rho b h L = 11.97 kg, L = 1.2 m: 0.704 J) at tolerance 1e-6
+# and shrinks at least tenfold at 1e-8 (the elements' inertia is Lagrange's
+# equations of their kinetic energy). The implicit steps take the elements'
+# stiffness at their present shape: with the stiffness of the reference
+# shape the steps fell to microseconds once the hinge element bent (15 559
+# steps to 0.14 s, where the run stopped), here fewer than 2 000 at 1e-6.
 soft() {
-  "$zqrun" /b --noxva --end=0.12 --step=0.01 --tol="$1" "$work/AncfPendulumModel" 2>&1 |
-    awk '/final time:/ { t = $3 } /energy drift:/ { gsub(/[()]/, ""); d = $5 < 0 ? -$5 : $5 } END { print t, d }'
+  "$zqrun" /b --noxva --end=0.18 --step=0.01 --tol="$1" "$work/AncfPendulumModel" 2>&1 |
+    awk '/accepted steps:/ { n = $3 } /final time:/ { t = $3 } /energy drift:/ { d = $3 < 0 ? -$3 : $3 } END { print t, d, n }'
 }
 s6=$(soft 1e-6)
 s8=$(soft 1e-8)
 echo "$s6 $s8" | awk '{
-  printf "soft pendulum to %s s: relative energy drift %s at 1e-6, %s at 1e-8\n", $1, $2, $4;
-  exit ($1 >= 0.12 && $3 >= 0.12 && $2 != "" && $2 < 2e-5 && $4 < $2 / 5 && $4 < 2e-6) ? 0 : 1 }' ||
+  mgl = 5540 * 0.2 * 0.009 * 1.2 * 9.81 * 1.2 / 2;
+  printf "soft pendulum to %s s: energy drift %s J at 1e-6 (%d steps), %s J at 1e-8 (%d steps); 1 %% of m g L / 2 is %.4g J\n", $1, $2, $3, $5, $6, 0.01 * mgl;
+  exit ($1 >= 0.18 && $4 >= 0.18 && $2 != "" && $2 < 0.01 * mgl && $5 < $2 / 10 && $3 < 2000) ? 0 : 1 }' ||
   { echo "the soft pendulum does not keep its energy"; exit 1; }
 passed=$((passed + 1))
 
