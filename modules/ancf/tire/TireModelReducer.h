@@ -198,8 +198,11 @@ class TTireModelReducer : public model::TCustomDataSet {
   // per metre and per radian) to where they stood at the first force
   // evaluation after the hold began. The reduced region's matrices read
   // only its own nodes' stiffness and its elements' forces, so the tie
-  // leaves them as a rigid rim would.
-  static constexpr double RimHoldStiffness = 1e10;
+  // leaves them as a rigid rim would. Stiff enough that the rim turns by
+  // some 1e-11 rad under the tire's moments: the condensation is taken in
+  // the rim's frame, and a turn of 1e-7 rad (the linearisation's step)
+  // moves the spin model's prediction by a sixth of the spin's change.
+  static constexpr double RimHoldStiffness = 1e12;
   void HoldRim(bool Value);
   bool RimHeld() const { return fRimHeld; }
   // While held: the tie's pull on the rim's six coordinates (the last six
