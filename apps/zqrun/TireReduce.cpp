@@ -20,6 +20,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/BatchRunReport.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 
 namespace zq::apps {
@@ -54,6 +55,20 @@ modules::ancf::TTireCondensationResult CondenseFirstTire(modules::ancf::TTireCon
 }  // namespace
 
 void InstallReducedTireRuns(std::ostream& Out) {
+  // After the run: how often the regions moved and how the steps right
+  // after a move fared against the others.
+  const auto other = sim::BatchRunEndReport;
+  sim::BatchRunEndReport = [other] {
+    std::string text = other ? other() : std::string();
+    const std::vector<modules::ancf::TANCFTire*> tires = modules::ancf::ANCFTireList();
+    if (tires.empty() || tires.front()->TireModelMode() != modules::ancf::tmmReducedSimulation) return text;
+    const auto& m = tires.front()->Reducer->MoveStatistics;
+    text += "  reduced tire " + tires.front()->Name() + ": regions moved " + std::to_string(m.Moves) +
+            " times; rejected steps before the " + std::to_string(m.StepsAfterMoves) +
+            " accepted steps right after a move " + std::to_string(m.RejectedAfterMoves) + ", before the " +
+            std::to_string(m.OtherSteps) + " others " + std::to_string(m.RejectedOther) + "\n";
+    return text;
+  };
   auto original = sim::BatchRunHooks.UseConfiguration;
   sim::BatchRunHooks.UseConfiguration = [original, &Out](const std::string& ModelDir, const std::string& ModelName) {
     sim::TRunConfiguration c = original ? original(ModelDir, ModelName) : sim::TRunConfiguration{};
@@ -77,7 +92,7 @@ void InstallReducedTireRuns(std::ostream& Out) {
     char mass[64];
     std::snprintf(mass, sizeof mass, "%.6g", r.ReducedMass);
     Out << "  tire " << tire->Name() << " condensed: " << r.StaticModeCount << " static modes, reduced mass " << mass
-        << " kg\n";
+        << " kg" << (r.RimHeld ? ", the rim held in place while condensing" : "") << "\n";
     Out << "  reduced simulation: " << tire->GetVarCount() << " tire coordinates of " << tire->GetFullVarCount()
         << "\n";
     return c;
@@ -164,6 +179,7 @@ int RunTireReductions(const sim::TBatchOptions& Options, std::ostream& Out, std:
           Out << "  reduced region coordinates: " << r.RegionCoordinates << "\n";
           Out << "  reduced mass: " << mass << " kg\n";
           Out << "  velocities done: " << r.VelocitiesDone << " of 2\n";
+          if (r.RimHeld) Out << "  rim held in place while condensing\n";
           char g[64];
           const modules::ancf::TTireModelReducer& red = *tires.front()->Reducer;
           double gsum[3] = {0, 0, 0};

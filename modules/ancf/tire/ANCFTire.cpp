@@ -363,6 +363,7 @@ void TANCFTire::GetGForces(numerics::VectRPtr BVect) {
   RimBody->GetGForces(BVect);
   AddRimTieForces(BVect);
   if (fTireModelMode == tmmReducedSimulation && Reducer) Reducer->AddGeneralizedForces(BVect);
+  if (Reducer) Reducer->AddRimHold(bX, BVect);
 }
 
 void TANCFTire::GetMassMatrix(numerics::MatrRPtr M) {

@@ -20,6 +20,18 @@ std::string Text(int Key, const char* Fallback) {
   return t.empty() ? Fallback : t;
 }
 
+// The rim held for the life of the scope.
+class TRimHoldScope {
+ public:
+  explicit TRimHoldScope(TTireModelReducer& R) : fR(R) { fR.HoldRim(true); }
+  ~TRimHoldScope() { fR.HoldRim(false); }
+  TRimHoldScope(const TRimHoldScope&) = delete;
+  TRimHoldScope& operator=(const TRimHoldScope&) = delete;
+
+ private:
+  TTireModelReducer& fR;
+};
+
 std::string Number(double v) {
   char b[64];
   std::snprintf(b, sizeof b, "%.6g", v);
@@ -35,11 +47,31 @@ std::vector<std::string> CondensationSummary(const TTireCondensationResult& R, i
                  {std::to_string(R.VelocitiesDone), std::to_string(Velocities)})};
 }
 
+void TTireModelReducer::HoldRim(bool Value) {
+  fRimHeld = Value;
+  fRimPlaceTaken = false;
+}
+
+void TTireModelReducer::AddRimHold(const std::vector<double>& X, numerics::VectRPtr BVect) {
+  if (!fRimHeld || !BVect || X.size() < 6) return;
+  const size_t r = X.size() - 6;
+  if (!fRimPlaceTaken) {
+    for (size_t i = 0; i < 6; ++i) fRimPlace[i] = X[r + i];
+    fRimPlaceTaken = true;
+  }
+  for (size_t i = 0; i < 6; ++i) BVect[int(r + i) + 1] -= RimHoldStiffness * (X[r + i] - fRimPlace[i]);
+}
+
 TTireCondensationResult RunTireCondensation(TANCFTire& Tire, const TTireCondensationServices& S) {
   TTireCondensationResult r;
   TTireModelReducer& red = *Tire.Reducer;
   if (!TireCanBeReduced(Tire, r.Error)) return r;
   red.GSize = S.GSize;
+  // The rim stays where it stands through the equilibria and the
+  // stiffness: the reduced region is linearised about the inflated tire on
+  // a fixed rim, however the model carries its hub.
+  const TRimHoldScope hold(red);
+  r.RimHeld = true;
   const auto fullAgain = [&Tire] {
     Tire.AssignAdditionalNodeKinematics(false);
     Tire.WheelAngularSteadyVelocity = 0;
@@ -104,6 +136,7 @@ double SpinModelError(TANCFTire& Tire, const TTireCondensationServices& S, doubl
     return -1;
   // The tire settled in steady rotation at Omega and condensed with the
   // base modes, as each velocity of the command is.
+  const TRimHoldScope hold(red);
   Tire.AssignAdditionalNodeKinematics(true);
   Tire.WheelAngularSteadyVelocity = Omega;
   Tire.SetTireModelMode(tmmFullSimulation);

@@ -15,6 +15,10 @@
 //     process, the stiffness alone, the modes of that velocity and its
 //     condensed stiffness;
 //  4. the steady rotation removed, the tire back in full simulation.
+//
+// Throughout, the rim is held where it stood (TTireModelReducer::HoldRim):
+// the tire computes no road contact in a linear analysis, and a hub on a
+// loaded slider or a wheel on its rig would otherwise have no equilibrium.
 
 #include <functional>
 #include <string>
@@ -46,6 +50,8 @@ struct TTireCondensationResult {
   // The reduced region's mass (kg) and coordinate count.
   double ReducedMass = 0;
   int RegionCoordinates = 0;
+  // The rim was held in place through the command's equilibria.
+  bool RimHeld = false;
   // The velocities whose data were computed.
   int VelocitiesDone = 0;
   // Why it did not get through (empty when it did).

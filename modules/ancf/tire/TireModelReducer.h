@@ -189,6 +189,26 @@ class TTireModelReducer : public model::TCustomDataSet {
   // elements' nodal forces of the last evaluation).
   void GetReducedMatrices();
 
+  // ---- the rim held while the tire is condensed
+  // The condensation linearises the tire about its inflated state relative
+  // to the rim. Without the road nothing may hold the rim (a hub on a
+  // loaded slider, a wheel on its rig: the load pulls it down without end,
+  // the free spin leaves the equilibrium singular), so while the rim is
+  // held its six coordinates are tied by a stiff spring (RimHoldStiffness
+  // per metre and per radian) to where they stood at the first force
+  // evaluation after the hold began. The reduced region's matrices read
+  // only its own nodes' stiffness and its elements' forces, so the tie
+  // leaves them as a rigid rim would. Stiff enough that the rim turns by
+  // some 1e-11 rad under the tire's moments: the condensation is taken in
+  // the rim's frame, and a turn of 1e-7 rad (the linearisation's step)
+  // moves the spin model's prediction by a sixth of the spin's change.
+  static constexpr double RimHoldStiffness = 1e12;
+  void HoldRim(bool Value);
+  bool RimHeld() const { return fRimHeld; }
+  // While held: the tie's pull on the rim's six coordinates (the last six
+  // of X, 0-based; BVect 1-based over the same coordinates).
+  void AddRimHold(const std::vector<double>& X, numerics::VectRPtr BVect);
+
   // ---- frame r: the rim frame turned back about the wheel axis (axis 2)
   // by CurrentAlphaR. A1r turns frame r into the rim frame, Ar0 = A1r^T Ai0
   // turns global components into frame r, A0r = Ar0^T.
@@ -370,6 +390,17 @@ class TTireModelReducer : public model::TCustomDataSet {
   // the integrator's four history levels) are taken from the history's
   // levels (WithHistory) or from the state as it stands. True when moved.
   bool MoveRegions(double Alpha, bool WithHistory);
+  // What the run's step ends saw of the region moves: the moves, and the
+  // integrator's rejected steps before the accepted step that follows a
+  // move against those before every other accepted step (a handed-over
+  // history that does not fit the moved coordinates shows as rejections
+  // right after the moves). Cleared at the run start.
+  struct TRegionMoveStatistics {
+    int Moves = 0;
+    int StepsAfterMoves = 0, OtherSteps = 0;
+    long long RejectedAfterMoves = 0, RejectedOther = 0;
+  };
+  TRegionMoveStatistics MoveStatistics;
   // Level 0 of the full nodes from the subsystem's current vectors.
   void CopyFullNodesToLevel0();
   // The reference offset (rim frame) and orientation of body node n.
@@ -453,6 +484,10 @@ class TTireModelReducer : public model::TCustomDataSet {
   void Preload(std::vector<std::array<double, 6>>& In, std::array<double, 6>& O) const;
   void CondenseMassAndWeight();
   double fCurrentAlphaR = 1e10;
+  bool fRimHeld = false, fRimPlaceTaken = false;
+  bool fMovedAtLastStepEnd = false;
+  long long fRejectedAtLastStepEnd = 0;
+  std::array<double, 6> fRimPlace{};
 };
 
 // The worker threads' step end of the reduced tires (set by the threads'

@@ -287,6 +287,9 @@ void TTireModelReducer::SimulationStart(bool Start) {
     AomSec0.clear();
     return;
   }
+  MoveStatistics = {};
+  fMovedAtLastStepEnd = false;
+  fRejectedAtLastStepEnd = sim::RejectedStepCount;
   // The coordinates belong to the regions of the rim angle they hold.
   InvalidateRegions();
   InitialChanged();
@@ -671,7 +674,17 @@ void TTireModelReducer::SingleStepEndFinish() {
   if (!Tire || !History.Allocated()) return;
   CopyFullNodesToLevel0();
   History.StepIncreased = false;
-  MoveRegions(Tire->AlphaR(), true);
+  const long long rejected = sim::RejectedStepCount - fRejectedAtLastStepEnd;
+  if (fMovedAtLastStepEnd) {
+    ++MoveStatistics.StepsAfterMoves;
+    MoveStatistics.RejectedAfterMoves += rejected;
+  } else {
+    ++MoveStatistics.OtherSteps;
+    MoveStatistics.RejectedOther += rejected;
+  }
+  fMovedAtLastStepEnd = MoveRegions(Tire->AlphaR(), true);
+  if (fMovedAtLastStepEnd) ++MoveStatistics.Moves;
+  fRejectedAtLastStepEnd = sim::RejectedStepCount;
   const sim::TSimSubsystem* ss = TireSubsystem(Tire);
   LastStepEndTime = ss && ss->ssTreeInfo ? ss->ssTreeInfo->Time() : 0.0;
 }
