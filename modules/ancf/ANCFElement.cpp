@@ -818,19 +818,8 @@ bool TRectangleANCFElement::SurfacePressure(double P, TVector3& F, TVector3& M) 
 }
 
 bool TRectangleANCFElement::SurfacePressureStiffness(double P, std::vector<double>& K) {
-  if (!RectangleTemplate || RectangleTemplate->SurfacePoints.empty() || QSize != 24 || !fFrameMapFactored)
-    return false;
-  const TANCFElementTemplate& T = *fETemplate;
+  if (!RectangleTemplate || RectangleTemplate->SurfacePoints.empty() || QSize != 24) return false;
   constexpr int n = 24;
-  // Phi^-1: the frame's and forms' rates (frame velocity and angular
-  // velocity in frame components, modal rates) of the nodes' rates.
-  double PhiInv[n][n];
-  for (int c = 0; c < n; ++c) {
-    std::fill(fRhs.begin(), fRhs.end(), 0.0);
-    fRhs[size_t(c)] = 1;
-    SolveForFrameRates(fRhs.data());
-    for (int j = 0; j < n; ++j) PhiInv[j][c] = fRhs[size_t(j)];
-  }
   double q[n];
   for (int i = 0; i < 4; ++i)
     for (int a = 1; a <= 3; ++a) {
@@ -838,41 +827,24 @@ bool TRectangleANCFElement::SurfacePressureStiffness(double P, std::vector<doubl
       q[6 * i + 2 + a] = Q[size_t(i)].r._[a];
     }
   K.assign(size_t(n) * size_t(n), 0.0);
-  // Per surface point the moves of its place and of its two tangents under
-  // the nodes' moves (frame components): Z = S * Phi^-1, S their moves
-  // under the frame's translation, its turn and the forms.
-  TVector3 S[3][n], Z[3][n];
+  // The surface follows the nodes' moves and turns (frame components)
+  // through the template's displacement forms D: its points and tangents
+  // move by D, Da, Db times them. (The exact map, through the frame's
+  // turn and the forms' angle rates, differs at the order of the
+  // deformation, and costs twenty times more.)
   for (const TANCFRectangleTemplate::TSurfacePoint& sp : RectangleTemplate->SurfacePoints) {
-    TVector3 x[3] = {sp.X, sp.Xa, sp.Xb};
-    const std::array<TVector3, 24>* D[3] = {&sp.D, &sp.Da, &sp.Db};
+    TVector3 ra = sp.Xa, rb = sp.Xb;
     for (int c = 0; c < n; ++c)
-      if (q[c] != 0)
-        for (int s = 0; s < 3; ++s) x[s] += (*D[s])[size_t(c)] * q[c];
-    for (int s = 0; s < 3; ++s) {
-      for (int a = 1; a <= 3; ++a) {
-        S[s][a - 1] = s == 0 ? Unit(a) : TVector3(0.0);
-        S[s][a + 2] = Unit(a).x(x[s]);
+      if (q[c] != 0) {
+        ra += sp.Da[size_t(c)] * q[c];
+        rb += sp.Db[size_t(c)] * q[c];
       }
-      for (int j = 7; j <= n; ++j) {
-        TVector3 m(0.0);
-        for (int c = 1; c <= n; ++c) {
-          const double f = T.cbDOT(j, c);
-          if (f != 0) m += (*D[s])[size_t(c - 1)] * f;
-        }
-        S[s][j - 1] = m;
-      }
-      for (int c = 0; c < n; ++c) {
-        TVector3 z(0.0);
-        for (int j = 0; j < n; ++j)
-          if (PhiInv[j][c] != 0) z += S[s][j] * PhiInv[j][c];
-        Z[s][c] = z;
-      }
-    }
-    // n dA = ra x rb W: d(n dA) = (-rb x dra + ra x drb) W; the nodal
-    // forces -P Z0^T n dA change by -P Z0^T d(n dA).
+    // n dA = ra x rb W: d(n dA) = (ra x drb - rb x dra) W; the nodal
+    // forces -P D^T n dA change by -P D^T d(n dA).
     for (int c = 0; c < n; ++c) {
-      const TVector3 dn = (x[1].x(Z[2][c]) - x[2].x(Z[1][c])) * (-P * sp.W);
-      for (int r = 0; r < n; ++r) K[size_t(r) * size_t(n) + size_t(c)] += Z[0][r].mul(dn);
+      const TVector3 dn = (ra.x(sp.Db[size_t(c)]) - rb.x(sp.Da[size_t(c)])) * (-P * sp.W);
+      if (dn._[1] == 0 && dn._[2] == 0 && dn._[3] == 0) continue;
+      for (int r = 0; r < n; ++r) K[size_t(r) * size_t(n) + size_t(c)] += sp.D[size_t(r)].mul(dn);
     }
   }
   return true;

@@ -183,9 +183,10 @@ class TCustomANCFElement {
   // The follower pressure's load stiffness: the derivative of its nodal
   // forces (SurfacePressure through Phi^-T) by the element's nodes' moves
   // and turns in frame components (index 6*i + a - 1, n x n row-major, the
-  // sign of hRight), the surface's normals changing with the nodes and the
-  // map from the nodes to the surface's points held. Needs the frame map
-  // factored; false when the element has no surface quadrature.
+  // sign of hRight): the surface's normals turning and stretching as the
+  // template's displacement forms carry the surface with the nodes (the
+  // map's own change with the shape left out). False when the element has
+  // no surface quadrature.
   virtual bool SurfacePressureStiffness(double P, std::vector<double>& K) {
     (void)P, (void)K;
     return false;

@@ -372,17 +372,21 @@ TEST(ANCFPressureLoad, TheIterationMatrixHoldsThePressuresLoadStiffness) {
       for (int i = 0; i < rim; ++i)
         J[size_t(i) * size_t(n) + size_t(k)] = ((up[size_t(i)] - u0[size_t(i)]) - (dp[size_t(i)] - d0[size_t(i)])) / (2 * h);
     }
-    double scale = 0, err = 0, errT = 0;
+    double scale = 0, err = 0, errT = 0, skew = 0;
     for (int i = 0; i < rim; ++i)
       for (int k = 0; k < rim; ++k) {
         const size_t ik = size_t(i) * size_t(n) + size_t(k), ki = size_t(k) * size_t(n) + size_t(i);
         const double want = 0.5 * (J[ik] + J[ki]), got = Mp[ik] - M0[ik];
         scale = std::max(scale, std::fabs(want));
+        skew = std::max(skew, 0.5 * std::fabs(J[ik] - J[ki]));
         err = std::max(err, std::fabs(got - want));
         if (i % 6 < 3 && k % 6 < 3) errT = std::max(errT, std::fabs(got - want));
       }
-    std::printf("deformation %g%s: largest load stiffness %.6g N/m, matrix error %.3g (translations %.3g)\n", c.Eps,
-                c.Rim == moved ? ", rim moved and turned" : "", scale, err / scale, errT / scale);
+    // The skew part: the pressure's forces on the shell with the rim held
+    // are not the gradient of a potential to that extent.
+    std::printf("deformation %g%s: largest load stiffness %.6g N/m, matrix error %.3g (translations %.3g); largest "
+                "skew part %.3g of it\n",
+                c.Eps, c.Rim == moved ? ", rim moved and turned" : "", scale, err / scale, errT / scale, skew / scale);
     // p times an element's size (~0.03 m .. 0.08 m).
     ASSERT_GT(scale, 1e3);
     EXPECT_LT(err / scale, 2e-2);
