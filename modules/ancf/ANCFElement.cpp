@@ -607,6 +607,43 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
       M0[size_t(i)][size_t(j)] = R;
       if (j != i) M0[size_t(j)][size_t(i)].EqualsT(&R);
     }
+  AddPressureLoadStiffness();
+}
+
+void TCustomANCFElement::AddPressureLoadStiffness() {
+  // The inflation pressure follows the surface: its forces change with the
+  // nodes as much as a membrane's tension does (p times the element's size
+  // against a thin wall's bending stiffness), and a matrix without them
+  // lets the implicit step's iterations overshoot the wall's turns.
+  if (!fEnabled || !Owner || !fETemplate || !fETemplate->cbStyle || !fFrameMapFactored) return;
+  if (!Owner->MatrixHoldsStiffness() || Owner->PressureModelType() != pmtFloatingFrame) return;
+  const double p = Owner->SimANCFParameters()->Pressure(), a2 = Owner->GAlpha2();
+  if (p == 0 || a2 == 0 || !SurfacePressureStiffness(Owner->PressureSide * p, fPressureK)) return;
+  const int n = QSize;
+  const TMatrix3 Tm = A0f.T();
+  const bool moments = MomentsAtNodes();
+  // The matrix is symmetric: the symmetric part (over a closed surface the
+  // parts that are not cancel, the whole being the second derivative of p
+  // times the enclosed volume).
+  auto K = [&](int r, int c) {
+    return 0.5 * a2 * (fPressureK[size_t(r) * size_t(n) + size_t(c)] + fPressureK[size_t(c) * size_t(n) + size_t(r)]);
+  };
+  for (int i = 0; i < fNNodes; ++i)
+    for (int j = 0; j <= i; ++j) {
+      numerics::TMatrix6x6 P;
+      for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b)
+          P.Block((a - 1) / 3 + 1, (b - 1) / 3 + 1)._[(a - 1) % 3 + 1][(b - 1) % 3 + 1] =
+              K(6 * i + a - 1, 6 * j + b - 1);
+      const TANCFNode& ni = *ENodes[size_t(i)];
+      const TANCFNode& nj = *ENodes[size_t(j)];
+      if (ni.RigidBody) P.MultByTilda(Tm * ni.RotatedLocalPosition, true);
+      if (nj.RigidBody) P.MultByTilda(Tm * nj.RotatedLocalPosition, false);
+      const numerics::TMatrix6x6 R =
+          moments ? P.Transform(Tm, Tm, A0f) : P.Transform(Tm, B_f[size_t(j)].T(), B_f[size_t(i)]);
+      M0[size_t(i)][size_t(j)].is_self_add(R);
+      if (j != i) M0[size_t(j)][size_t(i)].EqualsT(&M0[size_t(i)][size_t(j)]);
+    }
 }
 
 double TCustomANCFElement::WeightedFormStiffness(int j) const {
@@ -789,6 +826,62 @@ bool TRectangleANCFElement::SurfacePressure(double P, TVector3& F, TVector3& M) 
     double s = 0;
     for (int c = 1; c <= QSize; ++c) s += T.cbDOT(j, c) * G[c - 1];
     fPressureModal[size_t(j)] = -P * s;
+  }
+  return true;
+}
+
+bool TRectangleANCFElement::SurfacePressureStiffness(double P, std::vector<double>& K) {
+  if (!RectangleTemplate || RectangleTemplate->SurfacePoints.empty() || QSize != 24) return false;
+  constexpr int n = 24;
+  double q[n];
+  for (int i = 0; i < 4; ++i)
+    for (int a = 1; a <= 3; ++a) {
+      q[6 * i + a - 1] = Q[size_t(i)].t._[a];
+      q[6 * i + 2 + a] = Q[size_t(i)].r._[a];
+    }
+  K.assign(size_t(n) * size_t(n), 0.0);
+  // The surface follows the nodes' moves and turns (frame components)
+  // through the template's displacement forms D: its points and tangents
+  // move by D, Da, Db times them. (The exact map, through the frame's
+  // turn and the forms' angle rates, differs at the order of the
+  // deformation, and costs twenty times more.)
+  for (const TANCFRectangleTemplate::TSurfacePoint& sp : RectangleTemplate->SurfacePoints) {
+    TVector3 ra = sp.Xa, rb = sp.Xb;
+    for (int c = 0; c < n; ++c)
+      if (q[c] != 0) {
+        ra += sp.Da[size_t(c)] * q[c];
+        rb += sp.Db[size_t(c)] * q[c];
+      }
+    // n dA = ra x rb W: d(n dA) = (ra x drb - rb x dra) W; the nodal
+    // forces -P D^T n dA change by -P D^T d(n dA).
+    for (int c = 0; c < n; ++c) {
+      const TVector3 dn = (ra.x(sp.Db[size_t(c)]) - rb.x(sp.Da[size_t(c)])) * (-P * sp.W);
+      if (dn._[1] == 0 && dn._[2] == 0 && dn._[3] == 0) continue;
+      for (int r = 0; r < n; ++r) K[size_t(r) * size_t(n) + size_t(c)] += sp.D[size_t(r)].mul(dn);
+    }
+  }
+  return true;
+}
+
+bool TRectangleANCFElement::SweptVolume(const TVector3& C, double& V) const {
+  V = 0;
+  if (!RectangleTemplate || RectangleTemplate->SurfacePoints.empty() || QSize != 24) return false;
+  double q[24];
+  for (int i = 0; i < 4; ++i)
+    for (int a = 1; a <= 3; ++a) {
+      q[6 * i + a - 1] = Q[size_t(i)].t._[a];
+      q[6 * i + 2 + a] = Q[size_t(i)].r._[a];
+    }
+  const TVector3 d = A0f.T_mul(Rf - C);
+  for (const TANCFRectangleTemplate::TSurfacePoint& S : RectangleTemplate->SurfacePoints) {
+    TVector3 r = S.X, ra = S.Xa, rb = S.Xb;
+    for (int c = 0; c < 24; ++c) {
+      if (q[c] == 0) continue;
+      r += S.D[size_t(c)] * q[c];
+      ra += S.Da[size_t(c)] * q[c];
+      rb += S.Db[size_t(c)] * q[c];
+    }
+    V += (d + r).mul(ra.x(rb)) * (S.W / 3);
   }
   return true;
 }

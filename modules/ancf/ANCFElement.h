@@ -185,6 +185,32 @@ class TCustomANCFElement {
     (void)P, (void)F, (void)M;
     return false;
   }
+  // The follower pressure's load stiffness: the derivative of its nodal
+  // forces (SurfacePressure through Phi^-T) by the element's nodes' moves
+  // and turns in frame components (index 6*i + a - 1, n x n row-major, the
+  // sign of hRight): the surface's normals turning and stretching as the
+  // template's displacement forms carry the surface with the nodes (the
+  // map's own change with the shape left out). False when the element has
+  // no surface quadrature.
+  virtual bool SurfacePressureStiffness(double P, std::vector<double>& K) {
+    (void)P, (void)K;
+    return false;
+  }
+  // Adds the symmetric part of the pressure's load stiffness, weighted as
+  // the stiffness is, to M0 when the body's matrix holds stiffness.
+  void AddPressureLoadStiffness();
+  std::vector<double> fPressureK;
+ public:
+  // The signed volume of the cone from the point C (global) to the
+  // element's current surface: a third of the flux of r - C through it,
+  // the normals' side counting positive (the surface quadrature the
+  // pressure uses). False, with V 0, without that quadrature.
+  virtual bool SweptVolume(const TVector3& C, double& V) const {
+    (void)C;
+    V = 0;
+    return false;
+  }
+ protected:
  public:
   TDoubleArray fPressureModal;
  protected:
@@ -216,6 +242,10 @@ class TRectangleANCFElement : public TCustomANCFElement {
 
  protected:
   bool SurfacePressure(double P, TVector3& F, TVector3& M) override;
+  bool SurfacePressureStiffness(double P, std::vector<double>& K) override;
+
+ public:
+  bool SweptVolume(const TVector3& C, double& V) const override;
 };
 
 }  // namespace zq::modules::ancf

@@ -323,6 +323,8 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   double DissRatio() const override { return fSimANCFParam->DissRatio(); }
   double GAlpha() const override;
   double GAlpha2() const override;
+  // The templates' last system matrix holds stiffness and damping.
+  bool MatrixHoldsStiffness() const { return fSystemMatrixMode == 1; }
 
  protected:
   // The node of a point index, after resolving -1 from the local position

@@ -42,6 +42,13 @@ constexpr int StartRefusedCode = 1001;
 
 std::vector<TSimANCFBody*> TheANCFList;
 
+// A tire whose gas energy the energy counts (its pressure's work is then
+// no exchange).
+bool TireGasCounted(const TCustomANCFBody* Body) {
+  const auto* tire = dynamic_cast<const TANCFTire*>(Body);
+  return tire && tire->GasEnergyCounted();
+}
+
 }  // namespace
 
 const char* const TSimANCFBody::FrameComments[6] = {"Frame X",          "Frame Y",          "Frame Z",
@@ -499,6 +506,7 @@ bool TSimANCFBody::AddOwnEnergy(const numerics::TVector3& G, double& Kinetic, do
     Kinetic += tire->RimBody->KineticEnergy();
     Gravity += tire->RimBody->GravityEnergy(G);
     tire->AddReducedRegionEnergy(G, Kinetic, Gravity, Stored);
+    Stored += tire->GasEnergy();
   }
   return true;
 }
@@ -608,12 +616,13 @@ void InitANCFSimulationUnit() {
     return kinetic;
   };
   // An inflation pressure works on the shell without a potential of its
-  // own: such a run's energy is not bounded by its start.
+  // own (but on a tire, whose gas energy is counted): such a run's energy
+  // is not bounded by its start.
   sim::PressurisedFlexibleBodies = [] {
     int n = 0;
     for (TSimANCFBody* ss : TheANCFList)
       if (ss->SimANCFBody && ss->SimANCFBody->SimANCFParameters() &&
-          ss->SimANCFBody->SimANCFParameters()->Pressure() != 0)
+          ss->SimANCFBody->SimANCFParameters()->Pressure() != 0 && !TireGasCounted(ss->SimANCFBody))
         ++n;
     return n;
   };

@@ -27,6 +27,7 @@
 #include "modules/ancf/tire/TireANCFElement.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
+#include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/ScalarLaws.h"
 
 using namespace zq;
@@ -212,7 +213,11 @@ std::vector<double> MovedAndDeformed(TTire& f, const std::vector<double>& Ref, c
   return x;
 }
 
-TEST(ANCFPressureLoad, ThePressuresForcesAreMinusPTimesTheVolumesGradient) {
+// The shell's generalised pressure forces against -p times the flux of
+// each coordinate's motion through the deformed surface (the virtual work
+// of p along the surface normal), the rim's against minus the shell's flux
+// of the rim's rigid motion.
+TEST(ANCFPressureLoad, ThePressuresForcesAreTheVirtualWorkOfPAlongTheDeformedSurfacesNormal) {
   TRunValues run;
   TTire f({"0.003", "8", "12", "10", "0.25", "0.45"}, ArcProfile);
   TANCFTire& t = *f.Tire;
@@ -305,5 +310,157 @@ TEST(ANCFPressureLoad, ThePressuresForcesAreMinusPTimesTheVolumesGradient) {
   }
 }
 
-}  // namespace
+// A first tree whose step weights the test sets, removed again at the end.
+struct TWeightedTree {
+  sim::TTreeInfo* Tree = new sim::TTreeInfo;
+  TWeightedTree(double a, double a2) {
+    if (!sim::TreeList) sim::TreeList = std::make_unique<sim::TTreeList>();
+    sim::TreeList->Insert(0, Tree);
+    Tree->Set_GAlpha(a);
+    Tree->Set_GAlpha2(a2);
+  }
+  ~TWeightedTree() { sim::TreeList->Remove(Tree); }
+};
 
+// The iteration matrix (stiffness weight 1, no damping weight) of the tire
+// at x, the pressure p, as a dense symmetric matrix.
+std::vector<double> IterationMatrix(TTire& f, const std::vector<double>& x, double p) {
+  const int n = int(x.size());
+  TWeightedTree tree(0, 1);
+  (void)f.Forces(x, p);
+  std::vector<double> data(size_t(n) * size_t(n), 0.0);
+  std::vector<numerics::VectRPtr> rows;
+  for (int i = 0; i < n; ++i) rows.emplace_back(data.data() + size_t(i) * size_t(n));
+  f.Tire->GetMassMatrix(numerics::MatrRPtr(rows.data()));
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) data[size_t(i) * size_t(n) + size_t(j)] = data[size_t(j) * size_t(n) + size_t(i)];
+  return data;
+}
+
+// The pressure follows the surface, so its forces change with the shell's
+// shape as a thin wall's tension does: the implicit step's matrix holds
+// their derivative by the shell's coordinates, the symmetric part of the
+// central differences of the pressure's generalised forces (the matrix is
+// symmetric; over the closed surface the rest cancels). A 1 mm wall at
+// 2 bar, at rest and deformed by 1 % with the rim moved and turned.
+TEST(ANCFPressureLoad, TheIterationMatrixHoldsThePressuresLoadStiffness) {
+  TRunValues run;
+  TTire f({"0.001", "8", "12", "10", "0.25", "0.45"}, ArcProfile);
+  TANCFTire& t = *f.Tire;
+  const int n = t.VarCount(), rim = n - 6;
+  std::vector<double> x(size_t(n), 0.0);
+  t.ReferenceCoordinates(t.bX);
+  std::copy(t.bX.begin(), t.bX.end(), x.begin());
+  const double still[6] = {0, 0, 0, 0, 0, 0}, moved[6] = {2e-2, -1e-2, 3e-2, 0.4, -0.3, 0.7};
+  struct TCase {
+    double Eps;
+    const double* Rim;
+  };
+  const double p = 2e5;
+  for (const TCase& c : {TCase{0.0, still}, TCase{1e-2, moved}}) {
+    const std::vector<double> y = MovedAndDeformed(f, x, c.Rim, c.Eps, 0.05);
+    const std::vector<double> Mp = IterationMatrix(f, y, p), M0 = IterationMatrix(f, y, 0);
+    // d(Fp - F0)/dy by central differences, shell coordinates only.
+    std::vector<double> J(size_t(n) * size_t(n), 0.0);
+    const double h = 1e-7;
+    for (int k = 0; k < rim; ++k) {
+      std::vector<double> z = y;
+      z[size_t(k)] = y[size_t(k)] + h;
+      std::vector<double> up = f.Forces(z, p), u0 = f.Forces(z, 0);
+      z[size_t(k)] = y[size_t(k)] - h;
+      std::vector<double> dp = f.Forces(z, p), d0 = f.Forces(z, 0);
+      for (int i = 0; i < rim; ++i)
+        J[size_t(i) * size_t(n) + size_t(k)] = ((up[size_t(i)] - u0[size_t(i)]) - (dp[size_t(i)] - d0[size_t(i)])) / (2 * h);
+    }
+    double scale = 0, err = 0, errT = 0, skew = 0;
+    for (int i = 0; i < rim; ++i)
+      for (int k = 0; k < rim; ++k) {
+        const size_t ik = size_t(i) * size_t(n) + size_t(k), ki = size_t(k) * size_t(n) + size_t(i);
+        const double want = 0.5 * (J[ik] + J[ki]), got = Mp[ik] - M0[ik];
+        scale = std::max(scale, std::fabs(want));
+        skew = std::max(skew, 0.5 * std::fabs(J[ik] - J[ki]));
+        err = std::max(err, std::fabs(got - want));
+        if (i % 6 < 3 && k % 6 < 3) errT = std::max(errT, std::fabs(got - want));
+      }
+    // The skew part: the pressure's forces on the shell with the rim held
+    // are not the gradient of a potential to that extent.
+    std::printf("deformation %g%s: largest load stiffness %.6g N/m, matrix error %.3g (translations %.3g); largest "
+                "skew part %.3g of it\n",
+                c.Eps, c.Rim == moved ? ", rim moved and turned" : "", scale, err / scale, errT / scale, skew / scale);
+    // p times an element's size (~0.03 m .. 0.08 m).
+    ASSERT_GT(scale, 1e3);
+    EXPECT_LT(err / scale, 2e-2);
+    EXPECT_EQ(sim::SimulationErrorCode, 0);
+  }
+}
+
+// The gas's energy is the pressure's potential: -p times the growth of
+// the volume between the shell and the rim. Zero at the reference shape;
+// at deformed states, with the rim moved and turned, the growth equals the
+// enclosed volume's change (6 x 6 Gauss points on the elements' own
+// surfaces), and along a swelling of the shell (its free nodes moved away
+// from the rim's centre in proportion to their distance) its change is
+// minus the pressure's work (central differences). (Along an uneven field
+// of node moves and turns the elements' edges part, and the volume's
+// change holds their gaps besides the work on the surfaces.)
+TEST(ANCFPressureLoad, TheGasEnergyIsThePressuresPotential) {
+  TRunValues run;
+  TTire f({"0.003", "8", "12", "10", "0.25", "0.45"}, ArcProfile);
+  TANCFTire& t = *f.Tire;
+  const int n = t.VarCount();
+  std::vector<double> x(size_t(n), 0.0);
+  t.ReferenceCoordinates(t.bX);
+  std::copy(t.bX.begin(), t.bX.end(), x.begin());
+  const double p = 2e5;
+  (void)f.Forces(x, p);
+  ASSERT_TRUE(t.GasEnergyCounted());
+  const double Vx = f.Volume(x), pV = p * std::fabs(Vx);
+  // The torus of the arc profile: about 2 pi 0.2375 * pi 0.0625^2.
+  EXPECT_GT(std::fabs(Vx), 0.01);
+  EXPECT_LT(std::fabs(t.GasEnergy()), 1e-10 * pV);
+  const double still[6] = {0, 0, 0, 0, 0, 0}, moved[6] = {2e-2, -1e-2, 3e-2, 0.4, -0.3, 0.7};
+  struct TCase {
+    double Eps;
+    const double* Rim;
+  };
+  for (const TCase& c : {TCase{0.0, still}, TCase{1e-2, still}, TCase{5e-2, moved}}) {
+    const std::vector<double> y = MovedAndDeformed(f, x, c.Rim, c.Eps, 0.05);
+    const double Vy = f.Volume(y);
+    (void)f.Forces(y, p);
+    const double E = t.GasEnergy(), want = -p * t.PressureSide * (Vy - Vx);
+    // The swelling: every free node's place moves by its distance from
+    // the rim's centre.
+    const TVector3 C = t.GetRi0Body();
+    std::vector<double> u(size_t(n), 0.0);
+    for (const TANCFNode& nd : t.Nodes)
+      if (!nd.RigidBody && nd.CoordIndex >= 0)
+        for (int k = 0; k < 3; ++k) u[size_t(nd.CoordIndex + k)] = nd.Position._[k + 1] - C._[k + 1];
+    const std::vector<double> fp = f.Forces(y, p), f0 = f.Forces(y, 0);
+    double work = 0, scale = 0;
+    for (int j = 0; j < n; ++j) {
+      const double w = (fp[size_t(j)] - f0[size_t(j)]) * u[size_t(j)];
+      work -= w;
+      scale += std::fabs(w);
+    }
+    const double h = 1e-6;
+    auto energy = [&](double s) {
+      std::vector<double> z = y;
+      for (int j = 0; j < n; ++j) z[size_t(j)] += s * u[size_t(j)];
+      (void)f.Forces(z, p);
+      return t.GasEnergy();
+    };
+    const double dE = (energy(h) - energy(-h)) / (2 * h);
+    std::printf("deformation %g%s: gas energy %.9g J against -p dV %.9g J (p V = %.6g J); swelling: its change %.9g J "
+                "against the pressure's work %.9g J\n",
+                c.Eps, c.Rim == moved ? ", rim moved and turned" : "", E, want, pV, dE, work);
+    if (c.Eps > 0) EXPECT_GT(std::fabs(want), 1e-6 * pV);
+    EXPECT_NEAR(E, want, 1e-6 * std::fabs(want) + 1e-10 * pV);
+    // The swelling raises the volume: the pressure works positively.
+    EXPECT_GT(work, 0.1 * scale);
+    // Exact at the reference shape; deformed unevenly, the gaps between the
+    // elements' edges swell too (1.2e-5 of the work at 1 %, 3.6e-4 at 5 %).
+    EXPECT_NEAR(dE, -work, (c.Eps > 0 ? 1e-3 : 1e-8) * scale);
+  }
+}
+
+}  // namespace

@@ -15,8 +15,9 @@
 #    elastic one, among as many frequencies as coordinates;
 #  - a density given in the configuration text (read after the model) is
 #    the one the hanging band weighs with;
-#  - released unloaded, the inflated tire settles on its hub, the run naming
-#    the inflation as what brings energy into it;
+#  - released unloaded, the inflated tire settles on its hub, the run
+#    counting the gas's energy (the inflation is not named among what
+#    brings energy into it);
 #  - hanging, its six lowest frequencies are the rigid wheel's on the hub.
 # Usage: zqrun_tire.sh ZQRUN SAMPLES WORKDIR
 set -u
@@ -56,17 +57,18 @@ passed=$((passed + 1))
 
 # Released unloaded, the inflated tire swings on its hub (period
 # 2 pi sqrt(m/k) = 0.025 s, damping ratio c / (2 sqrt(k m)) = 0.25) and
-# has settled to within 10 % of its sag after two periods; the run names the
-# inflation as what brings energy and ends as a sound run.
+# has settled to within 10 % of its sag after two periods; the run counts
+# the gas's energy (it does not name the inflation as what brings energy)
+# and ends as a sound run.
 mkdir -p "$work/swing" && cp -r "$samples/AncfFreeTireModel" "$work/swing/" || exit 1
 out=$("$zqrun" /b --end=0.05 "$work/swing/AncfFreeTireModel" 2>&1) || { echo "$out" | grep -v "final coordinates" | cut -c1-300; echo "swing failed"; exit 1; }
 echo "$out" | awk -v n="$n" '
   BEGIN { pi = 3.141592653589793; rho = 7850; h = 0.004; b = 0.1; R = 0.3; NA = 24; g = 9.81; k = 1e6; mrim = 10;
           mshell = rho * h * NA * b * 2 * R * sin(pi / NA); sag = (mshell + mrim) * g / k }
-  /energy exchanged by: 1 inflated flexible body/ { named = 1 }
+  /energy exchanged by: .*inflated flexible bod/ { named = 1 }
   /final coordinates:/ { z = $(3 + n - 4) }
   END { printf "swinging tire: the rim at %.6g m after 0.05 s against the sag %.6g m (ratio %.4f)\n", -z, sag, -z / sag;
-        exit (named && -z / sag > 0.9 && -z / sag < 1.1) ? 0 : 1 }' || { echo "$out" | grep -v "final coordinates" | cut -c1-300; echo "the inflated tire does not settle on its hub"; exit 1; }
+        exit (!named && -z / sag > 0.9 && -z / sag < 1.1) ? 0 : 1 }' || { echo "$out" | grep -v "final coordinates" | cut -c1-300; echo "the inflated tire does not settle on its hub"; exit 1; }
 passed=$((passed + 1))
 
 mkdir -p "$work/fall" && cp -r "$samples/AncfFreeTireModel" "$work/fall/" || exit 1

@@ -107,6 +107,14 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // current rim and interface nodes (the condensed model's energy), added
   // to the sums. Nothing otherwise.
   void AddReducedRegionEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity, double& Stored);
+  // The gas's energy, the inflation pressure's potential: -p times the
+  // growth of the volume between the shell and the rim since the
+  // reference shape (the elements' current surfaces; the rim moves
+  // rigidly). 0 when it is not counted (GasEnergyCounted).
+  double GasEnergy() const;
+  // The pressure's work is the change of GasEnergy: a pressure on the
+  // elements' current surfaces (a rectangle mesh) in full simulation.
+  bool GasEnergyCounted() const;
   // In reduced simulation the condensed system matrix into M.
   void AddReducedMassMatrix(numerics::MatrRPtr M);
   // The tire's reduced model, made with the tire.

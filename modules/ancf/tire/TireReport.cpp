@@ -84,6 +84,8 @@ std::string TireReport(const std::string& Indent) {
         << Number(t->KineticEnergy()) << " J, shell mass " << Number(t->GetTotalMass() - t->RimBody->Mass)
         << " kg, rim mass " << Number(t->RimBody->Mass) << " kg, tread radius " << Number(rMin) << " .. "
         << Number(rMax) << " m\n";
+    if (t->GasEnergyCounted())
+      out << Indent << "tire " << t->Name() << ": gas energy " << Number(t->GasEnergy()) << " J\n";
   }
   return out.str();
 }
