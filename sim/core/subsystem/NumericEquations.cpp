@@ -208,15 +208,18 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
   if (!base) return;
   if (all || d->ForcesCalculation == 1) {
     if (order) {
-      // Children before parents; a body's children come after it.
+      // Children before parents; a body's children come after it. A body's
+      // residual is whole once its children's are added, and its
+      // generalized forces read only that and its joint's columns: they are
+      // taken in the same visit, while the body's records are at hand (one
+      // sweep over the bodies fewer).
       for (auto it = order->rbegin(); it != order->rend(); ++it) {
         TSimCustomBody* b = *it;
         b->OwnCompositeBodyMatrices();
         for (const TSimCustomBody* c : b->OutBodySet) b->AddChildComposite(*c);
         b->OwnSComposite();
-      }
-      for (TSimCustomBody* b : *order)
         if (b != base) b->OwnGeneralForces();
+      }
     } else {
       base->ComputeCompositeBodyMatrices();
       for (TSimCustomBody* c : base->OutBodySet) c->CalcGeneralForcesForTree();
