@@ -107,6 +107,10 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // current rim and interface nodes (the condensed model's energy), added
   // to the sums. Nothing otherwise.
   void AddReducedRegionEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity, double& Stored);
+  // In reduced simulation: the reduced region's momentum from the same
+  // placed nodes (TCustomANCFElement::Momentum), added to P and H. Nothing
+  // otherwise.
+  void AddReducedRegionMomentum(numerics::TVector3& P, numerics::TVector3& H);
   // In reduced simulation the condensed system matrix into M.
   void AddReducedMassMatrix(numerics::MatrRPtr M);
   // The tire's reduced model, made with the tire.
