@@ -696,6 +696,42 @@ double TCustomANCFElement::KE() {
                 2 * Omf1.mul(P2) + qq);
 }
 
+void TCustomANCFElement::Momentum(TVector3& P, TVector3& H) const {
+  const TANCFElementTemplate& T = *fETemplate;
+  const int n = QSize;
+  const TVector3 w = A0f.T_mul(Omf), v = A0f.T_mul(Vf);
+  TVector3 p(0.0), h(0.0);
+  if (T.FrameFormMass.Rows() >= n && n >= 6) {
+    // The rows of the frame's velocity and angular velocity of W times the
+    // rates, and the derivative of -sum Q_c w.L_c w by w.
+    auto Rate = [&](int j) { return j <= 3 ? v._[j] : j <= 6 ? w._[j - 3] : cbvU[size_t(j)]; };
+    for (int j = 1; j <= 6; ++j) {
+      double s = 0;
+      for (int c = 1; c <= n; ++c) s += 0.5 * (T.FrameFormMass(j, c) + T.FrameFormMass(c, j)) * Rate(c);
+      if (j <= 3) p._[j] = s;
+      else h._[j - 3] = s;
+    }
+    for (int c = 1; c <= n; ++c) {
+      const double q = Q[size_t((c - 1) / 6)][(c - 1) % 6 + 1];
+      if (q == 0) continue;
+      const TMatrix3& L = T.L_i[size_t(c - 1)];
+      h -= (L * w + L.T() * w) * q;
+    }
+  } else {
+    // The derivatives of the nodal form of KE.
+    TVector3 P1(0.0), P2(0.0);
+    for (int i = 0; i < fNNodes; ++i) {
+      const TVector6& vi = vQ[size_t(i)];
+      P1 += T.Mrq_r[size_t(i)] * vi.t + T.Mrq_p[size_t(i)] * vi.r;
+      P2 += T.Mpq_r[size_t(i)] * vi.t + T.Mpq_p[size_t(i)] * vi.r;
+    }
+    p = v * T.Mass - T.roc.x(w) * T.Mass + P1;
+    h = T.ITensor * w + T.roc.x(v) * T.Mass + P2;
+  }
+  P = A0f * p;
+  H = Rf.x(P) + A0f * h;
+}
+
 double TCustomANCFElement::ElasticEnergy() const {
   if (!fEnabled || !fETemplate) return 0;
   const TANCFElementTemplate& T = *fETemplate;

@@ -112,6 +112,12 @@ class TCustomANCFElement {
   double WeightedFormStiffness(int j) const;
   double KE();
   double KineticEnergy() { return KE(); }
+  // The element's momentum at the state of its last kinematics, global
+  // axes: P linear, H angular about the global origin. They are the
+  // derivatives of KE by the frame's velocity and angular velocity: p and h
+  // (about the frame origin, frame components) from the same mass matrix,
+  // then P = A0f p, H = Rf x P + A0f h.
+  void Momentum(TVector3& P, TVector3& H) const;
   // The strain energy of the elastic forms: half the sum of their squared
   // frequencies times their squared modal coordinates (the forms have unit
   // generalised mass), the energy whose gradient the elastic forces are.

@@ -594,6 +594,17 @@ double TCustomANCFBody::KineticEnergy() {
   return t;
 }
 
+void TCustomANCFBody::Momentum(TVector3& P, TVector3& H) {
+  P = H = TVector3(0.0);
+  for (auto& e : Elements)
+    if (e->Enabled()) {
+      TVector3 p, h;
+      e->Momentum(p, h);
+      P += p;
+      H += h;
+    }
+}
+
 double TCustomANCFBody::ElasticEnergy() const {
   double e = 0;
   for (const auto& el : Elements) e += el->ElasticEnergy();

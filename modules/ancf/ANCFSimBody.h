@@ -264,6 +264,10 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   using sim::TSimRigidBody::GetSStar_i;
   // The sum of the elements' kinetic energies.
   double KineticEnergy();
+  // The sum of the elements' momenta (TCustomANCFElement::Momentum) of
+  // those in force, as KineticEnergy counts them: P linear, H angular about
+  // the global origin, global axes.
+  void Momentum(TVector3& P, TVector3& H);
   // The elements' strain energy, their weight's potential in gravity G
   // (units of g) and the energy of the fixations' springs, at the state of
   // the last kinematics.

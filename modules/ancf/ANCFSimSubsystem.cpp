@@ -27,6 +27,7 @@
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/ModelMomentum.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
 
@@ -511,6 +512,25 @@ bool TSimANCFBody::AddOwnEnergy(const numerics::TVector3& G, double& Kinetic, do
   return true;
 }
 
+bool TSimANCFBody::AddOwnAngularMomentum(numerics::TVector3& H) {
+  if (!SimANCFBody || SimANCFBody->bX.empty() || !xss[1] || !xss[2]) return false;
+  // The accepted state's frames and modal coordinates, as for the energy.
+  if (SimANCFBody->TemplateMaterialsDiffer()) SimANCFBody->RefreshExpressions(false);
+  LoadBodyCoordinates(xss[1], xss[2], false);
+  SimANCFBody->ComputeKinematics(false);
+  TVector3 p, h;
+  SimANCFBody->Momentum(p, h);
+  if (auto* tire = dynamic_cast<TANCFTire*>(SimANCFBody)) {
+    TVector3 pr, hr;
+    tire->RimBody->Momentum(pr, hr);
+    p += pr;
+    h += hr;
+    tire->AddReducedRegionMomentum(p, h);
+  }
+  H += h;
+  return true;
+}
+
 void TSimANCFBody::MeshChanged() {
   if (!SimANCFBody) return;
   const int n = SimANCFBody->VarCount();
@@ -600,6 +620,14 @@ void InitANCFSimulationUnit() {
   // The run summary's energy counts the flexible bodies' own.
   sim::AddFlexibleBodiesEnergy = [](const double G[3], sim::TModelEnergy& E) {
     for (TSimANCFBody* ss : TheANCFList) ss->AddOwnEnergy(TVector3(G[0], G[1], G[2]), E.Kinetic, E.Gravity, E.Stored);
+  };
+  // and its angular momentum.
+  sim::AddFlexibleBodiesAngularMomentum = [](double H[3]) {
+    TVector3 h(0.0);
+    bool all = true;
+    for (TSimANCFBody* ss : TheANCFList) all = ss->AddOwnAngularMomentum(h) && all;
+    for (int k = 0; k < 3; ++k) H[k] += h._[k + 1];
+    return all;
   };
   // A flexible body's frame body (a rigid body of the simulation model with
   // the shell's mass and inertia about the global origin, or the tire's

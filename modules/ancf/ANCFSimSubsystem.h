@@ -114,6 +114,11 @@ class TSimANCFBody : public sim::TSimSubsystem {
   // the elements' strain energy and the fixations' springs.
   // False without a body or before the run's vectors exist.
   bool AddOwnEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity, double& Stored);
+  // The flexible body's angular momentum about the global origin (global
+  // axes) at the subsystem's current state, from the same mass matrices as
+  // its kinetic energy (a tire's with its rim), added to H. False as
+  // AddOwnEnergy.
+  bool AddOwnAngularMomentum(numerics::TVector3& H);
   // The subsystem's vectors follow the body's new coordinate count.
   void MeshChanged();
 

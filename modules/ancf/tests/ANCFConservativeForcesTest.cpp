@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -428,6 +429,98 @@ TEST(ANCFConservativeForces, InertiaForcesAreLagrangesEquationsOfTheKineticEnerg
                   fam.Name.c_str(), c.Eps, c.Spin, c.Rate, k.Inertia, k.InertiaScale, k.Mass, k.MassScale);
       EXPECT_LT(k.Inertia, 1e-6);
       EXPECT_LT(k.Mass, 1e-6);
+      EXPECT_EQ(sim::SimulationErrorCode, 0);
+      TRunValues::Reset();
+    }
+  }
+}
+
+// The momentum a body reports is the one its kinetic energy T defines: a
+// common velocity u added to every node changes T at the rate P.u, and a
+// common turn rate d added to the whole motion (every node's velocity by
+// d x r, its angular velocity by d) at the rate H.d, H about the global
+// origin; for a deformed body turned by a large rotation that spins, drifts
+// and deforms. T is quadratic in the rates: the central differences are
+// exact but for rounding. A body moving as a whole at u without turning has
+// P = m u, m the body's mass.
+TEST(ANCFConservativeForces, TheMomentaAreTheKineticEnergysRatesUnderACommonDriftAndTurn) {
+  TRunValues run;
+  const TMatrix3 Turn = AxisRotation(TVector3(1, 2, -1), 2.0);
+  struct TCase {
+    double Eps, Spin, Rate;
+  };
+  const TCase cases[] = {{0.0, 3.0, 0.0}, {5e-2, 5.0, 2.0}, {0.1, 2.0, 1.0}};
+  for (const TFamily& fam : Families()) {
+    SCOPED_TRACE(fam.Name);
+    auto f = fam.Make();
+    TCustomANCFBody& B = *f->Body;
+    TProbe P0{B};
+    TMovingProbe P{B};
+    const std::vector<double> ref = P0.Current();
+    const size_t n = ref.size();
+    const std::vector<double> zero(n, 0.0);
+    {
+      // Drifting as a whole.
+      const TVector3 u(0.7, -1.1, 0.4);
+      std::vector<double> v = zero;
+      for (int i = 0; i < B.NBodyNodes(); ++i)
+        for (int k = 0; k < 3; ++k) v[size_t(6 * i + k)] = u._[k + 1];
+      P.Set(ref, v, zero);
+      TVector3 p, h;
+      B.Momentum(p, h);
+      const double m = B.GetTotalMass();
+      EXPECT_GT(m, 0);
+      EXPECT_LT((p - u * m).abs(), 1e-12 * m * u.abs());
+    }
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "deformation " << c.Eps << ", spin " << c.Spin << ", rate " << c.Rate);
+      const TVector3 S(0.3, -1.2, 2);
+      const std::vector<double> x = DeformedState(B, ref, c.Eps, fam.L, Turn, S);
+      const TMotion mo = MovingState(B, x, c.Spin, c.Rate, fam.L, S);
+      P.Set(mo.x, mo.v, zero);
+      TVector3 p, h;
+      B.Momentum(p, h);
+      // The positions of the state (set above) and each node's angle rates
+      // of a unit turn rate about each axis.
+      std::vector<TVector3> r(size_t(B.NBodyNodes()));
+      std::vector<std::array<double, 9>> turnRates(size_t(B.NBodyNodes()));
+      for (int i = 0; i < B.NBodyNodes(); ++i) {
+        const TANCFNode& nd = B.Nodes[size_t(i)];
+        r[size_t(i)] = nd.Position;
+        for (int a = 1; a <= 3; ++a) {
+          TVector3 e(0.0);
+          e._[a] = 1;
+          double* t = &turnRates[size_t(i)][size_t(3 * (a - 1))];
+          nd.GetAngleRates(e, t[0], t[1], t[2]);
+        }
+      }
+      const double scaleP = std::max(p.abs(), 1e-300), scaleH = std::max(h.abs(), 1e-300);
+      const double eps = 1e-3 * std::max(1.0, c.Spin);
+      for (int a = 1; a <= 3; ++a) {
+        TVector3 e(0.0);
+        e._[a] = 1;
+        auto drifted = [&](double s) {
+          std::vector<double> v = mo.v;
+          for (int i = 0; i < B.NBodyNodes(); ++i)
+            for (int k = 0; k < 3; ++k) v[size_t(6 * i + k)] += s * e._[k + 1];
+          return P.T(mo.x, v);
+        };
+        auto turned = [&](double s) {
+          std::vector<double> v = mo.v;
+          for (int i = 0; i < B.NBodyNodes(); ++i) {
+            const TVector3 dv = e.x(r[size_t(i)]) * s;
+            for (int k = 0; k < 3; ++k) {
+              v[size_t(6 * i + k)] += dv._[k + 1];
+              v[size_t(6 * i + 3 + k)] += s * turnRates[size_t(i)][size_t(3 * (a - 1) + k)];
+            }
+          }
+          return P.T(mo.x, v);
+        };
+        const double dP = (drifted(eps) - drifted(-eps)) / (2 * eps);
+        const double dH = (turned(eps) - turned(-eps)) / (2 * eps);
+        EXPECT_NEAR(p._[a], dP, 1e-9 * scaleP) << "axis " << a;
+        EXPECT_NEAR(h._[a], dH, 1e-9 * scaleH) << "axis " << a;
+      }
       EXPECT_EQ(sim::SimulationErrorCode, 0);
       TRunValues::Reset();
     }

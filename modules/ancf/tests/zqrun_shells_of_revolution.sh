@@ -21,15 +21,17 @@
 #    0.2 m): six rigid frequencies below 1e-3 of the first elastic one; with gravity every node falls g t^2/2 (both from rest,
 #    without the sample's initial state);
 #  - the sample torus as shipped, started from its initial state (last.xv)
-#    spinning at w = pi rad/s about its axis y: its start energy is
-#    (1/2) I w^2, I the moment of inertia of its faceted mesh (rho h times
-#    the integral of x^2 + z^2 over the flat trapezoids, and the elements'
-#    drilling inertia: 1 % of each element's polar moment about its centre,
-#    times its normal's y component squared); at the end t of a 1 s run
-#    (about half a turn) every node stands where the turn by w t about y
-#    puts it, to 1e-4 of the outer nodes' path w (R + r) t, so the spin and
-#    with it the angular momentum I w were kept, and the energy drifts by
-#    less than 1e-4 of itself.
+#    spinning at w = 20 rad/s about its axis y: its start energy is
+#    (1/2) I w^2 and its angular momentum about the origin I w along y,
+#    I the moment of inertia of its faceted mesh (rho h times the integral
+#    of x^2 + z^2 over the flat trapezoids, and the elements' drilling
+#    inertia: 1 % of each element's polar moment about its centre, times
+#    its normal's y component squared); at the end t of a 1 s run (over
+#    three turns) every node stands where the turn by w t about y puts it,
+#    to 1e-4 of the outer nodes' path w (R + r) t, and the energy and the
+#    angular momentum the summary tells have changed by less than 1e-4 of
+#    themselves (the run at the sample's tolerance 1e-6 takes about 16 000
+#    steps).
 # Usage: zqrun_shells_of_revolution.sh ZQRUN MODELS SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -100,7 +102,7 @@ echo "$out" | awk '
   function px(i, j) { return (R + r * cos(2 * pi * i / 8)) * sin(2 * pi * j / 24) }
   function py(i, j) { return r * sin(2 * pi * i / 8) }
   function pz(i, j) { return -(R + r * cos(2 * pi * i / 8)) * cos(2 * pi * j / 24) }
-  BEGIN { pi = 3.141592653589793; rho = 7850; h = 0.005; r = 0.1; R = 0.4; w = pi;
+  BEGIN { pi = 3.141592653589793; rho = 7850; h = 0.005; r = 0.1; R = 0.4; w = 20;
           gs[1] = 0.5 - 0.5 * sqrt(0.6); gs[2] = 0.5; gs[3] = 0.5 + 0.5 * sqrt(0.6); gw[1] = 5 / 18; gw[2] = 8 / 18; gw[3] = 5 / 18;
           I = 0;
           for (i = 0; i < 8; ++i) for (j = 0; j < 24; ++j) {
@@ -121,21 +123,28 @@ echo "$out" | awk '
             }
             I += Ie + 0.01 * (ny / J) ^ 2 * Ip
           }
-          I *= rho * h; E = 0.5 * I * w * w }
+          I *= rho * h; E = 0.5 * I * w * w; H = I * w }
   /initial state:/ { e0 = $NF }
   /final time:/ { tend = $3 }
   /final coordinates:/ { line = $0 }
   /energy drift:/ { drift = $3 }
-  END { n = split(line, f, " ") - 2; ok = n == 6 * 192 && tend >= 1; m = 0;
+  /angular momentum about the origin:/ {
+    for (i = 1; i <= NF; ++i) { if ($i == "start") s0 = i; if ($i == "end") s1 = i; if ($i == "change") s2 = i }
+    for (k = 1; k <= 3; ++k) { h0[k] = $(s0 + k); sub(/,/, "", h0[k]) }
+    dh = $(s2 + 1); seen = 1 }
+  END { n = split(line, f, " ") - 2; ok = n == 6 * 192 && tend >= 1 && seen; m = 0;
         # turned by w t about y: dx/dt = w z, dz/dt = -w x
         c = cos(w * tend); sn = sin(w * tend);
         for (k = 0; k < 192; ++k) {
           i = k % 8; j = int(k / 8); x = px(i, j); z = pz(i, j);
           d = sqrt((f[3 + 6 * k] - (x * c + z * sn)) ^ 2 + (f[4 + 6 * k] - py(i, j)) ^ 2 + (f[5 + 6 * k] - (z * c - x * sn)) ^ 2);
           if (d > m) m = d }
-        printf "spinning torus: start energy %.10g J against (1/2) I w^2 %.10g J (I %.8g kg m^2); after %s s the nodes %.3g m off the turn by w t; energy drift %.3g J\n",
-               e0, E, I, tend, m, drift;
+        printf "spinning torus: start energy %.10g J against (1/2) I w^2 %.10g J (I %.8g kg m^2); after %s s the nodes %.3g m off the turn by w t; energy drift %.3g J (relative %.3g)\n",
+               e0, E, I, tend, m, drift, drift / E;
+        printf "spinning torus: angular momentum at the start %.10g %.10g %.10g against I w = %.10g along y; changed by %.3g (relative %.3g)\n",
+               h0[1], h0[2], h0[3], H, dh, dh / H;
         if ((e0 - E) ^ 2 > (1e-8 * E) ^ 2 || m > 1e-4 * w * (R + r) * tend || drift ^ 2 > (1e-4 * E) ^ 2) ok = 0;
+        if ((h0[2] - H) ^ 2 + h0[1] ^ 2 + h0[3] ^ 2 > (1e-8 * H) ^ 2 || !(dh < 1e-4 * H)) ok = 0;
         exit ok ? 0 : 1 }' || { echo "$out" | cut -c1-300; echo "the spinning torus does not keep its spin"; exit 1; }
 passed=$((passed + 1))
 echo "shells of revolution: $passed passed, 0 failed"

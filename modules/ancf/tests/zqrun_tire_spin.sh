@@ -70,7 +70,8 @@ fields() {
 # the rim not at all: 8690 J where 1219 J turn.)
 mkdir -p "$work/free" && cp -r "$samples/AncfFreeTireModel" "$work/free/" || exit 1
 m="$work/free/AncfFreeTireModel"
-sed -i '/with sfrc1/,/parameters=/d; s/autogravity=true/autogravity=false/' "$m/input.dat"
+sed -i '/with sfrc1/,/parameters=/d; s/autogravity=true/autogravity=false/; s/gravityz=-1;/gravityz=0;/' "$m/input.dat"
+grep -q "gravityz=0;" "$m/input.dat" || { echo "the model cannot be edited"; exit 1; }
 sed -i 's|dratio=,2;|dratio=,0;|; s|pressure=,200000;|pressure=,0;|' "$m/AncfFreeTireModel.icf"
 "$zqrun" --tire-spin=50 /b --end=0.001 "$m" > "$work/free.txt" 2>&1 || { echo "free spinning run failed"; exit 1; }
 awk '/initial state:/ { e = $NF } END {
@@ -78,4 +79,38 @@ awk '/initial state:/ { e = $NF } END {
   I = 0.45 + 7850 * 0.004 * 0.1 * NA * (c * d * d + c * c * c / 12); want = 0.5 * I * 50 * 50;
   printf "free tire spinning at 50 rad/s: energy %s J against 1/2 I w^2 = %.10g J\n", e, want;
   exit ((e / want - 1) ^ 2 < 1e-16) ? 0 : 1 }' "$work/free.txt" || { echo "the energy of the spinning tire is not its kinetic energy"; exit 1; }
+
+# The same free tire spinning on for 0.02 s at the tolerances 1e-6 and
+# 1e-7 (without gravity: the flexible body's weight does not follow the
+# model's automatic gravity): the energy and the angular momentum the
+# summary tells stay constant to 1e-5 of themselves, the energy's drift is
+# smaller at the tighter tolerance, and the angular momentum at the start is
+# I w along the wheel axis y, I as above. (Over 0.5 s, some 32 000 and
+# 69 000 steps, too long for a test, the energy drifts by 7.7e-6 and 9.8e-6
+# of itself, no less at the tighter tolerance, and the angular momentum by
+# 3.3e-6 and 2.1e-7.)
+for tol in 1e-6 1e-7; do
+  "$zqrun" --tire-spin=50 /b --end=0.02 --tol=$tol "$m" > "$work/free$tol.txt" 2>&1 ||
+    { cut -c1-300 "$work/free$tol.txt"; echo "free spinning run at $tol failed"; exit 1; }
+done
+summary() {
+  awk '/energy drift:/ { d = $3; r = $5 }
+       /angular momentum about the origin:/ {
+         for (i = 1; i <= NF; ++i) { if ($i == "start") s = i; if ($i == "change") c = i }
+         for (k = 1; k <= 3; ++k) { h[k] = $(s + k); sub(/,/, "", h[k]) }
+         hc = $(c + 1) }
+       END { print d, r, h[1], h[2], h[3], hc }' "$1"
+}
+{ summary "$work/free1e-6.txt"; summary "$work/free1e-7.txt"; } | awk '
+  BEGIN { pi = 3.141592653589793; R = 0.3; NA = 24; c = 2 * R * sin(pi / NA); d = R * cos(pi / NA);
+          I = 0.45 + 7850 * 0.004 * 0.1 * NA * (c * d * d + c * c * c / 12); H = I * 50 }
+  { r[NR] = $2; hx[NR] = $3; hy[NR] = $4; hz[NR] = $5; hc[NR] = $6 }
+  END {
+    ok = NR == 2;
+    for (k = 1; k <= 2; ++k) {
+      printf "free tire at 50 rad/s over 0.02 s, tolerance 1e-%d: energy drift %.3g relative, angular momentum %.10g (I w = %.10g) changed by %.3g relative\n",
+             5 + k, r[k], hy[k], H, hc[k] / H;
+      if (!(r[k] ^ 2 < 1e-10 && hc[k] < 1e-5 * H && (hy[k] - H) ^ 2 + hx[k] ^ 2 + hz[k] ^ 2 < (1e-8 * H) ^ 2)) ok = 0 }
+    if (!(r[2] ^ 2 < r[1] ^ 2)) ok = 0;
+    exit ok ? 0 : 1 }' || { echo "the free spinning tire does not keep its energy and angular momentum"; exit 1; }
 exit 0

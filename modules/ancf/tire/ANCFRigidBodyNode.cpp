@@ -223,6 +223,14 @@ double TANCFRigidBodyNode::KineticEnergy() const {
   return 0.5 * (Mass * v.abs2() + w * (InertiaTensor * w));
 }
 
+void TANCFRigidBodyNode::Momentum(TVector3& P, TVector3& H) const {
+  const TVector3 V = ParentRigidBody ? ParentRigidBody->GetVi0Body() : TVector3(0.0);
+  const TVector3 Om = ParentRigidBody ? ParentRigidBody->GetOmi0Body() : TVector3(0.0);
+  const TMatrix3 a = A();
+  P = (V + Om.x(rc0())) * Mass;
+  H = (R() + rc0()).x(P) + a.T_mul(InertiaTensor * (a * Om));
+}
+
 double TANCFRigidBodyNode::GravityEnergy(const TVector3& G) const {
   if (!ParentANCFBody || !ParentANCFBody->UseGravity) return 0;
   return -9.81 * Mass * G.mul(R() + rc0());

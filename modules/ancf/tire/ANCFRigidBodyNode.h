@@ -90,6 +90,9 @@ class TANCFRigidBodyNode {
   void GetMassMatrix(numerics::MatrRPtr aMM);
   // (m |V + Om x rc0|^2 + (A Om)^T J (A Om)) / 2.
   double KineticEnergy() const;
+  // The rim's momentum, global axes: P = m v_c, H = (R + rc0) x P +
+  // A^T J A Om about the global origin (v_c the centre's velocity).
+  void Momentum(TVector3& P, TVector3& H) const;
   // The potential of the rim's weight in gravity G (units of g; none when
   // the tire carries no weight), its mass at its centre of mass.
   double GravityEnergy(const TVector3& G) const;

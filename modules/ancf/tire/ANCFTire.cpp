@@ -169,6 +169,22 @@ void TANCFTire::AddReducedRegionEnergy(const numerics::TVector3& G, double& Kine
   }
 }
 
+void TANCFTire::AddReducedRegionMomentum(numerics::TVector3& P, numerics::TVector3& H) {
+  if (fTireModelMode != tmmReducedSimulation || !Reducer) return;
+  LoadReducedStateForDrawing();
+  for (int e : Reducer->rElements) {
+    if (e < 0 || size_t(e) >= Elements.size()) continue;
+    TCustomANCFElement& el = *Elements[size_t(e)];
+    el.SetEnabled(true);
+    el.ComputeInternalForces();
+    numerics::TVector3 p, h;
+    el.Momentum(p, h);
+    P += p;
+    H += h;
+    el.SetEnabled(false);
+  }
+}
+
 void TANCFTire::ComputeGO() {
   R0Frame = GetRi0Body();
   A0Frame = GetAi0Body().T();

@@ -115,6 +115,10 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // The pressure's work is the change of GasEnergy: a pressure on the
   // elements' current surfaces (a rectangle mesh) in full simulation.
   bool GasEnergyCounted() const;
+  // In reduced simulation: the reduced region's momentum from the same
+  // placed nodes (TCustomANCFElement::Momentum), added to P and H. Nothing
+  // otherwise.
+  void AddReducedRegionMomentum(numerics::TVector3& P, numerics::TVector3& H);
   // In reduced simulation the condensed system matrix into M.
   void AddReducedMassMatrix(numerics::MatrRPtr M);
   // The tire's reduced model, made with the tire.

@@ -25,6 +25,7 @@
 namespace zq::sim {
 
 std::function<std::string()> BatchRunEndReport;
+std::function<bool(double H[3])> BatchRunAngularMomentum;
 
 std::function<bool(double& Work)> CountedForceWork;
 TBatchRunHooks BatchRunHooks;
@@ -60,6 +61,24 @@ std::vector<double> ModelCoordinates() {
 }
 
 std::string Number(double v) { return FloatToStrGeneral(v, 10); }
+
+// The summary's line of the angular momentum H0 at the start and H1 at the
+// end: both, the size of their difference and that relative to the start's
+// size.
+std::string AngularMomentumLine(const double H0[3], const double H1[3]) {
+  double d = 0, s = 0;
+  for (int k = 0; k < 3; ++k) {
+    d += (H1[k] - H0[k]) * (H1[k] - H0[k]);
+    s += H0[k] * H0[k];
+  }
+  d = std::sqrt(d);
+  s = std::sqrt(s);
+  auto vector = [](const double* H) { return Number(H[0]) + " " + Number(H[1]) + " " + Number(H[2]); };
+  if (!std::isfinite(d)) return "  angular momentum: not available (no finite number)\n";
+  return "  angular momentum about the origin: start " + vector(H0) + ", end " + vector(H1) + ", change " + Number(d) +
+         (s > 0 ? " (relative " + Number(d / s) + " of the start's size, " + Number(s) + ")\n"
+                : std::string(" (relative: none, none at the start)\n"));
+}
 
 // The largest magnitude among the model's coordinates and velocities.
 double LargestStateValue() {
@@ -373,6 +392,10 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       if (energy) Out << ", energy " << Number(e0);
       Out << "\n";
     }
+    // The angular momentum at the start and the end.
+    double h0[3] = {0, 0, 0}, h1[3] = {0, 0, 0};
+    const bool momentum = BatchRunAngularMomentum && BatchRunAngularMomentum(h0);
+    bool momentumEnd = false;
     std::vector<double> x;
     double e1 = e0;
     // The largest energy met: at the start, at every output point, at the end.
@@ -408,6 +431,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       out = RunSimulation(0, [&] {
         x = ModelCoordinates();
         if (BatchRunEndReport) endReport = BatchRunEndReport();
+        momentumEnd = momentum && BatchRunAngularMomentum(h1);
         if (energy) {
           e1 = BatchRunHooks.TotalEnergy();
           largest = std::max(largest, scale());
@@ -448,6 +472,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     } else {
       Out << "  energy drift: not available\n";
     }
+    if (momentumEnd) Out << AngularMomentumLine(h0, h1);
     // A run refused at its start leaves any earlier result file as it was.
     if (Options.WriteResults && out.BeginResult == 0) Out << "  results: " << ResultFilePath() << "\n";
     const bool failed = out.BeginResult != 0 || out.ErrorCode != 0 || out.StepResult != 0;

@@ -1,4 +1,5 @@
 #include "sim/integration/driver/ModelRun.h"
+#include "sim/integration/driver/ModelMomentum.h"
 
 #include <array>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/BatchRunReport.h"
 #include "sim/integration/driver/CountedWork.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelObjectHooks.h"
@@ -216,6 +218,26 @@ TModelEnergy ModelEnergy() {
 }
 
 double ModelTotalEnergy() { return ModelEnergy().Total(); }
+
+std::function<bool(double H[3])> AddFlexibleBodiesAngularMomentum;
+
+bool ModelAngularMomentum(double H[3]) {
+  H[0] = H[1] = H[2] = 0;
+  if (!MainObject) return false;
+  numerics::TVector3 h(0.0);
+  for (int i = 1; i <= SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = GetSimSubsystem(i))
+      for (int b = 1; b <= ss->BodyCount(); ++b) {
+        const TSimCustomBody* body = ss->ArrayOfBody.GetItem(b);
+        if (!body || (CountedWithFlexibleBodies && CountedWithFlexibleBodies(*body)) || body->FMass == 0) continue;
+        // As KineticEnergy: the centre's velocity v + w x (A^T rc).
+        const numerics::TVector3 w = body->GetOmi0Body();
+        const numerics::TVector3 vc = body->GetVi0Body().add(w.x(body->Rc0_()));
+        h += body->RCenter0().x(vc * body->FMass) + body->TI0() * w;
+      }
+  for (int k = 0; k < 3; ++k) H[k] = h._[k + 1];
+  return !AddFlexibleBodiesAngularMomentum || AddFlexibleBodiesAngularMomentum(H);
+}
 
 namespace {
 
@@ -525,6 +547,7 @@ void InstallModelRunPasses() {
   BatchRunHooks.SaveObjectXVA = [](TXvaFile& File) { SaveXvaFrame(File, TModelXvaFrame(!File.IsDouble())); };
   BatchRunHooks.TotalEnergy = [] { return BalanceEnergy(); };
   BatchRunHooks.EnergyScale = [] { return ModelEnergy().Scale(); };
+  BatchRunAngularMomentum = [](double H[3]) { return ModelAngularMomentum(H); };
   BatchRunHooks.EnergyExchanges = [] { return ModelEnergyExchanges(); };
   CountedForceWork = [](double& Work) {
     Work = WorkAccount.Work;
