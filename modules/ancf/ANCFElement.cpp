@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFNode.h"
 #include "modules/ancf/ANCFSimBody.h"
 #include "sim/core/MainObject.h"
@@ -27,10 +28,7 @@ double FirstTreeTime() {
   return t ? t->Time() : 0.0;
 }
 
-TVector3 Gravitation() {
-  const sim::TSimSubsystem* s = sim::GetSimSubsystem(1);
-  return s ? s->IGravitation : TVector3(0.0);
-}
+TVector3 Gravitation() { return ModelGravitation(); }
 
 // The rotation matrix of the Euler parameters (q0, q).
 TMatrix3 EulerRotation(double q0, const TVector3& q) {
@@ -927,6 +925,12 @@ TVector3 TRectangleANCFElement::GetPoint0(double x, double y) const {
   const double e = RectangleTemplate->Epsilon, b = RectangleTemplate->B;
   const TVector3 u = GetU(x / (e * y / b + 1), y);
   return Rf + A0f * (TVector3(x, y, 0) + u);
+}
+
+TVector3 ModelGravitation() {
+  const sim::TSimSubsystem* s = sim::GetSimSubsystem(1);
+  if (!s || (s->Owner && !s->Owner->AutoGravity)) return TVector3(0.0);
+  return s->IGravitation;
 }
 
 }  // namespace zq::modules::ancf

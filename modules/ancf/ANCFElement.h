@@ -31,6 +31,11 @@
 
 namespace zq::modules::ancf {
 
+// The gravity the flexible bodies weigh under, in units of g (the first
+// subsystem's); none when the model has automatic gravity switched off, as
+// for its rigid bodies and its energy.
+numerics::TVector3 ModelGravitation();
+
 using numerics::TVector6Array;
 
 class TCustomANCFBody;

@@ -306,3 +306,28 @@ TEST(ANCFRigidCoupling, TheModelsKineticEnergyIsTheWeightsEnergyGivenUpInAFreeFa
   EXPECT_NEAR(seen.Kinetic, givenUp, 1e-3 * givenUp) << summary;
   EXPECT_NEAR(seen.Kinetic, seen.RunKinetic, 1e-12 * givenUp);
 }
+
+// With automatic gravity switched off nothing weighs: the rigid hub does
+// not, and neither do the tire's shell and rim, so the tire on its hub
+// stays at rest (and the run's energy, which then counts no weight, has
+// nothing to miss). The shell and rim weighed and fell, dragging the hub.
+TEST(ANCFRigidCoupling, WithoutAutomaticGravityTheTireDoesNotWeigh) {
+  std::string text = SmallTireOnHub;
+  const std::string on = "autogravity=true;";
+  ASSERT_NE(text.find(on), std::string::npos);
+  text.replace(text.find(on), on.size(), "autogravity=false;");
+  TTireRun run(text);
+  double kinetic = -1;
+  const auto assemble = sim::TreeEquationServices.AssembleTreeMassMatrix;
+  ASSERT_TRUE(assemble);
+  sim::TreeEquationServices.AssembleTreeMassMatrix = [&](int itree) {
+    assemble(itree);
+    if (sim::MainObject) kinetic = sim::MainObject->KineticEnergy();
+  };
+  std::string summary;
+  EXPECT_EQ(run.Run("0.005", summary), 0) << summary;
+  ASSERT_GE(kinetic, 0) << summary;
+  // 0.005 s of free fall would give the bodies (m g t)^2 / (2 m) each:
+  // 1.2e-3 J per kilogram.
+  EXPECT_LT(kinetic, 1e-12) << summary;
+}

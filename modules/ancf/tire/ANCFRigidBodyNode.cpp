@@ -13,10 +13,7 @@ namespace zq::modules::ancf {
 
 namespace {
 
-TVector3 Gravitation() {
-  const sim::TSimSubsystem* s = sim::GetSimSubsystem(1);
-  return s ? s->IGravitation : TVector3(0.0);
-}
+TVector3 Gravitation() { return ModelGravitation(); }
 
 TMatrix6x6 Zero6() {
   TMatrix6x6 M;

@@ -5,6 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "model/data/DataItems.h"
+#include "modules/ancf/ANCFElement.h"
 #include "modules/ancf/tire/ANCFTire.h"
 #include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
@@ -567,10 +568,7 @@ void TTireModelReducer::RefreshFrame() {
   A0r = Ar0.T();
   rRimBody = ri0;
   eGravity = TVector3(0.0);
-  if (Tire && Tire->UseGravity) {
-    const sim::TSimSubsystem* s = sim::GetSimSubsystem(1);
-    if (s) eGravity = Ar0 * (s->IGravitation * -9.81);
-  }
+  if (Tire && Tire->UseGravity) eGravity = Ar0 * (ModelGravitation() * -9.81);
 }
 
 TMatrix3 TTireModelReducer::NodeArB(int n) const {

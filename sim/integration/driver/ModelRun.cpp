@@ -229,7 +229,7 @@ bool ModelAngularMomentum(double H[3]) {
     if (TSimSubsystem* ss = GetSimSubsystem(i))
       for (int b = 1; b <= ss->BodyCount(); ++b) {
         const TSimCustomBody* body = ss->ArrayOfBody.GetItem(b);
-        if (!body || (CountedWithFlexibleBodies && CountedWithFlexibleBodies(*body)) || body->FMass == 0) continue;
+        if (!body || !CountedAsRigid(*body) || body->FMass == 0) continue;
         // As KineticEnergy: the centre's velocity v + w x (A^T rc).
         const numerics::TVector3 w = body->GetOmi0Body();
         const numerics::TVector3 vc = body->GetVi0Body().add(w.x(body->Rc0_()));
