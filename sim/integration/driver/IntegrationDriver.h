@@ -201,9 +201,8 @@ bool LinearAnalysisStopRequested();
 
 // A run driven as the hosting window drives it, for unattended runs:
 // IntegrationBegin, then IntegrationStepLoop for each output time (the
-// previous target plus OutputStep) while the previous target is below Tout
-// and no error is set (the last output point is the first at or past Tout),
-// then IntegrationEnd, also after a failed begin (results
+// previous target plus OutputStep) while the target is below Tout and no
+// error is set, then IntegrationEnd, also after a failed begin (results
 // written unless the begin had nothing to integrate). AtEnd sees the final
 // state before IntegrationEnd brings back the state from before the run.
 struct TRunOutcome {
