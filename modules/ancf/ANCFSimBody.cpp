@@ -665,6 +665,10 @@ void TCustomANCFBody::LockingFactors(double& K, double& KA, double& D, double& D
   }
 }
 
+void TCustomANCFBody::ClearNodeLoads() {
+  for (TANCFNode& nd : Nodes) nd.Force = nd.Torque = TVector3(0.0);
+}
+
 void TCustomANCFBody::AddForce(const TVector3& Force, const TVector3& Torque, const TVector3& Point,
                                int& IndexPoint) {
   if (IndexPoint == -1) IndexPoint = NodeIndexByPoint(Point);

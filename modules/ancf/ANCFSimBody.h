@@ -166,6 +166,10 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   virtual void FinishThreadMassMatrix() {}
   virtual void AddContactForce() {}
   virtual void ComputeKinematics(bool Predict);
+  // Every node's applied force and torque cleared: done where each force
+  // pass starts (a pass per subsystem for the model's exact Jacobians must
+  // not add the force elements' loads on the nodes again).
+  void ClearNodeLoads();
   // The elements' iteration counts into the body's user variables (the
   // last step of ComputeKinematics).
   void ComputeIterationStatistics();

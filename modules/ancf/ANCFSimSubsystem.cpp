@@ -24,6 +24,7 @@
 #include "sim/core/model/SimElements.h"
 #include "sim/core/model/ZeroConfiguration.h"
 #include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/SimJoint.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -38,6 +39,7 @@ namespace {
 constexpr int TextKindNotBuilt = 92417;
 constexpr int TextInitRefused = 92418;
 constexpr int TextPointNoNode = 92530;
+constexpr int TextJointOnFlexible = 93420;
 // The run's error code of a flexible body that cannot start.
 constexpr int StartRefusedCode = 1001;
 
@@ -49,6 +51,22 @@ bool TireGasCounted(const TCustomANCFBody* Body) {
   const auto* tire = dynamic_cast<const TANCFTire*>(Body);
   return tire && tire->GasEnergyCounted();
 }
+
+// The frame body of a flexible body other than a tire (a tire is body 1
+// itself). The subsystem refreshes it where every force pass starts; the
+// flexible body's node loads are cleared with it, so that a pass per
+// subsystem (the model's exact Jacobians) takes the force elements' loads
+// on the nodes once.
+class TFlexibleFrameBody : public sim::TSimRigidBody {
+ public:
+  explicit TFlexibleFrameBody(const TSimANCFBody* aSubsystem) : Subsystem(aSubsystem) {}
+  void Refresh() override {
+    sim::TSimRigidBody::Refresh();
+    if (Subsystem && Subsystem->SimANCFBody) Subsystem->SimANCFBody->ClearNodeLoads();
+  }
+  // The subsystem whose body list owns this body.
+  const TSimANCFBody* Subsystem;
+};
 
 }  // namespace
 
@@ -132,7 +150,34 @@ std::string TSimANCFBody::CheckRunStart() const {
     if (text.empty()) text = "The run cannot start: %s";
     return Format(text, {SimANCFBody->InitError});
   }
+  if (std::string joints = CheckJoints(); !joints.empty()) return joints;
   return CheckForcePoints();
+}
+
+std::string TSimANCFBody::CheckJoints() const {
+  // Body 1 of the subsystem is the frame body, which stands for the input
+  // body "<name>.ANCFBody"; joint 1 of the subsystem is its floating frame.
+  // A tire is body 1 itself, moved by its rim's coordinates: joints on it
+  // hold the rim.
+  if (!SimANCFBody || dynamic_cast<const TANCFTire*>(SimANCFBody)) return std::string();
+  for (int s = 1; s <= sim::SimSubsystemCount(); ++s) {
+    const sim::TSimSubsystem* ss = sim::GetSimSubsystem(s);
+    if (!ss) continue;
+    for (const sim::TSimJoint* j : ss->SimJointList) {
+      if (!j) continue;
+      const bool own = ss == this && j->jBody1 == 0 && j->jBody2 == 1 && !j->sJointCut;
+      const bool joins =
+          (j->Subs1() == ssIndex && j->jBody1 == 1) || (j->Subs2() == ssIndex && j->jBody2 == 1);
+      if (own || !joins) continue;
+      std::string text = base::LocalisedStrings(TextJointOnFlexible);
+      if (text.empty())
+        text = "The joint %s joins the flexible body %s, which takes no joints (only force elements on its nodes): "
+               "the run cannot start.";
+      const std::string joint = j->jdata ? j->jdata->Name() : j->Parent ? j->Parent->Name() : std::string();
+      return Format(text, {joint, InpANCFBody ? InpANCFBody->Name() : std::string()});
+    }
+  }
+  return std::string();
 }
 
 std::string TSimANCFBody::CheckForcePoints() const {
@@ -214,7 +259,7 @@ void TSimANCFBody::CreateBodies(sim::TRigidBodyType bType) {
     fBodyCount = 1;
     return;
   }
-  auto* frame = new sim::TSimRigidBody();
+  auto* frame = new TFlexibleFrameBody(this);
   if (InpANCFBody && InpANCFBody->BodyList.Count() > 0) frame->ParentBody = InpANCFBody->BodyList.Get(0);
   frame->bodyIndex = 1;
   frame->subsIndex = subs;
@@ -402,8 +447,11 @@ void TSimANCFBody::SimulationStarts(bool Start) {
   if (Start) {
     const std::string refused = CheckRunStart();
     if (!refused.empty()) {
+      // The reason is told here, once, on every road that starts the model
+      // (runs, the static equilibrium, the frequencies); the run ends with
+      // the code and no second message.
       base::ShowProgramMessage(refused, base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
-      sim::RaiseRunError(StartRefusedCode);
+      sim::RaiseRunError(StartRefusedCode, sim::RunErrorReportedText);
       return;
     }
   }

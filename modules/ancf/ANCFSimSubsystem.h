@@ -54,6 +54,11 @@ class TSimANCFBody : public sim::TSimSubsystem {
   // flexible body at a point that is no node; empty when every point is a
   // node.
   std::string CheckForcePoints() const;
+  // The text that refuses the run's start when a joint (a tree or a cut
+  // joint) other than the body's own floating frame joins the flexible
+  // body: its frame body has no coordinates of the nodes, so the joint's
+  // reaction would hold nothing. Empty when no such joint exists.
+  std::string CheckJoints() const;
   // The rigid frame body (body 1 of the list); null before CreateBodies.
   sim::TSimRigidBody* FrameBody() const;
   // The coordinates listed with comments: SizeCount plus the six frame

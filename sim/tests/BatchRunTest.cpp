@@ -211,6 +211,49 @@ TEST_F(BatchRunTest, SummaryAndResultFileOfARun) {
   }
 }
 
+// A run whose end time is shorter than one output step, or no whole number
+// of them, ends at the first output point at or past it (the run goes on
+// while its last output point lies before the end time) and says so; it is
+// never a success with nothing done. The pendulum released at 120 degrees
+// has moved by -(m g d / I) sin(theta0) t^2 / 2 at the output point t (the
+// next term is of the order t^4).
+TEST_F(BatchRunTest, ARunShorterThanItsOutputStepReachesItsFirstOutputPoint) {
+  struct TCase {
+    double End, Step;
+    int Frames;
+  };
+  // Park meets every output point exactly (its steps are fitted to them).
+  for (const TCase& c : {TCase{0.0002, 0.001, 2}, TCase{0.0025, 0.001, 4}}) {
+    SCOPED_TRACE(::testing::Message() << "end " << c.End);
+    Options.Method = 5;
+    Options.Tolerance = 1e-10;
+    Options.EndTime = c.End;
+    Options.OutputStep = c.Step;
+    ASSERT_EQ(Run(), 0) << Summary << Log;
+    EXPECT_GT(std::stoll(Field("accepted steps")), 0) << Summary;
+    const double last = (c.Frames - 1) * c.Step;
+    double t = 0, x = 0;
+    ASSERT_TRUE(TryTextToFloat(Field("final time"), t)) << Summary;
+    EXPECT_NEAR(t, last, 1e-9);
+    ASSERT_TRUE(TryTextToFloat(Field("final coordinates"), x)) << Summary;
+    const double theta0 = 2 * M_PI / 3;
+    // Printed with ten digits.
+    EXPECT_NEAR(x, theta0 - Mgd / Inertia * std::sin(theta0) * last * last / 2, 3e-9);
+    EXPECT_NE(Field("note").find("no whole number of output steps"), std::string::npos) << Summary;
+    TXvaFile f;
+    ASSERT_TRUE(f.Open((Root / "Swing" / "Swing.xva").string()));
+    EXPECT_EQ(f.FrameCount(3), c.Frames);
+  }
+  // A whole number of output steps ends at the end time itself, without a note.
+  Options.Method = 5;
+  Options.EndTime = 0.003;
+  ASSERT_EQ(Run(), 0) << Summary << Log;
+  double t = 0;
+  ASSERT_TRUE(TryTextToFloat(Field("final time"), t)) << Summary;
+  EXPECT_NEAR(t, 0.003, 1e-9);
+  EXPECT_EQ(Field("note"), "") << Summary;
+}
+
 // A model directory given as "." (zqrun /b . inside it) names its result
 // file after the folder.
 TEST_F(BatchRunTest, CurrentFolderNamesTheResultAfterItself) {

@@ -241,3 +241,47 @@ TEST_F(ExactJacobianRun, ARunWithExactJacobiansEndsWhereTheElementJacobiansRunEn
 }
 
 }  // namespace
+
+namespace {
+
+// The exact Jacobians are a way of forming the Jacobians; a configuration
+// text without "jacobian = true" leaves the Jacobians off, and the implicit
+// steps then solve subsystem by subsystem with the subsystems' own
+// matrices, where the exact Jacobians never arrive. Asked for on the
+// command line they switch the Jacobians on for that run: every output
+// interval recomputes them (the step loop asks for fresh ones), so a run of
+// ten intervals differentiates the generalized forces far more often than
+// the one computation at the run's start.
+TEST_F(ExactJacobianRun, TheCommandLinesExactJacobiansReachTheStepsWhereTheSettingsLeaveTheJacobiansOff) {
+  ASSERT_TRUE(Open()) << Shown();
+  const int before = MainObject->GeneralizedForceEvaluations;
+  MainObject->ComputeGlobalJacobians(false);
+  const int perJacobian = MainObject->GeneralizedForceEvaluations - before;
+  ASSERT_GT(perJacobian, 0);
+  const auto configuration = BatchRunHooks.UseConfiguration;
+  BatchRunHooks.UseConfiguration = [&](const std::string& Dir, const std::string& Name) {
+    TRunConfiguration c = configuration ? configuration(Dir, Name) : TRunConfiguration{};
+    UseJacobians = false;
+    return c;
+  };
+  for (const char* method : {"park", "gear2"}) {
+    SCOPED_TRACE(method);
+    const fs::path dir = Write(std::string(method) + "Off");
+    TBatchOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseBatchArguments({"/b", "--exactjm", std::string("--method=") + method, "--tol=1e-8", "--end=0.1",
+                                     "--step=0.01", "--noxva", dir.string()},
+                                    options, error))
+        << error;
+    UseJacobians = false;
+    const int start = MainObject->GeneralizedForceEvaluations;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunModelDirectories(options, out, err), 0) << out.str() << err.str();
+    EXPECT_GE(MainObject->GeneralizedForceEvaluations - start, 10 * perJacobian) << out.str();
+    EXPECT_NE(out.str().find("jacobians: the model's exact force Jacobians (--exactjm), switched on"),
+              std::string::npos)
+        << out.str();
+  }
+}
+
+}  // namespace

@@ -269,6 +269,53 @@ TEST_F(DriverTest, AnErrorRaisedOnTwoThreadsAtOnceEndsTheRunWithOneMessage) {
   base::FreeLocalisedStrings();
 }
 
+TEST_F(DriverTest, ARefusalToldWhereItWasRaisedEndsTheRunWithItsCodeAndNoOtherMessage) {
+  // A refusal that names what it refuses tells its reason itself; the run
+  // control ends the run with the code and shows nothing more (no code's
+  // text with an empty detail).
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  TPendulumTree T(0.3);
+  OnTreeStep = [&] {
+    if (TreeSteps == 1) RaiseRunError(1001, RunErrorReportedText);
+  };
+  const TRunOutcome out = RunSimulation(0);
+  EXPECT_EQ(out.ErrorCode, 1001);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  EXPECT_EQ(SimulationErrorCode, 0);
+  EXPECT_EQ(TakeRunErrorText(), 0);
+  base::FreeLocalisedStrings();
+}
+
+TEST_F(DriverTest, ARunEndsAtTheFirstOutputPointAtOrPastItsEndTime) {
+  // The run goes on while the last output point lies before the end time:
+  // an end time below one output step, or between two output points, is
+  // still reached. The small pendulum (theta0 = 0.01 rad) stands at
+  // theta0 cos(w t), w^2 = m g d / I, at the last output point.
+  const double w = std::sqrt(PendulumMass * PendulumGravity * PendulumArm / PendulumInertia);
+  struct TCase {
+    double End, Step;
+    int Points;
+  };
+  for (const TCase& c : {TCase{0.03, 0.1, 1}, TCase{0.25, 0.1, 3}, TCase{0.3, 0.1, 3}, TCase{0.2, 0.1, 2}}) {
+    SCOPED_TRACE(c.End);
+    Tout = c.End;
+    OutputStep = c.Step;
+    Stored = 0;
+    TreeSteps = 0;
+    TPendulumTree T(0.01);
+    double theta = 0;
+    const TRunOutcome out = RunSimulation(0, [&] { theta = T.X(1); });
+    EXPECT_EQ(out.ErrorCode, 0);
+    EXPECT_EQ(out.OutputPoints, c.Points);
+    // The start's frame and one per output point.
+    EXPECT_EQ(Stored, c.Points + 1);
+    EXPECT_GT(out.Accepted, 0);
+    const double last = c.Points * c.Step;
+    EXPECT_NEAR(out.FinalTime, last, 1e-9);
+    EXPECT_NEAR(theta, 0.01 * std::cos(w * out.FinalTime), 1e-6);
+  }
+}
+
 TEST_F(DriverTest, MethodsWithoutAStepAreRefused) {
   struct TCase {
     int Method;

@@ -331,3 +331,105 @@ TEST(ANCFRigidCoupling, WithoutAutomaticGravityTheTireDoesNotWeigh) {
   // 1.2e-3 J per kilogram.
   EXPECT_LT(kinetic, 1e-12) << summary;
 }
+
+namespace {
+
+// A free steel strip (1 x 0.1 x 0.01 m, 16 x 1 elements) and a hub that
+// slides along z beside it; a linear spring (k = 1e4 N/m, no damping) runs
+// along z from the hub's point (0.5, 0.05, -1) to the strip's corner node
+// (0.5, 0.05, 0). Nothing else loads the node from outside.
+const char* const StripOnASpringFromAHub = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=0;
+with body1; name="Hub"; ppjoint=0; 
+  m=1; ixx=0.01; ixy=; ixz=; iyy=0.01; iyz=; izz=0.01; rcx=; rcy=; rcz=; 
+with joint1; name="Slider"; type=transl; bd1="Base0"; bd2="Hub"; 
+  with jnt1dof; 
+  e1z=1; e2z=1; 
+  with subs1; name="Strip"; type=ancfbody; ident=strip;
+    ancftype=plate;
+    appa=1;
+    appb=0.1;
+    apph=0.01;
+    appnx=16;
+    appny=1;
+    with localend;
+with bfrc; name="Spring"; bd1="Hub"; bd2="Strip.ANCFBody"; 
+    ro1x=0.5; ro1y=0.05; ro1z=-1; ro2x=0.5; ro2y=0.05; ro2z=0; 
+with scalarforce; name="Spring"; type=linear;
+  f0=0; k=1e4; l0=0.9; d=0; q=0; w=0; a=0; 
+with end;
+)";
+
+}  // namespace
+
+// The spring's load on the strip's node belongs to each force pass of the
+// model's exact Jacobians (one pass per subsystem) once: the node's z row
+// under the hub's coordinate and the hub's row under the node's z are both
+// -k (the generalized forces taken with the residual's sign), as the
+// central differences of the residual of a single force pass give them.
+TEST(ANCFRigidCoupling, TheExactJacobianCountsANodesLoadsOncePerForcePass) {
+  TTireRun run(StripOnASpringFromAHub);
+  struct TSeen {
+    bool Taken = false;
+    int NodeZ = 0;
+    double HubByNode = 0, NodeByHub = 0;        // JMq entries
+    double HubByNodeRef = 0, NodeByHubRef = 0;  // residual differences
+  } seen;
+  const auto assemble = sim::TreeEquationServices.AssembleTreeMassMatrix;
+  ASSERT_TRUE(assemble);
+  sim::TreeEquationServices.AssembleTreeMassMatrix = [&](int itree) {
+    assemble(itree);
+    sim::TTreeInfo* t = sim::GetTreeInfo(itree);
+    if (seen.Taken || !sim::UseJacobians || !sim::MainObject || !t || t->_GAlpha2() <= 0) return;
+    auto* strip = dynamic_cast<TSimANCFBody*>(sim::GetSimSubsystem(2));
+    sim::TSimSubsystem* hub = sim::GetSimSubsystem(1);
+    if (!strip || !strip->SimANCFBody || !hub || hub->SizeCount() != 1) return;
+    const int node = strip->SimANCFBody->NodeIndexByPoint(TVector3(0.5, 0.05, 0));
+    if (node < 0) return;
+    const TANCFNode& nd = strip->SimANCFBody->Nodes[size_t(node)];
+    if (nd.CoordIndex < 0 || nd.RigidBody) return;
+    seen.Taken = true;
+    const int nodeZ = nd.CoordIndex + 3;
+    seen.NodeZ = hub->SizeCount() + nodeZ;
+    std::vector<std::vector<double>> kept;
+    for (int k = 1; k <= t->NSubsTree; ++k)
+      for (int r = 1; r <= 3; ++r) {
+        const int n = t->Subsystem(k)->SizeCount();
+        kept.emplace_back(t->SBVect[size_t(k - 1)][r] ? std::vector<double>(&t->SBVect[size_t(k - 1)][r][1],
+                                                                              &t->SBVect[size_t(k - 1)][r][1] + n)
+                                                      : std::vector<double>());
+      }
+    auto derivative = [&](sim::TSimSubsystem& Moved, int Coordinate, int OutSubs, int OutIndex) {
+      double* x = &Moved.xss[1][Coordinate];
+      double* p = &Moved.IntegrSet.pred_[1][Coordinate];
+      const double x0 = *x, p0 = *p, h = 1e-6;
+      linan::TSubsystemVectors plus, minus;
+      *x = x0 + h, *p = p0 + h;
+      linan::ComputeStaticResidual(1, plus, true, -1, {});
+      *x = x0 - h, *p = p0 - h;
+      linan::ComputeStaticResidual(1, minus, true, -1, {});
+      *x = x0, *p = p0;
+      return (plus[size_t(OutSubs - 1)][size_t(OutIndex - 1)] - minus[size_t(OutSubs - 1)][size_t(OutIndex - 1)]) /
+             (2 * h);
+    };
+    seen.NodeByHubRef = derivative(*hub, 1, 2, nodeZ);
+    seen.HubByNodeRef = derivative(*strip, nodeZ, 1, 1);
+    sim::MainObject->ComputeGlobalJacobians(false);
+    seen.NodeByHub = sim::MainObject->JMq[1][seen.NodeZ];
+    seen.HubByNode = sim::MainObject->JMq[seen.NodeZ][1];
+    size_t at = 0;
+    for (int k = 1; k <= t->NSubsTree; ++k)
+      for (int r = 1; r <= 3; ++r, ++at)
+        if (!kept[at].empty()) std::copy(kept[at].begin(), kept[at].end(), &t->SBVect[size_t(k - 1)][r][1]);
+  };
+  std::string summary;
+  EXPECT_EQ(run.Run("0.0002", summary), 0) << summary;
+  ASSERT_TRUE(seen.Taken) << summary;
+  const double k = 1e4;
+  EXPECT_NEAR(seen.NodeByHubRef, -k, 1e-5 * k);
+  EXPECT_NEAR(seen.HubByNodeRef, -k, 1e-5 * k);
+  EXPECT_NEAR(seen.NodeByHub, seen.NodeByHubRef, 1e-4 * k);
+  EXPECT_NEAR(seen.HubByNode, seen.HubByNodeRef, 1e-4 * k);
+}

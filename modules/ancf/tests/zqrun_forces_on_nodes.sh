@@ -19,9 +19,9 @@
 #    The same clamp restraint takes P R^2 l/(G J) off it, 1.1 % for
 #    b = 0.1 m, 0.5 % for 0.05 m: the wider strip is checked against the
 #    curved cantilever with that term, within 0.5 %;
-#  - a force whose point on the strip is no node refuses the run and the
-#    equilibrium with a message naming the element and the point, exit code
-#    nonzero.
+#  - a force whose point on the strip is no node, or a joint on the strip,
+#    refuses the run, the equilibrium and the frequencies with one message
+#    naming the element (and the point), exit code nonzero.
 # Usage: zqrun_forces_on_nodes.sh ZQRUN MODELS SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -119,14 +119,37 @@ out=$("$zqrun" --equilibrium "$work/wide/AncfQuarterRingTipModel" 2>&1) || { ech
 ring "$out" 0.1 0.005 0.1 1 0.005 || { echo "wide quarter ring outside the curved cantilever with the clamp restraint"; exit 1; }
 passed=$((passed + 1))
 
-# A point 3 cm off the corner node.
+# A point 3 cm off the corner node: every road that starts the model tells
+# the reason once, with nothing else in place of it (no run error's text
+# with an unfilled placeholder), and ends nonzero.
 strip off -1 -1 0.47
-for run in "--equilibrium" "/b --noxva --end=0.01"; do
-  # shellcheck disable=SC2086
-  out=$("$zqrun" $run "$work/off/AncfCantileverModel" 2>&1) && { echo "$out" | cut -c1-300; echo "zqrun $run accepted a force point that is no node"; exit 1; }
-  echo "$out" | grep -q "The force element TipA acts on the flexible body Strip at the point (0.47, 0.05, 0), which is no node" ||
-    { echo "$out" | cut -c1-300; echo "zqrun $run did not name the element and its point"; exit 1; }
-  echo "$out" | grep -q "accepted steps: [1-9]" && { echo "$out" | cut -c1-300; echo "zqrun $run ran on"; exit 1; }
-  passed=$((passed + 1))
-done
+refused() {
+  # refused DIR REASON WHAT
+  for run in "--equilibrium" "--frequencies" "/b --noxva --end=0.01"; do
+    # shellcheck disable=SC2086
+    out=$("$zqrun" $run "$1" 2>&1) && { echo "$out" | cut -c1-300; echo "zqrun $run accepted $3"; exit 1; }
+    [ "$(echo "$out" | grep -c "$2")" = 1 ] ||
+      { echo "$out" | cut -c1-300; echo "zqrun $run did not tell once that $3 is refused"; exit 1; }
+    echo "$out" | grep -q "Simulation error\|%s" && { echo "$out" | cut -c1-300; echo "zqrun $run told more than the reason"; exit 1; }
+    echo "$out" | grep -q "accepted steps: [1-9]\|equilibrium: found\|frequency 1" &&
+      { echo "$out" | cut -c1-300; echo "zqrun $run ran on"; exit 1; }
+    passed=$((passed + 1))
+  done
+}
+refused "$work/off/AncfCantileverModel" \
+  "The force element TipA acts on the flexible body Strip at the point (0.47, 0.05, 0), which is no node" \
+  "a force point that is no node"
+
+# A joint on the strip (its input body "Strip.ANCFBody"): the strip takes
+# loads on its nodes only, so the joint would hold nothing.
+mkdir -p "$work/joint" && cp -r "$samples/AncfCantileverModel" "$work/joint/" || exit 1
+sed -i '/^with end;/d' "$work/joint/AncfCantileverModel/input.dat"
+cat >> "$work/joint/AncfCantileverModel/input.dat" <<EOF
+with joint1; name="Pin"; type=rotat; bd1="Base0"; bd2="Strip.ANCFBody"; 
+  with jnt1dof; 
+  e1y=1; e2x=1; 
+with end;
+EOF
+refused "$work/joint/AncfCantileverModel" "The joint Pin joins the flexible body Strip, which takes no joints" \
+  "a joint on a flexible body"
 echo "forces on nodes: $passed passed, 0 failed"

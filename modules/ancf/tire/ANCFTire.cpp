@@ -372,6 +372,7 @@ void TANCFTire::ComputeKinematics(bool Predict) {
 void TANCFTire::Refresh() {
   TANCFSR::Refresh();
   RimBody->aForce = RimBody->aMoment = TVector3(0.0);
+  ClearNodeLoads();
 }
 
 void TANCFTire::GetGForces(numerics::VectRPtr BVect) {

@@ -153,8 +153,8 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // When a linear analysis perturbs a rim coordinate only the rim, its
   // attached nodes and their elements are recomputed.
   void ComputeKinematics(bool Predict) override;
-  // The body's refresh at the start of every force pass, and the rim's
-  // applied loads cleared with it: a pass per subsystem (the model's exact
+  // The body's refresh at the start of every force pass, and the rim's and
+  // the nodes' applied loads cleared with it: a pass per subsystem (the model's exact
   // Jacobians) must not add the force elements' loads on the rim again.
   void Refresh() override;
   // The free nodes' entries, then the rim's.

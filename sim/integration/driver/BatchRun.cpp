@@ -355,6 +355,13 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     ModelName = name;
     XVAName = name;
     if (MainObject) MainObject->UseExactJM = Options.ExactJacobians;
+    // The exact force Jacobians are a way of forming the Jacobians: asked
+    // for on the command line they switch the Jacobians on for this run,
+    // also where the configuration text leaves them off (the implicit
+    // steps would otherwise solve subsystem by subsystem with their own
+    // matrices, and the option would reach nothing).
+    const bool keptJacobians = UseJacobians;
+    if (Options.ExactJacobians) UseJacobians = true;
     const bool keptHistory = KeepResultHistory;
     KeepResultHistory = Options.KeepResultHistory;
     RunModelPasses.SaveObjectXVA = BatchRunHooks.SaveObjectXVA;
@@ -370,6 +377,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       Out << "  rejected: finish conditions that cannot end the run\n";
       exitCode = 1;
       KeepResultHistory = keptHistory;
+      UseJacobians = keptJacobians;
       if (BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();
       continue;
     }
@@ -378,6 +386,10 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
           << "\n";
     if (!config.empty()) Out << "  configuration: " << config << "\n";
     PrintSettings(run, config, Out);
+    if (Options.ExactJacobians)
+      Out << "  jacobians: the model's exact force Jacobians (--exactjm)"
+          << (keptJacobians ? "" : ", switched on for this run where the model's settings leave the Jacobians off")
+          << "\n";
     std::optional<TProgressLine> progress;
     const auto oldParams = IntegrationFunctions.SetCurrSimParams;
     if (Options.Progress) {
@@ -452,6 +464,10 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     Out << "  accepted steps: " << out.Accepted << "\n";
     Out << "  rejected steps: " << out.Rejected << "\n";
     Out << "  final time: " << Number(out.FinalTime) << "\n";
+    if (const double last = double(out.OutputPoints) * run.OutputStep;
+        finish == 0 && out.OutputPoints > 0 && last > run.EndTime + run.OutputStep * 1e-5)
+      Out << "  note: the end time " << Number(run.EndTime) << " is no whole number of output steps of "
+          << Number(run.OutputStep) << ": the run ends at the output point " << Number(last) << " after it\n";
     Out << "  final coordinates:";
     for (double v : x) Out << " " << Number(v);
     Out << "\n";
@@ -498,6 +514,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       }
     }
     KeepResultHistory = keptHistory;
+    UseJacobians = keptJacobians;
     if (BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();
   }
   base::OnMessageLogged = oldLogged;

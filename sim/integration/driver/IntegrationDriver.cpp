@@ -764,7 +764,9 @@ int IntegrationEnd(int Kind, bool WriteResults) {
   if (SimulationErrorCode != 0) {
     try {
       const bool nonFinite = SimulationErrorCode == NonFiniteValueError;
-      if (raisedText > 0)
+      if (raisedText == RunErrorReportedText) {
+        // Told where it was raised.
+      } else if (raisedText > 0)
         base::ShowProgramMessage(base::LocalisedStrings(raisedText), base::mtError, {base::mbOK}, 0, true);
       else
         base::ShowSimulationError(SimulationErrorCode, nonFinite ? FloatToStrGeneral(NonFiniteValueTime, 10) : "", 1);
@@ -862,10 +864,15 @@ TRunOutcome RunSimulation(int Kind, const std::function<void()>& AtEnd) {
       RunStartTime = TickSecondsNow();
       double tick = 0;
       // Output points are counted, so a long run does not gather rounding.
+      // As in IntegrationRunLoop, the run goes on while the last output point
+      // reached lies before the end time: it ends at the first output point
+      // at or past the end, so an end time shorter than one output step, or
+      // no whole number of them, still reaches it.
       for (long k = 1;; ++k) {
         const double target = double(k) * OutputStep;
         // With finish conditions they end the run, not the end time.
-        if ((!RunModelPasses.FinishConditionsHold && target > Tout + OutputStep * 1e-5) || SimulationErrorCode != 0)
+        if ((!RunModelPasses.FinishConditionsHold && target - OutputStep >= Tout - OutputStep * 1e-5) ||
+            SimulationErrorCode != 0)
           break;
         MainProfiler().BeginTest(MainStepTimeSegment);
         const double outputTime = OutputTime;
