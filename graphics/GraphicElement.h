@@ -227,8 +227,11 @@ using TGrInput = std::variant<std::monostate, IPolyRec, IEllRec, IBarRec, ISprRe
 enum TPolyOption : int { poTesselator = 0, poNonConvex = 1 };
 using TPolyOptions = TSet<TPolyOption, poNonConvex>;
 
-// One face of a mesh.
-struct DpolyRec {
+// One face of a mesh. The record fills four 64-byte lines and starts on
+// one: the first holds the face's geometry (normal, centre), the second what
+// a walk over a mesh's connectivity reads (options, entries), so that such a
+// walk over a large mesh reads one line of each face instead of all four.
+struct alignas(64) DpolyRec {
   // 0: an outline drawn as an open polyline; otherwise a filled face.
   int32_t seite = 0;
   // Unit face normal; zero when the face has no non-degenerate corner.
@@ -238,16 +241,16 @@ struct DpolyRec {
   bool degenerate = false;
   int32_t tag = 0;
   numerics::TVector3 geocentr{};
-  double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+  TPolyOptions PolyOptions;
   // d_apntp holds d_npntp 1-based vertex indices in drawing order; an entry
   // 0 is skipped. A face's first few entries lie in the record itself, so
   // that the faces of a mesh lie with their entries in one block.
   int32_t d_npntp = 0;
+  uint32_t EdgeCallList = 0;
   TFaceEntries d_apntp;
   TFaceEntries NormIndxs;
+  double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
   numerics::TIntArray CondensedNormIndxs;
-  uint32_t EdgeCallList = 0;
-  TPolyOptions PolyOptions;
   double TexCoordX1 = 0, TexCoordY1 = 0, TexCoordX2 = 0, TexCoordY2 = 0;
   double TexCoordX3 = 0, TexCoordY3 = 0, TexCoordX4 = 0, TexCoordY4 = 0;
 };

@@ -360,14 +360,10 @@ bool ForEdges(const DsplRec& M, F Edge) {
   std::vector<std::pair<size_t, size_t>> E;
   const int nf = M.FaceCount();
   for (int f = 1; f <= nf; ++f) {
-    // The faces lie in one block with their entries (up to four of them):
-    // the parts of a face record the walk reads are asked for some faces
-    // ahead, by their address alone.
-    if (f + kAhead <= nf) {
-      const DpolyRec* ahead = M.apoly.data() + (f + kAhead - 1);
-      __builtin_prefetch(&ahead->d_apntp);
-      __builtin_prefetch(&ahead->PolyOptions);
-    }
+    // The faces lie in one block with their entries (up to four of them),
+    // and what the walk reads of a face shares one line of its record: that
+    // line is asked for some faces ahead, by its address alone.
+    if (f + kAhead <= nf) __builtin_prefetch(&M.apoly[size_t(f + kAhead - 1)].PolyOptions);
     const DpolyRec& P = M.apoly[size_t(f - 1)];
     if (P.PolyOptions.Contains(poTesselator)) {
       EdgeVertices(M, P, E);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -18,6 +19,15 @@ bool InRecord(const DpolyRec& F, const TFaceEntries& E) {
   const auto* begin = reinterpret_cast<const char*>(&F);
   const auto* at = reinterpret_cast<const char*>(E.data());
   return at >= begin && at < begin + sizeof(DpolyRec);
+}
+
+// Whether what a walk over the mesh's connectivity reads of a face (its
+// options, its entry count and its entries kept in place) lies in one
+// 64-byte line of memory.
+bool ConnectivityInOneLine(const DpolyRec& F) {
+  const auto line = [](const void* p) { return reinterpret_cast<uintptr_t>(p) / 64; };
+  const auto* last = reinterpret_cast<const char*>(&F.d_apntp) + sizeof(TFaceEntries) - 1;
+  return line(&F.PolyOptions) == line(&F.d_npntp) && line(&F.PolyOptions) == line(last);
 }
 
 // The array against a vector doing the same: growing past the four entries
@@ -77,7 +87,8 @@ TEST(FaceEntries, BehavesAsAVectorInPlaceAndOnTheHeap) {
 
 // A mesh of triangles and quadrilaterals keeps every face's vertex and
 // normal numbers inside its face record, so its faces with their entries
-// are one block; faces survive the mesh's growth and copies whole.
+// are one block, and what a walk over its connectivity reads of each face
+// in one line of memory; faces survive the mesh's growth and copies whole.
 TEST(FaceEntries, TrianglesAndQuadsOfABuiltMeshLieInTheirFaceRecords) {
   TGraphicElement E;
   E.SetGrElementType(TGrElementKind::PARAMETRICAL);
@@ -98,6 +109,7 @@ TEST(FaceEntries, TrianglesAndQuadsOfABuiltMeshLieInTheirFaceRecords) {
     for (const DpolyRec& f : m.apoly) {
       ASSERT_LE(f.d_apntp.size(), TFaceEntries::kInPlace);
       EXPECT_TRUE(InRecord(f, f.d_apntp));
+      EXPECT_TRUE(ConnectivityInOneLine(f));
       if (!f.NormIndxs.empty()) {
         EXPECT_TRUE(InRecord(f, f.NormIndxs));
       }
@@ -107,6 +119,7 @@ TEST(FaceEntries, TrianglesAndQuadsOfABuiltMeshLieInTheirFaceRecords) {
     for (size_t k = 0; k < m.apoly.size(); ++k) {
       ASSERT_EQ(copy.apoly[k].d_apntp, m.apoly[k].d_apntp);
       EXPECT_TRUE(InRecord(copy.apoly[k], copy.apoly[k].d_apntp));
+      EXPECT_TRUE(ConnectivityInOneLine(copy.apoly[k]));
     }
   }
 }
