@@ -17,7 +17,10 @@
 #    zqrun --tire-spin) and set down on the road; over 0.04 s (what fits in
 #    the test's time: a rolling step is some 1e-5 s) the means of the spin
 #    and of the vertical contact force from 0.02 s on, after the tire came
-#    down, agree within 1 %; the regions move once per section turned (the
+#    down, agree: the spin's within 1 %, the force's within 2 % (the force
+#    chatters by some 10 % as the 24 sections pass under the rim, in both
+#    tires and not in step; means over 20 ms of a 1 s run were up to 1.8 %
+#    apart where means over 50 ms or more agreed within 1 %); the regions move once per section turned (the
 #    rim's angle, the last coordinate, rounded to the 24 sections of
 #    15 degrees), and the steps right after a move are not rejected more
 #    often than the others (the history handed over at a move is sound).
@@ -85,7 +88,7 @@ means() {
   NR == 1 { n = $1; ff = $2; wf = $3 } NR == 2 { m = $1; fr = $2; wr = $3 }
   END { printf "rolling from 0.02 s to 0.04 s (%d and %d output points): mean contact force reduced %.6g N, full %.6g N (relative %.2g); mean spin reduced %.6g rad/s, full %.6g rad/s (relative %.2g)\n",
                m, n, fr, ff, fr / ff - 1, wr, wf, wr / wf - 1;
-        exit (n >= 20 && m == n && ff > 0 && (fr / ff - 1) ^ 2 < 1e-4 && wf > 0 && (wr / wf - 1) ^ 2 < 1e-4) ? 0 : 1 }' ||
+        exit (n >= 20 && m == n && ff > 0 && (fr / ff - 1) ^ 2 < 4e-4 && wf > 0 && (wr / wf - 1) ^ 2 < 1e-4) ? 0 : 1 }' ||
   { echo "the reduced wheel does not roll as the full one"; exit 1; }
 awk '/final coordinates:/ { a = $NF }
      /reduced tire .*: regions moved/ { for (i = 1; i <= NF; ++i) { if ($i == "moved") mv = $(i + 1); if ($i == "before" && $(i + 1) == "the") { if (++k == 1) { sa = $(i + 2); ra = $(i + 9) + 0 } else { so = $(i + 2); ro = $(i + 4) } } } }
