@@ -428,6 +428,9 @@ const THistoryCase HistoryCases[] = {
     {[](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); }, Vec2(1, 0), Vec2(0, 1)},
     {[](const Vec2& x, const Vec2&, double) { return Vec2(-x / std::pow(x.norm(), 3)); }, Vec2(0.5, 0),
      Vec2(0, std::sqrt(3.0))},
+    // A load that switches on quickly: high orders do not follow it.
+    {[](const Vec2& x, const Vec2& v, double t) { return Vec2(-x - 0.1 * v + Vec2::Constant(std::tanh(40 * (t - 0.3)))); },
+     Vec2(1, 0), Vec2(0, 1)},
 };
 
 // A tree of the case at its initial state, its integration restarted at

@@ -378,6 +378,32 @@ void BDFTreeStep(int itree) {
         r.f_corr[3][i] = -bq1 * s1[i] - pp1[i] / alpha;
         p1[i] += bq1 * s1[i];
         p2[i] += bq1 * s2[i];
+        // The accelerations at which the new coordinates are the predicted
+        // ones (dx[1] = f_corr[1] + W^2*a). A subsystem whose iteration
+        // matrix carries its stiffness and damping (a flexible body) takes
+        // its inertia at these accelerations and the matrix's product with
+        // them out of its forces, as under Park; left at zero, the stiffness
+        // of the matrix acted on f_corr[1] as well, and the single
+        // correction of a step was no Newton step.
+        r.accPred[i] = -r.f_corr[1][i] / (W * W);
+      }
+    });
+    const bool one = t.NRightEquations() == 1;
+    // The equations are evaluated at the velocities that belong to the
+    // predicted coordinates (dx[2] = f_corr[2] + W*a at the same
+    // accelerations), not at the velocities' own prediction: the two
+    // predictions differ by their histories' disagreement, and at the
+    // latter the damping and velocity terms of an iteration matrix did not
+    // see that difference. A strongly damped, light coordinate (a flexible
+    // body's fixed node) then grew from step to step unless the steps were
+    // tiny. With one right-hand side these are the velocities the new
+    // coordinates give at no correction. The prediction itself stays for
+    // the error test.
+    ForEachSubsystem(t, [W](TSimSubsystem&, IntegrRec& r, int n) {
+      for (int i = 1; i <= n; ++i) {
+        const double shift = r.f_corr[2][i] - r.f_corr[1][i] / W;
+        r.pred_[2][i] += shift;
+        r.f_corr[2][i] -= shift;
       }
     });
     // Correction.
@@ -387,8 +413,17 @@ void BDFTreeStep(int itree) {
     t.Set_GAlpha(W);
     Solve(t, itree, W);
     if (SimulationErrorCode != 0) return;
+    // Back to the predicted velocities, the correction taken from them.
+    ForEachSubsystem(t, [q, bq1, one](TSimSubsystem&, IntegrRec& r, int n) {
+      VectRPtr s2 = r.psi[q + 1][2];
+      for (int i = 1; i <= n; ++i) {
+        const double shift = r.pred_[2][i] - (r.psim[i] + bq1 * s2[i]);
+        r.pred_[2][i] -= shift;
+        r.f_corr[2][i] += shift;
+        if (!one) r.dx[2][i] += shift;
+      }
+    });
     // The new state.
-    const bool one = t.NRightEquations() == 1;
     double V = 0;
     bool finite = true;
     ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec& r, int n) {
