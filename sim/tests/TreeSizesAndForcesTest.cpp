@@ -67,6 +67,9 @@ struct TForcePass {
     }
     SizeBodyForceTables();
     TTreePassHooks& h = TreePassHooks;
+    // A tire test rig moves its ground body here, once the subsystems'
+    // motion is refreshed and before any force reads it.
+    h.StartComputeForces = [this] { Log.push_back("start"); };
     h.RefreshSubsystem = [this](TSimSubsystem& ss) { Log.push_back("refresh " + std::to_string(ss.ssIndex)); };
     h.ComputeSecond = [this](TSimSubsystem& ss) { Log.push_back("second " + std::to_string(ss.ssIndex)); };
     h.IdentifierControls = [this] { Log.push_back("controls"); };
@@ -99,8 +102,9 @@ TEST(TreeForcePass, AllForcesRefreshEverySubsystemThenComputeAndApplyTheLoads) {
   W.F.Tree().PredictorMode = false;
   W.F.Tree().TreeComputeForces(1, -1);
   EXPECT_TRUE(W.F.Tree().PredictorMode);
-  const std::vector<std::string> expected{"refresh 1", "second 1", "refresh 2", "second 2", "controls",
-                                          "libraries", "forces 1 1 -1", "forces 2 1 -1"};
+  const std::vector<std::string> expected{"refresh 1", "second 1",  "refresh 2",     "second 2",
+                                          "start",     "controls",  "libraries",     "forces 1 1 -1",
+                                          "forces 2 1 -1"};
   EXPECT_EQ(W.Log, expected);
   // Applied force of subsystem 2's body in global axes; the moments of both.
   EXPECT_EQ(bForce[2][1][1], 2.0);
@@ -114,8 +118,9 @@ TEST(TreeForcePass, OneCoordinateRefreshesOnlyTheSubsystemsItCanMove) {
   TForcePass W({2, 3, 1});
   TreePassHooks.ForceDependsOnCoordinate = [](int isubs, int index) { return isubs == 2 && index == 4; };
   W.F.Tree().TreeComputeForces(2, 4);
-  const std::vector<std::string> expected{"second 1",  "refresh 2",     "second 2",      "second 3",
-                                          "controls", "forces 1 2 4", "forces 2 2 4", "forces 3 2 4"};
+  const std::vector<std::string> expected{"second 1", "refresh 2",    "second 2",     "second 3",
+                                          "start",    "controls",     "forces 1 2 4", "forces 2 2 4",
+                                          "forces 3 2 4"};
   EXPECT_EQ(W.Log, expected) << "no external libraries on a later tree";
 }
 
@@ -124,6 +129,6 @@ TEST(TreeForcePass, TheElementParallelSolverComputesTheForcesInstead) {
   TreePassHooks.ParallelForcesOnly = [] { return true; };
   TreePassHooks.ParallelForces = [&W] { W.Log.push_back("parallel"); };
   W.F.Tree().TreeComputeForces(1, -1);
-  const std::vector<std::string> expected{"refresh 1", "second 1", "controls", "libraries", "parallel"};
+  const std::vector<std::string> expected{"refresh 1", "second 1", "start", "controls", "libraries", "parallel"};
   EXPECT_EQ(W.Log, expected);
 }

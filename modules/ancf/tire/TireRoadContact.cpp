@@ -20,8 +20,8 @@ TTireContZPoint::TTireContZPoint(model::TBasicElement* AParent, TANCFTire* ATire
     : sim::TSimContZPoint(AParent), Tire(ATire) {
   TTireContZPoint::SetIndices();
   // On the test rig the road is the rig's ground moving at (-V0, 0, 0): the
-  // tree's kinematics pass computes the fixed ground body's velocity anew,
-  // so the points read the rig's speed here.
+  // points take the rig's speed itself, not the ground body's velocity,
+  // which the rig sets only within a force pass.
   SetOnGetPlanePointsKinematics([this](sim::TSinglePointContact&, TVector3&, TVector3& v, numerics::TMatrix3& A) {
     if (!Tire || !Tire->TestRigMode || !Tire->TireTestRigParameters || !SimBody2 ||
         SimBody2 != Tire->TireTestRigParameters->SimGroundBody)

@@ -397,7 +397,6 @@ void TTreeInfo::AllocateStorage(bool LinkSubsystems) {
 void TTreeInfo::TreeComputeForces(int aItree, int aIndex) {
   const TTreePassHooks& h = TreePassHooks;
   PredictorMode = true;
-  if (h.StartComputeForces) h.StartComputeForces();
   for (int s = 1; s <= NSubsTree; ++s) {
     TSimSubsystem* ss = Subsystem(s);
     if (!ss) continue;
@@ -405,6 +404,11 @@ void TTreeInfo::TreeComputeForces(int aItree, int aIndex) {
       if (h.RefreshSubsystem) h.RefreshSubsystem(*ss);
     if (h.ComputeSecond) h.ComputeSecond(*ss);
   }
+  // A tire test rig gives its ground body the road's speed once the bodies'
+  // motion is known and before any force reads it: the bodies joined to the
+  // ground keep their own motion, and the refresh above would otherwise
+  // put the ground's own velocity back.
+  if (h.StartComputeForces) h.StartComputeForces();
   if (h.IdentifierControls) h.IdentifierControls();
   if (aItree == 1 && h.ExternalLibraries) h.ExternalLibraries();
   if (aItree == 1 && h.Contacts3D) {
