@@ -827,6 +827,26 @@ TVector3 TRectangleANCFElement::GetU(double x, double y) const {
   return u;
 }
 
+namespace {
+
+// A surface point of a rectangle element at the present forms: its place r
+// and its tangents ra, rb along the two sides, the template's reference ones
+// moved by the displacement forms times the relative coordinates q.
+void SurfacePointAtPresentForms(const TANCFRectangleTemplate::TSurfacePoint& S, const double (&q)[24], TVector3& r,
+                                TVector3& ra, TVector3& rb) {
+  r = S.X;
+  ra = S.Xa;
+  rb = S.Xb;
+  for (int c = 0; c < 24; ++c) {
+    if (q[c] == 0) continue;
+    r += S.D[size_t(c)] * q[c];
+    ra += S.Da[size_t(c)] * q[c];
+    rb += S.Db[size_t(c)] * q[c];
+  }
+}
+
+}  // namespace
+
 bool TRectangleANCFElement::SurfacePressure(double P, TVector3& F, TVector3& M) {
   if (!RectangleTemplate || RectangleTemplate->SurfacePoints.empty() || QSize != 24) return false;
   const TANCFElementTemplate& T = *fETemplate;
@@ -841,13 +861,8 @@ bool TRectangleANCFElement::SurfacePressure(double P, TVector3& F, TVector3& M) 
       q[6 * i + 2 + a] = Q[size_t(i)].r._[a];
     }
   for (const TANCFRectangleTemplate::TSurfacePoint& S : RectangleTemplate->SurfacePoints) {
-    TVector3 r = S.X, ra = S.Xa, rb = S.Xb;
-    for (int c = 0; c < 24; ++c) {
-      if (q[c] == 0) continue;
-      r += S.D[size_t(c)] * q[c];
-      ra += S.Da[size_t(c)] * q[c];
-      rb += S.Db[size_t(c)] * q[c];
-    }
+    TVector3 r, ra, rb;
+    SurfacePointAtPresentForms(S, q, r, ra, rb);
     const TVector3 n = ra.x(rb) * S.W;
     N += n;
     R += r.x(n);
@@ -908,13 +923,8 @@ bool TRectangleANCFElement::SweptVolume(const TVector3& C, double& V) const {
     }
   const TVector3 d = A0f.T_mul(Rf - C);
   for (const TANCFRectangleTemplate::TSurfacePoint& S : RectangleTemplate->SurfacePoints) {
-    TVector3 r = S.X, ra = S.Xa, rb = S.Xb;
-    for (int c = 0; c < 24; ++c) {
-      if (q[c] == 0) continue;
-      r += S.D[size_t(c)] * q[c];
-      ra += S.Da[size_t(c)] * q[c];
-      rb += S.Db[size_t(c)] * q[c];
-    }
+    TVector3 r, ra, rb;
+    SurfacePointAtPresentForms(S, q, r, ra, rb);
     V += (d + r).mul(ra.x(rb)) * (S.W / 3);
   }
   return true;

@@ -257,6 +257,14 @@ class TRectangleANCFElement : public TCustomANCFElement {
 
  public:
   bool SweptVolume(const TVector3& C, double& V) const override;
+  // Forces on points of the element's surface added to its nodal forces
+  // and its pressure force, after this pass's ComputeInternalForces (the
+  // pressure on the seams to its neighbours, ANCFPressureSeams.h): per
+  // point the template's surface data and a vector L (global, the sign of
+  // the generalised forces, minus the load), whose virtual work L . dr
+  // goes through the frame, the forms and the frame map as the surface's
+  // own pressure does.
+  void AddSurfaceForces(const TANCFRectangleTemplate::TSurfacePoint* const* Points, const TVector3* L, int Count);
 };
 
 }  // namespace zq::modules::ancf

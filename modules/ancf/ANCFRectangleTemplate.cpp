@@ -303,50 +303,55 @@ void TANCFRectangleTemplate::MakeSurfacePoints() {
   static const double gp[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563, 0.8611363115940526};
   static const double gw[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461, 0.3478548451374538};
   SurfacePoints.assign(16, TSurfacePoint{});
-  TVector3OpenArray hD(24), hX(24), hY(24);
-  const bool Drilling = HasDrillingDOF();
-  const double h = 1e-6;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       TSurfacePoint& P = SurfacePoints[size_t(4 * i + j)];
-      const double ax = gp[i] * A / 2, ay = gp[j] * B / 2;
+      P = SurfacePointAt(gp[i] * A / 2, gp[j] * B / 2);
       P.W = gw[i] * gw[j] * A * B / 4;
-      P.X = TVector3(ax * Taper(ay), ay, 0);
-      P.Xa = TVector3(Taper(ay), 0, 0);
-      P.Xb = TVector3(ax * Epsilon / B, 1, 0);
-      GetFormsEx(ax, ay, hD, fctF);
-      GetFormsEx(ax, ay, hX, fctFX);
-      GetFormsEx(ax, ay, hY, fctFY);
-      for (int c = 0; c < 24; ++c) {
-        hX[size_t(c)] = hX[size_t(c)] * (1 / A);
-        hY[size_t(c)] = hY[size_t(c)] * (1 / B);
-      }
-      // The drilling forms hold values for every type: their derivatives by
-      // central differences of the frame point they stand for.
-      for (int k = 0; k < 4; ++k) {
-        TVector3 da(0.0), db(0.0);
-        if (Drilling) {
-          const double sa = h * A, sb = h * B;
-          da = (DrillingForm(k + 1, (ax + sa) * Taper(ay), ay) - DrillingForm(k + 1, (ax - sa) * Taper(ay), ay)) *
-               (1 / (2 * sa));
-          db = (DrillingForm(k + 1, ax * Taper(ay + sb), ay + sb) - DrillingForm(k + 1, ax * Taper(ay - sb), ay - sb)) *
-               (1 / (2 * sb));
-        }
-        hX[size_t(6 * k + 5)] = da;
-        hY[size_t(6 * k + 5)] = db;
-      }
-      TVector3OpenArray D = hD, DX = hX, DY = hY;
-      for (int k = 1; k <= 4; ++k) {
-        CorrectAForm(D, hD, k);
-        CorrectAForm(DX, hX, k);
-        CorrectAForm(DY, hY, k);
-      }
-      for (int c = 0; c < 24; ++c) {
-        P.D[size_t(c)] = D[size_t(c)];
-        P.Da[size_t(c)] = DX[size_t(c)];
-        P.Db[size_t(c)] = DY[size_t(c)];
-      }
     }
+}
+
+TANCFRectangleTemplate::TSurfacePoint TANCFRectangleTemplate::SurfacePointAt(double ax, double ay) const {
+  TSurfacePoint P;
+  TVector3OpenArray hD(24), hX(24), hY(24);
+  const bool Drilling = HasDrillingDOF();
+  const double h = 1e-6;
+  P.X = TVector3(ax * Taper(ay), ay, 0);
+  P.Xa = TVector3(Taper(ay), 0, 0);
+  P.Xb = TVector3(ax * Epsilon / B, 1, 0);
+  GetFormsEx(ax, ay, hD, fctF);
+  GetFormsEx(ax, ay, hX, fctFX);
+  GetFormsEx(ax, ay, hY, fctFY);
+  for (int c = 0; c < 24; ++c) {
+    hX[size_t(c)] = hX[size_t(c)] * (1 / A);
+    hY[size_t(c)] = hY[size_t(c)] * (1 / B);
+  }
+  // The drilling forms hold values for every type: their derivatives by
+  // central differences of the frame point they stand for.
+  for (int k = 0; k < 4; ++k) {
+    TVector3 da(0.0), db(0.0);
+    if (Drilling) {
+      const double sa = h * A, sb = h * B;
+      da = (DrillingForm(k + 1, (ax + sa) * Taper(ay), ay) - DrillingForm(k + 1, (ax - sa) * Taper(ay), ay)) *
+           (1 / (2 * sa));
+      db = (DrillingForm(k + 1, ax * Taper(ay + sb), ay + sb) - DrillingForm(k + 1, ax * Taper(ay - sb), ay - sb)) *
+           (1 / (2 * sb));
+    }
+    hX[size_t(6 * k + 5)] = da;
+    hY[size_t(6 * k + 5)] = db;
+  }
+  TVector3OpenArray D = hD, DX = hX, DY = hY;
+  for (int k = 1; k <= 4; ++k) {
+    CorrectAForm(D, hD, k);
+    CorrectAForm(DX, hX, k);
+    CorrectAForm(DY, hY, k);
+  }
+  for (int c = 0; c < 24; ++c) {
+    P.D[size_t(c)] = D[size_t(c)];
+    P.Da[size_t(c)] = DX[size_t(c)];
+    P.Db[size_t(c)] = DY[size_t(c)];
+  }
+  return P;
 }
 
 }  // namespace zq::modules::ancf

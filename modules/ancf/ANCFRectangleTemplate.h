@@ -66,6 +66,8 @@ class TANCFRectangleTemplate : public TANCFShellTemplate {
     std::array<TVector3, 24> D{}, Da{}, Db{};
   };
   std::vector<TSurfacePoint> SurfacePoints;
+  // The surface's point at the rectangle point (ax, ay), weight 0.
+  TSurfacePoint SurfacePointAt(double ax, double ay) const;
 
   bool BeamForms() const;
   bool HasDrillingDOF() const;

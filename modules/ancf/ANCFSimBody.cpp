@@ -9,6 +9,7 @@
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "modules/ancf/ANCFBody.h"
+#include "modules/ancf/ANCFPressureSeams.h"
 #include "modules/ancf/ANCFRectangleTemplate.h"
 #include "modules/ancf/triangle/TriangleTemplate.h"
 #include "platform/rtl/Exception.h"
@@ -276,6 +277,7 @@ double TCustomANCFBody::GetTotalMass() const {
 
 void TCustomANCFBody::Init() {
   fSystemMatrixMode = -1;
+  fPressureSeams.reset();
   InitError.clear();
   for (size_t i = 0; i < TemplateList.size(); ++i) {
     TemplateList[i]->NumFile = int(i);
@@ -296,8 +298,10 @@ void TCustomANCFBody::ComputeKinematics(bool Predict) {
     if (k >= 0) {
       if (TANCFNode* nd = NodeByCoord(k - ss->SizeShift)) {
         nd->ComputeKinematics();
-        if (nd->Elements)
+        if (nd->Elements) {
           for (TCustomANCFElement* e : *nd->Elements) e->ComputeInternalForces();
+          AddPressureSeamForces(nd->Elements);
+        }
       }
       return;
     }
@@ -305,6 +309,7 @@ void TCustomANCFBody::ComputeKinematics(bool Predict) {
   // 2.
   for (TANCFNode& nd : Nodes) nd.ComputeKinematics();
   for (auto& e : Elements) e->ComputeInternalForces();
+  AddPressureSeamForces();
   // 3.
   ComputeIterationStatistics();
 }

@@ -43,6 +43,7 @@ class TSimAppliedForce;
 namespace zq::modules::ancf {
 
 class TANCFBody;
+class TPressureSeams;
 
 enum TPressureModelType : uint8_t { pmtFloatingFrame = 0, pmtBase = 1, pmtNode = 2 };
 enum TEdgeCondition : uint8_t { ecFree = 0, ecFixed = 1, ecSimplySupported = 2 };
@@ -122,6 +123,14 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // whose normals point into its gas sets -1, so that its pressure
   // inflates it.
   double PressureSide = 1;
+  // The pressure on the seams between neighbouring elements
+  // (ANCFPressureSeams.h), added after the elements' forces: of every
+  // element, or of those in Only and their seams alone.
+  void AddPressureSeamForces(const std::vector<TCustomANCFElement*>* Only = nullptr);
+  // The seams' share of the volume that the elements' surfaces sweep from
+  // C (TCustomANCFElement::SweptVolume): with it the sum over a closed
+  // shell is the volume it encloses.
+  double PressureSeamVolume(const TVector3& C) const;
   TCustomANCFParam* SimANCFParameters() const { return fSimANCFParam.get(); }
   // The input element's name (empty without one).
   std::string Name() const;
@@ -353,6 +362,8 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   TPressureModelType fPressureModelType = pmtFloatingFrame;
   std::unique_ptr<TCustomANCFParam> fSimANCFParam;
   std::array<TEdgeCondition, 4> fEdgeCondition{ecFree, ecFree, ecFree, ecFree};
+  // Made at the first use after Init.
+  mutable std::unique_ptr<TPressureSeams> fPressureSeams;
 };
 
 // The shell bodies: rectangular (trapezoid) or triangular elements.

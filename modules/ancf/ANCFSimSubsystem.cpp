@@ -378,7 +378,9 @@ void TSimANCFBody::LoadBodyCoordinates(numerics::VectRPtr x, numerics::VectRPtr 
 }
 
 void TSimANCFBody::FinishThreadForces() {
-  if (SimANCFBody) SimANCFBody->FinishThreadForces();
+  if (!SimANCFBody) return;
+  SimANCFBody->AddPressureSeamForces();
+  SimANCFBody->FinishThreadForces();
 }
 
 void TSimANCFBody::SetFramePosition() {

@@ -343,45 +343,95 @@ TMotion MovingState(TCustomANCFBody& B, const std::vector<double>& x, double Spi
 // inertia forces (its forces at the moving state less those of the same
 // place at rest), and the mass matrix d2T/dv2 against the forces' derivative
 // by the accelerations. Both errors relative to the largest entry.
+// Power: d/dt(T + U) = d(T + U)/dx . v + dT/dv . a at the accelerations a
+// that the body's own equations give (its mass matrix times them balancing
+// its forces at the state), relative to the sum of the terms' sizes.
 struct TLagrangeCheck {
-  double Inertia = 0, InertiaScale = 0, Mass = 0, MassScale = 0;
+  double Inertia = 0, InertiaScale = 0, Mass = 0, MassScale = 0, Power = 0, PowerScale = 0;
 };
+
+// x := A^-1 b by Gaussian elimination with partial pivoting (A n x n,
+// row-major, overwritten).
+std::vector<double> Solve(std::vector<double> A, std::vector<double> b) {
+  const size_t n = b.size();
+  for (size_t k = 0; k < n; ++k) {
+    size_t p = k;
+    for (size_t r = k + 1; r < n; ++r)
+      if (std::fabs(A[r * n + k]) > std::fabs(A[p * n + k])) p = r;
+    if (p != k) {
+      for (size_t c = 0; c < n; ++c) std::swap(A[k * n + c], A[p * n + c]);
+      std::swap(b[k], b[p]);
+    }
+    for (size_t r = k + 1; r < n; ++r) {
+      const double f = A[r * n + k] / A[k * n + k];
+      if (f == 0) continue;
+      for (size_t c = k; c < n; ++c) A[r * n + c] -= f * A[k * n + c];
+      b[r] -= f * b[k];
+    }
+  }
+  for (size_t k = n; k-- > 0;) {
+    double t = b[k];
+    for (size_t c = k + 1; c < n; ++c) t -= A[k * n + c] * b[c];
+    b[k] = t / A[k * n + k];
+  }
+  return b;
+}
 
 TLagrangeCheck CheckLagrange(TCustomANCFBody& B, const TMotion& m) {
   TMovingProbe P{B};
   const size_t n = m.x.size();
   const std::vector<double> zero(n, 0.0);
   const std::vector<double> f = P.Forces(m.x, m.v, m.a), f0 = P.Forces(m.x, zero, zero);
-  // d/dt dT/dv along the motion, by central differences in time.
+  // d/dt dT/dv along the motion, by central differences in time of steps
+  // dt and dt/2, extrapolated (Richardson) so that a body turning and
+  // deforming at a hundred radians a second is measured to 1e-8.
   double vmax = 0;
   for (double v : m.v) vmax = std::max(vmax, std::fabs(v));
   const double hv = std::max(1e-3, 0.1 * vmax), dt = 1e-5, hx = 1e-6;
-  auto At = [&](double t, std::vector<double>& x, std::vector<double>& v) {
-    for (size_t j = 0; j < n; ++j) {
-      x[j] = m.x[j] + m.v[j] * t + 0.5 * m.a[j] * t * t;
-      v[j] = m.v[j] + m.a[j] * t;
+  auto At = [](const std::vector<double>& x0, const std::vector<double>& v0, const std::vector<double>& a0, double t,
+               std::vector<double>& x, std::vector<double>& v) {
+    for (size_t j = 0; j < x0.size(); ++j) {
+      x[j] = x0[j] + v0[j] * t + 0.5 * a0[j] * t * t;
+      v[j] = v0[j] + a0[j] * t;
     }
   };
-  std::vector<double> xp(n), vp(n), xm(n), vm(n);
-  At(dt, xp, vp);
-  At(-dt, xm, vm);
-  const std::vector<double> pp = P.Momentum(xp, vp, hv), pm = P.Momentum(xm, vm, hv);
+  // The time derivative at t = 0 of a vector function of the state along
+  // the motion (x0, v0, a0).
+  auto Rate = [&](const std::vector<double>& a0, const std::function<std::vector<double>(
+                                                     const std::vector<double>&, const std::vector<double>&)>& F) {
+    std::vector<double> xp(n), vp(n), xm(n), vm(n);
+    auto Diff = [&](double h) {
+      At(m.x, m.v, a0, h, xp, vp);
+      At(m.x, m.v, a0, -h, xm, vm);
+      const std::vector<double> fp = F(xp, vp), fm = F(xm, vm);
+      std::vector<double> d(fp.size());
+      for (size_t j = 0; j < d.size(); ++j) d[j] = (fp[j] - fm[j]) / (2 * h);
+      return d;
+    };
+    const std::vector<double> d1 = Diff(dt), d2 = Diff(dt / 2);
+    std::vector<double> d(d1.size());
+    for (size_t j = 0; j < d.size(); ++j) d[j] = (4 * d2[j] - d1[j]) / 3;
+    return d;
+  };
+  const std::vector<double> dp =
+      Rate(m.a, [&](const std::vector<double>& x, const std::vector<double>& v) { return P.Momentum(x, v, hv); });
   TLagrangeCheck c;
-  std::vector<double> y = m.x;
+  std::vector<double> y = m.x, dE(n);
   for (size_t j = 0; j < n; ++j) {
     y[j] = m.x[j] + hx;
-    const double tp = P.T(y, m.v);
+    const double tp = P.T(y, m.v), up = B.ElasticEnergy();
     y[j] = m.x[j] - hx;
-    const double tm = P.T(y, m.v);
+    const double tm = P.T(y, m.v), um = B.ElasticEnergy();
     y[j] = m.x[j];
-    const double lagrange = (pp[j] - pm[j]) / (2 * dt) - (tp - tm) / (2 * hx);
+    dE[j] = (tp + up - tm - um) / (2 * hx);
+    const double lagrange = dp[j] - (tp - tm) / (2 * hx);
     const double inertia = f[j] - f0[j];
     c.InertiaScale = std::max(c.InertiaScale, std::fabs(lagrange));
     c.Inertia = std::max(c.Inertia, std::fabs(inertia - lagrange));
   }
   // The mass matrix: column j of d2T/dv2 against the forces' change under
   // a unit acceleration of coordinate j.
-  std::vector<double> e = zero;
+  std::vector<double> e = zero, M(n * n);
   for (size_t j = 0; j < n; ++j) {
     e[j] = 1;
     const std::vector<double> fa = P.Forces(m.x, zero, e);
@@ -391,12 +441,27 @@ TLagrangeCheck CheckLagrange(TCustomANCFBody& B, const TMotion& m) {
     const std::vector<double> p1 = P.Momentum(m.x, w, hv);
     for (size_t i = 0; i < n; ++i) {
       const double mij = p1[i] / hv;
+      M[i * n + j] = fa[i] - f0[i];
       c.MassScale = std::max(c.MassScale, std::fabs(mij));
       c.Mass = std::max(c.Mass, std::fabs(fa[i] - f0[i] - mij));
     }
   }
+  // The power balance: the accelerations a with M a + f(x, v, 0) = 0, and
+  // T + U along x + v t + a t^2 / 2.
+  const std::vector<double> fv = P.Forces(m.x, m.v, zero);
+  std::vector<double> rhs(n);
+  for (size_t j = 0; j < n; ++j) rhs[j] = -fv[j];
+  const std::vector<double> a = Solve(M, rhs), p = P.Momentum(m.x, m.v, hv);
+  double power = 0;
+  c.PowerScale = 0;
+  for (size_t j = 0; j < n; ++j) {
+    power += dE[j] * m.v[j] + p[j] * a[j];
+    c.PowerScale += std::fabs(dE[j] * m.v[j]) + std::fabs(p[j] * a[j]);
+  }
+  c.Power = std::fabs(power);
   c.Inertia /= std::max(c.InertiaScale, 1e-300);
   c.Mass /= std::max(c.MassScale, 1e-300);
+  c.Power /= std::max(c.PowerScale, 1e-300);
   return c;
 }
 
@@ -405,14 +470,21 @@ TLagrangeCheck CheckLagrange(TCustomANCFBody& B, const TMotion& m) {
 // The inertia forces are Lagrange's equations of the kinetic energy the
 // body reports, d/dt(dT/dv) - dT/dx, and its mass matrix is d2T/dv2, for a
 // deformed body turned by a large rotation that spins, drifts and deforms:
-// otherwise the equations make or take energy whatever the tolerance.
+// otherwise the equations make or take energy whatever the tolerance. So
+// the body's own equations keep T + U: along the accelerations its mass
+// matrix and forces give, d/dt(T + U) vanishes. The nodes turn against
+// their elements by up to 0.35 rad (deformation 0.2), the body spins at
+// up to 100 rad/s and its nodes deform at up to 100 rad/s, as near the
+// fold of a soft strip swinging on a hinge.
 TEST(ANCFConservativeForces, InertiaForcesAreLagrangesEquationsOfTheKineticEnergy) {
   TRunValues run;
   const TMatrix3 Turn = AxisRotation(TVector3(1, 2, -1), 2.0);
   struct TCase {
     double Eps, Spin, Rate;
   };
-  const TCase cases[] = {{0.0, 3.0, 0.0}, {1e-2, 3.0, 0.5}, {5e-2, 5.0, 2.0}, {0.1, 2.0, 1.0}};
+  const TCase cases[] = {{0.0, 3.0, 0.0},    {1e-2, 3.0, 0.5},    {5e-2, 5.0, 2.0},      {0.1, 2.0, 1.0},
+                         {0.2, 5.0, 2.0},    {0.1, 100.0, 20.0},  {0.2, 100.0, 0.0},     {0.2, 100.0, 20.0},
+                         {0.2, 100.0, 100.0}, {0.05, 100.0, 100.0}};
   for (const TFamily& fam : Families()) {
     SCOPED_TRACE(fam.Name);
     auto f = fam.Make();
@@ -425,10 +497,18 @@ TEST(ANCFConservativeForces, InertiaForcesAreLagrangesEquationsOfTheKineticEnerg
       const std::vector<double> x = DeformedState(B, ref, c.Eps, fam.L, Turn, S);
       const TMotion m = MovingState(B, x, c.Spin, c.Rate, fam.L, S);
       const TLagrangeCheck k = CheckLagrange(B, m);
-      std::printf("[ %s ] deformation %g spin %g rate %g: inertia error %.3g of %.3g, mass error %.3g of %.3g\n",
-                  fam.Name.c_str(), c.Eps, c.Spin, c.Rate, k.Inertia, k.InertiaScale, k.Mass, k.MassScale);
+      std::printf(
+          "[ %s ] deformation %g spin %g rate %g: inertia error %.3g of %.3g, mass error %.3g of %.3g, "
+          "d(T+U)/dt %.3g of %.3g\n",
+          fam.Name.c_str(), c.Eps, c.Spin, c.Rate, k.Inertia, k.InertiaScale, k.Mass, k.MassScale, k.Power,
+          k.PowerScale);
       EXPECT_LT(k.Inertia, 1e-6);
       EXPECT_LT(k.Mass, 1e-6);
+      // Undeformed, the power is the spinning body's alone (a few watts),
+      // and the finite differences of the stiff forms' energy about its
+      // minimum (the frame found to 1e-13 m) leave some milliwatts of
+      // noise.
+      EXPECT_LT(k.Power, c.Eps > 0 ? 1e-6 : 1e-3);
       EXPECT_EQ(sim::SimulationErrorCode, 0);
       TRunValues::Reset();
     }

@@ -1,15 +1,18 @@
 // The inflation pressure of a tire follows the shell's current surface:
-// its generalised forces are the exact virtual work of p along the
-// surface normal, -p times the integral of n . dr/dq over the deformed
-// surface (points and normals of the elements' own surfaces, by central
-// differences), at deformed states with the rim moved and turned; the rim
-// takes the gas's push on its own surface, which closes the shell's. A
-// frame force on the reference area (the pressure before) missed it by
-// 2 % of the largest force at a 1 % deformation and 13 % at 5 %. (The
-// gradient of the enclosed volume itself also holds the elements' edge
-// gaps: their surfaces do not meet exactly once they deform.) And the
-// pressure inflates: the elements' normals of a tire point into its gas,
-// and the pressure along them pulled the crown in.
+// its generalised forces are minus p times the gradient of the volume the
+// shell and the rim enclose, with the strips that close the seams between
+// neighbouring elements (ANCFPressureSeams.h; the elements' edges part
+// once they deform), checked against an enclosed volume of their own here
+// (6 x 6 Gauss points on the elements' surfaces and 6 on the strips,
+// tangents by central differences of the surfaces' points), at deformed
+// states with the rim moved and turned. A frame force on the reference
+// area (the pressure of old) missed the surfaces' share by 2 % of the
+// largest force at a 1 % deformation and 13 % at 5 %; the surfaces' share
+// alone missed the seams' by 0.2 % at 1 % and 1 % at 5 %, which a thin wall
+// took up as work (the gas's energy jumped by hundreds of joules in a
+// few milliseconds). And the pressure inflates: the elements' normals of a
+// tire point into its gas, and the pressure along them pulled the crown
+// in.
 
 #include <gtest/gtest.h>
 
@@ -98,13 +101,13 @@ struct TTire {
   // The volume enclosed by the shell and the cones from the rim's centre
   // to the bead rings: Gauss points over each element's rectangle, the
   // surface's tangents by central differences of its points.
-  double Volume(const std::vector<double>& x) {
+  double Volume(const std::vector<double>& x, const TVector3* Apex = nullptr) {
     Set(x);
     static const double gp[6] = {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969,
                                  0.2386191860831969,  0.6612093864662645,  0.9324695142031521};
     static const double gw[6] = {0.1713244923791704, 0.3607615730481386, 0.4679139345726910,
                                  0.4679139345726910, 0.3607615730481386, 0.1713244923791704};
-    const TVector3 c = Tire->GetRi0Body();
+    const TVector3 c = Apex ? *Apex : Tire->GetRi0Body();
     double v = 0;
     for (const auto& el : Tire->Elements) {
       const auto* e = dynamic_cast<const TRectangleANCFElement*>(el.get());
@@ -123,6 +126,65 @@ struct TTire {
         }
     }
     return v;
+  }
+  // The volume the strips between the elements' edge curves sweep from
+  // the apex (the rim's centre): where two elements share an edge, the
+  // ruled strip from the first's edge curve (along its node order) to the
+  // second's; on the beads from the element's edge to the chord between
+  // its two nodes on the rim. 6 Gauss points per edge; the curves' points
+  // from GetPoint0 along the edge's frame points, their tangents by
+  // central differences.
+  double StripVolume(const std::vector<double>& x, const TVector3* Apex = nullptr) {
+    Set(x);
+    const TVector3 c = Apex ? *Apex : Tire->GetRi0Body();
+    double v = 0;
+    const auto& E = Tire->Elements;
+    for (size_t a = 0; a < E.size(); ++a)
+      for (int k = 0; k < 4; ++k) {
+        const TCustomANCFElement& ea = *E[a];
+        const TANCFNode* n0 = ea.ENodes[size_t(k)];
+        const TANCFNode* n1 = ea.ENodes[size_t((k + 1) % 4)];
+        const TCustomANCFElement* eb = nullptr;
+        int j0 = -1, j1 = -1;
+        for (size_t b = 0; b < E.size(); ++b) {
+          if (b == a) continue;
+          int i0 = -1, i1 = -1;
+          for (int i = 0; i < 4; ++i) {
+            if (E[b]->ENodes[size_t(i)] == n0) i0 = i;
+            if (E[b]->ENodes[size_t(i)] == n1) i1 = i;
+          }
+          if (i0 >= 0 && i1 >= 0) eb = E[b].get(), j0 = i0, j1 = i1;
+        }
+        if (eb && eb < &ea) continue;
+        if (!eb && !(n0->RigidBody && n1->RigidBody)) continue;
+        const auto& Ra = ea.ETemplate()->RoiNodes;
+        auto A = [&](double s) {
+          const TVector3 p = Ra[size_t(k)] * (1 - s) + Ra[size_t((k + 1) % 4)] * s;
+          return ea.GetPoint0(p._[1], p._[2]);
+        };
+        auto B = [&](double s) {
+          if (!eb) return n0->Position * (1 - s) + n1->Position * s;
+          const auto& Rb = eb->ETemplate()->RoiNodes;
+          const TVector3 p = Rb[size_t(j0)] * (1 - s) + Rb[size_t(j1)] * s;
+          return eb->GetPoint0(p._[1], p._[2]);
+        };
+        static const double gp[6] = {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969,
+                                     0.2386191860831969,  0.6612093864662645,  0.9324695142031521};
+        static const double gw[6] = {0.1713244923791704, 0.3607615730481386, 0.4679139345726910,
+                                     0.4679139345726910, 0.3607615730481386, 0.1713244923791704};
+        const double h = 1e-5;
+        for (int g = 0; g < 6; ++g) {
+          const double s = 0.5 + gp[g] / 2, w = gw[g] / 2;
+          const TVector3 ra = A(s), rb = B(s), ta = (A(s + h) - A(s - h)) * (1 / (2 * h)),
+                         tb = (B(s + h) - B(s - h)) * (1 / (2 * h));
+          // Over the strip (1 - l) ra + l rb: (r - C) . ((1 - l) ta + l tb) x (rb - ra).
+          v += w * (ra - c).mul(((ta + tb) * 0.5).x(rb - ra)) / 3;
+        }
+      }
+    return v;
+  }
+  double ClosedVolume(const std::vector<double>& x, const TVector3* Apex = nullptr) {
+    return Volume(x, Apex) + StripVolume(x, Apex);
   }
   // The shell's points at 6 x 6 Gauss points of every element, and there
   // the surface element n dA (tangents by central differences, the Gauss
@@ -213,15 +275,13 @@ std::vector<double> MovedAndDeformed(TTire& f, const std::vector<double>& Ref, c
   return x;
 }
 
-// The shell's generalised pressure forces against -p times the flux of
-// each coordinate's motion through the deformed surface (the virtual work
-// of p along the surface normal), the rim's against minus the shell's flux
-// of the rim's rigid motion.
-TEST(ANCFPressureLoad, ThePressuresForcesAreTheVirtualWorkOfPAlongTheDeformedSurfacesNormal) {
+// The generalised pressure forces, the rim's among them, against minus p
+// times the closed volume's central differences.
+TEST(ANCFPressureLoad, ThePressuresForcesAreMinusPTimesTheClosedVolumesGradient) {
   TRunValues run;
   TTire f({"0.003", "8", "12", "10", "0.25", "0.45"}, ArcProfile);
   TANCFTire& t = *f.Tire;
-  const int n = t.VarCount(), rim = n - 6;
+  const int n = t.VarCount();
   std::vector<double> x(size_t(n), 0.0);
   t.ReferenceCoordinates(t.bX);
   std::copy(t.bX.begin(), t.bX.end(), x.begin());
@@ -250,63 +310,39 @@ TEST(ANCFPressureLoad, ThePressuresForcesAreTheVirtualWorkOfPAlongTheDeformedSur
     double Eps;
     const double* Rim;
   };
-  for (const TCase& c : {TCase{0.0, still}, TCase{1e-2, still}, TCase{1e-2, moved}, TCase{5e-2, moved}}) {
+  for (const TCase& c : {TCase{0.0, still}, TCase{1e-2, moved}, TCase{5e-2, moved}}) {
     const std::vector<double> y = MovedAndDeformed(f, x, c.Rim, c.Eps, 0.05);
-    const double p = 2e5;
+    const double p = 2e5, side = t.PressureSide;
     const std::vector<double> fp = f.Forces(y, p), f0 = f.Forces(y, 0);
     double scale = 0, errT = 0, errR = 0, errRim = 0;
+    const double hx = 1e-6;
     std::vector<double> g(size_t(n), 0.0);
-    const double hx = 1e-6, side = t.PressureSide;
-    const std::vector<TVector3> normals = f.SurfaceNormals(y);
     for (int j = 0; j < n; ++j) {
       std::vector<double> z = y;
       z[size_t(j)] = y[size_t(j)] + hx;
-      const std::vector<TVector3> rp = f.SurfacePoints(z);
+      const double vp = f.ClosedVolume(z);
       z[size_t(j)] = y[size_t(j)] - hx;
-      const std::vector<TVector3> rm = f.SurfacePoints(z);
-      double work = 0;
-      for (size_t k = 0; k < normals.size(); ++k) work += normals[k].mul(rp[k] - rm[k]) / (2 * hx);
-      if (j >= rim) {
-        // The gas also pushes on the rim, whose surface closes the shell's
-        // and moves with it rigidly: by the closed surface's zero flux of
-        // a rigid motion, minus the shell's flux of that motion.
-        z[size_t(j)] = y[size_t(j)];
-        f.Set(z);
-        const TVector3 R0 = t.GetRi0Body();
-        const TMatrix3 A0 = t.GetAi0Body();
-        auto rigid = [&](double d) {
-          z[size_t(j)] = y[size_t(j)] + d;
-          std::copy(z.begin(), z.end(), t.bX.begin());
-          t.RimFromCoordinates();
-          std::vector<TVector3> r;
-          for (size_t k = 0; k < normals.size(); ++k)
-            r.push_back(t.GetRi0Body() + t.GetAi0Body().T_mul(A0 * (rp[k] - R0)));
-          return r;
-        };
-        const std::vector<TVector3> qp = rigid(hx), qm = rigid(-hx);
-        for (size_t k = 0; k < normals.size(); ++k) work -= normals[k].mul(qp[k] - qm[k]) / (2 * hx);
-      }
-      g[size_t(j)] = -side * p * work;
+      const double vm = f.ClosedVolume(z);
+      // The forces carry minus the loads, and the gas lies against the
+      // normals (side -1).
+      g[size_t(j)] = -side * p * (vp - vm) / (2 * hx);
       scale = std::max(scale, std::fabs(g[size_t(j)]));
     }
-    int worst = 0;
-    double worstD = 0;
     for (int j = 0; j < n; ++j) {
       const double d = std::fabs(fp[size_t(j)] - f0[size_t(j)] - g[size_t(j)]);
-      if (d > worstD) worstD = d, worst = j;
-      if (j >= rim) errRim = std::max(errRim, d);
+      if (j >= n - 6) errRim = std::max(errRim, d);
       else if (j % 6 < 3) errT = std::max(errT, d);
       else errR = std::max(errR, d);
     }
     std::printf("deformation %g%s: largest force %.6g, errors: translations %.3g, rotations %.3g, rim %.3g\n", c.Eps,
                 c.Rim == moved ? ", rim moved and turned" : "", scale, errT / scale, errR / scale, errRim / scale);
     ASSERT_GT(scale, 100.0);
-    EXPECT_LT(errT / scale, 1e-8);
-    EXPECT_LT(errR / scale, 1e-8);
-    // The rim's rigid-motion flux is the difference of perturbed points.
+    // The differences' own error is ~1.5e-6 of the largest force (the
+    // tangents' differences); the seams' share is 2e-3 of it at 1 %.
+    EXPECT_LT(errT / scale, 1e-5);
+    EXPECT_LT(errR / scale, 1e-5);
     EXPECT_LT(errRim / scale, 1e-5);
     EXPECT_EQ(sim::SimulationErrorCode, 0);
-    (void)worst;
   }
 }
 
@@ -342,7 +378,11 @@ std::vector<double> IterationMatrix(TTire& f, const std::vector<double>& x, doub
 // their derivative by the shell's coordinates, the symmetric part of the
 // central differences of the pressure's generalised forces (the matrix is
 // symmetric; over the closed surface the rest cancels). A 1 mm wall at
-// 2 bar, at rest and deformed by 1 % with the rim moved and turned.
+// 2 bar, at rest and deformed by 1 % with the rim moved and turned. The
+// elements' surfaces' share alone: the seams' (the strips' normals turning
+// as their edges part, 7.7 % of the largest entry at this mesh) couples
+// nodes of neighbouring elements that share no element, which the
+// matrix's node blocks do not hold.
 TEST(ANCFPressureLoad, TheIterationMatrixHoldsThePressuresLoadStiffness) {
   TRunValues run;
   TTire f({"0.001", "8", "12", "10", "0.25", "0.45"}, ArcProfile);
@@ -389,7 +429,7 @@ TEST(ANCFPressureLoad, TheIterationMatrixHoldsThePressuresLoadStiffness) {
                 c.Eps, c.Rim == moved ? ", rim moved and turned" : "", scale, err / scale, errT / scale, skew / scale);
     // p times an element's size (~0.03 m .. 0.08 m).
     ASSERT_GT(scale, 1e3);
-    EXPECT_LT(err / scale, 2e-2);
+    EXPECT_LT(err / scale, 0.1);
     EXPECT_EQ(sim::SimulationErrorCode, 0);
   }
 }
@@ -397,12 +437,10 @@ TEST(ANCFPressureLoad, TheIterationMatrixHoldsThePressuresLoadStiffness) {
 // The gas's energy is the pressure's potential: -p times the growth of
 // the volume between the shell and the rim. Zero at the reference shape;
 // at deformed states, with the rim moved and turned, the growth equals the
-// enclosed volume's change (6 x 6 Gauss points on the elements' own
-// surfaces), and along a swelling of the shell (its free nodes moved away
-// from the rim's centre in proportion to their distance) its change is
-// minus the pressure's work (central differences). (Along an uneven field
-// of node moves and turns the elements' edges part, and the volume's
-// change holds their gaps besides the work on the surfaces.)
+// closed volume's change (the elements' surfaces and the seams' strips),
+// and along a swelling of the shell (its free nodes moved away from the
+// rim's centre in proportion to their distance) its change is minus the
+// pressure's work (central differences).
 TEST(ANCFPressureLoad, TheGasEnergyIsThePressuresPotential) {
   TRunValues run;
   TTire f({"0.003", "8", "12", "10", "0.25", "0.45"}, ArcProfile);
@@ -414,7 +452,7 @@ TEST(ANCFPressureLoad, TheGasEnergyIsThePressuresPotential) {
   const double p = 2e5;
   (void)f.Forces(x, p);
   ASSERT_TRUE(t.GasEnergyCounted());
-  const double Vx = f.Volume(x), pV = p * std::fabs(Vx);
+  const double Vx = f.ClosedVolume(x), pV = p * std::fabs(Vx);
   // The torus of the arc profile: about 2 pi 0.2375 * pi 0.0625^2.
   EXPECT_GT(std::fabs(Vx), 0.01);
   EXPECT_LT(std::fabs(t.GasEnergy()), 1e-10 * pV);
@@ -425,7 +463,7 @@ TEST(ANCFPressureLoad, TheGasEnergyIsThePressuresPotential) {
   };
   for (const TCase& c : {TCase{0.0, still}, TCase{1e-2, still}, TCase{5e-2, moved}}) {
     const std::vector<double> y = MovedAndDeformed(f, x, c.Rim, c.Eps, 0.05);
-    const double Vy = f.Volume(y);
+    const double Vy = f.ClosedVolume(y);
     (void)f.Forces(y, p);
     const double E = t.GasEnergy(), want = -p * t.PressureSide * (Vy - Vx);
     // The swelling: every free node's place moves by its distance from
@@ -457,10 +495,75 @@ TEST(ANCFPressureLoad, TheGasEnergyIsThePressuresPotential) {
     EXPECT_NEAR(E, want, 1e-6 * std::fabs(want) + 1e-10 * pV);
     // The swelling raises the volume: the pressure works positively.
     EXPECT_GT(work, 0.1 * scale);
-    // Exact at the reference shape; deformed unevenly, the gaps between the
-    // elements' edges swell too (1.2e-5 of the work at 1 %, 3.6e-4 at 5 %).
-    EXPECT_NEAR(dE, -work, (c.Eps > 0 ? 1e-3 : 1e-8) * scale);
+    EXPECT_NEAR(dE, -work, 1e-8 * scale);
   }
+}
+
+// Along a motion of the shell and the rim from a state whose elements turn
+// against their frames by up to half a radian (the uneven field of the
+// tests above at 5 and 10 %), the pressure's power equals minus the rate of
+// the gas's energy, -p dV/dt, to the differences' own error; and the
+// closed volume is the same from any apex, where the elements' surfaces
+// alone (their edges parted) are not. Before the seams carried the
+// pressure the power was under a third of the rate at 5 %, and a field of
+// node turns alone changed the counted volume some 180 times faster than
+// the pressure worked.
+TEST(ANCFPressureLoad, ThePressuresPowerIsMinusTheGasEnergysRateAtLargeDeformations) {
+  TRunValues run;
+  TTire f({"0.001", "8", "12", "10", "0.25", "0.45"}, ArcProfile);
+  TANCFTire& t = *f.Tire;
+  const int n = t.VarCount();
+  std::vector<double> x(size_t(n), 0.0);
+  t.ReferenceCoordinates(t.bX);
+  std::copy(t.bX.begin(), t.bX.end(), x.begin());
+  const double p = 2e5, moved[6] = {2e-2, -1e-2, 3e-2, 0.4, -0.3, 0.7};
+  for (double Eps : {0.0, 0.05, 0.1}) {
+    const std::vector<double> y = MovedAndDeformed(f, x, moved, Eps, 0.05);
+    // The largest turn of a node against an element's frame.
+    f.Set(y);
+    double turn = 0;
+    for (const auto& e : t.Elements)
+      for (const TVector6& q : e->Q) turn = std::max(turn, q.r.abs());
+    // Rates of every coordinate, uneven: 5 cm/s and 1 rad/s.
+    struct TField {
+      const char* Name;
+      bool Translations, Angles, Rim;
+    };
+    for (const TField& fl : {TField{"every coordinate", true, true, true}, TField{"node turns alone", false, true, false}}) {
+      std::vector<double> v(size_t(n), 0.0);
+      for (int j = 0; j < n; ++j) {
+        const bool rim = j >= n - 6, tr = j % 6 < 3;
+        if ((rim && fl.Rim) || (!rim && tr && fl.Translations) || (!rim && !tr && fl.Angles))
+          v[size_t(j)] = (tr ? 0.05 : 1.0) * std::sin(0.37 * j * j + 0.3 * j + 1.0);
+      }
+      const std::vector<double> fp = f.Forces(y, p), f0 = f.Forces(y, 0);
+      double power = 0, scale = 0;
+      for (int j = 0; j < n; ++j) {
+        const double w = -(fp[size_t(j)] - f0[size_t(j)]) * v[size_t(j)];
+        power += w;
+        scale += std::fabs(w);
+      }
+      const double h = 1e-7;
+      auto energy = [&](double s) {
+        std::vector<double> z = y;
+        for (int j = 0; j < n; ++j) z[size_t(j)] += s * v[size_t(j)];
+        (void)f.Forces(z, p);
+        return t.GasEnergy();
+      };
+      const double rate = (energy(h) - energy(-h)) / (2 * h);
+      std::printf("deformation %g (turns up to %.3f rad), %s: power %.9g W, -dE/dt %.9g W, sum of |terms| %.6g W\n", Eps,
+                  turn, fl.Name, power, -rate, scale);
+      EXPECT_NEAR(power, -rate, 1e-7 * scale);
+    }
+    // The apex.
+    const TVector3 C = t.GetRi0Body(), C2 = C + TVector3(0.3, -0.2, 0.5);
+    const double V1 = f.ClosedVolume(y, &C), V2 = f.ClosedVolume(y, &C2);
+    const double O1 = f.Volume(y, &C), O2 = f.Volume(y, &C2);
+    std::printf("  closed volume from two apexes %.12g %.12g m^3; the surfaces alone %.12g %.12g m^3\n", V1, V2, O1, O2);
+    EXPECT_NEAR(V1, V2, 1e-10 * std::fabs(V1));
+    if (Eps > 0) EXPECT_GT(std::fabs(O1 - O2), 1e-6 * std::fabs(V1));
+  }
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
 }
 
 }  // namespace

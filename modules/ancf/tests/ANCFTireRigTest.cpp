@@ -12,6 +12,8 @@
 #include "modules/ancf/params/TireTestRig.h"
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
 #include "modules/ancf/tire/ANCFTire.h"
+#include "modules/ancf/tire/TireRoadContact.h"
+#include "sim/contact/pointsets/SinglePointContact.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
 #include "sim/core/tree/SimBody.h"
@@ -105,6 +107,43 @@ TEST(ANCFTireRig, TheGroundMovesUnderTheWheelBeforeEveryForcePass) {
   run.Ground.Vi0 = TVector3(0.0);
   sim::TreePassHooks.StartComputeForces();
   EXPECT_EQ(run.Ground.Vi0, TVector3(-5, 0, 0));
+}
+
+TEST(ANCFTireRig, TheRoadPointsMoveWithTheRigsGround) {
+  // In a run the fixed ground body's velocity is computed anew (zero) by
+  // its subsystem's kinematics inside the force pass, after the start-of-pass
+  // hook; the tire's road points take the rig's speed themselves: the road
+  // under them moves at (-V0, 0, 0) in test-rig mode on the rig's ground, and
+  // keeps its own kinematics out of test-rig mode or on another body.
+  TRigRun run(1, true);
+  TANCFTire& t = run.Tire(0);
+  t.FirstInit();
+  ASSERT_NE(t.TireTestRigParameters, nullptr);
+  t.TireTestRigParameters->GetIdentifierData(0)->SetValue(20);
+  // A road contact of the tire, as it builds one per tread element.
+  TTireContZPoint contact(nullptr, &t);
+  sim::TSinglePointContact point;
+  ASSERT_TRUE(contact.OnGetPlanePointsKinematics());
+  sim::TSimRigidBody other;
+  run.Ground.Vi0 = TVector3(0.0);
+  run.Ground.Vi0Presented = true;
+  struct TCase {
+    bool Rig;
+    sim::TSimCustomBody* Road;
+    bool Moves;
+  } cases[] = {{true, &run.Ground, true}, {false, &run.Ground, false}, {true, &other, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Rig ? "rig" : "no rig") + (c.Road == &run.Ground ? " on the ground" : " elsewhere"));
+    t.TestRigMode = c.Rig;
+    contact.SimBody2 = c.Road;
+    TVector3 r(0.0), v(7.0);
+    numerics::TMatrix3 A(0.0);
+    EXPECT_EQ(contact.OnGetPlanePointsKinematics()(point, r, v, A), c.Moves);
+    if (!c.Moves) continue;
+    EXPECT_EQ(v, TVector3(-20, 0, 0));
+    EXPECT_EQ(A, run.Ground.GetAi0Body());
+  }
+  EXPECT_EQ(run.Ground.Vi0, TVector3(0.0)) << "the ground body itself is left as its subsystem computed it";
 }
 
 TEST(ANCFTireRig, ARunAskedForARigItCannotHaveEndsSayingWhy) {

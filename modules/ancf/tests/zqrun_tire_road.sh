@@ -18,7 +18,8 @@
 #    moving at -v0 = -5 m/s the wheel spins up to v0/Re about +y, Re its
 #    effective rolling radius, above the loaded radius (the rim's height
 #    above the road) and within 0.5 % of the unloaded one (the largest
-#    distance of a tread point from the rim's centre, at the top).
+#    distance of a tread point from the rim's centre, at the top), from the
+#    spin's mean over 60 ms of a 0.12 s run (what a 2 s run shows, below).
 # Usage: zqrun_tire_road.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -87,6 +88,14 @@ passed=$((passed + 1))
 # mean over the output points from 0.06 s to 0.12 s (nearly four passes of
 # the polygon and more than one of the slower swing), the rim's height and
 # the crown's radius as their means over the same points.
+# The 0.12 s are the longest run this test affords: some 5 800 steps of
+# about 2e-5 s, 60 to 80 s of CPU. A run of 2 s (127 665 steps, 25 min)
+# rolls on as it began: the spin at 0.5, 1, 1.5 and 2 s is 15.840, 15.806,
+# 15.928 and 15.831 rad/s, its mean from 0.06 s to 2 s 15.876 rad/s, so
+# Re = 0.31494 m against a loaded radius of 0.30980 m and an unloaded one
+# (the crown) of 0.31508 m; the means over each half second give Re 0.31481
+# to 0.31503 m. The means over any 60 ms of those 2 s give Re within -0.33 %
+# and +0.26 % of the crown: hence the 0.5 % asked of this shorter mean.
 opts=--tire-rig report=--tire-report=each
 run AncfTireRigModel rig 0.12 || { grep -v "final coordinates" "$work/rig/out.txt" | cut -c1-300; echo "the tire on its rig does not run"; exit 1; }
 awk '/tires at t = / { t = $5; sub(/:$/, "", t); point = 1; next }

@@ -151,38 +151,45 @@ void TANCFTire::LoadReducedStateForDrawing() {
   for (int r : Reducer->Regions.ReducedNodeIndices) Reducer->ComputeReducedNodeVelocity(r, nullptr);
 }
 
-void TANCFTire::AddReducedRegionEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity,
-                                       double& Stored) {
-  if (fTireModelMode != tmmReducedSimulation || !Reducer) return;
-  LoadReducedStateForDrawing();
-  // The region's elements take no part in the forces: each is switched on
-  // only while its energy is read.
-  for (int e : Reducer->rElements) {
-    if (e < 0 || size_t(e) >= Elements.size()) continue;
-    TCustomANCFElement& el = *Elements[size_t(e)];
+namespace {
+
+// In reduced simulation: each element of the reduced region, its nodes where
+// the static modes place them for the current rim and interface nodes and
+// its internal forces computed, handed to Visit. The region's elements take
+// no part in the forces: each is switched on only while Visit reads it.
+// Nothing otherwise.
+template <class TVisit>
+void ForEachReducedRegionElement(TANCFTire& Tire, TVisit&& Visit) {
+  if (Tire.TireModelMode() != tmmReducedSimulation || !Tire.Reducer) return;
+  Tire.LoadReducedStateForDrawing();
+  for (int e : Tire.Reducer->rElements) {
+    if (e < 0 || size_t(e) >= Tire.Elements.size()) continue;
+    TCustomANCFElement& el = *Tire.Elements[size_t(e)];
     el.SetEnabled(true);
     el.ComputeInternalForces();
-    Kinetic += el.KineticEnergy();
-    Gravity += el.GravityEnergy(G);
-    Stored += el.ElasticEnergy();
+    Visit(el);
     el.SetEnabled(false);
   }
 }
 
+}  // namespace
+
+void TANCFTire::AddReducedRegionEnergy(const numerics::TVector3& G, double& Kinetic, double& Gravity,
+                                       double& Stored) {
+  ForEachReducedRegionElement(*this, [&](TCustomANCFElement& el) {
+    Kinetic += el.KineticEnergy();
+    Gravity += el.GravityEnergy(G);
+    Stored += el.ElasticEnergy();
+  });
+}
+
 void TANCFTire::AddReducedRegionMomentum(numerics::TVector3& P, numerics::TVector3& H) {
-  if (fTireModelMode != tmmReducedSimulation || !Reducer) return;
-  LoadReducedStateForDrawing();
-  for (int e : Reducer->rElements) {
-    if (e < 0 || size_t(e) >= Elements.size()) continue;
-    TCustomANCFElement& el = *Elements[size_t(e)];
-    el.SetEnabled(true);
-    el.ComputeInternalForces();
+  ForEachReducedRegionElement(*this, [&](TCustomANCFElement& el) {
     numerics::TVector3 p, h;
     el.Momentum(p, h);
     P += p;
     H += h;
-    el.SetEnabled(false);
-  }
+  });
 }
 
 void TANCFTire::ComputeGO() {
@@ -351,6 +358,7 @@ void TANCFTire::ComputeKinematics(bool Predict) {
     RimBody->ComputeKinematics(Predict);
     for (TANCFNode* n : RimBody->FixedNodeList) n->ComputeKinematics();
     for (TCustomANCFElement* e : RimBody->FixedElementList) e->ComputeInternalForces();
+    AddPressureSeamForces(&RimBody->FixedElementList);
     RimBody->ComputeInternalForces();
   } else if (k >= 0) {
     TANCFSR::ComputeKinematics(Predict);

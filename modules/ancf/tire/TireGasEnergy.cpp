@@ -27,6 +27,9 @@ double TANCFTire::GasEnergy() const {
     // The reference surface is the flat element through its corners.
     if (e->ETemplate()) v0 += e->ETemplate()->Area * e->LocalCenter.mul(e->LocalNormal) / 3;
   }
+  // The strips that close the seams between the elements' parted edges
+  // (ANCFPressureSeams.h): the pressure acts on them too.
+  v += PressureSeamVolume(c);
   // The gas lies on the pressure's side: against the normals for a tire
   // whose normals point into it.
   return -SimANCFParameters()->Pressure() * PressureSide * (v - v0);

@@ -815,13 +815,23 @@ int IntegrationEnd(int Kind, bool WriteResults) {
   return result;
 }
 
+namespace {
+
+// Whether a run goes on past the last output point it reached: it goes on
+// while that point lies before the end time, so it ends at the first output
+// point at or past it (an end time shorter than one output step, or no whole
+// number of them, is still reached). The output times are sums of steps: a
+// time within OutputStep * 1e-5 of the end time has reached it (0.01 added
+// ten times stays below 0.1). An end time that is no number ends the run.
+bool RunGoesOnAfter(double LastOutputPoint) { return LastOutputPoint < Tout - OutputStep * 1e-5; }
+
+}  // namespace
+
 void IntegrationRunLoop(int Kind) {
   RunStartTime = TickSecondsNow();
   double tick = 0;
-  // The output times are sums of steps: a time within OutputStep * 1e-5 of
-  // the end time has reached it (0.01 added ten times stays below 0.1).
-  while (!LinearAnalysisStopRequested() &&
-         (RunModelPasses.FinishRatio || OutputTime - OutputStep < Tout - OutputStep * 1e-5)) {
+  // OutputTime is the next output point; the one before it was reached last.
+  while (!LinearAnalysisStopRequested() && (RunModelPasses.FinishRatio || RunGoesOnAfter(OutputTime - OutputStep))) {
     if (SimulationErrorCode != 0) break;
     MainProfiler().BeginTest(MainStepTimeSegment);
     const int r = IntegrationStepLoop(Kind, OutputTime, tick);
@@ -864,15 +874,10 @@ TRunOutcome RunSimulation(int Kind, const std::function<void()>& AtEnd) {
       RunStartTime = TickSecondsNow();
       double tick = 0;
       // Output points are counted, so a long run does not gather rounding.
-      // As in IntegrationRunLoop, the run goes on while the last output point
-      // reached lies before the end time: it ends at the first output point
-      // at or past the end, so an end time shorter than one output step, or
-      // no whole number of them, still reaches it.
       for (long k = 1;; ++k) {
         const double target = double(k) * OutputStep;
         // With finish conditions they end the run, not the end time.
-        if ((!RunModelPasses.FinishConditionsHold && target - OutputStep >= Tout - OutputStep * 1e-5) ||
-            SimulationErrorCode != 0)
+        if ((!RunModelPasses.FinishConditionsHold && !RunGoesOnAfter(target - OutputStep)) || SimulationErrorCode != 0)
           break;
         MainProfiler().BeginTest(MainStepTimeSegment);
         const double outputTime = OutputTime;
