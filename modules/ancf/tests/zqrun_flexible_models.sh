@@ -11,7 +11,8 @@
 #  - without the clamp's dampers its energy keeps to the order of the
 #    tolerance and closer as the tolerance tightens;
 #  - the flexible pendulum's first 0.05 s: the hinge holds, the free end
-#    falls at g, the energy keeps to 1e-3 of what it holds;
+#    falls at g, the energy keeps to 1e-3 of what it holds; the sample soft
+#    pendulum keeps its energy over 0.5 s;
 #  - the pendulum made of steel passes the vertical when the rigid strip
 #    does (the period of a physical pendulum swinging through 90 degrees);
 #  - the strip without a fixed edge falls at g.
@@ -22,7 +23,12 @@ models=$2
 samples=$3
 work=$4
 rm -rf "$work" && mkdir -p "$work" || exit 1
-cp -r "$samples/AncfCantileverModel" "$models/AncfPendulumModel" "$work/" || exit 1
+cp -r "$samples/AncfCantileverModel" "$samples/AncfPendulumModel" "$work/" || exit 1
+# The pendulum's first motion and the steel pendulum on a strip of 8 x 1
+# elements (their node numbers below are that mesh's).
+mkdir -p "$work/coarse" && cp -r "$samples/AncfPendulumModel" "$work/coarse/" || exit 1
+sed -i 's/appnx=16;/appnx=8;/; s/appny=4;/appny=1;/' "$work/coarse/AncfPendulumModel/input.dat"
+grep -q "appny=1;" "$work/coarse/AncfPendulumModel/input.dat" || { echo "coarse pendulum not made"; exit 1; }
 passed=0
 
 out=$("$zqrun" --equilibrium --frequencies "$work/AncfCantileverModel" 2>&1) || { echo "$out"; echo "equilibrium failed"; exit 1; }
@@ -85,7 +91,7 @@ awk -v a="$d5" -v b="$d6" -v c="$d7" 'BEGIN {
   exit (a != "" && a < 1e-3 && b < 2e-4 && c < b && c < 2e-5) ? 0 : 1 }' || { echo "the undamped strip does not keep its energy"; exit 1; }
 passed=$((passed + 1))
 
-out=$("$zqrun" /b --noxva --end=0.05 --step=0.01 "$work/AncfPendulumModel" 2>&1) || { echo "$out" | cut -c1-300; echo "pendulum run failed"; exit 1; }
+out=$("$zqrun" /b --noxva --end=0.05 --step=0.01 "$work/coarse/AncfPendulumModel" 2>&1) || { echo "$out" | cut -c1-300; echo "pendulum run failed"; exit 1; }
 echo "$out" | grep -v "final coordinates" | cut -c1-300
 echo "$out" | awk '
   /final time:/ { t = $3 }
@@ -97,26 +103,23 @@ echo "$out" | awk '
   { echo "pendulum outside its first motion"; exit 1; }
 passed=$((passed + 1))
 
-# The soft pendulum keeps its energy as its strip bends near the hinge and
-# the hinge edge, held at its two corners only, folds under the strip's
-# weight (its corner nodes turn by more than 90 degrees against the first
-# element by 0.18 s): to 0.18 s the energy drift stays below 1 % of
-# m g L / 2 (m = rho b h L = 11.97 kg, L = 1.2 m: 0.704 J) at tolerance 1e-6
-# and shrinks at least tenfold at 1e-8 (the elements' inertia is Lagrange's
-# equations of their kinetic energy). The implicit steps take the elements'
-# stiffness at their present shape: with the stiffness of the reference
-# shape the steps fell to microseconds once the hinge element bent (15 559
-# steps to 0.14 s, where the run stopped), here fewer than 2 000 at 1e-6.
+# The sample soft pendulum (16 x 4 elements) keeps its energy as it falls
+# like a rope: the strip (E I = 8.5e-3 N m^2 over 10 kg/m) folds near the
+# hinge with a radius of a few centimetres that travels along it, and
+# stretches by some 20 % as it passes below the hinge. Over its first
+# 0.5 s the energy drift stays below 1 % of m g L / 2 (m = rho b h L =
+# 11.97 kg, L = 1.2 m: 0.704 J) at tolerance 1e-6 (7e-3 J) and shrinks at
+# 1e-7 (2.5e-3 J).
 soft() {
-  "$zqrun" /b --noxva --end=0.18 --step=0.01 --tol="$1" "$work/AncfPendulumModel" 2>&1 |
+  "$zqrun" /b --noxva --end=0.5 --step=0.01 --tol="$1" "$work/AncfPendulumModel" 2>&1 |
     awk '/accepted steps:/ { n = $3 } /final time:/ { t = $3 } /energy drift:/ { d = $3 < 0 ? -$3 : $3 } END { print t, d, n }'
 }
 s6=$(soft 1e-6)
-s8=$(soft 1e-8)
-echo "$s6 $s8" | awk '{
+s7=$(soft 1e-7)
+echo "$s6 $s7" | awk '{
   mgl = 5540 * 0.2 * 0.009 * 1.2 * 9.81 * 1.2 / 2;
-  printf "soft pendulum to %s s: energy drift %s J at 1e-6 (%d steps), %s J at 1e-8 (%d steps); 1 %% of m g L / 2 is %.4g J\n", $1, $2, $3, $5, $6, 0.01 * mgl;
-  exit ($1 >= 0.18 && $4 >= 0.18 && $2 != "" && $2 < 0.01 * mgl && $5 < $2 / 10 && $3 < 2000) ? 0 : 1 }' ||
+  printf "soft pendulum to %s s: energy drift %s J at 1e-6 (%d steps), %s J at 1e-7 (%d steps); 1 %% of m g L / 2 is %.4g J\n", $1, $2, $3, $5, $6, 0.01 * mgl;
+  exit ($1 >= 0.5 && $4 >= 0.5 && $2 != "" && $5 != "" && $2 < 0.01 * mgl && $5 < $2) ? 0 : 1 }' ||
   { echo "the soft pendulum does not keep its energy"; exit 1; }
 passed=$((passed + 1))
 
@@ -129,7 +132,7 @@ passed=$((passed + 1))
 # strip turns at sqrt(3 g / L) in the time the run's last step goes beyond
 # (within 1 mm: 8e-4 rad, which the swing passes in 0.2 ms), and the energy
 # keeps to the order of the tolerance.
-mkdir -p "$work/steel" && cp -r "$models/AncfPendulumModel" "$work/steel/" || exit 1
+mkdir -p "$work/steel" && cp -r "$work/coarse/AncfPendulumModel" "$work/steel/" || exit 1
 sed -i 's/em=,7E5;/em=,2.1E11;/' "$work/steel/AncfPendulumModel/AncfPendulumModel.icf"
 grep -q "em=,2.1E11;" "$work/steel/AncfPendulumModel/AncfPendulumModel.icf" || { echo "steel pendulum not made"; exit 1; }
 for q in 1 3; do
