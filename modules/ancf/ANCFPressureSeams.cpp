@@ -1,7 +1,6 @@
 #include "modules/ancf/ANCFPressureSeams.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "modules/ancf/ANCFElement.h"
 #include "modules/ancf/ANCFNode.h"
@@ -56,8 +55,7 @@ TPressureSeams::TPressureSeams(const TCustomANCFBody& Body) {
   fElementCount = Body.Elements.size();
   fFirstElement = Body.Elements.empty() ? nullptr : Body.Elements.front().get();
   fNodes = Body.Nodes.data();
-  std::unordered_map<const TCustomANCFElement*, size_t> index;
-  for (size_t i = 0; i < Body.Elements.size(); ++i) index[Body.Elements[i].get()] = i;
+  for (size_t i = 0; i < Body.Elements.size(); ++i) fIndex[Body.Elements[i].get()] = i;
   for (size_t i = 0; i < Body.Elements.size(); ++i) {
     TRectangleANCFElement* a = PressurisedRectangle(Body.Elements[i].get());
     if (!a) continue;
@@ -77,8 +75,8 @@ TPressureSeams::TPressureSeams(const TCustomANCFBody& Body) {
       s.A.Points = EdgePoints(*a->RectangleTemplate, k, (k + 1) % 4);
       if (other) {
         TRectangleANCFElement* b = PressurisedRectangle(other);
-        const auto at = index.find(other);
-        if (!b || at == index.end() || at->second < i) continue;
+        const auto at = fIndex.find(other);
+        if (!b || at == fIndex.end() || at->second < i) continue;
         s.B.E = b;
         s.B.Index = at->second;
         s.B.Points = EdgePoints(*b->RectangleTemplate, CornerOf(*b, n0), CornerOf(*b, n1));
@@ -91,6 +89,14 @@ TPressureSeams::TPressureSeams(const TCustomANCFBody& Body) {
       fSeams.push_back(s);
     }
   }
+  fShares.resize(fElementCount);
+  fSeamsOf.resize(fElementCount);
+  for (size_t k = 0; k < fSeams.size(); ++k)
+    for (const TSide* d : {&fSeams[k].A, &fSeams[k].B})
+      if (d->E) {
+        fShares[d->Index].E = d->E;
+        fSeamsOf[d->Index].push_back(k);
+      }
 }
 
 bool TPressureSeams::MadeFor(const TCustomANCFBody& Body) const {
@@ -128,51 +134,67 @@ void TPressureSeams::Curves(const TSeam& S, TVector3* ra, TVector3* ta, TVector3
   }
 }
 
-void TPressureSeams::AddForces(double P, const std::vector<TCustomANCFElement*>* Only) {
-  auto wanted = [&](const TRectangleANCFElement* e) {
-    return e && e->Enabled() && (!Only || std::find(Only->begin(), Only->end(), e) != Only->end());
-  };
-  // Each element's share of its seams, then added at once.
-  fShares.resize(fElementCount);
-  for (TShare& s : fShares) s.Points.clear(), s.Forces.clear();
+bool TPressureSeams::Enabled(const TSeam& S) { return S.A.E->Enabled() && (!S.B.E || S.B.E->Enabled()); }
+
+void TPressureSeams::AddSeamShares(const TSeam& S, double P, bool ToA, bool ToB) {
   TVector3 ra[EdgeGaussPoints], ta[EdgeGaussPoints], rb[EdgeGaussPoints], tb[EdgeGaussPoints];
-  for (const TSeam& S : fSeams) {
-    if (!S.A.E->Enabled() || (S.B.E && !S.B.E->Enabled())) continue;
-    const bool a = wanted(S.A.E), b = wanted(S.B.E);
-    if (!a && !b) continue;
-    Curves(S, ra, ta, rb, tb);
-    for (int g = 0; g < EdgeGaussPoints; ++g) {
-      // The strip's normal ((1 - l) ta + l tb) x (rb - ra) per unit s and
-      // l; each side works through its curve's share, (1 - l) and l.
-      const TVector3 gap = rb[g] - ra[g];
-      const double w = -P * EdgeGaussW[g];
-      if (a) {
-        TShare& s = fShares[S.A.Index];
-        s.Points.push_back(&(*S.A.Points)[size_t(g)]);
-        s.Forces.push_back((ta[g] * (1.0 / 3) + tb[g] * (1.0 / 6)).x(gap) * w);
-      }
-      if (b) {
-        TShare& s = fShares[S.B.Index];
-        s.Points.push_back(&(*S.B.Points)[size_t(g)]);
-        s.Forces.push_back((ta[g] * (1.0 / 6) + tb[g] * (1.0 / 3)).x(gap) * w);
-      }
+  Curves(S, ra, ta, rb, tb);
+  for (int g = 0; g < EdgeGaussPoints; ++g) {
+    // The strip's normal ((1 - l) ta + l tb) x (rb - ra) per unit s and
+    // l; each side works through its curve's share, (1 - l) and l.
+    const TVector3 gap = rb[g] - ra[g];
+    const double w = -P * EdgeGaussW[g];
+    for (const bool a : {true, false}) {
+      if (!(a ? ToA : ToB)) continue;
+      const TSide& d = a ? S.A : S.B;
+      TShare& s = fShares[d.Index];
+      if (s.Points.empty()) fFilled.push_back(d.Index);
+      s.Points.push_back(&(*d.Points)[size_t(g)]);
+      const double ca = a ? 1.0 / 3 : 1.0 / 6, cb = a ? 1.0 / 6 : 1.0 / 3;
+      s.Forces.push_back((ta[g] * ca + tb[g] * cb).x(gap) * w);
     }
   }
-  for (const TSeam& S : fSeams)
-    for (const TSide* d : {&S.A, &S.B}) {
-      TShare& s = fShares[d->Index];
-      if (!d->E || s.Points.empty()) continue;
-      d->E->AddSurfaceForces(s.Points.data(), s.Forces.data(), int(s.Points.size()));
-      s.Points.clear();
-      s.Forces.clear();
+}
+
+void TPressureSeams::AddForces(double P, const std::vector<TCustomANCFElement*>* Only) {
+  fFilled.clear();
+  if (!Only) {
+    for (const TSeam& S : fSeams)
+      if (Enabled(S)) AddSeamShares(S, P, true, S.B.E != nullptr);
+  } else {
+    // The seams of the elements in Only, each once, in the seams' order.
+    auto wanted = [Only](const TRectangleANCFElement* e) {
+      return e && e->Enabled() && std::find(Only->begin(), Only->end(), e) != Only->end();
+    };
+    fOnlySeams.clear();
+    for (const TCustomANCFElement* e : *Only) {
+      const auto at = fIndex.find(e);
+      if (at == fIndex.end()) continue;
+      const std::vector<size_t>& seams = fSeamsOf[at->second];
+      fOnlySeams.insert(fOnlySeams.end(), seams.begin(), seams.end());
     }
+    std::sort(fOnlySeams.begin(), fOnlySeams.end());
+    fOnlySeams.erase(std::unique(fOnlySeams.begin(), fOnlySeams.end()), fOnlySeams.end());
+    for (size_t k : fOnlySeams) {
+      const TSeam& S = fSeams[k];
+      const bool a = wanted(S.A.E), b = wanted(S.B.E);
+      if (Enabled(S) && (a || b)) AddSeamShares(S, P, a, b);
+    }
+  }
+  // Each element's share of its seams, added at once.
+  for (size_t i : fFilled) {
+    TShare& s = fShares[i];
+    s.E->AddSurfaceForces(s.Points.data(), s.Forces.data(), int(s.Points.size()));
+    s.Points.clear();
+    s.Forces.clear();
+  }
 }
 
 double TPressureSeams::Volume(const TVector3& C) const {
   double v = 0;
   TVector3 ra[EdgeGaussPoints], ta[EdgeGaussPoints], rb[EdgeGaussPoints], tb[EdgeGaussPoints];
   for (const TSeam& S : fSeams) {
-    if (!S.A.E->Enabled() || (S.B.E && !S.B.E->Enabled())) continue;
+    if (!Enabled(S)) continue;
     Curves(S, ra, ta, rb, tb);
     // (r - C) . n over the strip: r - C = ra - C + l gap, whose gap part
     // is normal to n; n linear in l.
@@ -229,17 +251,19 @@ void TRectangleANCFElement::AddSurfaceForces(const TANCFRectangleTemplate::TSurf
   PressureForce.r += A0f * M;
 }
 
+TPressureSeams& TCustomANCFBody::PressureSeams() const {
+  if (!fPressureSeams || !fPressureSeams->MadeFor(*this)) fPressureSeams = std::make_unique<TPressureSeams>(*this);
+  return *fPressureSeams;
+}
+
 void TCustomANCFBody::AddPressureSeamForces(const std::vector<TCustomANCFElement*>* Only) {
   const TCustomANCFParam* prm = SimANCFParameters();
   if (!prm || prm->Pressure() == 0 || PressureModelType() != pmtFloatingFrame || Elements.empty()) return;
-  if (!fPressureSeams || !fPressureSeams->MadeFor(*this)) fPressureSeams = std::make_unique<TPressureSeams>(*this);
-  fPressureSeams->AddForces(PressureSide * prm->Pressure(), Only);
+  PressureSeams().AddForces(PressureSide * prm->Pressure(), Only);
 }
 
 double TCustomANCFBody::PressureSeamVolume(const TVector3& C) const {
-  if (Elements.empty()) return 0;
-  if (!fPressureSeams || !fPressureSeams->MadeFor(*this)) fPressureSeams = std::make_unique<TPressureSeams>(*this);
-  return fPressureSeams->Volume(C);
+  return Elements.empty() ? 0 : PressureSeams().Volume(C);
 }
 
 }  // namespace zq::modules::ancf

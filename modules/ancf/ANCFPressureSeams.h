@@ -24,6 +24,7 @@
 
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,10 +72,20 @@ class TPressureSeams {
   // Per element its share of this pass's seams: the points and their
   // forces (kept between passes for their room).
   struct TShare {
+    TRectangleANCFElement* E = nullptr;
     std::vector<const TANCFRectangleTemplate::TSurfacePoint*> Points;
     std::vector<numerics::TVector3> Forces;
   };
   std::vector<TShare> fShares;
+  // The shares this pass has filled, in the order they were first filled.
+  std::vector<size_t> fFilled;
+  // Per element (by its place in the body's list) its seams' places in
+  // fSeams, ascending.
+  std::vector<std::vector<size_t>> fSeamsOf;
+  // The elements' places in the body's list.
+  std::unordered_map<const TCustomANCFElement*, size_t> fIndex;
+  // The seams a pass with Only takes (room kept between passes).
+  std::vector<size_t> fOnlySeams;
   struct TSeam {
     TSide A, B;
     // The chord's nodes when B has no element.
@@ -85,6 +96,10 @@ class TPressureSeams {
   // Per Gauss point: the curves' points and tangents along s, global.
   void Curves(const TSeam& S, numerics::TVector3* ra, numerics::TVector3* ta, numerics::TVector3* rb,
               numerics::TVector3* tb) const;
+  // Whether both of the seam's elements take part.
+  static bool Enabled(const TSeam& S);
+  // Adds the seam's shares for its sides A (if ToA) and B (if ToB).
+  void AddSeamShares(const TSeam& S, double P, bool ToA, bool ToB);
 
   std::vector<TSeam> fSeams;
   std::map<std::tuple<const TANCFRectangleTemplate*, int, int>, TEdgePoints> fEdgePoints;

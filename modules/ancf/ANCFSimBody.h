@@ -362,8 +362,9 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   TPressureModelType fPressureModelType = pmtFloatingFrame;
   std::unique_ptr<TCustomANCFParam> fSimANCFParam;
   std::array<TEdgeCondition, 4> fEdgeCondition{ecFree, ecFree, ecFree, ecFree};
-  // Made at the first use after Init.
+  // Made at the first use after Init, and anew for a changed mesh.
   mutable std::unique_ptr<TPressureSeams> fPressureSeams;
+  TPressureSeams& PressureSeams() const;
 };
 
 // The shell bodies: rectangular (trapezoid) or triangular elements.
