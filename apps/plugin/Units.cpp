@@ -112,14 +112,8 @@ void Step(const char* Name, F&& Run) {
 bool ShowsWindows() { return !base::HasBatchSwitch(base::CommandLineParams()) && ui::WindowingAvailable(); }
 
 // Runs a model directory as zqrun does ("/b"): the settings, the summary and
-// the result file. The simulation model's run passes are installed at the
-// first run.
+// the result file.
 int RunModelDirectoryUnattended(const std::string& ModelDir, const std::vector<std::string>& Options) {
-  static bool installed = false;
-  if (!installed) {
-    sim::InstallModelRunPasses();
-    installed = true;
-  }
   // The host's runs end at their end time; finish conditions give them no
   // end (nor a progress figure, which an unattended run does not show).
   sim::BatchRunHooks.UseFinishConditions = nullptr;
@@ -239,8 +233,12 @@ void StartupUnits() {
   // The registry of built-in functions.
   Step("built-in functions", [] { expr::InitZQFunctions(); });
 
-  // Simulation model: the single model object and its trees.
-  Step("simulation model", [] { sim::InitMainObjectUnit(); });
+  // Simulation model: the single model object and its trees, and the passes
+  // through which a run drives it.
+  Step("simulation model", [] {
+    sim::InitMainObjectUnit();
+    sim::InstallModelRunPasses();
+  });
   // Contact forces: the Hertz coefficient tables of surface contact.
   Step("Hertz tables", [] { sim::InitHertzSplineTables(); });
   // The polyhedral 3D contact engine, its idle forces and pools, and its

@@ -15,6 +15,7 @@
 
 #include "graphics/AVector.h"
 #include "numerics/OOList.h"
+#include "platform/rtl/HookTable.h"
 #include "platform/rtl/Object.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/subsystem/EquationsLibrary.h"
@@ -631,6 +632,33 @@ struct TMainObjectHooks {
   // Why the subsystems just made for the opened model cannot run together
   // (the message shown, and the model closed); empty: they can.
   std::function<std::string()> CheckSubsystems;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("VerifyModel", VerifyModel);
+    Visit("CanParallel", CanParallel);
+    Visit("VerifyPneumatics", VerifyPneumatics);
+    Visit("RefreshExpressions", RefreshExpressions);
+    Visit("SetRapidRefresh", SetRapidRefresh);
+    Visit("ComputeCloseContact", ComputeCloseContact);
+    Visit("GetGlobalMatrices", GetGlobalMatrices);
+    Visit("FreeGlobalMatrices", FreeGlobalMatrices);
+    Visit("PreparePointPointJoints", PreparePointPointJoints);
+    Visit("ComputeTreeEquations", ComputeTreeEquations);
+    Visit("ParCalcAllSubsystems", ParCalcAllSubsystems);
+    Visit("UserCalcAllSubsystems", UserCalcAllSubsystems);
+    Visit("SaveXvFile", SaveXvFile);
+    Visit("ClearRunControlLists", ClearRunControlLists);
+    Visit("ArticulatedBodiesInit", ArticulatedBodiesInit);
+    Visit("ArticulatedBodiesFree", ArticulatedBodiesFree);
+    Visit("ResetLAOptions", ResetLAOptions);
+    Visit("Init3DContacts", Init3DContacts);
+    Visit("Contacts3DSimulationStarts", Contacts3DSimulationStarts);
+    Visit("Close3DContacts", Close3DContacts);
+    Visit("CanTireTestRig", CanTireTestRig);
+    Visit("CheckSubsystems", CheckSubsystems);
+  }
 };
 extern TMainObjectHooks MainObjectHooks;
 

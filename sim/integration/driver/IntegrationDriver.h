@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/HookTable.h"
 #include "platform/rtl/Object.h"
 #include "sim/core/model/XvaFile.h"
 
@@ -111,6 +112,51 @@ struct TRunModelPasses {
   std::function<void(int Threads)> StartParallelWorkers;
   // The time of the input model's last change of windows moved or sized.
   std::function<double()> FormMoveTime;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("RefreshExpressions", RefreshExpressions);
+    Visit("IsFemModel", IsFemModel);
+    Visit("SimulationStarts", SimulationStarts);
+    Visit("ComputeAccelerations", ComputeAccelerations);
+    Visit("ComputeAllForces", ComputeAllForces);
+    Visit("ComputeResults", ComputeResults);
+    Visit("StepEnd", StepEnd);
+    Visit("AnimStepStart", AnimStepStart);
+    Visit("AnimStepEnd", AnimStepEnd);
+    Visit("ReleaseAccelerations", ReleaseAccelerations);
+    Visit("SetInitialConstraints", SetInitialConstraints);
+    Visit("SetFixation", SetFixation);
+    Visit("ConstraintCalculationStart", ConstraintCalculationStart);
+    Visit("ConstraintCalculationEnd", ConstraintCalculationEnd);
+    Visit("SetMOCutForcesCalculation", SetMOCutForcesCalculation);
+    Visit("ComputeGlobalJacobians", ComputeGlobalJacobians);
+    Visit("ComputeIdentControl", ComputeIdentControl);
+    Visit("InitialChanged", InitialChanged);
+    Visit("SetInitialCompliantForces", SetInitialCompliantForces);
+    Visit("TFileEnd", TFileEnd);
+    Visit("AddCutGearing", AddCutGearing);
+    Visit("RemoveCutGearing", RemoveCutGearing);
+    Visit("ComSingleStepEnd", ComSingleStepEnd);
+    Visit("ComStepEnd", ComStepEnd);
+    Visit("IsMaglev", IsMaglev);
+    Visit("UseExactJM", UseExactJM);
+    Visit("RealTimeDelay", RealTimeDelay);
+    Visit("ComputeTreeEquations", ComputeTreeEquations);
+    Visit("CorrectTreeConstraints", CorrectTreeConstraints);
+    Visit("SaveObjectXVA", SaveObjectXVA);
+    Visit("SaveParFile", SaveParFile);
+    Visit("ReadFixationFile", ReadFixationFile);
+    Visit("RewriteVariableFiles", RewriteVariableFiles);
+    Visit("CloseVariableFiles", CloseVariableFiles);
+    Visit("FinishRatio", FinishRatio);
+    Visit("FinishConditionsHold", FinishConditionsHold);
+    Visit("LinearAnalysisStopRequested", LinearAnalysisStopRequested);
+    Visit("ParallelParkStep", ParallelParkStep);
+    Visit("StartParallelWorkers", StartParallelWorkers);
+    Visit("FormMoveTime", FormMoveTime);
+  }
 };
 extern TRunModelPasses RunModelPasses;
 

@@ -1,0 +1,70 @@
+// The hook tables after the library's own start-up: every member that a
+// behaviour needs is filled by an installer of the program, not only by the
+// tests of that behaviour. Each table names the members it leaves empty on
+// purpose; a hook added without an installer fails here.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "apps/plugin/Units.h"
+#include "base/Startup.h"
+#include "platform/Registry.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/HookTable.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+
+using namespace zq;
+
+namespace {
+
+// The library's start-up as the host's load runs it (interactive, on Qt's
+// offscreen screen), with the library folder of the build tree.
+class StartedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::TRegistry machine;
+    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(machine.OpenKey(base::EditionKey, true));
+    machine.WriteString("ZQLumenPath", ZQ_LIBRARY_DIR);
+    platform::TRegistry user;
+    user.SetRootKey(platform::HKEY_CURRENT_USER);
+    ASSERT_TRUE(user.OpenKey(base::EditionKey, true));
+    const std::string work = std::string(std::getenv("HOME")) + "/work";
+    ForceDirectories(work);
+    user.WriteString("WorkingDirectory", work);
+    apps::StartupUnits();
+  }
+  void TearDown() override { apps::ShutdownUnits(); }
+};
+
+}  // namespace
+
+TEST_F(StartedLibrary, TheRunPassesAreFilled) {
+  EXPECT_EQ(HookTableFindings(sim::RunModelPasses,
+                              {
+                                  // Set by the windows of a run for its time only.
+                                  "LinearAnalysisStopRequested",
+                                  // Not yet installed.
+                                  "IsFemModel", "ComputeAccelerations", "AnimStepStart", "AnimStepEnd",
+                                  "SetInitialConstraints", "SetFixation", "ConstraintCalculationStart",
+                                  "ConstraintCalculationEnd", "SetMOCutForcesCalculation",
+                                  "SetInitialCompliantForces", "TFileEnd", "AddCutGearing", "RemoveCutGearing",
+                                  "ComStepEnd", "IsMaglev", "RealTimeDelay", "ComputeTreeEquations",
+                                  "CorrectTreeConstraints", "FormMoveTime", "SaveObjectXVA", "FinishRatio",
+                                  "FinishConditionsHold",
+                              }),
+            "");
+}
+
+TEST_F(StartedLibrary, TheMainObjectsHooksAreFilled) {
+  EXPECT_EQ(HookTableFindings(sim::MainObjectHooks,
+                              {
+                                  // Not yet installed.
+                                  "VerifyModel", "ComputeTreeEquations", "ParCalcAllSubsystems",
+                                  "UserCalcAllSubsystems", "SaveXvFile", "ClearRunControlLists",
+                              }),
+            "");
+}
