@@ -101,6 +101,7 @@
 #include <unistd.h>
 
 
+#include "apps/plugin/ProgramUnits.h"
 #include "base/ui/IconsUnit.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
@@ -836,27 +837,9 @@ int Main(int argc, char** argv) {
       std::cerr << "zqrun: " << failure << "\n";
     return result;
   }
-  // Models read their pictures and CAD gear sketches into their own classes.
-  zq::graphics::InstallModelGraphicObjects();
-  // Normals, forces and other drawn vectors take their arrow pictures.
-  zq::graphics::InitArrowObjects();
-  zq::cad::InstallCadRecordClasses();
-  // "ancfbody" sub-models read into the ANCF body class.
-  zq::modules::ancf::InitANCFBodyUnit();
-  // The tire tab of the linear-analysis window edits the reduction
-  // parameters in the data-set form.
-  zq::linan::TireDataSetPanelFactory() = [](zq::ui::TComponent* Owner, zq::ui::TWinControl* Parent,
-                                            zq::model::TCustomDataSet* Set) -> zq::ui::TWinControl* {
-    auto* f = new zq::simshell::TCustomDataForm(Owner);
-    f->SetData(Set);
-    f->PanelForData->SetParent(Parent);
-    return f->PanelForData;
-  };
-  // Their loops run on worker threads when --ancf-threads asks.
-  zq::modules::ancf::InitANCFThreadsUnit();
-  // Pneumatic systems of the configuration text, computed in the runs.
-  zq::modules::pneumatics::InitPneumaticsUnit();
-  zq::modules::pneumatics::InitAirSpringUnit();
+  // The units of the program's logic, started as the library the CAD host
+  // loads starts them.
+  zq::apps::StartupProgramUnits();
   if (pneumatics > 0)
     zq::sim::BatchRunEndReport = [] {
       const std::string report = zq::modules::pneumatics::PneumaticsReport("    ");
@@ -884,62 +867,21 @@ int Main(int argc, char** argv) {
       if (!report.empty()) std::cout << "  tires at t = " << zq::FloatToStrGeneral(tree ? tree->Time() : 0.0, 15) << ":\n" << report;
     };
   }
-  zq::results::InitVariableInfoUnit();
-  zq::results::InstallFinishConditionsInRuns();
-  zq::sim::InstallModelRunPasses();
-  // Ballast sub-models run as ballast layers.
-  zq::modules::ballast::InitBallastSimulationUnit();
-  // The Hertz coefficient tables of surface contact.
-  zq::sim::InitHertzSplineTables();
-  if (!zq::sim::MainObject) zq::sim::InitMainObjectUnit();
-  // Expressions that measure points and frames (dm, vr, az, wz...) find them
-  // in the model by name and read their bodies from the run.
-  zq::sim::InitKinematicFunctions();
-  zq::model::InstallFunctionServices();
   if (parContact >= 0) zq::sim::MainObject->fParContactType = zq::sim::TParContactType(parContact);
   if (parModel >= 0) zq::sim::DefaultParContactModelType = zq::sim::TParContactModelType(parModel);
   zq::sim::ApproxPointPatch = parPatch;
-  // The polyhedral 3D contact engine and its steps in a run.
-  zq::sim::polyhedral::Init3DContactUnit();
-  zq::sim::polyhedral::Install3DContactInRuns();
-  zq::results::InitVariableListUnit();
-  // The variable lists read ".rsp" files through the RPC III reader.
-  zq::modules::irregularities::InstallRPCReader();
-  zq::modules::irregularities::InstallRPCConversionWindow();
-  // Plotted variables get the simulation shell's standard events.
-  zq::simshell::InstallStandardVarEvents();
-  // The "G" button of the excitation frame opens the generator window.
-  zq::modules::irregularities::InstallTrackGeneratorWindow();
-  // The variable-list windows get the group-parameter panel.
-  zq::simshell::InstallVarListToolWindows();
-  // User libraries call the program back through the callback table.
-  zq::extlib::InitCallbackTable();
-  // Equation synthesis: its settings, lists and source emitters.
-  zq::extlib::InitSynthesisUnit();
-  // The run's user libraries, whose change of the state count the
-  // simulation data module follows.
-  zq::simshell::InstallExternalLibraryList();
-  // They load their shared objects, and a configuration set's ".sim" file
-  // (and "last.sim") holds them.
-  zq::modules::extlibs::InstallExternalLibraries();
-  // The simulation window's "Окна" menu opens the library wizard.
+  // The simulation window's "Окна" menu opens the library wizard and the
+  // ballast parameters window.
   zq::modules::extlibs::InstallExternalLibraryWizard();
-  // The simulation window's "Окна" menu opens the ballast parameters window.
   zq::modules::ballast::InstallBallastWindows();
-  zq::results::InitFunctionalsUnit();
   // Without the library folder of an installation: the functionals of the
   // folder "functionals" beside the string file.
   if (zq::results::FunctionalList().Count() == 0 && !exe.empty())
     zq::results::FunctionalList().LoadFunctionalsFromDir(
         (exe.parent_path().parent_path() / "libs" / "zq" / "functionals").string());
-  // The identifier values go beside each result file (".xvp").
-  zq::results::InstallModelStateInRuns();
   // Each run's settings from --icf, else the model's last.icf or <model name>.icf.
   zq::simshell::InstallConfigTextInRuns(icf);
   UseStartUpRequests(startUp, icf, options.FinFile);
-  // Every model read starts with the default options of linear analysis.
-  zq::linan::InitLinearAnalysisUnit();
-  zq::linan::StartLinearMatricesModule();
   if (adamsGiven) {
     const int converted = ConvertAdamsDataset(adamsFile, adamsCmd, adamsVariables, adamsOut);
     if (converted != 0 || !runAdams) return converted;
