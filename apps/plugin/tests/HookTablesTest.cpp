@@ -47,13 +47,14 @@ TEST_F(StartedLibrary, TheRunPassesAreFilled) {
                               {
                                   // Set by the windows of a run for its time only.
                                   "LinearAnalysisStopRequested",
+                                  // Empty on purpose: the driver then evaluates the trees and
+                                  // corrects their constraints with the integration's own
+                                  // routines, which is what every run does.
+                                  "ComputeTreeEquations", "CorrectTreeConstraints",
                                   // Not yet installed.
                                   "IsFemModel", "ComputeAccelerations", "AnimStepStart", "AnimStepEnd",
-                                  "SetInitialConstraints", "SetFixation", "ConstraintCalculationStart",
-                                  "ConstraintCalculationEnd", "SetMOCutForcesCalculation",
-                                  "SetInitialCompliantForces", "TFileEnd", "AddCutGearing", "RemoveCutGearing",
-                                  "ComStepEnd", "IsMaglev", "RealTimeDelay", "ComputeTreeEquations",
-                                  "CorrectTreeConstraints", "FormMoveTime", "SaveObjectXVA", "FinishRatio",
+                                  "SetMOCutForcesCalculation", "TFileEnd", "ComStepEnd", "IsMaglev",
+                                  "RealTimeDelay", "FormMoveTime", "SaveObjectXVA", "FinishRatio",
                                   "FinishConditionsHold",
                               }),
             "");

@@ -500,6 +500,31 @@ std::string ModelEnergyExchanges() {
   return text;
 }
 
+namespace {
+
+// The gear pairs' and point-curve contacts' cut joints join the cut-joint
+// lists of the subsystems of tree itree for a calculation of consistent
+// initial positions and velocities; every cut joint of those lists with a
+// start event then hears of the start. And they leave the lists again.
+void AddTreeCutGearing(int itree) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  for (int s = 1; t && s <= t->NSubsTree; ++s)
+    if (TSimSubsystem* ss = t->Subsystem(s)) {
+      ss->AddCutGearing();
+      for (int k = 0; k < ss->CutJointList.Count(); ++k)
+        if (auto* c = dynamic_cast<TSimCutJoint*>(ss->CutJointList.Get(k)); c && c->OnSimulationStarts)
+          c->OnSimulationStarts();
+    }
+}
+
+void RemoveTreeCutGearing(int itree) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  for (int s = 1; t && s <= t->NSubsTree; ++s)
+    if (TSimSubsystem* ss = t->Subsystem(s)) ss->RemoveCutGearing();
+}
+
+}  // namespace
+
 bool OpenModelForRun(const std::string& ModelDir, model::TZQMBSObject* InputModel, std::string& Error) {
   const std::filesystem::path dir = std::filesystem::path(ModelDir).lexically_normal();
   std::string name = dir.filename().string();
@@ -639,6 +664,25 @@ void InstallModelRunPasses() {
   // integration when the model asks for them.
   RunModelPasses.UseExactJM = [] { return MainObject && MainObject->UseExactJM; };
   RunModelPasses.ComputeGlobalJacobians = [](bool ShowProgress) { MainObject->ComputeGlobalJacobians(ShowProgress); };
+  // The start correction of a run: the coordinates the joints declare fixed
+  // are held while the others are made consistent; the initial constraints
+  // write their coordinates and velocities before the correction and again
+  // after it; the cut joints hear when the correction starts and how it
+  // ended; the gear pairs and point-curve contacts take part in it as
+  // constraints of their trees.
+  RunModelPasses.SetFixation = [] { MainObject->SetFixation(); };
+  RunModelPasses.SetInitialConstraints = [] { MainObject->SetInitialConstraints(); };
+  RunModelPasses.ConstraintCalculationStart = [] { MainObject->ConstraintCalculationStart(); };
+  RunModelPasses.ConstraintCalculationEnd = [](bool Success) { MainObject->ConstraintCalculationEnd(Success); };
+  RunModelPasses.AddCutGearing = [](int itree) { AddTreeCutGearing(itree); };
+  RunModelPasses.RemoveCutGearing = [](int itree) { RemoveTreeCutGearing(itree); };
+  // A model with compliant joints keeps the cut joints' forces at time 0 as
+  // their initial forces.
+  RunModelPasses.SetInitialCompliantForces = [] { MainObject->SetInitialCompliantForces(); };
+  // ComputeTreeEquations and CorrectTreeConstraints stay empty on purpose:
+  // the driver then evaluates a tree and corrects its constraints with the
+  // integration's own routines, which is what every run does. They are
+  // seams for a host that evaluates the trees another way.
   // Every accepted step adds the work of the force elements without a
   // counted potential to the energy balance: once, also when the hook was
   // put back since the last install (a new program unit's passes), which a
