@@ -198,6 +198,14 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   };
   miCloseModel = item(miFile, "miCloseModel", "Закрыть модель");
   miCloseModel->OnClick = [this](TObject*) { LeaveSimulation(); };
+  // Closing the window leaves the simulation as "Закрыть модель" does: a
+  // run, also a paused one, is stopped first and the window goes at its end
+  // (hidden while the run still waited, the window left the run paused with
+  // nothing on the screen to go on or stop it).
+  OnClose = [this](TObject*, ui::TCloseAction& Action) {
+    Action = ui::caNone;
+    LeaveSimulation();
+  };
   miReopen = item(miFile, "miReopen", "Открыть снова");
   miActiveControlDesk = item(miFile, "miActiveControlDesk", "Пульт управления");
   SetMenu(MainMenu);
