@@ -52,6 +52,7 @@
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/TrajectoryWindow.h"
+#include "simshell/ui/VariableWindows.h"
 #include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
@@ -363,6 +364,9 @@ void StartupUnits() {
   Step("ballast windows", [] {
     if (gWindowsInstalled) modules::ballast::InstallBallastWindows();
   });
+  // The windows of the plotted variables: the list windows' panel and
+  // commands, the wizard's new graph window, the edit dialog.
+  Step("variable windows", [] { simshell::InstallVariableWindows(); });
   // The CAD wizard is the editor of the models the host's commands open;
   // the run services' object lives from here to the unload.
   Step("CAD windows", [] { cad::InstallCadWindows(); });
@@ -390,6 +394,7 @@ void ShutdownUnits() {
   Step("CAD windows", [] { cad::RemoveCadWindows(); });
   Step("Adams import window", [] { modules::adams::RemoveAdamsImportWindow(); });
   Step("input program", [] { shell::RemoveShell(); });
+  Step("variable windows", [] { simshell::RemoveVariableWindows(); });
   // The host commands' state goes with the library: the folder and file
   // command 3 chose last, and the document of the last export.
   Step("host commands", [] {

@@ -132,7 +132,7 @@
 #include "shell/tools/ProcessInfoTable.h"
 #include "simshell/ui/ReplayWindows.h"
 #include "simshell/ui/SimulationDataModule.h"
-#include "simshell/ui/VarListToolForms.h"
+#include "simshell/ui/VariableWindows.h"
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -910,8 +910,9 @@ int Main(int argc, char** argv) {
   zq::simshell::InstallStandardVarEvents();
   // The "G" button of the excitation frame opens the generator window.
   zq::modules::irregularities::InstallTrackGeneratorWindow();
-  // The variable-list windows get the group-parameter panel.
-  zq::simshell::InstallVarListToolWindows();
+  // The windows of the plotted variables: the list windows' panel and
+  // commands, the wizard's new graph window, the edit dialog.
+  zq::simshell::InstallVariableWindows();
   // User libraries call the program back through the callback table.
   zq::extlib::InitCallbackTable();
   // Equation synthesis: its settings, lists and source emitters.
