@@ -141,6 +141,9 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   const std::vector<std::unique_ptr<TLoadFileHandlerRecord>>& LoadFileHandlers() const { return fLoadFileHandlers; }
   // The list item standing for the variable, nil when none.
   ui::TListItem* ItemOf(const TCustomGraphVar* Var) const;
+  // The variable list's column as wide as its names, the list wider for
+  // them (within a third of the window).
+  void FitVarListWidth();
 
   // ---- other properties
   int GraphsWidth() const override { return fGraphsWidth; }
@@ -264,9 +267,6 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   void TakeMarkValue(ui::TImage* Mark);
   void ShowIntervalOnAxis();
   ui::TListItem* AddListItem(TCustomGraphVar* Var);
-  // The variable list's column as wide as its names, the list wider for
-  // them (within a third of the window).
-  void FitVarListWidth();
   static constexpr int kDefaultListWidth = 124;
   // Pumps the window messages (skipped while the window is going).
   void Pump();

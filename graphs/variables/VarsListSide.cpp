@@ -60,7 +60,11 @@ void TVarGraphsListSide::EndUpdateCanvasOnly() { fWindow.EndUpDateCanvasOnly(); 
 bool TVarGraphsListSide::IsUpdated() const { return fWindow.GetIsUpdated(); }
 void TVarGraphsListSide::SetFullView(bool Value) { fWindow.SetFullView(Value); }
 void TVarGraphsListSide::Refresh() { fWindow.Refresh(); }
-void TVarGraphsListSide::RefreshGraphs() { fWindow.RefreshGraphs(); }
+void TVarGraphsListSide::RefreshGraphs() {
+  // The list renamed rows (an edit's OK): they show whole.
+  fWindow.FitVarListWidth();
+  fWindow.RefreshGraphs();
+}
 void TVarGraphsListSide::ModifyGraphFieldActionExecute() { fWindow.ShowParameters(&fWindow); }
 ui::TAlign TVarGraphsListSide::Align() const { return fWindow.Align(); }
 void TVarGraphsListSide::SetAlign(ui::TAlign Value) { fWindow.SetAlign(Value); }

@@ -767,6 +767,11 @@ void TVarsListForm::miPlay2DVariableClick() {
   TResultsKeeper* k = PlayVariables.front()->ResultsKeeper();
   PlayVarForm->SetNRecords(k->NRecords());
   PlayVarForm->SetAllTime(k->GetEndTime());
+  // Its left edge at the mouse cursor, its bottom edge at the cursor's
+  // height (within the screen).
+  const TPoint c = Screen().CursorPos();
+  PlayVarForm->SetLeft(std::max(0, std::min(c.X, Screen().Width() - PlayVarForm->Width())));
+  PlayVarForm->SetTop(std::max(0, c.Y - PlayVarForm->Height()));
   PlayVarForm->Show();
 }
 

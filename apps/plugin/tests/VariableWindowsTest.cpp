@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +44,8 @@
 #include "results/ui/VarWizard.h"
 #include "results/ui/VarsListForm.h"
 #include "sim/core/MainObject.h"
+#include "model/elements/BasicElement.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -151,15 +154,21 @@ TEST_F(VariableWindows, TheGraphWindowsListPanelEditsHidesAndDeletesItsVariables
     auto& e = dynamic_cast<results::TVarEditForm&>(F);
     caption = e.Caption();
     audit = uit::DescribeOffences(uit::AuditEveryPage(e));
-    e.edIdentifier->SetCaption("renamed");
+    e.edIdentifier->SetCaption("Угол поворота звена");
     uit::MouseClick(*e.btnOK);
   });
   Click(*w->VarsList, "miEdit");
   EXPECT_EQ(r.ModalCaptions.size(), 1u);
   EXPECT_NE(caption.find("alpha"), std::string::npos) << caption;
   EXPECT_EQ(audit, "");
-  EXPECT_EQ(w->Vars(0)->GetName(), "renamed");
-  EXPECT_EQ(w->ListViewVars->Items(0)->Caption(), "renamed - of alpha");
+  EXPECT_EQ(w->Vars(0)->GetName(), "Угол поворота звена");
+  EXPECT_EQ(w->ListViewVars->Items(0)->Caption(), "Угол поворота звена - of alpha");
+  // The new name shows whole: the column is as wide as the row, and the
+  // list shows the column without scrolling.
+  QTreeWidget* t = w->ListViewVars->Tree();
+  uit::Settle();
+  EXPECT_GE(t->columnWidth(0), t->sizeHintForIndex(t->model()->index(0, 0)).width());
+  EXPECT_GE(t->viewport()->width(), t->columnWidth(0));
 
   // Hide the selected, show all.
   SelectRows(*w, {1});
@@ -175,7 +184,7 @@ TEST_F(VariableWindows, TheGraphWindowsListPanelEditsHidesAndDeletesItsVariables
   Click(*w->VarsList, "miDeleteSelected");
   ASSERT_EQ(w->Count(), 1);
   EXPECT_EQ(w->ListViewVars->ItemCount(), 1);
-  EXPECT_EQ(w->Vars(0)->GetName(), "renamed");
+  EXPECT_EQ(w->Vars(0)->GetName(), "Угол поворота звена");
   EXPECT_TRUE(Repainted(*w));
 }
 
@@ -294,6 +303,26 @@ TEST_F(VariableWindows, TheListWindowShowsAndExportsItsVariables) {
   EXPECT_EQ(back->Vars(0)->XValues, (results::TSingleArray{0, 0.5f, 1}));
   EXPECT_EQ(back->Vars(0)->YValues, (results::TSingleArray{2, 3, 5}));
   delete list;
+}
+
+// A model of two subsystems (a flexible body beside the main one): a new
+// list window offers the second to read a list from, after the main object.
+TEST_F(VariableWindows, TheListWindowOffersTheModelsSubsystems) {
+  const fs::path model = Dir / "AncfPendulumModel";
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "AncfPendulumModel", model, fs::copy_options::recursive);
+  std::string error;
+  ASSERT_TRUE(sim::OpenModelForRun(model.string(), nullptr, error)) << error;
+  ASSERT_EQ(sim::SimSubsystemCount(), 2);
+  ASSERT_NE(sim::GetSimSubsystem(2)->Parent, nullptr);
+  auto list = std::make_unique<results::TVarListForm>(nullptr);
+  ui::TMenuItem* items = list->puReadFromSubsystem->Items();
+  ASSERT_EQ(items->Count(), 2);
+  EXPECT_EQ(items->Items(0)->Tag, 1);
+  EXPECT_EQ(items->Items(1)->Tag, 2);
+  EXPECT_EQ(items->Items(1)->Caption(),
+            base::LocalisedStrings(269) + " " + sim::GetSimSubsystem(2)->Parent->Name() + "...");
+  list.reset();
+  sim::MainObject->FreeObject();
 }
 
 }  // namespace
