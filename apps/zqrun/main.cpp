@@ -133,7 +133,6 @@
 #include "shell/tools/ProcessInfoTable.h"
 #include "simshell/ui/ReplayWindows.h"
 #include "simshell/ui/SimulationDataModule.h"
-#include "simshell/ui/VarListToolForms.h"
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"

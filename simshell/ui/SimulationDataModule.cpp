@@ -16,7 +16,7 @@
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/IcfWindowRecords.h"
 #include "simshell/ui/ForceToolsPage.h"
-#include "simshell/ui/VarListToolForms.h"
+#include "simshell/ui/VariableWindows.h"
 #include "simshell/ui/IdentifierFrame.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
@@ -58,8 +58,9 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   InstallGraphWindowShell();
   // Plotted variables made from now on get the module's standard events.
   InstallStandardVarEvents();
-  // The variable-list windows get the group-parameter panel.
-  InstallVarListToolWindows();
+  // The windows of the plotted variables: the list windows' panel and
+  // commands, the wizard's new graph window, the edit dialog.
+  InstallVariableWindows();
   // Identifier windows hand their changes to the module; the choices of
   // identifiers and elements are made in the check-list window.
   IdentifierFrameServices.IdentifiersChanged = [](TObject* Sender) {
