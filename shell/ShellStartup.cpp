@@ -10,6 +10,7 @@
 #include "base/Startup.h"
 #include "cad/host/HostCommands.h"
 #include "expr/ZQFunctions.h"
+#include "forms/JointResidulaForm.h"
 #include "graphs/office/VarGraphsOffice.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
@@ -22,6 +23,7 @@
 #include "shell/tools/ShellTools.h"
 #include "shell/tools/StaticPlots.h"
 #include "modules/irregularities/ui/TrackForm.h"
+#include "views/InpViewHost.h"
 
 namespace zq::shell {
 
@@ -64,6 +66,9 @@ void InstallShell() {
   graphs::InstallVarsListOfficeExport();
   InstallEditorFormHooks();
   EditorsMakeViews = true;
+  // The input views' button that closes the cut joints shows the residuals
+  // window when the loops stay open.
+  views::InpViewModelServices.ShowResidualWindow = forms::ShowJointResiduals;
 }
 
 void RemoveShell() {
@@ -74,6 +79,7 @@ void RemoveShell() {
   graphs::RemoveVarsListOfficeExport();
   RemoveEditorFormHooks();
   EditorsMakeViews = false;
+  views::InpViewModelServices.ShowResidualWindow = nullptr;
   cad::HostCommandHooks.OpenFromCad = nullptr;
   expr::FunctionServices.CurrentModelObject = nullptr;
 }
