@@ -157,8 +157,12 @@ TEST_F(AdamsModel, MarkersGoOnThePartTheyName) {
   TBody* b1 = C.ZQObject->BodyList[0];
   TBody* b2 = C.ZQObject->BodyList[1];
   EXPECT_EQ(Tags(b1), std::vector<int>{204});
-  // A part that does not exist: the part read last.
-  EXPECT_EQ(Tags(b2), (std::vector<int>{205, 9}));
+  // A part that does not exist: no marker, and the statement is refused.
+  EXPECT_EQ(Tags(b2), (std::vector<int>{205}));
+  EXPECT_EQ(C.Marker(9), nullptr);
+  ASSERT_EQ(C.Refused.size(), 1u);
+  EXPECT_NE(C.Refused[0].find(":5: statement 'marker/9,part=77': the part 77 does not exist"), std::string::npos)
+      << C.Refused[0];
   EXPECT_EQ(C.Marker(204)->Parent(), b1);
   EXPECT_EQ(C.Marker(1000), nullptr);
 }
