@@ -478,6 +478,7 @@ int ConvertAdamsDataset(const std::string& Dataset, const std::string& Commands,
   conversion.Log = [](const std::string& Line) { std::cerr << Line << "\n"; };
   try {
     conversion.Convert(Dataset, Commands);
+    conversion.LogSummary();
   } catch (const std::exception& e) {
     std::cerr << "zqrun: " << e.what() << "\n";
     return 1;

@@ -496,6 +496,8 @@ void TAdamsModelConversion::ReadJointStatement(const std::string& Statement) {
     if (auto* g = j->GeneralizedData()) g->RevoluteToCylindrical();
   }
   if (!j->Body1() || !j->Body2()) Refuse("the joint does not join two parts");
+  // The drops name the joint after its parts: the comment's name stands.
+  if (!ElementName.empty()) j->SetName(ZQObject->GetStdName(numerics::etJoint, ElementName, -1));
 }
 
 void TAdamsModelConversion::MakeCrossJoint(TJoint* J, TZQ3dOrientedPoint* MI, TZQ3dOrientedPoint* MJ, int AxisI,
@@ -935,9 +937,12 @@ void TAdamsModelConversion::Convert(const std::string& DatasetPath, const std::s
     NewModel();
     throw;
   }
+}
+
+void TAdamsModelConversion::LogSummary() const {
   for (const std::string& line : SkippedLines()) Message(line);
   if (!Refused.empty())
-    Message(DatasetPath + ": " + std::to_string(Refused.size()) +
+    Message(DatasetName + ": " + std::to_string(Refused.size()) +
             (Refused.size() == 1 ? " statement or argument that changes the motion was"
                                  : " statements or arguments that change the motion were") +
             " not converted (named above); the model lacks what they do");

@@ -156,6 +156,10 @@ class TAdamsModelConversion : public TAdamsConversion {
   // lines, the passes and the completion. Throws EAdamsConversionError with
   // the message of the failure; the model is then freed.
   void Convert(const std::string& DatasetPath, const std::string& CommandPath);
+  // The log's account of a conversion: a line per kind of output and
+  // picture statements passed over (with their names), and the count of the
+  // refusals named during the passes.
+  void LogSummary() const;
   // Writes the converted model as the model folder Folder (its name the
   // folder's name): whole into a folder beside it, which then takes the
   // place of an existing one. An existing folder that is neither empty nor
