@@ -140,6 +140,7 @@ void TAdamsModelConversion::NewModel() {
   fJointIPart.clear();
   fMotions.clear();
   fStatements.clear();
+  fForceVariables.clear();
   fInertia.clear();
   fMass.clear();
   fCMOrientation.clear();
@@ -866,8 +867,16 @@ void TAdamsModelConversion::ReportRefusedVariables() {
       v->Verify(lines, statement + " '" + v->Name() + "'", v);
       if (lines.Count() == 0) continue;
       AtStatementOf(v);
-      Message(Where() + "the variable '" + v->Name() + "' is left out: the model cannot evaluate its function " +
-              v->GetExpression());
+      std::string why;
+      if (ConvertToForceVariable(v->Name(), v->GetExpression(), why))
+        Message(Where() + "the variable '" + v->Name() + "' becomes the force variable '" + v->Name() + "' (" +
+                "xyz"[fForceVariables.back().Component] + " of the " +
+                (fForceVariables.back().Torque ? "torque" : "force") + " of '" + fForceVariables.back().Element +
+                "' on its " + (fForceVariables.back().ActsOnBody == 2 ? "I" : "J") +
+                " marker's part) of the model folder's variable list");
+      else
+        Message(Where() + "the variable '" + v->Name() + "' is left out: the model cannot evaluate its function " +
+                v->GetExpression() + (why.empty() ? std::string() : " (" + why + ")"));
       ZQObject->VarList.List().Extract(v);
       fStatements.erase(v);
       delete v;
@@ -988,7 +997,8 @@ bool TAdamsModelConversion::WriteModelFolder(const std::string& Folder, std::str
   fs::create_directory(fresh, ec);
   ZQObject->SetPath(work.string());
   ZQObject->SetName(dir.filename().string());
-  if (ec || !ZQObject->SaveToFile("")) {
+  if (ec || !ZQObject->SaveToFile("") ||
+      !WriteForceVariables((fresh / (dir.filename().string() + ".var")).string())) {
     cleanUp();
     return fail(dir.string() + ": the model cannot be written");
   }

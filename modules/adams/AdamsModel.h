@@ -84,8 +84,16 @@ class TAdamsModelConversion : public TAdamsConversion {
   void ReadVariableStatement(const std::string& Statement, bool Differential);
   // Every variable's expression translated again once all exist.
   void TranslateVariables();
-  // Logs every variable whose expression the model's check refuses.
+  // Leaves out, by name, every variable whose expression the model's check
+  // refuses; those that are a component of a force become force variables.
   void ReportRefusedVariables();
+  // A variable whose function is SFORCE(id, jflag, comp, rm): the force
+  // variable of the element, kept for the model folder's variable list.
+  // False, with the reason in Why when the call is one, when it has none.
+  bool ConvertToForceVariable(const std::string& Name, const std::string& Expression, std::string& Why);
+  // The force variables as the variable list File (page "Adams"); true
+  // when there are none.
+  bool WriteForceVariables(const std::string& File) const;
   // Logs every SFORCE law and MOTION function the model's check refuses.
   void ReportRefusedForcesAndMotions();
 
@@ -211,6 +219,16 @@ class TAdamsModelConversion : public TAdamsConversion {
   // The curves no matrix filled.
   std::unordered_set<const model::TBasicElement*> fEmptyCurves;
 
+  // The variables that became force variables.
+  struct TForceVariable {
+    std::string Name, Element;
+    bool Torque = false;
+    int Index = 0;       // in the model's list of the kind, from 1
+    int Component = 0;   // 0, 1, 2: x, y, z in global axes
+    int ActsOnBody = 2;  // the side whose load it is
+  };
+  std::vector<TForceVariable> fForceVariables;
+
   // The line and text of the statement that made an element, for the
   // messages about it after the passes.
   std::unordered_map<const void*, std::pair<int, std::string>> fStatements;
@@ -233,6 +251,9 @@ class TAdamsModelConversion : public TAdamsConversion {
 // The inertia tensor given in a frame turned by R (its axes the columns of
 // R) expressed in the unturned frame: R I R^T, as Ixx, Iyy, Izz, Ixy, Ixz, Iyz.
 std::array<double, 6> TurnInertia(const std::array<double, 6>& I, const numerics::TMatrix3& R);
+
+// Reads SFORCE(Id, JFlag, Component, RM) (blanks and case do not matter).
+bool ForceComponentCall(const std::string& Expression, int& Id, int& JFlag, int& Component, int& RM);
 
 // Reads a function that holds the distance of markers A and B at Length:
 // DM(A,B)-L, L-DM(A,B) or -DM(A,B)+L (blanks and case do not matter).

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -433,6 +434,54 @@ TEST_F(AdamsRun, TorsionSpringHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
   // The centre of mass, 2 from the pin along x turned about y by the angle.
   EXPECT_NEAR(2 * std::cos(q), 1.895649, 1e-6);
   EXPECT_NEAR(-2 * std::sin(q), -0.637587, 1e-6);
+}
+
+// SFORCE(id, jflag, comp, rm) as a VARIABLE: the force variable of the
+// converted torque in the model folder's variable list, on the I marker's
+// part (jflag 0) or the J marker's (1). At rest the spring's torque on the
+// pendulum (J) holds its weight: -2 m g cos(theta) about y; on the ground
+// (I) the opposite.
+TEST_F(AdamsRun, ForceComponentsBecomeForceVariables) {
+  std::string text;
+  {
+    std::ifstream in(Chrono("test_RotSpring_Case01.adm"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  const size_t call = text.find("sforce(1, 0, 8, 0)");
+  ASSERT_NE(call, std::string::npos);
+  text.replace(call, 18, "sforce(1, 0, 7, 0)");
+  text.replace(text.rfind("END"), 3, "VARIABLE/4, FUNCTION = SFORCE(1, 1, 7, 0)\nVARIABLE/5, FUNCTION = SFORCE(1, 0, 2, 0)\nEND");
+  const fs::path file = Root / "rot.adm";
+  std::ofstream(file) << text;
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Rot").string() + "'"), 0) << Output;
+  EXPECT_NE(Output.find("the variable 'torsion_spring_2_torque' becomes the force variable 'torsion_spring_2_torque' "
+                        "(y of the torque of 'torsion_spring_2_sforce' on its I marker's part)"),
+            std::string::npos)
+      << Output;
+  EXPECT_NE(Output.find("'variable_4' (y of the torque of 'torsion_spring_2_sforce' on its J marker's part)"),
+            std::string::npos)
+      << Output;
+  // A force component of a torque has none: left out by name.
+  EXPECT_NE(Output.find("the variable 'variable_5' is left out"), std::string::npos) << Output;
+  ASSERT_TRUE(fs::exists(Root / "Rot" / "Rot.var"));
+  const std::string values = (Root / "values.txt").string();
+  ASSERT_EQ(Run("--graph='" + (Root / "Rot" / "Rot.var").string() + "' --shot='" + values +
+                "' --end=60 --step=0.1 --method=abm --tol=1e-10 '" + (Root / "Rot").string() + "'"),
+            0)
+      << Output;
+  std::map<std::string, double> last;
+  std::ifstream in(values);
+  std::string name;
+  double t = 0, v = 0;
+  while (in >> name >> t >> v) last[name] = v;
+  const double k = 180 / M_PI, mgd = kG * 2;
+  double theta = 0.3;
+  for (int i = 0; i < 50; ++i) theta -= (k * theta - mgd * std::cos(theta)) / (k + mgd * std::sin(theta));
+  ASSERT_EQ(last.size(), 2u) << Output;
+  EXPECT_NEAR(last["torsion_spring_2_torque"], mgd * std::cos(theta), 1e-6);
+  EXPECT_NEAR(last["variable_4"], -mgd * std::cos(theta), 1e-6);
 }
 
 TEST_F(AdamsRun, TranslationalSpringDamperOnlyTakesEnergyOut) {
