@@ -29,6 +29,7 @@
 #include "modules/adams/AdamsText.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
 
 namespace zq::modules::adams {
 
@@ -312,6 +313,7 @@ void TAdamsModelConversion::ReadMarkerStatement(const std::string& Statement) {
 
 void TAdamsModelConversion::ReadAccGravStatement(const std::string& Statement) {
   std::string rest = Statement.substr(8);
+  RefuseUnknownArguments(rest, {"igrav", "jgrav", "kgrav"});
   TVector3 g(0.0);
   const double f = AccelerationFactor(GUnit);
   ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
@@ -721,6 +723,8 @@ bool DistanceConstraint(const std::string& Function, int& A, int& B, double& Len
 void TAdamsModelConversion::ReadJPrimStatement(const std::string& Statement) {
   int id = 0;
   const std::string rest = ReadId(Statement, "jprim/", id);
+  RefuseUnknownArguments(rest, {"atpoint", "inline", "inplane", "parallel_axes", "perpendicular", "orientation", "i",
+                                "j"});
   TJoint* j = ZQObject->AddJoint(ElementName.empty() ? ZQObject->GetStdName(numerics::etJoint, "Joint", -1)
                                                      : ElementName);
   ZQObject->OnBodyListChanged();
@@ -757,12 +761,20 @@ void TAdamsModelConversion::ReadJPrimStatement(const std::string& Statement) {
       }
     } else if (Key == "i" || Key == "j") {
       TZQ3dOrientedPoint* m = Marker(AdamsInteger(Value));
-      if (!m) return;
+      if (!m) {
+        Refuse("the " + UpperCase(Key) + " marker " + Value + " does not exist");
+        return;
+      }
       (Key == "i" ? mi : mj) = m;
       if (Key == "i") j->SetBody1(static_cast<TBody*>(m->Parent()));
       else j->SetBody2(static_cast<TBody*>(m->Parent()));
     }
   });
+  // A primitive holds between two parts: a side without its marker is
+  // attached to nothing.
+  if (("," + rest).find(",i=") == std::string::npos) Refuse("no I marker; the primitive holds on one side only");
+  if (("," + rest).find(",j=") == std::string::npos) Refuse("no J marker; the primitive holds on one side only");
+  if (!side1 && j->ElementType() == model::jtMate) Refuse("no primitive (ATPOINT, INLINE ...) is given");
   auto* six = dynamic_cast<model::T6DofJoint*>(j->JointData());
   auto* mate = dynamic_cast<model::TMateJoint*>(j->JointData());
   if (mi) {

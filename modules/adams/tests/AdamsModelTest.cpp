@@ -422,7 +422,8 @@ TEST_F(AdamsModel, JointPrimitives) {
        "JPRIM/6, INLINE, I = 11, J = 12\n"
        "JPRIM/7, ORIENTATION, I = 11, J = 12\n"
        "JPRIM/8, ATPOINT, J = 15\n"
-       "JPRIM/9, PERPENDICULAR, I = 3, J = 10\n");
+       "JPRIM/9, PERPENDICULAR, I = 3, J = 10\n"
+       "JPRIM/10, I = 3, J = 10, PARALLEL_AXES\n");
   TJoint* line = JointByTag(6);
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->Name(), "line");
@@ -442,6 +443,9 @@ TEST_F(AdamsModel, JointPrimitives) {
   ASSERT_NE(six, nullptr);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(six->GetEnabledDOF(k), k < 3) << k;
 
+  // The primitive without its I marker holds on one side: refused by name.
+  ASSERT_EQ(C.Refused.size(), 1u);
+  EXPECT_NE(C.Refused[0].find("statement 'jprim/8,atpoint,j=15': no I marker"), std::string::npos) << C.Refused[0];
   TJoint* point = JointByTag(8);
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(point->Body1(), nullptr);
