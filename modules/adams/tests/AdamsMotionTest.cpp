@@ -462,8 +462,17 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
   EXPECT_TRUE(closedToPath < 1e-9 * std::max(size, 1.0)) << closedToPath;
   EXPECT_LT(worst, tolerance) << name << ": motion " << size;
   EXPECT_LT(worstClosed, tolerance) << name << ": motion " << size;
-  std::printf("%s: motion %.4g m, largest difference %.3g m from the integration%s%.3g m from the closed form%s\n",
-              name.c_str(), size, worst, closed ? ", " : " (", closed ? worstClosed : 0.0, closed ? "" : " none)");
+  std::string said = name + ": motion " + std::to_string(size) + " m; largest difference";
+  char number[32];
+  if (!path.Centres.empty()) {
+    std::snprintf(number, sizeof number, "%.3g", worst);
+    said += std::string(" ") + number + " m from the integration";
+  }
+  if (closed) {
+    std::snprintf(number, sizeof number, "%.3g", worstClosed);
+    said += std::string(path.Centres.empty() ? " " : ", ") + number + " m from the closed form";
+  }
+  std::printf("%s\n", said.c_str());
 
   // ---- what the constraints keep
   if (rack) {
