@@ -111,8 +111,9 @@ TEST_F(StartedSimulationLayer, TheTreeEquationServicesAreFilled) {
 TEST_F(StartedSimulationLayer, TheTireReductionHooksAreFilled) {
   EXPECT_EQ(HookTableFindings(sim::TireReductionHooks(),
                               {
-                                  // Set by the linear-analysis window that runs the
-                                  // condensation, for the time of that command.
+                                  // Set by the window that runs the condensation
+                                  // (the linear-analysis window's tire tab) when it
+                                  // runs it: the forces are evaluated its way.
                                   "EvaluateForces",
                               }),
             "");
