@@ -543,6 +543,7 @@ $ Forms of elementary transformations, time functions and generalized joints.
 667=Curve of %s points
 769=Function of t
 885=Schedule
+1442=The time table %s has run out: the model time is past its last point.
 1443=Data file
 1550=Time function
 1551=The data file cannot be copied into the model folder. The function keeps its file.

@@ -440,6 +440,14 @@ bool ReadXvaValues(double* Values, int Count) {
 }
 
 void InstallModelStateInRuns() {
+  // A model opened in the simulation window writes its initial state as
+  // "input.xv" into its folder; a file that cannot be written is told (the
+  // model stays open).
+  sim::MainObjectHooks.SaveXvFile = [](const std::string& FileName) {
+    const fs::path p(FileName);
+    if (const int code = SaveXvFile(p.parent_path().string(), p.filename().string(), false); code != 0)
+      base::ShowSimulationError(code, FileName, 2);
+  };
   sim::RunModelPasses.ReadFixationFile = [](const std::string& FileName) { return ReadFixationFile(FileName); };
   sim::RunModelPasses.SaveParFile = [](const std::string& FileName) { SaveParFile(FileName, false); };
   sim::SaveParFileHook = [](const std::string& FileName) { return SaveParFile(FileName, false); };

@@ -195,6 +195,12 @@ void TMainObject::SetMONRightEquations(int v) {
     for (TTreeInfo* tree : *TreeList) tree->SetNRightEquations(v);
 }
 
+void TMainObject::SetMOCutForcesCalculation(bool v) {
+  MOCutForcesCalculation = v;
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->SetCutForcesCalculation(v);
+}
+
 int TMainObject::VarCount() const {
   return Sum([](TSimSubsystem& ss) { return ss.VarCount(); });
 }

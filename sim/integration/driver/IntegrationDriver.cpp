@@ -210,6 +210,11 @@ void StoreStateSnapshot(int Row) {
   }
 }
 
+void ClearRunControlLists() {
+  TreeRunInfo.clear();
+  Snapshots.assign(1, {});
+}
+
 void RestoreStateSnapshot(int Row, bool AlsoPredictors) {
   // A row that is not there, or one of a model whose sizes changed since,
   // is not restored.
@@ -297,7 +302,7 @@ void SetupCutForcesCalculation() {
   if (RunModelPasses.SetMOCutForcesCalculation)
     RunModelPasses.SetMOCutForcesCalculation(true);
   else if (MainObject)
-    MainObject->MOCutForcesCalculation = true;
+    MainObject->SetMOCutForcesCalculation(true);
   if (IntegrationFunctions.ForcesInResultWindows) (void)IntegrationFunctions.ForcesInResultWindows();
 }
 
@@ -398,6 +403,8 @@ int IntegrationBegin(int Kind) {
   if (RunModelPasses.RefreshExpressions) RunModelPasses.RefreshExpressions(false);
   ComStepEndTime = 0;
   MainProfiler().SetActive(true);
+  // The time windows were moved or sized is counted from the run's start.
+  if (MainObject) MainObject->FormMoveTime = 0;
   SolverSettings.parkpredict = 1;
   // 2. A FEM model integrates with a Park-type method.
   if (Flag(RunModelPasses.IsFemModel) && IntegrationMethod != 5 && IntegrationMethod != 8 && IntegrationMethod != 9)
@@ -661,8 +668,13 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
         lastPump = CounterSeconds();
         pauseSeconds += lastPump - pumpStart;
       }
-      // 2.8
-      if (Flag(RunModelPasses.TFileEnd)) PauseRequested = true;
+      // 2.8 An input time table has run out (told by its message): the run
+      // pauses there. An unattended run, with no pause to wait in and no
+      // one to go on from it, ends.
+      if (Flag(RunModelPasses.TFileEnd)) {
+        if (!IntegrationFunctions.DoPause) return 1;
+        PauseRequested = true;
+      }
       // 2.9 Pause point.
       if (PauseRequested) {
         const double pauseStart = CounterSeconds();
@@ -913,8 +925,7 @@ void ResetIntegrationDriver() {
   IntegrationFunctions.SetCurrSimParams = nullptr;
   IntegrationFunctions.DoPause = nullptr;
   RunModelPasses = TRunModelPasses{};
-  TreeRunInfo.clear();
-  Snapshots.assign(1, {});
+  ClearRunControlLists();
   Tout = 1;
   ConstantStep = 0.001;
   OutputTime = 0;
