@@ -4,6 +4,7 @@
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
+#include "model/elements/Identifiers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,36 @@ void TSimBallast::SetIdentifierValue(const std::string& IdenName, double Value) 
     case 3: Parameters.DFraction = Value; break;
     default: break;
   }
+}
+
+void TSimBallast::AddBallastIdentifiers() {
+  model::TIdentifierList* list = Owner ? Owner->IdentifierList.get() : nullptr;
+  if (!list) return;
+  static const struct {
+    const char* Name;
+    const char* Comment;
+  } physics[] = {
+      {"_particle_f0", "Statical friction coefficient in particle-particle contact"},
+      {"_particle_f", "Dynamical friction coefficient in particle-particle contact"},
+      {"_particle_k", "Contact frequency in particle-particle contact, N/m"},
+      {"_particle_beta", "Damping ratio in particle-particle contact"},
+  };
+  // A model opened again keeps its page.
+  if (list->Pages.IndexOf("Phisics") >= 0) return;
+  auto* page = new TListOf<model::TIdentifier>();
+  list->Pages.AddObject("Phisics", page);
+  for (const auto& p : physics) {
+    const bool present = list->FindByName(p.Name) != nullptr;
+    model::TIdentifier* id = list->AddIdentifier(p.Name, 1, false, model::posLast, p.Comment);
+    page->Add(id);
+    if (present) continue;
+    // The run's layer takes the value (the identifier outlives a run when
+    // the model is the editor's).
+    id->OnIdentifierChanged = [id](TObject*) {
+      if (CurrentBallast) CurrentBallast->SetIdentifierValue(id->Name(), id->Value());
+    };
+  }
+  list->InvalidateDependence();
 }
 
 std::vector<TParticleMotion> TSimBallast::ParticleMotions() const {
@@ -268,6 +299,9 @@ void InitBallastSimulationUnit() {
         IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName) +
         "last.blt";
     if (FileExists(last)) ss->LoadFromFile(last);
+    // The run copies the identifier values of the models after it made
+    // the subsystems: the page's identifiers are among them.
+    ss->AddBallastIdentifiers();
     ss->GenerateLayer();
     ss->CalcCounts();
     ss->InputModel();
