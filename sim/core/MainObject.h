@@ -340,11 +340,13 @@ class TMainObject : public TObject {
   int TotalZeroEVAuxVarCount() const { return TotalAuxVarCount(); }
   int GetMONRightEquations() const;
   void SetMONRightEquations(int v);
-  // No pneumatic systems, flexible tires or compliant switch in this program.
-  bool PSPresented() const { return false; }
+  // Some pneumatic system of the model is enabled (the pneumatics' unit
+  // answers through PneumaticHooks.Presented; false without it).
+  bool PSPresented() const;
   // A ground body and exactly one flexible tire in the run (the flexible
   // bodies' unit answers through MainObjectHooks.CanTireTestRig).
   bool CanTireTestRig() const;
+  // No flexible tire tree or compliant switch in this program.
   bool CanCompliant() const { return false; }
   TObject* GetANCFTireTree() const { return nullptr; }
   TObject* GetPSConnectionTree() const { return nullptr; }
