@@ -105,6 +105,22 @@ void TSimBallast::SetIdentifierValue(const std::string& IdenName, double Value) 
   }
 }
 
+namespace {
+
+// Hands a value given to a "Phisics" identifier to the run's layer (the
+// identifier outlives a run when the model is the editor's), after what
+// the identifier told before.
+struct TPhysicsIdentifierChange {
+  model::TIdentifier* Identifier;
+  numerics::TNotifyEvent Previous;
+  void operator()(TObject* Sender) const {
+    if (Previous) Previous(Sender);
+    if (CurrentBallast) CurrentBallast->SetIdentifierValue(Identifier->Name(), Identifier->Value());
+  }
+};
+
+}  // namespace
+
 void TSimBallast::AddBallastIdentifiers() {
   model::TIdentifierList* list = Owner ? Owner->IdentifierList.get() : nullptr;
   if (!list) return;
@@ -117,20 +133,19 @@ void TSimBallast::AddBallastIdentifiers() {
       {"_particle_k", "Contact frequency in particle-particle contact, N/m"},
       {"_particle_beta", "Damping ratio in particle-particle contact"},
   };
-  // A model opened again keeps its page.
-  if (list->Pages.IndexOf("Phisics") >= 0) return;
-  auto* page = new TListOf<model::TIdentifier>();
-  list->Pages.AddObject("Phisics", page);
+  // A model that has the page (opened again, or saved with it) keeps it
+  // and its identifiers' values.
+  TListOf<model::TIdentifier>* page = nullptr;
+  if (const int at = list->Pages.IndexOf("Phisics"); at < 0) {
+    page = new TListOf<model::TIdentifier>();
+    list->Pages.AddObject("Phisics", page);
+  }
   for (const auto& p : physics) {
-    const bool present = list->FindByName(p.Name) != nullptr;
-    model::TIdentifier* id = list->AddIdentifier(p.Name, 1, false, model::posLast, p.Comment);
-    page->Add(id);
-    if (present) continue;
-    // The run's layer takes the value (the identifier outlives a run when
-    // the model is the editor's).
-    id->OnIdentifierChanged = [id](TObject*) {
-      if (CurrentBallast) CurrentBallast->SetIdentifierValue(id->Name(), id->Value());
-    };
+    model::TIdentifier* id = list->FindByName(p.Name);
+    if (!id) id = list->AddIdentifier(p.Name, 1, false, model::posLast, p.Comment);
+    if (page) page->Add(id);
+    if (!id->OnIdentifierChanged.target<TPhysicsIdentifierChange>())
+      id->OnIdentifierChanged = TPhysicsIdentifierChange{id, id->OnIdentifierChanged};
   }
   list->InvalidateDependence();
 }
