@@ -342,11 +342,13 @@ class TMainObject : public TObject {
   // The cut-joint reactions computed with the equations of every tree (and
   // MOCutForcesCalculation) from now on, or not.
   void SetMOCutForcesCalculation(bool v);
-  // No pneumatic systems, flexible tires or compliant switch in this program.
-  bool PSPresented() const { return false; }
+  // Some pneumatic system of the model is enabled (the pneumatics' unit
+  // answers through PneumaticHooks.Presented; false without it).
+  bool PSPresented() const;
   // A ground body and exactly one flexible tire in the run (the flexible
   // bodies' unit answers through MainObjectHooks.CanTireTestRig).
   bool CanTireTestRig() const;
+  // No flexible tire tree or compliant switch in this program.
   bool CanCompliant() const { return false; }
   TObject* GetANCFTireTree() const { return nullptr; }
   TObject* GetPSConnectionTree() const { return nullptr; }

@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include "base/Startup.h"
+#include "extlib/CallbackRoutines.h"
 #include "base/ui/WindowListForm.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/VarGraphs.h"
 #include "platform/ui/CommonDialogs.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "results/ui/ListForm.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
+#include "simshell/ShellRedraw.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "simshell/IdentChanges.h"
@@ -238,7 +241,17 @@ void TdmSimulation::DoChangeEquationSet(TObject* Sender) {
   if (IntegrationForm && IntegrationForm->AutoCoordForm) IntegrationForm->AutoCoordForm->RefreshNumberChanged();
 }
 
-void InstallExternalLibraryList() { sim::CreateSimulExternalLibraries(TdmSimulation::DoChangeEquationSet); }
+void InstallExternalLibraryList() {
+  sim::CreateSimulExternalLibraries(TdmSimulation::DoChangeEquationSet);
+  // The library wizard's request for the variables opens the simulation's
+  // variable wizard (nothing fires it yet).
+  sim::SimulExternalLibraries->OnShowWizardVariables = [](TObject*) { ShowVariableWizard(); };
+  // A user library that refreshes a graphic object through the callback
+  // table has the model recomputed and drawn.
+  extlib::RecomputeWholeModel = [] {
+    if (sim::MainObject) RecomputeAndRedraw();
+  };
+}
 
 bool TdmSimulation::ZQOpenObject(const std::string&, std::string& Dir, const std::string& FormCaption) {
   if (Dir.empty()) Dir = base::GetWorkingDirectory();
