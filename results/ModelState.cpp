@@ -10,6 +10,7 @@
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "results/FinishConditions.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Exception.h"
@@ -451,6 +452,16 @@ void InstallModelStateInRuns() {
   sim::RunModelPasses.ReadFixationFile = [](const std::string& FileName) { return ReadFixationFile(FileName); };
   sim::RunModelPasses.SaveParFile = [](const std::string& FileName) { SaveParFile(FileName, false); };
   sim::SaveParFileHook = [](const std::string& FileName) { return SaveParFile(FileName, false); };
+  // A full configuration set of the model (TMainObject::PureSaveFullCfg):
+  // its parameter file, its initial conditions and, into a ".fin" that is
+  // there already, the current finish conditions.
+  sim::FullCfgWriters.Parameters = [](const std::string& FileName) { SaveParFile(FileName, false); };
+  sim::FullCfgWriters.Initials = [](const std::string& FileName) {
+    SaveXvFile(fs::path(FileName).parent_path().string(), fs::path(FileName).filename().string(), false);
+  };
+  sim::FullCfgWriters.FinishConditions = [](const std::string& FileName) {
+    CurrentFinishConditions().SaveToFile(FileName);
+  };
 }
 
 }  // namespace zq::results

@@ -132,6 +132,7 @@
 #include "simshell/config/ConfigurationSets.h"
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
+#include "shell/files/OpenForm.h"
 #include "shell/tools/ProcessInfoTable.h"
 #include "simshell/ui/ReplayWindows.h"
 #include "simshell/ui/SimulationDataModule.h"
@@ -177,6 +178,7 @@
 #include "modules/extlibs/ui/LibraryWizardForm.h"
 #include "modules/ballast/ui/BallastForm.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimulatorOptions.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -349,6 +351,8 @@ int InspectModel(const std::string& ModelDir) {
   zq::modules::pneumatics::InstallPneumaticsEditor();
   zq::modules::ancf::InstallANCFInspectorPage();
   zq::shell::InstallProcessInfoTable();  // a run's table with its pause button
+  zq::shell::InstallSimulationOpenWindow();  // the open-model command's dialog
+  if (!zq::sim::SimulatorOptions) zq::sim::InitSimulatorOptionsUnit();  // where it keeps its folder
   std::string error;
   const int code = zq::simshell::InspectModelInWindows(ModelDir, error);
   if (code != 0) std::cerr << "zqrun: " << error << "\n";

@@ -188,6 +188,8 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     Parent->Add(m);
     return m;
   };
+  miOpenObject = item(miFile, "miOpenObject", "Открыть модель...");
+  miOpenObject->OnClick = [this](TObject*) { miOpenObjectClick(); };
   miReadConfiguration = item(miFile, "miReadConfiguration", "Загрузить конфигурацию");
   miReadDesktop = item(miReadConfiguration, "miReadDesktop", "Из файла...");
   miReadDesktop->OnClick = [](TObject*) { ReadIcfFile({}, true, false, icfAll); };

@@ -63,6 +63,16 @@ struct TFullCfgWriters {
   std::function<void(const std::string&)> ExternalLibraries;  // ".sim"
   std::function<void(const std::string&)> Ballast;            // ".blt"
   std::function<void(const std::string&)> FinishConditions;   // ".fin", only into an existing file
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Configuration", Configuration);
+    Visit("Parameters", Parameters);
+    Visit("Initials", Initials);
+    Visit("ExternalLibraries", ExternalLibraries);
+    Visit("Ballast", Ballast);
+    Visit("FinishConditions", FinishConditions);
+  }
 };
 extern TFullCfgWriters FullCfgWriters;
 
@@ -71,6 +81,12 @@ extern TFullCfgWriters FullCfgWriters;
 struct TFullCfgReaders {
   std::function<void(const std::string&)> ExternalLibraries;  // ".sim"
   std::function<void(const std::string&)> Ballast;            // ".blt"
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ExternalLibraries", ExternalLibraries);
+    Visit("Ballast", Ballast);
+  }
 };
 extern TFullCfgReaders FullCfgReaders;
 
