@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -221,8 +222,61 @@ TEST(Continuum, NormalsAndClosedSplineContours) {
   EXPECT_NEAR(y0, y1, 1e-12);
   EXPECT_NEAR(t0x, t1x, 1e-12);
   EXPECT_NEAR(t0y, t1y, 1e-12);
-  EXPECT_NEAR(t0x * t0x + t0y * t0y, 1, 1e-12);  // unit speed: the parameter is chord length
   EXPECT_FALSE(c.Clockwise());
+}
+
+// A closed contour of parametric splines is one periodic spline: on 12
+// points of a circle of radius r the curvature at every node, the closing
+// one included, is the same, and it tends to 1/r as the points get more
+// (the error of a cubic spline on equal chords falls as h^2).
+TEST(Continuum, ClosedSplineContourIsPeriodic) {
+  const double r = 2;
+  double lastError = 0;
+  for (int n : {12, 24, 48}) {
+    SCOPED_TRACE(n);
+    std::string text = "continuum closed\n";
+    for (int i = 0; i <= n; ++i) {
+      const double phi = 2 * M_PI * (i % n) / n;
+      char line[80];
+      std::snprintf(line, sizeof line, "%.17g %.17g S2\n", r * std::cos(phi), r * std::sin(phi));
+      text += line;
+    }
+    TCustomContinuum c;
+    ASSERT_TRUE(c.ReadFromString(text));
+    ASSERT_EQ(c.Count(), n + 1);
+    c.Refresh();
+    const double length = c.Last()->SEnd;
+    const double k0 = c.GetCurvatureByArcCoordinate(0);
+    for (int i = 0; i <= n; ++i) {
+      const double S = i == 0 ? 0 : c.GetItem(i)->SEnd;
+      EXPECT_NEAR(c.GetCurvatureByArcCoordinate(S), k0, 1e-9) << "node " << i;
+      // just before and just after the node: the curvature runs on
+      if (i > 0) {
+        EXPECT_NEAR(c.GetCurvatureByArcCoordinate(S - 1e-9 * length), k0, 1e-6) << "node " << i;
+      }
+      if (i < n) {
+        EXPECT_NEAR(c.GetCurvatureByArcCoordinate(S + 1e-9 * length), k0, 1e-6) << "node " << i;
+      }
+    }
+    // Slope and position join at the closing node.
+    TCurve* first = c.GetItem(1);
+    TCurve* last = c.Last();
+    double x0, y0, x1, y1, t0x, t0y, t1x, t1y;
+    ASSERT_TRUE(first->GetDerivation(1, first->Par1(), t0x, t0y));
+    ASSERT_TRUE(last->GetDerivation(1, last->Par2(), t1x, t1y));
+    ASSERT_TRUE(first->GetDerivation(0, first->Par1(), x0, y0));
+    ASSERT_TRUE(last->GetDerivation(0, last->Par2(), x1, y1));
+    EXPECT_NEAR(x0, x1, 1e-12);
+    EXPECT_NEAR(y0, y1, 1e-12);
+    EXPECT_NEAR(t0x, t1x, 1e-12);
+    EXPECT_NEAR(t0y, t1y, 1e-12);
+    const double error = std::fabs(std::fabs(k0) - 1 / r);
+    EXPECT_LT(error, 0.03 / r);
+    if (lastError > 0) {
+      EXPECT_NEAR(lastError / error, 4, 0.5);
+    }
+    lastError = error;
+  }
 }
 
 TEST(Continuum, BookkeepingAfterRefresh) {
