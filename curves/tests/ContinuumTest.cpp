@@ -153,7 +153,9 @@ TEST(Continuum, TwoContinuaInOneStream) {
 
 TEST(Continuum, ClosedContoursAndOrientation) {
   TCustomContinuum c;
-  ASSERT_TRUE(c.ReadFromString("continuum closed\n0 0\n4 0\n4 3\n1 1\n"));
+  ASSERT_TRUE(c.ReadFromString("continuum closed\n0 0\n4 0\n4 3\n0 0\n"));
+  c.Last()->SetX(1);
+  c.Last()->SetY(1);
   c.Refresh();
   EXPECT_EQ(c.Last()->X(), 0);  // the last node takes the first node's place
   EXPECT_EQ(c.Last()->Y(), 0);
@@ -223,6 +225,53 @@ TEST(Continuum, NormalsAndClosedSplineContours) {
   EXPECT_NEAR(t0x, t1x, 1e-12);
   EXPECT_NEAR(t0y, t1y, 1e-12);
   EXPECT_FALSE(c.Clockwise());
+}
+
+// A contour marked closed whose text does not repeat its first node gets the
+// closing node: the side back to the first node belongs to it. A text that
+// repeats the node (as the program writes it) reads and writes back as it
+// stands.
+TEST(Continuum, ClosedTextWithoutItsClosingNode) {
+  const struct {
+    const char* Text;
+    int Count;
+    double Area;  // by the shoelace formula of the distinct corners
+  } cases[] = {
+      {"continuum closed\n0 0\n3 0\n3 2\n0 2\n", 5, 6},
+      {"continuum closed\n0 0\n3 0\n3 2\n0 2\n0 0\n", 5, 6},
+      {"continuum closed\n0 0\n4 0\n4 3\n1 1\n", 5, 6.5},
+      {"continuum closed\n0 0 edge\n3 0\n3 2\n0 2\n", 5, 6},
+      // the same expression text in the first and last place: a repeat
+      {"continuum closed\n\"a\" 0\n3 0\n3 2\n\"a\" 0\n", 4, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TCustomContinuum k;
+    ASSERT_TRUE(k.ReadFromString(c.Text));
+    EXPECT_TRUE(k.Closed());
+    ASSERT_EQ(k.Count(), c.Count);
+    EXPECT_EQ(k.Last()->X(), k.First()->X());
+    EXPECT_EQ(k.Last()->Y(), k.First()->Y());
+    EXPECT_EQ(k.Last()->SymbolicX(), k.First()->SymbolicX());
+    EXPECT_EQ(k.Last()->Smooth(), k.First()->Smooth());
+    double F = 0;
+    for (int i = 1; i < k.Count(); ++i) {
+      double dF, dSx, dSy, dJx, dJy, dJxy;
+      k.GetItem(i)->SectionParams(dF, dSx, dSy, dJx, dJy, dJxy);
+      F += dF;
+    }
+    EXPECT_NEAR(std::fabs(F), c.Area, 1e-12);
+    // What is written reads back to the same text.
+    TCustomContinuum again;
+    ASSERT_TRUE(again.ReadFromString(k.AsString()));
+    EXPECT_EQ(again.AsString(), k.AsString());
+  }
+  // The program's own text of a closed contour stays byte for byte.
+  const std::string stored =
+      "    continuum closed\r\n    0\t0\tL\r\n    3\t0\tL\r\n    3\t2\tL\r\n    0\t0\tL\r\n";
+  TCustomContinuum k;
+  ASSERT_TRUE(k.ReadFromString(stored));
+  EXPECT_EQ(k.AsString(), stored);
 }
 
 // A closed contour of parametric splines is one periodic spline: on 12
