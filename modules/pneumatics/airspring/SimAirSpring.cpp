@@ -129,12 +129,13 @@ class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
 };
 
 // The thermodynamic model. Its states, in the subsystem from CoordIndex at
-// velocity level: the air of the bellow, and the air of bellow and tank
-// together, each as its excess over the air at P0 in the volumes of the
-// run's start (so both volumes start at P0 with the subsystem's states at
-// 0), and with the dynamic pipe its mass flow. The pressures follow from the
-// air and the volumes; the air of both, whose rate is 0, stays as it was
-// whatever the steps.
+// velocity level: the air of the bellow (in the volume W of an area
+// gradient, ThermodynamicAirSpring.h), and that with the tank's air, each
+// as its excess over the air at P0 in the volumes of the run's start (so
+// both volumes start at P0 with the subsystem's states at 0), and with the
+// dynamic pipe its mass flow. The pressures follow from the air and the
+// volumes; without a gradient the air of both, whose rate is then 0, stays
+// as it was whatever the steps.
 class TSimAirSpring::TThermodynamic : public sim::TDiffScalarFrc {
  public:
   TThermodynamic(TSimAirSpring& Owner, model::TPipeModel Pipe) : sim::TDiffScalarFrc(nullptr), fOwner(Owner) {
@@ -152,7 +153,7 @@ class TSimAirSpring::TThermodynamic : public sim::TDiffScalarFrc {
   double Dh() { return fOwner.CurrentHeight() - P.H0; }
   // Both volumes at P0: the air of the bellow at its height now.
   void SetStartPressure() {
-    BellowAir0 = thermo::AirMass(P, thermo::BellowVolume(P, Dh()), P.P0);
+    BellowAir0 = thermo::AirMass(P, thermo::EffectiveVolume(P, Dh()), P.P0);
     Started = true;
   }
   double StartBellowAir() {
@@ -166,17 +167,20 @@ class TSimAirSpring::TThermodynamic : public sim::TDiffScalarFrc {
     x[1] = b0 + t0 + GetDiffCoordinate(1) - x[0];
     x[2] = P.Pipe == model::pmDiff ? GetDiffCoordinate(2) : 0;
   }
-  double BellowAirMass() {
+  // The bellow's state: its air in W.
+  double BellowState() {
     double x[3];
     States(x);
     return x[0];
   }
+  // The air of the bellow's volume at its pressure.
+  double BellowAirMass() { return thermo::AirMass(P, thermo::BellowVolume(P, Dh()), BellowPressure()); }
   double TankAirMass() {
     double x[3];
     States(x);
     return x[1];
   }
-  double BellowPressure() { return thermo::PressureOfAir(P, thermo::BellowVolume(P, Dh()), BellowAirMass()); }
+  double BellowPressure() { return thermo::PressureOfAir(P, thermo::EffectiveVolume(P, Dh()), BellowState()); }
   double TankPressure() { return thermo::PressureOfAir(P, P.Vt, TankAirMass()); }
   double MassFlowRate() {
     double x[3];
@@ -188,12 +192,13 @@ class TSimAirSpring::TThermodynamic : public sim::TDiffScalarFrc {
     if (!(thermo::BellowVolume(P, dh) > 0)) RunServices().SetError(ErrorNegativeVolume);
     return thermo::Force(P, BellowPressure(), dh);
   }
-  // The rates of the subsystem's states at x (bellow air, tank air, flow).
+  // The rates of the subsystem's states at x (bellow air, tank air, flow):
+  // the bellow's, the sum of both (0 without a gradient), the flow's.
   void StateRates(double dh, const double* x, double* r) {
     double a[3] = {0, 0, 0};
     thermo::AirRates(P, dh, x, a);
     r[0] = a[0];
-    r[1] = 0;
+    r[1] = a[0] + a[1];
     r[2] = a[2];
   }
   int GetRightHandODE(numerics::VectRPtr rv) override {
