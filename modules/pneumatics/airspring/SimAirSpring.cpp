@@ -48,6 +48,16 @@ void Remove(std::vector<TPSSimAirSpring*>& List, TPSSimAirSpring* Item) {
 
 constexpr double RT0 = 84151.0527;
 
+// State Index of a differential law as the bodies' coordinates are read:
+// predicted while the tree predicts, accepted otherwise (so what a report
+// prints beside the height); its time integral with Integral set.
+double StateNow(const sim::TDiffScalarFrc& Law, int Index, bool Integral = false) {
+  if (Index < 0 || Index >= Law.nEquations) return 0;
+  const sim::TSimSubsystem* s = sim::GetSimSubsystem(Law.isubsParent);
+  const numerics::VectRPtr v = s ? (Integral ? s->CurrentX() : s->CurrentV()) : numerics::VectRPtr();
+  return v ? v[Law.CoordIndex + Index] : 0;
+}
+
 }  // namespace
 
 // The Nishimura and Berg models. Nishimura: one state y, the subsystem's
@@ -80,10 +90,12 @@ class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
     C3 = Vt > 0 ? a / Vt : 0;
     d = D > 0 ? 0.126 * 9.81 * Ae * Ae * P0 / (RT0 * D * D * D) : 0;
   }
-  double ForceValue() {
+  // The force at the state the evaluation works on, or (Now) at the state
+  // the bodies show.
+  double ForceValue(bool Now = false) {
     const double dh = fOwner.CurrentHeight() - H0;
-    if (IsBerg) return (P0 - 101325) * Ae - C1 * dh - C2 * (dh - lCoordinate0());
-    return (P0 - 101325) * Ae - C2 * dh - C1 * (dh - lCoordinate());
+    if (IsBerg) return (P0 - 101325) * Ae - C1 * dh - C2 * (dh - (Now ? StateNow(*this, 0, true) : lCoordinate0()));
+    return (P0 - 101325) * Ae - C2 * dh - C1 * (dh - (Now ? StateNow(*this, 0) : lCoordinate()));
   }
   int GetRightHandODE(numerics::VectRPtr rv) override {
     const double dh = fOwner.CurrentHeight() - H0;
@@ -160,32 +172,38 @@ class TSimAirSpring::TThermodynamic : public sim::TDiffScalarFrc {
     if (!Started) SetStartPressure();
     return BellowAir0;
   }
-  // Bellow air, tank air and the flow state from the subsystem's states.
-  void States(double* x) {
+  // Bellow air, tank air and the flow state from the subsystem's states:
+  // those the evaluation works on, or (Now) those the bodies show.
+  void States(double* x, bool Now = false) {
+    auto state = [&](int i) { return Now ? StateNow(*this, i) : GetDiffCoordinate(i); };
     const double b0 = StartBellowAir(), t0 = thermo::AirMass(P, P.Vt, P.P0);
-    x[0] = b0 + GetDiffCoordinate(0);
-    x[1] = b0 + t0 + GetDiffCoordinate(1) - x[0];
-    x[2] = P.Pipe == model::pmDiff ? GetDiffCoordinate(2) : 0;
+    x[0] = b0 + state(0);
+    x[1] = b0 + t0 + state(1) - x[0];
+    x[2] = P.Pipe == model::pmDiff ? state(2) : 0;
   }
   // The bellow's state: its air in W.
-  double BellowState() {
+  double BellowState(bool Now = false) {
     double x[3];
-    States(x);
+    States(x, Now);
     return x[0];
   }
   // The air of the bellow's volume at its pressure.
-  double BellowAirMass() { return thermo::AirMass(P, thermo::BellowVolume(P, Dh()), BellowPressure()); }
-  double TankAirMass() {
+  double BellowAirMass(bool Now = false) {
+    return thermo::AirMass(P, thermo::BellowVolume(P, Dh()), BellowPressure(Now));
+  }
+  double TankAirMass(bool Now = false) {
     double x[3];
-    States(x);
+    States(x, Now);
     return x[1];
   }
-  double BellowPressure() { return thermo::PressureOfAir(P, thermo::EffectiveVolume(P, Dh()), BellowState()); }
-  double TankPressure() { return thermo::PressureOfAir(P, P.Vt, TankAirMass()); }
-  double MassFlowRate() {
+  double BellowPressure(bool Now = false) {
+    return thermo::PressureOfAir(P, thermo::EffectiveVolume(P, Dh()), BellowState(Now));
+  }
+  double TankPressure(bool Now = false) { return thermo::PressureOfAir(P, P.Vt, TankAirMass(Now)); }
+  double MassFlowRate(bool Now = false) {
     double x[3];
-    States(x);
-    return thermo::MassFlow(P, BellowPressure(), TankPressure(), x[2]);
+    States(x, Now);
+    return thermo::MassFlow(P, BellowPressure(Now), TankPressure(Now), x[2]);
   }
   double ForceValue() {
     const double dh = Dh();
@@ -368,6 +386,12 @@ void TSimAirSpring::ComputeSpringForce() {
 }
 
 double TSimAirSpring::ForceValue() const { return AirSpringSimTable ? AirSpringSimTable->cF : 0; }
+
+double TSimAirSpring::StateForce() const {
+  if (fNishimura) return fNishimura->ForceValue(true);
+  if (fThermodynamic) return thermo::Force(fThermodynamic->P, BellowPressure(), fThermodynamic->Dh());
+  return AirSpringSimTable ? AirSpringSimTable->cF : fLastForce;
+}
 double TSimAirSpring::Pressure() const {
   if (fThermodynamic) return BellowPressure();
   return AirSpringSimTable ? AirSpringSimTable->AbsolutePressure() : 0;
@@ -379,13 +403,13 @@ double TSimAirSpring::Volume() const {
   return AirSpringSimTable ? AirSpringSimTable->cV : 0;
 }
 double TSimAirSpring::Mass() const {
-  if (fThermodynamic) return fThermodynamic->BellowAirMass();
+  if (fThermodynamic) return fThermodynamic->BellowAirMass(true);
   return AirSpringSimTable ? AirSpringSimTable->cM : 0;
 }
-double TSimAirSpring::BellowPressure() const { return fThermodynamic ? fThermodynamic->BellowPressure() : 0; }
-double TSimAirSpring::TankPressure() const { return fThermodynamic ? fThermodynamic->TankPressure() : 0; }
-double TSimAirSpring::TankAirMass() const { return fThermodynamic ? fThermodynamic->TankAirMass() : 0; }
-double TSimAirSpring::MassFlowRate() const { return fThermodynamic ? fThermodynamic->MassFlowRate() : 0; }
+double TSimAirSpring::BellowPressure() const { return fThermodynamic ? fThermodynamic->BellowPressure(true) : 0; }
+double TSimAirSpring::TankPressure() const { return fThermodynamic ? fThermodynamic->TankPressure(true) : 0; }
+double TSimAirSpring::TankAirMass() const { return fThermodynamic ? fThermodynamic->TankAirMass(true) : 0; }
+double TSimAirSpring::MassFlowRate() const { return fThermodynamic ? fThermodynamic->MassFlowRate(true) : 0; }
 double TSimAirSpring::Temperature() const {
   return fPSAirSpring && fPSAirSpring->AirMass > 0 ? fPSAirSpring->GetTemperature() : 293.15;
 }
@@ -516,8 +540,15 @@ std::string TSimAirSpring::Report() const {
     return "air spring \"" + fFullName + "\": height " + Number(self->CurrentHeight()) + " m, pressure " +
            Number(Pressure()) + " Pa, volume " + Number(Volume()) + " m3, air " + Number(Mass()) + " kg, tank pressure " +
            Number(TankPressure()) + " Pa, tank air " + Number(TankAirMass()) + " kg, mass flow " +
-           Number(MassFlowRate()) + " kg/s, force " +
-           Number(thermo::Force(fThermodynamic->P, Pressure(), fThermodynamic->Dh())) + " N";
+           Number(MassFlowRate()) + " kg/s, force " + Number(StateForce()) + " N";
+  }
+  if (fNishimura) {
+    auto* self = const_cast<TSimAirSpring*>(this);
+    const std::string state = fNishimura->IsBerg ? ", pipe air z " + Number(StateNow(*fNishimura, 0, true)) +
+                                                       " m, z' " + Number(StateNow(*fNishimura, 0)) + " m/s"
+                                                 : ", state y " + Number(StateNow(*fNishimura, 0)) + " m";
+    return "air spring \"" + fFullName + "\": height " + Number(self->CurrentHeight()) + " m" + state + ", force " +
+           Number(StateForce()) + " N";
   }
   if (!AirSpringSimTable) {
     auto* self = const_cast<TSimAirSpring*>(this);
@@ -553,7 +584,7 @@ void InitAirSpringUnit() {
     State.Volume = s->Volume();
     State.Mass = s->Mass();
     State.Temperature = s->Temperature();
-    State.Force = s->LastForce();
+    State.Force = s->StateForce();
     return true;
   };
   results::PressureIsGauge = [] { return Manager().GetPressureType() == ptGauge; };

@@ -59,6 +59,10 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
   double ForceValue() const;
   // The axial force of the last computation, of whichever model (N).
   double LastForce() const { return fLastForce; }
+  // The axial force at the state the bodies and the model's states show
+  // now (N): what a report prints beside the height. The table's force of
+  // its last height (the table keeps that height as its own).
+  double StateForce() const;
   double Pressure() const;
   double Volume() const;
   double Mass() const;
