@@ -453,7 +453,7 @@ void TPneumaticSystem::SimulationStart(bool Start) {
     hQVect = numerics::VectRPtr(fHVect.data());
   }
   // 8.
-  TotalMass0 = 0;
+  TotalMass0 = FirstStepEndMass = 0;
   Compute();
   ComputeStartPressures();
 }
@@ -710,6 +710,7 @@ void TPneumaticSystem::SingleStepEnd() {
   // 1.
   if (TotalMass0 == 0) {
     TotalMass0 = TotalAirMass() + GetLineAirMass();
+    FirstStepEndMass = TotalMass0;
     SubPSList.clear();
     for (TPSChamber* c : ChamberList) c->Marked = false;
     for (const auto& n : NodeList) n->Marked = false;
