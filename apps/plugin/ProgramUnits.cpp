@@ -47,7 +47,7 @@
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/CustomDataForm.h"
 #include "simshell/ui/SimulationDataModule.h"
-#include "simshell/ui/VarListToolForms.h"
+#include "simshell/ui/VariableWindows.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::apps {
@@ -140,10 +140,12 @@ void StartupProgramUnits() {
     results::InitVariableInfoUnit();
     results::InitVariableListUnit();
     // Plotted variables made from now on get the simulation shell's standard
-    // events; the variable-list windows get the group-parameter panel.
+    // events.
     simshell::InstallStandardVarEvents();
-    simshell::InstallVarListToolWindows();
   });
+  // The windows of the plotted variables: the list windows' panel and
+  // commands, the wizard's new graph window, the edit dialog.
+  Step("variable windows", [] { simshell::InstallVariableWindows(); });
   // A model folder's finish conditions ("last.fin") end its runs.
   Step("finish conditions", [] { results::InstallFinishConditionsInRuns(); });
   // RPC III time histories: the variable list's reader of ".rsp" files.

@@ -52,6 +52,7 @@
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/TrajectoryWindow.h"
+#include "simshell/ui/VariableWindows.h"
 #include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
@@ -269,6 +270,7 @@ void ShutdownUnits() {
   Step("CAD windows", [] { cad::RemoveCadWindows(); });
   Step("Adams import window", [] { modules::adams::RemoveAdamsImportWindow(); });
   Step("input program", [] { shell::RemoveShell(); });
+  Step("variable windows", [] { simshell::RemoveVariableWindows(); });
   // The host commands' state goes with the library: the folder and file
   // command 3 chose last, and the document of the last export.
   Step("host commands", [] {
