@@ -8,6 +8,7 @@
 #include "model/forces/SpecialForce.h"
 #include "modules/pneumatics/airspring/ThermodynamicAirSpring.h"
 #include "modules/pneumatics/network/PSRun.h"
+#include "modules/pneumatics/network/PneumaticSystem.h"
 #include "results/FrcTrqVarInfo.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
 #include "platform/rtl/Files.h"
@@ -383,6 +384,173 @@ void TSimAirSpring::ComputeSpringForce() {
   if (!std::isfinite(f)) f = 0;
   const double q[4] = {0, x, y, z};
   for (int i = 1; i <= 3; ++i) Force._[i] = i == k ? s * f + Cl * v._[i] : Ks * q[i] + Cs * v._[i];
+}
+
+namespace {
+
+// phi(p) of the air at pressure p, per kilogram: R T0 ((p/P0)^e - 1)/(n - 1),
+// R T0 ln(p/P0) for n = 1 (its limit); m phi(p) is what the air of a volume
+// holds above the air at P0. Its derivative by the air at a fixed volume,
+// phi(p) + R T0 (p/P0)^e, is the enthalpy the pipe carries.
+double AirEnergy(const thermo::TParameters& P, double p) {
+  const double r = p / P.P0;
+  if (P.n == 1) return thermo::RT0 * std::log(r);
+  return thermo::RT0 * (std::pow(r, (P.n - 1) / P.n) - 1) / (P.n - 1);
+}
+double AirEnthalpy(const thermo::TParameters& P, double p) {
+  return AirEnergy(P, p) + thermo::RT0 * std::pow(p / P.P0, (P.n - 1) / P.n);
+}
+
+// J(dh) = integral from 0 to dh of W(s)^-n (Ae + dAe s) ds: in closed form
+// without a gradient (W = Vb), else by 20-point Gauss-Legendre (W is
+// smooth while the bellow has volume).
+double WorkIntegral(const thermo::TParameters& P, double dh) {
+  if (dh == 0) return 0;
+  if (P.dAe == 0) {
+    const double Vb = thermo::BellowVolume(P, dh);
+    if (P.n == 1) return std::log(Vb / P.Vb0);
+    return (std::pow(P.Vb0, 1 - P.n) - std::pow(Vb, 1 - P.n)) / (P.n - 1);
+  }
+  static const double x[10] = {0.0765265211334973, 0.2277858511416451, 0.3737060887154195, 0.5108670019508271,
+                               0.6360536807265150, 0.7463319064601508, 0.8391169718222189, 0.9122344282513259,
+                               0.9639719272779138, 0.9931285991850949};
+  static const double w[10] = {0.1527533871307260, 0.1491729864726038, 0.1420961093183822, 0.1316886384491765,
+                               0.1181945319615183, 0.1019301198172405, 0.0832767415767047, 0.0626720483341090,
+                               0.0406014298003870, 0.0176140071391523};
+  double sum = 0;
+  for (int i = 0; i < 10; ++i)
+    for (const double sg : {-1.0, 1.0}) {
+      const double t = 0.5 * dh * (1 + sg * x[i]);
+      sum += w[i] * std::pow(thermo::EffectiveVolume(P, t), -P.n) * (P.Ae + P.dAe * t);
+    }
+  return 0.5 * dh * sum;
+}
+
+// Minus the integral of the table's force (as ForceValue interpolates it,
+// linear beyond its ends) from height From to H, its bump stop included;
+// heights in the table's unit, Unit metres each.
+double TableEnergy(const TAirSpringSimTable& t, double From, double H, double Unit) {
+  const size_t L = size_t(t.ArrayLength);
+  if (t.ArrayLength < 2 || !(t.dH > 0) || t.FArr.size() < L || t.HArr.size() < L) return NAN;
+  auto integral = [&](double h) {
+    const int a = std::clamp(int(std::floor((h - t.HArr[0]) / t.dH)), 0, t.ArrayLength - 2);
+    double g = 0;
+    for (int i = 0; i < a; ++i) g += 0.5 * t.dH * (t.FArr[size_t(i)] + t.FArr[size_t(i) + 1]);
+    const double u = h - (t.HArr[0] + a * t.dH), f0 = t.FArr[size_t(a)], f1 = t.FArr[size_t(a) + 1];
+    g += f0 * u + (f1 - f0) * u * u / (2 * t.dH);
+    const double b = std::max(0.0, t.HBumpStop - h);
+    return g - 0.5 * t.KBumpStop * b * b;
+  };
+  return -(integral(H) - integral(From)) * Unit;
+}
+
+}  // namespace
+
+bool TSimAirSpring::StoredEnergy(double& Energy) {
+  Energy = 0;
+  if (!InpAirSpring || !SimBody1 || !SimBody2 || !Enabled()) return false;
+  double axial = 0, Ks = 0;
+  if (AirSpringSimTable) {
+    if (TableAirMoves()) return false;
+    TAirSpringSimTable& t = *AirSpringSimTable;
+    // Before the run's start (its first energy) the table is tabulated as
+    // the start will tabulate it.
+    if (t.HArr.empty() && t.DataPresented()) t.SetStartData();
+    const double unit = t.SI ? 1.0 : airspring_units::Inch;
+    axial = TableEnergy(t, t.Height0 * (t.SI ? 1 : airspring_units::MetresToInches), CurrentHeight(), unit);
+    Ks = t.LateralStiffness;
+  } else if (fNishimura && fNishimura->IsBerg) {
+    const TNishimura& m = *fNishimura;
+    const double dh = CurrentHeight() - m.H0, F0 = (m.P0 - 101325) * m.Ae;
+    const double z = StateNow(m, 0, true), zr = StateNow(m, 0);
+    axial = -F0 * dh + 0.5 * m.C1 * dh * dh + 0.5 * m.C2 * (dh - z) * (dh - z) + 0.5 * m.M * zr * zr;
+    Ks = m.Ks;
+  } else if (fThermodynamic) {
+    TThermodynamic& th = *fThermodynamic;
+    const thermo::TParameters& P = th.P;
+    double x[3];
+    th.States(x, true);
+    const double dh = th.Dh(), pt = thermo::PressureOfAir(P, P.Vt, x[1]);
+    const double pb0 = thermo::PressureOfAir(P, P.Vb0, x[0]);
+    if (!(pt > 0) || !(pb0 > 0) || !(thermo::BellowVolume(P, dh) > 0)) return false;
+    const double G = P.P0 * std::pow(x[0] * thermo::RT0 / P.P0, P.n);
+    axial = -G * WorkIntegral(P, dh) + thermo::PAtm * (P.Ae * dh + 0.5 * P.dAe * dh * dh) +
+            x[0] * AirEnergy(P, pb0) + x[1] * AirEnergy(P, pt);
+    Ks = P.Ks;
+  } else {
+    return false;
+  }
+  // The lateral offsets and the preload as the spring's evaluation takes
+  // them: d is the rest place of point 2 less its place, in body-1 axes.
+  ComputePositions(true, true);
+  const TVector3 rest = GlobalPoints[1].add(A10.T_mul(Position12.sub(LocalPoints[1])));
+  const TVector3 d = A10.mul(rest.sub(GlobalPoints[2]));
+  const int k = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5) / 2 + 1;
+  double lateral = 0;
+  for (int i = 1; i <= 3; ++i)
+    if (i != k) lateral += 0.5 * Ks * d._[i] * d._[i];
+  Energy = axial + lateral + sForce0 * d;
+  return std::isfinite(Energy);
+}
+
+bool TSimAirSpring::TableAirMoves() const {
+  if (!AirSpringSimTable) return false;
+  if (AirSpringSimTable->PSEnabled) return true;
+  // As the run's start decides it (before it, PSEnabled is not yet set).
+  auto* self = const_cast<TSimAirSpring*>(this);
+  return !RunServices().InAnalysis() && std::any_of(PSList().begin(), PSList().end(), [self](const auto& s) {
+           return s->Enabled && s->ASTIncluded(*self);
+         });
+}
+
+bool TSimAirSpring::Dissipates() const {
+  if (fNishimura || fThermodynamic) return true;
+  return AirSpringSimTable && (AirSpringSimTable->LongitudinalDamping != 0 || AirSpringSimTable->LateralDamping != 0);
+}
+
+bool TSimAirSpring::DampingPower(double& Power) {
+  Power = 0;
+  double own = 0;
+  if (!InpAirSpring || !SimBody1 || !SimBody2) return false;
+  double Cl = 0, Cs = 0;
+  if (AirSpringSimTable) {
+    if (TableAirMoves()) return false;
+    Cl = AirSpringSimTable->LongitudinalDamping, Cs = AirSpringSimTable->LateralDamping;
+  } else if (fNishimura && fNishimura->IsBerg) {
+    TNishimura& m = *fNishimura;
+    const double dh = CurrentHeight() - m.H0;
+    Cl = m.Cl, Cs = m.Cs;
+    // z' (M z'' - C2 (dh - z)): -d |z'|^3 with the pipe air's mass.
+    const double z = StateNow(m, 0, true), zr = StateNow(m, 0);
+    const double sign = zr > 0 ? 1.0 : zr < 0 ? -1.0 : 0.0;
+    const double Mzrr = m.M > 0 ? m.C2 * (dh - z) - m.d * zr * zr * sign : 0;
+    own = zr * (Mzrr - m.C2 * (dh - z));
+  } else if (fThermodynamic) {
+    TThermodynamic& th = *fThermodynamic;
+    const thermo::TParameters& P = th.P;
+    Cl = P.Cl, Cs = P.Cs;
+    double x[3];
+    th.States(x, true);
+    const double dh = th.Dh(), W = thermo::EffectiveVolume(P, dh), Vb = thermo::BellowVolume(P, dh);
+    const double pb = thermo::PressureOfAir(P, W, x[0]), pt = thermo::PressureOfAir(P, P.Vt, x[1]);
+    const double pb0 = thermo::PressureOfAir(P, P.Vb0, x[0]);
+    if (!(pb > 0) || !(pt > 0) || !(pb0 > 0) || !(Vb > 0)) return false;
+    // The flow m' from the tank moves the bellow's air in W by (W/Vb) m'.
+    const double flow = thermo::MassFlow(P, pb, pt, x[2]);
+    const double G = P.P0 * std::pow(x[0] * thermo::RT0 / P.P0, P.n);
+    const double dEdmu = -P.n * G / x[0] * WorkIntegral(P, dh) + AirEnthalpy(P, pb0);
+    own = dEdmu * W / Vb * flow - AirEnthalpy(P, pt) * flow;
+  } else {
+    return false;
+  }
+  // The dampings take Cl v^2 and Cs v_q^2 (v the relative velocity of
+  // point 2 towards body 1's point there).
+  const TVector3 v = RelativeVelocity();
+  const int k = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5) / 2 + 1;
+  double damping = 0;
+  for (int i = 1; i <= 3; ++i) damping -= (i == k ? Cl : Cs) * v._[i] * v._[i];
+  Power = damping + own;
+  return std::isfinite(Power);
 }
 
 double TSimAirSpring::ForceValue() const { return AirSpringSimTable ? AirSpringSimTable->cF : 0; }

@@ -30,10 +30,11 @@
 #include "modules/pneumatics/airspring/PSAirSpring.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "sim/core/forces/SimSpring.h"
+#include "sim/integration/driver/CountedWork.h"
 
 namespace zq::modules::pneumatics {
 
-class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
+class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring, public sim::TDampingPowerSource {
  public:
   // AParent is the special force; its data object is the air spring.
   explicit TSimAirSpring(model::TBasicElement* AParent);
@@ -42,6 +43,34 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
   TSimAirSpring& operator=(const TSimAirSpring&) = delete;
 
   void ComputeSpringForce() override;
+
+  // The energy the spring holds at the state the bodies and the model's
+  // states show, whose gradient its elastic forces are: the lateral
+  // stiffness's Ks q^2 / 2 and the axial law's:
+  //   table model with its own air (in no enabled pneumatic system):
+  //     -(integral of the force over the height from the nominal height),
+  //     the bump stop's included;
+  //   Berg: -F0 dh + C1 dh^2/2 + C2 (dh - z)^2/2 + M z'^2/2;
+  //   thermodynamic: the air's, sum of m R T0 ((p/P0)^e - 1)/(n - 1)
+  //     (m R T0 ln(p/P0) for n = 1) over bellow and tank, with the bellow's
+  //     air in W and the work of the pressure over the area gradient,
+  //     -P0 (mu R T0 / P0)^n J(dh), J = integral of W^-n (Ae + dAe s) ds,
+  //     and the atmosphere's p0 (Ae dh + dAe dh^2 / 2);
+  // F0 = (P0 - p0) Ae. False for a table spring whose air a pneumatic
+  // system moves and for the Nishimura model (its orifice always takes
+  // energy, through a lag often shorter than a step, whose power the
+  // step ends would sample too coarsely): their work is counted as it is
+  // done, from their loads.
+  bool StoredEnergy(double& Energy) override;
+  // Its dampings, the orifice, the pipe, the pipe air's drop.
+  bool Dissipates() const override;
+  // The power of the dampings Cl and Cs and what the model's own states
+  // exchange with the energy above (the Berg pipe's -d |z'|^3, the pipe
+  // flow's m' (dE/dm of the bellow - of the tank)).
+  bool DampingPower(double& Power) override;
+  // A table spring whose chamber an enabled pneumatic system includes (as
+  // the run's start decides it): its air moves.
+  bool TableAirMoves() const;
 
   // The component of the vector from attachment point 1 to point 2 on the
   // element axis (body-1 axes), negated on the negative axes; in inches for

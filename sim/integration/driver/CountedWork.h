@@ -11,4 +11,16 @@ namespace zq::sim {
 
 extern std::function<bool(double& Work)> CountedForceWork;
 
+// A force element whose StoredEnergy holds its potential and that tells
+// itself the power of the rest of its forces at the current state: its
+// damping and what its own states exchange with that potential (the air a
+// spring's pipe moves). The energy account counts that power as the
+// element's work; its potential stays in the model's energy.
+class TDampingPowerSource {
+ public:
+  virtual ~TDampingPowerSource() = default;
+  // False when the element cannot tell it now.
+  virtual bool DampingPower(double& Power) = 0;
+};
+
 }  // namespace zq::sim

@@ -245,9 +245,11 @@ namespace {
 
 // The power of the damping of a linear spring-damper (a bipolar force whose
 // law is linear, without excitation) at the current state: D v^2, D the
-// law's non-positive damping and v the rate of the length; false for any
-// other element.
+// law's non-positive damping and v the rate of the length; or what an
+// element that tells its own damping's power gives (TDampingPowerSource);
+// false for any other element.
 bool DampingPower(TSimAppliedForce& F, double& Power) {
+  if (auto* s = dynamic_cast<TDampingPowerSource*>(&F)) return s->DampingPower(Power) && std::isfinite(Power);
   auto* b = dynamic_cast<TSimBipolarFrc*>(&F);
   if (!b || b->ClassType() != TSimBipolarFrc::StaticClass() || b->OnGetCoordValue || !b->SimBody2) return false;
   auto* law = dynamic_cast<const TLinearScalarFrc*>(b->ForceElement.get());
