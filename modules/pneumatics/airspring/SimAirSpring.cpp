@@ -390,15 +390,11 @@ namespace {
 
 // phi(p) of the air at pressure p, per kilogram: R T0 ((p/P0)^e - 1)/(n - 1),
 // R T0 ln(p/P0) for n = 1 (its limit); m phi(p) is what the air of a volume
-// holds above the air at P0. Its derivative by the air at a fixed volume,
-// phi(p) + R T0 (p/P0)^e, is the enthalpy the pipe carries.
+// holds above the air at P0.
 double AirEnergy(const thermo::TParameters& P, double p) {
   const double r = p / P.P0;
   if (P.n == 1) return thermo::RT0 * std::log(r);
   return thermo::RT0 * (std::pow(r, (P.n - 1) / P.n) - 1) / (P.n - 1);
-}
-double AirEnthalpy(const thermo::TParameters& P, double p) {
-  return AirEnergy(P, p) + thermo::RT0 * std::pow(p / P.P0, (P.n - 1) / P.n);
 }
 
 // J(dh) = integral from 0 to dh of W(s)^-n (Ae + dAe s) ds: in closed form
@@ -459,11 +455,16 @@ bool TSimAirSpring::StoredEnergy(double& Energy) {
     const double unit = t.SI ? 1.0 : airspring_units::Inch;
     axial = TableEnergy(t, t.Height0 * (t.SI ? 1 : airspring_units::MetresToInches), CurrentHeight(), unit);
     Ks = t.LateralStiffness;
-  } else if (fNishimura && fNishimura->IsBerg) {
+  } else if (fNishimura) {
     const TNishimura& m = *fNishimura;
     const double dh = CurrentHeight() - m.H0, F0 = (m.P0 - 101325) * m.Ae;
-    const double z = StateNow(m, 0, true), zr = StateNow(m, 0);
-    axial = -F0 * dh + 0.5 * m.C1 * dh * dh + 0.5 * m.C2 * (dh - z) * (dh - z) + 0.5 * m.M * zr * zr;
+    if (m.IsBerg) {
+      const double z = StateNow(m, 0, true), zr = StateNow(m, 0);
+      axial = -F0 * dh + 0.5 * m.C1 * dh * dh + 0.5 * m.C2 * (dh - z) * (dh - z) + 0.5 * m.M * zr * zr;
+    } else {
+      const double y = StateNow(m, 0);
+      axial = -F0 * dh + 0.5 * m.C2 * dh * dh + 0.5 * m.C1 * (dh - y) * (dh - y) + 0.5 * m.C3 * y * y;
+    }
     Ks = m.Ks;
   } else if (fThermodynamic) {
     TThermodynamic& th = *fThermodynamic;
@@ -510,46 +511,15 @@ bool TSimAirSpring::Dissipates() const {
 
 bool TSimAirSpring::DampingPower(double& Power) {
   Power = 0;
-  double own = 0;
-  if (!InpAirSpring || !SimBody1 || !SimBody2) return false;
-  double Cl = 0, Cs = 0;
-  if (AirSpringSimTable) {
-    if (TableAirMoves()) return false;
-    Cl = AirSpringSimTable->LongitudinalDamping, Cs = AirSpringSimTable->LateralDamping;
-  } else if (fNishimura && fNishimura->IsBerg) {
-    TNishimura& m = *fNishimura;
-    const double dh = CurrentHeight() - m.H0;
-    Cl = m.Cl, Cs = m.Cs;
-    // z' (M z'' - C2 (dh - z)): -d |z'|^3 with the pipe air's mass.
-    const double z = StateNow(m, 0, true), zr = StateNow(m, 0);
-    const double sign = zr > 0 ? 1.0 : zr < 0 ? -1.0 : 0.0;
-    const double Mzrr = m.M > 0 ? m.C2 * (dh - z) - m.d * zr * zr * sign : 0;
-    own = zr * (Mzrr - m.C2 * (dh - z));
-  } else if (fThermodynamic) {
-    TThermodynamic& th = *fThermodynamic;
-    const thermo::TParameters& P = th.P;
-    Cl = P.Cl, Cs = P.Cs;
-    double x[3];
-    th.States(x, true);
-    const double dh = th.Dh(), W = thermo::EffectiveVolume(P, dh), Vb = thermo::BellowVolume(P, dh);
-    const double pb = thermo::PressureOfAir(P, W, x[0]), pt = thermo::PressureOfAir(P, P.Vt, x[1]);
-    const double pb0 = thermo::PressureOfAir(P, P.Vb0, x[0]);
-    if (!(pb > 0) || !(pt > 0) || !(pb0 > 0) || !(Vb > 0)) return false;
-    // The flow m' from the tank moves the bellow's air in W by (W/Vb) m'.
-    const double flow = thermo::MassFlow(P, pb, pt, x[2]);
-    const double G = P.P0 * std::pow(x[0] * thermo::RT0 / P.P0, P.n);
-    const double dEdmu = -P.n * G / x[0] * WorkIntegral(P, dh) + AirEnthalpy(P, pb0);
-    own = dEdmu * W / Vb * flow - AirEnthalpy(P, pt) * flow;
-  } else {
-    return false;
-  }
-  // The dampings take Cl v^2 and Cs v_q^2 (v the relative velocity of
-  // point 2 towards body 1's point there).
+  // The table's force follows the height alone: its dampings are all that
+  // takes energy, Cl v^2 and Cs v_q^2 (v the relative velocity of point 2
+  // towards body 1's point there). The models with states of their own
+  // leave their work to their loads and their energy's change.
+  if (!AirSpringSimTable || !InpAirSpring || !SimBody1 || !SimBody2 || TableAirMoves()) return false;
+  const double Cl = AirSpringSimTable->LongitudinalDamping, Cs = AirSpringSimTable->LateralDamping;
   const TVector3 v = RelativeVelocity();
   const int k = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5) / 2 + 1;
-  double damping = 0;
-  for (int i = 1; i <= 3; ++i) damping -= (i == k ? Cl : Cs) * v._[i] * v._[i];
-  Power = damping + own;
+  for (int i = 1; i <= 3; ++i) Power -= (i == k ? Cl : Cs) * v._[i] * v._[i];
   return std::isfinite(Power);
 }
 

@@ -34,7 +34,7 @@
 
 namespace zq::modules::pneumatics {
 
-class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring, public sim::TDampingPowerSource {
+class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring, public sim::TStateEnergyElement {
  public:
   // AParent is the special force; its data object is the air spring.
   explicit TSimAirSpring(model::TBasicElement* AParent);
@@ -50,23 +50,23 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring, public sim
   //   table model with its own air (in no enabled pneumatic system):
   //     -(integral of the force over the height from the nominal height),
   //     the bump stop's included;
+  //   Nishimura: -F0 dh + C2 dh^2/2 + C1 (dh - y)^2/2 + C3 y^2/2;
   //   Berg: -F0 dh + C1 dh^2/2 + C2 (dh - z)^2/2 + M z'^2/2;
   //   thermodynamic: the air's, sum of m R T0 ((p/P0)^e - 1)/(n - 1)
   //     (m R T0 ln(p/P0) for n = 1) over bellow and tank, with the bellow's
   //     air in W and the work of the pressure over the area gradient,
   //     -P0 (mu R T0 / P0)^n J(dh), J = integral of W^-n (Ae + dAe s) ds,
   //     and the atmosphere's p0 (Ae dh + dAe dh^2 / 2);
-  // F0 = (P0 - p0) Ae. False for a table spring whose air a pneumatic
-  // system moves and for the Nishimura model (its orifice always takes
-  // energy, through a lag often shorter than a step, whose power the
-  // step ends would sample too coarsely): their work is counted as it is
-  // done, from their loads.
+  // F0 = (P0 - p0) Ae. The energy account counts the work of its loads
+  // with this energy's change (TStateEnergyElement), or for the table the
+  // power of its dampings: what remains is what the dampings, the orifice
+  // and the pipe took. False for a table spring
+  // whose air a pneumatic system moves: its loads' work is counted alone.
   bool StoredEnergy(double& Energy) override;
   // Its dampings, the orifice, the pipe, the pipe air's drop.
   bool Dissipates() const override;
-  // The power of the dampings Cl and Cs and what the model's own states
-  // exchange with the energy above (the Berg pipe's -d |z'|^3, the pipe
-  // flow's m' (dE/dm of the bellow - of the tank)).
+  // The table spring with its own air: the power of its dampings Cl and Cs
+  // (its work alone is counted then). False for the other models.
   bool DampingPower(double& Power) override;
   // A table spring whose chamber an enabled pneumatic system includes (as
   // the run's start decides it): its air moves.

@@ -26,16 +26,16 @@
 #     the rest height where (pb - p0)(Ae + dAe dh) = m g by bisection, and
 #     the work m g dh - integral from 0 to dh of (pb - p0)(Ae + dAe s) ds
 #     (Simpson, 2000 panels);
-#   berg: the sample (2038.736 kg, 1 mm above H0, states 0): the run
-#     starts at m g q0 - F0 dh + K dh^2/2, F0 = (P0 - p0) Ae,
-#     K = n Ae^2 P0 / Vb0 (C1 + C2), and the pipe's work is negative;
-#   nishimura: the sample as berg's; its orifice's lag is shorter than the
-#     run's steps, so its whole work is counted as before: the run starts
-#     at m g q0.
+#   nishimura, berg: the samples (2038.736 kg, 1 mm above H0, states 0):
+#     the run starts at m g q0 - F0 dh + K dh^2/2, F0 = (P0 - p0) Ae,
+#     K = n Ae^2 P0 / Vb0 (C1 + C2 of either), and the orifice's or pipe's
+#     work is negative and takes no more than the K dh^2/2 the release
+#     gave (its lag state starts at 0: at most the energy above the rest
+#     at H0 with the states at rest, m g dh - F0 dh + K dh^2/2).
 # Every case: the start energy within 1e-6 of its closed form, the energy
-# drift within 1e-6 of it (1e-5 for the Nishimura spring, whose work is
-# summed from its loads); the work within 1e-4 J (table), within the
-# drift and 1e-3 J (thermodynamic) of its closed form.
+# drift within 2e-6 of it (1e-5 for the thermodynamic springs, whose work
+# is summed from their loads as before); the work within 1e-4 J (table),
+# within twice the drift and 1e-3 J (thermodynamic) of its closed form.
 # Usage: air_spring_energy_check.sh ZQRUN SAMPLES_DIR WORK_DIR CASE
 set -e
 zqrun=$1
@@ -103,7 +103,7 @@ END {
     Vb = (Vb0 + Vt) * (P0 / pe) ^ (1 / n) - Vt; dh = (Vb - Vb0) / Ae
     M = P0 * (Vb0 + Vt) / RT0
     Wx = m * g * dh + M * RT0 * ((pe / P0) ^ e - 1) / (n - 1) + p0 * Ae * dh
-    tolW = 1e-3 + abs(drift)
+    tolW = 1e-3 + 2 * abs(drift)
   } else if (c == "thermodynamic-gradient") {
     m = 2100; E0 = m * g * H0
     lo = -0.05; hi = 0
@@ -112,18 +112,17 @@ END {
     N = 2000; hstep = dh / N; sum = fgrad(0) + fgrad(dh)
     for (i = 1; i < N; i++) sum += (i % 2 ? 4 : 2) * fgrad(i * hstep)
     Wx = m * g * dh - sum * hstep / 3
-    tolW = 1e-3 + abs(drift)
-  } else if (c == "berg") {
+    tolW = 1e-3 + 2 * abs(drift)
+  } else {
     m = 2038.7359836901124; q0 = 0.251; d0 = q0 - H0
     E0 = m * g * q0 - (P0 - p0) * Ae * d0 + 0.5 * n * Ae * Ae * P0 / Vb0 * d0 * d0
-  } else {
-    m = 2038.7359836901124; q0 = 0.251; E0 = m * g * q0
+    Wmax = E0 - m * g * H0
   }
   if (abs(e0 - E0) > 1e-6 * (1 + abs(E0))) fail("initial energy " e0 " against " E0)
-  if (abs(drift) > (c == "nishimura" ? 1e-5 : 1e-6) * abs(E0)) fail("energy drift " drift)
+  if (abs(drift) > (c ~ /^thermodynamic/ ? 1e-5 : 2e-6) * abs(E0)) fail("energy drift " drift)
   if (c == "nishimura" || c == "berg") {
-    if (c == "berg" && (!seenw || !(W < 0))) fail("pipe work " W ", not negative")
-    printf "initial energy %.10g against %.10g, drift %.3g, work without a stored potential %.6g\n", e0, E0, drift, W
+    if (!seenw || !(W < 0) || -W > Wmax + abs(drift)) fail("orifice or pipe work " W ", not in (" -Wmax ", 0)")
+    printf "initial energy %.10g against %.10g, drift %.3g, work of the orifice or pipe %.6g within (%.6g, 0)\n", e0, E0, drift, W, -Wmax
   } else {
     if (!seenw) W = 0
     if (abs(W - Wx) > tolW) fail("work without a stored potential " W " against " Wx)
