@@ -228,24 +228,16 @@ int TAirSpringSimTable::VolumeDataCount() const { return std::max(0, VolumeTable
 double TAirSpringSimTable::PMin() { return ForceTable().MinColValue(); }
 double TAirSpringSimTable::PMax() { return ForceTable().MaxColValue(); }
 
-void TAirSpringSimTable::SetTableFileName(const std::string& Value) {
-  if (Value == fTableFileName) return;
-  ClearTables(1);
-  const std::string path = FindAirSpringTableFile(Value, ModelDir);
-  fTableFileName = path;
-  if (path.empty()) {
-    ShowError(TextNoFile, Value);
-    return;
-  }
-  DataFile.clear();
+bool TAirSpringSimTable::ReadFromFile(const std::string& DirPath) {
   fLoadProblem.clear();
   fForceRead = fVolumeRead = false;
   // The read's first bad place is the model's, not this file's.
   const base::TBadValuePlace modelPlace = base::FirstBadValue;
-  const bool read = ReadFromFile(path);
+  const bool read = model::TCustomDataSet::ReadFromFile(DirPath);
   base::FirstBadValue = modelPlace;
   fReader = nullptr;  // the read's reader is gone
-  if (read && fLoadProblem.empty() && (!fForceRead || !fVolumeRead)) {
+  const std::string path = DataFile.empty() ? DirPath : DirPath + DataFile + "." + DataExt;
+  if (read && fLoadProblem.empty() && !TablesRead()) {
     // A table that never ended: the file ends in it.
     std::string bytes;
     try {
@@ -256,6 +248,20 @@ void TAirSpringSimTable::SetTableFileName(const std::string& Value) {
     fLoadProblem = path + ", line " + std::to_string(last) + ", key " + (fForceRead ? "v_vs_p" : "f_vs_p") +
                    ": the table is missing or not ended by \"};\" (a cut or damaged file)";
   }
+  return read && fLoadProblem.empty();
+}
+
+void TAirSpringSimTable::SetTableFileName(const std::string& Value) {
+  if (Value == fTableFileName) return;
+  ClearTables(1);
+  const std::string path = FindAirSpringTableFile(Value, ModelDir);
+  fTableFileName = path;
+  if (path.empty()) {
+    ShowError(TextNoFile, Value);
+    return;
+  }
+  DataFile.clear();
+  const bool read = ReadFromFile(path);
   if (!read || !fLoadProblem.empty()) {
     ClearTables(1);
     fTableFileName.clear();

@@ -48,6 +48,9 @@ class TAirSpringSimTable : public model::TCustomDataSet {
   // LoadProblem with the file, line and key.
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void OnStartRead(base::TReadUtil& Reader) override;
+  // The base read; false as well when a table was refused or is missing
+  // (LoadProblem says where).
+  bool ReadFromFile(const std::string& DirPath) override;
   // "si", "dv" and "pressure", then the two tables.
   void Save(TStringList& Lines) override;
 
