@@ -870,6 +870,35 @@ TEST_F(ConfigTextTest, FlexibleBodyRecordsEndAtTheNextSection) {
   EXPECT_EQ(belt.MaterialType(), mtIsotropic);
   EXPECT_EQ(sim::Tout, 2);
 
+  // The picture's divisions: at their bound of 20 they read; past it they
+  // are refused with the file, line, key and the bound before a picture of
+  // that many faces is built, and counted.
+  struct TDivisions {
+    const char* Value;
+    bool Read;
+  };
+  for (const TDivisions& d : {TDivisions{"20", true}, TDivisions{"21", false}, TDivisions{"1000000", false},
+                              TDivisions{"2147483647", false}}) {
+    SCOPED_TRACE(d.Value);
+    messages.Texts.clear();
+    belt.SetFEGODiscr(3);
+    ReadText(std::string("icf\r\nwith ancf_p;\r\n  name=\"model.belt\";\r\n  fe_discret=") + d.Value +
+             ";\r\nwith integr;\r\n  tout = 2;\r\nwith end;\r\n");
+    if (d.Read) {
+      EXPECT_TRUE(messages.Texts.empty());
+      EXPECT_EQ(belt.FEGODiscr(), 20);
+      EXPECT_EQ(LastIcfReading().BadValues, 0);
+      continue;
+    }
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts[0].find(std::string(", line 4, key fe_discret: ") + d.Value +
+                                     " picture divisions of an element are more than the 20 the body's picture takes"),
+              std::string::npos)
+        << messages.Texts[0];
+    EXPECT_EQ(LastIcfReading().BadValues, 1);
+    EXPECT_EQ(belt.FEGODiscr(), 3);
+  }
+
   // A shell point with no node of its own is refused: reported, the record
   // ends there and the next section is read.
   messages.Texts.clear();
