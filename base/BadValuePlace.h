@@ -12,7 +12,12 @@ struct TBadValuePlace {
   std::string File;  // empty for a text read from memory
   int Line = 0;      // counted from 1; 0: no bad value met
   std::string Key, Value;
+  std::string Why;   // why the value is refused (a bound it passes); empty: it does not convert
 };
 extern TBadValuePlace FirstBadValue;
+// A reader that refuses a value that converts (a count past its bound)
+// says why here before it returns its error; the element reader puts the
+// reason into FirstBadValue with the place.
+extern std::string PendingBadValueReason;
 
 }  // namespace zq::base

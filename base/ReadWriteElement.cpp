@@ -16,6 +16,7 @@
 namespace zq::base {
 
 TBadValuePlace FirstBadValue;
+std::string PendingBadValueReason;
 
 namespace {
 
@@ -139,9 +140,11 @@ int TReadWriteElement::ReadClassParameters(TReadUtil& Reader, std::string& S) {
         // expression that fails its check) stays: a later key that reads
         // well must not wipe it, so the read as a whole fails.
         int32_t err = Reader.Err_Code;
+        PendingBadValueReason.clear();
         const bool taken = ReadParameter(key, value, err);
         if (taken && err != 0 && Reader.Err_Code == 0 && FirstBadValue.Line == 0)
-          FirstBadValue = {Reader.fFilename, Reader.index + 1, key, value};
+          FirstBadValue = {Reader.fFilename, Reader.index + 1, key, value, PendingBadValueReason};
+        PendingBadValueReason.clear();
         if (Reader.Err_Code == 0) Reader.Err_Code = err;
         if (taken) continue;
         // A key this element does not take. Without IgnoreUnknownParameters

@@ -574,6 +574,7 @@ $ Graphic objects: contact suitability; bodies: inertia checks.
 90542=%s, line %s, key %s: the value %s is not a finite number.
 90543=%s, line %s, key %s: the value %s cannot be read, names no identifier or is not a finite number.
 90544=%s, line %s: the statement %s cannot be read; the run does not start.
+90545=The finish conditions of %s have not held by the time %s s; the run ends there.
 93300=The constant of finish condition %s is not a finite number (%s); the run does not start.
 93420=The joint %s joins the flexible body %s, which takes no joints (only force elements on its nodes): the run cannot start.
 270=The body has no graphic object.

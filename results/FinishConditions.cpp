@@ -436,6 +436,25 @@ void InstallFinishConditionsInRuns() {
       return -1;
     }
     InstallFinishChecks();
+    // Conditions that never hold would run the model on without end: when
+    // they have not held by the end time (or by the latest time a condition
+    // on the time names), the run ends there and says so.
+    double bound = EndTime;
+    for (const auto& cond : c.List)
+      if (cond->Enabled && cond->IsTimeCondition() && std::isfinite(cond->NumericalConstant))
+        bound = std::max(bound, cond->NumericalConstant);
+    if (std::isfinite(bound) && bound > 0)
+      sim::RunModelPasses.FinishConditionsHold = [bound, path](bool BeforeStart) {
+        TFinishConditions& set = CurrentFinishConditions();
+        if (BeforeStart) return set.GetItem(0).Fulfilled();
+        if (set.Fulfilled()) return true;
+        if (!(sim::CurrSimParams.ModelTime >= bound * (1 - 1e-12))) return false;
+        base::ShowProgramMessage(
+            Format(Text(90545, "The finish conditions of %s have not held by the time %s s; the run ends there."),
+                   {path, FloatToStrGeneral(bound, 10)}),
+            base::mtWarning, base::TMsgDlgButtons{base::mbOK}, 0, false);
+        return true;
+      };
     return 1;
   };
 }

@@ -170,6 +170,26 @@ void ReportReadError(TReadUtil& R, const std::string& Key = {}, const std::strin
 
 bool IsHeader(const std::string& S) { return S.rfind("with ", 0) == 0; }
 
+// A value of the reading's text taken otherwise than written: named with
+// its place for the run's summary.
+void NoteTakenOtherwise(TReadUtil& R, const char* Option, const std::string& Key, const std::string& Value,
+                        const std::string& What) {
+  if (!Reading) return;
+  Reading->Outcome.Notes.push_back(
+      {Option, Reading->File + ", line " + IntToStr(R.index + 1 + Reading->LinesDropped) + ", key " + Key + ": " +
+                   Value + " " + What});
+}
+
+// A setting read as its magnitude (a negative value) or replaced by its
+// default (0, in EndOfIntegr): named.
+void NoteMagnitude(TReadUtil& R, const char* Option, const std::string& Key, const std::string& Value,
+                   double Raw, const std::string& What, const std::string& Default) {
+  if (Raw < 0)
+    NoteTakenOtherwise(R, Option, Key, Value, "is negative: the " + What + " is its magnitude, " + FloatToStr(-Raw));
+  else if (Raw == 0 && !Default.empty())
+    NoteTakenOtherwise(R, Option, Key, Value, "is no " + What + ": the default " + Default + " is used");
+}
+
 // The next statement of a section: true with Key and Value for a key=value
 // statement. False at a header (its keyword number in Header, 0 for one
 // this text does not know) or when the reading ended (a statement without
@@ -766,10 +786,15 @@ void ReportRecordError(TReadUtil& R, bool Refused) {
     message += bad.Key + "=" + bad.Value;
     if (Reading) {
       ++Reading->Outcome.BadValues;
-      // A record's keys take words and lists besides numbers.
-      std::string text = base::LocalisedStrings(90543);
-      if (text.empty()) text = "%s, line %s, key %s: the value %s cannot be read, names no identifier or is not a finite number.";
-      message += "\n" + Format(text, {Reading->File, IntToStr(bad.Line + Reading->LinesDropped), bad.Key, bad.Value});
+      const std::string line = IntToStr(bad.Line + Reading->LinesDropped);
+      if (!bad.Why.empty()) {
+        message += "\n" + Reading->File + ", line " + line + ", key " + bad.Key + ": " + bad.Why;
+      } else {
+        // A record's keys take words and lists besides numbers.
+        std::string text = base::LocalisedStrings(90543);
+        if (text.empty()) text = "%s, line %s, key %s: the value %s cannot be read, names no identifier or is not a finite number.";
+        message += "\n" + Format(text, {Reading->File, line, bad.Key, bad.Value});
+      }
     }
   }
   base::ShowProgramMessage(message, base::mtError, {base::mbOK}, 0, false);
@@ -941,12 +966,15 @@ int ReadIntegrSection(TReadUtil& R, std::string& S) {
   sim::AsmMatrix = true;
   int header = 0;
   std::string key, v;
+  int stepLine = 0;
+  std::string stepText;
   while (NextStatement(R, S, header, key, v)) {
     int32_t err = 0;
     if (key == "v_kmph") {
       if (sim::SimulatorOptions) sim::SimulatorOptions->SetV_kmph_Property(v == "true");
     } else if (key == "tout") {
       sim::Tout = AbsReal(v, err);
+      if (!err) NoteMagnitude(R, "--end", key, v, ReadReal(v, err), "end time", "10 s");
       results::TFinishConditions& f = results::CurrentFinishConditions();
       if (f.Count() > 0) {
         f.GetItem(0).SetToTime10seconds();
@@ -954,10 +982,16 @@ int ReadIntegrSection(TReadUtil& R, std::string& S) {
       }
     } else if (key == "step") {
       sim::OutputStep = AbsReal(v, err);
+      if (!err) {
+        NoteMagnitude(R, "--step", key, v, ReadReal(v, err), "output step", "0.02 s");
+        stepLine = R.index + 1;
+        stepText = v;
+      }
     } else if (key == "h") {
       sim::ConstantStep = AbsReal(v, err);
     } else if (key == "error") {
       sim::ErrorTolerance = AbsReal(v, err);
+      if (!err) NoteMagnitude(R, "--tol", key, v, ReadReal(v, err), "tolerance", "0.001");
     } else if (key == "error_cgm") {
       sim::ErrorCGM = AbsReal(v, err);
     } else if (key == "info_disabled_frc") {
@@ -990,6 +1024,7 @@ int ReadIntegrSection(TReadUtil& R, std::string& S) {
       else if (v == "gearnl") sim::IntegrationMethod = 8;
       else if (v == "newmark") sim::IntegrationMethod = 7;
       else if (v == "parallel_park") sim::IntegrationMethod = CanParallel() ? 9 : 5;
+      else NoteTakenOtherwise(R, "--method", key, v, "names no integration method: BDF is used");
     } else if (key == "lastparfile") {
       sim::LastParFile = base::UnquoteValue(v);
     } else if (key == "compliant_joints") {
@@ -1029,7 +1064,14 @@ int ReadIntegrSection(TReadUtil& R, std::string& S) {
     if (err) R.Err_Code = err;
     ReportReadError(R, key, v);
   }
+  const double step = sim::OutputStep;
   EndOfIntegr();
+  // An output step beyond the end time is cut to a hundredth of it.
+  if (step > 0 && sim::OutputStep != step && stepLine > 0 && Reading)
+    Reading->Outcome.Notes.push_back({"--step", Reading->File + ", line " +
+                                                    IntToStr(stepLine + Reading->LinesDropped) + ", key step: " +
+                                                    stepText + " is longer than the end time: the output step is " +
+                                                    FloatToStr(sim::OutputStep) + " s"});
   return header;
 }
 
@@ -1194,7 +1236,16 @@ void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherF
       KeptSectionRecords() = {};
       std::vector<std::string> raw;
       if (reader.Lines->Count() > 0) {
-        // The first line ("icf") is dropped whatever it holds.
+        // The first line ("icf") is dropped whatever it holds; a section
+        // header there is told: its section is not read.
+        const std::string first = Trim(std::string(reader.Lines->View(0)));
+        if (IsHeader(first)) {
+          const std::string text = file + ", line 1: \"" + first +
+                                   "\" is taken for the text's title line and not read; a configuration text "
+                                   "begins with a title line (\"icf\") before its first section";
+          reading.Outcome.Notes.push_back({"", text});
+          base::ShowProgramMessage(text, base::mtWarning, {base::mbOK}, 0, false);
+        }
         reader.RemoveFirstLine();
         reading.LinesDropped = 1;
         if (sim::MainObject) {
@@ -1256,6 +1307,7 @@ sim::TRunConfiguration RunConfigurationOf(const std::string& File) {
   c.File = File;
   c.RunSettings = LastOutcome.RunSettings;
   c.Refused = LastOutcome.BadValues > 0 || LastOutcome.Unreadable;
+  c.Notes = LastOutcome.Notes;
   return c;
 }
 

@@ -254,6 +254,10 @@ struct TIcfReadOutcome {
   bool RunSettings = false;  // it had an "integr" section (the run settings)
   int BadValues = 0;         // values that did not convert or were no finite number
   bool Unreadable = false;   // the text could not be read (text 19)
+  // Values taken otherwise than written (a default or the magnitude in
+  // their place) and a first line that holds a section header, which the
+  // reading drops as the text's title line.
+  std::vector<sim::TRunConfigurationNote> Notes;
 };
 // Of the last ReadIcfFile.
 const TIcfReadOutcome& LastIcfReading();

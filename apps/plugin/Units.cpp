@@ -294,7 +294,12 @@ void ShutdownUnits() {
     modules::drillstring::SetPasswordPrompt({});
     modules::drillstring::UninstallDrillStringWindows();
   });
-  Step("drill-string module", [] { modules::drillstring::StopDrillstringModule(); });
+  // The user's changed options are written to the user's own folder; a
+  // failure is told, the unload goes on.
+  Step("drill-string module", [] {
+    if (const std::string problem = modules::drillstring::StopDrillstringModule(); !problem.empty())
+      std::fprintf(stderr, "zq: %s\n", problem.c_str());
+  });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
     results::FreeVariableInfoUnit();

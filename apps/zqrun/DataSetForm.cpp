@@ -103,8 +103,15 @@ std::unique_ptr<base::TReadWriteElement> ReadDataSetFile(const std::string& File
     ok = v->ReadFile(FileName);
     e = std::move(v);
   } else if (ext == ".ast") {
-    e = std::make_unique<ps::TAirSpringSimTable>();
-    ok = ReadStatements(*e, text, bad);
+    // The table's own reader names a damaged or cut table's line.
+    auto t = std::make_unique<ps::TAirSpringSimTable>();
+    t->DataFile.clear();
+    ok = t->ReadFromFile(FileName);
+    if (!ok && !t->LoadProblem().empty()) {
+      Error = t->LoadProblem();
+      return nullptr;
+    }
+    e = std::move(t);
   } else if (ext == ".cvl") {
     auto l = std::make_unique<simshell::TFileCurveListData>();
     ok = l->ReadFromString(text) && l->CurveList.Count() > 0;
@@ -220,9 +227,15 @@ int DataSetCommand(const std::string& FileName, const std::string& PictureFile) 
       else if (auto* c = dynamic_cast<ps::TCompressorData*>(e.get()))
         written = c->SaveToFile(FileName);
       else {
-        std::ofstream out(FileName, std::ios::binary);
-        out << Lines(*e);
-        written = bool(out);
+        // Through a temporary file renamed over the old one: the file holds
+        // the old data or the new, never a part, and the outcome is the
+        // write's own.
+        try {
+          WriteFileAtomic(FileName, Lines(*e));
+          written = true;
+        } catch (const std::exception& x) {
+          std::cerr << "zqrun: " << x.what() << "\n";
+        }
       }
       if (!written) {
         std::cerr << "zqrun: the data cannot be written to " << FileName << "\n";

@@ -32,7 +32,9 @@ namespace ds = modules::drillstring;
 namespace {
 
 // The drill-string module for the length of the command, started on the
-// library folder of the build or installation tree.
+// library folder of the build or installation tree (only read: the user's
+// changed options go to the user's own folder). The end never raises; a
+// file it cannot write is told.
 class TModuleSession {
  public:
   TModuleSession() {
@@ -43,7 +45,10 @@ class TModuleSession {
       std::cerr << "zqrun: " << e.what() << "\n";
     }
   }
-  ~TModuleSession() { ds::StopDrillstringModule(); }
+  ~TModuleSession() {
+    if (const std::string problem = ds::StopDrillstringModule(); !problem.empty())
+      std::cerr << "zqrun: " << problem << "\n";
+  }
 };
 
 std::string Num(double v) { return FloatToStrGeneral(v, 6); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -58,6 +59,11 @@ std::string General(double Value, int Digits) {
 
 // A number of the command file; the number reader's error otherwise.
 double Number(const std::string& Text) { return StrToFloat(Text); }
+
+// The sides of a cylinder's or frustum's picture: a polygon has three at
+// least; a thousand draw a smooth outline at any size on a screen.
+constexpr int kMinCylinderSides = 3;
+constexpr int kMaxCylinderSides = 1000;
 
 // The colours of the attributes command as 0x00BBGGRR.
 bool ColourByName(const std::string& Name, uint32_t& Colour) {
@@ -326,7 +332,13 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
       } else if (k == "top_radius") {
         rec->r2 = "(" + v + ")*" + L;
       } else if (k == "side_count_for_body") {
-        rec->npc = int32_t(std::lround(Number(v)));
+        // The sides of the picture's polygon: a count past the bound would
+        // build a mesh of that many faces (and a wrapped count more).
+        const double sides = Number(v);
+        if (!(sides >= kMinCylinderSides && sides <= kMaxCylinderSides) || sides != std::floor(sides))
+          throw std::invalid_argument("key side_count_for_body: " + v + " is no whole number of sides from " +
+                                      std::to_string(kMinCylinderSides) + " to " + std::to_string(kMaxCylinderSides));
+        rec->npc = int32_t(sides);
       } else if (k == "center_marker") {
         marker = markerOf(v);
       }

@@ -1,10 +1,12 @@
 #include "modules/drillstring/DSAOptions.h"
 
+#include <array>
 #include <variant>
 
 #include "modules/drillstring/IniText.h"
 #include "modules/drillstring/UserModeAccess.h"
 #include "platform/DynLib.h"
+#include "platform/SpecialFolders.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -111,10 +113,13 @@ void ReadRow(TDSAOptions& O, const TOptionRow& R, const TIniText& Ini) {
       R.Member);
 }
 
+// Overlay: only the keys the text holds are read; the others keep their
+// values.
 void ReadSection(TDSAOptions& O, const TIniText& Ini, const std::string& Section,
-                 const std::function<bool(const TOptionRow&)>& Filter) {
+                 const std::function<bool(const TOptionRow&)>& Filter, bool Overlay) {
   for (const TOptionRow& r : OptionRows())
-    if (*r.Key && Section == r.Section && Filter(r)) ReadRow(O, r, Ini);
+    if (*r.Key && Section == r.Section && Filter(r) && (!Overlay || Ini.ValueExists(r.Section, r.Key)))
+      ReadRow(O, r, Ini);
 }
 
 int32_t StrictInteger(const TIniText& Ini, const std::string& Section, const std::string& Key,
@@ -129,51 +134,69 @@ int32_t StrictInteger(const TIniText& Ini, const std::string& Section, const std
 
 }  // namespace
 
-void TDSAOptions::LoadFromFile(const std::string& aFileName) {
+void TDSAOptions::LoadFromFile(const std::string& aFileName) { Load(aFileName, false); }
+
+void TDSAOptions::LoadChangesFromFile(const std::string& aFileName) { Load(aFileName, true); }
+
+void TDSAOptions::Load(const std::string& aFileName, bool Overlay) {
   if (!FileExists(aFileName)) return;
   TIniText ini;
   ini.LoadFromFile(aFileName);
   auto all = [](const TOptionRow&) { return true; };
   auto isKey = [](const char* k) { return [k](const TOptionRow& r) { return std::string(r.Key) == k; }; };
+  auto has = [&](const char* Section, const char* Key) { return !Overlay || ini.ValueExists(Section, Key); };
+  auto section = [&](const std::string& Section, const std::function<bool(const TOptionRow&)>& Filter) {
+    ReadSection(*this, ini, Section, Filter, Overlay);
+  };
   // General
-  std::string us = LowerCase(ini.ReadString("General", "UnitSystem", "imperial"));
+  std::string us = LowerCase(ini.ReadString("General", "UnitSystem", Overlay ? "" : "imperial"));
   if (us == "si") UnitSystem = 1;
   else if (us == "imperial") UnitSystem = 2;
   else if (us == "custom") UnitSystem = 3;
-  std::string um = LowerCase(ini.ReadString("General", "UserMode", "user"));
+  std::string um = LowerCase(ini.ReadString("General", "UserMode", Overlay ? "" : "user"));
   if (um == "user") fUserMode = umUser;
   else if (um == "advanceduser") fUserMode = umAdvancedUser;
   else if (um == "developer") fUserMode = umDeveloper;
   // DSAShell, first part
-  for (const char* k : {"ShellRibbonStyle", "DesktopImagePath"}) ReadSection(*this, ini, "DSAShell", isKey(k));
-  std::string cs = ini.ReadString("DSAShell", "ColorScheme", "Silver");
-  ColorScheme = SameText(cs, "Luna") ? clsLuna : SameText(cs, "Obsidium") ? clsObsidium : clsSilver;
-  ReadSection(*this, ini, "DSAShell", isKey("WITSMLEnabled"));
+  for (const char* k : {"ShellRibbonStyle", "DesktopImagePath"}) section("DSAShell", isKey(k));
+  if (has("DSAShell", "ColorScheme")) {
+    std::string cs = ini.ReadString("DSAShell", "ColorScheme", "Silver");
+    ColorScheme = SameText(cs, "Luna") ? clsLuna : SameText(cs, "Obsidium") ? clsObsidium : clsSilver;
+  }
+  section("DSAShell", isKey("WITSMLEnabled"));
   // WellpathEditor with its plots
   for (const char* k : {"WP_ShowSurfacePoint", "WP_MarkSurveyPoints", "WP_SmoothPlots"})
-    ReadSection(*this, ini, "WellpathEditor", isKey(k));
-  SetWP_PlotCount(StrictInteger(ini, "WellpathEditor", "WP_PlotCount", aFileName));
-  for (int n = 1; n <= WP_PlotCount(); ++n) {
-    std::string section = "WP_Plot_" + std::to_string(n);
-    fWP_Plot_AbsTypes[size_t(n - 1)] = StrictInteger(ini, section, "AbsTypeIndex", aFileName);
-    fWP_Plot_OrdTypes[size_t(n - 1)] = StrictInteger(ini, section, "OrdTypeIndex", aFileName);
+    section("WellpathEditor", isKey(k));
+  if (has("WellpathEditor", "WP_PlotCount")) {
+    const int32_t plots = StrictInteger(ini, "WellpathEditor", "WP_PlotCount", aFileName);
+    if (plots > kMaxWPPlotCount)
+      throw EConvertError(Format("%s, line %d, key WP_PlotCount [WellpathEditor]: %d wellpath plots are more than the "
+                                 "%d the editor can show",
+                                 {aFileName, ini.KeyLine("WellpathEditor", "WP_PlotCount"), plots, kMaxWPPlotCount}));
+    SetWP_PlotCount(plots);
   }
-  ReadSection(*this, ini, "WellpathEditor", all);
+  for (int n = 1; n <= WP_PlotCount(); ++n) {
+    const std::string plot = "WP_Plot_" + std::to_string(n);
+    if (has(plot.c_str(), "AbsTypeIndex"))
+      fWP_Plot_AbsTypes[size_t(n - 1)] = StrictInteger(ini, plot, "AbsTypeIndex", aFileName);
+    if (has(plot.c_str(), "OrdTypeIndex"))
+      fWP_Plot_OrdTypes[size_t(n - 1)] = StrictInteger(ini, plot, "OrdTypeIndex", aFileName);
+  }
+  section("WellpathEditor", all);
   for (const char* s : kReadOrder) {
-    std::string section = s;
-    if (section == "@MG") {
-      ReadSection(*this, ini, "DrillstringEditor", isKey("MG_DisplayModelSettings"));
-    } else if (section == "@DSAShell2") {
+    const std::string name = s;
+    if (name == "@MG") {
+      section("DrillstringEditor", isKey("MG_DisplayModelSettings"));
+    } else if (name == "@DSAShell2") {
       for (const char* k : {"FixProjectManagerTree", "DisplayProjectTreeByClickOnly", "BriefRes_AutoPlotMarking"})
-        ReadSection(*this, ini, "DSAShell", isKey(k));
-    } else if (section == "Environment") {
-      ZQInputExePath = ini.ReadString("Environment", "ZQInputExePath", "");
-      ReadSection(*this, ini, section, all);
-    } else if (section == "DrillstringEditor") {
-      ReadSection(*this, ini, section,
-                  [](const TOptionRow& r) { return std::string(r.Key) != "MG_DisplayModelSettings"; });
+        section("DSAShell", isKey(k));
+    } else if (name == "Environment") {
+      if (has("Environment", "ZQInputExePath")) ZQInputExePath = ini.ReadString("Environment", "ZQInputExePath", "");
+      section(name, all);
+    } else if (name == "DrillstringEditor") {
+      section(name, [](const TOptionRow& r) { return std::string(r.Key) != "MG_DisplayModelSettings"; });
     } else {
-      ReadSection(*this, ini, section, all);
+      section(name, all);
     }
   }
 }
@@ -181,6 +204,11 @@ void TDSAOptions::LoadFromFile(const std::string& aFileName) {
 void TDSAOptions::SaveToFile(const std::string& aFileName) const {
   TIniText ini;
   ini.LoadFromFile(aFileName);
+  WriteTo(ini);
+  ini.SaveToFile(aFileName);
+}
+
+void TDSAOptions::WriteTo(TIniText& ini) const {
   auto b = [](bool v) { return std::string(v ? "true" : "false"); };
   static const char* const systems[] = {"SI", "Imperial", "Custom"};
   if (UnitSystem >= 1 && UnitSystem <= 3) ini.WriteString("General", "UnitSystem", systems[UnitSystem - 1]);
@@ -219,7 +247,6 @@ void TDSAOptions::SaveToFile(const std::string& aFileName) const {
   write("PressureDistribution", {"PressureDistr_DisplayPlot"});
   write("TemperatureDistribution", {"TemperatureDistr_DisplayPlot"});
   write("DrillstringEditor", {"MG_DisplayModelSettings"});
-  ini.SaveToFile(aFileName);
 }
 
 void TDSAOptions::Assign(const TDSAOptions& aSource) {
@@ -314,17 +341,82 @@ bool TDSAOptions::Remove_WP_PlotData(int aIndex) {
   return true;
 }
 
+std::string UserDrillingFolder() {
+  const std::string config = platform::UserConfigDirectory();
+  return config.empty() ? std::string() : config + "/kinemorph/drilling";
+}
+
+namespace {
+
+// The written keys as the start read them (or as created).
+TIniText& RememberedOptions() {
+  static TIniText text;
+  return text;
+}
+
+// Writes into the user's Options.ini the keys of Now whose values differ
+// from Then; the file's other lines stay. Nothing is written when none
+// differs.
+void SaveChangedOptions(const TIniText& Then, const TIniText& Now) {
+  std::vector<std::array<std::string, 3>> changed;
+  std::string section;
+  for (const std::string& line : Now.Lines()) {
+    const std::string t = Trim(line);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      section = t.substr(1, t.size() - 2);
+      continue;
+    }
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = Trim(t.substr(0, eq));
+    const std::string value = Now.ReadString(section, key, "");
+    if (!Then.ValueExists(section, key) || Then.ReadString(section, key, "") != value)
+      changed.push_back({section, key, value});
+  }
+  if (changed.empty()) return;
+  const std::string folder = UserDrillingFolder();
+  if (folder.empty())
+    throw EInOutError("the user's configuration folder is unknown (neither HOME nor XDG_CONFIG_HOME is set)");
+  if (!ForceDirectories(folder)) throw EInOutError("the folder " + folder + " cannot be created");
+  const std::string file = folder + "/Options.ini";
+  TIniText user;
+  user.LoadFromFile(file);
+  for (const auto& c : changed) user.WriteString(c[0], c[1], c[2]);
+  user.SaveToFile(file);
+}
+
+}  // namespace
+
 void InitDrillstringOptions() {
   if (ModuleOptions) return;
   ModuleOptions = new TDSAOptions();
   GlobalUnitSettings = ModuleOptions->UnitSettings.get();
+  RememberDrillstringOptions();
 }
 
-void DoneDrillstringOptions() {
-  if (!ModuleOptions) return;
-  if (!ModuleFolder.empty()) ModuleOptions->SaveToFile(IncludeTrailingPathDelimiter(ModuleFolder) + "Options.ini");
+void RememberDrillstringOptions() {
+  TIniText text;
+  if (ModuleOptions) ModuleOptions->WriteTo(text);
+  RememberedOptions() = text;
+}
+
+std::string DoneDrillstringOptions() noexcept {
+  if (!ModuleOptions) return {};
+  std::string problem;
+  if (!ModuleFolder.empty()) {
+    try {
+      TIniText now;
+      ModuleOptions->WriteTo(now);
+      SaveChangedOptions(RememberedOptions(), now);
+    } catch (const std::exception& e) {
+      problem = std::string("the drill-string options cannot be saved: ") + e.what();
+    } catch (...) {
+      problem = "the drill-string options cannot be saved";
+    }
+  }
   delete ModuleOptions;
   ModuleOptions = nullptr;
+  return problem;
 }
 
 }  // namespace zq::modules::drillstring

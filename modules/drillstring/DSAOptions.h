@@ -3,8 +3,11 @@
 // settings, the user mode, the look of the module's shell, what its editors
 // and result windows show, which analyses are on, the video settings, the
 // model-settings pages and the paths of the companion programs. One object
-// lives for the process (ModuleOptions); it is kept in Options.ini in the
-// module's folder, whose other sections, keys and comments stay as they are.
+// lives for the process (ModuleOptions). The Options.ini of the module's
+// folder (the installation's) gives the defaults; the user's own changes are
+// kept in Options.ini of the user's drill-string folder (see
+// UserDrillingFolder), whose other sections, keys and comments stay as they
+// are. The installation's folder is never written.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +20,7 @@
 namespace zq::modules::drillstring {
 
 using TIntArray = std::vector<int32_t>;
+class TIniText;
 
 enum TDSAColorScheme : int32_t { clsLuna = 0, clsObsidium = 1, clsSilver = 2 };
 
@@ -49,8 +53,14 @@ class TDSAOptions {
   // "AbsTypeIndex" or "OrdTypeIndex" that is no integer raises
   // EConvertError naming the key and the file; the options read before stay.
   void LoadFromFile(const std::string& aFileName);
-  // Writes the written keys into the file, keeping everything else in it.
+  // The same for the keys the file holds only: the others keep their values
+  // (the user's file over the installed defaults).
+  void LoadChangesFromFile(const std::string& aFileName);
+  // Writes the written keys into the file, keeping everything else in it;
+  // raises EInOutError when the file cannot be read or written.
   void SaveToFile(const std::string& aFileName) const;
+  // Writes the written keys into an INI text, as SaveToFile does.
+  void WriteTo(TIniText& aIni) const;
   void Assign(const TDSAOptions& aSource);
   bool EqualTo(const TDSAOptions& aSource) const;
 
@@ -79,6 +89,7 @@ class TDSAOptions {
   const TIntArray& WP_Plot_OrdTypes() const { return fWP_Plot_OrdTypes; }
 
  private:
+  void Load(const std::string& aFileName, bool Overlay);
   int32_t fUserMode = umDeveloper;
   TIntArray fWP_Plot_AbsTypes{5, 7, 8};
   TIntArray fWP_Plot_OrdTypes{4, 6, 1};
@@ -86,10 +97,27 @@ class TDSAOptions {
 
 // The module's options object (none until the module starts).
 extern TDSAOptions* ModuleOptions;
+// The largest number of wellpath plots Options.ini may ask for: each plot
+// is a chart of the wellpath editor, and the editor offers a few dozen
+// quantities to pair.
+inline constexpr int kMaxWPPlotCount = 100;
+
+// The user's own drill-string folder: <user configuration folder>/
+// kinemorph/drilling; empty when the configuration folder is unknown.
+std::string UserDrillingFolder();
+
 // Module start: creates the options and makes their unit settings the
-// global ones (the module's shell reads Options.ini). Module end:
-// saves them there when the folder is set, then frees them.
+// global ones (the module's start reads Options.ini). Module end
+// (DoneDrillstringOptions): when the module folder is set and an option
+// that is written differs from what the start read (see
+// RememberDrillstringOptions), the keys that differ are written into the
+// user's Options.ini, nothing else; then the options are freed. Never
+// raises: a file that cannot be written is told in the text returned
+// (empty when all went well).
 void InitDrillstringOptions();
-void DoneDrillstringOptions();
+// Takes the options as they are now as the ones read: the end writes only
+// what differs from them. InitDrillstringOptions takes the defaults.
+void RememberDrillstringOptions();
+std::string DoneDrillstringOptions() noexcept;
 
 }  // namespace zq::modules::drillstring

@@ -55,6 +55,12 @@ std::string TIniText::Text() const {
 
 void TIniText::SaveToFile(const std::string& FileName) const { WriteFileAtomic(FileName, Utf8ToAnsi(Text())); }
 
+int TIniText::KeyLine(const std::string& Section, const std::string& Key) const {
+  const int header = FindSection(Section);
+  const int line = header < 0 ? -1 : FindKey(header, Key);
+  return line + 1;
+}
+
 int TIniText::FindSection(const std::string& Section) const {
   std::string name;
   for (size_t i = 0; i < fLines.size(); ++i)

@@ -27,6 +27,8 @@ class TIniText {
   bool ValueExists(const std::string& Section, const std::string& Key) const;
   std::string ReadString(const std::string& Section, const std::string& Key, const std::string& Default) const;
   void WriteString(const std::string& Section, const std::string& Key, const std::string& Value);
+  // The 1-based line of the key in its section; 0 when it is not there.
+  int KeyLine(const std::string& Section, const std::string& Key) const;
 
   const std::vector<std::string>& Lines() const { return fLines; }
 

@@ -22,21 +22,34 @@ void StartDrillstringModule(const std::string& LibraryFolder) {
   DSExportMarkedOnly = false;
   if (LibraryFolder.empty()) return;
   DSDataFolder = IncludeTrailingPathDelimiter(LibraryFolder) + "drilling";
+  // The installation's options are the defaults; the user's own file, read
+  // after them, gives what the user changed. A faulty file stops its own
+  // reading only.
   std::exception_ptr optionsError;
-  const std::string ini = IncludeTrailingPathDelimiter(DSDataFolder) + "Options.ini";
-  try {
-    if (FileExists(ini)) ModuleOptions->LoadFromFile(ini);
-  } catch (...) {
-    optionsError = std::current_exception();
+  const std::string user = UserDrillingFolder();
+  for (const std::string& folder : {DSDataFolder, user}) {
+    if (folder.empty()) continue;
+    const std::string ini = IncludeTrailingPathDelimiter(folder) + "Options.ini";
+    try {
+      if (!FileExists(ini)) continue;
+      if (folder == DSDataFolder)
+        ModuleOptions->LoadFromFile(ini);
+      else
+        ModuleOptions->LoadChangesFromFile(ini);
+    } catch (...) {
+      if (!optionsError) optionsError = std::current_exception();
+    }
   }
-  LoadGlobalDatabases(DSDataFolder);
+  RememberDrillstringOptions();
+  LoadGlobalDatabases(DSDataFolder, user);
   if (optionsError) std::rethrow_exception(optionsError);
 }
 
-void StopDrillstringModule() {
-  DoneDrillstringOptions();
+std::string StopDrillstringModule() noexcept {
+  std::string problem = DoneDrillstringOptions();
   FreeGlobalDatabases();
   DSDataFolder.clear();
+  return problem;
 }
 
 }  // namespace zq::modules::drillstring

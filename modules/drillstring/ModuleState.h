@@ -1,8 +1,9 @@
 #pragma once
 // The drill-string module's shared state and its start and end, run once
 // when the library is loaded and unloaded: the data folder (<library
-// folder>/drilling, which holds Options.ini and the global material and
-// formation databases), the options object, the picture switches, the
+// folder>/drilling, which holds the installed Options.ini and the installed
+// material and formation databases; the module never writes there, the
+// user's own copies live in UserDrillingFolder()), the options object, the picture switches, the
 // export switch and the layout of the drill-string schematic. The module's
 // numbers are written and read without regard to the locale, so its start
 // asks nothing and never ends the program.
@@ -26,13 +27,17 @@ extern std::array<int, 4> DSSchematicLayout;
 inline TDSAOptions* DSOptions() { return ModuleOptions; }
 
 // Start: sets the state, creates the options (their unit settings become
-// the global ones), reads <LibraryFolder>/drilling/Options.ini when it is
-// there and loads the global databases of that folder. An empty
+// the global ones), reads <LibraryFolder>/drilling/Options.ini as the
+// defaults and then the user's own Options.ini over them, and loads the
+// global databases (the user's copies, else the installed ones). An empty
 // LibraryFolder leaves the data folder empty and loads no databases. A
 // faulty Options.ini raises its error after the rest has started.
 void StartDrillstringModule(const std::string& LibraryFolder);
-// End: saves the options to the data folder's Options.ini when the folder
-// is set, frees the options and the databases and empties the folder.
-void StopDrillstringModule();
+// End: when the data folder is set, writes the options that changed since
+// the start into the user's Options.ini (see DoneDrillstringOptions), frees
+// the options and the databases and empties the folder. Never raises; a
+// file that cannot be written is told in the text returned (empty when all
+// went well).
+std::string StopDrillstringModule() noexcept;
 
 }  // namespace zq::modules::drillstring

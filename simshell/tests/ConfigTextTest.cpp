@@ -503,6 +503,53 @@ TEST_F(RunSettingsReading, DefaultsRangesAndEndsOfSections) {
   EXPECT_EQ(results::CurrentFinishConditions().GetConditionType(0), results::ctTime);
 }
 
+// Values the run takes otherwise than written are named for its summary
+// with the file, line, key, the file's value and what is done instead; the
+// command-line option that would give the setting comes with each.
+TEST_F(RunSettingsReading, ValuesTakenOtherwiseAreNamedForTheRunsSummary) {
+  TMessages messages;
+  Read("with integr;\n  tout = -1;\n  error = 0;\n  method = bogus;\n  step = 0;\n");
+  const std::string file = (ModelDir / "read.icf").string();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"--end", file + ", line 3, key tout: -1 is negative: the end time is its magnitude, 1"},
+      {"--tol", file + ", line 4, key error: 0 is no tolerance: the default 0.001 is used"},
+      {"--method", file + ", line 5, key method: bogus names no integration method: BDF is used"},
+      {"--step", file + ", line 6, key step: 0 is no output step: the default 0.02 s is used"},
+  };
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const sim::TRunConfigurationNote& n : RunConfigurationOf(file).Notes) got.push_back({n.Option, n.Text});
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(sim::Tout, 1);
+  EXPECT_EQ(sim::ErrorTolerance, 0.001);
+  EXPECT_EQ(sim::IntegrationMethod, 0);
+  EXPECT_FALSE(RunConfigurationOf(file).Refused);
+  // An end of 0 and an output step longer than the end time.
+  Read("with integr;\n  tout = 0;\n  step = 30;\n");
+  got.clear();
+  for (const sim::TRunConfigurationNote& n : RunConfigurationOf(file).Notes) got.push_back({n.Option, n.Text});
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"--end", file + ", line 3, key tout: 0 is no end time: the default 10 s is used"},
+                     {"--step", file + ", line 4, key step: 30 is longer than the end time: the output step is 0.1 s"}}));
+  // Values taken as written: no note.
+  Read("with integr;\n  tout = 2;\n  error = 1e-4;\n  method = abm;\n  step = 0.01;\n");
+  EXPECT_TRUE(RunConfigurationOf(file).Notes.empty());
+  EXPECT_TRUE(messages.Texts.empty());
+  // A first line that holds a section header is the title line, dropped:
+  // told at once and noted.
+  ResetRunSettings();
+  sim::Tout = 5;
+  ReadText("with integr;\r\n  tout = 8;\r\nwith end;\r\n");
+  EXPECT_EQ(sim::Tout, 5);  // the section was not read
+  const std::string told = file +
+                           ", line 1: \"with integr;\" is taken for the text's title line and not read; a "
+                           "configuration text begins with a title line (\"icf\") before its first section";
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_EQ(messages.Texts[0], told);
+  ASSERT_EQ(RunConfigurationOf(file).Notes.size(), 1u);
+  EXPECT_EQ(RunConfigurationOf(file).Notes[0].Option, "");
+  EXPECT_EQ(RunConfigurationOf(file).Notes[0].Text, told);
+}
+
 TEST_F(RunSettingsReading, BadInputIsReportedAndReadingGoesOn) {
   TMessages messages;
   // A bad number: text 347 with its statement, then the file, the line
@@ -822,6 +869,35 @@ TEST_F(ConfigTextTest, FlexibleBodyRecordsEndAtTheNextSection) {
   EXPECT_EQ(LastIcfReading().BadValues, 1);
   EXPECT_EQ(belt.MaterialType(), mtIsotropic);
   EXPECT_EQ(sim::Tout, 2);
+
+  // The picture's divisions: at their bound of 20 they read; past it they
+  // are refused with the file, line, key and the bound before a picture of
+  // that many faces is built, and counted.
+  struct TDivisions {
+    const char* Value;
+    bool Read;
+  };
+  for (const TDivisions& d : {TDivisions{"20", true}, TDivisions{"21", false}, TDivisions{"1000000", false},
+                              TDivisions{"2147483647", false}}) {
+    SCOPED_TRACE(d.Value);
+    messages.Texts.clear();
+    belt.SetFEGODiscr(3);
+    ReadText(std::string("icf\r\nwith ancf_p;\r\n  name=\"model.belt\";\r\n  fe_discret=") + d.Value +
+             ";\r\nwith integr;\r\n  tout = 2;\r\nwith end;\r\n");
+    if (d.Read) {
+      EXPECT_TRUE(messages.Texts.empty());
+      EXPECT_EQ(belt.FEGODiscr(), 20);
+      EXPECT_EQ(LastIcfReading().BadValues, 0);
+      continue;
+    }
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_NE(messages.Texts[0].find(std::string(", line 4, key fe_discret: ") + d.Value +
+                                     " picture divisions of an element are more than the 20 the body's picture takes"),
+              std::string::npos)
+        << messages.Texts[0];
+    EXPECT_EQ(LastIcfReading().BadValues, 1);
+    EXPECT_EQ(belt.FEGODiscr(), 3);
+  }
 
   // A shell point with no node of its own is refused: reported, the record
   // ends there and the next section is read.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -257,23 +258,40 @@ TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThe
   EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
 }
 
-// The drill-string module starts on <library>/drilling with its databases
-// and saves its options there at the unload. (That the next start reads
-// them back is shown on a folder of its own in the module's tests: the
-// library folder here is shared by every program that loads the library.)
+// The drill-string module starts on <library>/drilling with its databases;
+// at the unload the options it changed go to the user's own folder and the
+// library folder stays as it was. (That the next start reads them back is
+// shown on a folder of its own in the module's tests: the library folder
+// here is shared by every program that loads the library.)
 TEST_F(LibraryUnits, TheDrillStringModuleLivesFromLoadToUnload) {
   namespace ds = modules::drillstring;
+  namespace fs = std::filesystem;
+  const auto listing = [] {
+    std::vector<std::pair<std::string, fs::file_time_type>> files;
+    for (const auto& e : fs::recursive_directory_iterator(std::string(ZQ_LIBRARY_DIR) + "/drilling"))
+      if (e.is_regular_file()) files.emplace_back(e.path().string(), e.last_write_time());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = listing();
   ASSERT_NE(ds::DSOptions(), nullptr);
   EXPECT_EQ(ds::DSDataFolder, std::string(ZQ_LIBRARY_DIR) + "/drilling");
   EXPECT_NE(ds::MaterialDB(), nullptr);
   EXPECT_NE(ds::FormationDB(), nullptr);
+  const bool changed = ds::DSOptions()->WP_SmoothPlots;
+  ds::DSOptions()->WP_SmoothPlots = !changed;
   apps::ShutdownUnits();
   EXPECT_EQ(ds::DSOptions(), nullptr);
   EXPECT_EQ(ds::MaterialDB(), nullptr);
   EXPECT_TRUE(ds::DSDataFolder.empty());
-  EXPECT_TRUE(FileExists(std::string(ZQ_LIBRARY_DIR) + "/drilling/Options.ini"));
+  EXPECT_EQ(listing(), before);
+  const std::string user = ds::UserDrillingFolder() + "/Options.ini";
+  EXPECT_NE(ReadFileBytes(user).find(std::string("WP_SmoothPlots=") + (changed ? "false" : "true")),
+            std::string::npos);
   apps::StartupUnits();
   ASSERT_NE(ds::DSOptions(), nullptr);
+  EXPECT_EQ(ds::DSOptions()->WP_SmoothPlots, !changed);
+  DeleteFile(user);
 }
 
 TEST_F(LibraryUnits, TheThreeDContactEngineLivesFromLoadToUnloadWithItsRunSteps) {

@@ -454,6 +454,52 @@ TEST_F(AdamsCommands, AValueThatMustBeANumberEndsTheConversion) {
   }
 }
 
+// The sides of a cylinder's picture: from 3 to 1000 they read; past the
+// bound (or wrapped through an int, or no whole number) the conversion ends
+// with the file, the command's line, the key and the bound, before any mesh
+// of that size is built.
+TEST_F(AdamsCommands, TheSideCountOfACylinderHasABound) {
+  struct TCase {
+    const char* Count;
+    bool Read;
+  };
+  const TCase cases[] = {{"3", true},        {"1000", true},       {"2", false},   {"1001", false},
+                         {"1e8", false},     {"-2147483649", false}, {"20.5", false}, {"0", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Count);
+    const std::string commands = std::string("header\n\ngeometry create shape cylinder &\n center_marker = .fixture.part_2.cm &\n"
+                                             " length = 100 & radius = 10 &\n side_count_for_body = ") +
+                                 c.Count + "\n";
+    // A conversion of its own for each case.
+    Write("model.adm", kDataset);
+    Write("model.cmd", commands);
+    TAdamsModelConversion conversion;
+    conversion.SearchFolders = {Root.string()};
+    if (c.Read) {
+      conversion.Convert((Root / "model.adm").string(), (Root / "model.cmd").string());
+      ASSERT_EQ(conversion.ZQObject->GOList.Count(), 1);
+      auto* go = dynamic_cast<TGraphicObject*>(conversion.ZQObject->GOList[0]);
+      ASSERT_NE(go, nullptr);
+      ASSERT_EQ(go->GEList.Count(), 1);
+      const auto* rec = std::get_if<graphics::ICylRec>(&go->GEList[0]->inpelem);
+      ASSERT_NE(rec, nullptr);
+      EXPECT_EQ(std::to_string(rec->npc), c.Count);
+      continue;
+    }
+    try {
+      conversion.Convert((Root / "model.adm").string(), (Root / "model.cmd").string());
+      ADD_FAILURE() << "converted";
+    } catch (const EAdamsConversionError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("model.cmd:3:"), std::string::npos) << what;
+      EXPECT_NE(what.find(std::string("key side_count_for_body: ") + c.Count +
+                          " is no whole number of sides from 3 to 1000"),
+                std::string::npos)
+          << what;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- shells
 
 // The signed volume of a closed triangle mesh (divergence theorem).

@@ -1,5 +1,6 @@
 #include "modules/ancf/params/ANCFParamRecord.h"
 
+#include "base/BadValuePlace.h"
 #include "base/ReadUtil.h"
 
 namespace zq::modules::ancf {
@@ -78,6 +79,14 @@ bool TCustomANCFParam::ReadParameter(const std::string& Key, const std::string& 
     const int32_t n = base::ReadIntegerValue(Value, err);
     if (err != 0) {
       Err = base::rcBadValue;
+      return true;
+    }
+    // The picture's divisions of each element, as the editor offers them:
+    // more would build a mesh of n^2 faces per element.
+    if (n > kMaxFEGODiscr) {
+      Err = base::rcBadValue;
+      base::PendingBadValueReason = Value + " picture divisions of an element are more than the " +
+                                    std::to_string(kMaxFEGODiscr) + " the body's picture takes";
       return true;
     }
     SetFEGODiscr(n);

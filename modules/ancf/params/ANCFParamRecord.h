@@ -86,6 +86,9 @@ class TCustomANCFParam : public base::TReadWriteElement {
   TMaterialType MaterialType() const { return fMaterialType; }
   void SetMaterialType(TMaterialType Value) { fMaterialType = Value; }
   // The subdivisions of each element in the body's picture.
+  // The picture's divisions of each element: 0 to kMaxFEGODiscr
+  // ("fe_discret"; a larger count in a text is refused).
+  static constexpr int32_t kMaxFEGODiscr = 20;
   int32_t FEGODiscr() const { return fFEGODiscr; }
   // A changed value is stored (a negative one as 0: the picture's meshes
   // take no negative count) and the owning body's picture is rebuilt.

@@ -98,7 +98,7 @@ TANCFDataForm::TANCFDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   seGODiscretization->SetBounds(316, 4, 70, 23);
   seGODiscretization->SetValueType(ui::vtInteger);
   seGODiscretization->SetMinValue(0);
-  seGODiscretization->SetMaxValue(20);
+  seGODiscretization->SetMaxValue(TCustomANCFParam::kMaxFEGODiscr);
   seGODiscretization->SetValue(5);
   rgPressureModel =
       RadioGroup(this, tsOptions, "rgPressureModel", "Модель давления", {"Плавающая СК", "Базовая СК", "Узел"});

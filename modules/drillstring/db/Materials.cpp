@@ -612,25 +612,32 @@ TFormation* AddNewFormationToDB(TCustomDB* aDatabase) { return AddNewDefault<TFo
 TMaterialDatabase* MaterialDB() { return gMaterials.get(); }
 TFormationDatabase* FormationDB() { return gFormations.get(); }
 
-void LoadGlobalDatabases(const std::string& Folder) {
+namespace {
+
+// The user's copy, else the installed file, else one default item; saved
+// to the user's copy.
+template <class Item, class DB>
+void LoadGlobalDatabase(DB& aDB, const std::string& aName, const std::string& Folder, const std::string& UserFolder) {
   namespace fs = std::filesystem;
+  const std::string user = UserFolder.empty() ? std::string() : (fs::path(UserFolder) / aName).string();
+  const std::string installed = (fs::path(Folder) / aName).string();
+  std::error_code ec;
+  if (!user.empty() && fs::exists(user, ec))
+    aDB.LoadFromFile(user, false);
+  else if (fs::exists(installed, ec))
+    aDB.LoadFromFile(installed, false);
+  else
+    AddNewDefault<Item>(&aDB)->Default = true;
+  aDB.SetFileName(user);
+}
+
+}  // namespace
+
+void LoadGlobalDatabases(const std::string& Folder, const std::string& UserFolder) {
   gMaterials = std::make_unique<TMaterialDatabase>();
   gFormations = std::make_unique<TFormationDatabase>();
-  const std::string m = (fs::path(Folder) / "materials.db").string();
-  const std::string f = (fs::path(Folder) / "formations.db").string();
-  std::error_code ec;
-  if (fs::exists(m, ec)) {
-    gMaterials->LoadFromFile(m, false);
-  } else {
-    AddNewMaterialToDB(gMaterials.get())->Default = true;
-    gMaterials->SaveToXMLFile(m);
-  }
-  if (fs::exists(f, ec)) {
-    gFormations->LoadFromFile(f, false);
-  } else {
-    AddNewFormationToDB(gFormations.get())->Default = true;
-    gFormations->SaveToXMLFile(f);
-  }
+  LoadGlobalDatabase<TMaterial>(*gMaterials, "materials.db", Folder, UserFolder);
+  LoadGlobalDatabase<TFormation>(*gFormations, "formations.db", Folder, UserFolder);
 }
 
 void FreeGlobalDatabases() {

@@ -147,9 +147,13 @@ TFormation* AddNewFormationToDB(TCustomDB* aDatabase);
 // The module's global databases (none until loaded).
 TMaterialDatabase* MaterialDB();
 TFormationDatabase* FormationDB();
-// Loads materials.db and formations.db from Folder; a file that is missing is
-// written with one default item.
-void LoadGlobalDatabases(const std::string& Folder);
+// Loads materials.db and formations.db: the user's copy in UserFolder when
+// it is there, else the installed one in Folder, else one default item.
+// Nothing is written; the databases are saved (when changed) to the user's
+// copies, their file names.
+void LoadGlobalDatabases(const std::string& Folder, const std::string& UserFolder);
+// A folder that is the user's own as well (a private set-up).
+inline void LoadGlobalDatabases(const std::string& Folder) { LoadGlobalDatabases(Folder, Folder); }
 void FreeGlobalDatabases();
 
 }  // namespace zq::modules::drillstring

@@ -360,6 +360,39 @@ TEST_F(Options, BadFilesAndIntegers) {
   }
 }
 
+// The count of wellpath plots: each plot is a chart of the editor with two
+// sections of its own in the file, so a count past what the editor can show
+// is refused before anything is made for it, with the file, the line, the
+// key and the bound; the options read before stay.
+TEST_F(Options, TheWellpathPlotCountHasABound) {
+  struct Case {
+    const char* Count;
+    bool Read;
+  };
+  const Case cases[] = {{"0", true}, {"100", true}, {"101", false}, {"10000", false}, {"2147483647", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Count);
+    const std::string file =
+        Ini("plots.ini", std::string("[General]\r\nUnitSystem=custom\r\n; plots\r\n[WellpathEditor]\r\nWP_SmoothPlots=true\r\n"
+                                     "WP_PlotCount=") + c.Count + "\r\n");
+    TDSAOptions o;
+    if (c.Read) {
+      o.LoadFromFile(file);
+      EXPECT_EQ(std::to_string(o.WP_PlotCount()), c.Count);
+      continue;
+    }
+    try {
+      o.LoadFromFile(file);
+      ADD_FAILURE() << "read";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), file + ", line 6, key WP_PlotCount [WellpathEditor]: " + c.Count +
+                                 " wellpath plots are more than the 100 the editor can show");
+    }
+    EXPECT_EQ(o.UnitSystem, 3);
+    EXPECT_EQ(o.WP_PlotCount(), 3);  // the initial plots stay
+  }
+}
+
 TEST_F(Options, ModeSwitchWithACode) {
   TMessageLog log;
   ASSERT_TRUE(SetUserModeCode(2, kCode2));
@@ -445,9 +478,12 @@ namespace {
 using namespace testing;
 using ModuleLifecycle = TScratchTest;
 
-TEST_F(ModuleLifecycle, TheOptionsGiveTheGlobalUnitsAndAreSavedAtTheEnd) {
+TEST_F(ModuleLifecycle, TheOptionsGiveTheGlobalUnitsAndTheirChangesAreSavedAtTheEnd) {
   TUnitSettings* old = GlobalUnitSettings;
   std::string oldFolder = ModuleFolder;
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = oldConfig ? oldConfig : "";
+  setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
   ModuleFolder = (Root / "module").string();
   fs::create_directories(ModuleFolder);
   InitDrillstringOptions();
@@ -456,19 +492,28 @@ TEST_F(ModuleLifecycle, TheOptionsGiveTheGlobalUnitsAndAreSavedAtTheEnd) {
   ModuleOptions->UnitSettings->CategoryByIndex(11)->ActiveUnit = 1011;
   EXPECT_EQ(GetUnitCaption(usCustom, 11, 51, 1011, nullptr), "ft");
   ModuleOptions->UnitSystem = 2;
-  DoneDrillstringOptions();
+  EXPECT_EQ(DoneDrillstringOptions(), "");
   EXPECT_EQ(ModuleOptions, nullptr);
   EXPECT_EQ(GlobalUnitSettings, nullptr);
+  // The change goes to the user's folder, the module's folder stays empty.
   TIniText ini;
-  ini.LoadFromFile((Root / "module" / "Options.ini").string());
+  ini.LoadFromFile((Root / "config" / "kinemorph" / "drilling" / "Options.ini").string());
   EXPECT_EQ(ini.ReadString("General", "UnitSystem", ""), "Imperial");
+  EXPECT_TRUE(fs::is_empty(Root / "module"));
   // Without a module folder nothing is written.
   ModuleFolder.clear();
   InitDrillstringOptions();
-  DoneDrillstringOptions();
+  ModuleOptions->UnitSystem = 3;
+  EXPECT_EQ(DoneDrillstringOptions(), "");
   EXPECT_FALSE(fs::exists(fs::path("Options.ini")));
+  ini.LoadFromFile((Root / "config" / "kinemorph" / "drilling" / "Options.ini").string());
+  EXPECT_EQ(ini.ReadString("General", "UnitSystem", ""), "Imperial");
   ModuleFolder = oldFolder;
   GlobalUnitSettings = old;
+  if (oldConfig)
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

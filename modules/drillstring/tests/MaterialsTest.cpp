@@ -262,9 +262,14 @@ TEST_F(Materials, GlobalDatabasesAreCreatedWithOneDefaultItem) {
   ASSERT_NE(MaterialDB(), nullptr);
   ASSERT_EQ(MaterialDB()->Count(), 1);
   EXPECT_TRUE(MaterialDB()->Items(0)->Default);
+  // Loading writes nothing; a save goes to the user's copy.
+  EXPECT_FALSE(fs::exists(Root / "materials.db"));
+  EXPECT_FALSE(fs::exists(Root / "formations.db"));
+  EXPECT_EQ(FindFormationInDB(FormationDB(), "SANDSTONE"), FormationDB()->Items(0));
+  ASSERT_TRUE(MaterialDB()->SaveToFile());
+  ASSERT_TRUE(FormationDB()->SaveToFile());
   EXPECT_TRUE(fs::exists(Root / "materials.db"));
   EXPECT_TRUE(fs::exists(Root / "formations.db"));
-  EXPECT_EQ(FindFormationInDB(FormationDB(), "SANDSTONE"), FormationDB()->Items(0));
   LoadGlobalDatabases(Root.string());  // read back
   EXPECT_EQ(MaterialDB()->Count(), 1);
   EXPECT_EQ(FindMaterialInDB(MaterialDB(), "steel")->Caption(), "Steel");

@@ -1,6 +1,9 @@
 #include "modules/drillstring/wellpath/SurveyCSV.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -56,13 +59,21 @@ bool LoadSurveyFromCSVFile(TWellpath& W, const std::string& aFileName) {
     ShowCSVError(181019, aFileName);
     return false;
   }
-  W.SurveyPoints.fFileName = aFileName;
   if (Lines.Count() == 0) {
     ShowCSVError(181018, aFileName);
     return false;
   }
   const double ToSI = GetUnitToSIFactor(UnitSystem(), Length.Dimension, Length.SIUnit, Length.ImperialUnit, Settings());
-  W.SurveyPoints.Clear();
+  struct TStation {
+    double MD, Inc, Azi;
+    int Line;
+  };
+  std::vector<TStation> Stations;
+  auto refuse = [&](int Line, const std::string& Why) {
+    base::ShowProgramMessage(aFileName + ", line " + std::to_string(Line) + ": " + Why, base::mtError, {base::mbOK}, 0,
+                             false);
+    return false;
+  };
   for (int i = 0; i < Lines.Count(); ++i) {
     std::string Rest = Lines[i];
     double v[3] = {0, 0, 0};
@@ -74,12 +85,34 @@ bool LoadSurveyFromCSVFile(TWellpath& W, const std::string& aFileName) {
       if (!Field.empty() && TryTextToFloat(Field, x)) {
         v[n] = x;
         AnyNumber = true;
+      } else if (const std::string t = Trim(Field); !t.empty()) {
+        // nan, inf or a number past the doubles: no place of a station.
+        char* end = nullptr;
+        const double y = std::strtod(t.c_str(), &end);
+        if (end == t.c_str() + t.size() && !std::isfinite(y))
+          return refuse(i + 1, "the value " + t + " is not a finite number");
       }
     }
-    // Too few fields, or a line of captions.
-    if (n < 3 || !AnyNumber) continue;
-    W.SurveyPoints.NewPoint(v[0] * ToSI, v[1], v[2]);
+    // Too few fields.
+    if (n < 3) continue;
+    if (!AnyNumber) {
+      // Captions stand before the first station; among the stations such a
+      // line is no part of a survey (two files joined, a damaged file).
+      if (Stations.empty()) continue;
+      return refuse(i + 1, "a line without numbers among the stations (after the station of line " +
+                               std::to_string(Stations.back().Line) + ")");
+    }
+    // The stations follow the hole: each deeper than the one before.
+    if (!Stations.empty() && !(v[0] * ToSI > Stations.back().MD))
+      return refuse(i + 1, "the measured depth " + FloatToStr(v[0]) + " is not greater than the " +
+                               FloatToStr(Stations.back().MD / ToSI) + " of the station of line " +
+                               std::to_string(Stations.back().Line));
+    Stations.push_back({v[0] * ToSI, v[1], v[2], i + 1});
   }
+  if (Stations.empty()) return refuse(Lines.Count(), "no line holds a station (measured depth, inclination, azimuth)");
+  W.SurveyPoints.fFileName = aFileName;
+  W.SurveyPoints.Clear();
+  for (const TStation& s : Stations) W.SurveyPoints.NewPoint(s.MD, s.Inc, s.Azi);
   W.ApplyTortuosity();
   W.SurveyPoints.Calculate(0, wctMinCurvature);
   return true;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/LocalisedStrings.h"
+#include "base/BadValuePlace.h"
 #include "base/Messages.h"
+#include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "modules/pneumatics/network/PSRun.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
@@ -48,6 +52,124 @@ void TAirSpringSimTable::InitData(int Index, model::TCustomData* Item) {
   t->ColName = base::LocalisedStrings(70095);
 }
 
+void TAirSpringSimTable::OnStartRead(base::TReadUtil& Reader) {
+  model::TCustomDataSet::OnStartRead(Reader);
+  fReader = &Reader;
+}
+
+namespace {
+
+// Line breaks (CR LF, LF or CR) in Text[From, To).
+int LineBreaks(const std::string& Text, size_t From, size_t To) {
+  int n = 0;
+  for (size_t i = From; i < To && i < Text.size(); ++i)
+    if (Text[i] == '\n' || (Text[i] == '\r' && (i + 1 >= Text.size() || Text[i + 1] != '\n'))) ++n;
+  return n;
+}
+
+// What stands between the numbers of a table.
+constexpr const char* kTableBlanks = " \t\r\n{}";
+
+// Token as a number: 0 when it is a finite one (in V), 1 when it is a
+// number that is not finite (nan, inf, an overflow), 2 when it is none.
+int NumberKind(const std::string& Token, double& V) {
+  if (TryTextToFloat(Token, V)) return 0;
+  char* end = nullptr;
+  const double x = std::strtod(Token.c_str(), &end);
+  return !Token.empty() && end == Token.c_str() + Token.size() && !std::isfinite(x) ? 1 : 2;
+}
+
+}  // namespace
+
+std::string TAirSpringSimTable::ReadTable(model::TTableData& Table, const std::string& Value, int& Token) {
+  // The numbers in their order; the braces are no numbers.
+  std::vector<double> numbers;
+  size_t i = 0;
+  while (i < Value.size()) {
+    if (std::strchr(kTableBlanks, Value[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < Value.size() && !std::strchr(kTableBlanks, Value[end])) ++end;
+    const std::string token = Value.substr(i, end - i);
+    Token = int(numbers.size());
+    double v = 0;
+    const int kind = NumberKind(token, v);
+    if (kind == 1) return "the value " + token + " is not a finite number";
+    if (kind == 2) return "\"" + token + "\" is no number";
+    numbers.push_back(v);
+    i = end;
+  }
+  Token = -1;
+  if (numbers.size() < 2) return "the table holds no size (rows and columns)";
+  const double rows = numbers[0], cols = numbers[1];
+  Token = 0;
+  if (rows != std::floor(rows) || cols != std::floor(cols) || rows < 1 || cols < 1)
+    return "the size " + FloatToStr(rows) + " x " + FloatToStr(cols) + " is no count of rows and columns";
+  const double stated = rows * cols;
+  if (stated != double(numbers.size() - 2)) {
+    Token = -1;
+    return "the table states " + FloatToStr(rows) + " x " + FloatToStr(cols) + " = " + FloatToStr(stated) +
+           " numbers but holds " + std::to_string(numbers.size() - 2) + " (a cut or damaged table)";
+  }
+  const size_t R = size_t(rows), C = size_t(cols);
+  auto at = [&](size_t r, size_t c) { return 2 + r * C + c; };
+  // The arguments rise: the look-up interpolates between neighbours.
+  for (size_t c = 2; c < C; ++c)
+    if (!(numbers[at(0, c)] > numbers[at(0, c - 1)])) {
+      Token = int(at(0, c));
+      return "the pressures of the first row do not rise (" + FloatToStr(numbers[at(0, c - 1)]) + " then " +
+             FloatToStr(numbers[at(0, c)]) + ")";
+    }
+  for (size_t r = 2; r < R; ++r)
+    if (!(numbers[at(r, 0)] > numbers[at(r - 1, 0)])) {
+      Token = int(at(r, 0));
+      return "the heights of the first column do not rise (" + FloatToStr(numbers[at(r - 1, 0)]) + " then " +
+             FloatToStr(numbers[at(r, 0)]) + ")";
+    }
+  Table.Table.assign(R, std::vector<double>(C, 0.0));
+  for (size_t r = 0; r < R; ++r)
+    for (size_t c = 0; c < C; ++c) Table.Table[r][c] = numbers[at(r, c)];
+  return {};
+}
+
+void TAirSpringSimTable::Refuse(const std::string& Key, int Token, const std::string& Why) {
+  if (!fLoadProblem.empty()) return;
+  std::string place = "the table text";
+  if (fReader && fReader->Lines && !fReader->fFilename.empty()) {
+    place = fReader->fFilename;
+    // The reader stands on the statement's last line; the statement begins
+    // on the line of its key. Token n (from 0) of the value is found by
+    // counting the values of those lines.
+    const int last = std::min(fReader->index, fReader->Lines->Count() - 1);
+    int first = last;
+    while (first > 0 && LowerCase(std::string(fReader->Lines->View(first))).find(Key) == std::string::npos) --first;
+    int line = last;
+    int k = 0;
+    for (int l = first; l <= last && Token >= 0 && line == last; ++l) {
+      std::string text(fReader->Lines->View(l));
+      if (l == first) {
+        const size_t eq = text.find('=');
+        text = eq == std::string::npos ? std::string() : text.substr(eq + 1);
+      }
+      for (size_t p = 0; p < text.size();) {
+        if (std::strchr(kTableBlanks, text[p]) || text[p] == ';') {
+          ++p;
+          continue;
+        }
+        if (k++ == Token) {
+          line = l;
+          break;
+        }
+        while (p < text.size() && !std::strchr(kTableBlanks, text[p]) && text[p] != ';') ++p;
+      }
+    }
+    place += ", line " + std::to_string(line + 1);
+  }
+  fLoadProblem = place + ", key " + Key + ": " + Why;
+}
+
 bool TAirSpringSimTable::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   const std::string key = LowerCase(Trim(Key));
   const std::string value = Trim(Value);
@@ -56,7 +178,25 @@ bool TAirSpringSimTable::ReadParameter(const std::string& Key, const std::string
     return true;
   }
   if (key == "dv") {
-    fdVolume = StrToFloatDef(value, fdVolume);
+    double v = 0;
+    if (const int kind = NumberKind(value, v); kind != 0) {
+      Err = 1;
+      Refuse(key, 0, kind == 1 ? "the value " + value + " is not a finite number" : "\"" + value + "\" is no number");
+      return true;
+    }
+    fdVolume = v;
+    return true;
+  }
+  if (key == "f_vs_p" || key == "v_vs_p") {
+    int token = -1;
+    const std::string why = ReadTable(key == "f_vs_p" ? ForceTable() : VolumeTable(), Value, token);
+    if (!why.empty()) {
+      Err = 1;
+      Refuse(key, token, why);
+      return true;
+    }
+    (key == "f_vs_p" ? fForceRead : fVolumeRead) = true;
+    if (key == "v_vs_p") ChooseVolumeModel();
     return true;
   }
   if (key == "pressure") {
@@ -88,6 +228,29 @@ int TAirSpringSimTable::VolumeDataCount() const { return std::max(0, VolumeTable
 double TAirSpringSimTable::PMin() { return ForceTable().MinColValue(); }
 double TAirSpringSimTable::PMax() { return ForceTable().MaxColValue(); }
 
+bool TAirSpringSimTable::ReadFromFile(const std::string& DirPath) {
+  fLoadProblem.clear();
+  fForceRead = fVolumeRead = false;
+  // The read's first bad place is the model's, not this file's.
+  const base::TBadValuePlace modelPlace = base::FirstBadValue;
+  const bool read = model::TCustomDataSet::ReadFromFile(DirPath);
+  base::FirstBadValue = modelPlace;
+  fReader = nullptr;  // the read's reader is gone
+  const std::string path = DataFile.empty() ? DirPath : DirPath + DataFile + "." + DataExt;
+  if (read && fLoadProblem.empty() && !TablesRead()) {
+    // A table that never ended: the file ends in it.
+    std::string bytes;
+    try {
+      bytes = ReadFileBytes(path);
+    } catch (const std::exception&) {
+    }
+    const int last = std::max(1, LineBreaks(bytes, 0, bytes.size()) + (bytes.empty() || bytes.back() == '\n' ? 0 : 1));
+    fLoadProblem = path + ", line " + std::to_string(last) + ", key " + (fForceRead ? "v_vs_p" : "f_vs_p") +
+                   ": the table is missing or not ended by \"};\" (a cut or damaged file)";
+  }
+  return read && fLoadProblem.empty();
+}
+
 void TAirSpringSimTable::SetTableFileName(const std::string& Value) {
   if (Value == fTableFileName) return;
   ClearTables(1);
@@ -98,10 +261,12 @@ void TAirSpringSimTable::SetTableFileName(const std::string& Value) {
     return;
   }
   DataFile.clear();
-  if (!ReadFromFile(path)) {
+  const bool read = ReadFromFile(path);
+  if (!read || !fLoadProblem.empty()) {
     ClearTables(1);
     fTableFileName.clear();
-    ShowError(TextReadError, path);
+    if (fLoadProblem.empty()) fLoadProblem = TextWithArgument(TextReadError, path);
+    base::ShowProgramMessage(fLoadProblem, base::mtError, {base::mbOK}, 0, false);
     return;
   }
   P0 = FindP0();

@@ -42,14 +42,29 @@ class TAirSpringSimTable : public model::TCustomDataSet {
   explicit TAirSpringSimTable(TObject* Owner = nullptr);
 
   void InitData(int Index, model::TCustomData* Item) override;
+  // The two tables are taken whole or not at all: each number finite, as
+  // many as the size the table states, the heights (first column) and the
+  // pressures (first row) rising. A table or a "dv" that is refused sets
+  // LoadProblem with the file, line and key.
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void OnStartRead(base::TReadUtil& Reader) override;
+  // The base read; false as well when a table was refused or is missing
+  // (LoadProblem says where).
+  bool ReadFromFile(const std::string& DirPath) override;
   // "si", "dv" and "pressure", then the two tables.
   void Save(TStringList& Lines) override;
 
   // Loads the file when the name differs from the present one: message 19
-  // when no file is found, 20 when it does not read; the tables and the name
-  // are cleared then. P0 and HBumpStop follow the loaded tables.
+  // when no file is found; a file that does not read, holds a damaged table
+  // or lacks one of the two tables is refused with LoadProblem (its file and
+  // line) shown; the tables and the name are cleared then. P0 and HBumpStop
+  // follow the loaded tables.
   void SetTableFileName(const std::string& Value);
+  // Why the last file given was refused ("<file>, line <n>, key <key>: ..."),
+  // empty when it was read.
+  const std::string& LoadProblem() const { return fLoadProblem; }
+  // Both tables were read whole since the last SetTableFileName.
+  bool TablesRead() const { return fForceRead && fVolumeRead; }
   const std::string& TableFileName() const { return fTableFileName; }
   bool DataPresented() const { return !fTableFileName.empty(); }
 
@@ -103,7 +118,16 @@ class TAirSpringSimTable : public model::TCustomDataSet {
 
  private:
   double FindP0();
+  // Reads a table's text into Table; empty, or the reason with the index
+  // (from 0) of the offending number in Token (-1: the table's end).
+  std::string ReadTable(model::TTableData& Table, const std::string& Value, int& Token);
+  // Sets LoadProblem: the file, the line of number Token of the statement
+  // being read (-1: its last line), the key and why.
+  void Refuse(const std::string& Key, int Token, const std::string& Why);
   std::string fTableFileName;
+  std::string fLoadProblem;
+  base::TReadUtil* fReader = nullptr;  // during SetTableFileName's read
+  bool fForceRead = false, fVolumeRead = false;
   TASVolumeModel fASVolumeModel = asvmTable;
   double fdVolume = 0;
 };

@@ -637,11 +637,14 @@ bool TSimAirSpring::Verify(std::vector<std::string>* Messages) {
   }
   TAirSpringSimTable& t = *AirSpringSimTable;
   if (t.TableFileName().empty()) {
-    if (Messages) Messages->push_back(TextWithArgument(TextNoTableFile, fFullName));
+    // A refused table file is named with its place.
+    if (Messages)
+      Messages->push_back(t.LoadProblem().empty() ? TextWithArgument(TextNoTableFile, fFullName)
+                                                  : fFullName + ": " + t.LoadProblem());
     return false;
   }
   const bool ok = t.SetStartData();
-  if (!ok && Messages) Messages->push_back(TextWithArgument(TextNoStartData, fFullName));
+  if (!ok && Messages) Messages->push_back(TextWithArgument(TextNoStartData, fFullName + " (" + t.TableFileName() + ")"));
   fPSAirSpring->AirMass = fPSAirSpring->MassPrev = t.cM;
   return ok;
 }

@@ -233,7 +233,10 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
       // A value that cannot be taken is named by its file, line and key.
       const base::TBadValuePlace bad = base::FirstBadValue;
       base::FirstBadValue = {};
-      if (bad.Line > 0) {
+      if (bad.Line > 0 && !bad.Why.empty()) {
+        Show(bad.File + ", line " + IntToStr(bad.Line) + ", key " + bad.Key + ": " + bad.Why, base::mtError,
+             {base::mbOK});
+      } else if (bad.Line > 0) {
         std::string text = Text(90543);
         if (text.empty()) text = "%s, line %s, key %s: the value %s cannot be read, names no identifier or is not a finite number.";
         Show(Format(text, {bad.File, IntToStr(bad.Line), bad.Key, bad.Value}), base::mtError, {base::mbOK});

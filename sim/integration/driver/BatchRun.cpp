@@ -386,6 +386,8 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
           << "\n";
     if (!config.empty()) Out << "  configuration: " << config << "\n";
     PrintSettings(run, config, Out);
+    for (const TRunConfigurationNote& note : configuration.Notes)
+      if (note.Option.empty() || !Given(Options, note.Option.c_str())) Out << "  configuration note: " << note.Text << "\n";
     if (Options.ExactJacobians)
       Out << "  jacobians: the model's exact force Jacobians (--exactjm)"
           << (keptJacobians ? "" : ", switched on for this run where the model's settings leave the Jacobians off")

@@ -26,11 +26,21 @@
 
 namespace zq::sim {
 
+// A value of the configuration text that the run does not take as written
+// (a default or its magnitude in its place), or a line it does not read:
+// told in the run's summary unless the command line's Option gives that
+// setting.
+struct TRunConfigurationNote {
+  std::string Option;  // "--end", "--tol", "--step", "--method"; empty: always told
+  std::string Text;    // "<file>, line <n>, key <key>: <value> <what is done instead>"
+};
+
 // The configuration text of a run (TBatchRunHooks.UseConfiguration).
 struct TRunConfiguration {
   std::string File;          // the text read; empty when none was
   bool RunSettings = false;  // it gave the run settings (method, tolerance, end time, steps)
   bool Refused = false;      // a value of it cannot be read (told by a message): the run is refused
+  std::vector<TRunConfigurationNote> Notes;
 };
 
 struct TBatchRunHooks {

@@ -184,5 +184,47 @@ TEST_F(SurveyCSV, AMissingOrEmptyFileShowsItsMessageAndKeepsTheSurvey) {
   }
 }
 
+// A file that is no survey as written is refused with its file and line,
+// and the survey held stays: stations out of order, a second header among
+// the stations (two files joined), text without stations, numbers that are
+// not finite.
+TEST_F(SurveyCSV, ADamagedSurveyIsRefusedWithItsLine) {
+  struct Case {
+    const char* Name;
+    const char* Text;
+    std::string Message;  // after "<file>, line "
+  };
+  const Case cases[] = {
+      {"out of order", "MD;Inc;Azi\r\n100;0;0\r\n300;10;0\r\n200;20;0\r\n",
+       "4: the measured depth 200 is not greater than the 300 of the station of line 3"},
+      {"the same depth twice", "0;0;0\n100;5;30\n100;5;30\n",
+       "3: the measured depth 100 is not greater than the 100 of the station of line 2"},
+      {"a header in the middle", "MD;Inc;Azi\n100;0;0\n200;90;0\nMD;Inc;Azi\n300;90;0\n",
+       "4: a line without numbers among the stations (after the station of line 3)"},
+      {"text without stations", "Dear reader,\nthis, is, text\nwithout any, number, at all\n",
+       "3: no line holds a station (measured depth, inclination, azimuth)"},
+      {"text with numbers in it", "the well, 5 cats, 7\nnot, a, survey\nand, 12, more\n",
+       "2: a line without numbers among the stations (after the station of line 1)"},
+      {"nan depth", "0;0;0\nnan;1;2\n", "2: the value nan is not a finite number"},
+      {"inf azimuth", "0;0;0\n10;1;inf\n", "2: the value inf is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path f = Root / "bad.csv";
+    WriteAll(f, c.Text);
+    TWellpath W;
+    W.SurveyPoints.NewPoint(0, 0, 0);
+    W.SurveyPoints.NewPoint(10, 1, 2);
+    TMessageLog log;
+    EXPECT_FALSE(LoadSurveyFromCSVFile(W, f.string()));
+    ASSERT_EQ(log.Requests.size(), 1u);
+    EXPECT_EQ(log.Requests[0].Text, f.string() + ", line " + c.Message);
+    EXPECT_EQ(log.Requests[0].Type, platform::mtError);
+    EXPECT_EQ(W.SurveyPoints.Count(), 2);
+    EXPECT_EQ(W.SurveyPoints.GetMD(1), 10);
+    EXPECT_EQ(W.SurveyPoints.fFileName, "");
+  }
+}
+
 }  // namespace
 }  // namespace zq::modules::drillstring

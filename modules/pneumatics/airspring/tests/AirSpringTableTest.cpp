@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -312,4 +313,77 @@ TEST_F(AirSpringTable, AMissingOrUnreadableFileLeavesAnEmptyTable) {
   ASSERT_EQ(Messages.size(), 2u);
   EXPECT_NE(Messages[1].find("bad.ast"), std::string::npos);
   EXPECT_FALSE(t.VerifyTable(nullptr));
+}
+
+// Damaged copies of the shipped leveling spring's table (lines: 2 "dv", 4
+// "f_vs_p={22 14", 5 the pressures, 6..26 the heights 0.15..0.35 with their
+// forces, 27 "};", 28 "v_vs_p={22 2", 29 the pressure, 30..50 the volumes,
+// 51 "};"): each is refused with its file, line and key, the table and the
+// name emptied, and the spring's check names the same place; the good
+// table reads.
+TEST_F(AirSpringTable, DamagedTablesAreRefusedWithTheirFileLineAndKey) {
+  const std::string good = ReadBytes(std::string(ZQ_SOURCE_DIR) + "/data/samples/LevelingModel/LevelingModel.ast");
+  ASSERT_EQ(good.size(), 2139u);
+  // The text with the first Nth (from 1) occurrence of From on line Line
+  // replaced by To.
+  auto replaced = [&](int Line, const std::string& From, const std::string& To) {
+    size_t at = 0;
+    for (int l = 1; l < Line; ++l) at = good.find('\n', at) + 1;
+    const size_t end = good.find('\n', at);
+    const size_t hit = good.find(From, at);
+    EXPECT_LT(hit, end) << From;
+    return good.substr(0, hit) + To + good.substr(hit + From.size());
+  };
+  auto linesOf = [](const std::string& Text) {  // lines the text begins
+    return int(std::count(Text.begin(), Text.end(), '\n')) + (Text.empty() || Text.back() == '\n' ? 0 : 1);
+  };
+  struct Case {
+    std::string Name, Text;
+    int Line;
+    std::string Key, Why;
+  };
+  const std::vector<Case> cases = {
+      {"nan force", replaced(11, " 25000 ", " nan "), 11, "f_vs_p", "the value nan is not a finite number"},
+      {"inf volume", replaced(35, "0.01", "inf"), 35, "v_vs_p", "the value inf is not a finite number"},
+      {"-inf pressure", replaced(5, "300000", "-inf"), 5, "f_vs_p", "the value -inf is not a finite number"},
+      {"overflowing number", replaced(20, "40000", "1e999"), 20, "f_vs_p", "1e999"},
+      {"text for a number", replaced(7, "15000", "15OOO"), 7, "f_vs_p", "\"15OOO\" is no number"},
+      {"nan dv", replaced(2, "0", "nan"), 2, "dv", "the value nan is not a finite number"},
+      {"heights not rising", replaced(11, "0.2 ", "0.1 "), 11, "f_vs_p",
+       "the heights of the first column do not rise (0.19 then 0.1)"},
+      {"pressures not rising", replaced(5, " 500000 ", " 300000 "), 5, "f_vs_p",
+       "the pressures of the first row do not rise (400000 then 300000)"},
+      {"a number missing", replaced(17, " 60000 ", " "), 27, "f_vs_p",
+       "the table states 22 x 14 = 308 numbers but holds 307 (a cut or damaged table)"},
+      {"a size too large", replaced(28, "{22 2", "{23 2"), 51, "v_vs_p",
+       "the table states 23 x 2 = 46 numbers but holds 44 (a cut or damaged table)"},
+      {"cut in the volume table", good.substr(0, 2079), linesOf(good.substr(0, 2079)), "v_vs_p", "a cut or damaged"},
+      {"cut in the force table", good.substr(0, 1000), linesOf(good.substr(0, 1000)), "f_vs_p", "a cut or damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = (Dir / "damaged.ast").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.Text;
+    Messages.clear();
+    TAirSpringSimTable t;
+    t.SetTableFileName(path);
+    EXPECT_EQ(t.TableFileName(), "");
+    EXPECT_EQ(t.ForceTable().DataRowCount(), 1);
+    const std::string place = path + ", line " + std::to_string(c.Line) + ", key " + c.Key + ": ";
+    EXPECT_EQ(t.LoadProblem().rfind(place, 0), 0u) << t.LoadProblem();
+    EXPECT_NE(t.LoadProblem().find(c.Why), std::string::npos) << t.LoadProblem();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], t.LoadProblem());
+  }
+  // The good table reads.
+  const std::string path = (Dir / "good.ast").string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+  Messages.clear();
+  TAirSpringSimTable t;
+  t.SetTableFileName(path);
+  EXPECT_EQ(t.TableFileName(), path);
+  EXPECT_EQ(t.LoadProblem(), "");
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(t.ForceTable().DataRowCount(), 22);
+  EXPECT_EQ(t.VolumeTable().DataColCount(), 2);
 }
