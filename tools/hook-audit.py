@@ -20,7 +20,9 @@ Usage:
 What counts as a hook: a std::function, or an alias of one ("using TX =
 std::function<...>", also a class's own alias), declared in a header as a
 data member of a class or struct, as a static member, or as a variable at
-namespace scope. Arrays of them (std::array<std::function<...>, N>) count.
+namespace scope. Arrays of them (std::array<std::function<...>, N>) count;
+other containers of them (queues of scripts, lists of saved handlers) do
+not.
 
 What counts as filling a hook, in production code (every folder but
 "tests", "testing", "fuzz" and "bench"):
@@ -162,6 +164,28 @@ def split_top(text, sep=","):
             cur.append(c)
     if "".join(cur).strip():
         items.append("".join(cur))
+    return [x for x in items if x.strip()]
+
+
+def split_declarators(text):
+    """The declarators of a declaration: its text split at the commas that
+    lie outside (), [], {} and template argument lists."""
+    items, depth, angle, cur = [], 0, 0, []
+    for i, c in enumerate(text):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "<" and depth == 0 and not text[i + 1:i + 2] in ("<", "="):
+            angle += 1
+        elif c == ">" and depth == 0 and angle > 0 and text[i - 1:i] != "-":
+            angle -= 1
+        if c == "," and depth == 0 and angle == 0:
+            items.append("".join(cur))
+            cur = []
+        else:
+            cur.append(c)
+    items.append("".join(cur))
     return [x for x in items if x.strip()]
 
 
@@ -386,10 +410,18 @@ def main(argv):
     hook_re_ns = None
 
     def is_hook_type(type_text, owner):
-        if "std::function" in type_text:
+        """Whether a declaration's type is a hook: a std::function, an alias
+        of one, or a std::array of them. A function inside another container
+        (a queue of scripts, a list of saved handlers, a map) is filled by
+        that container's calls, not by an assignment: not a hook."""
+        t = re.sub(r"^\s*((static|inline|mutable|const|constexpr|thread_local|extern)\s+)*", "", type_text or "")
+        am = re.match(r"(?:std::)?array\s*<(.*)$", t, re.S)
+        if am:
+            t = am.group(1).strip()
+        if re.match(r"std::function\s*<", t):
             return True
-        words = set(re.findall(r"\w+", type_text))
-        return bool(words & ns_aliases) or bool(words & class_aliases.get(owner, set()))
+        wm = re.match(r"(?:\w+::)*(\w+)\b", t)
+        return bool(wm) and (wm.group(1) in ns_aliases or wm.group(1) in class_aliases.get(owner, set()))
 
     for p in production:
         s = sources[p]
@@ -422,36 +454,41 @@ def main(argv):
                     else:
                         has_method[cname] = True
                     continue
-                nm = re.search(r"(\w+)\s*(\[[^\]]*\])?\s*$", head)
-                if not nm or nm.group(1) in ("override", "const", "default", "delete"):
-                    continue
-                name = nm.group(1)
-                members[cname].append(name)
-                nm_text = None
-                for nm_text in re.finditer(r"\b" + name + r"\b", text):
-                    if not re.match(r"\s*(\[[^\]]*\]\s*)?(=|\{|$)", text[nm_text.end():]):
-                        continue
-                    break
-                if nm_text is None:
-                    continue
-                type_text = text[:nm_text.start()]
-                if not is_hook_type(type_text, cname):
-                    continue
-                init = ""
-                rest = text[nm_text.end():].strip()
-                if rest.startswith("[") and "]" in rest:
-                    rest = rest[rest.index("]") + 1:].strip()
-                if rest.startswith(("=", "{")):
-                    init = rest.lstrip("={").rstrip("}").strip()
-                name_in_stmt = list(re.finditer(r"\b" + name + r"\b", stmt))
-                decl_off = off + name_in_stmt[-1].start() if name_in_stmt else off
-                line = s.line_of(decl_off)
-                hooks.append({
-                    "file": p, "line": line, "name": name, "owner": cname,
-                    "static": bool(re.match(r"^(inline\s+)?static\b", text)),
-                    "filled_at_decl": bool(init) and init not in ("nullptr", "NULL", "0", ""),
-                    "comment": s.comment_near(line),
-                })
+                # "T a, b = x, c;" declares three members of type T.
+                declarators = split_declarators(text)
+                first_type = None
+                for k, item in enumerate(declarators):
+                    item_head = re.split(r"=|\{", drop_templates(item), 1)[0]
+                    nm = re.search(r"(\w+)\s*(\[[^\]]*\])?\s*$", item_head)
+                    if not nm or nm.group(1) in ("override", "const", "default", "delete"):
+                        break
+                    name = nm.group(1)
+                    members[cname].append(name)
+                    nm_text = None
+                    for nm_text in re.finditer(r"\b" + name + r"\b", item):
+                        if re.match(r"\s*(\[[^\]]*\]\s*)?(=|\{|$)", item[nm_text.end():]):
+                            break
+                    if nm_text is None:
+                        break
+                    if k == 0:
+                        first_type = item[:nm_text.start()]
+                    if not is_hook_type(first_type, cname):
+                        break
+                    init = ""
+                    rest = item[nm_text.end():].strip()
+                    if rest.startswith("[") and "]" in rest:
+                        rest = rest[rest.index("]") + 1:].strip()
+                    if rest.startswith(("=", "{")):
+                        init = rest.lstrip("={").rstrip("}").strip()
+                    name_in_stmt = list(re.finditer(r"\b" + name + r"\b", stmt))
+                    decl_off = off + name_in_stmt[-1].start() if name_in_stmt else off
+                    line = s.line_of(decl_off)
+                    hooks.append({
+                        "file": p, "line": line, "name": name, "owner": cname,
+                        "static": bool(re.match(r"^(inline\s+)?static\b", text)),
+                        "filled_at_decl": bool(init) and init not in ("nullptr", "NULL", "0", ""),
+                        "comment": s.comment_near(line),
+                    })
         # Namespace-scope hooks.
         type_alt = r"std::function\s*<"
         if ns_aliases:
@@ -497,10 +534,12 @@ def main(argv):
             t, ref, name, tail = m.group(1), m.group(2), m.group(3), m.group(4)
             if t not in hook_classes:
                 continue
+            if any(sc[2] != "namespace" for sc in s.enclosing(m.start(3))):
+                continue  # a member or a local: its name says nothing elsewhere
             if tail.startswith("("):
                 if ref:
                     instance_of[name + "()"] = t
-            elif not s.in_function(m.start(3)):
+            else:
                 instance_of[name] = t
 
     by_name = defaultdict(list)
