@@ -543,6 +543,7 @@ $ Forms of elementary transformations, time functions and generalized joints.
 667=Curve of %s points
 769=Function of t
 885=Schedule
+1442=The time table %s has run out: the model time is past its last point.
 1443=Data file
 1550=Time function
 1551=The data file cannot be copied into the model folder. The function keeps its file.
@@ -1599,6 +1600,7 @@ $ Well trajectories: survey checks, tortuosity and build-and-turn-rate designs.
 183601=Converting %s with the command file %s ...
 183602=The model %s is converted: %d bodies, %d joints.
 183603=The converted model is not opened: the model in the editor was kept.
+183690=%s: %d of its statements would move the model and were not converted; the log names them. Open the model without them?
 $ Drill-string module: the user modes and their access.
 181502=advanced user
 181503=developer

@@ -25,9 +25,11 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
 #include "sim/core/model/SimBasicElement.h"
+#include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 namespace zq::extlib {
 
@@ -295,7 +297,11 @@ int RefreshElement(int elType, int index, int isubs) {
     auto* go = dynamic_cast<model::TVisualElement*>(m->GetElement(index - 1, numerics::etGO, false));
     if (!go) return -1;
     go->Refresh();
-    if (RecomputeWholeModel) RecomputeWholeModel();
+    // Not inside a run, a linear analysis or a replay: they compute and
+    // draw the model themselves, and a recomputation inside them would
+    // disturb their state.
+    if (RecomputeWholeModel && !sim::IntegrationRunning && !sim::LAComputing && !sim::ResultReplay)
+      RecomputeWholeModel();
     return 0;
   }
   if (elType == 100) {

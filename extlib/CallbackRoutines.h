@@ -61,9 +61,10 @@ void PutSymbol(const std::string& Name, double v, int isubs);
 void SetIdentifierValue(int index, int isubs, double value);
 void RefreshGo(int igo, int isubs);
 // Kind 11 (a graphic object) also recomputes and redraws the whole model
-// through RecomputeWholeModel (empty: nothing; the simulation shell fills
-// it); kind 100 refreshes the simulation model's expressions. -1 for a bad
-// subsystem or index.
+// through RecomputeWholeModel (the simulation shell's start-up fills it)
+// unless a run, a linear analysis or a replay is under way; kind 100
+// refreshes the simulation model's expressions. -1 for a bad subsystem or
+// index.
 int RefreshElement(int elType, int index, int isubs);
 extern std::function<void()> RecomputeWholeModel;
 // The new vector's index (from 1).

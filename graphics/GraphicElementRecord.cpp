@@ -195,7 +195,8 @@ bool TGraphicElement::ReadParameter(const std::string& Key, const std::string& R
       return true;
     }
   if (Key == "texturefilename") {
-    TextureFileName = Value;
+    // File names keep their case.
+    TextureFileName = RawValue;
     return true;
   }
   if (Key == "width") {

@@ -157,6 +157,11 @@ void InstallModelGraphicObjects() {
 }
 
 void InstallGraphicObjectHooks() {
+  // Z-parametric elements need the symbolic equations of the main model.
+  OwnerIsSymbolic = [](model::TZQCustomObject* Owner) {
+    auto* main = Owner ? dynamic_cast<model::TZQMBSObject*>(Owner->GetMainOwner()) : nullptr;
+    return main && main->EquationSymbolic;
+  };
   model::OwnerPictureInertia = [](model::TZQCustomObject* Owner, int32_t Index, double& m, TVector3& c,
                                   TMatrix3& J) {
     TGraphicObject* go = OwnerGraphicObjectAt ? OwnerGraphicObjectAt(Owner, Index) : nullptr;

@@ -41,11 +41,17 @@ class TContNonRegularZSurfaceData;
 // list or when the list holds something else.
 extern std::function<TGraphicObject*(model::TZQCustomObject* Owner, int32_t Index)> OwnerGraphicObjectAt;
 // Called by a destroyed object that had an index in its owner's list: the
-// owner renumbers every reference to graphic objects.
+// owner renumbers every reference to graphic objects. Left empty in the
+// program on purpose: whoever takes an object out of a model (the editor's
+// delete, its undo) tells the model (OnDestroyGO) itself, and a model that
+// frees its lists must not renumber what it is freeing; a call from here
+// as well would renumber twice. Tests watch the destructor through it.
 extern std::function<void(model::TZQCustomObject* Owner, int32_t Index)> OwnerDestroyGO;
-// Whether the owner model generates its equations symbolically (true when
-// unset).
+// Whether the main model of the owner generates its equations symbolically
+// (true when unset); Verify reports Z-parametric elements of a model that
+// does not.
 extern std::function<bool(model::TZQCustomObject* Owner)> OwnerIsSymbolic;
+// (graphics/GraphicHooks.h lists these hooks by name.)
 
 // Sets the model's picture-inertia hook (bodies compute their inertia from
 // their graphic object through it).

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/Startup.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicsLibrary.h"
 #include "model/elements/ExpressionValues.h"
@@ -59,14 +61,22 @@ void TGraphicElement::InitTexture() {
   std::string file;
   if (!TextureFileName.empty() && fs::is_regular_file(TextureFileName, ec)) {
     file = TextureFileName;
-  } else if (!TextureFileName.empty() && !GraphicsLibrary().ModelDirectory.empty()) {
-    // Names written on another system may use either separator.
+  } else if (!TextureFileName.empty()) {
+    // Names written on another system may use either separator. The bare
+    // name is looked for in the current model's directory, then in the
+    // program's texture folder (where the element form's dialog starts).
     std::string bare = TextureFileName;
     if (const size_t at = bare.find_last_of("/\\"); at != std::string::npos) bare = bare.substr(at + 1);
-    const fs::path there = fs::path(GraphicsLibrary().ModelDirectory) / bare;
-    if (!bare.empty() && fs::is_regular_file(there, ec)) {
+    std::vector<fs::path> folders;
+    if (!base::ActiveModelFolder.empty() || !base::ActiveModelName.empty())
+      folders.push_back(fs::path(base::ActiveModelFolder) / base::ActiveModelName);
+    if (!base::LibraryDirectory.empty()) folders.push_back(fs::path(base::LibraryDirectory) / "Graph" / "Textures");
+    for (const fs::path& folder : folders) {
+      const fs::path there = folder / bare;
+      if (bare.empty() || !fs::is_regular_file(there, ec)) continue;
       file = there.string();
       TextureFileName = file;
+      break;
     }
   }
   if (file.empty()) {

@@ -24,6 +24,7 @@
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ModelFreeing.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -574,6 +575,8 @@ bool TLASolver::ComputeMartixByFiniteDifferences(MatrRPtr AMatr, bool Coordinate
 
 bool TLASolver::ComputeEquilibrium(bool AnimateIterResult) {
   if (!ModelMatches()) return false;
+  // A static analysis (a kind the caller set stays).
+  const sim::TCalculationKindScope kind(sim::TCalculationKindScope::StaticAnalysisKind);
   sim::TMainObject& mo = *sim::MainObject;
   mo.StoreVelocity();
   mo.SetZeroVelocities();
@@ -618,6 +621,13 @@ bool TLASolver::NewtonEquilibrium(bool AnimateIterResult) {
     FinishLAComputation();
     return true;
   }
+  // While the position is searched the friction laws keep the force they
+  // had and note where they stick (the linearisation sticks them there).
+  struct TSearch {
+    const bool Saved = sim::EquilibriumSearch;
+    TSearch() { sim::EquilibriumSearch = true; }
+    ~TSearch() { sim::EquilibriumSearch = Saved; }
+  } search;
   bool result = false, open = true;
   for (;;) {
     ++k;
@@ -755,6 +765,10 @@ bool TLASolver::IntegrationEquilibrium() {
       if (TSimSubsystem* ss = sim::GetSimSubsystem(Subsystem))
         AddDissipation(ActiveLASolver->LAParameterData->AlphaDiss(), *ss, M, B);
   };
+  // The damped run is not linearised: the laws compute as in a run (a
+  // friction sticks and slides) and the cut joints give their Jacobians.
+  const bool savedLAEquilibrium = sim::LAEquilibrium;
+  sim::LAEquilibrium = true;
   sim::EquilibriumByIntegration = true;
   mo.SimulationStarts(true);
   try {
@@ -763,6 +777,7 @@ bool TLASolver::IntegrationEquilibrium() {
     hk.SubsEqCalc = savedEquations;
     sim::RunModelPasses.LinearAnalysisStopRequested = savedStop;
     sim::EquilibriumByIntegration = false;
+    sim::LAEquilibrium = savedLAEquilibrium;
     ActiveLASolver = savedActive;
     throw;
   }
@@ -770,6 +785,7 @@ bool TLASolver::IntegrationEquilibrium() {
   hk.SubsEqCalc = savedEquations;
   sim::RunModelPasses.LinearAnalysisStopRequested = savedStop;
   sim::EquilibriumByIntegration = false;
+  sim::LAEquilibrium = savedLAEquilibrium;
   ActiveLASolver = savedActive;
   sim::LinearizationMode = mode;
   sim::Tout = savedEnd;

@@ -26,6 +26,7 @@
 #include "numerics/VecMat6.h"
 #include "platform/Application.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -166,6 +167,8 @@ bool TLASolver::ComputeAllMatrices(MatrRPtr M, MatrRPtr D, MatrRPtr C, MatrRPtr 
 bool TLASolver::ComputeMatricesInto(const std::function<TMatrixRows(int n)>& Rows, bool DCalc, bool CCalc,
                                     bool CcCalc) {
   if (!ModelMatches()) return false;
+  // A linear analysis (a kind the caller set stays).
+  const sim::TCalculationKindScope kind(sim::TCalculationKindScope::StaticAnalysisKind);
   sim::TMainObject& mo = *sim::MainObject;
   TTreeInfo& t = *sim::GetTreeInfo(1);
   const TEntryState entry;
@@ -359,7 +362,9 @@ bool TLASolver::GetLAApproximateSystemMatrix(TMatrixProfiled* M, TMatrixProfiled
 // ---------------------------------------------------------------- frequencies
 
 bool TLASolver::GetStiffnessForFrequencies(TMatrixProfiled& Stiffness) {
-  if (!ModelMatches() || !PrepareLAComputation()) return false;
+  if (!ModelMatches()) return false;
+  const sim::TCalculationKindScope kind(sim::TCalculationKindScope::StaticAnalysisKind);
+  if (!PrepareLAComputation()) return false;
   ComputeConstraintMatrices(true);
   if (fGeneralizedSize != Stiffness.Size || !ComputeBaseVector()) {
     FinishLAComputation();

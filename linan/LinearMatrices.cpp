@@ -79,7 +79,7 @@ class TLinearStage {
       if (!sim::ModelFlag1 && !sim::ModelFlag3) {
         for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
           if (TSimSubsystem* ss = sim::GetSimSubsystem(i); ss && (!sim::BallastModel || i == 2))
-            ss->ComputeForces(1, -1);
+            SubsystemForcePass(*ss, 1, -1);
       }
       sim::LAInitialForcePass = false;
     }

@@ -19,6 +19,7 @@
 #include "platform/rtl/Files.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/ModelFreeing.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -118,6 +119,13 @@ class TEquilibriumCall {
         t(*sim::GetTreeInfo(Tree)) {}
 
   bool Run() {
+    // A static equilibrium is not a time integration: the gear pairs lose
+    // their clearance for the call (a kind the caller set stays), and while
+    // the position is searched the friction laws keep the force they had
+    // and note where they stick, the ballast adds nothing.
+    const sim::TCalculationKindScope kind(sim::TCalculationKindScope::StaticAnalysisKind);
+    fSavedSearch = sim::EquilibriumSearch;
+    sim::EquilibriumSearch = true;
     // A message that ends the call by an exception (unattended runs raise
     // their errors) still restores the state of entry and the run-wide
     // switches before it goes on to the caller.
@@ -297,6 +305,9 @@ class TEquilibriumCall {
       for (int j = 1; j <= NVel(ss); ++j) ss.IntegrSet.pred_[1][j] = ss.xss[1][j];
     });
     if (fNeedMass || fNeedStiffness || fNeedDamping) {
+      // The search is over: the matrices are those of the laws at the
+      // position found (a friction held steady sticks about it).
+      sim::EquilibriumSearch = fSavedSearch;
       const auto& stage = EquilibriumServices().LinearMatrices;
       fResult = stage && stage(fTree, fNeedMass, fNeedStiffness, fNeedDamping, fProgress);
     } else if (!fDirect) {
@@ -362,6 +373,7 @@ class TEquilibriumCall {
 
   // Ending steps, on success and failure alike.
   void End() {
+    sim::EquilibriumSearch = fSavedSearch;
     sim::TMainObject& mo = *sim::MainObject;
     if (!fStarted) {
       sim::IntegrationMethod = fSavedMethod;
@@ -401,6 +413,7 @@ class TEquilibriumCall {
   bool fResult = false;
   bool fNegativePivot = false;
   bool fInRun = false;
+  bool fSavedSearch = false;
   std::vector<double> fEntry;
   double fError = 0;
   int fN = 0;
@@ -433,6 +446,13 @@ int EliminatedConstraintGroups(TTreeInfo& t, int Tree) {
   return c;
 }
 
+void SubsystemForcePass(TSimSubsystem& Subsystem, int Tree, int Index) {
+  if (sim::TreePassHooks.SubsystemForces)
+    sim::TreePassHooks.SubsystemForces(Subsystem, Tree, Index);
+  else
+    Subsystem.ComputeForces(Tree, Index);
+}
+
 void StartTreeForLinearAnalysis(TTreeInfo& t) {
   ForEachTreeSubsystem(t, [](int, TSimSubsystem& ss) {
     ss.Refresh();
@@ -447,7 +467,7 @@ void StartTreeForLinearAnalysis(TTreeInfo& t) {
   sim::ComputeTreeEquations(false, 1);
   sim::LAInitialForcePass = true;
   for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
-    if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) ss->ComputeForces(1, -1);
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) SubsystemForcePass(*ss, 1, -1);
   sim::LAInitialForcePass = false;
 }
 

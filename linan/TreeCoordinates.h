@@ -100,6 +100,11 @@ bool CentralDifferenceColumn(const sim::TSimSubsystem& ss);
 // Answers whether a subsystem is a flexible body's; set by the flexible-body
 // module at its start-up (none is while it is unset).
 extern std::function<bool(const sim::TSimSubsystem& ss)> IsFlexibleSubsystem;
+// The force pass of one subsystem (mode Tree, coordinate Index) as the run
+// makes it: through the run's subsystem pass (TreePassHooks.SubsystemForces),
+// which gives a subsystem of a module (the ballast) its own pass, else the
+// subsystem's.
+void SubsystemForcePass(sim::TSimSubsystem& Subsystem, int Tree, int Index);
 // Column p of X from the residuals at +h and -h, with DifferenceColumn's
 // band rule.
 void CentralColumn(numerics::MatrRPtr X, int p, const std::vector<double>& Rp, const std::vector<double>& Rm, int n);

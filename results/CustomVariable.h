@@ -163,7 +163,9 @@ class TCustomVariable : public base::TReadWriteElement {
   TSaveDataEvent fOnSaveData;
   TFileModeEvent fOnFileMode;
   TGetValuesEvent fOnGetValues;
-  TGetLastValueEvent fOnGetLastValue;  // kept for callers; nothing here calls it
+  // Kept for callers: nothing here calls it, and the shell's standard
+  // events leave it empty on purpose (as fOnGetHintComment).
+  TGetLastValueEvent fOnGetLastValue;
   TGetIntegerEvent fOnGetCount;
   TAddXArrayYArrayEvent OnAddXArrayYArray;
   TChangeFilter fChangeFilter;
@@ -181,7 +183,8 @@ class TCustomVariable : public base::TReadWriteElement {
   TDataBooleanFunction fOnGetHasLinParType;
   TGetStringEvent fOnGetAbscissaName;
   TSetBoolValue fSetFileMode;
-  TGetStringEvent fOnGetHintComment;  // kept for callers; nothing here calls it
+  // Kept for callers; nothing here calls it (left empty on purpose).
+  TGetStringEvent fOnGetHintComment;
   TScaleXYArraysByUnitsEvent fOnScaleXYArraysByUnits;
   TGetStringEvent fOnGetAbsUnitsString;
 

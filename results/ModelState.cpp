@@ -10,6 +10,7 @@
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "results/FinishConditions.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Exception.h"
@@ -440,9 +441,27 @@ bool ReadXvaValues(double* Values, int Count) {
 }
 
 void InstallModelStateInRuns() {
+  // A model opened in the simulation window writes its initial state as
+  // "input.xv" into its folder; a file that cannot be written is told (the
+  // model stays open).
+  sim::MainObjectHooks.SaveXvFile = [](const std::string& FileName) {
+    const fs::path p(FileName);
+    if (const int code = SaveXvFile(p.parent_path().string(), p.filename().string(), false); code != 0)
+      base::ShowSimulationError(code, FileName, 2);
+  };
   sim::RunModelPasses.ReadFixationFile = [](const std::string& FileName) { return ReadFixationFile(FileName); };
   sim::RunModelPasses.SaveParFile = [](const std::string& FileName) { SaveParFile(FileName, false); };
   sim::SaveParFileHook = [](const std::string& FileName) { return SaveParFile(FileName, false); };
+  // A full configuration set of the model (TMainObject::PureSaveFullCfg):
+  // its parameter file, its initial conditions and, into a ".fin" that is
+  // there already, the current finish conditions.
+  sim::FullCfgWriters.Parameters = [](const std::string& FileName) { SaveParFile(FileName, false); };
+  sim::FullCfgWriters.Initials = [](const std::string& FileName) {
+    SaveXvFile(fs::path(FileName).parent_path().string(), fs::path(FileName).filename().string(), false);
+  };
+  sim::FullCfgWriters.FinishConditions = [](const std::string& FileName) {
+    CurrentFinishConditions().SaveToFile(FileName);
+  };
 }
 
 }  // namespace zq::results

@@ -211,6 +211,8 @@ class TVariableInfo : public sim::TVariableDescriptor {
   bool fDelayedCalculation = false;
   std::function<double()> fOnGetRealValue;
   std::function<int()> fOnGetUnitSystem;
+  // The number of points (1 while unset). Left empty on purpose: no
+  // descriptor of the program has a provider of its own.
   std::function<int()> fOnGetPointCount;
   TAvailDropTarget fTargets = 0;
   double fStoredValue = 0;

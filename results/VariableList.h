@@ -169,6 +169,9 @@ class TVariableList {
   int AbscissaIndex = 0;
   bool ReadAllVariables = false;
   bool CheckOutCompability = true;
+  // The reference velocity of SetV0, and the notice after Clear. Left
+  // empty on purpose: no window of the program gives a list a reference
+  // velocity or follows its clearing (they stay as seams for callers).
   std::function<double()> OnGetV0;
   std::function<void(TVariableList&)> OnClear;
   std::string AbscissaName = "t";

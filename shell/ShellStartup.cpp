@@ -10,6 +10,7 @@
 #include "base/Startup.h"
 #include "cad/host/HostCommands.h"
 #include "expr/ZQFunctions.h"
+#include "forms/JointResidulaForm.h"
 #include "graphs/office/VarGraphsOffice.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
@@ -22,6 +23,17 @@
 #include "shell/tools/ShellTools.h"
 #include "shell/tools/StaticPlots.h"
 #include "modules/irregularities/ui/TrackForm.h"
+#include "views/InpViewHost.h"
+#include "forms/forces/ScalarForceForm.h"
+#include "forms/graphics/ParametricForms.h"
+#include "forms/graphics/PolyForm.h"
+#include "forms/joints/JointFormServices.h"
+#include "linan/ui/ExcitationFrcFrame.h"
+#include "shell/editor/ObjParamForm.h"
+#include "shell/editor/ZQWizardForm.h"
+#include "shell/files/InpOptionsForm.h"
+#include "shell/main/EquationsProject.h"
+#include "shell/main/ToolCommands.h"
 
 namespace zq::shell {
 
@@ -64,6 +76,32 @@ void InstallShell() {
   graphs::InstallVarsListOfficeExport();
   InstallEditorFormHooks();
   EditorsMakeViews = true;
+  // The input views' button that closes the cut joints shows the residuals
+  // window when the loops stay open.
+  views::InpViewModelServices.ShowResidualWindow = forms::ShowJointResiduals;
+}
+
+void VisitShellHooks(const std::function<void(const char* Name, bool Filled)>& Visit) {
+  const auto visit = [&](const char* Name, const auto& Hook) { Visit(Name, static_cast<bool>(Hook)); };
+  // What InstallShell fills.
+  visit("expr::FunctionServices.CurrentModelObject", expr::FunctionServices.CurrentModelObject);
+  visit("cad::HostCommandHooks.OpenFromCad", cad::HostCommandHooks.OpenFromCad);
+  visit("TZQWizardForm::ObjectModeHook", TZQWizardForm::ObjectModeHook);
+  visit("forms::LawCurveEditor", forms::LawCurveEditor());
+  visit("forms::LawCurveListEditor", forms::LawCurveListEditor());
+  visit("forms::EditTimeFunctionCurve", forms::EditTimeFunctionCurve);
+  visit("forms::StaticPlotWindow", forms::StaticPlotWindow());
+  visit("forms::AddNewIdentifiersWindow", forms::AddNewIdentifiersWindow);
+  visit("forms::PickedVertexNumber", forms::PickedVertexNumber);
+  visit("linan::OpenTimeHistoryGenerator", linan::OpenTimeHistoryGenerator);
+  // The shell's own.
+  visit("StartProgram", StartProgram);
+  visit("OpenDocument", OpenDocument);
+  visit("OpenMailProgram", OpenMailProgram);
+  visit("CadWizardFactory", CadWizardFactory);
+  visit("GetAnimationOptionValues", GetAnimationOptionValues);
+  visit("SetAnimationOptionValues", SetAnimationOptionValues);
+  visit("TMBSObjParamForm::EquationsTypeChanged", TMBSObjParamForm::EquationsTypeChanged);
 }
 
 void RemoveShell() {
@@ -74,6 +112,7 @@ void RemoveShell() {
   graphs::RemoveVarsListOfficeExport();
   RemoveEditorFormHooks();
   EditorsMakeViews = false;
+  views::InpViewModelServices.ShowResidualWindow = nullptr;
   cad::HostCommandHooks.OpenFromCad = nullptr;
   expr::FunctionServices.CurrentModelObject = nullptr;
 }

@@ -2,6 +2,7 @@
 // Start-up of the input program's shell: the program kind, the model the
 // expression functions see, and the environment of host commands 2 and 3.
 
+#include <functional>
 #include <string>
 
 namespace zq::model {
@@ -20,5 +21,10 @@ void OpenModelFromHost(model::TZQCustomObject* Model, const std::string& PathNam
 
 void InstallShell();
 void RemoveShell();
+
+// The single hooks of other units that InstallShell fills, and the shell's
+// own single hooks, by name with whether they are filled (the check of the
+// program's start-up reads them; a hook the shell gains is listed here).
+void VisitShellHooks(const std::function<void(const char* Name, bool Filled)>& Visit);
 
 }  // namespace zq::shell

@@ -31,6 +31,12 @@ struct TIdentChangeServices {
       ChooseItems;
   // The external-library window, when open, lists the parameters anew.
   std::function<void()> RefreshLibraryParameterList;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ChooseItems", ChooseItems);
+    Visit("RefreshLibraryParameterList", RefreshLibraryParameterList);
+  }
 };
 TIdentChangeServices& IdentChangeServices();
 

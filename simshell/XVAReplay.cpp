@@ -10,6 +10,7 @@
 #include "base/ProcessInfo.h"
 #include "base/Startup.h"
 #include "platform/Application.h"
+#include "platform/HeldInput.h"
 #include "platform/rtl/FloatFormat.h"
 #include "results/VariableList.h"
 #include "sim/core/MainObject.h"
@@ -290,6 +291,8 @@ bool PauseXVAReplay(bool AtEnd) {
   sim::ResultWindows().PrepareWindowsForRun(true, false);
   int answer = 1;
   try {
+    // The pause window takes the user's input as it comes.
+    platform::TReleasedInputScope typing;
     if (XVAPauseRequest) answer = XVAPauseRequest(AtEnd);
   } catch (...) {
     XVAPauseRequested = false;
@@ -334,6 +337,9 @@ int ReplayXVAFile(const std::string& FileName, bool NoEndPause) {
   int code = 0;
   bool failed = false;
   try {
+    // A key pressed in the windows while the replay plays pauses it: the
+    // loop looks for one at every displayed record.
+    platform::THeldInputScope keys;
     code = PlayOpenFile(FileName, NoEndPause, state);
   } catch (...) {
     failed = true;

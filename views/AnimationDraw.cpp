@@ -4,6 +4,9 @@
 // pass of "full view".
 #include <GL/gl.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <typeinfo>
 #include <optional>
@@ -27,6 +30,7 @@
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQCustomObject.h"
 #include "numerics/MathFunc.h"
+#include "platform/Dialogs.h"
 #include "views/AnimationWindow.h"
 #include "views/ScopeExit.h"
 
@@ -93,6 +97,32 @@ bool ElementWired(const TGraphicElement& E) { return E.fWired || E.Wired(); }
 int ReferencedIndex(const TGraphicElement& E) {
   const auto* r = std::get_if<graphics::IGORec>(&E.inpelem);
   return r ? r->Index : -1;
+}
+
+// The textures of a model load the first time one of its textured elements
+// is drawn, with the view's context current (once per model object). What
+// the loading has to tell (a missing or unreadable file) is shown once the
+// frame is over: a message box inside a frame would let other windows draw
+// into the frame's context.
+void LoadModelTextures(TGraphicElement& E) {
+  model::TZQCustomObject* owner = E.GetElOwner();
+  if (!owner || owner->TextureInitialized) return;
+  std::vector<platform::TMessageRequest> told;
+  platform::TMessageHandler old = platform::SetMessageHandler([&told](const platform::TMessageRequest& R) {
+    told.push_back(R);
+    return platform::TMessageAnswer{platform::mrOk};
+  });
+  try {
+    owner->InitTextures();
+  } catch (...) {
+    platform::SetMessageHandler(std::move(old));
+    throw;
+  }
+  platform::SetMessageHandler(std::move(old));
+  if (told.empty()) return;
+  QTimer::singleShot(0, QCoreApplication::instance(), [told] {
+    for (const platform::TMessageRequest& r : told) platform::ShowMessageRequest(r);
+  });
 }
 
 }  // namespace
@@ -324,6 +354,7 @@ void TAnimationWindow::DrawElemNew(TGraphicObject& GO, TGraphicElement& GrElemen
         if (size <= SensitivityThreshold * fMaxGESize) return;
       }
       if (!GLView) return;
+      if (GrElement.fTextured && GrElement.TextureID == 0) LoadModelTextures(GrElement);
       ++ElementsDrawn;
       GLView->GLDraw(GrElement, A01, Rc, ZQElement, Flag);
       return;

@@ -16,6 +16,7 @@
 #include "base/RegistryPaths.h"
 #include "base/Startup.h"
 #include "base/ui/IconsUnit.h"
+#include "graphics/gl/Textures.h"
 #include "model/elements/ParameterLists.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
@@ -32,6 +33,9 @@ std::string PercentCameraMoveRegistryPath() {
 }
 
 void InitAnimationWindowsUnit() {
+  // Graphic elements delete their display lists and load their textures
+  // through the views' OpenGL contexts.
+  graphics::gl::InstallGraphicsLibrary();
   PercentCameraMove = base::BatchMode ? 0 : base::RegReadInteger(PercentCameraMoveRegistryPath(), 2);
   if (!PickedVertexPoint) {
     PickedVertexPoint = new TSinglePoint(nullptr);
@@ -43,6 +47,7 @@ void FinalizeAnimationWindowsUnit() {
   if (!base::BatchMode) base::RegWriteInteger(PercentCameraMoveRegistryPath(), PercentCameraMove);
   delete PickedVertexPoint;
   PickedVertexPoint = nullptr;
+  graphics::gl::RemoveGraphicsLibrary();
 }
 
 std::vector<TAnimationWindow*>& AnimationWindowList() {

@@ -121,7 +121,8 @@ extern TSinglePoint* PickedVertexPoint;
 // The registry path of PercentCameraMove.
 std::string PercentCameraMoveRegistryPath();
 // Unit start and end: reads and writes PercentCameraMove (not in batch
-// runs), creates and frees PickedVertexPoint.
+// runs), creates and frees PickedVertexPoint, installs and removes the
+// graphics library of the graphic elements (display lists, textures).
 void InitAnimationWindowsUnit();
 void FinalizeAnimationWindowsUnit();
 

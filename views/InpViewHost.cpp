@@ -21,7 +21,8 @@ IInpViewHost& InpViewHost() { return CurrentHost ? *CurrentHost : NullInpViewHos
 void SetInpViewHost(IInpViewHost* Host) { CurrentHost = Host; }
 
 // A dragged body answers for itself: its nearest-position search, the
-// cancel that puts its joints back and the start point of its drag.
+// cancel that puts its joints back and the start point of its drag; the
+// model closes its own loops.
 TInpViewModelServices InpViewModelServices{
     [](model::TBody* Body, const numerics::TVector3& Target, bool LastJoint) {
       return Body && Body->CalcNearestPosition(Target, LastJoint);
@@ -36,6 +37,7 @@ TInpViewModelServices InpViewModelServices{
       if (auto* owner = dynamic_cast<model::TZQMBSObject*>(Body->ElOwner()))
         if (!Body->onCalcNearestPosition) model::TakeBodyDrag(*owner, Body);
     },
-    nullptr, nullptr};
+    [](model::TZQMBSObject* Model, bool Verify) { return Model && Model->ComputeConstraints(Verify); },
+    nullptr};
 
 }  // namespace zq::views

@@ -66,7 +66,11 @@ IInpViewHost& NullInpViewHost();
 IInpViewHost& InpViewHost();
 void SetInpViewHost(IInpViewHost* Host);
 
-// The model operations behind body drags and loop closing.
+// The model operations behind body drags and loop closing. The model's own
+// operations stand in every entry from the start (InpViewHost.cpp), except
+// the residuals window, a form of the element editors that the input
+// program's start-up installs (InstallShell; zqrun's view sets it too).
+// Tests replace entries to watch the view's calls.
 struct TInpViewModelServices {
   // Moves the body's chain of joints so that its drag point reaches Target
   // (global axes); true when it was reached.
@@ -80,6 +84,15 @@ struct TInpViewModelServices {
   std::function<bool(model::TZQMBSObject* Model, bool Value)> ComputeConstraints;
   // Shows the constraint residuals of the model modally.
   std::function<void(model::TZQCustomObject* Model)> ShowResidualWindow;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("CalcNearestPosition", CalcNearestPosition);
+    Visit("CancelNearestPosition", CancelNearestPosition);
+    Visit("SetDragStartPoint", SetDragStartPoint);
+    Visit("ComputeConstraints", ComputeConstraints);
+    Visit("ShowResidualWindow", ShowResidualWindow);
+  }
 };
 extern TInpViewModelServices InpViewModelServices;
 

@@ -52,6 +52,7 @@
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/TrajectoryWindow.h"
+#include "simshell/ui/VariableWindows.h"
 #include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
@@ -89,23 +90,11 @@ namespace zq::apps {
 // fails is reported on stderr and the next one runs: loading never fails,
 // and nothing escapes into the host.
 
-std::function<void(const std::string& Step)> OnUnitStep;
-
 namespace {
 
 bool gWindowsInstalled = false;
 
-template <class F>
-void Step(const char* Name, F&& Run) {
-  try {
-    if (OnUnitStep) OnUnitStep(Name);
-    Run();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zq: %s: %s\n", Name, e.what());
-  } catch (...) {
-    std::fprintf(stderr, "zq: %s failed\n", Name);
-  }
-}
+void Step(const char* Name, const std::function<void()>& Run) { RunUnitStep(Name, Run); }
 
 // Interactive runs show windows; a batch run ("/b") keeps the log, and so
 // does a run without a display.
@@ -228,117 +217,8 @@ void StartupUnits() {
   // 8. Floating-point exceptions masked.
   Step("floating point", [] { base::MaskFloatingPointExceptions(); });
 
-  // Expressions: the continua rename identifiers in their node texts.
-  Step("continuum identifiers", [] { expr::InitContinuumIdentifiers(); });
-  // The registry of built-in functions.
-  Step("built-in functions", [] { expr::InitZQFunctions(); });
-
-  // Simulation model: the single model object and its trees, and the passes
-  // through which a run drives it.
-  Step("simulation model", [] {
-    sim::InitMainObjectUnit();
-    sim::InstallModelRunPasses();
-  });
-  // Contact forces: the Hertz coefficient tables of surface contact.
-  Step("Hertz tables", [] { sim::InitHertzSplineTables(); });
-  // The polyhedral 3D contact engine, its idle forces and pools, and its
-  // steps in a run.
-  Step("3D contact", [] {
-    sim::polyhedral::Init3DContactUnit();
-    sim::polyhedral::Install3DContactInRuns();
-  });
-  // The user's simulator options and their folder lists, read from the registry.
-  Step("simulator options", [] { sim::InitSimulatorOptionsUnit(); });
-  // The routines of the kinematic functions and the step derivatives.
-  Step("kinematic functions", [] { sim::InitKinematicFunctions(); });
-
-  // Model element framework: read errors are shown by their code; the PDF
-  // readers for the manuals are looked up.
-  Step("model element framework", [] {
-    model::InitDyxInp([](int32_t Code, const std::string& Text, bool Flag) {
-      base::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
-    });
-    model::InstallFunctionServices();
-    graphics::InstallModelGraphicObjects();
-  });
-  // Graphic elements: the two standard arrow pictures of drawn vectors.
-  Step("graphic elements", [] { graphics::InitArrowObjects(); });
-  // The camera step of the animation windows (registry) and the picked vertex.
-  Step("animation windows", [] { views::InitAnimationWindowsUnit(); });
-  // An edit in a joint's forms repaints every open 3D window.
-  Step("joint forms", [] { forms::RepaintAllAnimationWindowsHook = [] { views::RedrawAnimationWindows(); }; });
-  // CAD data: models read their gear sketch records.
-  Step("CAD records", [] { cad::InstallCadRecordClasses(); });
-  // ANCF bodies: "ancfbody" sub-models are read into their class.
-  Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
-  // The tire tab of the linear-analysis window edits the reduction
-  // parameters in the data-set form.
-  Step("tire reduction form", [] {
-    linan::TireDataSetPanelFactory() = [](ui::TComponent* Owner, ui::TWinControl* Parent,
-                                          model::TCustomDataSet* Set) -> ui::TWinControl* {
-      auto* f = new simshell::TCustomDataForm(Owner);
-      f->SetData(Set);
-      f->PanelForData->SetParent(Parent);
-      return f->PanelForData;
-    };
-  });
-  // Their loops run on worker threads when the integration settings ask.
-  Step("ANCF threads", [] { modules::ancf::InitANCFThreadsUnit(); });
-  // Ballast sub-models run as ballast layers.
-  Step("ballast", [] { modules::ballast::InitBallastSimulationUnit(); });
-  // Pneumatic systems: the manager, their records in the configuration text
-  // and their computation in a run.
-  Step("pneumatics", [] {
-    modules::pneumatics::InitPneumaticsUnit();
-    modules::pneumatics::InitAirSpringUnit();
-  });
-  // Plotted variables: the descriptor classes by their type words; the
-  // initial constraints read their records into the descriptor.
-  Step("plotted variables", [] {
-    results::InitVariableInfoUnit();
-    results::InitVariableListUnit();
-  });
-  // RPC III time histories: the variable list's reader of ".rsp" files.
-  Step("RPC III reader", [] {
-    modules::irregularities::InstallRPCReader();
-    modules::irregularities::InstallRPCConversionWindow();
-  });
-  // The drill-string module: its options (Options.ini of its data folder)
-  // and its material and formation databases.
-  Step("drill-string module", [] { modules::drillstring::StartDrillstringModule(base::LibraryDirectory); });
-  // Its items in the main window's Tools, Drilling menu, and the password
-  // dialog a user mode with an access code asks through.
-  Step("drill-string windows", [] {
-    modules::drillstring::InstallDrillStringWindows();
-    modules::drillstring::InstallPasswordDialog();
-  });
-  // The callback table handed to user code, and the expression
-  // calculator's hook for the names of the running state.
-  Step("callback table", [] { extlib::InitCallbackTable(); });
-  // Equation synthesis: its settings, lists and one source emitter of each
-  // language (nothing drives them yet).
-  Step("equation synthesis", [] { extlib::InitSynthesisUnit(); });
-  // The run's user libraries: one list, whose change of the state count
-  // the simulation data module follows.
-  Step("external libraries", [] {
-    simshell::InstallExternalLibraryList();
-    modules::extlibs::InstallExternalLibraries();
-  });
-  // Functionals: the libraries of "functionals" in the library folder.
-  Step("functionals", [] { results::InitFunctionalsUnit(); });
-  // Initial conditions, parameter and fixation files in runs.
-  Step("model state files", [] { results::InstallModelStateInRuns(); });
-  // The configuration text is the ".icf" of a run's full configuration.
-  Step("configuration text", [] { simshell::InstallConfigText(); });
-  // The coordinate editor redraws through the simulation shell and reaches
-  // the orientation calculator through its hook.
-  Step("coordinate editor", [] { linan::InstallCoordinateEditorServices(); });
-  // Linear analysis: every model read resets its options; the first-order
-  // matrices take their equilibrium from its solver.
-  Step("linear analysis", [] {
-    linan::InitLinearAnalysisUnit();
-    linan::StartLinearMatricesModule();
-  });
+  // The units of the program's logic, shared with the batch runner.
+  StartupProgramUnits();
   // The input program: its windows are the environment of host commands 2
   // and 3.
   Step("input program", [] { shell::InstallShell(); });
@@ -390,6 +270,7 @@ void ShutdownUnits() {
   Step("CAD windows", [] { cad::RemoveCadWindows(); });
   Step("Adams import window", [] { modules::adams::RemoveAdamsImportWindow(); });
   Step("input program", [] { shell::RemoveShell(); });
+  Step("variable windows", [] { simshell::RemoveVariableWindows(); });
   // The host commands' state goes with the library: the folder and file
   // command 3 chose last, and the document of the last export.
   Step("host commands", [] {

@@ -19,6 +19,7 @@
 #include "numerics/DyxSt.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/TireReductionHooks.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -92,6 +93,8 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
     // the model counts as failed, the search has put its state of entry
     // back, and the next model is taken.
     bool searched = false;
+    // The search and the frequencies are a static and linear analysis.
+    const sim::TCalculationKindScope kind(sim::StaticOrLinearAnalysisKind);
     try {
       const bool found = linan::SolveStaticEquilibrium(
           1, false, false, false, false,

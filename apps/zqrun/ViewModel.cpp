@@ -11,13 +11,16 @@
 #include <QWidget>
 
 #include "base/LocalisedStrings.h"
+#include "base/Messages.h"
 #include "base/Startup.h"
+#include "forms/JointResidulaForm.h"
 #include "base/ui/IconsUnit.h"
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
 #include "views/InpAnimationWindow.h"
+#include "views/InpViewHost.h"
 
 namespace zq::apps {
 
@@ -50,6 +53,13 @@ bool DisplayOrOffscreen(const std::string& PictureFile, const std::string& What)
 
 int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int Width, int Height) {
   if (!DisplayOrOffscreen(PictureFile, "model's view")) return 1;
+  // A picture is taken unattended: what the model's reading and drawing
+  // have to tell (a texture file that is missing...) goes to stderr.
+  if (!PictureFile.empty()) {
+    base::BatchMode = true;
+    if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
+    base::OnMessageLogged = [](const std::string& Line) { std::cerr << "zqrun: " << Line << "\n"; };
+  }
   TModelCopy copy;
   std::string error;
   if (!copy.Make(ModelDir, error)) {
@@ -58,6 +68,9 @@ int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int W
   }
   ui::InitWindowingLayer();
   views::InitAnimationWindowsUnit();
+  // The view's button that closes the loops shows the residuals when they
+  // stay open.
+  views::InpViewModelServices.ShowResidualWindow = forms::ShowJointResiduals;
   auto icons = std::make_unique<base::TIconsDataModule>(nullptr);
   base::IconsDataModule = icons.get();
   int code = 0;

@@ -65,8 +65,10 @@
 // model folder DIR (--adams-cmd=FILE.cmd names its command file, which may be
 // left out; its side files are searched below its folder; --adams-novars
 // leaves its variables out). The conversion log goes to stderr; a dataset
-// that cannot be converted gives exit code 1 and no folder. With /b the
-// folder is then run as any model folder.
+// that cannot be converted, or one with statements that change the motion
+// and were not converted (--adams-anyway writes and runs it all the same),
+// gives exit code 1 and leaves DIR as it was. With /b the folder is then run
+// as any model folder.
 // --curve-editor=FILE (or --curve-editor FILE) opens the curve editor form
 // on the curves of FILE; "Применить" writes them back in the continuum-list
 // text; a file that cannot be read is refused (exit code 1) and nothing
@@ -101,6 +103,7 @@
 #include <unistd.h>
 
 
+#include "apps/plugin/ProgramUnits.h"
 #include "base/ui/IconsUnit.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
@@ -129,10 +132,10 @@
 #include "simshell/config/ConfigurationSets.h"
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
+#include "shell/files/OpenForm.h"
 #include "shell/tools/ProcessInfoTable.h"
 #include "simshell/ui/ReplayWindows.h"
 #include "simshell/ui/SimulationDataModule.h"
-#include "simshell/ui/VarListToolForms.h"
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -175,6 +178,7 @@
 #include "modules/extlibs/ui/LibraryWizardForm.h"
 #include "modules/ballast/ui/BallastForm.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimulatorOptions.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -194,7 +198,8 @@ const char* const ShowUsage =
     "  --xv=FILE        the initial conditions from FILE (in the model directory) in place of last.xv\n"
     "  --results=FILE   with --set: a result file opened after the set is loaded (may repeat)\n"
     "  --adams=FILE.adm --out=DIR  convert the Adams/Solver dataset FILE.adm into the model folder DIR\n"
-    "                   (--adams-cmd=FILE.cmd its command file, --adams-novars without its variables);\n"
+    "                   (--adams-cmd=FILE.cmd its command file, --adams-novars without its variables,\n"
+    "                   --adams-anyway: written and run also without statements it could not convert);\n"
     "                   with /b then run DIR\n"
     "  --show[=FILE]    after the runs, play the first model's run in the animation window\n"
     "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
@@ -346,6 +351,8 @@ int InspectModel(const std::string& ModelDir) {
   zq::modules::pneumatics::InstallPneumaticsEditor();
   zq::modules::ancf::InstallANCFInspectorPage();
   zq::shell::InstallProcessInfoTable();  // a run's table with its pause button
+  zq::shell::InstallSimulationOpenWindow();  // the open-model command's dialog
+  if (!zq::sim::SimulatorOptions) zq::sim::InitSimulatorOptionsUnit();  // where it keeps its folder
   std::string error;
   const int code = zq::simshell::InspectModelInWindows(ModelDir, error);
   if (code != 0) std::cerr << "zqrun: " << error << "\n";
@@ -456,7 +463,7 @@ void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, co
 // Converts an Adams dataset into the model folder Out; the log on stderr.
 // 0 when the folder was written, 1 otherwise.
 int ConvertAdamsDataset(const std::string& Dataset, const std::string& Commands, bool Variables,
-                        const std::string& Out) {
+                        const std::string& Out, bool Anyway) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(Dataset, ec)) {
     std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(1836), {Dataset}) << "\n";
@@ -475,12 +482,20 @@ int ConvertAdamsDataset(const std::string& Dataset, const std::string& Commands,
   conversion.Log = [](const std::string& Line) { std::cerr << Line << "\n"; };
   try {
     conversion.Convert(Dataset, Commands);
+    conversion.LogSummary();
   } catch (const std::exception& e) {
     std::cerr << "zqrun: " << e.what() << "\n";
     return 1;
   }
-  if (!conversion.WriteModelFolder(Out)) {
-    std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(284), {Out}) << "\n";
+  if (!conversion.Refused.empty() && !Anyway) {
+    std::cerr << "zqrun: " << Dataset << " is not converted: " << conversion.Refused.size()
+              << " of its statements change the motion and are not converted (--adams-anyway writes the model "
+                 "without them)\n";
+    return 1;
+  }
+  std::string error;
+  if (!conversion.WriteModelFolder(Out, &error)) {
+    std::cerr << "zqrun: " << zq::Format(zq::base::LocalisedStrings(284), {Out}) << " (" << error << ")\n";
     return 1;
   }
   std::cerr << "zqrun: " << Dataset << " converted into " << Out << "\n";
@@ -523,7 +538,7 @@ int Main(int argc, char** argv) {
   zq::simshell::TConfigurationRequests startUp;
   // An Adams dataset to convert into the model folder adamsOut.
   std::string adamsFile, adamsCmd, adamsOut;
-  bool adamsVariables = true, adamsGiven = false;
+  bool adamsVariables = true, adamsGiven = false, adamsAnyway = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--adams=", 0) == 0 || a.rfind("--adams-cmd=", 0) == 0 || a.rfind("--out=", 0) == 0) {
@@ -536,8 +551,8 @@ int Main(int argc, char** argv) {
       adamsGiven = adamsGiven || a[2] != 'o';
       continue;
     }
-    if (a == "--adams-novars") {
-      adamsVariables = false;
+    if (a == "--adams-novars" || a == "--adams-anyway") {
+      (a == "--adams-novars" ? adamsVariables : adamsAnyway) = a == "--adams-anyway";
       continue;
     }
     if (a.rfind("--write-db=", 0) == 0 || a.rfind("--fluid=", 0) == 0 || a == "--rheology")
@@ -836,27 +851,9 @@ int Main(int argc, char** argv) {
       std::cerr << "zqrun: " << failure << "\n";
     return result;
   }
-  // Models read their pictures and CAD gear sketches into their own classes.
-  zq::graphics::InstallModelGraphicObjects();
-  // Normals, forces and other drawn vectors take their arrow pictures.
-  zq::graphics::InitArrowObjects();
-  zq::cad::InstallCadRecordClasses();
-  // "ancfbody" sub-models read into the ANCF body class.
-  zq::modules::ancf::InitANCFBodyUnit();
-  // The tire tab of the linear-analysis window edits the reduction
-  // parameters in the data-set form.
-  zq::linan::TireDataSetPanelFactory() = [](zq::ui::TComponent* Owner, zq::ui::TWinControl* Parent,
-                                            zq::model::TCustomDataSet* Set) -> zq::ui::TWinControl* {
-    auto* f = new zq::simshell::TCustomDataForm(Owner);
-    f->SetData(Set);
-    f->PanelForData->SetParent(Parent);
-    return f->PanelForData;
-  };
-  // Their loops run on worker threads when --ancf-threads asks.
-  zq::modules::ancf::InitANCFThreadsUnit();
-  // Pneumatic systems of the configuration text, computed in the runs.
-  zq::modules::pneumatics::InitPneumaticsUnit();
-  zq::modules::pneumatics::InitAirSpringUnit();
+  // The units of the program's logic, started as the library the CAD host
+  // loads starts them.
+  zq::apps::StartupProgramUnits();
   if (pneumatics > 0)
     zq::sim::BatchRunEndReport = [] {
       const std::string report = zq::modules::pneumatics::PneumaticsReport("    ");
@@ -884,64 +881,23 @@ int Main(int argc, char** argv) {
       if (!report.empty()) std::cout << "  tires at t = " << zq::FloatToStrGeneral(tree ? tree->Time() : 0.0, 15) << ":\n" << report;
     };
   }
-  zq::results::InitVariableInfoUnit();
-  zq::results::InstallFinishConditionsInRuns();
-  zq::sim::InstallModelRunPasses();
-  // Ballast sub-models run as ballast layers.
-  zq::modules::ballast::InitBallastSimulationUnit();
-  // The Hertz coefficient tables of surface contact.
-  zq::sim::InitHertzSplineTables();
-  if (!zq::sim::MainObject) zq::sim::InitMainObjectUnit();
-  // Expressions that measure points and frames (dm, vr, az, wz...) find them
-  // in the model by name and read their bodies from the run.
-  zq::sim::InitKinematicFunctions();
-  zq::model::InstallFunctionServices();
   if (parContact >= 0) zq::sim::MainObject->fParContactType = zq::sim::TParContactType(parContact);
   if (parModel >= 0) zq::sim::DefaultParContactModelType = zq::sim::TParContactModelType(parModel);
   zq::sim::ApproxPointPatch = parPatch;
-  // The polyhedral 3D contact engine and its steps in a run.
-  zq::sim::polyhedral::Init3DContactUnit();
-  zq::sim::polyhedral::Install3DContactInRuns();
-  zq::results::InitVariableListUnit();
-  // The variable lists read ".rsp" files through the RPC III reader.
-  zq::modules::irregularities::InstallRPCReader();
-  zq::modules::irregularities::InstallRPCConversionWindow();
-  // Plotted variables get the simulation shell's standard events.
-  zq::simshell::InstallStandardVarEvents();
-  // The "G" button of the excitation frame opens the generator window.
-  zq::modules::irregularities::InstallTrackGeneratorWindow();
-  // The variable-list windows get the group-parameter panel.
-  zq::simshell::InstallVarListToolWindows();
-  // User libraries call the program back through the callback table.
-  zq::extlib::InitCallbackTable();
-  // Equation synthesis: its settings, lists and source emitters.
-  zq::extlib::InitSynthesisUnit();
-  // The run's user libraries, whose change of the state count the
-  // simulation data module follows.
-  zq::simshell::InstallExternalLibraryList();
-  // They load their shared objects, and a configuration set's ".sim" file
-  // (and "last.sim") holds them.
-  zq::modules::extlibs::InstallExternalLibraries();
-  // The simulation window's "Окна" menu opens the library wizard.
+  // The simulation window's "Окна" menu opens the library wizard and the
+  // ballast parameters window.
   zq::modules::extlibs::InstallExternalLibraryWizard();
-  // The simulation window's "Окна" menu opens the ballast parameters window.
   zq::modules::ballast::InstallBallastWindows();
-  zq::results::InitFunctionalsUnit();
   // Without the library folder of an installation: the functionals of the
   // folder "functionals" beside the string file.
   if (zq::results::FunctionalList().Count() == 0 && !exe.empty())
     zq::results::FunctionalList().LoadFunctionalsFromDir(
         (exe.parent_path().parent_path() / "libs" / "zq" / "functionals").string());
-  // The identifier values go beside each result file (".xvp").
-  zq::results::InstallModelStateInRuns();
   // Each run's settings from --icf, else the model's last.icf or <model name>.icf.
   zq::simshell::InstallConfigTextInRuns(icf);
   UseStartUpRequests(startUp, icf, options.FinFile);
-  // Every model read starts with the default options of linear analysis.
-  zq::linan::InitLinearAnalysisUnit();
-  zq::linan::StartLinearMatricesModule();
   if (adamsGiven) {
-    const int converted = ConvertAdamsDataset(adamsFile, adamsCmd, adamsVariables, adamsOut);
+    const int converted = ConvertAdamsDataset(adamsFile, adamsCmd, adamsVariables, adamsOut, adamsAnyway);
     if (converted != 0 || !runAdams) return converted;
   }
   int code = 0;

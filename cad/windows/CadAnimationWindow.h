@@ -182,7 +182,8 @@ model::TZQMBSObject* SimInputModel();
 // messages are processed until it is gone. Installed with the CAD windows.
 void InstallObservedBodyPicker();
 void RemoveObservedBodyPicker();
-// Called with the drop-down once it shows (tests choose from here).
+// Called with the drop-down once it shows. Left empty in the program on
+// purpose: a person chooses in the drop-down itself; tests choose from here.
 extern std::function<void(forms::TElemListFrm& List)> ObservedBodyListShown;
 
 }  // namespace zq::cad

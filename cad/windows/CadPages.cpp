@@ -14,6 +14,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "views/InpAnimationWindow.h"
 
 namespace zq::cad {
 
@@ -188,10 +189,23 @@ TCadCoordForm::~TCadCoordForm() {
   if (fWindow)
     if (ui::TWinControl* p = fWindow->PanelParent()) p->SetParent(nullptr);
   fWindow.reset();
+  // Bodies are dragged in the view only while this page is there.
+  if (fMode == 0)
+    if (views::TInpAnimationWindow* v = EditorView()) v->SetMouseDragBodyMode(false);
+}
+
+views::TInpAnimationWindow* TCadCoordForm::EditorView() const {
+  auto* editor = dynamic_cast<shell::TWizardForm*>(Owner());
+  return editor && editor->AllAnimationWindow ? editor->AllAnimationWindow->View : nullptr;
 }
 
 void TCadCoordForm::SetZQObject(model::TZQMBSObject* Value) {
   fZQObject = Value;
+  // In input mode the editor's view drags bodies with the mouse, as the
+  // model allows (a rail vehicle does not): the joint coordinates follow
+  // on this page.
+  if (fMode == 0)
+    if (views::TInpAnimationWindow* v = EditorView()) v->SetMouseDragBodyMode(Value && Value->GetCanDragBody());
   if (fWindow) {
     fWindow->SetZQObject(Value);
     if (fMode == 1) fWindow->SetSimulationProcess(fSimulationProcess);

@@ -15,6 +15,9 @@
 namespace zq::model {
 class TZQMBSObject;
 }
+namespace zq::views {
+class TInpAnimationWindow;
+}
 
 namespace zq::cad {
 
@@ -90,7 +93,9 @@ void InstallInputCoordinateWindow();
 class TCadCoordForm : public forms::TDataForm {
   ZQ_CLASS(TCadCoordForm, forms::TDataForm)
  public:
-  // Mode: 0 input, 1 simulation (other modes host nothing).
+  // Mode: 0 input, 1 simulation (other modes host nothing). In input mode
+  // the page switches the editor's 3D view to dragging bodies with the
+  // mouse while it shows a model that allows it, and off when it goes.
   TCadCoordForm(ui::TComponent* Owner, int Mode);
   ~TCadCoordForm() override;
   model::TZQMBSObject* ZQObject() const { return fZQObject; }
@@ -105,6 +110,8 @@ class TCadCoordForm : public forms::TDataForm {
   ui::TStringGrid* Grid = nullptr;
 
  private:
+  // The 3D view of the editor that shows this page (null without one).
+  views::TInpAnimationWindow* EditorView() const;
   int fMode;
   model::TZQMBSObject* fZQObject = nullptr;
   bool fSimulationProcess = false;

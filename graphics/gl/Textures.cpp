@@ -7,8 +7,14 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -17,6 +23,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/Messages.h"
+#include "base/Startup.h"
 #include "graphics/GraphicsLibrary.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Strings.h"
@@ -178,6 +186,11 @@ bool Fail(TTextureMessage& Msg, std::string Text, std::string Title) {
 }
 
 void Show(const TTextureMessage& Msg) {
+  // Nobody answers a box in an unattended run: the message is logged.
+  if (base::IsUnattendedRun()) {
+    base::ShowProgramMessage(Msg.Title + ": " + Msg.Text, base::mtWarning, {base::mbOK}, 0, false);
+    return;
+  }
   platform::TMessageRequest r;
   r.Text = Msg.Text;
   r.Caption = Msg.Title;
@@ -352,18 +365,90 @@ void LoadTexture(const std::string& FileName, uint32_t& TextureID, bool LoadFrom
   if (ext == ".TGA") LoadTGATexture(FileName, TextureID, LoadFromResource);
 }
 
+namespace {
+
+// The context textures are made in when no view's context is current (an
+// element copied or edited between frames). It shares the views' group
+// (every context of the program shares with the global one), so its
+// textures show in every view; it lives as long as the application.
+struct TLoaderContext {
+  QPointer<QOpenGLContext> Context;
+  QPointer<QOffscreenSurface> Surface;
+  bool Failed = false;
+};
+
+TLoaderContext& LoaderContext() {
+  static TLoaderContext c;
+  return c;
+}
+
+// Makes a context of the views' group current when none is; Made tells
+// whether this did. False when there is none to be had: no windowing
+// layer, another thread than the windows', no shared group, no OpenGL.
+bool EnsureCurrentContext(bool& Made) {
+  Made = false;
+  if (QOpenGLContext::currentContext()) return true;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app || QThread::currentThread() != app->thread()) return false;
+  QOpenGLContext* share = QOpenGLContext::globalShareContext();
+  if (!share) return false;
+  TLoaderContext& l = LoaderContext();
+  if (!l.Context || !l.Surface) {
+    if (l.Failed) return false;
+    auto* ctx = new QOpenGLContext(app);
+    ctx->setFormat(share->format());
+    ctx->setShareContext(share);
+    auto* surface = new QOffscreenSurface(nullptr, app);
+    if (!ctx->create()) {
+      delete ctx;
+      delete surface;
+      l.Failed = true;
+      return false;
+    }
+    surface->setFormat(ctx->format());
+    surface->create();
+    if (!surface->isValid()) {
+      delete ctx;
+      delete surface;
+      l.Failed = true;
+      return false;
+    }
+    l.Context = ctx;
+    l.Surface = surface;
+  }
+  if (!l.Context->makeCurrent(l.Surface)) return false;
+  Made = true;
+  return true;
+}
+
+}  // namespace
+
 bool LoadTextureFile(const std::string& FileName, uint32_t& TextureID, std::string& Why) {
   const std::string ext = LastFour(FileName);
-  if (ext == ".BMP") return LoadBMPTexture(FileName, TextureID, false);
-  if (ext == ".JPG") return LoadJPGTexture(FileName, TextureID, false);
-  if (ext == ".TGA") return LoadTGATexture(FileName, TextureID, false);
-  Why = "Texture pictures are read from .bmp, .jpg and .tga files.";
-  return false;
+  if (ext != ".BMP" && ext != ".JPG" && ext != ".TGA") {
+    Why = "Texture pictures are read from .bmp, .jpg and .tga files.";
+    return false;
+  }
+  // Without OpenGL nothing can be drawn, textured or not: nothing to tell.
+  bool made = false;
+  if (!EnsureCurrentContext(made)) return false;
+  bool loaded = false;
+  if (ext == ".BMP") loaded = LoadBMPTexture(FileName, TextureID, false);
+  if (ext == ".JPG") loaded = LoadJPGTexture(FileName, TextureID, false);
+  if (ext == ".TGA") loaded = LoadTGATexture(FileName, TextureID, false);
+  if (made) LoaderContext().Context->doneCurrent();
+  return loaded;
 }
 
 void InstallGraphicsLibrary() {
-  GraphicsLibrary().DeleteList = [](uint32_t List) { glDeleteLists(List, 1); };
+  GraphicsLibrary().DeleteList = [](uint32_t List) {
+    // A list lives in the views' group; without a current context there is
+    // nothing to delete it from (it goes with the group).
+    if (QOpenGLContext::currentContext()) glDeleteLists(List, 1);
+  };
   GraphicsLibrary().LoadTexture = LoadTextureFile;
 }
+
+void RemoveGraphicsLibrary() { GraphicsLibrary() = TGraphicsLibrary{}; }
 
 }  // namespace zq::graphics::gl

@@ -2,8 +2,8 @@
 // Texture pictures of graphic elements: BMP, JPG and TGA images read from a
 // file or from the program's own resources and turned into a texture object
 // of the OpenGL context that is current. The readers show their message
-// (modal, OK only) and answer false when a picture cannot be used; the
-// element then stays untextured.
+// (modal, OK only; logged in an unattended run) and answer false when a
+// picture cannot be used; the element then stays untextured.
 //
 // Besides, the generic image decoder of the module (PNG, JPEG, BMP, TGA as
 // RGBA rows from the top) for the other pictures of the program.
@@ -65,11 +65,15 @@ void LoadTexture(const std::string& FileName, uint32_t& TextureID, bool LoadFrom
 
 // What graphic elements call: the reader of the extension, false without
 // one (Why says so) or when the reader failed (it showed its message; Why
-// is empty).
+// is empty). Where no OpenGL context is current, the texture is made in a
+// context of the views' share group (so it shows in every view); false with
+// an empty Why when there is no OpenGL at all.
 bool LoadTextureFile(const std::string& FileName, uint32_t& TextureID, std::string& Why);
 
 // Lets graphic elements delete their display lists and load textures
-// through the current OpenGL context.
+// through the OpenGL contexts of the views (the 3D windows' unit start-up
+// runs it); RemoveGraphicsLibrary takes the calls back.
 void InstallGraphicsLibrary();
+void RemoveGraphicsLibrary();
 
 }  // namespace zq::graphics::gl

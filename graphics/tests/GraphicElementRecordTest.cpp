@@ -297,6 +297,12 @@ TEST_F(GraphicElementRecord, ReadingRules) {
   TGraphicElement U;
   EXPECT_NE(ReadRecord(U, "type=wheel;"), 0);
   EXPECT_EQ(U.GrElementType(), -1);
+
+  // A texture's file name keeps its case (file systems tell names apart by it).
+  TGraphicElement T;
+  EXPECT_EQ(ReadRecord(T, "type=bar; textured=true; texturefilename=/Data/Textures/Oak Board.BMP;"), 0);
+  EXPECT_TRUE(T.fTextured);
+  EXPECT_EQ(T.TextureFileName, "/Data/Textures/Oak Board.BMP");
 }
 
 TEST_F(GraphicElementRecord, OldRotationKeysAreTakenOnceOnly) {

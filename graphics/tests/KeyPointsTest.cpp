@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/LocalisedStrings.h"
+#include "base/Startup.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicsLibrary.h"
 #include "model/object/ZQMBSObject.h"
@@ -30,6 +31,9 @@ class KeyPoints : public ::testing::Test {
   void TearDown() override {
     platform::SetMessageHandler(fOld);
     GraphicsLibrary() = TGraphicsLibrary{};
+    base::ActiveModelFolder.clear();
+    base::ActiveModelName.clear();
+    base::LibraryDirectory = fOldLibrary;
   }
   std::vector<TVector3> Points(const std::vector<double>& a) {
     std::vector<TVector3> r;
@@ -39,6 +43,7 @@ class KeyPoints : public ::testing::Test {
   model::TZQMBSObject Model;
   std::vector<std::string> Messages;
   platform::TMessageHandler fOld;
+  std::string fOldLibrary = base::LibraryDirectory;
 };
 
 TEST_F(KeyPoints, KindsGiveTheirPoints) {
@@ -119,8 +124,10 @@ TEST_F(KeyPoints, TextureFileIsFoundOrReported) {
     id = 42;
     return true;
   };
-  GraphicsLibrary().ModelDirectory = dir.string();
-  // A file moved into the model directory is found there by its bare name.
+  // The model read last is <folder>/<name>: a file moved into its directory
+  // is found there by its bare name.
+  base::ActiveModelFolder = dir.parent_path().string();
+  base::ActiveModelName = dir.filename().string();
   TGraphicElement E;
   E.fTextured = true;
   E.TextureFileName = "C:\\old\\place\\wood.png";
@@ -142,6 +149,25 @@ TEST_F(KeyPoints, TextureFileIsFoundOrReported) {
   EXPECT_EQ(M.TextureID, 0u);
   ASSERT_EQ(Messages.size(), 2u);
   EXPECT_NE(Messages[1].find("stone.jpg"), std::string::npos);
+  // A name found in neither place is looked for in the program's texture
+  // folder; the model's directory comes first.
+  const fs::path library = dir / "lib";
+  fs::create_directories(library / "Graph" / "Textures");
+  { std::ofstream(library / "Graph" / "Textures" / "wood.png") << "library's"; }
+  { std::ofstream(library / "Graph" / "Textures" / "woodgrain.png") << "library's"; }
+  base::LibraryDirectory = library.string();
+  TGraphicElement L;
+  L.fTextured = true;
+  L.TextureFileName = "woodgrain.png";
+  L.InitTexture();
+  EXPECT_EQ(L.TextureFileName, (library / "Graph" / "Textures" / "woodgrain.png").string());
+  EXPECT_EQ(L.TextureID, 42u);
+  TGraphicElement D;
+  D.fTextured = true;
+  D.TextureFileName = "wood.png";
+  D.InitTexture();
+  EXPECT_EQ(D.TextureFileName, (dir / "wood.png").string());
+  EXPECT_EQ(Messages.size(), 2u);
   // Untextured elements do not look.
   TGraphicElement U;
   U.TextureFileName = "/nowhere/x.bmp";

@@ -430,6 +430,9 @@ class TZQCustomGraphs : public ui::TForm {
   TStatusBarEvent OnStatusBarEvent;
   TGetStatusComment OnGetStatusComment;
   TGetCoordString OnGetCurrentAbsString, OnGetCurrentOrdString;
+  // The view-port size of an exported graph field, and the notice of a new
+  // coordinate system. Left empty on purpose: no window of the program
+  // takes the size itself (the paint box is sized) or follows the switch.
   TSetResolution OnSetResolution;
   TNotifyEvent onCSTypeChanged;
 

@@ -115,7 +115,7 @@ void SetupGraphWindow(TComponent* Owner, TZQVarGraphs* Window, bool AsChild, con
 
   Window->onEnterSizeMove = Handlers.FormEnterSizeMove;
   Window->onExitSizeMove = Handlers.FormExitSizeMove;
-  if (Handlers.ModelLoaded && Handlers.ModelLoaded()) Window->OnVariableShow = Handlers.ShowVariableInWizard;
+  if (Handlers.ModelLoaded && Handlers.ModelLoaded()) Window->SetOnVariableShow(Handlers.ShowVariableInWizard);
   if (!base::ActiveModelName.empty()) Window->SetDefaultDir(base::ActiveModelFolder + "/" + base::ActiveModelName);
 
   EnterGraphWindow(Window);

@@ -44,7 +44,7 @@ std::vector<TCustomGraphVar*> OfficeCommandVars(TZQVarGraphs& Window) {
   std::vector<TCustomGraphVar*> sel, all;
   for (int i = 0; i < Window.ListViewVars->ItemCount(); ++i) {
     TListItem* item = Window.ListViewVars->Items(i);
-    auto* v = static_cast<TCustomGraphVar*>(item->Data);
+    TCustomGraphVar* v = TZQVarGraphs::ItemVar(item);
     if (!v) continue;
     all.push_back(v);
     if (item->Selected()) sel.push_back(v);
@@ -132,45 +132,6 @@ void SaveListVarsToFile(TZQVarGraphs& W, int FilterIndex) {
   }
   const int saver = ext == ".way" ? 2 : ext == ".tgr" || ext == ".sgr" ? 3 : ext == ".dxf" ? 4 : 1;
   SaveGraphVarsByFilter(W, saver, vars, file);
-}
-
-namespace {
-
-void ExportVars(TZQVarGraphs& W, bool TableOnly) {
-  const TZQChartArray charts = ChartArrayOfVars(OfficeCommandVars(W), GetXLSOptions());
-  if (charts.empty()) return;
-  ExportChartArrayToExcel(charts, W.GraphCaption(), charts[0].TitleX, charts[0].TitleY, GetXLSOptions(), 0, 0,
-                          TableOnly);
-}
-
-}  // namespace
-
-void InstallOfficeCommands(TZQVarGraphs& Window) {
-  auto* menu = new TPopupMenu(&Window);
-  menu->SetName("PopupMenuOffice");
-  TMenuItem* r = menu->Items();
-  TZQVarGraphs* w = &Window;
-  TMenuItem* excel = r->AddItem("Копировать как диаграмму в активную книгу MS Excel",
-                                [w](TObject*) { ExportVars(*w, false); });
-  excel->SetName("miCopyAsExcelDiagram");
-  excel->SetShortCut(TextToShortCut("Ctrl+E"));
-  TMenuItem* word = r->AddItem("Копировать в документ MS Word как диаграмму MS Chart", [w](TObject*) {
-    const TZQChartArray charts = ChartArrayOfVars(OfficeCommandVars(*w), GetXLSOptions());
-    if (!charts.empty()) ExportChartArrayToWord(charts, w->GraphCaption(), charts[0].TitleX, charts[0].TitleY);
-  });
-  word->SetName("miCopyAsChartDiagram");
-  TMenuItem* table = r->AddItem("Копировать как таблицу в активную книгу MS Excel",
-                                [w](TObject*) { ExportVars(*w, true); });
-  table->SetName("miTableToExcel");
-  table->SetShortCut(TextToShortCut("Ctrl+T"));
-  // The office items show where the office classes count as registered.
-  const bool office = IsClassRegistered(ExcelApplicationClassID);
-  excel->SetVisible(office);
-  table->SetVisible(office);
-  word->SetVisible(IsClassRegistered(WordApplicationClassID));
-  TMenuItem* save = r->AddItem("Сохранить в файл...", [w](TObject*) { SaveListVarsToFile(*w, 1); });
-  save->SetName("miSaveToFile");
-  Window.ListViewVars->SetPopupMenu(menu);
 }
 
 void InstallVarsListOfficeExport() {

@@ -1,9 +1,8 @@
 #pragma once
-// The office and file commands of a variable graph window's list of
-// variables: copy the selected curves (all when none is selected) as an
-// Excel diagram, as an Excel table, into a Word document as a chart, and
-// save them to a file whose type picks the saver (.txt, .way, .tgr, .csv,
-// .dxf).
+// The office and file services of a variable graph window's list of
+// variables: the chart series of curves, the savers by the save dialog's
+// filter, and the window's own CSV command, which saves to a file whose type
+// picks the saver (.txt, .way, .tgr, .csv, .dxf).
 
 #include <string>
 #include <vector>
@@ -36,8 +35,6 @@ void SaveGraphVarsAsCSV(TZQVarGraphs& Window, const std::string& FileName);
 // first (1 text, 2 raw values, 3 .tgr, 4 CSV, 5 DXF); the chosen file's type
 // picks the saver.
 void SaveListVarsToFile(TZQVarGraphs& Window, int FilterIndex);
-// Adds the commands as the popup menu of the window's list.
-void InstallOfficeCommands(TZQVarGraphs& Window);
 
 // The spreadsheet export of the variables list windows (results/ui): the
 // registration check of the office classes, the program-wide options and

@@ -1,6 +1,6 @@
 // The office and file commands of a variable graph window's list: the
-// series the variables give, the menu items reached through the list's
-// popup, and the saver the file type picks.
+// series the variables give, the menu items of the list's popup on the
+// selected rows, and the saver the save dialog's filter picks.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,9 @@ class VarGraphsOfficeTest : public zq::testing::BaseTest {
  protected:
   void SetUp() override {
     BaseTest::SetUp();
+    // The spreadsheet items of the list show where the office export is
+    // installed (as the program's start-up does).
+    InstallVarsListOfficeExport();
     W = std::make_unique<TZQVarGraphs>(nullptr);
     A = W->CreateGraphVar({0, 1, 2}, {1, 2, 3}, "A", ui::clRed, false, false, 0);
     B = W->CreateGraphVar({0, 1, 2}, {4, 5, 6}, "B", ui::clBlue, false, false, 0);
@@ -36,6 +39,7 @@ class VarGraphsOfficeTest : public zq::testing::BaseTest {
       platform::TFileDialogAnswer a;
       a.Accepted = !Chosen.empty();
       a.FileName = Chosen;
+      a.FilterIndex = ChosenFilter;
       return a;
     });
     fOldOpen = OpenOfficeDocument;
@@ -45,6 +49,7 @@ class VarGraphsOfficeTest : public zq::testing::BaseTest {
     platform::SetFileDialogHandler(fOldDialog);
     OpenOfficeDocument = fOldOpen;
     W.reset();
+    RemoveVarsListOfficeExport();
     BaseTest::TearDown();
   }
   ui::TMenuItem* Item(const std::string& Name) {
@@ -54,18 +59,26 @@ class VarGraphsOfficeTest : public zq::testing::BaseTest {
       if (m->Items()->Items(i)->Name() == Name) return m->Items()->Items(i);
     return nullptr;
   }
-  void Click(const std::string& Name, const std::string& File) {
+  void Click(const std::string& Name, const std::string& File, bool Hidden = false) {
     Chosen = File;
     ui::TMenuItem* i = Item(Name);
     ASSERT_TRUE(i) << Name;
-    ASSERT_TRUE(i->Visible()) << Name;
+    ASSERT_EQ(i->Visible(), !Hidden) << Name;
     i->OnClick(i);
+  }
+  // Exactly these rows selected, as a person's clicks select them (the
+  // selection's repaint done).
+  void Select(std::initializer_list<int> Rows) {
+    for (int i = 0; i < W->ListViewVars->ItemCount(); ++i) W->ListViewVars->Items(i)->SetSelected(false);
+    for (int r : Rows) W->ListViewVars->Items(r)->SetSelected(true);
+    W->VarsList->Timer1Timer();
   }
 
   std::unique_ptr<TZQVarGraphs> W;
   TCustomGraphVar *A = nullptr, *B = nullptr;
   std::vector<platform::TFileDialogRequest> Asked;
   std::string Chosen;
+  int ChosenFilter = 1;
 
  private:
   platform::TFileDialogHandler fOldDialog;
@@ -90,27 +103,33 @@ TEST_F(VarGraphsOfficeTest, SeriesNamesFollowTheOptions) {
   }
 }
 
-TEST_F(VarGraphsOfficeTest, ListCommandsWriteTheSelectedOrAllVariables) {
+TEST_F(VarGraphsOfficeTest, ListCommandsWriteTheSelectedVariables) {
   ZQ_REQUIRE_READER("xlsx");
   GetXLSOptions().xlsTemplateFile.clear();
+  Select({0, 1});
   Click("miTableToExcel", Home.Dir + "/all.xlsx");
   QJsonArray cells = Inspect("xlsx", Home.Dir + "/all.xlsx")["sheets"].toArray()[0].toObject()["cells"].toArray();
   ASSERT_EQ(cells[0].toArray().size(), 4);  // both variables, two columns each
   EXPECT_EQ(cells[1].toArray()[3].toDouble(), 4);
 
-  W->ListViewVars->Items(1)->SetSelected(true);
+  Select({1});
   Click("miCopyAsExcelDiagram", Home.Dir + "/b.xlsx");
   const QJsonObject sheet = Inspect("xlsx", Home.Dir + "/b.xlsx")["sheets"].toArray()[0].toObject();
   EXPECT_EQ(sheet["cells"].toArray()[0].toArray().size(), 2);
   EXPECT_EQ(S(sheet["charts"].toArray()[0].toObject()["series"].toArray()[0].toObject()["name"]), "b");
 
-  Click("miCopyAsChartDiagram", Home.Dir + "/b.docx");
+  // The Word item is hidden; its short cut (Ctrl+W) runs it.
+  Click("miCopyAsChartDiagram", Home.Dir + "/b.docx", true);
   EXPECT_TRUE(fs::exists(Home.Dir + "/b.docx"));
+  EXPECT_EQ(W->UpdateCount(), 0);
 }
 
-TEST_F(VarGraphsOfficeTest, SaveCommandPicksTheSaverByTheFileType) {
-  for (const char* ext : {".txt", ".way", ".tgr", ".dxf"}) {
+TEST_F(VarGraphsOfficeTest, SaveCommandPicksTheSaverByTheFilter) {
+  Select({0, 1});
+  const std::pair<int, const char*> filters[] = {{1, ".txt"}, {2, ".way"}, {3, ".tgr"}, {6, ".dxf"}};
+  for (const auto& [filter, ext] : filters) {
     const std::string f = Home.Dir + "/vars" + ext;
+    ChosenFilter = filter;
     Click("miSaveToFile", f);
     EXPECT_TRUE(fs::exists(f)) << f;
   }

@@ -316,7 +316,7 @@ TEST(VarGraphsList, EmbeddedItemsFollowEachChange) {
   auto* b = Added(*w, "b");
   TListView& list = *w->ListViewVars;
   ASSERT_EQ(list.ItemCount(), 2);
-  EXPECT_EQ(list.Items(0)->Data, a);
+  EXPECT_EQ(TZQVarGraphs::ItemVar(list.Items(0)), a);
   EXPECT_TRUE(list.Items(0)->Checked());
   a->SetCaption("alpha");
   EXPECT_EQ(list.Items(0)->Caption(), "alpha");
@@ -332,7 +332,7 @@ TEST(VarGraphsList, EmbeddedItemsFollowEachChange) {
   EXPECT_EQ(list.Items(0), first);  // not rebuilt
   delete a;
   ASSERT_EQ(list.ItemCount(), 1);
-  EXPECT_EQ(list.Items(0)->Data, b);
+  EXPECT_EQ(TZQVarGraphs::ItemVar(list.Items(0)), b);
   EXPECT_EQ(w->Count(), 1);
 }
 
@@ -340,25 +340,30 @@ TEST(VarGraphsList, EmbeddedItemsFollowEachChange) {
 // caption selected at the start of the update is selected again without
 // selecting its variable anew.
 TEST(VarGraphsList, ASeparateListIsRebuiltAndReselectsQuietly) {
-  // Counted by the list's handler, which stays with the list until the
-  // window is gone: declared before the window, it outlives it.
-  int selections = 0;
   auto w = VarWindow(300, 200, true);
   w->ListShownSeparately = true;
-  Added(*w, "a");
+  auto* a = Added(*w, "a");
   auto* b = Added(*w, "b");
   w->ListViewVars->Items(1)->SetSelected(true);
-  w->ListViewVars->OnSelectItem = [&](TObject*, TListItem*, bool) { ++selections; };
-  TListItem* before = w->ListViewVars->Items(0);
+  w->VarsList->Timer1Timer();
+  ASSERT_TRUE(b->Selected());
+  // The rows are made anew (a row's stale text goes); the row of the
+  // remembered caption is selected again, its variable is not selected anew.
+  w->ListViewVars->Items(0)->SetCaption("stale");
   w->BeginUpdate();
-  b->SetCaption("b");
+  b->SetSelected(false);
+  a->SetCaption("a2");
   w->EndUpDate();
   ASSERT_EQ(w->ListViewVars->ItemCount(), 2);
-  EXPECT_NE(w->ListViewVars->Items(0), before);  // rebuilt
+  EXPECT_EQ(w->ListViewVars->Items(0)->Caption(), "a2");
   ASSERT_NE(w->ListViewVars->Selected(), nullptr);
-  EXPECT_EQ(w->ListViewVars->Selected()->Data, b);
-  EXPECT_EQ(selections, 0);
-  EXPECT_NE(w->ListViewVars->OnSelectItem, nullptr);
+  EXPECT_EQ(TZQVarGraphs::ItemVar(w->ListViewVars->Selected()), b);
+  EXPECT_FALSE(b->Selected());
+  EXPECT_FALSE(a->Selected());
+  // After the rebuild a person's selection selects again.
+  w->ListViewVars->Items(0)->SetSelected(true);
+  EXPECT_TRUE(a->Selected());
+  w->VarsList->Timer1Timer();
 }
 
 TEST(VarGraphsList, CheckMarksAreRememberedForAsManyItemsAsThereWere) {

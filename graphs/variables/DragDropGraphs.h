@@ -34,6 +34,8 @@ class TZQDragDropGraphs : public TZQVarGraphs {
   void Set0();
 
   TNotifyEvent OnDestroyWindow;
+  // Left empty on purpose: no window of the program gives its graph
+  // windows a reference velocity, so Set0 changes nothing.
   std::function<double()> OnGetV0;
 
  private:

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/ReadUtil.h"
+#include "graphs/variables/VarsListSide.h"
 #include "platform/rtl/FloatFormat.h"
 
 namespace zq::graphs {
@@ -50,6 +51,7 @@ TCustomGraphVar::TCustomGraphVar(TObject* Owner) : results::TCustomVariable(Owne
   fCurve->OnGetStyle = [this](TGraphCurve*, TCurveStyle& S) { S = GetCurveStyle(); };
   fCurve->OnGetUnitsString = [this] { return GetUnitsString(); };
   fCurve->OnGetHintComment = [this] { return GetHintComment(); };
+  fListSide = std::make_unique<TGraphVarListSide>(*this);
   PlotOutputSettings = std::make_unique<results::T2DPlotOutputSettings>();
   fOnSimulationStart = [this] {
     RestartResultsKeeping();

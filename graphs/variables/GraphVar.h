@@ -18,6 +18,10 @@
 #include "results/Functionals.h"
 #include "results/ResultsKeeper.h"
 
+namespace zq::results {
+class IGraphVar;
+}
+
 namespace zq::graphs {
 
 class TCustomGraphVar;
@@ -161,6 +165,8 @@ class TCustomGraphVar : public results::TCustomVariable {
   }
   // The curve style dialog; the argument is not used.
   bool Modify(bool isGroup);
+  // The variable as a row of its window's variables list (the row's data).
+  results::IGraphVar* ListSide() const { return fListSide.get(); }
   void AddValuesAsText(TStringList* Lines) const;
 
   // ---- results keeping
@@ -184,6 +190,8 @@ class TCustomGraphVar : public results::TCustomVariable {
 
   // ---- fields
   int Tag = -1;
+  // Fired while the variable is destroyed. Left empty on purpose: the
+  // windows learn of it through IGraphVarWindow (its row and curve go).
   TNotifyEvent OnDestroyVar;
   bool SelfColor = false;
   bool SelfMarker = false;
@@ -212,6 +220,7 @@ class TCustomGraphVar : public results::TCustomVariable {
   bool fWasSetCaption = false;
   IGraphVarWindow* fWindow = nullptr;
   std::unique_ptr<TGraphCurve> fCurve;
+  std::unique_ptr<results::IGraphVar> fListSide;
   bool fDestroying = false;
 };
 

@@ -9,6 +9,7 @@
 #include "graphs/base/GraphImages.h"
 #include "graphs/base/GraphUtils.h"
 #include "graphs/office/VarGraphsOffice.h"
+#include "graphs/variables/VarsListSide.h"
 #include "platform/ui/EventConnections.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -60,30 +61,16 @@ TZQVarGraphs::TZQVarGraphs(TComponent* Owner) : TZQCurvesGraphs(Owner) {
   SplitterBasic->SetParent(this);
   SplitterBasic->SetWidth(4);
   SplitterBasic->MinSize = 20;
-  ListViewVars = new TListView(this);
-  ListViewVars->SetParent(PanelList);
-  ListViewVars->SetAlign(alClient);
-  ListViewVars->Checkboxes = true;
+  // The list of variables: the variables list form, its main panel moved
+  // into PanelList. Its check marks show and hide the variables, its
+  // selection selects them, its popup menu holds the list's commands.
+  fListSide = std::make_unique<TVarGraphsListSide>(*this);
+  VarsList = new results::TVarsListForm(this, fListSide.get());
+  VarsList->PanelMain->SetParent(PanelList);
+  VarsList->PanelMain->SetAlign(alClient);
+  ListViewVars = VarsList->ListViewVars;
   ListViewVars->ReadOnly = true;
-  ListViewVars->SetMultiSelect(true);
-  ListViewVars->AddColumn("Переменные", 120);
   ListViewVars->SmallImages = dmGraph().ilGraphWindowColorsList;
-  // A check mark set by a person shows or hides its variable; a selected
-  // item selects its variable.
-  ui::ConnectEvent(ListViewVars, ListViewVars->Tree(), &QTreeWidget::itemChanged, [this](QTreeWidgetItem* Item, int) {
-    if (fForcedListViewUpdate || fVarsDestroying) return;
-    for (int i = 0; i < ListViewVars->ItemCount(); ++i) {
-      TListItem* it = ListViewVars->Items(i);
-      if (it->QtItem() != Item || !it->Data) continue;
-      auto* v = static_cast<TCustomGraphVar*>(it->Data);
-      if (v->Visible() != it->Checked()) v->SetVisible(it->Checked());
-    }
-  });
-  ListViewVars->OnSelectItem = [this](TObject*, TListItem* Item, bool Sel) {
-    if (!Item || !Item->Data || fVarsDestroying) return;
-    static_cast<TCustomGraphVar*>(Item->Data)->SetSelected(Sel);
-    if (Sel && OnVariableShow) OnVariableShow(static_cast<TCustomGraphVar*>(Item->Data));
-  };
   PanelList->HelpContext = 2200;
   PaintBox->HelpContext = 2200;
   HelpContext = 2200;
@@ -91,7 +78,6 @@ TZQVarGraphs::TZQVarGraphs(TComponent* Owner) : TZQCurvesGraphs(Owner) {
   fLegend = std::make_unique<TZQGraphLegend>(this);
   fOnGetSelectedCurveWidth = [this](int& aWidth) { aWidth = fSelectedWidth; };
   CreateCommands();
-  InstallOfficeCommands(*this);
 }
 
 TZQVarGraphs::~TZQVarGraphs() {
@@ -105,9 +91,23 @@ TZQVarGraphs::~TZQVarGraphs() {
     if (!fVars.empty() && fVars.back() == v) fVars.pop_back();
   }
   ListViewVars->EndUpdate();
+  // The list goes before the window side it talks to.
+  delete VarsList;
+  VarsList = nullptr;
+  ListViewVars = nullptr;
+  fListSide.reset();
   fLegend.reset();
   fLoadFileHandlers.clear();
   if (OnDestroyVarGrWin) OnDestroyVarGrWin(this);
+}
+
+TCustomGraphVar* TZQVarGraphs::ItemVar(const TListItem* Item) {
+  return Item ? TGraphVarListSide::VarOf(Item->Data) : nullptr;
+}
+
+void TZQVarGraphs::SetOnVariableShow(TNotifyEvent Value) {
+  fOnVariableShow = Value;
+  VarsList->OnVariableShow = std::move(Value);
 }
 
 void TZQVarGraphs::Pump() {
@@ -188,7 +188,9 @@ void TZQVarGraphs::ClearVars(bool StaticIncluded) {
 void TZQVarGraphs::Clear() {
   BeginUpdate();
   fVarsDestroying = true;
+  VarsList->SelectItemDetached = true;
   ListViewVars->ClearItems();
+  VarsList->SelectItemDetached = false;
   fVarsDestroying = false;
   Pump();
   while (!fVars.empty()) {
@@ -223,12 +225,9 @@ void TZQVarGraphs::ActionsOnStartSimulation() {
 // ---- variables ---------------------------------------------------------------------
 
 TListItem* TZQVarGraphs::AddListItem(TCustomGraphVar* Var) {
-  fForcedListViewUpdate = true;
-  TListItem* item = ListViewVars->AddItem(Var->Caption());
-  item->SetImageIndex(StdColorToImageIndex(Var->Color()));
-  item->SetChecked(Var->Visible());
-  item->Data = Var;
-  fForcedListViewUpdate = false;
+  VarsList->AddVariableRow(Var->ListSide());
+  TListItem* item = ItemOf(Var);
+  if (item) item->SetImageIndex(StdColorToImageIndex(Var->Color()));
   FitVarListWidth();
   return item;
 }
@@ -384,7 +383,7 @@ TObject* TZQVarGraphs::Selected() const {
 
 void TZQVarGraphs::SetSelected(TObject* Value) {
   for (int i = 0; i < ListViewVars->ItemCount(); ++i)
-    if (ListViewVars->Items(i)->Data == Value) ListViewVars->Items(i)->SetSelected(true);
+    if (ItemVar(ListViewVars->Items(i)) == Value) ListViewVars->Items(i)->SetSelected(true);
 }
 
 // ---- updates -----------------------------------------------------------------------
@@ -423,10 +422,10 @@ void TZQVarGraphs::ForceUpDate() {
 void TZQVarGraphs::Refresh() {
   if (GetIsUpdated() || !Enabled() || fDestroying) return;
   if (fDrawListVars) FillVarList();
-  fForcedListViewUpdate = true;
+  VarsList->ForcedListViewUpdate = true;
   ListViewVars->Checkboxes = false;
   ListViewVars->Checkboxes = true;
-  fForcedListViewUpdate = false;
+  VarsList->ForcedListViewUpdate = false;
   TZQCustomGraphs::Refresh();
 }
 
@@ -494,27 +493,28 @@ void TZQVarGraphs::SetDrawListVars(bool Value) {
 
 TListItem* TZQVarGraphs::ItemOf(const TCustomGraphVar* Var) const {
   for (int i = 0; i < ListViewVars->ItemCount(); ++i)
-    if (ListViewVars->Items(i)->Data == Var) return ListViewVars->Items(i);
+    if (ListViewVars->Items(i)->Data == Var->ListSide()) return ListViewVars->Items(i);
   return nullptr;
 }
 
 void TZQVarGraphs::FillVarList() {
   if (GetIsUpdated() || !ListShownSeparately) return;
-  fForcedListViewUpdate = true;
+  VarsList->ForcedListViewUpdate = true;
   ListViewVars->BeginUpdate();
   // The rebuild neither deselects nor selects variables: the select-item
   // handler is detached for all of it (a deselection seen here would leave
   // the reselected item's variable unselected).
-  auto handler = std::move(ListViewVars->OnSelectItem);
-  ListViewVars->OnSelectItem = nullptr;
+  VarsList->SelectItemDetached = true;
   for (int i = 0; i < ListViewVars->ItemCount(); ++i) ListViewVars->Items(i)->SetSelected(false);
   ListViewVars->ClearItems();
   for (TCustomGraphVar* v : fVars) {
     if (v->VarOwner()) continue;
-    TListItem* item = ListViewVars->AddItem(v->Caption());
-    item->SetImageIndex(StdColorToImageIndex(v->Color()));
-    item->SetChecked(v->Visible());
-    item->Data = v;
+    VarsList->AddVariableRow(v->ListSide());
+    if (TListItem* item = ItemOf(v)) {
+      item->SetImageIndex(StdColorToImageIndex(v->Color()));
+      // The row shows the variable's selection without selecting anew.
+      item->SetSelected(false);
+    }
   }
   // The remembered caption is selected again.
   for (int i = 0; i < ListViewVars->ItemCount() && !fUpdateCaption.empty(); ++i)
@@ -522,10 +522,10 @@ void TZQVarGraphs::FillVarList() {
       ListViewVars->Items(i)->SetSelected(true);
       break;
     }
-  ListViewVars->OnSelectItem = std::move(handler);
+  VarsList->SelectItemDetached = false;
   ListViewVars->EndUpdate();
   FitVarListWidth();
-  fForcedListViewUpdate = false;
+  VarsList->ForcedListViewUpdate = false;
 }
 
 void TZQVarGraphs::SaveCheckedState() {
@@ -547,6 +547,13 @@ void TZQVarGraphs::AddLoadFileHandler(const std::string& aLoadDialogFilterName, 
                                       TLoadFileHandler aLoadFileHandler) {
   auto r = std::make_unique<TLoadFileHandlerRecord>();
   r->Init(aLoadDialogFilterName, aLoadDialogFilter, std::move(aLoadFileHandler));
+  // The list's load command offers the loader after its own six kinds of
+  // file and hands it the window.
+  fListSide->LoadFileHandlers.push_back(
+      {aLoadDialogFilterName, aLoadDialogFilter,
+       [this, load = r->LoadFileHandler](results::IVarGraphWindow&, const std::string& File) {
+         if (load) load(this, File);
+       }});
   fLoadFileHandlers.push_back(std::move(r));
 }
 
@@ -612,9 +619,9 @@ void TZQVarGraphs::RemoveVar(TCustomGraphVar* Var) {
 
 void TZQVarGraphs::SetListItemChecked(TCustomGraphVar* Var, bool Checked) {
   if (TListItem* it = ItemOf(Var); it && it->Checked() != Checked) {
-    fForcedListViewUpdate = true;
+    VarsList->ForcedListViewUpdate = true;
     it->SetChecked(Checked);
-    fForcedListViewUpdate = false;
+    VarsList->ForcedListViewUpdate = false;
   }
 }
 
@@ -630,12 +637,10 @@ void TZQVarGraphs::SetListItemImage(TCustomGraphVar* Var, int ImageIndex) {
 }
 
 void TZQVarGraphs::DeleteListItem(TCustomGraphVar* Var) {
-  if (TListItem* it = ItemOf(Var)) {
-    it->Data = nullptr;
-    fForcedListViewUpdate = true;
-    ListViewVars->DeleteItem(ListViewVars->IndexOf(it));
-    fForcedListViewUpdate = false;
-  }
+  if (!VarsList) return;
+  VarsList->ForcedListViewUpdate = true;
+  VarsList->RemoveVariableRow(Var->ListSide());
+  VarsList->ForcedListViewUpdate = false;
 }
 
 void TZQVarGraphs::RepaintList() { ListViewVars->Invalidate(); }

@@ -17,12 +17,14 @@
 #include "graphs/variables/GraphLegend.h"
 #include "graphs/variables/GraphVar.h"
 #include "platform/ui/ComCtrls.h"
+#include "results/ui/VarsListForm.h"
 
 class QPrinter;
 
 namespace zq::graphs {
 
 class TZQVarGraphs;
+class TVarGraphsListSide;
 // Asks the person for the printer and its settings; true to print. The
 // default shows the system's print dialog; tests and unattended runs set
 // their own (a PDF file, say).
@@ -57,9 +59,16 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   // ---- controls of the form
   ui::TPanel* PanelList;
   ui::TSplitter* SplitterBasic;
-  // The list of the window's variables (one column, check marks for their
-  // visibility, the variable as each item's data).
-  ui::TListView* ListViewVars;
+  // The list of the window's variables: a variables list form (owned by
+  // the window) whose main panel fills PanelList. A row per top-level
+  // variable: its caption and colour, a check mark for its visibility, the
+  // variable (its ListSide) as the row's data; the form's popup menu holds
+  // the commands on the selected variables.
+  results::TVarsListForm* VarsList;
+  // The form's list view.
+  base::TZQListView* ListViewVars;
+  // The variable of a row of the list (nil for none).
+  static TCustomGraphVar* ItemVar(const ui::TListItem* Item);
 
   // ---- the run's main road
   // Every variable appends its next point (ForcedRaiseAddPoint when
@@ -132,6 +141,9 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   const std::vector<std::unique_ptr<TLoadFileHandlerRecord>>& LoadFileHandlers() const { return fLoadFileHandlers; }
   // The list item standing for the variable, nil when none.
   ui::TListItem* ItemOf(const TCustomGraphVar* Var) const;
+  // The variable list's column as wide as its names, the list wider for
+  // them (within a third of the window).
+  void FitVarListWidth();
 
   // ---- other properties
   int GraphsWidth() const override { return fGraphsWidth; }
@@ -143,9 +155,18 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   void SetAbscissa(TGraphCurve* Value) override;
   TChangeAbscissa OnChangeAbscissa;
   TNotifyEvent OnDestroyVarGrWin;
+  // The window moved or was resized; a click into the plot. Left empty on
+  // purpose: no window of this program listens to them (the shell follows
+  // its graph windows through onEnterSizeMove / onExitSizeMove and the
+  // mouse modes), and the window does not fire them.
   TNotifyEvent OnWindowBoundsChanged;
   TNotifyEvent OnPaintBoxClick;
-  TNotifyEvent OnVariableShow;
+  // Called with a variable's descriptor to open a copy of it in the
+  // variable wizard; handed to the list ("Открыть копию в мастере
+  // переменных...").
+  const TNotifyEvent& OnVariableShow() const { return fOnVariableShow; }
+  void SetOnVariableShow(TNotifyEvent Value);
+  bool Destroying() const { return fDestroying; }
   TFuncBoolean CanAnimate;
   std::string CommentPrefix;
   bool LogarithmicEnabled = false;
@@ -246,13 +267,12 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   void TakeMarkValue(ui::TImage* Mark);
   void ShowIntervalOnAxis();
   ui::TListItem* AddListItem(TCustomGraphVar* Var);
-  // The variable list's column as wide as its names, the list wider for
-  // them (within a third of the window).
-  void FitVarListWidth();
   static constexpr int kDefaultListWidth = 124;
   // Pumps the window messages (skipped while the window is going).
   void Pump();
   std::vector<TCustomGraphVar*> fVars;
+  std::unique_ptr<TVarGraphsListSide> fListSide;
+  TNotifyEvent fOnVariableShow;
   std::unique_ptr<TZQGraphLegend> fLegend;
   std::vector<std::unique_ptr<TLoadFileHandlerRecord>> fLoadFileHandlers;
   std::vector<bool> fCheckedState;
@@ -260,7 +280,6 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   bool fDrawListVars = true;
   std::string fUpdateCaption, fDefaultDir;
   int fGraphsWidth = 1, fSelectedWidth = 2;
-  bool fForcedListViewUpdate = false;
   // While set, what is drawn "on the screen" goes into the picture buffer
   // (the newest segments of a run step).
   bool fSegmentsIntoBuffer = false;

@@ -257,15 +257,16 @@ TEST_F(StaticEquilibrium, EdgeCasesOfTheIteration) {
   ASSERT_TRUE(Solve());
   EXPECT_EQ(Labels, std::vector<std::string>{"e=0"});
 
-  // Without automatic equilibrium: success without a residual, the
-  // coordinates unchanged, the velocities zeroed.
+  // Without automatic equilibrium: success without a residual (the only
+  // force pass is the start's, one per subsystem), the coordinates
+  // unchanged, the velocities zeroed.
   ASSERT_TRUE(OpenText(TwoMasses().Text()));
   sim::GetSimSubsystem(1)->xss[2][1] = 0.5;
   const double q1 = Q(1), q2 = Q(2);
   AutoEquilibrium = false;
   CountForcePasses();
   ASSERT_TRUE(Solve());
-  EXPECT_EQ(ForcePasses(), 0);
+  EXPECT_EQ(ForcePasses(), sim::SimSubsystemCount());
   EXPECT_TRUE(Labels.empty());
   EXPECT_EQ(Q(1), q1);
   EXPECT_EQ(Q(2), q2);

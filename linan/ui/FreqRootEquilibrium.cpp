@@ -25,6 +25,7 @@
 #include "platform/rtl/Numbers.h"
 #include "results/VariableList.h"
 #include "results/ui/VarListForm.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/LinearAnalysisFlags.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -332,6 +333,7 @@ void TFreqRootForm::ComputeEquilibriumProcess() {
     for (int i = 1; i <= points && !NeedClose && !stop; ++i) {
       edParamValue->SetText(" p=" + FloatToStr(p));
       sim::LAParameterValue = p;
+      sim::AnalysisAbscissa = p;
       sim::GlobalParameterValue = p;
       if (sim::TTreeInfo* tree = sim::GetTreeInfo(1)) tree->NullSpaceMeth = false;
       if (!equilibrium(p)) break;

@@ -20,6 +20,7 @@
 #include "linan/ui/LinFormPanels.h"
 #include "linan/ui/ModeCompletion.h"
 #include "linan/ui/TireReductionPage.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/TireReductionHooks.h"
 #include "results/VariableList.h"
 #include "numerics/DoHolets.h"
@@ -498,6 +499,8 @@ void TFreqRootForm::pcMainChange() {
 // ---------------------------------------------------------------- computing
 
 void TFreqRootForm::btnComputeClick() {
+  // Every computation of the window is a static or linear analysis.
+  const sim::TCalculationKindScope kind(sim::StaticOrLinearAnalysisKind);
   tbtnCompute->SetEnabled(false);
   if (sim::MainObject) sim::MainObject->StoreVelocity();
   SetAnimationPhase(false);

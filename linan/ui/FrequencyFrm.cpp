@@ -25,6 +25,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/FormMessages.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/MainObject.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -292,6 +293,9 @@ void TFrequencyFrm::DoClose(ui::TCloseAction& Action) {
 // ---------------------------------------------------------------- computation
 
 bool TFrequencyFrm::DoCalculation() {
+  // A frequency task: 1 the natural frequencies, 2 the roots with the
+  // non-conservative forces.
+  const sim::TCalculationKindScope kind(NonCnsrvFrcOn ? RootRun : FrequencyRun);
   TLinForm* host = dynamic_cast<TLinForm*>(OwnerForm);
   if (host) host->SetCalculationProcess(true);
   platform::SetScreenCursor(platform::crHourGlass);

@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/FormMessages.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/LinearAnalysisFlags.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -302,6 +303,9 @@ void TLinForm::WMUser(int Code, intptr_t Param) {
 void TLinForm::btnInterruptClick() { InterruptRequested = true; }
 
 void TLinForm::btnSteadyStartClick() {
+  // The equilibria of the window are a static analysis: the points it
+  // records are taken at the parameter's values.
+  const sim::TCalculationKindScope kind(sim::StaticOrLinearAnalysisKind);
   const bool autoOld = AutoEquilibrium;
   AutoEquilibrium = true;
   btnSteadyStart->SetEnabled(false);
@@ -463,6 +467,7 @@ void TLinForm::ComputeSteadyState() {
     }
     sim::CutForcesRequested = true;
     sim::LAParameterValue = c;
+    sim::AnalysisAbscissa = c;
     if (!Solver(1, false, label, false, true)) {
       RestoreTreeCoordinates();
       break;

@@ -27,6 +27,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/LinearAnalysisFlags.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -387,6 +388,7 @@ bool TRootForm::Init(int) {
 // ---------------------------------------------------------------- the run
 
 void TRootForm::btnRootRunClick() {
+  const sim::TCalculationKindScope kind(sim::StaticOrLinearAnalysisKind);
   WhatMade = 255;
   SetComputed(false);
   const bool zeroVelocities = ZeroVelocities;

@@ -160,6 +160,15 @@ struct TParametricSurfaceServices {
   // The parametric graphic elements (kind 6) of graphic object GOIndex of
   // the model, in list order; none when the object does not exist.
   std::vector<TBasicElement*> (*ParametricElements)(TZQCustomObject* Model, int32_t GOIndex) = nullptr;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Create", Create);
+    Visit("GetIndex", GetIndex);
+    Visit("SetIndex", SetIndex);
+    Visit("RefreshSpheres", RefreshSpheres);
+    Visit("ParametricElements", ParametricElements);
+  }
 };
 extern TParametricSurfaceServices ParametricSurfaceServices;
 

@@ -41,6 +41,11 @@ enum TNormalDirection : uint8_t { ndCircle = 0, ndSurface = 1 };
 struct TZSurfacePictureServices {
   // The kind of a graphic element (0 polygon, 1 ellipse, ... 13 ASC mesh).
   int (*ElementKind)(const TBasicElement* GE) = nullptr;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ElementKind", ElementKind);
+  }
 };
 extern TZSurfacePictureServices ZSurfacePictureServices;
 

@@ -138,6 +138,12 @@ struct TSpringPictureServices {
   int32_t (*CreateSpringPicture)(TZQCustomObject* Model) = nullptr;
   bool (*SetSpringPicture)(TZQCustomObject* Model, int32_t GOIndex, double Radius, double WireDiameter,
                            int32_t Coils) = nullptr;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("CreateSpringPicture", CreateSpringPicture);
+    Visit("SetSpringPicture", SetSpringPicture);
+  }
 };
 extern TSpringPictureServices SpringPictureServices;
 

@@ -251,6 +251,13 @@ struct TCamPictureServices {
                            numerics::TMatrix3& Orientation) = nullptr;
   void (*ProfilePlane)(const TBasicElement* Element, numerics::TVector3& Position,
                        numerics::TMatrix3& Orientation) = nullptr;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ProfileElements", ProfileElements);
+    Visit("PicturePlacement", PicturePlacement);
+    Visit("ProfilePlane", ProfilePlane);
+  }
 };
 extern TCamPictureServices CamPictureServices;
 

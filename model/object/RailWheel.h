@@ -44,6 +44,12 @@ std::vector<std::string>& TrackTemplateFileList();
 struct TRailWheelPictureServices {
   int (*ElementKind)(const TBasicElement* GE) = nullptr;
   std::string (*ParameterText)(const TBasicElement* GE, const std::string& Key) = nullptr;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ElementKind", ElementKind);
+    Visit("ParameterText", ParameterText);
+  }
 };
 extern TRailWheelPictureServices RailWheelPictureServices;
 

@@ -33,6 +33,9 @@ void TAdamsModelConversion::ReadMatrixStatement(const std::string& Statement) {
   // Without FULL the values are in column order.
   bool rowOrder = false;
   int rows = 0, columns = 0;
+  bool made = false;
+  for (const std::string& a : UnknownArguments(rest, {"full", "rows", "columns", "values"}))
+    Message(Where() + "the argument '" + a + "' is not converted");
   ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
     if (Key == "full") {
       rowOrder = Value == "rorder";
@@ -43,8 +46,15 @@ void TAdamsModelConversion::ReadMatrixStatement(const std::string& Statement) {
     } else if (Key == "values" && rows > 0 && columns > 0) {
       std::string text = Value;
       if (!Rest.empty()) text += Rest[0] == ',' ? Rest : "," + Rest;
+      Rest.clear();
       std::vector<double> v;
-      if (!base::ParseRealList(text, v, ',') || v.size() != size_t(rows) * size_t(columns)) return;
+      if (!base::ParseRealList(text, v, ',') || v.size() != size_t(rows) * size_t(columns)) {
+        Message(Where() + "the matrix holds " + std::to_string(v.size()) + " values, not " + std::to_string(rows) +
+                " x " + std::to_string(columns) + "; it is not made");
+        made = true;  // said
+        return;
+      }
+      made = true;
       auto m = std::vector<std::vector<double>>(size_t(rows), std::vector<double>(size_t(columns), 0.0));
       for (int i = 0; i < rows; ++i)
         for (int j = 0; j < columns; ++j)
@@ -53,6 +63,7 @@ void TAdamsModelConversion::ReadMatrixStatement(const std::string& Statement) {
       MatrixArray.push_back(std::move(m));
     }
   });
+  if (!made) Message(Where() + "the matrix has no ROWS, COLUMNS and VALUES; it is not made");
 }
 
 void TAdamsModelConversion::ReadCurveStatement(const std::string& Statement) {
@@ -64,7 +75,10 @@ void TAdamsModelConversion::ReadCurveStatement(const std::string& Statement) {
   // The id finds the curve for PTCV statements.
   curve->ZQTag = id;
   int order = 4;
-  bool closed = false;
+  bool closed = false, filled = false;
+  // A curve moves nothing by itself; what uses an empty one says so.
+  for (const std::string& a : UnknownArguments(rest, {"closed", "order", "matrix"}))
+    Message(Where() + "the argument '" + a + "' is not converted");
   ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
     if (Key.empty() && Value == "closed") {
       closed = true;
@@ -72,7 +86,12 @@ void TAdamsModelConversion::ReadCurveStatement(const std::string& Statement) {
       order = AdamsInteger(Value);
     } else if (Key == "matrix") {
       const auto* m = FindMatrix(AdamsInteger(Value));
-      if (!m || m->size() < 2 || (*m)[0].size() < 3) return;
+      if (!m || m->size() < 2 || (*m)[0].size() < 3) {
+        Message(Where() + "the matrix " + Value + (m ? " has too few rows or columns" : " does not exist") +
+                "; the curve stays empty");
+        return;
+      }
+      filled = true;
       curve->SetCurveType(model::ct3DPoints);
       auto* data = dynamic_cast<model::TZQCurve3DPoints*>(curve->CurveData.get());
       if (!data) return;
@@ -89,6 +108,7 @@ void TAdamsModelConversion::ReadCurveStatement(const std::string& Statement) {
       }
     }
   });
+  if (!filled) fEmptyCurves.insert(curve);
 }
 
 void TAdamsModelConversion::ReadPtcvStatement(const std::string& Statement) {
@@ -105,12 +125,19 @@ void TAdamsModelConversion::ReadPtcvStatement(const std::string& Statement) {
   }
   TZQ3dOrientedPoint *mi = nullptr, *rm = nullptr;
   model::TZQCurve* copy = nullptr;
+  RefuseUnknownArguments(rest, {"i", "jfloat", "curve", "rm"});
+  bool curveGiven = false, iGiven = false, rmGiven = false;
   ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
     if (Key == "i") {
+      iGiven = true;
       mi = Marker(AdamsInteger(Value));
+      if (!mi) Refuse("the I marker " + Value + " does not exist");
     } else if (Key == "rm") {
+      rmGiven = true;
       rm = Marker(AdamsInteger(Value));
+      if (!rm) Refuse("the RM marker " + Value + " does not exist");
     } else if (Key == "curve" && data) {
+      curveGiven = true;
       // The curve with the id; by its place in the list only when no curve
       // carries the id.
       const int n = AdamsInteger(Value);
@@ -118,7 +145,10 @@ void TAdamsModelConversion::ReadPtcvStatement(const std::string& Statement) {
       for (int k = 0; k < ZQObject->CurveList.Count() && !source; ++k)
         if (ZQObject->CurveList[k]->ZQTag == n) source = ZQObject->CurveList[k];
       if (!source && n - 1 >= 0 && n - 1 < ZQObject->CurveList.Count()) source = ZQObject->CurveList[n - 1];
-      if (!source) return;
+      if (!source || fEmptyCurves.count(source)) {
+        Refuse("the curve " + Value + (source ? " is empty" : " does not exist") + "; the contact has no curve");
+        return;
+      }
       copy = new model::TZQCurve(ZQObject.get());
       copy->ElAssign(source, false);
       copy->ZQTag = 0;
@@ -127,6 +157,9 @@ void TAdamsModelConversion::ReadPtcvStatement(const std::string& Statement) {
       data->Curve = copy;
     }
   });
+  if (!curveGiven) Refuse("no CURVE; the contact has no curve");
+  if (!iGiven) Refuse("no I marker");
+  if (!rmGiven) Refuse("no RM marker");
   if (mi) {
     if (data)
       for (int c = 1; c <= 3; ++c) {

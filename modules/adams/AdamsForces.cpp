@@ -16,6 +16,8 @@
 #include "modules/adams/AdamsText.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Strings.h"
 
 namespace zq::modules::adams {
 
@@ -43,6 +45,8 @@ std::string AngleValueText(const std::string& Value, double AngleFactor) {
 
 // The general format with 6 significant digits.
 std::string Number6(double V) { return FloatToStrGeneral(V, 6); }
+// The parameters of a field keep every digit a double has to give.
+std::string FieldNumber(double V) { return FloatToStrGeneral(V, 15); }
 
 // The expression of a FUNCTION argument: the value, and when the statement
 // has arguments left, "," and all of them (the commas cut the expression).
@@ -62,37 +66,46 @@ std::string WholeFunction(const std::string& Value, std::string& Rest) {
 void TAdamsModelConversion::ReadSpringDamperStatement(const std::string& Statement) {
   int id = 0;
   const std::string rest = ReadId(Statement, "springdamper/", id);
+  RefuseUnknownArguments(rest, {"translational", "rotational", "i", "j", "c", "k", "force", "length", "kt", "ct",
+                                "torque", "angle"});
   model::TBFrc* force = nullptr;
-  model::TSpecialFrc* bushing = nullptr;
+  model::TSTrq* torque = nullptr;
   TZQ3dOrientedPoint *mi = nullptr, *mj = nullptr;
+  auto name = [&](numerics::TElementType Type, const char* Base) {
+    return ZQObject->GetStdName(Type, ElementName.empty() ? std::string(Base) : ElementName, -1);
+  };
   auto linear = [&]() -> model::TBFrcLinear* {
     if (!force) {
       force = new model::TBFrc(ZQObject.get());
-      if (!ElementName.empty()) force->SetName(ElementName);
-      else force->SetName(ZQObject->GetStdName(numerics::etBFrc, "BFrc", -1));
+      force->SetName(name(numerics::etBFrc, "BFrc"));
       ZQObject->BFrcList.Add(force);
       force->BipolarForce->SetForceType(model::sftLinear);
     }
     return dynamic_cast<model::TBFrcLinear*>(force->BFrcData());
   };
-  auto bush = [&]() -> model::TBushingForce* {
-    if (!bushing) {
-      bushing = new model::TSpecialFrc(ZQObject.get());
-      if (!ElementName.empty()) bushing->SetName(ElementName);
-      else bushing->SetName(ZQObject->GetStdName(numerics::etSFrc, "SFrc", -1));
-      ZQObject->SFrcList.Add(bushing);
-      bushing->SetElementType(model::sfrcBushing);
-      if (auto* b = dynamic_cast<model::TBushingForce*>(bushing->SFrcData())) b->SetBushingType(model::btLinear);
+  // The rotational spring-damper turns by the angle of the I marker about
+  // the J marker's z axis: a scalar torque with a linear law.
+  auto angular = [&]() -> model::TBFrcLinear* {
+    if (!torque) {
+      torque = new model::TSTrq(ZQObject.get());
+      torque->SetName(name(numerics::etSTrq, "STrq"));
+      ZQObject->STrqList.Add(torque);
+      torque->BipolarForce->SetForceType(model::sftLinear);
     }
-    return dynamic_cast<model::TBushingForce*>(bushing->SFrcData());
+    return dynamic_cast<model::TBFrcLinear*>(torque->BFrcData());
   };
   const TUnit& u = GUnit;
+  int iId = 0, jId = 0;
   ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
     if (Key.empty()) {
       if (Value == "translational") linear();
-      else if (Value == "rotational") bush();
-    } else if (Key == "i" || Key == "j") {
-      (Key == "i" ? mi : mj) = Marker(AdamsInteger(Value));
+      else if (Value == "rotational") angular();
+    } else if (Key == "i") {
+      iId = AdamsInteger(Value);
+      mi = Marker(iId);
+    } else if (Key == "j") {
+      jId = AdamsInteger(Value);
+      mj = Marker(jId);
     } else if (Key == "c") {
       if (auto* l = linear()) l->cDiss = ScaledValueText(Value, DampingFactor(u));
     } else if (Key == "k") {
@@ -102,28 +115,29 @@ void TAdamsModelConversion::ReadSpringDamperStatement(const std::string& Stateme
     } else if (Key == "length") {
       if (auto* l = linear()) l->x0 = ScaledValueText(Value, u.LengthFactor);
     } else if (Key == "kt") {
-      if (auto* b = bush()) b->BushingParameters[5] = ScaledValueText(Value, AngularStiffnessFactor(u));
+      if (auto* l = angular()) l->cStiff = ScaledValueText(Value, AngularStiffnessFactor(u));
     } else if (Key == "ct") {
-      if (auto* b = bush()) b->BushingParameters[11] = ScaledValueText(Value, AngularDampingFactor(u));
+      if (auto* l = angular()) l->cDiss = ScaledValueText(Value, AngularDampingFactor(u));
     } else if (Key == "torque") {
-      if (auto* b = bush()) b->M0[3] = ScaledValueText(Value, TorqueFactor(u));
+      if (auto* l = angular()) l->F0 = ScaledValueText(Value, TorqueFactor(u));
     } else if (Key == "angle") {
-      if (auto* b = bush()) b->OffsetA[3] = AngleValueText(Value, u.AngleFactor);
+      if (auto* l = angular()) l->x0 = AngleValueText(Value, u.AngleFactor);
     }
   });
-  auto attach = [&](model::TBiLinkElement* E) {
-    if (mi) E->DragEvent(mi->Value(), mi, mi, std::string());
-    else E->EventsCount = 1;
-    if (mj) E->DragEvent(mj->Value(), mj, mj, std::string());
-  };
-  // The bushing turns its second frame against its first and pushes its
-  // second body by its preload; the spring-damper turns its I marker
-  // against its J marker and pushes the I marker: the J marker is the
-  // bushing's first side, the I marker its second.
-  if (bushing) {
-    if (mj) bushing->DragEvent(mj->Value(), mj, mj, std::string());
-    else bushing->EventsCount = 1;
-    if (mi) bushing->DragEvent(mi->Value(), mi, mi, std::string());
+  if (force && torque) Refuse("TRANSLATIONAL and ROTATIONAL values in one statement; both are made");
+  if (!mi) Refuse(iId ? "the I marker " + std::to_string(iId) + " does not exist" : std::string("no I marker"));
+  if (!mj) Refuse(jId ? "the J marker " + std::to_string(jId) + " does not exist" : std::string("no J marker"));
+  if (torque) {
+    // The torque turns the I marker's side about the J marker's z axis: the
+    // J marker is its first position, the I marker its second.
+    auto place = [&](TZQ3dOrientedPoint* M, model::TSymbolicPosition* P, int Side) {
+      P->SetOrientation(M->Orientation);
+      for (int c = 1; c <= 3; ++c) P->ro1[c] = M->GetPoint(c).empty() ? std::string("0") : M->GetPoint(c);
+      if (Side == 1) torque->SetBody1(static_cast<TBody*>(M->Parent()));
+      else torque->SetBody2(static_cast<TBody*>(M->Parent()));
+    };
+    if (mj) place(mj, torque->Position[1], 1);
+    if (mi) place(mi, torque->Position[2], 2);
   }
   if (force) {
     // The spring's picture: a three-dimensional spring sized by the free
@@ -139,8 +153,11 @@ void TAdamsModelConversion::ReadSpringDamperStatement(const std::string& Stateme
         force->SetGOIndex(index);
       }
     }
-    attach(force);
+    if (mi) force->DragEvent(mi->Value(), mi, mi, std::string());
+    else force->EventsCount = 1;
+    if (mj) force->DragEvent(mj->Value(), mj, mj, std::string());
   }
+  if (!force && !torque) Refuse("neither TRANSLATIONAL nor ROTATIONAL; no element is made");
 }
 
 // ---------------------------------------------------------------- BUSHING, FIELD
@@ -177,9 +194,11 @@ void TAdamsModelConversion::ReadBushingStatement(const std::string& Statement) {
   auto* b = dynamic_cast<model::TBushingForce*>(s->SFrcData());
   TZQ3dOrientedPoint *mi = nullptr, *mj = nullptr;
   const TUnit& u = GUnit;
+  RefuseUnknownArguments(rest, {"i", "j", "force", "torque", "k", "kt", "c", "ct"});
   ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
     if (Key == "i" || Key == "j") {
       (Key == "i" ? mi : mj) = Marker(AdamsInteger(Value));
+      if (!(Key == "i" ? mi : mj)) Refuse("the " + UpperCase(Key) + " marker " + Value + " does not exist");
       return;
     }
     double factor = 0;
@@ -210,9 +229,12 @@ void TAdamsModelConversion::ReadBushingStatement(const std::string& Statement) {
     }
     std::vector<double> v;
     Rest = ReadNumberList(Rest, v, Value, false);
+    if (v.size() != 3) Refuse(UpperCase(Key) + " holds " + std::to_string(v.size()) + " numbers, not 3");
     if (!b || v.size() != 3) return;
     for (int k = 0; k < 3; ++k) *texts[k] = Number6(v[size_t(k)] * factor);
   });
+  if (rest.find(",i=") == std::string::npos && rest.rfind("i=", 0) != 0) Refuse("no I marker");
+  if (rest.find(",j=") == std::string::npos && rest.rfind("j=", 0) != 0) Refuse("no J marker");
   // The dataset's bushing acts on its I marker by the travel and turn of the
   // I marker against the J marker, the model's on its second body by those
   // of its second frame against its first: J first, I second.
@@ -222,6 +244,7 @@ void TAdamsModelConversion::ReadBushingStatement(const std::string& Statement) {
 void TAdamsModelConversion::ReadFieldStatement(const std::string& Statement) {
   int id = 0;
   const std::string rest = ReadId(Statement, "field/", id);
+  RefuseUnknownArguments(rest, {"i", "j", "k", "c", "cratio", "length", "force"});
   auto* s = new model::TSpecialFrc(ZQObject.get());
   std::string name = ElementName;
   if (EndsWith(name, "_field")) name.resize(name.size() - 6);
@@ -229,11 +252,74 @@ void TAdamsModelConversion::ReadFieldStatement(const std::string& Statement) {
   ZQObject->SFrcList.Add(s);
   s->SetElementType(model::sfrcBushing);
   s->ZQTag = id;
+  auto* b = dynamic_cast<model::TBushingForce*>(s->SFrcData());
+  if (b) b->SetBushingType(model::btLinear);
   TZQ3dOrientedPoint *mi = nullptr, *mj = nullptr;
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
-    if (Key == "i" || Key == "j") (Key == "i" ? mi : mj) = Marker(AdamsInteger(Value));
+  // The 6 x 6 stiffness and damping (row by row), the free lengths and
+  // angles and the preloads, in the dataset's units.
+  std::vector<double> k, c, length, preload;
+  double cratio = -1;
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+    if (Key == "i" || Key == "j") {
+      (Key == "i" ? mi : mj) = Marker(AdamsInteger(Value));
+      if (!(Key == "i" ? mi : mj)) Refuse("the " + UpperCase(Key) + " marker " + Value + " does not exist");
+    } else if (Key == "k") {
+      Rest = ReadNumberList(Rest, k, Value, false);
+    } else if (Key == "c") {
+      Rest = ReadNumberList(Rest, c, Value, false);
+    } else if (Key == "cratio") {
+      cratio = StrToFloat(Value);
+    } else if (Key == "length") {
+      Rest = ReadNumberList(Rest, length, Value, false);
+    } else if (Key == "force") {
+      Rest = ReadNumberList(Rest, preload, Value, false);
+    }
   });
-  AttachBushing(s, mi, mj);
+  if (!mi) Refuse("no I marker");
+  if (!mj) Refuse("no J marker");
+  if (k.empty()) Refuse("no stiffness K (a field given by a user function is not converted)");
+  // The model's bushing acts along and about each axis of its frame by
+  // itself: a field converts when its matrices couple no two of them.
+  auto diagonal = [&](const std::vector<double>& M, const char* Name) {
+    if (M.empty()) return true;
+    if (M.size() != 36) {
+      Refuse(std::string(Name) + " holds " + std::to_string(M.size()) + " numbers, not 36");
+      return false;
+    }
+    for (int r = 0; r < 6; ++r)
+      for (int q = 0; q < 6; ++q)
+        if (r != q && M[size_t(r * 6 + q)] != 0) {
+          Refuse(std::string(Name) + " couples the directions " + std::to_string(r + 1) + " and " +
+                 std::to_string(q + 1) + "; the model's bushing does not");
+          return false;
+        }
+    return true;
+  };
+  const bool kOk = diagonal(k, "K"), cOk = diagonal(c, "C");
+  if (!length.empty() && length.size() != 6) Refuse("LENGTH holds " + std::to_string(length.size()) + " numbers, not 6");
+  if (!preload.empty() && preload.size() != 6) Refuse("FORCE holds " + std::to_string(preload.size()) + " numbers, not 6");
+  const TUnit& u = GUnit;
+  if (b && kOk && k.size() == 36) {
+    for (int r = 0; r < 6; ++r) {
+      const double kr = k[size_t(r * 6 + r)];
+      b->BushingParameters[size_t(r)] = FieldNumber(kr * (r < 3 ? StiffnessFactor(u) : AngularStiffnessFactor(u)));
+      double cr = cratio >= 0 ? cratio * kr : (cOk && c.size() == 36 ? c[size_t(r * 6 + r)] : 0);
+      b->BushingParameters[size_t(6 + r)] = FieldNumber(cr * (r < 3 ? DampingFactor(u) : AngularDampingFactor(u)));
+    }
+  }
+  if (b && length.size() == 6)
+    for (int r = 0; r < 3; ++r) {
+      b->Offset[r + 1] = FieldNumber(length[size_t(r)] * u.LengthFactor);
+      b->OffsetA[r + 1] = FieldNumber(length[size_t(r + 3)] * u.AngleFactor);
+    }
+  if (b && preload.size() == 6)
+    for (int r = 0; r < 3; ++r) {
+      b->F0[r + 1] = FieldNumber(preload[size_t(r)] * u.ForceFactor);
+      b->M0[r + 1] = FieldNumber(preload[size_t(r + 3)] * TorqueFactor(u));
+    }
+  // As a BUSHING: the field acts on its I marker by the travel and turn of
+  // the I marker against the J marker, J first, I second.
+  AttachBushing(s, mj, mi);
 }
 
 // ---------------------------------------------------------------- SFORCE
@@ -264,7 +350,10 @@ void TAdamsModelConversion::ReadSForceStatement(const std::string& Statement) {
       element = f;
     }
   };
+  RefuseUnknownArguments(rest, {"rotational", "translational", "actiononly", "i", "j", "function"});
   std::string remaining = rest;
+  bool functionGiven = false;
+  int iId = 0, jId = 0;
   while (!remaining.empty() && !dropped) {
     std::string key, value;
     std::string next = NextParameter(remaining, key, value, true);
@@ -282,21 +371,41 @@ void TAdamsModelConversion::ReadSForceStatement(const std::string& Statement) {
           element = nullptr;
         }
         dropped = true;
-      } else if (element && (key == "i" || key == "j")) {
+        Refuse("an action-only force is not converted; no element is made");
+      } else if (key == "i" || key == "j") {
+        (key == "i" ? iId : jId) = AdamsInteger(value);
         (key == "i" ? mi : mj) = Marker(AdamsInteger(value));
-      } else if (element && key == "function") {
+      } else if (key == "function") {
+        functionGiven = true;
         std::string e = WholeFunction(value, next);
-        TranslateExpression(e, Lookups);
-        // A torque is force times length; the dataset's angle unit has no part in it.
-        const double factor = torque ? TorqueFactor(GUnit) : GUnit.ForceFactor;
-        element->BipolarForce->SetForceType(model::sftExpression);
-        if (auto* law = dynamic_cast<model::TBFrcExpression*>(element->BFrcData()))
-          law->Expression = "(" + e + ")*" + Number6(factor);
+        if (element && value.rfind("user(", 0) == 0) {
+          Refuse("a user function is not converted");
+        } else if (element) {
+          TranslateExpression(e, Lookups);
+          // A torque is force times length; the dataset's angle unit has no part in it.
+          const double factor = torque ? TorqueFactor(GUnit) : GUnit.ForceFactor;
+          element->BipolarForce->SetForceType(model::sftExpression);
+          if (auto* law = dynamic_cast<model::TBFrcExpression*>(element->BFrcData()))
+            law->Expression = "(" + e + ")*" + Number6(factor);
+        }
       }
-    } catch (const std::exception&) {
+    } catch (const EAdamsConversionError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw EConvertError("the argument '" + (key.empty() ? value : key + "=" + value) + "' cannot be read (" +
+                          e.what() + ")");
     }
     remaining = std::move(next);
   }
+  if (dropped) return;
+  if (!element) {
+    Refuse("neither TRANSLATIONAL nor ROTATIONAL; no element is made");
+    return;
+  }
+  RememberStatement(element);
+  if (!mi) Refuse(iId ? "the I marker " + std::to_string(iId) + " does not exist" : std::string("no I marker"));
+  if (!mj) Refuse(jId ? "the J marker " + std::to_string(jId) + " does not exist" : std::string("no J marker"));
+  if (!functionGiven) Refuse("the force has no FUNCTION");
   if (!element || dropped) return;
   // A marker without QP stands at its part's origin.
   auto coordinate = [](TZQ3dOrientedPoint* M, int C) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "modules/adams/AdamsConversion.h"
@@ -64,6 +65,12 @@ class TAdamsModelConversion : public TAdamsConversion {
   void ReadMatrixStatement(const std::string& Statement);
   void ReadCurveStatement(const std::string& Statement);
   void ReadPtcvStatement(const std::string& Statement);
+  // A general constraint: a distance between two markers held at a length
+  // becomes a rod joint; any other function is refused.
+  void ReadGConStatement(const std::string& Statement);
+  // The placement of a marker in global axes, as the parts stand.
+  numerics::TVector3 GlobalPoint(model::TZQ3dOrientedPoint* M) const;
+  numerics::TMatrix3 GlobalFrame(model::TZQ3dOrientedPoint* M) const;
 
   // The matrices of the dataset's MATRIX statements, entry for entry with
   // their ids; they live for one conversion.
@@ -77,8 +84,16 @@ class TAdamsModelConversion : public TAdamsConversion {
   void ReadVariableStatement(const std::string& Statement, bool Differential);
   // Every variable's expression translated again once all exist.
   void TranslateVariables();
-  // Logs every variable whose expression the model's check refuses.
+  // Leaves out, by name, every variable whose expression the model's check
+  // refuses; those that are a component of a force become force variables.
   void ReportRefusedVariables();
+  // A variable whose function is SFORCE(id, jflag, comp, rm): the force
+  // variable of the element, kept for the model folder's variable list.
+  // False, with the reason in Why when the call is one, when it has none.
+  bool ConvertToForceVariable(const std::string& Name, const std::string& Expression, std::string& Why);
+  // The force variables as the variable list File (page "Adams"); true
+  // when there are none.
+  bool WriteForceVariables(const std::string& File) const;
   // Logs every SFORCE law and MOTION function the model's check refuses.
   void ReportRefusedForcesAndMotions();
 
@@ -149,9 +164,16 @@ class TAdamsModelConversion : public TAdamsConversion {
   // lines, the passes and the completion. Throws EAdamsConversionError with
   // the message of the failure; the model is then freed.
   void Convert(const std::string& DatasetPath, const std::string& CommandPath);
+  // The log's account of a conversion: a line per kind of output and
+  // picture statements passed over (with their names), and the count of the
+  // refusals named during the passes.
+  void LogSummary() const;
   // Writes the converted model as the model folder Folder (its name the
-  // folder's name); false when it cannot be written.
-  bool WriteModelFolder(const std::string& Folder);
+  // folder's name): whole into a folder beside it, which then takes the
+  // place of an existing one. An existing folder that is neither empty nor
+  // a model folder (no input.dat) is left alone. False with the reason in
+  // Error when the folder is not written; the old one is then as it was.
+  bool WriteModelFolder(const std::string& Folder, std::string* Error = nullptr);
 
  private:
   struct TPendingInertia {
@@ -171,6 +193,8 @@ class TAdamsModelConversion : public TAdamsConversion {
     int Id = 0;
     model::TJoint* Joint = nullptr;
     std::string Function;
+    int Line = 0;
+    std::string Text;
   };
   std::vector<TConvertedMotion> fMotions;
   // Body placements after the passes (step of the driver), index for index
@@ -182,13 +206,58 @@ class TAdamsModelConversion : public TAdamsConversion {
   std::vector<std::pair<model::TBody*, graphics::TGraphicObject*>> fBodyPictures;
   std::vector<std::unique_ptr<graphics::TGraphicElement>> fElements;
 
+  // The mass of each part, the orientation of its CM marker, and the CM
+  // markers not met yet with the PART statement that named them.
+  std::unordered_map<model::TBody*, double> fMass;
+  std::unordered_map<model::TBody*, numerics::TMatrix3> fCMOrientation;
+  struct TPendingCM {
+    int Marker = 0;
+    int Line = 0;
+    std::string Text;
+  };
+  std::unordered_map<model::TBody*, TPendingCM> fPendingCM;
+  // The curves no matrix filled.
+  std::unordered_set<const model::TBasicElement*> fEmptyCurves;
+
+  // The variables that became force variables.
+  struct TForceVariable {
+    std::string Name, Element;
+    bool Torque = false;
+    int Index = 0;       // in the model's list of the kind, from 1
+    int Component = 0;   // 0, 1, 2: x, y, z in global axes
+    int ActsOnBody = 2;  // the side whose load it is
+  };
+  std::vector<TForceVariable> fForceVariables;
+
+  // The line and text of the statement that made an element, for the
+  // messages about it after the passes.
+  std::unordered_map<const void*, std::pair<int, std::string>> fStatements;
+  void RememberStatement(const void* Element);
+  // Where() names that statement again.
+  void AtStatementOf(const void* Element);
+
   void WriteInertia(model::TBody* Body, const TPendingInertia& I, const numerics::TMatrix3& R);
+  // A joint turning about one axis of its first part and one of its second,
+  // as a cross does: the chain from the I marker through the two turns to
+  // the J marker (AxisI of the I marker's frame, AxisJ of the J marker's).
+  void MakeCrossJoint(model::TJoint* J, model::TZQ3dOrientedPoint* MI, model::TZQ3dOrientedPoint* MJ, int AxisI,
+                      int AxisJ);
+  // A rack and pinion as the model's rack-and-pinion force.
+  void MakeRackAndPinion(int Id, model::TZQ3dOrientedPoint* MI, model::TZQ3dOrientedPoint* MJ,
+                         double PitchDiameter);
   void InstallHandlers();
 };
 
 // The inertia tensor given in a frame turned by R (its axes the columns of
 // R) expressed in the unturned frame: R I R^T, as Ixx, Iyy, Izz, Ixy, Ixz, Iyz.
 std::array<double, 6> TurnInertia(const std::array<double, 6>& I, const numerics::TMatrix3& R);
+
+// Reads SFORCE(Id, JFlag, Component, RM) (blanks and case do not matter).
+bool ForceComponentCall(const std::string& Expression, int& Id, int& JFlag, int& Component, int& RM);
+
+// Reads a function that holds the distance of markers A and B at Length:
+// DM(A,B)-L, L-DM(A,B) or -DM(A,B)+L (blanks and case do not matter).
+bool DistanceConstraint(const std::string& Function, int& A, int& B, double& Length);
 
 // The grid step of a model of the size: the size to one significant digit.
 double GridStepOf(double Size);

@@ -38,26 +38,34 @@ constexpr TUnitName kLength[] = {{"millimeter", 0.001}, {"mm", 0.001},       {"c
 constexpr TUnitName kTime[] = {{"second", 1.0}, {"sec", 1.0}, {"millisecond", 0.001}, {"minute", 60.0}, {"hour", 3600.0}};
 
 template <size_t N>
-void Pick(const TUnitName (&Table)[N], const std::string& Value, double& Field) {
+bool Pick(const TUnitName (&Table)[N], const std::string& Value, double& Field) {
   for (const TUnitName& u : Table)
     if (Value == u.Name) {
       Field = u.Factor;
-      return;
+      return true;
     }
+  return false;
 }
 
 }  // namespace
 
-void ReadUnits(std::string_view Text, TUnit& Units) {
+void ReadUnits(std::string_view Text, TUnit& Units, std::vector<std::string>* Unknown) {
   std::string rest(Text);
   while (!rest.empty()) {
     std::string key, value;
     rest = NextParameter(rest, key, value, true);
-    if (key == "force") Pick(kForce, value, Units.ForceFactor);
-    else if (key == "mass") Pick(kMass, value, Units.MassFactor);
-    else if (key == "length") Pick(kLength, value, Units.LengthFactor);
-    else if (key == "time") Pick(kTime, value, Units.TimeFactor);
-    else if (key == "angle") Units.AngleFactor = (value == "degrees" || value == "deg") ? 0.017453292519943295 : 1.0;
+    bool known = true;
+    if (key == "force") known = Pick(kForce, value, Units.ForceFactor);
+    else if (key == "mass") known = Pick(kMass, value, Units.MassFactor);
+    else if (key == "length") known = Pick(kLength, value, Units.LengthFactor);
+    else if (key == "time") known = Pick(kTime, value, Units.TimeFactor);
+    else if (key == "angle") {
+      Units.AngleFactor = (value == "degrees" || value == "deg") ? 0.017453292519943295 : 1.0;
+      known = value == "degrees" || value == "deg" || value == "radians" || value == "radian" || value == "rad";
+    } else {
+      known = key.empty() && value.empty();
+    }
+    if (!known && Unknown) Unknown->push_back(key.empty() ? value : key + "=" + value);
   }
 }
 

@@ -2,7 +2,9 @@
 // Unit factors of an Adams file: the size of one unit of the file in SI
 // units, read from the file's named units.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zq::modules::adams {
 
@@ -26,8 +28,10 @@ inline TUnit PropertyFileUnits() { return TUnit{}; }
 
 // Reads the key=value items of Text (lower case) into Units; keys and values
 // outside the table leave their fields; for "angle" every value other than
-// "degrees" and "deg" means radians. The last of repeated keys wins.
-void ReadUnits(std::string_view Text, TUnit& Units);
+// "degrees" and "deg" means radians. The last of repeated keys wins. With
+// Unknown, every item that is not a key and value of the table ("radians"
+// counts for the angle) is appended to it as written.
+void ReadUnits(std::string_view Text, TUnit& Units, std::vector<std::string>* Unknown = nullptr);
 
 inline double StiffnessFactor(const TUnit& U) { return U.ForceFactor / U.LengthFactor; }
 inline double AngularStiffnessFactor(const TUnit& U) { return U.ForceFactor * U.LengthFactor / U.AngleFactor; }

@@ -37,11 +37,16 @@ void TAdamsModelConversion::ReadVariableStatement(const std::string& Statement, 
   int id = 0;
   const std::string rest = ReadId(Statement, Differential ? "diff/" : "variable/", id);
   bool done = false;
+  // Initial conditions and the like of the statement are not converted; a
+  // variable moves nothing, so they are named without refusing the model.
+  for (const std::string& a : UnknownArguments(rest, {"function"}))
+    Message(Where() + "the argument '" + a + "' is not converted");
   ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
     if (done || Key != "function") return;
     done = true;
     if (StartsWith(Value, "user(")) {
       Message("User functions are not supported: Diff(" + ElementName + ") \"" + Value + "\"");
+      Message(Where() + "the variable is left out: a user function is not converted");
       Rest.clear();
       return;
     }
@@ -52,6 +57,7 @@ void TAdamsModelConversion::ReadVariableStatement(const std::string& Statement, 
     auto* v = new model::TZQVariable(ZQObject.get());
     v->SetName(ElementName.empty() ? (Differential ? "diff_" : "variable_") + std::to_string(id) : ElementName);
     ZQObject->VarList.Add(v);
+    RememberStatement(v);
     std::string e = FunctionText(Value, Rest);
     TranslateExpression(e, Lookups);
     if (Differential) {
@@ -62,6 +68,7 @@ void TAdamsModelConversion::ReadVariableStatement(const std::string& Statement, 
       v->ZQTag = id;
     }
   });
+  if (!done) Message(Where() + "the statement has no FUNCTION; no variable is made");
 }
 
 void TAdamsModelConversion::TranslateVariables() {
@@ -76,21 +83,34 @@ void TAdamsModelConversion::TranslateVariables() {
 void TAdamsModelConversion::ReadMotionStatement(const std::string& Statement) {
   int id = 0;
   const std::string rest = ReadId(Statement, "motion/", id);
+  RefuseUnknownArguments(rest, {"joint", "velocity", "acceleration", "displacement", "rotation", "rotational",
+                                "translation", "translational", "function"});
   model::TJoint* joint = nullptr;
-  bool displacement = true, translational = true;
+  bool displacement = true, translational = true, jointGiven = false, functionGiven = false;
   ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
     if (Key == "joint") {
       joint = nullptr;
+      jointGiven = true;
       const int tag = AdamsInteger(Value);
       for (int i = 0; i < ZQObject->JointList.Count() && !joint; ++i)
         if (ZQObject->JointList[i]->ZQTag == tag) joint = ZQObject->JointList[i];
+      if (!joint) Refuse("the joint " + Value + " does not exist (or was not made)");
     } else if (Key.empty() && (Value == "velocity" || Value == "acceleration")) {
       // Motions given as velocity or acceleration are not converted.
       displacement = false;
+      Refuse("a motion given as " + Value + " is not converted");
     } else if (Key.empty() && (Value == "rotation" || Value == "rotational")) {
       translational = false;
-    } else if (Key == "function" && joint && displacement) {
+    } else if (Key.empty() && (Value == "translation" || Value == "translational")) {
+      translational = true;
+    } else if (Key == "function") {
+      functionGiven = true;
       std::string e = FunctionText(Value, Rest);
+      if (!joint || !displacement) return;
+      if (StartsWith(Value, "user(")) {
+        Refuse("a user function is not converted");
+        return;
+      }
       TranslateExpression(e, Lookups);
       const int wanted = translational ? model::etTV : model::etRV;
       const double factor = translational ? GUnit.LengthFactor : GUnit.AngleFactor;
@@ -110,11 +130,14 @@ void TAdamsModelConversion::ReadMotionStatement(const std::string& Statement) {
         et->ConvertToTimeFunction(function);
         driven = true;
       }
-      if (driven) fMotions.push_back({id, joint, function});
+      if (driven) fMotions.push_back({id, joint, function, StatementLine, StatementText});
+      else Refuse(std::string("the joint has no ") + (translational ? "translation" : "rotation") + " to drive");
       if (driven)
         if (auto* one = dynamic_cast<model::T1dofJoint*>(joint->JointData())) one->SetTimeDependent(true);
     }
   });
+  if (!jointGiven) Refuse("a motion without JOINT (given by markers) is not converted");
+  else if (!functionGiven) Refuse("the motion has no FUNCTION");
 }
 
 }  // namespace zq::modules::adams

@@ -154,6 +154,14 @@ struct TANCFThreadStages {
   // assembly of one subsystem's matrix from them.
   std::function<void()> PrepareMassMatrix;
   std::function<void(TSimANCFBody* Subsystem)> AssembleMassMatrix;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("NewManager", NewManager);
+    Visit("ComputeKinematics", ComputeKinematics);
+    Visit("PrepareMassMatrix", PrepareMassMatrix);
+    Visit("AssembleMassMatrix", AssembleMassMatrix);
+  }
 };
 extern TANCFThreadStages ANCFThreadStages;
 // The manager exists and its threads are dealt for the running run.

@@ -38,6 +38,7 @@
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 
 namespace zq::modules::ballast {
@@ -508,7 +509,9 @@ void TSimBallast::ComputeForces(int aItree, int aIndex) {
   if (++ForcePassCount % 100 == 0) { /* nothing to check */
   }
   if (sim::ResultReplay) return;
-  if (!fCollisionHandler) return;
+  // While the static equilibrium is searched the layer adds no force at
+  // all, not even its weight (the search takes the layer as it lies).
+  if (sim::EquilibriumSearch || !fCollisionHandler) return;
   fCollisionHandler->Refresh();
   sim::TSimSubsystem::ComputeForces(aItree, aIndex);
 

@@ -91,7 +91,9 @@ class TCollisionHandler {
   // One detection pass.
   void Refresh();
   // Called for every pair of bodies that reaches the narrow phase (0-based
-  // grain indices, ip < jp), once per pass; empty by default.
+  // grain indices, ip < jp), once per pass. A tap for the tests of the
+  // sweep: a run needs nothing told of its candidates, so the program
+  // leaves it empty.
   std::function<void(int ip, int jp)> OnCandidate;
 
   void CheckGrainsIntersection(int ip, int jp);

@@ -4,6 +4,7 @@
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
+#include "model/elements/Identifiers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,51 @@ void TSimBallast::SetIdentifierValue(const std::string& IdenName, double Value) 
     case 3: Parameters.DFraction = Value; break;
     default: break;
   }
+}
+
+namespace {
+
+// Hands a value given to a "Phisics" identifier to the run's layer (the
+// identifier outlives a run when the model is the editor's), after what
+// the identifier told before.
+struct TPhysicsIdentifierChange {
+  model::TIdentifier* Identifier;
+  numerics::TNotifyEvent Previous;
+  void operator()(TObject* Sender) const {
+    if (Previous) Previous(Sender);
+    if (CurrentBallast) CurrentBallast->SetIdentifierValue(Identifier->Name(), Identifier->Value());
+  }
+};
+
+}  // namespace
+
+void TSimBallast::AddBallastIdentifiers() {
+  model::TIdentifierList* list = Owner ? Owner->IdentifierList.get() : nullptr;
+  if (!list) return;
+  static const struct {
+    const char* Name;
+    const char* Comment;
+  } physics[] = {
+      {"_particle_f0", "Statical friction coefficient in particle-particle contact"},
+      {"_particle_f", "Dynamical friction coefficient in particle-particle contact"},
+      {"_particle_k", "Contact frequency in particle-particle contact, N/m"},
+      {"_particle_beta", "Damping ratio in particle-particle contact"},
+  };
+  // A model that has the page (opened again, or saved with it) keeps it
+  // and its identifiers' values.
+  TListOf<model::TIdentifier>* page = nullptr;
+  if (const int at = list->Pages.IndexOf("Phisics"); at < 0) {
+    page = new TListOf<model::TIdentifier>();
+    list->Pages.AddObject("Phisics", page);
+  }
+  for (const auto& p : physics) {
+    model::TIdentifier* id = list->FindByName(p.Name);
+    if (!id) id = list->AddIdentifier(p.Name, 1, false, model::posLast, p.Comment);
+    if (page) page->Add(id);
+    if (!id->OnIdentifierChanged.target<TPhysicsIdentifierChange>())
+      id->OnIdentifierChanged = TPhysicsIdentifierChange{id, id->OnIdentifierChanged};
+  }
+  list->InvalidateDependence();
 }
 
 std::vector<TParticleMotion> TSimBallast::ParticleMotions() const {
@@ -268,6 +314,9 @@ void InitBallastSimulationUnit() {
         IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName) +
         "last.blt";
     if (FileExists(last)) ss->LoadFromFile(last);
+    // The run copies the identifier values of the models after it made
+    // the subsystems: the page's identifiers are among them.
+    ss->AddBallastIdentifiers();
     ss->GenerateLayer();
     ss->CalcCounts();
     ss->InputModel();

@@ -182,6 +182,12 @@ class TSimBallast : public sim::TSimSubsystem {
   // "_particle_beta" (qualifiers and letter case ignored); other names
   // change nothing.
   void SetIdentifierValue(const std::string& IdenName, double Value);
+  // Adds the page "Phisics" with those four identifiers (value 1, each
+  // with its comment) to the layer's own model, once; a value later given
+  // to one of them (a parameter file, the identifier editor of a run) sets
+  // the layer's figure through SetIdentifierValue. The layer keeps the
+  // figures of its configuration until then.
+  void AddBallastIdentifiers();
 
   // The figures of the plotted variables of kind 1000: 1 the global and 2
   // the local porosity, 3 the mean height, 4 the kinetic figure, 5 the

@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursors.h"
 
+#include "platform/HeldInput.h"
 #include "platform/ui/InputQueue.h"
 
 #include <QApplication>
@@ -1038,7 +1039,9 @@ void TApplication::HandleException(const std::exception& E) {
 
 void TApplication::ProcessMessages() {
   ++fProcessCount;
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!QCoreApplication::instance()) return;
+  // During long work that looks for keys the keys are kept for it.
+  ProcessHoldingKeys([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
 }
 
 void TApplication::ProcessMessagesThrottled(int IntervalMs) {
@@ -1284,6 +1287,8 @@ void InitWindowingLayer() {
   services.PeekKeyCode = [](bool Remove) { return ui::PeekKeyCode(Remove); };
   services.FlushKeyboardMessages = [] { ui::FlushKeyboardMessages(); };
   platform::SetApplicationServices(std::move(services));
+  platform::SetHeldInputServices({[] { ui::BeginHeldInput(); }, [] { ui::EndHeldInput(); },
+                                  [] { ui::SuspendHeldInput(); }, [] { ui::ResumeHeldInput(); }});
   InstallDialogHandlers();
 }
 
@@ -1296,6 +1301,7 @@ void ProgramExitBegins() { gProgramExiting = true; }
 void DoneWindowingLayer() {
   if (gServicesInstalled) {
     platform::SetApplicationServices({});
+    platform::SetHeldInputServices({});
     platform::SetMessageHandler(nullptr);
     platform::SetFileDialogHandler(nullptr);
     gServicesInstalled = false;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/Application.h"
@@ -28,21 +29,32 @@ struct THeld {
   }
 };
 
+// What the filter holds while it is installed.
+enum class THoldMode { Nothing, AllInput, Keys };
+
 class THoldFilter : public QObject {
  public:
   std::deque<THeld> Queue;
   bool ShiftFlag = false, CtrlFlag = false;
   int Depth = 0;
+  // Scopes in which nothing is held (a pause that takes the user's input).
+  int Suspended = 0;
+  THoldMode Mode = THoldMode::Nothing;
+
+  bool Holding() const { return Depth > 0 && Suspended == 0; }
 
   bool eventFilter(QObject* Receiver, QEvent* E) override {
+    if (Mode == THoldMode::Nothing) return false;
     switch (E->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
+        break;
       case QEvent::MouseMove:
       case QEvent::Wheel:
+        if (Mode != THoldMode::AllInput) return false;
         break;
       case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(E)->button() != Qt::LeftButton) return false;
+        if (Mode != THoldMode::AllInput || static_cast<QMouseEvent*>(E)->button() != Qt::LeftButton) return false;
         break;
       default:
         return false;
@@ -59,10 +71,54 @@ THoldFilter& Filter() {
   return *f;
 }
 
-// Lets input that reached the application be caught by the filter.
+// Runs Process with the filter installed in Mode (nested runs keep the
+// outer mode).
+template <class F>
+void WithFilter(THoldMode Mode, F&& Process) {
+  THoldFilter& f = Filter();
+  if (f.Mode != THoldMode::Nothing || !QCoreApplication::instance()) {
+    Process();
+    return;
+  }
+  f.Mode = Mode;
+  qApp->installEventFilter(&f);
+  struct TRemove {
+    THoldFilter& f;
+    ~TRemove() {
+      if (QCoreApplication::instance()) qApp->removeEventFilter(&f);
+      f.Mode = THoldMode::Nothing;
+    }
+  } remove{f};
+  Process();
+}
+
+// Lets the input that waits for the application be caught by the filter,
+// which holds all of it for the time of this look.
 void Gather() {
-  if (Filter().Depth > 0 && QCoreApplication::instance())
+  if (!Filter().Holding() || !QCoreApplication::instance()) return;
+  WithFilter(THoldMode::AllInput, [] {
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+  });
+}
+
+// Delivers the held events that Keep does not keep, in order (a handler may
+// look into the queue again: what it keeps waits for the next delivery).
+template <class Keep>
+void DeliverHeldExcept(Keep&& Kept) {
+  auto& f = Filter();
+  if (f.Queue.empty() || !QCoreApplication::instance()) return;
+  std::deque<THeld> all, kept;
+  all.swap(f.Queue);
+  for (auto& h : all) {
+    if (Kept(h)) {
+      kept.push_back(std::move(h));
+      continue;
+    }
+    if (h.Receiver) QCoreApplication::sendEvent(h.Receiver, h.Event.get());
+  }
+  // What arrived during the delivery comes after what was kept.
+  for (auto& h : f.Queue) kept.push_back(std::move(h));
+  f.Queue.swap(kept);
 }
 
 bool IsKey(const THeld& h) { return h.Type() == QEvent::KeyPress || h.Type() == QEvent::KeyRelease; }
@@ -82,20 +138,47 @@ void Flush(QEvent::Type Type) {
 
 }  // namespace
 
-THeldInput::THeldInput() {
-  if (Filter().Depth++ == 0 && QCoreApplication::instance()) qApp->installEventFilter(&Filter());
+THeldInput::THeldInput() { BeginHeldInput(); }
+
+THeldInput::~THeldInput() { EndHeldInput(); }
+
+TReleasedInput::TReleasedInput() { SuspendHeldInput(); }
+
+TReleasedInput::~TReleasedInput() { ResumeHeldInput(); }
+
+void BeginHeldInput() { ++Filter().Depth; }
+
+void EndHeldInput() {
+  auto& f = Filter();
+  if (f.Depth <= 0 || --f.Depth > 0) return;
+  f.ShiftFlag = f.CtrlFlag = false;
+  DeliverHeldInput();
 }
 
-THeldInput::~THeldInput() {
+void SuspendHeldInput() { ++Filter().Suspended; }
+
+void ResumeHeldInput() {
   auto& f = Filter();
-  if (--f.Depth > 0) return;
-  if (QCoreApplication::instance()) qApp->removeEventFilter(&f);
-  f.ShiftFlag = f.CtrlFlag = false;
-  // Deliver what is left, in order (handlers may open scopes of their own).
-  std::deque<THeld> left;
-  left.swap(f.Queue);
-  for (auto& h : left)
-    if (h.Receiver) QCoreApplication::sendEvent(h.Receiver, h.Event.get());
+  if (f.Suspended > 0) --f.Suspended;
+}
+
+bool HoldingInput() { return Filter().Holding(); }
+
+void DeliverHeldInput() {
+  DeliverHeldExcept([](const THeld&) { return false; });
+}
+
+void ProcessHoldingKeys(const std::function<void()>& Process) {
+  if (!Filter().Holding()) {
+    DeliverHeldInput();
+    if (Process) Process();
+    return;
+  }
+  // The keys stay for the long work to find; the rest goes first.
+  DeliverHeldExcept([](const THeld& h) { return IsKey(h); });
+  WithFilter(THoldMode::Keys, [&] {
+    if (Process) Process();
+  });
 }
 
 bool PeekKeyPressed() {

@@ -61,15 +61,17 @@ class IGroupParamPanel {
   virtual void SetPage(TVarPageInfo* Page) = 0;
 };
 
-// What the simulation shell and the graph windows fill: the interval
-// dialog of a list (true when its OK changed the list; empty: our own
-// TFormVarListFilter), the group-parameter panel of a new list window (made
-// with the window as owner, its panel placed into the window's
-// PanelForGroupParams; empty: none), a new graph window showing variables against an
-// abscissa name (nothing until the graph windows give one), the export of
-// copies of variables to a file by the save dialog's filter (1 text, 2
-// binary, 3 result description, 4 DXF).
+// What the simulation shell and the graph windows fill
+// (simshell::InstallVariableWindows): the group-parameter panel of a new
+// list window (made with the window as owner, its panel placed into the
+// window's PanelForGroupParams; empty: none), a new graph window showing
+// variables against an abscissa name, the export of copies of variables to
+// a file by the save dialog's filter (1 text, 2 binary, 3 result
+// description, 4 DXF), the subsystems a list is read from.
 struct TVarListWindowHooks {
+  // The interval dialog of a list, true when its OK changed the list. Left
+  // empty on purpose: the window's own TFormVarListFilter is the dialog; the
+  // hook lets a test answer it.
   std::function<bool(TVariableList& List)> IntervalDialog;
   std::function<IGroupParamPanel*(TVarListForm& Window)> GroupParamPanel;
   std::function<void(const std::vector<TCustomVariable*>& Variables, const std::string& AbscissaName)>
@@ -79,6 +81,15 @@ struct TVarListWindowHooks {
   // The multibody subsystems after the main one that a list can be read
   // from: (number, name).
   std::function<std::vector<std::pair<int, std::string>>()> Subsystems;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("IntervalDialog", IntervalDialog);
+    Visit("GroupParamPanel", GroupParamPanel);
+    Visit("ShowInGraphWindow", ShowInGraphWindow);
+    Visit("ExportVariables", ExportVariables);
+    Visit("Subsystems", Subsystems);
+  }
 };
 TVarListWindowHooks& VarListWindowHooks();
 
@@ -206,6 +217,8 @@ class TVarListForm : public ui::TForm {
   ui::TNotifyEvent OnAbscissaChanged;
   // Called with a variable's descriptor.
   std::function<void(TVariableInfo* Info)> OnVariableShow;
+  // Decides whether a variable dragged from elsewhere may be dropped. Left
+  // empty on purpose: every variable allowed in variable lists is taken.
   std::function<bool(TCustomVariable* Variable)> OnCheckVariable;
   ui::TNotifyEvent OnCloseList;
   bool DragAmongTable = false;

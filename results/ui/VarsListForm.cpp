@@ -260,7 +260,7 @@ void TVarsListForm::SetCheckedState() {
 // ---------------------------------------------------------------- selection and check marks
 
 void TVarsListForm::ListViewVarsSelectItem(TListItem* Item, bool Selected) {
-  if (fSibling->Destroying() || !Item || !Item->Data) return;
+  if (SelectItemDetached || fSibling->Destroying() || !Item || !Item->Data) return;
   if (!fChangedSelection) {
     fSibling->BeginUpdate();
     Timer1->SetEnabled(true);
@@ -331,7 +331,9 @@ void TVarsListForm::ListViewVarsDblClick() {
 
 void TVarsListForm::miEditVariableClick() {
   const auto sel = SelectedRowVars();
-  if (sel.size() != 1 || !OnVariableShow) return;
+  // A variable without a descriptor (one read from a file) has nothing to
+  // open.
+  if (sel.size() != 1 || !OnVariableShow || !sel[0]->Data()) return;
   OnVariableShow(sel[0]->Data());
   Application().ProcessMessages();
 }
@@ -765,6 +767,11 @@ void TVarsListForm::miPlay2DVariableClick() {
   TResultsKeeper* k = PlayVariables.front()->ResultsKeeper();
   PlayVarForm->SetNRecords(k->NRecords());
   PlayVarForm->SetAllTime(k->GetEndTime());
+  // Its left edge at the mouse cursor, its bottom edge at the cursor's
+  // height (within the screen).
+  const TPoint c = Screen().CursorPos();
+  PlayVarForm->SetLeft(std::max(0, std::min(c.X, Screen().Width() - PlayVarForm->Width())));
+  PlayVarForm->SetTop(std::max(0, c.Y - PlayVarForm->Height()));
   PlayVarForm->Show();
 }
 

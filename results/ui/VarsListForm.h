@@ -171,6 +171,13 @@ struct TVarsListOfficeExport {
                      const std::string& XAxisTitle, const std::string& YAxisTitle, const sim::TXLSOptions& Options,
                      int Left, int Top, bool TableOnly)>
       ExportToSpreadsheet;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("IsClassRegistered", IsClassRegistered);
+    Visit("ProgramOptions", ProgramOptions);
+    Visit("ExportToSpreadsheet", ExportToSpreadsheet);
+  }
 };
 TVarsListOfficeExport& VarsListOfficeExport();
 
@@ -240,12 +247,17 @@ class TVarsListForm : public ui::TForm {
   bool LoadFileByKind(const std::string& FileName, int FilterIndex);
 
   ui::TNotifyEvent OnVariableShow;  // called with the variable's descriptor
+  // Called for each row about to be deleted. Left empty on purpose: the
+  // graph windows learn of a deleted variable from the variable itself.
   std::function<void(int Row)> OnDeleteVar;
   bool WDContactForcePlot = false;
   std::vector<IGraphVar*> PlayVariables;
   // Repaints asked of the window by the selection batching (tests).
   bool ChangedSelection() const { return fChangedSelection; }
   bool ForcedListViewUpdate = false;
+  // Set while the window rebuilds or empties the rows: selection changes of
+  // the rows are not the variables'.
+  bool SelectItemDetached = false;
 
   ui::TPanel* PanelMain;
   base::TZQListView* ListViewVars;

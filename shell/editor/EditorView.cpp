@@ -4,7 +4,6 @@
 
 #include "cad/data/CadPart.h"
 #include "cad/object/CadObject.h"
-#include "forms/JointResidulaForm.h"
 #include "model/bodies/Body.h"
 #include "model/elements/ParameterLists.h"
 #include "model/elements/UndoRecords.h"
@@ -223,12 +222,6 @@ void InstallEditorViewHost(TMainModels* Models) {
   }
   TheHost() = std::make_unique<TEditorViewHost>(Models);
   views::SetInpViewHost(TheHost().get());
-  // The input view's button that closes the cut joints: the model's own
-  // solution, and the residuals window when the loops stay open.
-  views::InpViewModelServices.ComputeConstraints = [](model::TZQMBSObject* Model, bool Verify) {
-    return Model && Model->ComputeConstraints(Verify);
-  };
-  views::InpViewModelServices.ShowResidualWindow = forms::ShowJointResiduals;
 }
 
 }  // namespace zq::shell

@@ -46,6 +46,13 @@ struct TComponentLibraryHooks {
   std::function<void(int Kind)> ReadLibraries;
   std::function<int()> CurrentKind;
   std::function<void()> RebuildComponentBar;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ReadLibraries", ReadLibraries);
+    Visit("CurrentKind", CurrentKind);
+    Visit("RebuildComponentBar", RebuildComponentBar);
+  }
 };
 extern TComponentLibraryHooks ComponentLibraryHooks;
 
@@ -55,6 +62,20 @@ struct TCompilerInstalls {
   std::function<bool()> DelphiInstalled, CppBuilderInstalled, VisualCInstalled;
   std::function<std::vector<std::string>()> DelphiVersions, BdsVersions, CppBuilderVersions, VisualCVersions;
   std::function<bool(const std::string&)> BdsVersionInstalled, CppBuilderVersionInstalled, VisualCVersionInstalled;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("DelphiInstalled", DelphiInstalled);
+    Visit("CppBuilderInstalled", CppBuilderInstalled);
+    Visit("VisualCInstalled", VisualCInstalled);
+    Visit("DelphiVersions", DelphiVersions);
+    Visit("BdsVersions", BdsVersions);
+    Visit("CppBuilderVersions", CppBuilderVersions);
+    Visit("VisualCVersions", VisualCVersions);
+    Visit("BdsVersionInstalled", BdsVersionInstalled);
+    Visit("CppBuilderVersionInstalled", CppBuilderVersionInstalled);
+    Visit("VisualCVersionInstalled", VisualCVersionInstalled);
+  }
 };
 extern TCompilerInstalls CompilerInstalls;
 

@@ -12,6 +12,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ArrowOnly.h"
 #include "platform/ui/Cursors.h"
+#include "shell/main/ModelFiles.h"
 
 namespace zq::shell {
 
@@ -541,5 +542,45 @@ void TOpenForm::FormKeyDown(uint16_t& Key) {
     BreakProcess = true;
   }
 }
+
+namespace {
+
+class TSimulationOpenWindow : public simshell::IModelOpenWindow {
+ public:
+  explicit TSimulationOpenWindow(ui::TComponent* Owner) : fForm(new TOpenForm(Owner)) {}
+  ui::TCustomForm* Form() override { return fForm; }
+  void SetDirPaths(const std::vector<std::string>& Paths) override { fForm->SetDirPaths(Paths); }
+  void SetPreviewFile(const std::string& FileName) override { fForm->SetPreviewFile(FileName); }
+  void HideProjectPathButton() override { fForm->ceProjectPath->SetButtonWidth(0); }
+  void SetOpenDialog(ui::TOpenDialog* Dialog) override { fForm->OpenDialog = Dialog; }
+  void SetShowProtectedModels(bool Value) override { fForm->SetShowProtectedModels(Value); }
+  std::string SearchFile() const override { return fForm->SearchFile; }
+  void SetSearchFile(const std::string& FileName) override { fForm->SearchFile = FileName; }
+  std::string CurrentDir() const override { return fForm->CurrentDir(); }
+  void SetCurrentDir(const std::string& Folder) override { fForm->SetCurrentDir(Folder); }
+  void ClearModelTree() override { fForm->tvObjects->Clear(); }
+  std::string ProjectPath() const override { return fForm->ceProjectPath->Text(); }
+  std::string PathToRegistry() const override { return fForm->PathToRegistry; }
+
+ private:
+  TOpenForm* fForm;
+};
+
+}  // namespace
+
+std::unique_ptr<simshell::IModelOpenWindow> MakeSimulationOpenWindow(ui::TComponent* Owner) {
+  return std::make_unique<TSimulationOpenWindow>(Owner);
+}
+
+void InstallSimulationOpenWindow() {
+  simshell::SimulationDataModuleHooks.CreateOpenWindow = MakeSimulationOpenWindow;
+  simshell::SimulationDataModuleHooks.ModelFolderPaths = [] {
+    std::vector<std::string> folders;
+    for (int i = 0; i < ModelFolderPaths.Count(); ++i) folders.push_back(ModelFolderPaths[i]);
+    return folders;
+  };
+}
+
+void RemoveSimulationOpenWindow() { simshell::SimulationDataModuleHooks = {}; }
 
 }  // namespace zq::shell

@@ -7,6 +7,7 @@
 // modal result and PathToRegistry after it closed.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/RxCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "simshell/ui/SimulationDataModule.h"
 
 namespace zq::shell {
 
@@ -124,5 +126,13 @@ class TOpenForm : public ui::TForm {
   bool fShowProtectedModels = false;
   std::unique_ptr<base::TFoundFiles> FileList;
 };
+
+// The dialog as the simulation data module's model-open window, owned by
+// Owner.
+std::unique_ptr<simshell::IModelOpenWindow> MakeSimulationOpenWindow(ui::TComponent* Owner);
+// The simulation data module opens models in this dialog, with the
+// program's history of model folders (ModelFolderPaths).
+void InstallSimulationOpenWindow();
+void RemoveSimulationOpenWindow();
 
 }  // namespace zq::shell

@@ -17,6 +17,15 @@ struct TDrillingMenuHooks {
   // may refuse the change, and its getter, which the radio items follow.
   std::function<void(int)> SetUserMode;
   std::function<int()> UserMode;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Project", Project);
+    Visit("DrillString", DrillString);
+    Visit("Fluid", Fluid);
+    Visit("SetUserMode", SetUserMode);
+    Visit("UserMode", UserMode);
+  }
 };
 
 inline TDrillingMenuHooks DrillingMenuHooks;

@@ -8,6 +8,7 @@
 #include "linan/ui/FreqRootForm.h"
 #include "model/object/ZQMBSObject.h"
 #include "shell/editor/ZQWizardForm.h"
+#include "shell/files/OpenForm.h"
 #include "shell/main/MainForm.h"
 #include "shell/main/ToolCommands.h"
 #include "shell/tools/TextEditor.h"
@@ -89,6 +90,8 @@ linan::TFreqRootForm* LinearAnalysisWindow() { return LinearAnalysis; }
 
 void InstallSimulationMode() {
   simshell::TSimulationForm::ReturnToEditor = BackToInput;
+  // The simulation window's open-model command shows the open-model dialog.
+  InstallSimulationOpenWindow();
   // The inspector's texts ("PPark.txt") open in the text editor.
   simshell::TIntegrationForm::OpenTextEditor = [](ui::TComponent*, const std::string& FileName) {
     if (MainForm)
@@ -109,6 +112,7 @@ void InstallSimulationMode() {
 }
 
 void RemoveSimulationMode() {
+  RemoveSimulationOpenWindow();
   TZQWizardForm::ObjectModeHook = nullptr;
   simshell::TIntegrationForm::OpenTextEditor = nullptr;
   simshell::TSimulationForm::ReturnToEditor = nullptr;

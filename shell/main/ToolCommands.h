@@ -60,6 +60,12 @@ using TToolWindowFactory =
 struct TToolWindowFactories {
   TToolWindowFactory GraphicConverter;
   TToolWindowFactory ModelImportConverter;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("GraphicConverter", GraphicConverter);
+    Visit("ModelImportConverter", ModelImportConverter);
+  }
 };
 TToolWindowFactories& ToolWindowFactories();
 void OpenGraphicConverter(TMainForm& Main);

@@ -276,11 +276,10 @@ class TMainObject : public TObject {
   uint32_t MWCTime = 0;
   double FormMoveTime = 0;  // seconds spent moving or sizing windows in a run
   bool NeedRefresh = false;
-  // True (after message 1442 once per subsystem) when a time function read
-  // from a file has run out.
+  // True (after message 1442 once per subsystem) when a time function that
+  // a subsystem read from a file (its tFileFuncList) has run out: the model
+  // time is past its last abscissa.
   bool TFileEnd();
-  // The time functions read from files, per global subsystem number.
-  std::vector<std::vector<TObject*>> tFileFuncLists;
   // FileName without extension: ".icf", ".par", ".xv", and ".sim", ".blt",
   // ".fin" as FullCfgWriters offer them.
   static void PureSaveFullCfg(const std::string& FileName);
@@ -340,11 +339,16 @@ class TMainObject : public TObject {
   int TotalZeroEVAuxVarCount() const { return TotalAuxVarCount(); }
   int GetMONRightEquations() const;
   void SetMONRightEquations(int v);
-  // No pneumatic systems, flexible tires or compliant switch in this program.
-  bool PSPresented() const { return false; }
+  // The cut-joint reactions computed with the equations of every tree (and
+  // MOCutForcesCalculation) from now on, or not.
+  void SetMOCutForcesCalculation(bool v);
+  // Some pneumatic system of the model is enabled (the pneumatics' unit
+  // answers through PneumaticHooks.Presented; false without it).
+  bool PSPresented() const;
   // A ground body and exactly one flexible tire in the run (the flexible
   // bodies' unit answers through MainObjectHooks.CanTireTestRig).
   bool CanTireTestRig() const;
+  // No flexible tire tree or compliant switch in this program.
   bool CanCompliant() const { return false; }
   TObject* GetANCFTireTree() const { return nullptr; }
   TObject* GetPSConnectionTree() const { return nullptr; }
@@ -592,7 +596,8 @@ TSimSubsystem* NewModelSubsystem(model::TZQMBSObject* Model);
 // empty entry does nothing (or answers as noted).
 struct TMainObjectHooks {
   // Replaces the input model's own verification (TZQMBSObject::Verify), which
-  // sets its DataOK.
+  // sets its DataOK. Left empty by the program: the model's own check is the
+  // one a model is opened with (a test may stand in for it).
   std::function<void(model::TZQMBSObject& Model)> VerifyModel;
   // The model suits the element-parallel solver; empty: it does.
   std::function<bool(bool ShowReasons)> CanParallel;
@@ -612,7 +617,8 @@ struct TMainObjectHooks {
   std::function<void(bool Predicted, int Code)> UserCalcAllSubsystems;
   // Writes the initial state to FileName without a dialog.
   std::function<void(const std::string& FileName)> SaveXvFile;
-  // The run-control record clears its lists.
+  // The run-control record clears its lists (the driver's tree run records
+  // and state snapshots).
   std::function<void()> ClearRunControlLists;
   // The articulated-body structures of subsystem 1 when its equations use
   // the articulated method: built at opening (an exception refuses the

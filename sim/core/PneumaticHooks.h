@@ -47,6 +47,22 @@ struct TPneumaticHooks {
   // matrix rows M (cleared before).
   std::function<void(TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B, bool ComputeMatrix)>
       ComputeODEEquations;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("SimulationStarts", SimulationStarts);
+    Visit("Presented", Presented);
+    Visit("Free", Free);
+    Visit("EarlyFinish", EarlyFinish);
+    Visit("Compute", Compute);
+    Visit("StepEnd", StepEnd);
+    Visit("ODESize", ODESize);
+    Visit("ODEErrorTolerance", ODEErrorTolerance);
+    Visit("ProfiledMemory", ProfiledMemory);
+    Visit("InitODE", InitODE);
+    Visit("ComputeODEEquations", ComputeODEEquations);
+  }
 };
 extern TPneumaticHooks PneumaticHooks;
 

@@ -45,6 +45,20 @@ struct TTireReductionHooks {
   // perturbed and its elements.
   std::function<bool()> OptimalLinearization;
   std::function<void(bool)> SetOptimalLinearization;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ReducerSet", ReducerSet);
+    Visit("Condense", Condense);
+    Visit("FullMode", FullMode);
+    Visit("ModeScale", ModeScale);
+    Visit("EvaluateForces", EvaluateForces);
+    Visit("RemoveResults", RemoveResults);
+    Visit("IsReady", IsReady);
+    Visit("OptimalLinearization", OptimalLinearization);
+    Visit("SetOptimalLinearization", SetOptimalLinearization);
+  }
 };
 
 TTireReductionHooks& TireReductionHooks();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/LocalisedStrings.h"
+#include "curves/Continuum.h"
 #include "curves/Interpolation.h"
 #include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
@@ -438,6 +439,9 @@ TEST(RunPasses, WindowMoveTimeAndPause) {
   SizeMoveTickCount = [] { return 0u; };
 }
 
+// The tables walked are each subsystem's time functions read from files:
+// a table the model time has passed is named once per subsystem; a curve of
+// a time function, a table still running and other entries are not.
 TEST(RunPasses, FileTimeFunctionsRunOut) {
   Model m({1, 1});
   TMessageLog log;
@@ -445,13 +449,18 @@ TEST(RunPasses, FileTimeFunctionsRunOut) {
   a.XArray = {0, 1};
   b.XArray = {0, 0.5};
   c.XArray = {0, 10};
+  curves::TCustomContinuum curve;
+  TObject other;
   MainObject->SetMOTime(2);
-  MainObject->tFileFuncLists = {{&c}};
+  m.Subs[0]->tFileFuncList = {&curve, &c, &other};
   EXPECT_FALSE(MainObject->TFileEnd());
   EXPECT_TRUE(log.Texts.empty());
-  MainObject->tFileFuncLists = {{&a, &b}, {&c, &b}};
+  m.Subs[0]->tFileFuncList = {&a, &b};
+  m.Subs[1]->tFileFuncList = {&curve, &c, &b};
   EXPECT_TRUE(MainObject->TFileEnd());
   EXPECT_EQ(log.Texts.size(), 2u);  // once per subsystem
+  m.Subs[0]->tFileFuncList.clear();
+  m.Subs[1]->tFileFuncList.clear();
 }
 
 TEST(RunPasses, FullConfigurationSetWritesNoFinFileOfItsOwn) {

@@ -139,7 +139,9 @@ void TConfigurationSteps::ComputeTreeEquations(int Tree) {
     sim::ComputeTreeEquations(false, Tree);
 }
 bool TConfigurationSteps::IsMaglev() { return sim::MainObject && sim::MainObject->IsMaglev; }
-bool TConfigurationSteps::HasANCF() { return sim::MainObject && sim::MainObject->GetANCFTireTree(); }
+// The run's flexible bodies are those the configuration text keeps a
+// record of (one per flexible subsystem).
+bool TConfigurationSteps::HasANCF() { return sim::MainObject && IcfFlexibleBodies && !IcfFlexibleBodies().empty(); }
 void TConfigurationSteps::RefreshExpressions() {
   if (sim::MainObject) sim::MainObject->RefreshExpressions(false);
 }

@@ -111,7 +111,12 @@ class TCustomDataForm : public ui::TForm {
   // first use; empty without a model.
   TStringList* IdentNameList();
 
-  // ---- events
+  // ---- events of the form for its owner, each called only when set. The
+  // owners in this program set OnValueModified and OnRealModified (the
+  // valve and compressor forms, the flexible bodies' data form); the other
+  // four are offered to owners and none needs them: curves keep their
+  // default style, identifier and real edits need no answer, the table
+  // plots interpolate the table.
   std::function<void(graphs::TCustomGraphVar*)> OnSetVariableStyle;
   std::function<void(model::TIdentifier*)> OnIdentModified;
   ui::TNotifyEvent OnValueModified;

@@ -66,6 +66,12 @@ class TIntTrajectoryWindow;
 struct TIcfBallastWindow {
   std::function<ui::TForm*()> Open;
   std::function<ui::TForm*()> Create;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Open", Open);
+    Visit("Create", Create);
+  }
 };
 extern TIcfBallastWindow IcfBallastWindow;
 

@@ -1,5 +1,7 @@
 #include "simshell/ui/IdentControlPage.h"
 
+#include "simshell/ui/SimulationForm.h"
+
 #include <filesystem>
 
 #include "base/FileDialogs.h"
@@ -21,7 +23,9 @@ namespace zq::simshell {
 
 using namespace ui;
 
-std::function<void(sim::TVariableDescriptor*)> TIdentControlPage::ShowVariable;
+std::function<void(sim::TVariableDescriptor*)> TIdentControlPage::ShowVariable = [](sim::TVariableDescriptor* V) {
+  ShowVariableInWizard(V);
+};
 std::function<void(TPopupMenu*)> TIdentControlPage::PopupAtMouse = [](TPopupMenu* Menu) {
   const TPoint p = Screen().CursorPos();
   Menu->Popup(p.X, p.Y);

@@ -63,7 +63,8 @@ class TIdentControlPage : public ui::TPanel {
   bool AppendICList = false;
 
   // Shows a variable of the editor in the variable wizard (the simulation
-  // window's handler); tests replace the menu's pop-up.
+  // window's handler, ShowVariableInWizard); tests replace it and the
+  // menu's pop-up.
   static std::function<void(sim::TVariableDescriptor* Variable)> ShowVariable;
   static std::function<void(ui::TPopupMenu* Menu)> PopupAtMouse;
 

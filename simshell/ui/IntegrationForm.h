@@ -169,7 +169,8 @@ class TIntegrationForm : public ui::TForm {
   ui::TNotifyEvent OnForceTestDone;
 
   // The posted run commands go to this window (the simulation window when
-  // empty); tests record them here.
+  // empty, which is where the program sends them: it never sets this);
+  // tests record them here.
   static std::function<void(int Command)> PostCommand;
   // Opens a text file in the text editor (not modally), owned by Owner.
   static std::function<void(ui::TComponent* Owner, const std::string& FileName)> OpenTextEditor;
@@ -195,6 +196,13 @@ struct TPneumaticsPageHooks {
   std::function<bool()> Presented;
   std::function<ui::TForm*(ui::TComponent* Owner, ui::TWinControl* Page)> Create;
   std::function<void(ui::TForm* Editor)> Refresh;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Presented", Presented);
+    Visit("Create", Create);
+    Visit("Refresh", Refresh);
+  }
 };
 extern TPneumaticsPageHooks PneumaticsPageHooks;
 
@@ -207,6 +215,13 @@ struct TANCFPageHooks {
   std::function<ui::TForm*(ui::TComponent* Owner, ui::TWinControl* Page, std::function<void()> CoordChanged)>
       Create;
   std::function<void(ui::TForm* Page)> Refresh;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Presented", Presented);
+    Visit("Create", Create);
+    Visit("Refresh", Refresh);
+  }
 };
 extern TANCFPageHooks ANCFPageHooks;
 

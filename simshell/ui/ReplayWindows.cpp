@@ -110,6 +110,8 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
   const bool ownLog = !base::MessageLog;
   if (ownLog) base::MessageLog = std::make_unique<TStringList>();
   auto module = std::make_unique<TdmSimulation>(nullptr);
+  // A replay that writes frames or a video is not paused by a key.
+  if (!Options.Interactive) XVAPauseRequest = nullptr;
   auto form = std::make_unique<TSimulationForm>(nullptr);
   form->Show();
   TIntAnimationWindow* window = CreateTrajectoryWindow(nullptr, true);
@@ -149,9 +151,7 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
         window->StartAnimation = 0;
         window->AnimationFileName = Options.RecordingFile;
       }
-      if (Options.Interactive) InstallXVAPauseWindow();
       const int replayed = ReplayXVAFile(file, !Options.Interactive);
-      XVAPauseRequest = nullptr;
       if (replayed != 0) {
         Error = !logged.empty() ? logged.back() : "error " + std::to_string(replayed) + " with " + file;
         code = 1;

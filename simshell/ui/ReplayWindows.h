@@ -30,7 +30,9 @@ struct TReplayWindowOptions {
   std::string RecordingFile;
   views::TAnimationType RecordingType = views::atAVI;
   std::function<void(const std::string& File, int Frames)> OnRecordingWritten;
-  // Called once the animation window is fitted, before the replay.
+  // Called once the animation window is fitted, before the replay: a seam
+  // for those who act on the window (tests send it input); zqrun leaves it
+  // empty.
   std::function<void(TIntAnimationWindow& Window)> OnWindowReady;
 };
 

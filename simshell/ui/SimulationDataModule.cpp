@@ -2,21 +2,35 @@
 
 #include <algorithm>
 
+#include "base/Messages.h"
 #include "base/Startup.h"
+#include "extlib/CallbackRoutines.h"
+#include "platform/Registry.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+#include "sim/core/ClusterReports.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/model/SimulatorOptions.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "base/ui/WindowListForm.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/VarGraphs.h"
 #include "platform/ui/CommonDialogs.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "results/ui/ListForm.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/model/ExternalLibraries.h"
+#include "simshell/ShellRedraw.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "simshell/IdentChanges.h"
 #include "simshell/StandardVarEvents.h"
+#include "simshell/XVAReplay.h"
 #include "simshell/ui/IcfWindowRecords.h"
 #include "simshell/ui/ForceToolsPage.h"
+#include "simshell/ui/VariableWindows.h"
 #include "simshell/ui/VarListToolForms.h"
+#include "simshell/ui/XVAPauseForm.h"
 #include "simshell/ui/IdentifierFrame.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
@@ -26,6 +40,14 @@
 namespace zq::simshell {
 
 TdmSimulation* dmSimulation = nullptr;
+TSimulationDataModuleHooks SimulationDataModuleHooks;
+
+namespace {
+// Where the cluster client keeps its sessions (machine root) and the
+// solvers their reports (user root).
+const std::string ClusterSessionsKey = "\\SYSTEM\\CurrentControlSet\\Services\\zqclient\\Parameters\\Sessions\\";
+const std::string SolverKey = "\\Software\\Kinemorph Software\\ZQ\\Solver\\";
+}  // namespace
 
 void RegisterSimulationWindow(TObject* Window) {
   if (dmSimulation) dmSimulation->OnAddWindow(Window);
@@ -46,6 +68,11 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   TimerClusterClient->SetEnabled(false);
   TimerClusterClient->SetInterval(1000);
   TimerClusterClient->OnTimer = [this](TObject* s) { TimerClusterClientTimer(s); };
+  OpenObjDialog = new ui::TOpenDialog(this);
+  OpenObjDialog->SetName("OpenObjDialog");
+  OpenObjDialog->DefaultExt = "dll";
+  OpenObjDialog->Filter = "Dynamic-Link Library (*.dll)|*.dll";
+  OpenObjDialog->Options = {ui::ofOverwritePrompt, ui::ofHideReadOnly, ui::ofPathMustExist, ui::ofFileMustExist};
   ApplicationEvents = new ui::TApplicationEvents(this);
   ApplicationEvents->SetName("ApplicationEvents");
   ApplicationEvents->OnActivate = [this](TObject* s) { ApplicationEventsActivate(s); };
@@ -58,8 +85,11 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   InstallGraphWindowShell();
   // Plotted variables made from now on get the module's standard events.
   InstallStandardVarEvents();
-  // The variable-list windows get the group-parameter panel.
-  InstallVarListToolWindows();
+  // The windows of the plotted variables: the list windows' panel and
+  // commands, the wizard's new graph window, the edit dialog.
+  InstallVariableWindows();
+  // A replay's pause shows the pause window.
+  InstallXVAPauseWindow();
   // Identifier windows hand their changes to the module; the choices of
   // identifiers and elements are made in the check-list window.
   IdentifierFrameServices.IdentifiersChanged = [](TObject* Sender) {
@@ -112,7 +142,13 @@ void TdmSimulation::MakeIdentMacros(int isubs, int iMacros, int iValue, bool Any
 }
 
 TdmSimulation::~TdmSimulation() {
-  if (dmSimulation == this) dmSimulation = nullptr;
+  if (dmSimulation == this) {
+    dmSimulation = nullptr;
+    // A replay without the simulation's windows goes on at a pause.
+    XVAPauseRequest = nullptr;
+  }
+  // The open windows' forms go with the module's components.
+  for (auto& w : fOpenWindows) w.reset();
   IdentChangeServices().ChooseItems = nullptr;
   // Windows destroyed later find no registry.
   fWindowList.reset();
@@ -237,14 +273,71 @@ void TdmSimulation::DoChangeEquationSet(TObject* Sender) {
   if (IntegrationForm && IntegrationForm->AutoCoordForm) IntegrationForm->AutoCoordForm->RefreshNumberChanged();
 }
 
-void InstallExternalLibraryList() { sim::CreateSimulExternalLibraries(TdmSimulation::DoChangeEquationSet); }
+void TdmSimulation::DoShowWizardVariables(TObject*) {
+  if (SimulationForm) ShowVariableWizard();
+}
 
-bool TdmSimulation::ZQOpenObject(const std::string&, std::string& Dir, const std::string& FormCaption) {
+void InstallExternalLibraryList() {
+  sim::CreateSimulExternalLibraries(TdmSimulation::DoChangeEquationSet);
+  // The library wizard's request for the variables opens the simulation's
+  // variable wizard.
+  if (sim::SimulExternalLibraries) sim::SimulExternalLibraries->OnShowWizardVariables = TdmSimulation::DoShowWizardVariables;
+  // A user library that refreshes a graphic object through the callback
+  // table has the model recomputed and drawn.
+  extlib::RecomputeWholeModel = [] {
+    if (sim::MainObject) RecomputeAndRedraw();
+  };
+}
+
+bool TdmSimulation::ZQOpenObject(TModelOpenWindowKind Which, const std::string& SearchFile, std::string& Dir,
+                                 const std::string& PreviewFile, const std::string& FormCaption) {
+  if (Which < mowModel || Which > mowThird) return false;
   if (Dir.empty()) Dir = base::GetWorkingDirectory();
-  std::string chosen = Dir;
-  if (!ui::SelectDirectory(FormCaption, {}, chosen)) return false;
-  Dir = chosen;
-  return true;
+  std::unique_ptr<IModelOpenWindow>& window = fOpenWindows[Which];
+  const std::vector<std::string> folders =
+      SimulationDataModuleHooks.ModelFolderPaths ? SimulationDataModuleHooks.ModelFolderPaths()
+                                                 : std::vector<std::string>{};
+  if (window) {
+    window->SetDirPaths(folders);
+    if (!SameText(window->CurrentDir(), Dir)) {
+      window->ClearModelTree();
+      window->SetCurrentDir(Dir);
+    }
+  } else {
+    if (!SimulationDataModuleHooks.CreateOpenWindow || !(window = SimulationDataModuleHooks.CreateOpenWindow(this))) {
+      base::ShowProgramMessage("The model-open window is not part of this program: no model can be chosen.",
+                               base::mtError, {base::mbOK}, 0, false);
+      return false;
+    }
+    window->SetDirPaths(folders);
+    window->SetPreviewFile(PreviewFile);
+    window->HideProjectPathButton();
+    window->SetOpenDialog(Which == mowModel ? OpenObjDialog : nullptr);
+    window->SetShowProtectedModels(true);
+    window->SetSearchFile(SearchFile);
+    window->SetCurrentDir(Dir);
+    if (!FormCaption.empty()) window->Form()->SetCaption(FormCaption);
+  }
+  const bool chosen = window->Form()->ShowModal() == ui::mrOk;
+  // A root offered as the default path is the one the window opens with
+  // next time, also in the next session.
+  const std::string kept = window->PathToRegistry();
+  if (!kept.empty() && !sim::SimulatorOptions)
+    base::ShowProgramMessage("The simulator options are not loaded: the folder " + kept + " is not kept.",
+                             base::mtWarning, {base::mbOK}, 0, false);
+  if (!kept.empty() && sim::SimulatorOptions) {
+    std::string& option = Which == mowModel    ? sim::SimulatorOptions->LastObjectPathes
+                          : Which == mowSecond ? sim::SimulatorOptions->LastMVCPathes
+                                               : sim::SimulatorOptions->LastOptPathes;
+    option = kept;
+    try {
+      sim::SimulatorOptions->SaveToRegistry();
+    } catch (const std::exception& e) {
+      base::ShowProgramMessage(e.what(), base::mtError, {base::mbOK}, 0, false);
+    }
+  }
+  Dir = window->ProjectPath();
+  return chosen;
 }
 
 void TdmSimulation::SetStandardVarEvents(results::TCustomVariable& Variable) {
@@ -252,8 +345,41 @@ void TdmSimulation::SetStandardVarEvents(results::TCustomVariable& Variable) {
 }
 
 void TdmSimulation::TimerClusterClientTimer(TObject*) {
-  // Nothing in this system names a cluster entry or a solver to report to.
-  if (!base::BatchMode && base::RunMode != 1) return;
+  if (!base::BatchMode && base::ProgramMode != 1) return;
+  const int progress = sim::SimulationProgress;
+  // The progress message to the cluster client's window goes nowhere here:
+  // the look-up at start-up (sim::FindClusterClientWindow) finds no such
+  // window on this platform, so a tick only does the registry reports
+  // below, and those only for a run given an entry or a solver name, which
+  // nothing in this system gives. A tick does nothing then. The values are
+  // written in the entry's and the solver's own keys, each only where the
+  // client made it.
+  try {
+    if (!sim::ClusterEntryName.empty() && sim::ClusterEntryReporting) {
+      platform::TRegistry machine;
+      machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+      machine.LazyWrite = false;
+      const std::string key = ClusterSessionsKey + sim::ClusterEntryName;
+      if (machine.KeyExists(key)) {
+        if (machine.OpenKey(key, false) && machine.ValueExists("Progress")) machine.WriteInteger("Progress", progress);
+      } else {
+        sim::ClusterEntryLost = true;
+      }
+    }
+    if (!sim::SolverName.empty() && sim::SolverReporting) {
+      platform::TRegistry user;
+      user.SetRootKey(platform::HKEY_CURRENT_USER);
+      user.LazyWrite = false;
+      const std::string key = SolverKey + sim::SolverName;
+      if (user.KeyExists(key) && user.OpenKey(key, false)) {
+        if (user.ValueExists("Progress")) user.WriteInteger("Progress", progress);
+        if (user.ValueExists("ModelTime")) user.WriteString("ModelTime", FloatToStr(sim::CurrSimParams.ModelTime));
+        if (user.ValueExists("CPUTime")) user.WriteString("CPUTime", FloatToStr(sim::CurrSimParams.RealTime));
+      }
+    }
+  } catch (...) {
+    // A report that fails is dropped; the timer goes on.
+  }
 }
 
 }  // namespace zq::simshell

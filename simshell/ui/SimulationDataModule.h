@@ -7,11 +7,14 @@
 // progress timer for a computing-cluster client (built, never switched on:
 // nothing in this system names a cluster entry or a solver).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "numerics/DyxSt.h"
+#include "platform/rtl/HookTable.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
@@ -41,6 +44,57 @@ inline constexpr TSimulationCursor SimulationCursors[9] = {
     {"CURBody", 1000},   {"CURVector", 1001}, {"CURTrj", 1002},   {"CURLFrc", 1003},  {"CURBFrc", 1004},
     {"CURMOVE", 1009},   {"CURROTATE", 1010}, {"CURZOOM", 1011},  {"CURZOOMP", 1012}};
 
+// The model-open window as the module drives it: the input program's
+// open-model dialog (the tree of the model folders below a root folder, the
+// preview of the selected model, the history of roots), which the shell's
+// start-up makes through SimulationDataModuleHooks.
+class IModelOpenWindow {
+ public:
+  virtual ~IModelOpenWindow() = default;
+  // The window (owned by the owner it was made with).
+  virtual ui::TCustomForm* Form() = 0;
+  // The history of root folders.
+  virtual void SetDirPaths(const std::vector<std::string>& Paths) = 0;
+  // A text file of a model folder shown as the preview (empty: its picture).
+  virtual void SetPreviewFile(const std::string& FileName) = 0;
+  // The button of the path edit takes no room.
+  virtual void HideProjectPathButton() = 0;
+  virtual void SetOpenDialog(ui::TOpenDialog* Dialog) = 0;
+  virtual void SetShowProtectedModels(bool Value) = 0;
+  // The file that marks a model folder.
+  virtual std::string SearchFile() const = 0;
+  virtual void SetSearchFile(const std::string& FileName) = 0;
+  // The root folder: set while hidden, it is scanned when the window shows.
+  virtual std::string CurrentDir() const = 0;
+  virtual void SetCurrentDir(const std::string& Folder) = 0;
+  virtual void ClearModelTree() = 0;
+  // After the window closed: the text of its path edit (the folder chosen),
+  // and the root the person offered as the new default path ("" when none).
+  virtual std::string ProjectPath() const = 0;
+  virtual std::string PathToRegistry() const = 0;
+};
+
+// The module's three model-open windows: the model window, and the second
+// and the third window; the folder offered in each is kept in the simulator
+// options' LastObjectPathes, LastMVCPathes and LastOptPathes.
+enum TModelOpenWindowKind : int { mowModel = 0, mowSecond = 1, mowThird = 2 };
+
+struct TSimulationDataModuleHooks {
+  // Makes the model-open window, owned by Owner (the input program's shell
+  // installs it).
+  std::function<std::unique_ptr<IModelOpenWindow>(ui::TComponent* Owner)> CreateOpenWindow;
+  // The folders models were recently opened from, newest first (the
+  // program's history of model folders).
+  std::function<std::vector<std::string>()> ModelFolderPaths;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("CreateOpenWindow", CreateOpenWindow);
+    Visit("ModelFolderPaths", ModelFolderPaths);
+  }
+};
+extern TSimulationDataModuleHooks SimulationDataModuleHooks;
+
 class TdmSimulation : public ui::TDataModule {
   ZQ_CLASS(TdmSimulation, ui::TDataModule)
  public:
@@ -51,6 +105,8 @@ class TdmSimulation : public ui::TDataModule {
 
   ui::TImageList* ImageList;
   ui::TTimer* TimerClusterClient;
+  // The open dialog of the model-open window of models ("dll" files).
+  ui::TOpenDialog* OpenObjDialog;
   // Switching to the program and away from it reaches the active graph
   // window.
   ui::TApplicationEvents* ApplicationEvents;
@@ -110,15 +166,28 @@ class TdmSimulation : public ui::TDataModule {
   // one, is rebuilt; any other sender changes nothing. It needs no module:
   // the list is bound to it at start-up, before any module exists.
   static void DoChangeEquationSet(TObject* Sender);
+  // The library list's request to show the variables: the simulation
+  // window, when there is one, opens its variable wizard.
+  static void DoShowWizardVariables(TObject* Sender);
   // The standard events of a plotted variable (StandardVarEvents.h); the
   // module's creation makes them the ones every new variable gets.
   static void SetStandardVarEvents(results::TCustomVariable& Variable);
-  // Asks for a model folder (starting in Dir, the working folder when it is
-  // empty); Dir gets the folder chosen, or stays as it was on a cancel. True
-  // when a folder was chosen.
-  bool ZQOpenObject(const std::string& SearchFile, std::string& Dir, const std::string& FormCaption);
-  // The progress report for a cluster client: only in batch runs (nothing
-  // in this system starts the timer).
+  // Shows the model-open window Which modally (made at its first use and
+  // kept for the next): the tree of the folders below Dir (the working
+  // folder when Dir is empty) that hold SearchFile, the preview of the
+  // selected model (PreviewFile, a text file of its folder, or its
+  // picture), the history of model folders; FormCaption, when not empty,
+  // is its caption. True when it was closed with OK. Dir gets the text of
+  // its path edit, also after a cancel. A root the person offered as the
+  // default path is kept in the simulator options (and the registry).
+  // Without the window (the shell not installed) message and false.
+  bool ZQOpenObject(TModelOpenWindowKind Which, const std::string& SearchFile, std::string& Dir,
+                    const std::string& PreviewFile, const std::string& FormCaption);
+  // The open window Which (null before its first use).
+  IModelOpenWindow* OpenWindow(TModelOpenWindowKind Which) const { return fOpenWindows[Which].get(); }
+  // The progress report for a cluster client, each second while the timer
+  // runs: only in batch runs or in the input program (nothing in this
+  // system starts the timer).
   void TimerClusterClientTimer(TObject* Sender);
 
   // Identifier changes (IdentChanges.h): the module's operations of these
@@ -138,6 +207,8 @@ class TdmSimulation : public ui::TDataModule {
 
  private:
   std::unique_ptr<std::vector<TObject*>> fWindowList;
+  // The model-open windows (their forms are owned by the module).
+  std::unique_ptr<IModelOpenWindow> fOpenWindows[3];
 };
 
 // The instance; nil before the module is created and from the start of its
@@ -151,7 +222,8 @@ void RegisterSimulationWindow(TObject* Window);
 void UnregisterSimulationWindow(TObject* Window);
 
 // The start-up step that makes the run's library list with its change of
-// the state count bound to TdmSimulation::DoChangeEquationSet.
+// the state count bound to TdmSimulation::DoChangeEquationSet (and its
+// request to show the variables to DoShowWizardVariables).
 void InstallExternalLibraryList();
 
 }  // namespace zq::simshell

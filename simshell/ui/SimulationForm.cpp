@@ -188,6 +188,8 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     Parent->Add(m);
     return m;
   };
+  miOpenObject = item(miFile, "miOpenObject", "Открыть модель...");
+  miOpenObject->OnClick = [this](TObject*) { miOpenObjectClick(); };
   miReadConfiguration = item(miFile, "miReadConfiguration", "Загрузить конфигурацию");
   miReadDesktop = item(miReadConfiguration, "miReadDesktop", "Из файла...");
   miReadDesktop->OnClick = [](TObject*) { ReadIcfFile({}, true, false, icfAll); };
@@ -198,6 +200,14 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   };
   miCloseModel = item(miFile, "miCloseModel", "Закрыть модель");
   miCloseModel->OnClick = [this](TObject*) { LeaveSimulation(); };
+  // Closing the window leaves the simulation as "Закрыть модель" does: a
+  // run, also a paused one, is stopped first and the window goes at its end
+  // (hidden while the run still waited, the window left the run paused with
+  // nothing on the screen to go on or stop it).
+  OnClose = [this](TObject*, ui::TCloseAction& Action) {
+    Action = ui::caNone;
+    LeaveSimulation();
+  };
   miReopen = item(miFile, "miReopen", "Открыть снова");
   miActiveControlDesk = item(miFile, "miActiveControlDesk", "Пульт управления");
   SetMenu(MainMenu);

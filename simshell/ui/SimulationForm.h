@@ -114,7 +114,9 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // ended, never under the running steps.
   void LeaveSimulation();
   void RunForceTest();
-  // Called at every output point of a run once the window has drawn it.
+  // Called at every output point of a run once the window has drawn it: a
+  // seam for those who watch a run (tests, screen grabs); the program's own
+  // windows get the point through the repaint and leave it empty.
   std::function<void()> OnOutputPoint;
   // The pause of a run (its pause hook while the run lasts): when a pause
   // was asked for (PauseRequested), the process table shows the paused
@@ -146,8 +148,8 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // The file menu: the configuration sets (first item fixed: the
   // desktop's own file dialog), saving the configuration, closing the model,
   // the recent models; the control desks.
-  ui::TMenuItem *miFile, *miReadConfiguration, *miReadDesktop, *miSaveConfiguration, *miCloseModel, *miReopen,
-      *miActiveControlDesk;
+  ui::TMenuItem *miFile, *miOpenObject, *miReadConfiguration, *miReadDesktop, *miSaveConfiguration, *miCloseModel,
+      *miReopen, *miActiveControlDesk;
   // The start-up requests and what the last load did.
   TConfigurationRequests Requests;
   // The recent models, newest first, at most RecentCapacity.
@@ -161,6 +163,17 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   std::unique_ptr<ui::TRecentModelJumpList> RecentJumpList;
   // The chosen control desk (empty: none).
   std::string ActiveControlDesk;
+
+  // The open-model command: the data module's model-open window on the
+  // folder last offered as the default (the simulator options'
+  // LastObjectPathes) while it exists, else on the folder that holds the
+  // open model, else on the working folder; the model chosen replaces the
+  // open one.
+  void miOpenObjectClick();
+  // Closes the open model and opens the one of ModelDir with its last
+  // configuration, an animation window and the inspector; false (after a
+  // message) when it cannot be opened or a run is on.
+  bool OpenModelFolder(const std::string& ModelDir);
 
   void EnableSimulationWindow(bool Enabled);
   void RefreshSimulationWindowMenus(bool Loaded);

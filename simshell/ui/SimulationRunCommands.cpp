@@ -163,7 +163,14 @@ int TSimulationForm::RunIntegration() {
     // Lets the windows draw and take the user's input (a no-op headless).
     platform::ProcessMessages();
   };
-  sim::IntegrationFunctions.DoPause = [this](bool, char, int, bool&) { return PauseRun(); };
+  sim::IntegrationFunctions.DoPause = [this](bool, char, int, bool& KeyPending) {
+    // A key pressed in the windows during the run pauses it as the pause
+    // command does (the pause takes the waiting keys).
+    const bool key = KeyPending;
+    KeyPending = false;
+    if (key && !sim::BreakIntegration) sim::PauseRequested = true;
+    return PauseRun();
+  };
   // Slow output intervals still let the windows draw and answer the pause
   // and leave buttons between their steps.
   const sim::TStepMessagePump savedPump = sim::StepMessagePump();

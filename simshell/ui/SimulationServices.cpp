@@ -16,6 +16,7 @@
 #include "base/WaitForm.h"
 #include "model/ui/NewSymbols.h"
 #include "platform/Application.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "results/VariableList.h"
 #include "results/ui/VarListForm.h"
@@ -32,10 +33,12 @@
 #include "simshell/ui/StandardGraphWindow.h"
 #include "simshell/ui/TrajectoryWindow.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimulatorOptions.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/XVAReplay.h"
 #include "simshell/ui/IdentServiceForm.h"
 #include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/ReplayWindows.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
 #include "views/AnimationWindow.h"
@@ -119,6 +122,48 @@ void TSimulationForm::RefreshSimulationWindowMenus(bool Loaded) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------- opening a model
+
+void TSimulationForm::miOpenObjectClick() {
+  if (!dmSimulation) {
+    base::ShowProgramMessage("The simulation's data module is gone: no model can be opened.", base::mtError,
+                             {base::mbOK}, 0, false);
+    return;
+  }
+  // The folder offered last as the default, while it is there; else the one
+  // that holds the open model; else the working folder.
+  std::string dir = sim::SimulatorOptions ? sim::SimulatorOptions->LastObjectPathes : std::string();
+  if (dir.empty() || !DirectoryExists(dir)) {
+    dir = sim::ModelFolder.empty() ? std::string() : ExtractFileDir(ExcludeTrailingPathDelimiter(sim::ModelFolder));
+    if (!dir.empty() && !DirectoryExists(dir)) dir.clear();
+  }
+  // A model folder is one that holds the model text "input.dat".
+  if (!dmSimulation->ZQOpenObject(mowModel, "input.dat", dir, "", "")) return;
+  OpenModelFolder(ExcludeTrailingPathDelimiter(dir));
+}
+
+bool TSimulationForm::OpenModelFolder(const std::string& ModelDir) {
+  if (sim::IntegrationRunning || sim::ResultReplay) {
+    base::ShowProgramMessage("A run is on: the model is opened once it has ended.", base::mtWarning, {base::mbOK}, 0,
+                             false);
+    return false;
+  }
+  CloseSimulationModel();
+  RefreshSimulationWindowMenus(false);
+  std::string error;
+  if (!OpenModelFolderForWindows(ModelDir, error)) {
+    base::ShowProgramMessage(error, base::mtError, {base::mbOK}, 0, false);
+    return false;
+  }
+  sim::ModelFolder = ModelDir;
+  if (sim::MainObject) sim::MainObject->ModelPath = ModelDir;
+  LoadLastConfiguration();
+  RefreshSimulationWindowMenus(true);
+  CreateTrajectoryWindow(this, false);
+  ShowIntegrationForm(this);
+  return true;
 }
 
 // ---------------------------------------------------------------- configuration menu

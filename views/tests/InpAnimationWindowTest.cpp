@@ -489,6 +489,7 @@ TEST_F(InpViewTest, ABodyDragAsksTheModelToReachTheTarget) {
   };
   std::vector<Call> calls;
   bool reach = true;
+  const TInpViewModelServices saved = InpViewModelServices;
   InpViewModelServices.CalcNearestPosition = [&](model::TBody* b, const TVector3& t, bool last) {
     calls.push_back({b, t, last});
     return reach;
@@ -526,8 +527,7 @@ TEST_F(InpViewTest, ABodyDragAsksTheModelToReachTheTarget) {
   EXPECT_EQ(cancelled, std::vector<model::TBody*>{B1});
   EXPECT_EQ(w->DragBody(), nullptr);
   EXPECT_EQ(Model.DragBody, nullptr);
-  InpViewModelServices.CalcNearestPosition = nullptr;
-  InpViewModelServices.CancelNearestPosition = nullptr;
+  InpViewModelServices = saved;
 }
 
 // Operation hints go to the element being dropped when it listens, else to
@@ -695,15 +695,18 @@ TEST_F(InpViewTest, TheBodyItemsOfTheMenuActOnTheBodyUnderTheMouse) {
   EXPECT_FALSE(w->miBodyvisible->Visible());
 }
 
-// Closing the loops without the model's constraint computation reports
-// that they stay open and that the residuals cannot be shown.
+// Loops that stay open are reported, and so is a residuals window that is
+// not there; the model's own computation closes the fixture's loops (it
+// has none to open).
 TEST_F(InpViewTest, CloseLoopsReportsItsOutcome) {
+  const TInpViewModelServices saved = InpViewModelServices;
+  InpViewModelServices.ComputeConstraints = [](model::TZQMBSObject*, bool) { return false; };
+  InpViewModelServices.ShowResidualWindow = nullptr;
   w->tbtnCloseLoopsClick(nullptr);
   ASSERT_EQ(responder.Messages.size(), 2u);
   EXPECT_EQ(responder.Messages[0].Text, T(977));
   EXPECT_EQ(responder.Messages[1].Text, T(170300));
-  InpViewModelServices.ComputeConstraints = [](model::TZQMBSObject*, bool) { return true; };
+  InpViewModelServices = saved;
   w->tbtnCloseLoopsClick(nullptr);
   EXPECT_EQ(responder.Messages.back().Text, T(1288));
-  InpViewModelServices.ComputeConstraints = nullptr;
 }

@@ -47,14 +47,16 @@ TEST_F(StartedLibrary, TheRunPassesAreFilled) {
                               {
                                   // Set by the windows of a run for its time only.
                                   "LinearAnalysisStopRequested",
-                                  // Not yet installed.
-                                  "IsFemModel", "ComputeAccelerations", "AnimStepStart", "AnimStepEnd",
-                                  "SetInitialConstraints", "SetFixation", "ConstraintCalculationStart",
-                                  "ConstraintCalculationEnd", "SetMOCutForcesCalculation",
-                                  "SetInitialCompliantForces", "TFileEnd", "AddCutGearing", "RemoveCutGearing",
-                                  "ComStepEnd", "IsMaglev", "RealTimeDelay", "ComputeTreeEquations",
-                                  "CorrectTreeConstraints", "FormMoveTime", "SaveObjectXVA", "FinishRatio",
-                                  "FinishConditionsHold",
+                                  // Empty on purpose: the driver then evaluates the trees and
+                                  // corrects their constraints with the integration's own
+                                  // routines, which is what every run does.
+                                  "ComputeTreeEquations", "CorrectTreeConstraints",
+                                  // Set for the time of a run whose finish conditions
+                                  // ask more than its end time (InstallFinishChecks).
+                                  "FinishRatio", "FinishConditionsHold",
+                                  // The model's step-end event: nothing in the program
+                                  // assigns it (the driver fires it only when set).
+                                  "ComStepEnd",
                               }),
             "");
 }
@@ -62,9 +64,9 @@ TEST_F(StartedLibrary, TheRunPassesAreFilled) {
 TEST_F(StartedLibrary, TheMainObjectsHooksAreFilled) {
   EXPECT_EQ(HookTableFindings(sim::MainObjectHooks,
                               {
-                                  // Not yet installed.
-                                  "VerifyModel", "ComputeTreeEquations", "ParCalcAllSubsystems",
-                                  "UserCalcAllSubsystems", "SaveXvFile", "ClearRunControlLists",
+                                  // The input model's own check is the one a model is
+                                  // opened with; the hook lets a test stand in for it.
+                                  "VerifyModel",
                               }),
             "");
 }

@@ -19,6 +19,7 @@
 #include "graphs/variables/DragDropGraphs.h"
 #include "graphs/variables/GraphVar.h"
 #include "graphs/variables/GraphWindowLists.h"
+#include "graphs/variables/VarGraphs.h"
 #include "model/joints/Joint.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Grids.h"
@@ -138,6 +139,10 @@ TEST_F(CadGraphRun, TheCurveOfTheJointCoordinateFollowsTheRunAndSwingsWithThePen
   ASSERT_NE(curve, nullptr);
   EXPECT_EQ(window->Caption(), "Graph window");
   EXPECT_EQ(std::count(graphs::GraphWindowList().begin(), graphs::GraphWindowList().end(), window), 1);
+  // Its list panel is the variables list, a row for the curve.
+  EXPECT_EQ(window->VarsList->PanelMain->Parent(), window->PanelList);
+  ASSERT_EQ(window->ListViewVars->ItemCount(), 1);
+  EXPECT_EQ(graphs::TZQVarGraphs::ItemVar(window->ListViewVars->Items(0)), curve);
   // The joint's element page.
   Wizard->SetWActiveTab(Wizard->getIndexToTab(4));
   auto* page = dynamic_cast<TElemPlotForm*>(Wizard->DataFormSet[size_t(Wizard->getIndexToTab(4))]);

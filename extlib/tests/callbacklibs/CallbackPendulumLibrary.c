@@ -22,6 +22,11 @@
  * table's stability check (slot 57) and the stable velocity (slot 58) and
  * appends "t result max-real-part velocity" to "stability.txt".
  *
+ * Built with REFRESH_GO, the inspector's message (event 80) turns the link
+ * to REFRESH_ANGLE in the coordinate array it is given and refreshes the
+ * model's graphic object 1 through the table (slot 64, kind 11), which has
+ * the program recompute and redraw the model.
+ *
  * Vectors are the addresses of their element 1 (x[0] is q). */
 #include <math.h>
 #include <stddef.h>
@@ -247,9 +252,25 @@ static void check_stability(void) {
 }
 #endif
 
-/* 30: the run starts; 50: an output point. */
+#ifdef REFRESH_GO
+#ifndef REFRESH_ANGLE
+#define REFRESH_ANGLE 0.5
+#endif
+typedef int32_t (*refresh_element_t)(int32_t, int32_t, int32_t);
+static void turn_and_refresh(double* x, int isubs) {
+  refresh_element_t refresh = SLOT(refresh_element_t, 64);
+  if (!x || !refresh) return;
+  x[0] = REFRESH_ANGLE;
+  refresh(11, 1, isubs);
+}
+#endif
+
+/* 30: the run starts; 50: an output point; 80: the inspector's message. */
 EXPORT void UserCalc(double* x, double* v, double* a, int isubs, int event, int* whatdo) {
   (void)x, (void)v, (void)a, (void)isubs, (void)whatdo;
+#ifdef REFRESH_GO
+  if (event == 80) turn_and_refresh(x, isubs);
+#endif
   if (event == 30) {
     element_index_t find = SLOT(element_index_t, 48);
     int32_t index = -1, s = -1;

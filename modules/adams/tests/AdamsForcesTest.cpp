@@ -94,9 +94,11 @@ TEST_F(AdamsForces, TranslationalSpringDamperScalesItsParameters) {
   }
 }
 
-TEST_F(AdamsForces, RotationalSpringDamperIsALinearBushingAboutZ) {
+TEST_F(AdamsForces, RotationalSpringDamperIsALinearScalarTorque) {
   // Degrees as the angle unit: the factor pi/180 divides the torsional
-  // stiffness; newton and metre make the torque factor 1.
+  // stiffness; newton and metre make the torque factor 1. The torque turns
+  // the I marker about the J marker's z axis by the whole angle: the J
+  // marker is its first position, the I marker its second.
   const double deg = M_PI / 180;
   struct TCase {
     const char* Angle;
@@ -107,21 +109,28 @@ TEST_F(AdamsForces, RotationalSpringDamperIsALinearBushingAboutZ) {
     Read(std::string(kSI) + ",ANGLE=DEGREES",
          std::string("SPRINGDAMPER/2, ROTATIONAL, I = 4, J = 5, KT = 2, CT = 0.5, TORQUE = 3, ANGLE = ") + c.Angle);
     EXPECT_EQ(C.ZQObject->BFrcList.Count(), 0);
-    ASSERT_EQ(C.ZQObject->SFrcList.Count(), 1);
-    EXPECT_EQ(C.ZQObject->SFrcList[0]->SFrcType(), model::sfrcBushing);
-    model::TBushingForce* b = Bushing(0);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->BushingType(), model::btLinear);
-    EXPECT_NEAR(Num(b->BushingParameters[5]), 2 / deg, 1e-9);
-    EXPECT_NEAR(Num(b->BushingParameters[11]), 0.5 / deg, 1e-9);
-    EXPECT_NEAR(Num(b->M0[3]), 3, 1e-15);
-    EXPECT_NEAR(Num(b->OffsetA[3]), c.Offset, 1e-14) << c.Angle;
-    EXPECT_EQ(b->OffsetA[3], "0.174532925199433") << c.Angle;
+    EXPECT_EQ(C.ZQObject->SFrcList.Count(), 0);
+    ASSERT_EQ(C.ZQObject->STrqList.Count(), 1);
+    model::TSTrq* t = C.ZQObject->STrqList[0];
+    EXPECT_EQ(t->BipolarForce->ForceType(), model::sftLinear);
+    auto* l = dynamic_cast<model::TBFrcLinear*>(t->BFrcData());
+    ASSERT_NE(l, nullptr);
+    EXPECT_NEAR(Num(l->cStiff), 2 / deg, 1e-9);
+    EXPECT_NEAR(Num(l->cDiss), 0.5 / deg, 1e-9);
+    EXPECT_NEAR(Num(l->F0), 3, 1e-15);
+    EXPECT_NEAR(Num(l->x0), c.Offset, 1e-14) << c.Angle;
+    EXPECT_EQ(l->x0, "0.174532925199433") << c.Angle;
+    EXPECT_EQ(t->Body1()->Name(), C.Marker(5)->Parent()->Name());
+    EXPECT_EQ(t->Body2()->Name(), C.Marker(4)->Parent()->Name());
+    EXPECT_EQ(t->Position[1]->ro1[1], "1");
+    EXPECT_EQ(t->Position[2]->ro1[3], "0.5");
+    EXPECT_TRUE(C.Refused.empty()) << C.Refused[0];
   }
   // In a dataset in radians "10D" is still ten degrees.
   Read(kSI, "SPRINGDAMPER/2, ROTATIONAL, I = 4, J = 5, KT = 2, ANGLE = 10D");
-  EXPECT_NEAR(Num(Bushing(0)->OffsetA[3]), 10 * deg, 1e-14);
-  EXPECT_NEAR(Num(Bushing(0)->BushingParameters[5]), 2, 1e-15);
+  auto* l = dynamic_cast<model::TBFrcLinear*>(C.ZQObject->STrqList[0]->BFrcData());
+  EXPECT_NEAR(Num(l->x0), 10 * deg, 1e-14);
+  EXPECT_NEAR(Num(l->cStiff), 2, 1e-15);
 }
 
 TEST_F(AdamsForces, BushingTakesListsOfThreeOnly) {
@@ -145,16 +154,59 @@ TEST_F(AdamsForces, BushingTakesListsOfThreeOnly) {
   EXPECT_NEAR(b->sPosition[1]->Position()[1], 0.001, 1e-15);
 }
 
-TEST_F(AdamsForces, FieldNamesLoseTheirTrailingField) {
-  Read(kSI,
-       "!  adams_view_name='front_field'\nFIELD/1, I = 2, J = 3, KMATRIX = 1, 2\n"
-       "!  adams_view_name='rear_field_2'\nFIELD/2, I = 4, J = 5\n");
+TEST_F(AdamsForces, FieldsBecomeBushingsOnTheirIMarker) {
+  // A field of stiffness and damping on the diagonal, free lengths, angles
+  // and preloads, in newton, millimetre, second and degrees.
+  std::string k, c;
+  for (int r = 0; r < 6; ++r)
+    for (int q = 0; q < 6; ++q) {
+      k += (r || q ? ", " : "") + std::to_string(r == q ? 10 * (r + 1) : 0);
+      c += (r || q ? ", " : "") + std::to_string(r == q ? r + 1 : 0);
+    }
+  Read(std::string(kNmmS) + ",ANGLE=DEGREES",
+       "!  adams_view_name='front_field'\nFIELD/1, I = 2, J = 3, K = " + k + ", C = " + c +
+           ", LENGTH = 1, 2, 3, 4, 5, 6, FORCE = 7, 8, 9, 10, 11, 12\n"
+           "!  adams_view_name='rear_field_2'\nFIELD/2, I = 4, J = 5, K = " + k + ", CRATIO = 0.5\n");
   ASSERT_EQ(C.ZQObject->SFrcList.Count(), 2);
-  EXPECT_EQ(C.ZQObject->SFrcList[0]->Name(), "front");
+  EXPECT_TRUE(C.Refused.empty()) << C.Refused[0];
+  model::TSpecialFrc* front = C.ZQObject->SFrcList[0];
+  EXPECT_EQ(front->Name(), "front");
   EXPECT_EQ(C.ZQObject->SFrcList[1]->Name(), "rear_field_2");
-  EXPECT_EQ(C.ZQObject->SFrcList[0]->ZQTag, 1);
+  EXPECT_EQ(front->ZQTag, 1);
   EXPECT_EQ(C.ZQObject->SFrcList[1]->ZQTag, 2);
-  EXPECT_EQ(C.ZQObject->SFrcList[0]->Body2()->Name(), C.Marker(3)->Parent()->Name());
+  // As a bushing: the J marker's part first, the I marker's second.
+  EXPECT_EQ(front->Body1()->Name(), C.Marker(3)->Parent()->Name());
+  EXPECT_EQ(front->Body2()->Name(), C.Marker(2)->Parent()->Name());
+  model::TBushingForce* b = Bushing(0);
+  const double deg = M_PI / 180;
+  // N/mm 1000, N mm/deg 0.001/deg; N s/mm 1000, N mm s/deg 0.001/deg.
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_NEAR(Num(b->BushingParameters[size_t(r)]), 10 * (r + 1) * 1000.0, 1e-9) << r;
+    EXPECT_NEAR(Num(b->BushingParameters[size_t(r + 3)]), 10 * (r + 4) * 0.001 / deg, 1e-9) << r;
+    EXPECT_NEAR(Num(b->BushingParameters[size_t(r + 6)]), (r + 1) * 1000.0, 1e-9) << r;
+    EXPECT_NEAR(Num(b->BushingParameters[size_t(r + 9)]), (r + 4) * 0.001 / deg, 1e-9) << r;
+    EXPECT_NEAR(Num(b->Offset[r + 1]), (r + 1) * 0.001, 1e-15) << r;
+    EXPECT_NEAR(Num(b->OffsetA[r + 1]), (r + 4) * deg, 1e-6) << r;
+    EXPECT_NEAR(Num(b->F0[r + 1]), r + 7, 1e-12) << r;
+    EXPECT_NEAR(Num(b->M0[r + 1]), (r + 10) * 0.001, 1e-15) << r;
+  }
+  // CRATIO: the damping is the ratio times the stiffness.
+  EXPECT_NEAR(Num(Bushing(1)->BushingParameters[6]), 0.5 * 10 * 1000, 1e-9);
+  EXPECT_NEAR(Num(Bushing(1)->BushingParameters[11]), 0.5 * 60 * 0.001 / deg, 1e-9);
+
+  // A stiffness that couples two directions, a matrix by reference and a
+  // user function are not converted, and say so.
+  std::string coupled = k;
+  coupled.replace(coupled.find(", 0"), 3, ", 5");  // row 1, column 2
+  Read(kSI, "FIELD/3, I = 2, J = 3, K = " + coupled + "\nFIELD/4, I = 4, J = 5, KMATRIX = 1, CMATRIX = 2\n"
+            "FIELD/5, I = 6, J = 7, FUNCTION = USER(1)\n");
+  ASSERT_GE(C.Refused.size(), 3u);
+  std::string all;
+  for (const std::string& r : C.Refused) all += r + "\n";
+  EXPECT_NE(all.find("field/3,i=2,j=3,k=10,5,0"), std::string::npos) << all;
+  EXPECT_NE(all.find("K couples the directions 1 and 2"), std::string::npos) << all;
+  EXPECT_NE(all.find("the argument 'kmatrix=1' is not converted"), std::string::npos) << all;
+  EXPECT_NE(all.find("the argument 'function=user(1)' is not converted"), std::string::npos) << all;
 }
 
 TEST_F(AdamsForces, SForceFunctionIsTheWholeTranslatedExpression) {
@@ -230,12 +282,17 @@ TEST_F(AdamsForces, RefusedForceLawsAndMotionsAreNamedInTheLog) {
   ASSERT_EQ(C.ZQObject->BFrcList.Count(), 2);
   ASSERT_EQ(C.ZQObject->STrqList.Count(), 1);
   Log.clear();
+  C.Refused.clear();
   C.ReportRefusedForcesAndMotions();
   ASSERT_EQ(Log.size(), 3u) << (Log.empty() ? "" : Log[0]);
-  EXPECT_NE(Log[0].find("SFORCE/5 'pull'"), std::string::npos) << Log[0];
-  EXPECT_NE(Log[0].find("fx("), std::string::npos) << Log[0];
-  EXPECT_NE(Log[1].find("SFORCE/6 '"), std::string::npos) << Log[1];
-  EXPECT_NE(Log[2].find("MOTION/2 '"), std::string::npos) << Log[2];
+  EXPECT_EQ(C.Refused, Log);
+  // The statement's line and text, then the function the model refuses.
+  EXPECT_NE(Log[0].find("dataset:18: statement 'sforce/5,translational,i=8,j=9,function=fx(8,9)': the model cannot "
+                        "evaluate the force's function (fx(8,9))*1"),
+            std::string::npos)
+      << Log[0];
+  EXPECT_NE(Log[1].find(":19: statement 'sforce/6,"), std::string::npos) << Log[1];
+  EXPECT_NE(Log[2].find(":23: statement 'motion/2,"), std::string::npos) << Log[2];
   EXPECT_NE(Log[2].find("foo(t)"), std::string::npos) << Log[2];
   // Nothing was dropped.
   auto* law = dynamic_cast<model::TBFrcExpression*>(C.ZQObject->BFrcList[1]->BFrcData());
@@ -287,10 +344,11 @@ TEST_F(AdamsForces, MotionDrivesTheJointCoordinatesOfItsKind) {
     Read(c.Units, std::string("JOINT/1, ") + c.Joint + ", I = 2, J = 3\n" + c.Motion);
     EXPECT_EQ(Driven(C, 1), c.Expected) << c.Motion;
   }
-  // With the J marker named first the I marker's part is the joint's second
-  // body: the coordinate is the motion itself.
+  // The I marker's part is the joint's first body whichever marker is named
+  // first: the coordinate is the motion negated.
   Read(kSI, "JOINT/1, REVOLUTE, J = 2, I = 3\nMOTION/1, JOINT = 1, ROTATION, FUNCTION = 30D*TIME");
-  EXPECT_EQ(Driven(C, 1), (std::vector<std::pair<int, std::string>>{{model::etRT, "(0.523598775598299*t)*1"}}));
+  EXPECT_EQ(Driven(C, 1), (std::vector<std::pair<int, std::string>>{{model::etRT, "-(0.523598775598299*t)*1"}}));
+  EXPECT_EQ(C.ZQObject->JointList[C.ZQObject->JointList.Count() - 1]->Body1(), C.Marker(3)->Parent());
   // The driven angle at t = 1 s: 30 degrees in radians.
   model::TET* driven = nullptr;
   for (int i = 0; i < C.ZQObject->JointList.Count(); ++i)
@@ -298,8 +356,8 @@ TEST_F(AdamsForces, MotionDrivesTheJointCoordinatesOfItsKind) {
       for (int k = 0; k < g->ETList.Count(); ++k)
         if (g->ETList[k]->ETType() == model::etRT) driven = g->ETList[k];
   ASSERT_NE(driven, nullptr);
-  EXPECT_NEAR(driven->TtRt()->TimeFunction->Value(1.0, 0), 0.5235988, 5e-8);
-  EXPECT_NEAR(driven->TtRt()->TimeFunction->Value(2.0, 0), M_PI / 3, 1e-14);
+  EXPECT_NEAR(driven->TtRt()->TimeFunction->Value(1.0, 0), -0.5235988, 5e-8);
+  EXPECT_NEAR(driven->TtRt()->TimeFunction->Value(2.0, 0), -M_PI / 3, 1e-14);
 }
 
 TEST_F(AdamsForces, VariablesAndDifferentialEquations) {
@@ -324,14 +382,27 @@ TEST_F(AdamsForces, VariablesAndDifferentialEquations) {
   EXPECT_EQ(dx->Name(), "dx_var");
   EXPECT_EQ(dx->ZQTag, 5);
   EXPECT_EQ(dx->GetExpression(), "\"dq\"+1");
-  ASSERT_EQ(Log.size(), 1u);
-  EXPECT_EQ(Log[0], "User functions are not supported: Diff(v_user) \"user(1\"");
-  // Without "convert variables" nothing is made and nothing said.
+  // The initial condition and the user function are named; a variable moves
+  // nothing, so neither refuses the model.
+  ASSERT_EQ(Log.size(), 3u);
+  EXPECT_NE(Log[0].find(": statement 'diff/4,ic=1,function=-varval(3)': the argument 'ic=1' is not converted"),
+            std::string::npos)
+      << Log[0];
+  EXPECT_EQ(Log[1], "User functions are not supported: Diff(v_user) \"user(1\"");
+  EXPECT_NE(Log[2].find(": statement 'variable/6,function=user(1,2)': the variable is left out"), std::string::npos)
+      << Log[2];
+  EXPECT_TRUE(C.Refused.empty());
+  // Without "convert variables" nothing is made; the statements are named.
   C.ConvertVariables = false;
   Log.clear();
   Read(kSI, "VARIABLE/3, FUNCTION = 1\nVARIABLE/6, FUNCTION = USER(1,2)\n");
   EXPECT_EQ(C.ZQObject->VarList.Count(), 0);
   EXPECT_TRUE(Log.empty());
+  ASSERT_EQ(C.SkippedLines().size(), 1u);
+  EXPECT_NE(C.SkippedLines()[0].find("2 VARIABLE statements (variables, switched off) not converted: VARIABLE/3 "
+                                     "VARIABLE/6"),
+            std::string::npos)
+      << C.SkippedLines()[0];
 }
 
 TEST_F(AdamsForces, MatricesInRowAndColumnOrder) {

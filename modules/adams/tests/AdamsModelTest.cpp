@@ -157,8 +157,12 @@ TEST_F(AdamsModel, MarkersGoOnThePartTheyName) {
   TBody* b1 = C.ZQObject->BodyList[0];
   TBody* b2 = C.ZQObject->BodyList[1];
   EXPECT_EQ(Tags(b1), std::vector<int>{204});
-  // A part that does not exist: the part read last.
-  EXPECT_EQ(Tags(b2), (std::vector<int>{205, 9}));
+  // A part that does not exist: no marker, and the statement is refused.
+  EXPECT_EQ(Tags(b2), (std::vector<int>{205}));
+  EXPECT_EQ(C.Marker(9), nullptr);
+  ASSERT_EQ(C.Refused.size(), 1u);
+  EXPECT_NE(C.Refused[0].find(":5: statement 'marker/9,part=77': the part 77 does not exist"), std::string::npos)
+      << C.Refused[0];
   EXPECT_EQ(C.Marker(204)->Parent(), b1);
   EXPECT_EQ(C.Marker(1000), nullptr);
 }
@@ -227,6 +231,8 @@ TEST_F(AdamsModel, Joints) {
   EXPECT_EQ(pin->Body1(), ground);
   EXPECT_EQ(pin->Body2(), part);
   EXPECT_EQ(pin->Comments, "pin");
+  // The name comment names the joint as well.
+  EXPECT_EQ(pin->Name(), "pin");
   EXPECT_DOUBLE_EQ(pin->UserWeight, 100000.0);
 
   auto kinds = [](TJoint* j) {
@@ -300,6 +306,53 @@ TEST_F(AdamsModel, Joints) {
   EXPECT_EQ(k[1].first, model::etRV);
   EXPECT_NEAR((k[0].second - TVector3(0, 0, 1)).abs(), 0, 1e-12);
   EXPECT_NEAR(k[0].second * k[1].second, 0, 1e-12);
+  // It joins both parts.
+  EXPECT_EQ(cross->Body1(), ground);
+  EXPECT_EQ(cross->Body2(), part);
+}
+
+// The cross of a Hooke joint turns about the I marker's x axis and the J
+// marker's y axis, whatever the markers' angles: here the markers of the
+// public dataset whose axes are (0.5, -0.5, 0.707) and (-0.5, 0.5, 0.707).
+// A second part turned against the first keeps its turn in the chain.
+TEST_F(AdamsModel, HookeJointsTurnAboutTheirMarkersAxes) {
+  Read("PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0, REULER = -45D, 90D, 45D\n"
+       "PART/2, MASS = 1, CM = 201, IP = 0.1, 0.1, 0.04\n"
+       "MARKER/201, PART = 2, QP = 1.414213562373095, 1.414213562373095, 0\n"
+       "MARKER/202, PART = 2, QP = 0, 0, 0, REULER = -45D, 90D, 45D\n"
+       "PART/3, MASS = 1, CM = 301, IP = 1, 1, 1, QG = 0, 0, -1, REULER = 0D, 90D, 0D\n"
+       "MARKER/301, PART = 3\nMARKER/302, PART = 3, QP = 0, 0, 1\nMARKER/202, PART = 3\n"
+       "JOINT/1, HOOKE, I = 102, J = 202\nJOINT/2, HOOKE, I = 201, J = 302\n");
+  auto axes = [&](int Tag) {
+    std::vector<TVector3> r;
+    TJoint* j = JointByTag(Tag);
+    EXPECT_NE(j, nullptr);
+    if (!j) return r;
+    for (int i = 0; i < j->GeneralizedData()->ETList.Count(); ++i)
+      if (j->GeneralizedData()->ETList[i]->ETType() == model::etRV) r.push_back(j->GeneralizedData()->ETList[i]->Axis());
+    return r;
+  };
+  const double h = std::sqrt(0.5);
+  std::vector<TVector3> a = axes(1);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_NEAR((a[0] - TVector3(0.5, -0.5, h)).abs(), 0, 1e-12) << a[0][1] << " " << a[0][2] << " " << a[0][3];
+  EXPECT_NEAR((a[1] - TVector3(-0.5, 0.5, h)).abs(), 0, 1e-12) << a[1][1] << " " << a[1][2] << " " << a[1][3];
+  // The second marker 202 is refused: its id is given twice.
+  bool twice = false;
+  for (const std::string& r : C.Refused) twice = twice || r.find("a marker 202 was given before") != std::string::npos;
+  EXPECT_TRUE(twice);
+  // Part 3 is turned by 90 degrees about x: the J marker's y axis (0, 1, 0)
+  // of part 3 is (0, 0, 1) in the axes of part 2, and the chain ends with
+  // that turn.
+  a = axes(2);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_NEAR((a[0] - TVector3(1, 0, 0)).abs(), 0, 1e-12);
+  EXPECT_NEAR((a[1] - TVector3(0, 0, 1)).abs(), 0, 1e-12);
+  TJoint* j = JointByTag(2);
+  double turn = 0;
+  for (int i = 0; i < j->GeneralizedData()->ETList.Count(); ++i)
+    if (j->GeneralizedData()->ETList[i]->ETType() == model::etRC) turn = j->GeneralizedData()->ETList[i]->Coord();
+  EXPECT_NEAR(turn, 90, 1e-12);
 }
 
 }  // namespace
@@ -369,7 +422,8 @@ TEST_F(AdamsModel, JointPrimitives) {
        "JPRIM/6, INLINE, I = 11, J = 12\n"
        "JPRIM/7, ORIENTATION, I = 11, J = 12\n"
        "JPRIM/8, ATPOINT, J = 15\n"
-       "JPRIM/9, PERPENDICULAR, I = 3, J = 10\n");
+       "JPRIM/9, PERPENDICULAR, I = 3, J = 10\n"
+       "JPRIM/10, I = 3, J = 10, PARALLEL_AXES\n");
   TJoint* line = JointByTag(6);
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->Name(), "line");
@@ -389,6 +443,9 @@ TEST_F(AdamsModel, JointPrimitives) {
   ASSERT_NE(six, nullptr);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(six->GetEnabledDOF(k), k < 3) << k;
 
+  // The primitive without its I marker holds on one side: refused by name.
+  ASSERT_EQ(C.Refused.size(), 1u);
+  EXPECT_NE(C.Refused[0].find("statement 'jprim/8,atpoint,j=15': no I marker"), std::string::npos) << C.Refused[0];
   TJoint* point = JointByTag(8);
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(point->Body1(), nullptr);

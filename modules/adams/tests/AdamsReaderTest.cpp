@@ -12,6 +12,7 @@
 #include "modules/adams/AdamsConversion.h"
 #include "modules/adams/AdamsText.h"
 #include "modules/adams/AdamsTranslate.h"
+#include "platform/rtl/Numbers.h"
 
 namespace zq::modules::adams {
 namespace {
@@ -145,20 +146,43 @@ TEST(AdamsStatements, ABadIdEndsTheConversionNamingFileLineAndStatement) {
   }
 }
 
-TEST(AdamsStatements, AnUnreadableArgumentIsSkipped) {
+TEST(AdamsStatements, AnUnreadableArgumentEndsTheConversionNamingIt) {
+  // MASS = abc is no mass: the conversion ends, naming the argument, the
+  // file, the line and the statement.
   std::vector<std::string> got;
-  TAdamsConversion::ReadArguments(",mass=abc,cm=5,ip=1,2,3", [&](const std::string& K, const std::string& V,
-                                                                  std::string& Rest) {
+  auto apply = [&](const std::string& K, const std::string& V, std::string& Rest) {
     if (K == "ip") {
       std::vector<double> v;
       Rest = ReadNumberList(Rest, v, V, false);
       got.push_back("ip" + std::to_string(v.size()));
-    } else {
-      std::stod(V);  // "abc" throws
-      got.push_back(K + "=" + V);
+    } else if (!K.empty()) {
+      got.push_back(K + "=" + std::to_string(StrToFloat(V)));
     }
-  });
-  EXPECT_EQ(got, (std::vector<std::string>{"cm=5", "ip3"}));
+  };
+  try {
+    TAdamsConversion::ReadArguments(",cm=5,mass=abc,ip=1,2,3", apply);
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("the argument 'mass=abc' cannot be read"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"cm=5.000000"}));
+  TAdamsConversion c;
+  c.DatasetName = "bad.adm";
+  c.SetLines("title\nPART/1, GROUND\nPART/2, CM = 5\n, MASS = abc\n");
+  c.ElementHandlers.push_back({"part/", [&](TAdamsConversion& C, const std::string& S) {
+                                 int id = 0;
+                                 TAdamsConversion::ReadArguments(TAdamsConversion::ReadId(S, "part/", id), apply);
+                               }});
+  c.Start();
+  try {
+    c.ReadDataset();
+    FAIL() << "no error";
+  } catch (const EAdamsConversionError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad.adm:3: statement 'part/2,cm=5,mass=abc': the argument 'mass=abc' "
+                                         "cannot be read"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // Statements per name of each public dataset, counted from the files.
@@ -342,10 +366,13 @@ TEST(AdamsRobustness, RandomTextsEnd) {
       r.Run();
     } catch (const EAdamsConversionError&) {
     }
-    TAdamsConversion::ReadArguments(text, [](const std::string&, const std::string& V, std::string& Rest) {
-      std::vector<double> v;
-      Rest = ReadNumberList(Rest, v, V, true);
-    });
+    try {
+      TAdamsConversion::ReadArguments(text, [](const std::string&, const std::string& V, std::string& Rest) {
+        std::vector<double> v;
+        Rest = ReadNumberList(Rest, v, V, true);
+      });
+    } catch (const std::exception&) {
+    }
     std::string t = text;
     TranslateExpression(t, lookups);
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -295,11 +296,16 @@ TEST_F(AdamsRun, BushingHoldsThePartWhereItsStiffnessMeetsTheWeight) {
 TEST_F(AdamsRun, RotationalSpringDamperHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
   struct TCase {
     const char* Arguments;
-    double Angle, Torque;  // radians, N m
+    double KT, Angle, Torque;  // N m per degree, radians, N m
   };
   const double deg = M_PI / 180;
-  const TCase cases[] = {
-      {"", 0, 0}, {", ANGLE = 1", deg, 0}, {", ANGLE = 1D", deg, 0}, {", TORQUE = 30", 0, 30}};
+  // The last case, a weak spring, holds the pendulum at a third of a
+  // radian, where sin(a) would be 1.7 % short of the angle.
+  const TCase cases[] = {{"KT = 50, CT = 1", 50, 0, 0},
+                         {"KT = 50, CT = 1, ANGLE = 1", 50, deg, 0},
+                         {"KT = 50, CT = 1, ANGLE = 1D", 50, deg, 0},
+                         {"KT = 50, CT = 1, TORQUE = 30", 50, 0, 30},
+                         {"KT = 1, CT = 0.6", 1, 0, 0}};
   for (const TCase& c : cases) {
     const fs::path file = Root / "tors.adm";
     std::ofstream(file) << "ADAMS/View model name: tors\n"
@@ -308,25 +314,26 @@ TEST_F(AdamsRun, RotationalSpringDamperHoldsThePendulumWhereItsTorqueMeetsTheWei
                            "PART/2, MASS = 1, CM = 201, IP = 1, 1, 1\n"
                            "MARKER/201, PART = 2, QP = 2, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
                            "JOINT/1, REVOLUTE, I = 202, J = 102\n"
-                           "SPRINGDAMPER/1, ROTATIONAL, I = 202, J = 102, KT = 50, CT = 1"
+                           "SPRINGDAMPER/1, ROTATIONAL, I = 202, J = 102, "
                         << c.Arguments << "\nACCGRAV/, JGRAV = -9.80665\nEND\n";
     ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Tors").string() +
-                  "' /b --end=5 --double --tol=1e-10"),
+                  "' /b --end=8 --double --tol=1e-10"),
               0)
         << Output;
     const auto frames = Frames("Tors", 1);
     ASSERT_FALSE(frames.empty()) << Output;
     // 50 N m per degree is 2864.789 N m per radian; at rest
     // k (a - ANGLE) = TORQUE - m g d cos(a) with m = 1, d = 2. The swing
-    // (I = 5 about the pin, 57.3 N m s per radian: zeta 0.24) has died out
-    // by 5 s. The angles stay below 0.02 rad, where the bushing's small
-    // rotation sin(a) is a within 2e-6 of it.
-    const double k = 50 / deg, mgd = kG * 2;
+    // (I = 5 about the pin; 57.3 N m s per radian: zeta 0.24, decaying by
+    // 5.7 1/s; with 1 N m and 0.6 N m s per degree near critical, 3.4 1/s)
+    // has died out by 8 s.
+    const double k = c.KT / deg, mgd = kG * 2;
     double a = 0;
     for (int i = 0; i < 50; ++i)
       a -= (k * (a - c.Angle) - c.Torque + mgd * std::cos(a)) / (k - mgd * std::sin(a));
-    if (!*c.Arguments) EXPECT_NEAR(a, -0.006846, 1e-6);
-    EXPECT_NEAR(std::fabs(CoordinateAt(frames, 5.0)), std::fabs(a), 2e-6) << c.Arguments << "\n" << Output;
+    if (c.KT == 50 && c.Angle == 0 && c.Torque == 0) EXPECT_NEAR(a, -0.006846, 1e-6);
+    if (c.KT == 1) EXPECT_NEAR(a, -0.3244560, 1e-7);
+    EXPECT_NEAR(std::fabs(CoordinateAt(frames, 8.0)), std::fabs(a), 1e-8) << c.Arguments << "\n" << Output;
     std::error_code ec;
     fs::remove_all(Root / "Tors", ec);
   }
@@ -411,7 +418,7 @@ TEST_F(AdamsRun, MotionMovesTheIMarkerAlongTheJMarkersAxis) {
 TEST_F(AdamsRun, TorsionSpringHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
   // The torque function -1 RTOD (az - 0) - 0.05 RTOD wz: 57.29578 N m per
   // radian; at rest 57.29578 theta = m g d cos(theta) with m = 1, d = 2.
-  ASSERT_EQ(Run("--adams='" + Chrono("test_RotSpring_Case01.adm") + "' --adams-novars --out='" + (Root / "Rot").string() +
+  ASSERT_EQ(Run("--adams='" + Chrono("test_RotSpring_Case01.adm") + "' --out='" + (Root / "Rot").string() +
                 "' /b --end=60 --double --tol=1e-10"),
             0)
       << Output;
@@ -429,8 +436,56 @@ TEST_F(AdamsRun, TorsionSpringHoldsThePendulumWhereItsTorqueMeetsTheWeight) {
   EXPECT_NEAR(-2 * std::sin(q), -0.637587, 1e-6);
 }
 
+// SFORCE(id, jflag, comp, rm) as a VARIABLE: the force variable of the
+// converted torque in the model folder's variable list, on the I marker's
+// part (jflag 0) or the J marker's (1). At rest the spring's torque on the
+// pendulum (J) holds its weight: -2 m g cos(theta) about y; on the ground
+// (I) the opposite.
+TEST_F(AdamsRun, ForceComponentsBecomeForceVariables) {
+  std::string text;
+  {
+    std::ifstream in(Chrono("test_RotSpring_Case01.adm"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  const size_t call = text.find("sforce(1, 0, 8, 0)");
+  ASSERT_NE(call, std::string::npos);
+  text.replace(call, 18, "sforce(1, 0, 7, 0)");
+  text.replace(text.rfind("END"), 3, "VARIABLE/4, FUNCTION = SFORCE(1, 1, 7, 0)\nVARIABLE/5, FUNCTION = SFORCE(1, 0, 2, 0)\nEND");
+  const fs::path file = Root / "rot.adm";
+  std::ofstream(file) << text;
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Rot").string() + "'"), 0) << Output;
+  EXPECT_NE(Output.find("the variable 'torsion_spring_2_torque' becomes the force variable 'torsion_spring_2_torque' "
+                        "(y of the torque of 'torsion_spring_2_sforce' on its I marker's part)"),
+            std::string::npos)
+      << Output;
+  EXPECT_NE(Output.find("'variable_4' (y of the torque of 'torsion_spring_2_sforce' on its J marker's part)"),
+            std::string::npos)
+      << Output;
+  // A force component of a torque has none: left out by name.
+  EXPECT_NE(Output.find("the variable 'variable_5' is left out"), std::string::npos) << Output;
+  ASSERT_TRUE(fs::exists(Root / "Rot" / "Rot.var"));
+  const std::string values = (Root / "values.txt").string();
+  ASSERT_EQ(Run("--graph='" + (Root / "Rot" / "Rot.var").string() + "' --shot='" + values +
+                "' --end=60 --step=0.1 --method=abm --tol=1e-10 '" + (Root / "Rot").string() + "'"),
+            0)
+      << Output;
+  std::map<std::string, double> last;
+  std::ifstream in(values);
+  std::string name;
+  double t = 0, v = 0;
+  while (in >> name >> t >> v) last[name] = v;
+  const double k = 180 / M_PI, mgd = kG * 2;
+  double theta = 0.3;
+  for (int i = 0; i < 50; ++i) theta -= (k * theta - mgd * std::cos(theta)) / (k + mgd * std::sin(theta));
+  ASSERT_EQ(last.size(), 2u) << Output;
+  EXPECT_NEAR(last["torsion_spring_2_torque"], mgd * std::cos(theta), 1e-6);
+  EXPECT_NEAR(last["variable_4"], -mgd * std::cos(theta), 1e-6);
+}
+
 TEST_F(AdamsRun, TranslationalSpringDamperOnlyTakesEnergyOut) {
-  ASSERT_EQ(Run("--adams='" + Chrono("test_TransSpring_Case01.adm") + "' --adams-novars --out='" +
+  ASSERT_EQ(Run("--adams='" + Chrono("test_TransSpring_Case01.adm") + "' --out='" +
                 (Root / "Trs").string() + "' /b --end=10 --double --tol=1e-10"),
             0)
       << Output;
@@ -454,32 +509,29 @@ TEST_F(AdamsRun, TranslationalSpringDamperOnlyTakesEnergyOut) {
   EXPECT_LT(energy(frames.back()), energy(frames[0]) - 1) << Output;
 }
 
-TEST_F(AdamsRun, EveryPublicDatasetConvertsAndRuns) {
+// Every public dataset converts without a refusal (their motions are
+// checked one by one in AdamsMotionTest.cpp); what is not converted is named.
+TEST_F(AdamsRun, EveryPublicDatasetConvertsWhole) {
   int n = 0;
   for (const auto& e : fs::directory_iterator(Chrono(""))) {
     if (e.path().extension() != ".adm") continue;
     const std::string name = e.path().stem().string();
+    EXPECT_EQ(Convert(e.path().filename().string(), name, ""), 0) << name << "\n" << Output;
+    EXPECT_EQ(Output.find("not converted (named above)"), std::string::npos) << name << "\n" << Output;
     // The spring datasets' VARIABLE/3 calls functions the program lacks
-    // (FX, SFORCE): the log names it and the model does not run; without
-    // the variables both run.
-    const bool refused = name == "test_TransSpring_Case01" || name == "test_RotSpring_Case01";
-    const int code = Convert(e.path().filename().string(), name, "/b --end=2");
-    EXPECT_EQ(Output.find("VARIABLE/3 '") != std::string::npos, refused) << name << "\n" << Output;
-    if (refused) {
-      EXPECT_NE(code, 0) << name << "\n" << Output;
-      EXPECT_EQ(Convert(e.path().filename().string(), name + "_nv", "--adams-novars /b --end=2"), 0)
-          << name << "\n" << Output;
-    } else {
-      EXPECT_EQ(code, 0) << name << "\n" << Output;
-    }
-    EXPECT_NE(Output.find("final time: 2"), std::string::npos) << name << "\n" << Output;
-    // Their forces' laws and motions pass the model's check.
-    EXPECT_EQ(Output.find(": SFORCE/"), std::string::npos) << name << "\n" << Output;
-    EXPECT_EQ(Output.find(": MOTION/"), std::string::npos) << name << "\n" << Output;
-    // The rack-and-pinion joint is not converted and says so; the others
-    // convert without a word.
+    // (FX, SFORCE): it is left out by name, and moves nothing.
+    const bool spring = name == "test_TransSpring_Case01" || name == "test_RotSpring_Case01";
+    EXPECT_EQ(Output.find("statement 'variable/3,") != std::string::npos, spring) << name << "\n" << Output;
+    // The rack and pinion becomes the model's rack-and-pinion force.
     const bool rack = name == "test_RackPinion_Case01";
-    EXPECT_EQ(Output.find("'rackpin' is not converted") != std::string::npos, rack) << name << "\n" << Output;
+    EXPECT_EQ(Output.find("becomes the rack-and-pinion force") != std::string::npos, rack) << name << "\n" << Output;
+    if (spring) {
+      EXPECT_EQ(Convert(e.path().filename().string(), name + "_nv", "--adams-novars"), 0) << name << "\n" << Output;
+      EXPECT_NE(Output.find("3 VARIABLE statements (variables, switched off) not converted: VARIABLE/1 VARIABLE/2 "
+                            "VARIABLE/3"),
+                std::string::npos)
+          << Output;
+    }
     ++n;
   }
   EXPECT_EQ(n, 19);
@@ -553,8 +605,9 @@ TEST_F(AdamsRun, BeadOnItsCurveSwingsAsAPendulum) {
 // A pendulum dataset with statements that cannot be converted: a user
 // function, a matrix with too few values, a curve over it, a point-curve
 // contact whose curve does not exist and a single-component force of no
-// kind.
-TEST_F(AdamsRun, StatementsThatCannotBeConvertedDoNotStopTheConversion) {
+// kind. The two that would move the model are refused by name; the model is
+// written only when asked to all the same.
+TEST_F(AdamsRun, StatementsThatCannotBeConvertedAreRefusedByName) {
   const std::string head =
       "ADAMS/View model name: bad\nUNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = METER, TIME = SECOND\n"
       "PART/1, GROUND\nMARKER/102, PART = 1, QP = 0, 0, 0\n"
@@ -562,18 +615,27 @@ TEST_F(AdamsRun, StatementsThatCannotBeConvertedDoNotStopTheConversion) {
       "MARKER/201, PART = 2, QP = 2, 0, 0\nMARKER/202, PART = 2, QP = 0, 0, 0\n"
       "JOINT/1, REVOLUTE, I = 202, J = 102\n"
       "!  adams_view_name='v_user'\nVARIABLE/5, FUNCTION = USER(1,2)\n"
-      "MATRIX/1, FULL = RORDER, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3\nCURVE/1, MATRIX = 1\n"
-      "SFORCE/6, I = 201, J = 102, FUNCTION = 1\n";
+      "MATRIX/1, FULL = RORDER, ROWS = 2, COLUMNS = 3, VALUES = 1, 2, 3\nCURVE/1, MATRIX = 1\n";
+  const std::string force = "SFORCE/6, I = 201, J = 102, FUNCTION = 1\n";
   const std::string tail = "ACCGRAV/, JGRAV = -9.80665\nEND\n";
   const fs::path file = Root / "bad.adm";
-  std::ofstream(file) << head << "PTCV/1, I = 201, CURVE = 4, RM = 102\n" << tail;
-  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bad").string() + "'"), 0) << Output;
-  const std::string user = "User functions are not supported: Diff(v_user) \"user(1\"";
-  const size_t at = Output.find(user);
-  EXPECT_NE(at, std::string::npos) << Output;
-  EXPECT_EQ(Output.find(user, at + 1), std::string::npos) << Output;
-  // The model holds the pendulum, an empty curve and the contact without a
-  // curve; no variable and no force.
+  std::ofstream(file) << head << force << "PTCV/1, I = 201, CURVE = 4, RM = 102\n" << tail;
+  EXPECT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bad").string() + "' /b"), 1) << Output;
+  EXPECT_FALSE(fs::exists(Root / "Bad"));
+  for (const char* said :
+       {"bad.adm:10: statement 'variable/5,function=user(1,2)': the variable is left out",
+        "bad.adm:11: statement 'matrix/1,full=rorder,rows=2,columns=3,values=1,2,3': the matrix holds 3 values, not "
+        "2 x 3",
+        "bad.adm:12: statement 'curve/1,matrix=1': the matrix 1 does not exist; the curve stays empty",
+        "bad.adm:13: statement 'sforce/6,i=201,j=102,function=1': neither TRANSLATIONAL nor ROTATIONAL",
+        "bad.adm:14: statement 'ptcv/1,i=201,curve=4,rm=102': the curve 4 does not exist",
+        "2 statements or arguments that change the motion were not converted",
+        "zqrun: " /* the refusal of the whole */})
+    EXPECT_NE(Output.find(said), std::string::npos) << said << "\n" << Output;
+  EXPECT_NE(Output.find("is not converted: 2 of its statements change the motion"), std::string::npos) << Output;
+  // Asked to, the conversion writes the model without them.
+  ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bad").string() + "' --adams-anyway"), 0)
+      << Output;
   std::ifstream in(Root / "Bad" / "input.dat");
   std::stringstream text;
   text << in.rdbuf();
@@ -585,13 +647,18 @@ TEST_F(AdamsRun, StatementsThatCannotBeConvertedDoNotStopTheConversion) {
   // model's check says why.
   EXPECT_EQ(Run("/b --end=1 '" + (Root / "Bad").string() + "'"), 1) << Output;
   EXPECT_NE(Output.find("The curve of the contact is not defined"), std::string::npos) << Output;
-  // Without it the pendulum runs.
+  // Without the two the pendulum converts and runs; the variable and the
+  // matrix are still named.
   std::ofstream(file) << head << tail;
   ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / "Bad2").string() + "' /b --end=1"), 0) << Output;
   EXPECT_NE(Output.find("final time: 1"), std::string::npos) << Output;
+  EXPECT_NE(Output.find("statement 'variable/5,function=user(1,2)'"), std::string::npos) << Output;
 }
 
-TEST_F(AdamsRun, BadInputs) {
+// Input that is no whole dataset, or one with a statement that cannot be
+// read or converted, is refused with its file and line; the batch ends with
+// 1, and a model folder that was there stays as it was.
+TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
   // A missing dataset: message 1836, exit 1, no folder.
   EXPECT_EQ(Run("--adams='" + (Root / "none.adm").string() + "' --out='" + (Root / "X").string() + "'"), 1);
   EXPECT_NE(Output.find("none.adm does not exist"), std::string::npos) << Output;
@@ -601,14 +668,94 @@ TEST_F(AdamsRun, BadInputs) {
                 "' --out='" + (Root / "X").string() + "'"),
             1);
   EXPECT_NE(Output.find("none.cmd does not exist"), std::string::npos) << Output;
-  // A bad id: the file, its line and the statement; no folder.
-  const fs::path bad = Root / "bad.adm";
-  std::ofstream(bad) << "PART/1, GROUND\n!\nPART/two, MASS = 1\n";
-  EXPECT_EQ(Run("--adams='" + bad.string() + "' --out='" + (Root / "B").string() + "' /b"), 1);
-  EXPECT_NE(Output.find("bad.adm:3: statement 'part/two,mass=1'"), std::string::npos) << Output;
-  EXPECT_FALSE(fs::exists(Root / "B"));
   // Without --out.
   EXPECT_EQ(Run("--adams='" + Chrono("test_Revolute_Case01.adm") + "'"), 2);
+
+  // The model folder converted from a good dataset.
+  const fs::path out = Root / "Model";
+  ASSERT_EQ(Run("--adams='" + Chrono("test_Revolute_Case01.adm") + "' --out='" + out.string() + "'"), 0) << Output;
+  auto read = [](const fs::path& F) {
+    std::ifstream in(F, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const std::string model = read(out / "input.dat");
+  ASSERT_NE(model.find("with joint2"), std::string::npos);
+  std::ofstream(out / "notes.txt") << "the user's own file\n";
+
+  std::string pendulum;
+  {
+    std::ifstream in(Chrono("test_Revolute_Case01.adm"), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    pendulum = ss.str();
+  }
+  auto utf16 = [](const std::string& Text) {
+    std::string r = "\xFF\xFE";
+    for (char c : Text) r += std::string(1, c) + '\0';
+    return r;
+  };
+  std::mt19937 rng(7);
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += char(rng() & 0xFF);
+  auto replace = [&](std::string Text, const std::string& From, const std::string& To) {
+    const size_t at = Text.find(From);
+    EXPECT_NE(at, std::string::npos) << From;
+    return at == std::string::npos ? Text : Text.replace(at, From.size(), To);
+  };
+  struct TCase {
+    const char* What;
+    std::string Text;
+    const char* Said;  // in the log
+  };
+  const TCase cases[] = {
+      {"empty", "", "the dataset is empty"},
+      {"blank", "  \n\n", "the dataset is empty"},
+      {"random bytes", noise, ": the dataset is no text (the byte 0x"},
+      {"UTF-16", utf16(pendulum), "bad.adm:1: the dataset is no text (the byte 0x00; it is UTF-16 text)"},
+      {"the first 7 bytes", pendulum.substr(0, 7), "without its END statement"},
+      {"cut short", pendulum.substr(0, pendulum.find("JOINT/1")), "without its END statement"},
+      {"no number", replace(pendulum, "MASS = 1", "MASS = abc"), "the argument 'mass=abc' cannot be read"},
+      {"an unknown statement", replace(pendulum, "ACCGRAV/", "BEAM/9, I = 0102, J = 0202\nACCGRAV/"),
+       ": statement 'beam/9,i=0102,j=0202': BEAM/9 is not converted"},
+      {"a missing marker", replace(pendulum, "I = 0102, J = 0202", "I = 0102, J = 0299"),
+       ": statement 'joint/1,revolute,i=0102,j=0299': the J marker 299 does not exist"},
+      {"a joint on a missing part", replace(pendulum, "MARKER/0202, PART = 02", "MARKER/0202, PART = 03"),
+       "the part 3 does not exist"},
+      {"an unknown joint", replace(pendulum, "JOINT/1, REVOLUTE", "JOINT/1, SCREW"),
+       "the joint type 'screw' is not converted"},
+      {"an unknown unit", replace(pendulum, "LENGTH = METER", "LENGTH = FURLONG"),
+       "the unit 'length=furlong' is not known"},
+  };
+  const fs::path bad = Root / "bad.adm";
+  for (const TCase& c : cases) {
+    std::ofstream(bad, std::ios::binary) << c.Text;
+    EXPECT_EQ(Run("--adams='" + bad.string() + "' --out='" + out.string() + "' /b --end=0.1"), 1) << c.What << "\n"
+                                                                                                  << Output;
+    EXPECT_NE(Output.find(c.Said), std::string::npos) << c.What << "\n" << Output;
+    EXPECT_EQ(Output.find("converted into"), std::string::npos) << c.What << "\n" << Output;
+    EXPECT_EQ(Output.find("final time"), std::string::npos) << c.What << "\n" << Output;
+    // The folder is as it was: its model and the user's file.
+    EXPECT_EQ(read(out / "input.dat"), model) << c.What;
+    EXPECT_TRUE(fs::exists(out / "notes.txt")) << c.What;
+    // Nothing was left beside it.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(Root)) entries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(entries, 0) << c.What;
+  }
+  // A folder that holds something else than a model is never replaced.
+  const fs::path other = Root / "Other";
+  fs::create_directories(other);
+  std::ofstream(other / "thesis.txt") << "mine\n";
+  EXPECT_EQ(Run("--adams='" + Chrono("test_Revolute_Case01.adm") + "' --out='" + other.string() + "'"), 1) << Output;
+  EXPECT_NE(Output.find("holds no model"), std::string::npos) << Output;
+  EXPECT_TRUE(fs::exists(other / "thesis.txt"));
+  EXPECT_FALSE(fs::exists(other / "input.dat"));
+  // A good dataset replaces the model folder whole.
+  ASSERT_EQ(Run("--adams='" + Chrono("test_Prismatic_Case01.adm") + "' --out='" + out.string() + "'"), 0) << Output;
+  EXPECT_NE(read(out / "input.dat"), model);
+  EXPECT_FALSE(fs::exists(out / "notes.txt"));
 }
 
 }  // namespace

@@ -35,10 +35,16 @@ namespace {
 constexpr int ConvertingText = 183601;
 constexpr int ConvertedText = 183602;
 constexpr int NotOpenedText = 183603;
+constexpr int RefusedText = 183690;
 
 using ui::NewControl;
 
 std::string SectionKey() { return std::string(AdamsSettingsKey) + "\\" + SharedFilePathsSection; }
+
+// A value name that is a position ("0", "1", ...), not a folder.
+bool IsPosition(const std::string& Name) {
+  return !Name.empty() && Name.find_first_not_of("0123456789") == std::string::npos;
+}
 
 void ShowError(const std::string& Text) {
   base::ShowProgramMessage(Text, base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
@@ -152,7 +158,12 @@ void TAdamsForm::LoadSearchFolders() {
   TStringList names;
   reg.GetValueNames(names);
   for (int i = 0; i < names.Count(); ++i) {
-    const int index = lbDir->Items().Add(names[i]);
+    // A folder named like an earlier one but for case is kept under its
+    // position, the folder being the value (see SaveSearchFolders).
+    std::string folder = names[i];
+    if (IsPosition(folder)) folder = reg.ReadString(names[i]);
+    if (folder.empty()) continue;
+    const int index = lbDir->Items().Add(folder);
     lbDir->SetChecked(index, true);
   }
 }
@@ -163,7 +174,17 @@ void TAdamsForm::SaveSearchFolders() const {
   const std::string key = SectionKey();
   reg.DeleteKey(key);
   if (!reg.OpenKey(key, true)) return;
-  for (int i = 0; i < lbDir->Items().Count(); ++i) reg.WriteString(lbDir->Items()[i], std::to_string(i));
+  // Value names are compared without regard to case, folder names are
+  // not: a folder that differs from an earlier one only in case is written
+  // under its position with the folder as the value.
+  for (int i = 0; i < lbDir->Items().Count(); ++i) {
+    const std::string folder = lbDir->Items()[i];
+    bool clash = false;
+    for (int k = 0; k < i && !clash; ++k)
+      clash = lbDir->Items()[k] != folder && LowerCase(lbDir->Items()[k]) == LowerCase(folder);
+    if (clash) reg.WriteString(std::to_string(i), folder);
+    else reg.WriteString(folder, std::to_string(i));
+  }
 }
 
 std::vector<std::string> TAdamsForm::SearchFolders() const {
@@ -270,6 +291,21 @@ bool TAdamsForm::Button1Click() {
     }
     model::TZQMBSObject& m = *Conversion.ZQObject;
     Log(Format(base::LocalisedStrings(ConvertedText), {m.Name(), m.BodyList.Count(), m.JointList.Count()}));
+    Conversion.LogSummary();
+    // Statements that would move the model and were not converted: the log
+    // names them; the model opens only when the user wants it without them.
+    if (!Conversion.Refused.empty()) {
+      const int answer = base::ShowProgramMessage(
+          Format(base::LocalisedStrings(RefusedText), {dataset, int(Conversion.Refused.size())}), base::mtWarning,
+          base::TMsgDlgButtons{base::mbYes, base::mbNo}, 0, false);
+      if (answer != platform::mrYes) {
+        Log(base::LocalisedStrings(NotOpenedText));
+        ProgressBar->SetPosition(0);
+        Conversion.MatrixArray.clear();
+        Conversion.MatrixIndexArray.clear();
+        return false;
+      }
+    }
     opened = OpenConvertedModel();
     if (!opened) Log(base::LocalisedStrings(NotOpenedText));
     ProgressBar->SetPosition(0);
@@ -312,7 +348,16 @@ void InstallAdamsImportWindow() {
       [](ui::TComponent* Owner, std::function<void(TObject*)> Destroyed) -> ui::TCustomForm* {
     if (AdamsForm) return AdamsForm;
     auto* f = new TAdamsForm(Owner);
-    f->fOnDestroyWindow = std::move(Destroyed);
+    // The window is listed with the main window's open windows while it
+    // lives; while the main window goes, its list goes with it.
+    auto* main = dynamic_cast<shell::TMainForm*>(Owner);
+    shell::TdmInputForm* registry = main ? main->dmInputForm : nullptr;
+    f->fOnDestroyWindow = [main, registry, Destroyed = std::move(Destroyed)](TObject* Window) {
+      if (registry && shell::MainForm == main && main->dmInputForm == registry)
+        registry->OnDestroyWindow(static_cast<ui::TCustomForm*>(Window));
+      if (Destroyed) Destroyed(Window);
+    };
+    if (registry) registry->OnAddWindow(f);
     AdamsForm = f;
     return f;
   };

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <numbers>
 
+#include "model/elements/Identifiers.h"
+#include "model/object/ZQMBSObject.h"
 #include "modules/ballast/SimBallast.h"
 #include "modules/ballast/Collision.h"
 #include "results/VarValues.h"
@@ -304,6 +306,55 @@ with end;
   EXPECT_FALSE(sim::BallastModel);
   EXPECT_FALSE(sim::MainObject->BallastPresent);
   sim::BatchRunHooks.FreeModel();
+}
+
+// The opened layer's own model holds the page "Phisics" with its four
+// identifiers, each of value 1 with its comment; the layer keeps the
+// figures of its file until a value is given to one of them, and a model
+// opened again does not get the page twice.
+TEST_F(BallastRun, TheLayersModelHoldsThePhysicsPageWhoseValuesSetTheContactFigures) {
+  const fs::path dir = Folder("physics", "  ballastbodycount=2; contactfrequency=100; dampfraction=0.7; \r\n",
+                              CircleStatistics(0.05, 2000));
+  std::string error;
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error << Shown();
+    ASSERT_NE(CurrentBallast, nullptr);
+    model::TIdentifierList* ids = CurrentBallast->Owner->IdentifierList.get();
+    ASSERT_NE(ids, nullptr);
+    const int page = ids->Pages.IndexOf("Phisics");
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(ids->Pages.Count(), page + 1);
+    const struct {
+      const char* Name;
+      const char* Comment;
+    } expected[] = {
+        {"_particle_f0", "Statical friction coefficient in particle-particle contact"},
+        {"_particle_f", "Dynamical friction coefficient in particle-particle contact"},
+        {"_particle_k", "Contact frequency in particle-particle contact, N/m"},
+        {"_particle_beta", "Damping ratio in particle-particle contact"},
+    };
+    TListOf<model::TIdentifier>* list = ids->PageList(page);
+    ASSERT_EQ(list->Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(list->Get(i)->Name(), expected[i].Name);
+      EXPECT_EQ(list->Get(i)->comment, expected[i].Comment);
+      EXPECT_EQ(list->Get(i)->Value(), 1);
+    }
+    TBallastParameters& p = CurrentBallast->Parameters;
+    EXPECT_EQ(p.Frequency, 100);
+    EXPECT_EQ(p.DFraction, 0.7);
+    // Values given to the identifiers become the layer's figures.
+    ids->FindByName("_particle_k")->SetValue(20);
+    ids->FindByName("_particle_beta")->SetValue(0.4);
+    ids->FindByName("_particle_f0")->SetValue(0.6);
+    ids->FindByName("_particle_f")->SetValue(0.5);
+    EXPECT_EQ(p.Frequency, 20);
+    EXPECT_EQ(p.DFraction, 0.4);
+    EXPECT_EQ(p.cStFricBB, 0.6);
+    EXPECT_EQ(p.cSlFricBB, 0.5);
+    sim::BatchRunHooks.FreeModel();
+  }
 }
 
 // A layer file that cannot be read is named in a message; the model opens

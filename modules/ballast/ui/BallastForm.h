@@ -30,6 +30,8 @@ class TBallastForm : public ui::TForm, public sim::IBallastWindow {
   // The ".blt" last opened or saved; empty until then.
   std::string BallastFileName;
   std::function<void(TObject* Window)> fOnDestroyWindow;
+  // Told by the save of the layer's parameters, a handler that no control
+  // of the window calls: nothing sets it, and it stays empty.
   std::function<void(TObject* Sender)> OnSave;
 
   ui::TToolBar* ToolBar;

@@ -33,6 +33,7 @@
 #include "results/ForceLookups.h"
 #include "results/VariableList.h"
 #include "sim/core/subsystem/SubsystemsByNumber.h"
+#include "simshell/ui/SimulationForm.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PneumaticSystem.h"
 #include "platform/Dialogs.h"
@@ -995,6 +996,8 @@ void InstallPneumaticsEditor() {
     auto* f = new TPSDataForm(Owner);
     f->PanelForData->SetParent(Page);
     f->PanelForData->SetAlign(ui::alClient);
+    // A valve's handle variable opens in the simulation's variable wizard.
+    f->fOnVariableShow = [](results::TVariableInfo* Variable) { simshell::ShowVariableInWizard(Variable); };
     f->SetPSData();
     return f;
   };

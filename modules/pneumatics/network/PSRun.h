@@ -45,6 +45,19 @@ struct TPSRunServices {
     ++Restarts;
     if (RestartFirstTree) RestartFirstTree();
   }
+
+  // The services (the two flags are no hooks).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("TreeTimes", TreeTimes);
+    Visit("AnalysisMode", AnalysisMode);
+    Visit("Solver", Solver);
+    Visit("Error", Error);
+    Visit("KeepReachedState", KeepReachedState);
+    Visit("RestoreAcceptedState", RestoreAcceptedState);
+    Visit("InitialComputation", InitialComputation);
+    Visit("RestartFirstTree", RestartFirstTree);
+  }
 };
 TPSRunServices& RunServices();
 

@@ -14,6 +14,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/InputQueue.h"
 #include "platform/Application.h"
+#include "platform/HeldInput.h"
 
 using namespace zq::ui;
 
@@ -133,6 +134,63 @@ TEST(InputQueue, LogicLayersReachTheQueueThroughTheApplicationHooks) {
     EXPECT_EQ(zq::platform::PeekKeyCode(false), VK_ESCAPE);
     zq::platform::FlushKeyboardMessages();
     EXPECT_EQ(zq::platform::PeekKeyCode(true), 0);
+  }
+  EXPECT_EQ(w.Got, "");
+}
+
+// The processing of messages during the held work delivers what was held
+// but the keys and keeps the keys that arrive meanwhile; a pause inside the
+// work (a released scope) takes everything as it comes.
+TEST(InputQueue, ProcessingMessagesKeepsTheKeysForTheWorkUntilAPauseReleasesThem) {
+  TRecorder w;
+  auto move = [&] {
+    QCoreApplication::postEvent(&w, new QMouseEvent(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton,
+                                                     Qt::NoButton, Qt::NoModifier));
+  };
+  {
+    THeldInput hold;
+    Post(&w, 'p', 'A');
+    move();
+    FlushMouseWheelMessages();  // a look: both are held
+    EXPECT_EQ(HeldInputCount(), 2);
+    Post(&w, 'p', 'B');
+    move();
+    Application().ProcessMessages();
+    EXPECT_EQ(w.Got, "mm") << "the moves are delivered, the keys kept";
+    EXPECT_EQ(HeldInputCount(), 2);
+    EXPECT_TRUE(PeekKeyPressed());
+    EXPECT_EQ(PeekKeyCode(false), 'a');
+    {
+      TReleasedInput pause;
+      EXPECT_FALSE(HoldingInput());
+      Post(&w, 'p', 'C');
+      Application().ProcessMessages();
+      EXPECT_EQ(w.Got, "mm+65+66+67") << "a pause takes the keys as they come";
+      EXPECT_EQ(HeldInputCount(), 0);
+    }
+    EXPECT_TRUE(HoldingInput());
+  }
+  EXPECT_FALSE(HoldingInput());
+}
+
+// The logic layers' scopes reach the queue through the application
+// services: a scope holds keys across ProcessMessages, a released one does
+// not.
+TEST(InputQueue, TheApplicationsScopesHoldAndReleaseTheQueue) {
+  TRecorder w;
+  {
+    zq::platform::THeldInputScope work;
+    EXPECT_TRUE(HoldingInput());
+    Post(&w, 'p', Qt::Key_Escape);
+    zq::platform::ProcessMessages();
+    EXPECT_EQ(w.Got, "");
+    EXPECT_TRUE(zq::platform::PeekKeyPressed());
+    {
+      zq::platform::TReleasedInputScope pause;
+      EXPECT_FALSE(HoldingInput());
+      zq::platform::FlushKeyboardMessages();
+      EXPECT_FALSE(zq::platform::PeekKeyPressed());
+    }
   }
   EXPECT_EQ(w.Got, "");
 }

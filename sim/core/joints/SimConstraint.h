@@ -51,6 +51,14 @@ struct TCutJointServices {
                      numerics::VectRPtr Res1, numerics::VectRPtr Res2, numerics::VectRPtr Res3, int isubs, int Eq,
                      bool Prediction, int NRight)>
       UserConCalc;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("JointMatrix", JointMatrix);
+    Visit("ConstrCalc", ConstrCalc);
+    Visit("UserConCalc", UserConCalc);
+  }
 };
 
 extern TCutJointServices CutJointServices;

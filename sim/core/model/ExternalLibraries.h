@@ -211,11 +211,14 @@ class TSimulExternalLibraryList : public TObject {
   // Stores Value; true tells OnChange every time, with the list as sender.
   void SetChanged(bool Value);
 
-  // The list or one of its libraries changed.
+  // The list or one of its libraries changed. Nothing in the program
+  // listens to every change (the libraries' state count reaches the run
+  // through OnChangeEquationSet): it stays empty.
   TLibraryListEvent OnChange;
   // The number of the libraries' state variables may have changed.
   TLibraryListEvent OnChangeEquationSet;
-  // Kept for the library wizard; nothing here fires it.
+  // Kept for the library wizard (the simulation shell opens its variable
+  // wizard); nothing here fires it.
   TLibraryListEvent OnShowWizardVariables;
 
  private:

@@ -727,9 +727,8 @@ void TMainObject::FreeObject() {
   SubsAuxVarCounts.clear();
   InitialConstraints.Clear();
   PointsCylinderList.clear();
-  // These point at the joints and time functions of the subsystems gone.
+  // These point at the joints of the subsystems gone.
   PPJointList.clear();
-  tFileFuncLists.clear();
   if (SimulationWindow().Exists()) {
     SimulationWindow().RefreshMenus(false);
     SimulationWindow().RefreshPanel();

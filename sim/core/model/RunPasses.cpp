@@ -430,15 +430,20 @@ void TMainObject::FormExitSizeMove() {
 bool TMainObject::TFileEnd() {
   bool ended = false;
   const double t = GetMOTime();
-  for (const std::vector<TObject*>& list : tFileFuncLists)
-    for (TObject* o : list) {
+  // The time functions each subsystem read from files: the first of a
+  // subsystem's tables that the model time has passed is named, and the
+  // subsystem's other tables are not looked at. Curves of time functions
+  // and the data of other kinds of time function never run out.
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    for (TObject* o : ss.tFileFuncList) {
       auto* f = dynamic_cast<curves::TInterpolationFunction*>(o);
       if (!f || f->Count() == 0 || !(f->LastAbscissa() < t)) continue;
-      base::ShowProgramMessage(Format(base::LocalisedStrings(1442), {f->FileName()}), base::mtInformation, {base::mbOK}, 0,
-                               false);
+      base::ShowProgramMessage(Format(base::LocalisedStrings(1442), {f->FileName()}), base::mtInformation,
+                               {base::mbOK}, 0, false);
       ended = true;
       break;
     }
+  });
   return ended;
 }
 

@@ -63,6 +63,16 @@ struct TFullCfgWriters {
   std::function<void(const std::string&)> ExternalLibraries;  // ".sim"
   std::function<void(const std::string&)> Ballast;            // ".blt"
   std::function<void(const std::string&)> FinishConditions;   // ".fin", only into an existing file
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Configuration", Configuration);
+    Visit("Parameters", Parameters);
+    Visit("Initials", Initials);
+    Visit("ExternalLibraries", ExternalLibraries);
+    Visit("Ballast", Ballast);
+    Visit("FinishConditions", FinishConditions);
+  }
 };
 extern TFullCfgWriters FullCfgWriters;
 
@@ -71,12 +81,38 @@ extern TFullCfgWriters FullCfgWriters;
 struct TFullCfgReaders {
   std::function<void(const std::string&)> ExternalLibraries;  // ".sim"
   std::function<void(const std::string&)> Ballast;            // ".blt"
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ExternalLibraries", ExternalLibraries);
+    Visit("Ballast", Ballast);
+  }
 };
 extern TFullCfgReaders FullCfgReaders;
 
 // Run-control values the passes read: 0 time integration, 1 and 2
 // frequency tasks, 3 static or linear analysis.
 extern int CalculationKind;
+inline constexpr int TimeIntegrationKind = 0, StaticOrLinearAnalysisKind = 3;
+// The calculation kind for the life of a scope, the kind of its start back
+// at its end (also when an exception leaves the scope). A static analysis
+// (StaticAnalysisKind) keeps the kind a caller has set already: a
+// frequency task's equilibrium stays that task's.
+class TCalculationKindScope {
+ public:
+  explicit TCalculationKindScope(int Kind) : fSaved(CalculationKind) { CalculationKind = Kind; }
+  struct TStaticDefault {};
+  static constexpr TStaticDefault StaticAnalysisKind{};
+  explicit TCalculationKindScope(TStaticDefault) : fSaved(CalculationKind) {
+    if (CalculationKind == TimeIntegrationKind) CalculationKind = StaticOrLinearAnalysisKind;
+  }
+  ~TCalculationKindScope() { CalculationKind = fSaved; }
+  TCalculationKindScope(const TCalculationKindScope&) = delete;
+  TCalculationKindScope& operator=(const TCalculationKindScope&) = delete;
+
+ private:
+  int fSaved;
+};
 // The abscissa of the analysis point a static or linear analysis records.
 extern double AnalysisAbscissa;
 // The user holds the run paused.

@@ -11,6 +11,7 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/PneumaticHooks.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -193,6 +194,12 @@ int TMainObject::GetMONRightEquations() const {
 void TMainObject::SetMONRightEquations(int v) {
   if (TreeList)
     for (TTreeInfo* tree : *TreeList) tree->SetNRightEquations(v);
+}
+
+void TMainObject::SetMOCutForcesCalculation(bool v) {
+  MOCutForcesCalculation = v;
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->SetCutForcesCalculation(v);
 }
 
 int TMainObject::VarCount() const {
@@ -460,6 +467,8 @@ model::TIdentifier* TMainObject::AddIdentifier(const std::string& aName, const s
   GetIdentifierValues();
   return id;
 }
+
+bool TMainObject::PSPresented() const { return PneumaticHooks.Presented && PneumaticHooks.Presented(); }
 
 void TMainObject::RefreshPositions() {
   for (int s = 1; s <= SimSubsystemCount(); ++s)

@@ -134,6 +134,13 @@ struct TContactQueryHooks {
   // subsystem isubs for ForceType and point ForceIndex (0: all points);
   // false when there is no such element.
   std::function<bool(int Index, int isubs, int ForceType, int ForceIndex, numerics::TVector3& Frc)> ContactQuantity;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ForEachPointPlaneContact", ForEachPointPlaneContact);
+    Visit("ContactQuantity", ContactQuantity);
+  }
 };
 extern TContactQueryHooks ContactQueryHooks;
 // The sums over the point-plane contacts between the two bodies (in either

@@ -84,6 +84,28 @@ struct TTreePassHooks {
   // that have them, added to the body load tables (AddForceToBody in global
   // axes, AddMomentToBody in body axes), body by body.
   std::function<void(TSimSubsystem& Subsystem)> AppliedLoads;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("TimeFunctions", TimeFunctions);
+    Visit("ArticulatedAccelerations", ArticulatedAccelerations);
+    Visit("PackPredictor", PackPredictor);
+    Visit("CorrectSMatrix", CorrectSMatrix);
+    Visit("StartComputeForces", StartComputeForces);
+    Visit("RefreshSubsystem", RefreshSubsystem);
+    Visit("ForceDependsOnCoordinate", ForceDependsOnCoordinate);
+    Visit("ComputeSecond", ComputeSecond);
+    Visit("IdentifierControls", IdentifierControls);
+    Visit("ExternalLibraries", ExternalLibraries);
+    Visit("Contacts3D", Contacts3D);
+    Visit("Contacts3DStepEnd", Contacts3DStepEnd);
+    Visit("ParallelForcesOnly", ParallelForcesOnly);
+    Visit("ParallelForces", ParallelForces);
+    Visit("ParallelStepEnd", ParallelStepEnd);
+    Visit("SubsystemForces", SubsystemForces);
+    Visit("AppliedLoads", AppliedLoads);
+  }
 };
 extern TTreePassHooks TreePassHooks;
 

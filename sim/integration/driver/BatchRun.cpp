@@ -493,7 +493,12 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     if (Options.WriteResults && out.BeginResult == 0) Out << "  results: " << ResultFilePath() << "\n";
     const bool failed = out.BeginResult != 0 || out.ErrorCode != 0 || out.StepResult != 0;
     if (failed) {
-      Out << "  run error: " << (out.ErrorCode != 0 ? out.ErrorCode : out.BeginResult) << "\n";
+      // A run stopped without an error (an input time table ran out, told
+      // by its message) has not reached its end either.
+      if (out.ErrorCode == 0 && out.BeginResult == 0)
+        Out << "  run stopped: at " << Number(out.FinalTime) << ", before its end\n";
+      else
+        Out << "  run error: " << (out.ErrorCode != 0 ? out.ErrorCode : out.BeginResult) << "\n";
       exitCode = 1;
     } else if (out.BeginResult == 0) {
       // The results written so far stay; the run is reported as diverged.

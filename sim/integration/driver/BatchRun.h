@@ -73,6 +73,22 @@ struct TBatchRunHooks {
   // An exception (a file named for the run that is missing) rejects the
   // model.
   std::function<TRunConfiguration(const std::string& ModelDir, const std::string& ModelName)> UseConfiguration;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("OpenModel", OpenModel);
+    Visit("FreeModel", FreeModel);
+    Visit("SaveObjectXVA", SaveObjectXVA);
+    Visit("TotalEnergy", TotalEnergy);
+    Visit("EnergyScale", EnergyScale);
+    Visit("EnergyExchanges", EnergyExchanges);
+    Visit("EnergyIsBounded", EnergyIsBounded);
+    Visit("ModelSize", ModelSize);
+    Visit("InitialState", InitialState);
+    Visit("UseFinishConditions", UseFinishConditions);
+    Visit("UseConfiguration", UseConfiguration);
+  }
 };
 extern TBatchRunHooks BatchRunHooks;
 

@@ -10,9 +10,12 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "platform/Application.h"
+#include "platform/HeldInput.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/core/ANCFThreads.h"
+#include "sim/core/ClusterReports.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/PneumaticHooks.h"
 #include "sim/core/model/ModelFreeing.h"
@@ -178,8 +181,13 @@ bool StopOnNonFiniteValues(TTreeInfo& t) {
   return true;
 }
 
+// The steps look for a waiting key at most this often.
+constexpr double KeyLookSeconds = 0.02;
+
 bool PauseHook(char ch, int Kind) {
   if (!IntegrationFunctions.DoPause) return true;
+  // The pause takes the user's input as it comes.
+  platform::TReleasedInputScope typing;
   return IntegrationFunctions.DoPause(true, ch, Kind, KeyPending);
 }
 
@@ -208,6 +216,11 @@ void StoreStateSnapshot(int Row) {
     for (int v = 1; v <= 2; ++v)
       for (int j = 1; j <= ss->VarCount(); ++j) row.push_back(ss->xss[v] ? ss->xss[v][j] : 0.0);
   }
+}
+
+void ClearRunControlLists() {
+  TreeRunInfo.clear();
+  Snapshots.assign(1, {});
 }
 
 void RestoreStateSnapshot(int Row, bool AlsoPredictors) {
@@ -297,7 +310,7 @@ void SetupCutForcesCalculation() {
   if (RunModelPasses.SetMOCutForcesCalculation)
     RunModelPasses.SetMOCutForcesCalculation(true);
   else if (MainObject)
-    MainObject->MOCutForcesCalculation = true;
+    MainObject->SetMOCutForcesCalculation(true);
   if (IntegrationFunctions.ForcesInResultWindows) (void)IntegrationFunctions.ForcesInResultWindows();
 }
 
@@ -398,6 +411,8 @@ int IntegrationBegin(int Kind) {
   if (RunModelPasses.RefreshExpressions) RunModelPasses.RefreshExpressions(false);
   ComStepEndTime = 0;
   MainProfiler().SetActive(true);
+  // The time windows were moved or sized is counted from the run's start.
+  if (MainObject) MainObject->FormMoveTime = 0;
   SolverSettings.parkpredict = 1;
   // 2. A FEM model integrates with a Park-type method.
   if (Flag(RunModelPasses.IsFemModel) && IntegrationMethod != 5 && IntegrationMethod != 8 && IntegrationMethod != 9)
@@ -572,6 +587,11 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
   double pauseSeconds = 0;
   // The window's messages between steps (the time they take is no step's).
   double lastPump = intervalStart;
+  // A key pressed in the windows pauses the run: the steps look for one,
+  // the first step of the interval and then every KeyLookSeconds (a look
+  // takes the window system's input, which costs more than a small step).
+  platform::THeldInputScope keys;
+  double lastKeyLook = -1;
   Call(RunModelPasses.AnimStepStart);
   // 2. Passes over the trees until one steps none.
   bool stepped = true;
@@ -593,7 +613,19 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
         t.h_[2] = OutputStep;
         t.ord_indx = true;
       }
-      // 2.3 No key messages arrive in this build.
+      // 2.3 A key that waits is read, not taken (the pause takes it). Only a
+      // run whose window shows a pause looks for keys.
+      bool keyWaiting = false;
+      char key = '\0';
+      if (IntegrationFunctions.DoPause &&
+          (lastKeyLook < 0 || CounterSeconds() - lastKeyLook >= KeyLookSeconds)) {
+        lastKeyLook = CounterSeconds();
+        keyWaiting = platform::PeekKeyPressed();
+        if (keyWaiting && Kind == 0) {
+          key = char(platform::PeekKeyCode(false));
+          KeyPending = true;
+        }
+      }
       // 2.4
       t.PredictorMode = true;
       t.SetConstraintNorm(1, 0);
@@ -661,14 +693,19 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
         lastPump = CounterSeconds();
         pauseSeconds += lastPump - pumpStart;
       }
-      // 2.8
-      if (Flag(RunModelPasses.TFileEnd)) PauseRequested = true;
-      // 2.9 Pause point.
-      if (PauseRequested) {
+      // 2.8 An input time table has run out (told by its message): the run
+      // pauses there. An unattended run, with no pause to wait in and no
+      // one to go on from it, ends.
+      if (Flag(RunModelPasses.TFileEnd)) {
+        if (!IntegrationFunctions.DoPause) return 1;
+        PauseRequested = true;
+      }
+      // 2.9 Pause point: a key waits or a pause was asked for.
+      if (keyWaiting || PauseRequested) {
         const double pauseStart = CounterSeconds();
         Call(RunModelPasses.ComputeAccelerations);
         Call(RunModelPasses.ComputeAllForces);
-        if (!PauseHook('\0', Kind)) return 1;
+        if (!PauseHook(key, Kind)) return 1;
         Tick = TickSecondsNow();
         pauseSeconds += CounterSeconds() - pauseStart;
       }
@@ -828,6 +865,8 @@ bool RunGoesOnAfter(double LastOutputPoint) { return LastOutputPoint < Tout - Ou
 }  // namespace
 
 void IntegrationRunLoop(int Kind) {
+  // A key pressed between two output intervals waits for the next one.
+  platform::THeldInputScope keys;
   RunStartTime = TickSecondsNow();
   double tick = 0;
   // OutputTime is the next output point; the one before it was reached last.
@@ -868,6 +907,8 @@ int IntegrateModel(int Kind) {
 
 TRunOutcome RunSimulation(int Kind, const std::function<void()>& AtEnd) {
   TRunOutcome out;
+  // A key pressed between two output intervals waits for the next one.
+  platform::THeldInputScope keys;
   try {
     out.BeginResult = IntegrationBegin(Kind);
     if (out.BeginResult == 0) {
@@ -888,6 +929,8 @@ TRunOutcome RunSimulation(int Kind, const std::function<void()>& AtEnd) {
         if (OutputTime > outputTime) ++out.OutputPoints;
         if (BreakIntegration) break;
         if (FinishConditionsMet) break;
+        // The computing cluster no longer knows the run.
+        if (ClusterEntryLost) break;
       }
       RunElapsedTime = TickSecondsNow() - RunStartTime;
     }
@@ -913,8 +956,7 @@ void ResetIntegrationDriver() {
   IntegrationFunctions.SetCurrSimParams = nullptr;
   IntegrationFunctions.DoPause = nullptr;
   RunModelPasses = TRunModelPasses{};
-  TreeRunInfo.clear();
-  Snapshots.assign(1, {});
+  ClearRunControlLists();
   Tout = 1;
   ConstantStep = 0.001;
   OutputTime = 0;

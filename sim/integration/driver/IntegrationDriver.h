@@ -45,6 +45,18 @@ class TIntegrationFunctions : public TObject {
   TZQIntProcedure IntegrationDone;           // end of IntegrationEnd or a failed preparation
   TZQProcedure SetCurrSimParams;             // last thing of every output point
   TZQPause DoPause;                          // a pause of the step loop, and after an error
+
+  // Every hook, by name (platform/rtl/HookTable.h); the table is an object,
+  // so its size says nothing of its hooks.
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ForcesInResultWindows", ForcesInResultWindows);
+    Visit("StoreStepResults", StoreStepResults);
+    Visit("PrepareForIntegration", PrepareForIntegration);
+    Visit("IntegrationDone", IntegrationDone);
+    Visit("SetCurrSimParams", SetCurrSimParams);
+    Visit("DoPause", DoPause);
+  }
 };
 extern TIntegrationFunctions IntegrationFunctions;
 
@@ -70,12 +82,15 @@ struct TRunModelPasses {
   std::function<void(bool AfterKinematics)> ComputeIdentControl;
   std::function<void()> InitialChanged;
   std::function<void()> SetInitialCompliantForces;
-  // An input time table has run out.
+  // An input time table has run out (its message told): the run pauses, an
+  // unattended one (no DoPause) ends.
   std::function<bool()> TFileEnd;
   std::function<void(int itree)> AddCutGearing;
   std::function<void(int itree)> RemoveCutGearing;
   // Events of the model: at every accepted tree step and at the output
-  // points (fComSingleStepEnd, fComStepEnd).
+  // points (fComSingleStepEnd, fComStepEnd). ComStepEnd is left empty by the
+  // program: nothing assigns the model's step-end event, and the driver
+  // fires it only when it is set.
   std::function<void()> ComSingleStepEnd;
   std::function<void()> ComStepEnd;
   // Model flags (false while empty).
@@ -220,6 +235,10 @@ inline constexpr int UserStopStatus = 1100;
 // back (and into the predicted copies when asked) when the sizes match.
 void StoreStateSnapshot(int Row);
 void RestoreStateSnapshot(int Row, bool AlsoPredictors);
+// The run control's lists of the model's trees and states (the tree run
+// records and the state snapshots) emptied: the model they were made for is
+// freed.
+void ClearRunControlLists();
 
 // ---- operations
 

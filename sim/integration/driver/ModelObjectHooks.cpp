@@ -14,6 +14,7 @@
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquationServices.h"
+#include "sim/integration/eom/TreeEquations.h"
 
 namespace zq::sim {
 
@@ -104,6 +105,14 @@ void InstallModelObjectHooks() {
       MainObject->ParallelModel()->SingleStepEnd();
   };
 
+  // The run control's passes over the model's equations libraries and
+  // trees (the model's open, the inspector's user command, a configuration
+  // read). VerifyModel stays empty: the input model's own check
+  // (TZQMBSObject::Verify) is the one a model is opened with; the hook lets
+  // a test stand in for it.
+  MainObjectHooks.ComputeTreeEquations = [](bool Predicted, int Tree) { ComputeTreeEquations(Predicted, Tree); };
+  MainObjectHooks.ParCalcAllSubsystems = [] { ParCalcAllSubsystems(); };
+  MainObjectHooks.UserCalcAllSubsystems = [](bool Predicted, int Code) { UserCalcAllSubsystems(Predicted, Code); };
   MainObjectHooks.CanParallel = [](bool ShowReasons) { return !MainObject || MainObject->CanParallel(ShowReasons); };
   MainObjectHooks.RefreshExpressions = [](bool ForcesOnly) {
     if (MainObject) MainObject->RefreshExpressions(ForcesOnly);

@@ -2,6 +2,7 @@
 #include "sim/integration/driver/ModelMomentum.h"
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/XvaRun.h"
 #include "sim/core/ReducedTireSteps.h"
+#include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/DiffScalarLaws.h"
@@ -500,6 +502,31 @@ std::string ModelEnergyExchanges() {
   return text;
 }
 
+namespace {
+
+// The gear pairs' and point-curve contacts' cut joints join the cut-joint
+// lists of the subsystems of tree itree for a calculation of consistent
+// initial positions and velocities; every cut joint of those lists with a
+// start event then hears of the start. And they leave the lists again.
+void AddTreeCutGearing(int itree) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  for (int s = 1; t && s <= t->NSubsTree; ++s)
+    if (TSimSubsystem* ss = t->Subsystem(s)) {
+      ss->AddCutGearing();
+      for (int k = 0; k < ss->CutJointList.Count(); ++k)
+        if (auto* c = dynamic_cast<TSimCutJoint*>(ss->CutJointList.Get(k)); c && c->OnSimulationStarts)
+          c->OnSimulationStarts();
+    }
+}
+
+void RemoveTreeCutGearing(int itree) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  for (int s = 1; t && s <= t->NSubsTree; ++s)
+    if (TSimSubsystem* ss = t->Subsystem(s)) ss->RemoveCutGearing();
+}
+
+}  // namespace
+
 bool OpenModelForRun(const std::string& ModelDir, model::TZQMBSObject* InputModel, std::string& Error) {
   const std::filesystem::path dir = std::filesystem::path(ModelDir).lexically_normal();
   std::string name = dir.filename().string();
@@ -588,6 +615,15 @@ void InstallModelRunPasses() {
     DiffLawRightHandSides(ss, B2);
     ExternalLibraryRightHandSides(ss, B2);
   };
+  // A force or moment on a body that is no number stops the run ("NAN
+  // detected in Forces").
+  TreeEvaluationHooks.BodyForceIsNaN = [](TSimSubsystem& ss, int b) {
+    numerics::TVector3 *force = nullptr, *moment = nullptr;
+    if (!BodyLoadEntries(b, ss.ssIndex, force, moment)) return false;
+    for (int k = 1; k <= 3; ++k)
+      if ((force && std::isnan((*force)[k])) || (moment && std::isnan((*moment)[k]))) return true;
+    return false;
+  };
   // The user libraries compute in the first tree's force pass.
   TreePassHooks.ExternalLibraries = DoExternalLibraries;
   // Every force pass starts from empty body loads.
@@ -608,6 +644,12 @@ void InstallModelRunPasses() {
   // equations).
   CutJointServices.ConstrCalc = [](void* Block, numerics::VectRPtr x, numerics::VectRPtr v, int J, int isubs) {
     SubsConstrCalc(Block, x, v, J, isubs);
+  };
+  // A subsystem's user constraints come from its equations library.
+  CutJointServices.UserConCalc = [](numerics::VectRPtr x, numerics::VectRPtr v, numerics::MatrRPtr Deriv,
+                                    numerics::VectRPtr Res1, numerics::VectRPtr Res2, numerics::VectRPtr Res3,
+                                    int isubs, int Eq, bool Prediction, int NRight) {
+    SubsUserConCalc(x, v, Deriv, TConstraintVectors{{Res1, Res2, Res3}}, isubs, Eq, Prediction, NRight);
   };
 
   // Subsystem 1 on articulated equations: its body and joint structures live
@@ -635,10 +677,56 @@ void InstallModelRunPasses() {
   RunModelPasses.StepEnd = [] { MainObject->StepEnd(); };
   RunModelPasses.InitialChanged = [] { MainObjectInitialChanged(); };
   RunModelPasses.ReleaseAccelerations = [] { MainObject->ReleaseAccelerations(); };
+  // The subsystems' work of an output interval: before its steps, and at its
+  // output point (and once more when a run has brought back the state from
+  // before it): the flexible bodies' pictures and a tire's contact vectors
+  // follow the state, the ballast colours its grains.
+  RunModelPasses.AnimStepStart = [] { MainObject->AnimStepStart(); };
+  RunModelPasses.AnimStepEnd = [] { MainObject->AnimStepEnd(); };
+  // The accelerations of the state at a pause, for the forces shown there,
+  // and of the state at time 0.
+  RunModelPasses.ComputeAccelerations = [] { MainObject->ComputeAccelerations(); };
+  // A time table a subsystem read from a file has run out (its message told).
+  RunModelPasses.TFileEnd = [] { return MainObject->TFileEnd(); };
+  RunModelPasses.SetMOCutForcesCalculation = [](bool Value) { MainObject->SetMOCutForcesCalculation(Value); };
+  RunModelPasses.IsFemModel = [] { return InputObject && InputObject->GetMainIsFemObject(); };
+  RunModelPasses.IsMaglev = [] { return MainObject->IsMaglev; };
+  // The run held to real time (the configuration's real_time_delay), less
+  // the time windows reported moving or sizing during it
+  // (FormEnterSizeMove/FormExitSizeMove; a window manager that moves
+  // windows without holding the program's loop reports none).
+  RunModelPasses.RealTimeDelay = [] { return MainObject->RealTimeDelay; };
+  RunModelPasses.FormMoveTime = [] { return MainObject->FormMoveTime; };
+  // Every run's result file takes the model's frames, whichever window or
+  // runner hosts the run.
+  RunModelPasses.SaveObjectXVA = [](TXvaFile& File) { SaveXvaFrame(File, TModelXvaFrame(!File.IsDouble())); };
+  // ComStepEnd stays empty: it is the model's step-end event, which nothing
+  // in the program assigns (the driver fires it only when it is set).
+  // The run control's lists go with the model they were made for.
+  MainObjectHooks.ClearRunControlLists = [] { ClearRunControlLists(); };
   // The model's exact force Jacobians, formed at the start of the
   // integration when the model asks for them.
   RunModelPasses.UseExactJM = [] { return MainObject && MainObject->UseExactJM; };
   RunModelPasses.ComputeGlobalJacobians = [](bool ShowProgress) { MainObject->ComputeGlobalJacobians(ShowProgress); };
+  // The start correction of a run: the coordinates the joints declare fixed
+  // are held while the others are made consistent; the initial constraints
+  // write their coordinates and velocities before the correction and again
+  // after it; the cut joints hear when the correction starts and how it
+  // ended; the gear pairs and point-curve contacts take part in it as
+  // constraints of their trees.
+  RunModelPasses.SetFixation = [] { MainObject->SetFixation(); };
+  RunModelPasses.SetInitialConstraints = [] { MainObject->SetInitialConstraints(); };
+  RunModelPasses.ConstraintCalculationStart = [] { MainObject->ConstraintCalculationStart(); };
+  RunModelPasses.ConstraintCalculationEnd = [](bool Success) { MainObject->ConstraintCalculationEnd(Success); };
+  RunModelPasses.AddCutGearing = [](int itree) { AddTreeCutGearing(itree); };
+  RunModelPasses.RemoveCutGearing = [](int itree) { RemoveTreeCutGearing(itree); };
+  // A model with compliant joints keeps the cut joints' forces at time 0 as
+  // their initial forces.
+  RunModelPasses.SetInitialCompliantForces = [] { MainObject->SetInitialCompliantForces(); };
+  // ComputeTreeEquations and CorrectTreeConstraints stay empty on purpose:
+  // the driver then evaluates a tree and corrects its constraints with the
+  // integration's own routines, which is what every run does. They are
+  // seams for a host that evaluates the trees another way.
   // Every accepted step adds the work of the force elements without a
   // counted potential to the energy balance: once, also when the hook was
   // put back since the last install (a new program unit's passes), which a

@@ -39,6 +39,18 @@ struct TTreeEvaluationHooks {
   // Whether the force or the moment of body b (1..BodyCount) of the
   // subsystem is not a number.
   std::function<bool(TSimSubsystem& Subsystem, int Body)> BodyForceIsNaN;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("StartNewStep", StartNewStep);
+    Visit("ComputeFirst", ComputeFirst);
+    Visit("TreeComputeForces", TreeComputeForces);
+    Visit("AuxiliaryRightHandSides", AuxiliaryRightHandSides);
+    Visit("CorrectSMatrix", CorrectSMatrix);
+    Visit("SubsEqCalc", SubsEqCalc);
+    Visit("BodyForceIsNaN", BodyForceIsNaN);
+  }
 };
 extern TTreeEvaluationHooks TreeEvaluationHooks;
 

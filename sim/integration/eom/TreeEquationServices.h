@@ -43,6 +43,20 @@ struct TTreeEquationServices {
   // Distributes the multipliers of a range-space solve (kept in the tree's
   // range-space arrays) to the cut joints of the tree.
   std::function<void(int itree)> ComputeCutForcesRSM;
+
+  // Every member, by name (platform/rtl/HookTable.h).
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("EvaluateTreeEquations", EvaluateTreeEquations);
+    Visit("AssembleTreeRightHandSides", AssembleTreeRightHandSides);
+    Visit("AssembleTreeMassMatrix", AssembleTreeMassMatrix);
+    Visit("ComputeTreeConstraintNorms", ComputeTreeConstraintNorms);
+    Visit("FreeTreeConstraints", FreeTreeConstraints);
+    Visit("PrepareTreeQuaternions", PrepareTreeQuaternions);
+    Visit("ExpandTreeQuaternions", ExpandTreeQuaternions);
+    Visit("ComputeCutForcesNSM", ComputeCutForcesNSM);
+    Visit("ComputeCutForcesRSM", ComputeCutForcesRSM);
+  }
 };
 
 // The table with the services built so far (the others empty); the global

@@ -175,7 +175,7 @@ TEST_F(WindowServices, ADuplicateIsMadeByTheShell) {
 // window, and both leave the window list.
 TEST_F(WindowServices, AGraphVariableIsShownInTheWizardUntilTheModelCloses) {
   graphs::TZQFilterGraphs* w = CreateFilterGraphWindow(nullptr, true);
-  ASSERT_TRUE(w->OnVariableShow);
+  ASSERT_TRUE(w->OnVariableShow());
   auto* v = new graphs::TCustomGraphVar;
   auto info = std::make_unique<results::TCoordVarInfo>(nullptr);
   info->v_isubs = 1;
@@ -185,7 +185,7 @@ TEST_F(WindowServices, AGraphVariableIsShownInTheWizardUntilTheModelCloses) {
   info->v_comment = "of the crank";
   v->SetData(std::move(info));
   w->AddGraphVar(v, true);
-  w->OnVariableShow(v);
+  w->OnVariableShow()(v);
   ASSERT_NE(results::NewVarWizFrm, nullptr);
   EXPECT_EQ(results::NewVarWizFrm->edName->Caption(), "rate");
   EXPECT_EQ(results::NewVarWizFrm->edComment->Caption(), "of the crank");

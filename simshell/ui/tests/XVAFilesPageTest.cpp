@@ -4,6 +4,7 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "simshell/XVAReplay.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/XVAFilesPage.h"
+#include "simshell/ui/XVAPauseForm.h"
 #include "simshell/ui/tests/SpringModelFixture.h"
 
 using namespace zq;
@@ -39,8 +41,18 @@ class ResultFiles : public zq::simshell::testing::CrankSliderSpring {
   void SetUp() override {
     CrankSliderSpring::SetUp();
     Model0 = fs::last_write_time(Dir / "input.dat");
+    // The pause window at the end of a replay is answered as a person
+    // would: "Завершить" (the replay's data module shows it).
+    QObject::connect(&PauseAnswer, &QTimer::timeout, [this] {
+      TXVAPauseForm* f = XVAPauseForm;
+      if (!f || !f->Visible() || f->PauseResult >= 0) return;
+      if (!f->btnInterrupt->Enabled()) ++EndPauses;
+      ui::testing::MouseClick(*f->btnContinue);
+    });
+    PauseAnswer.start(5);
   }
   void TearDown() override {
+    PauseAnswer.stop();
     XVAReplayStep = 1;
     XVAReplayForces = false;
     OnXVAReplayRecord = nullptr;
@@ -66,6 +78,8 @@ class ResultFiles : public zq::simshell::testing::CrankSliderSpring {
   double Ident(const char* Name) { return Model->IdentifierList->FindByName(Name)->Value(); }
   fs::file_time_type Model0;
   ui::TScriptedResponder Responder;
+  QTimer PauseAnswer;
+  int EndPauses = 0;
 };
 
 }  // namespace
@@ -251,6 +265,7 @@ TEST_F(ResultFiles, TheReplayLeavesTheModelAsItWas) {
   Page().btnStartXVAClick();
   ASSERT_EQ(Responder.Messages.size(), 1u);
   EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(199));
+  EXPECT_EQ(EndPauses, 1) << "the end of the file shows the end pause";
   ASSERT_GT(records, 0);
   for (double v : during) EXPECT_DOUBLE_EQ(v, 0.35);
   EXPECT_DOUBLE_EQ(Ident("s0"), 0.3);
@@ -321,4 +336,5 @@ TEST_F(ResultFiles, ARunOfTheSimulationWindowReplays) {
   EXPECT_GE(records, 20);
   ASSERT_EQ(Responder.Messages.size(), 1u);
   EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(199));
+  EXPECT_EQ(EndPauses, 1);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,42 +161,47 @@ TEST_F(AdamsFormTest, ChoosingOneFileOfAPairFillsTheOtherEdit) {
 // checked again, the first the folder dialog's start.
 TEST_F(AdamsFormTest, SearchFoldersSurviveTheWindowInTheSettings) {
   const std::string a = (Dir / "a").string(), b = (Dir / "B").string(), c = (Dir / "c").string(),
-                    gone = (Dir / "gone").string();
-  for (const std::string& s : {a, b, c}) fs::create_directories(s);
+                    gone = (Dir / "gone").string(), a2 = (Dir / "A").string();
+  for (const std::string& s : {a, b, c, a2}) fs::create_directories(s);
   {
     TAdamsForm f(nullptr);
     TScriptedDialogs dialogs;
-    dialogs.Answers = {c, a, gone, b};
-    for (int i = 0; i < 4; ++i) f.btnAdd->Click();
+    dialogs.Answers = {c, a, gone, b, a2};
+    for (int i = 0; i < 5; ++i) f.btnAdd->Click();
     // Each dialog starts where the last folder was chosen.
-    ASSERT_EQ(dialogs.Requests.size(), 4u);
+    ASSERT_EQ(dialogs.Requests.size(), 5u);
     EXPECT_EQ(dialogs.Requests[0].Mode, platform::TFileDialogMode::Folder);
     EXPECT_EQ(dialogs.Requests[0].InitialDir, platform::HomeDirectory());
     EXPECT_EQ(dialogs.Requests[1].InitialDir, c);
-    EXPECT_EQ(f.SharedDir, b);
-    EXPECT_EQ(Lines(f), (std::vector<std::string>{c, a, gone, b}));
+    EXPECT_EQ(f.SharedDir, a2);
+    EXPECT_EQ(Lines(f), (std::vector<std::string>{c, a, gone, b, a2}));
     // Added folders come unchecked: none is searched yet.
-    for (int i = 0; i < 4; ++i) EXPECT_FALSE(f.lbDir->Checked(i));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.lbDir->Checked(i));
     EXPECT_TRUE(f.SearchFolders().empty());
     // A cancelled dialog adds nothing.
     f.btnAdd->Click();
-    EXPECT_EQ(f.lbDir->Items().Count(), 4);
+    EXPECT_EQ(f.lbDir->Items().Count(), 5);
   }
-  // Stored one value per folder, named after it, holding its position.
+  // Stored one value per folder, named after it, holding its position; the
+  // folder "A", which the settings' names would take for "a", under its
+  // position.
   platform::TRegistry reg;
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Kinemorph Lumen\\14\\ADAMS\\SharedFilePaths"));
   EXPECT_EQ(reg.ReadString(c), "0");
   EXPECT_EQ(reg.ReadString(b), "3");
+  EXPECT_EQ(reg.ReadString(a), "1");
+  EXPECT_EQ(reg.ReadString("4"), a2);
   reg.CloseKey();
   {
     TAdamsForm f(nullptr);
-    EXPECT_EQ(Lines(f), (std::vector<std::string>{c, a, gone, b}));
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.lbDir->Checked(i)) << i;
+    EXPECT_EQ(Lines(f), (std::vector<std::string>{c, a, gone, b, a2}));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(f.lbDir->Checked(i)) << i;
     EXPECT_EQ(f.SharedDir, c);
-    EXPECT_EQ(f.SearchFolders(), (std::vector<std::string>{c, a, gone, b}));
+    EXPECT_EQ(f.SearchFolders(), (std::vector<std::string>{c, a, gone, b, a2}));
     // Two selected lines go together.
     f.lbDir->SetSelected(1, true);
     f.lbDir->SetSelected(3, true);
+    f.lbDir->SetSelected(4, true);
     f.btnDeletePoint->Click();
     EXPECT_EQ(Lines(f), (std::vector<std::string>{c, gone}));
     f.lbDir->SetChecked(0, false);
@@ -270,6 +276,19 @@ TEST_F(AdamsImportTest, TheToolsCommandShowsOneWindowOwnedByTheMainWindow) {
   EXPECT_FALSE(f->Visible());
   EXPECT_EQ(OpenWindow(), f);
   EXPECT_TRUE(f->Visible());
+  // The window is one of the main window's open windows, in its list.
+  const std::vector<ui::TCustomForm*>& listed = Main->dmInputForm->WindowList;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), f), 1);
+  bool inCombo = false;
+  for (int i = 0; i < Main->cbWindowList->Items().Count(); ++i)
+    inCombo = inCombo || Main->cbWindowList->Items()[i] == f->Caption();
+  EXPECT_TRUE(inCombo);
+  // Gone, it leaves the list.
+  delete f;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), f), 0);
+  f = OpenWindow();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), f), 1);
   // Without the window installed the command is not offered.
   modules::adams::RemoveAdamsImportWindow();
   shell::TMainForm other(nullptr);
@@ -421,6 +440,44 @@ TEST_F(AdamsImportTest, AMissingFileOrAFailedConversionOpensNothing) {
   f->feADM->SetText(Dataset("test_Revolute_Case01.adm"));
   f->feCMD->SetText(EmptyCmd);
   EXPECT_TRUE(f->Button1Click());
+}
+
+// A dataset with a statement that would move the model and is not
+// converted: the window says how many, the log names it, and the model
+// opens only when the user wants it without them.
+TEST_F(AdamsImportTest, RefusedStatementsAskBeforeTheModelOpens) {
+  std::string pendulum;
+  {
+    std::ifstream in(Dataset("test_Revolute_Case01.adm"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    pendulum = ss.str();
+  }
+  const std::string adm = (Dir / "beam.adm").string();
+  WriteFile(adm, pendulum.replace(pendulum.find("ACCGRAV/"), 8, "BEAM/9, I = 0102, J = 0202\nACCGRAV/"));
+  TAdamsForm* f = OpenWindow();
+  ASSERT_NE(f, nullptr);
+  f->feADM->SetText(adm);
+  f->feCMD->SetText(EmptyCmd);
+  {
+    TScriptedMessages messages;
+    messages.Answers.push_back({platform::mrNo, false});
+    EXPECT_FALSE(f->Button1Click());
+    ASSERT_EQ(messages.Requests.size(), 1u);
+    EXPECT_EQ(messages.Requests[0].Type, platform::mtWarning);
+    EXPECT_NE(messages.Requests[0].Text.find("beam.adm: 1 of its statements would move the model"), std::string::npos)
+        << messages.Requests[0].Text;
+    EXPECT_EQ(Main->ActiveProject(), nullptr);
+    EXPECT_NE(f->Memo->Lines().Text().find("statement 'beam/9,i=0102,j=0202': BEAM/9 is not converted"),
+              std::string::npos)
+        << f->Memo->Lines().Text();
+    EXPECT_EQ(f->ProgressBar->Position(), 0);
+  }
+  TScriptedMessages messages;
+  messages.Answers.push_back({platform::mrYes, false});
+  EXPECT_TRUE(f->Button1Click());
+  ASSERT_NE(Active(), nullptr);
+  EXPECT_EQ(Active()->BodyList.Count(), 2);
 }
 
 // With two models open, the second active and the first modified, the

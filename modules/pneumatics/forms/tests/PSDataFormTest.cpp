@@ -45,7 +45,9 @@
 #include "platform/rtl/Format.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "results/CoordVarInfo.h"
 #include "results/VariableInfo.h"
+#include "results/ui/VarWizard.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -561,6 +563,42 @@ TEST_F(PSEditor, TheInspectorShowsThePageForAModelWithAirSprings) {
   simshell::TIntegrationForm inspector(nullptr);
   EXPECT_FALSE(inspector.tsPneumatics->TabVisible());
   EXPECT_EQ(inspector.PSDataForm, nullptr);
+  simshell::PneumaticsPageHooks = {};
+}
+
+// The editor on the inspector's page "Пневматика" of the leveling sample,
+// its valve handled by the block's height: the valve grid's "Открыть
+// переменную в мастере..." opens the valve's handle variable in the
+// simulation's variable wizard, on its page.
+TEST_F(PSEditor, TheInspectorsEditorOpensAValvesHandleVariableInTheWizard) {
+  InstallPneumaticsEditor();
+  Open("LevelingModel");
+  {
+    auto height = std::make_unique<results::TCoordVarInfo>(nullptr);
+    height->v_isubs = 1;
+    height->v_nr = 1;
+    height->v_loctype = 0;
+    height->v_ident = "h";
+    height->v_comment = "height of the block";
+    ASSERT_FALSE(Tank().HCVList.empty());
+    Tank().HCVList[0]->SetHandleVariable(std::move(height));
+    simshell::TIntegrationForm inspector(nullptr);
+    auto* editor = dynamic_cast<TPSDataForm*>(inspector.PSDataForm);
+    ASSERT_NE(editor, nullptr);
+    inspector.Show();
+    inspector.pcIntegrator->SetActivePage(inspector.tsPneumatics);
+    editor->pcElements->SetActivePage(editor->tsHCV);
+    ASSERT_NE(Tank().HCVList[0]->HandleVariable(), nullptr);
+    const ui::TRect row = editor->sgHCVSet->CellRect(4, 1);
+    editor->HCVPopup(row.Left + 2, row.Top + 2);
+    ASSERT_TRUE(editor->miShowHandleVariable->Enabled());
+    editor->miShowHandleVariable->Click();
+    ASSERT_NE(results::NewVarWizFrm, nullptr);
+    EXPECT_TRUE(results::NewVarWizFrm->Visible());
+    EXPECT_EQ(results::NewVarWizFrm->edName->Caption(), "h");
+    EXPECT_EQ(results::NewVarWizFrm->edComment->Caption(), "height of the block");
+    delete results::NewVarWizFrm;
+  }
   simshell::PneumaticsPageHooks = {};
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,6 +57,31 @@ TEST(InspectWindows, TheInspectorOpensOnTheModelAndLeavingEndsTheSession) {
             }),
             0)
       << error;
+  EXPECT_EQ(simshell::SimulationForm, nullptr);
+
+  // Closing it while a run waits paused stops the run and leaves too.
+  bool paused = false;
+  QTimer closer;
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (!simshell::SimulationForm || !simshell::SimulationForm->Paused) return;
+    paused = true;
+    closer.stop();
+    simshell::SimulationForm->Close();
+  });
+  double stoppedAt = -1;
+  EXPECT_EQ(simshell::InspectModelInWindows((root / "PendulumModel").string(), error, [&] {
+              simshell::SimulationForm->OnOutputPoint = [] { sim::PauseRequested = true; };
+              closer.start();
+              simshell::SimulationForm->RunIntegration();
+              stoppedAt = sim::CurrSimParams.ModelTime;
+            }),
+            0)
+      << error;
+  EXPECT_TRUE(paused);
+  EXPECT_GE(stoppedAt, 0);
+  EXPECT_LT(stoppedAt, sim::Tout);
+  EXPECT_FALSE(sim::IntegrationRunning);
   EXPECT_EQ(simshell::SimulationForm, nullptr);
 
   // A folder without a model says so.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <filesystem>
@@ -16,6 +17,8 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/ui/BaseWindows.h"
+#include "base/ui/WindowListForm.h"
+#include "platform/ui/ComCtrls.h"
 #include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
 #include "views/AnimationWindow.h"
@@ -103,6 +106,35 @@ TEST_F(AdamsFormScreen, ImportThePendulumWithRealInput) {
     uit::SaveShot(gDisplay->Grab().copy(uit::ScreenRect(*f->Widget()).adjusted(-4, -30, 4, 4)), "adams_import_after");
     const auto offences = uit::AuditEveryPage(*f);
     EXPECT_TRUE(offences.empty()) << uit::DescribeOffences(offences);
+
+    // Window → Window list names the import window among the open windows;
+    // hidden, it comes back when its row is clicked.
+    f->Hide();
+    uit::Settle();
+    main.miWindowListClick();
+    base::TWindowListForm* list = main.WindowListForm;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return list->Widget()->isVisible(); }));
+    int row = -1;
+    for (int i = 0; i < list->ListView->ItemCount(); ++i)
+      if (list->ListView->Items(i)->Data == f) row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->ListView->Items(row)->Caption(), f->Caption());
+    // Time for the server to show what the windows drew.
+    uit::TRealDisplay::WaitFor([] { return false; }, 800);
+    uit::Settle();
+    uit::SaveShot(gDisplay->Grab().copy(uit::ScreenRect(*list->Widget()).adjusted(-4, -30, 4, 4)),
+                  "adams_import_window_list");
+    auto* tree = qobject_cast<QTreeWidget*>(list->ListView->Widget());
+    ASSERT_NE(tree, nullptr);
+    const QRect item = tree->visualItemRect(list->ListView->Items(row)->QtItem());
+    ASSERT_TRUE(gDisplay->Click(tree->viewport()->mapToGlobal(item.center())));
+    EXPECT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->Widget()->isVisible(); }));
+    uit::TRealDisplay::WaitFor([] { return false; }, 800);
+    uit::Settle();
+    uit::SaveShot(gDisplay->Grab(), "adams_import_from_window_list");
+    list->Close();
+    uit::Settle();
 
     // The editor with the imported pendulum.
     f->Hide();
