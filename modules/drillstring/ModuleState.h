@@ -25,13 +25,15 @@ extern std::array<int, 4> DSSchematicLayout;
 // The module's options (none before the start).
 inline TDSAOptions* DSOptions() { return ModuleOptions; }
 
-// Start: sets the state, creates the options (their unit settings become
+// Start: makes the module's units of measure those of the model's
+// parameter items (model::UnitServices), sets the state, creates the
+// options (their unit settings become
 // the global ones), reads <LibraryFolder>/drilling/Options.ini when it is
 // there and loads the global databases of that folder. An empty
 // LibraryFolder leaves the data folder empty and loads no databases. A
 // faulty Options.ini raises its error after the rest has started.
 void StartDrillstringModule(const std::string& LibraryFolder);
-// End: saves the options to the data folder's Options.ini when the folder
+// End: the parameter items lose the units again; saves the options to the data folder's Options.ini when the folder
 // is set, frees the options and the databases and empties the folder.
 void StopDrillstringModule();
 
