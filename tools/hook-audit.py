@@ -5,15 +5,18 @@ The layers are joined by std::function hooks whose empty value does nothing;
 a hook that the program's own code never fills is a behaviour a person never
 gets, however well its tests (which fill it themselves) pass. The same holds
 for a form or window class that only tests create. This developer's tool
-reads the sources (it compiles nothing) and prints both lists; it is not a
-gate, and it is a heuristic: read what it prints, and read the code before
-you believe a line of it.
+reads the sources (it compiles nothing) and prints both lists. It is a
+heuristic: read what it prints, and read the code before you believe a line
+of it. With --check the test suite runs it as a gate on the hooks: a hook
+that no installer fills and whose declaration does not say why fails it.
 
 Usage:
-  tools/hook-audit.py [--all] [--forms-only | --hooks-only] [PATH_PREFIX ...]
+  tools/hook-audit.py [--all] [--forms-only | --hooks-only] [--check] [PATH_PREFIX ...]
 
   PATH_PREFIX  keep only findings declared below these folders or files
                (e.g. "forms/ shell/editor linan/")
+  --check      list the hooks only, and exit with status 1 when one of them
+               is listed (the test suite runs it so)
   --all        also list the hooks whose declaration says why they stay
                empty (see "Explained" below), marked "explained"
 
@@ -42,19 +45,23 @@ What counts as filling a hook, in production code (every folder but
     that name that the file sees;
   - a constructor's initialiser list naming the member ("fHeight(Height)");
   - a brace list that makes an object of the class ("TTable t{a, b}",
-    "Table() = {a, b}", "TTable{a, b}"): it fills as many members, in their
-    order of declaration, as it has items;
+    "Table() = {a, b}", "TTable{a, b}", "SetTable({a, b})" for a function
+    declared to take a TTable): it fills as many members, in their order of
+    declaration, as it has items;
   - a default member initialiser or a definition with a value ("= [...]
     {...}", "= SomeFunction") at the declaration or, for a global, in a .cpp.
   A struct without constructors and without a table instance whose name the
   production code uses is taken as filled by aggregate initialisation in
   calls ("v.push_back({e, Field})"), which the tool does not follow.
 
-Explained: a hook whose declaration (the comment lines right above it, or
-the comment on its own line) says why the program leaves it empty is listed
-only with --all. The comment must say so in words this tool finds: "left
-empty", "leaves it empty", "stays empty", "empty on purpose", "nothing on
-purpose", "only tests", "tests fill", "test seam", "for tests".
+Explained: a hook whose declaration says why the program leaves it empty is
+listed only with --all: the comment lines right above the declaration (the
+declaration "T a, b;" shares them), the comment on its own line, or for a
+member the comment above its class. The comment must say so in words this
+tool finds: "left empty", "leaves it empty", "stays empty", "empty on
+purpose", "nothing on purpose", "only tests", "tests fill", "test seam",
+"for tests". A comment above a group of declarations on lines of their own
+counts only for the first.
 
 Form classes: a class deriving (through any chain) from the windowing
 layer's TCustomForm, or whose name ends in "Frame"/"Frm" and that derives
@@ -293,7 +300,8 @@ class Source:
         return ""
 
     def comment_near(self, line):
-        """The comment block right above line (1-based) and on it."""
+        """The comment on line (1-based) and the comment block right above
+        it."""
         texts = []
         own = self.lines[line - 1]
         if "//" in own:
@@ -338,6 +346,10 @@ def main(argv):
     show_all = "--all" in argv
     forms_only = "--forms-only" in argv
     hooks_only = "--hooks-only" in argv
+    check = "--check" in argv
+    if check:
+        hooks_only, show_all = True, False
+    unexplained = 0
     prefixes = [a for a in argv if not a.startswith("--")]
 
     paths = list_sources()
@@ -487,7 +499,10 @@ def main(argv):
                         "file": p, "line": line, "name": name, "owner": cname,
                         "static": bool(re.match(r"^(inline\s+)?static\b", text)),
                         "filled_at_decl": bool(init) and init not in ("nullptr", "NULL", "0", ""),
-                        "comment": s.comment_near(line),
+                        # The member's own comment (above its statement, or
+                        # on its name's line), and the class's.
+                        "comment": " ".join([s.comment_near(s.line_of(off + len(stmt) - len(stmt.lstrip()))),
+                                             s.comment_near(line), s.comment_near(s.line_of(sc[0]))]),
                     })
         # Namespace-scope hooks.
         type_alt = r"std::function\s*<"
@@ -720,17 +735,31 @@ def main(argv):
             re.compile(r"(?:^|[;{}(,=]|return)\s*(?:(?:static|inline|const|constexpr)\s+)*(?:\w+::)*(\w+)\s+\w+\s*=?\s*(\{)"),
             re.compile(r"(?<![\w:])(?:\w+::)*(\w+)\s*(\{)"),
         ]
+        # Functions that take a table whole ("SetHeldInputServices(
+        # THeldInputServices Services)"): a brace list as their argument makes
+        # the table.
+        takes_table = {}
+        param_re = re.compile(r"\b(\w+)\s*\(\s*(?:const\s+)?(?:\w+::)*(\w+)\s*(?:&&?)?\s*\w*\s*\)\s*;")
+        for p in production:
+            if p.endswith((".h", ".hpp")):
+                for m in param_re.finditer(sources[p].code):
+                    if m.group(2) in hook_classes:
+                        takes_table[m.group(1)] = m.group(2)
+        call_re = re.compile(r"\b(" + "|".join(map(re.escape, takes_table)) + r")\s*\(\s*(\{)") if takes_table else None
         inst_alt = "|".join(re.escape(i.replace("()", "")) for i in instance_of)
         inst_re = re.compile(r"\b(" + inst_alt + r")\s*(\(\s*\))?\s*=\s*(\{)") if inst_alt else None
         for p, s in sources.items():
             code = s.code
             found = []
-            if not (s.tokens & hook_classes):
+            if not (s.tokens & hook_classes) and not (s.tokens & set(takes_table)):
                 continue
             for rx in brace_res:
                 for m in rx.finditer(code):
                     if m.group(1) in hook_classes:
                         found.append((m.group(1), m.start(2)))
+            if call_re:
+                for m in call_re.finditer(code):
+                    found.append((takes_table[m.group(1)], m.start(2)))
             if inst_re:
                 for m in inst_re.finditer(code):
                     key = m.group(1) + ("()" if m.group(2) else "")
@@ -857,6 +886,7 @@ def main(argv):
             full = (h["owner"] + "::" if h["owner"] else "") + h["name"]
             rows.append((h["file"], h["line"], full, what, len(filled[id(h)]["test"]), explained))
         rows.sort()
+        unexplained = sum(1 for r in rows if not r[5])
         print("# hooks that no production code fills: %d" % len(rows))
         for r in rows:
             print("hook\t%s\t%d\t%s\t%s\ttests=%d%s" % (r[0], r[1], r[2], r[3], r[4], "\texplained" if r[5] else ""))
@@ -873,6 +903,10 @@ def main(argv):
         print("# form and window classes that no production code creates: %d" % len(rows))
         for r in rows:
             print("form\t%s\t%d\t%s\t%s\ttests=%d%s" % r)
+    if check and unexplained:
+        print("# a hook above has no installer in the program: fill it from the program's start-up, or say at its\n"
+              "# declaration why it stays empty (\"left empty on purpose\", \"a test seam\")")
+        return 1
     return 0
 
 
