@@ -300,6 +300,18 @@ bool TCustomContinuum::ReadFromStream(TStream& Stream) {
   return ReadFromStreamAs(Stream, dynamic_cast<TStringStream*>(&Stream) != nullptr);
 }
 
+namespace {
+
+// Two nodes at one place: each coordinate the same expression text when
+// either is an expression, else the same number.
+bool SameNodePlace(const TCurve& A, const TCurve& B) {
+  const bool x = A.SymbolicXValue || B.SymbolicXValue ? A.SymbolicX() == B.SymbolicX() : A.X() == B.X();
+  const bool y = A.SymbolicYValue || B.SymbolicYValue ? A.SymbolicY() == B.SymbolicY() : A.Y() == B.Y();
+  return x && y;
+}
+
+}  // namespace
+
 bool TCustomContinuum::ReadFromStreamAs(TStream& Stream, bool Utf8) {
   Indexing = false;
   BeginUpdate();
@@ -403,6 +415,15 @@ bool TCustomContinuum::ReadFromStreamAs(TStream& Stream, bool Utf8) {
   } catch (const std::exception&) {
     failed = true;
     EndUpdate();
+  }
+  // A closed contour keeps its closing node in the last place, a repeat of
+  // the first. A text marked closed whose last node is a point of its own
+  // gets the closing node added, so that the side back to the first node is
+  // part of the contour (it would otherwise take that point's place).
+  if (FClosed && Count() >= 3 && !IsFullCircle() && !SameNodePlace(*First(), *Last())) {
+    TCurve* closing = Last()->CurveClass()->CreateText(First()->FSymbolicX, First()->FSymbolicY);
+    closing->FSmooth = First()->FSmooth;
+    Add(closing);
   }
   Indexing = true;
   SetIndexing();

@@ -265,6 +265,74 @@ void TCubicSpline::GetCoeffs(VectRPtr& C0_, VectRPtr& C1_, VectRPtr& C2_, VectRP
 
 // TCubicSpline3D -------------------------------------------------------------
 
+bool PeriodicCubicCoefficients(const std::vector<double>& X, const std::vector<double>& Y, std::vector<double>& C0,
+                               std::vector<double>& C1, std::vector<double>& C2, std::vector<double>& C3) {
+  const size_t N = std::min(X.size(), Y.size());
+  if (N < 4) return false;
+  const size_t n = N - 1;  // pieces, and unknown moments M_0 .. M_{n-1} (M_n = M_0)
+  std::vector<double> h(n);
+  for (size_t i = 0; i < n; ++i) {
+    h[i] = X[i + 1] - X[i];
+    if (!(h[i] > 0)) return false;
+  }
+  // Row i: h_{i-1} M_{i-1} + 2 (h_{i-1} + h_i) M_i + h_i M_{i+1} = rhs_i, the
+  // indices taken round the closing point. A cyclic tridiagonal system,
+  // solved as a tridiagonal one with a rank-one correction.
+  std::vector<double> sub(n), diag(n), sup(n), rhs(n);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t prev = (i + n - 1) % n;
+    const double hp = h[prev], hi = h[i];
+    sub[i] = hp;
+    sup[i] = hi;
+    diag[i] = 2 * (hp + hi);
+    const double yPrev = Y[i == 0 ? n - 1 : i - 1], yNext = Y[i + 1];
+    rhs[i] = 6 * ((yNext - Y[i]) / hi - (Y[i] - yPrev) / hp);
+  }
+  const double alpha = sub[0];       // row 0, column n-1
+  const double beta = sup[n - 1];    // row n-1, column 0
+  const double gamma = -diag[0];
+  std::vector<double> d = diag;
+  d[0] -= gamma;
+  d[n - 1] -= alpha * beta / gamma;
+  auto solve = [&](std::vector<double> r) {
+    std::vector<double> c(n), x(n);
+    double m = d[0];
+    c[0] = sup[0] / m;
+    r[0] /= m;
+    for (size_t i = 1; i < n; ++i) {
+      m = d[i] - sub[i] * c[i - 1];
+      c[i] = sup[i] / m;
+      r[i] = (r[i] - sub[i] * r[i - 1]) / m;
+    }
+    x[n - 1] = r[n - 1];
+    for (size_t i = n - 1; i-- > 0;) x[i] = r[i] - c[i] * x[i + 1];
+    return x;
+  };
+  std::vector<double> u(n, 0.0);
+  u[0] = gamma;
+  u[n - 1] = beta;
+  const std::vector<double> x = solve(rhs);
+  const std::vector<double> z = solve(u);
+  const double fact = (x[0] + alpha * x[n - 1] / gamma) / (1 + z[0] + alpha * z[n - 1] / gamma);
+  std::vector<double> M(n + 1);
+  for (size_t i = 0; i < n; ++i) M[i] = x[i] - fact * z[i];
+  M[n] = M[0];
+  for (double v : M)
+    if (!std::isfinite(v)) return false;
+  C0.assign(n, 0);
+  C1.assign(n, 0);
+  C2.assign(n, 0);
+  C3.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const double hi = h[i], xl = X[i], xr = X[i + 1], yl = Y[i], yr = Y[i + 1], Ml = M[i], Mr = M[i + 1];
+    C3[i] = (Mr - Ml) / (6 * hi);
+    C2[i] = (Ml * xr - Mr * xl) / (2 * hi);
+    C1[i] = (Mr * xl * xl - Ml * xr * xr) / (2 * hi) + (yr / hi - Mr * hi / 6 - yl / hi + Ml * hi / 6);
+    C0[i] = (yl / hi - Ml * hi / 6) * xr - (yr / hi - Mr * hi / 6) * xl + (Ml * xr * xr * xr - Mr * xl * xl * xl) / (6 * hi);
+  }
+  return true;
+}
+
 TCubicSpline3D::TCubicSpline3D(int Npoints_, VectRPtr XarrayPtr_, VectRPtr YarrayPtr_, VectRPtr ZarrayPtr_) {
   NPoints = std::max(Npoints_, 0);
   fT.assign(size_t(std::max(NPoints, 1)), 0);

@@ -105,6 +105,16 @@ class TCubicSpline : public TObject {
   std::vector<double> fHStore, fYStore, fC0, fC1, fC2, fC3, fFStore;
 };
 
+// The periodic cubic spline through the N points (X[i], Y[i]), i = 0..N-1,
+// with X ascending strictly and Y[N-1] = Y[0]: value, slope and second
+// derivative are continuous across the closing point as well. Piece i
+// (between points i and i+1) is C0[i] + C1[i]*x + C2[i]*x^2 + C3[i]*x^3 in
+// the absolute abscissa, as TCubicSpline::GetCoeffs gives them. False, the
+// arrays untouched, for fewer than 4 points (three pieces) or abscissae that
+// do not ascend.
+bool PeriodicCubicCoefficients(const std::vector<double>& X, const std::vector<double>& Y, std::vector<double>& C0,
+                               std::vector<double>& C1, std::vector<double>& C2, std::vector<double>& C3);
+
 class TCubicSpline3D : public TObject {
   ZQ_CLASS(TCubicSpline3D, TObject)
  public:

@@ -205,6 +205,31 @@ double TSpline2::PrepareSegment() {
   }
   double S0 = Item(a - 1)->s2;
 
+  // A closed contour that is one smooth run of these splines, its closing
+  // node smooth too, is one periodic spline: slope and curvature run on
+  // across the closing node as across every other.
+  std::vector<double> P0, P1, P2, P3, Q0, Q1, Q2, Q3;
+  if (a == 1 && e == cnt - 1 && C->Closed() && Item(e)->FSmooth &&
+      PeriodicCubicCoefficients(t, X, P0, P1, P2, P3) && PeriodicCubicCoefficients(t, Y, Q0, Q1, Q2, Q3)) {
+    for (int k = a; k <= e; ++k) {
+      const size_t i = size_t(k - a);
+      auto* seg = static_cast<TSpline2*>(Item(k));
+      seg->s1 = t[i] + S0;
+      seg->s2 = t[i + 1] + S0;
+      seg->DeltaS = S0;
+      seg->cfsx[0] = P0[i];
+      seg->cfsx[1] = P1[i];
+      seg->cfsx[2] = P2[i];
+      seg->cfsx[3] = P3[i];
+      seg->cfsy[0] = Q0[i];
+      seg->cfsy[1] = Q1[i];
+      seg->cfsy[2] = Q2[i];
+      seg->cfsy[3] = Q3[i];
+      seg->NeedRefresh = false;
+    }
+    return UpdateParamLengths();
+  }
+
   // Start: tangent to the reference item when it joins smoothly.
   bool d1 = false, d2 = false;
   double tx1 = 0, ty1 = 0, tx2 = 0, ty2 = 0;

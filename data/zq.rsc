@@ -1056,7 +1056,7 @@ $ Force and torque variables, body force sets
 70087=Cohesive modulus kc
 70088=Frictional modulus kphi
 70089=Cohesion c
-70090=Internal friction angle phi
+70090=Internal friction angle phi, deg
 70091=Bekker soil parameters
 70092=Soil
 70095=Pressure

@@ -65,7 +65,9 @@ double AirSpringQuantity(const TAirSpringState& State, int Code, bool Gauge, int
     case 7: {
       double p = State.Pressure;
       if (Gauge) p -= 101325;
-      if (Imperial != 0) return p / 6897.2285944571895;
+      // The standard psi: 1 lbf (0.45359237 kg under 9.80665 m/s^2) per
+      // square inch (0.0254 m)^2, 6894.757293168361 Pa.
+      if (Imperial != 0) return p / (0.45359237 * 9.80665 / (0.0254 * 0.0254));
       if (Metric == 1) return p / 1000000;
       if (Metric == 2) return p / 101325;
       return p;

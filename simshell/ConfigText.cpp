@@ -766,8 +766,9 @@ void ReportRecordError(TReadUtil& R, bool Refused) {
     message += bad.Key + "=" + bad.Value;
     if (Reading) {
       ++Reading->Outcome.BadValues;
-      std::string text = base::LocalisedStrings(90542);
-      if (text.empty()) text = "%s, line %s, key %s: the value %s is not a finite number.";
+      // A record's keys take words and lists besides numbers.
+      std::string text = base::LocalisedStrings(90543);
+      if (text.empty()) text = "%s, line %s, key %s: the value %s cannot be read, names no identifier or is not a finite number.";
       message += "\n" + Format(text, {Reading->File, IntToStr(bad.Line + Reading->LinesDropped), bad.Key, bad.Value});
     }
   }
@@ -810,7 +811,10 @@ int ReadAncfRecord(TReadUtil& R, std::string& S) {
     const bool noValue = R.FlagEnd && R.Err_Code == base::rcBadStatement && !IsHeader(R.ErrStr) &&
                          R.ErrStr.find('=') == std::string::npos;
     if (noValue) return 0;
-    const bool refused = R.FlagEnd;
+    // The text's end closes the record as well (the last section of a
+    // text): that refuses nothing.
+    const bool atEnd = R.FlagEnd && LowerCase(base::RemoveBlanks(R.ErrStr)) == "withend";
+    const bool refused = R.FlagEnd && !atEnd;
     ReportRecordError(R, refused);
     R.Err_Code = 0;
     if (refused) {

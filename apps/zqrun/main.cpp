@@ -22,7 +22,8 @@
 // --show opens the simulation's windows after the runs and replays the
 // first model's result file on them (with its pause window; the program
 // ends after the end pause); --replay plays the result file that is there
-// without running. With --show=FILE or --replay=FILE the animation window's
+// without running. A key pressed in the windows pauses the replay; the
+// view is first fitted to the whole run by a pass that no key pauses. With --show=FILE or --replay=FILE the animation window's
 // first frame is written to FILE (PNG) and nothing is replayed; with
 // --frames=DIR every displayed record is written into DIR as
 // frameNNNNN.png. A run that cannot be played (no result file, a file that
@@ -205,9 +206,11 @@ const char* const ShowUsage =
     "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
     "  --inspect        open the first model in the simulation window with its inspector\n"
     "                   (F9 runs it; \"Выйти\" ends)\n"
-    "  --replay[=FILE]  play the first model's result file without running; the window is\n"
-    "                   turned, moved and zoomed by keys (arrows, X, Y, Z, R, numeric-pad\n"
-    "                   plus and minus, Backspace), the mouse wheel and the tool bar\n"
+    "  --replay[=FILE]  play the first model's result file without running; a key pressed in\n"
+    "                   the window pauses the replay (\"Продолжить\" or \"Прервать\" in the pause\n"
+    "                   window); the window is turned, moved and zoomed by keys (arrows, X, Y,\n"
+    "                   Z, R, numeric-pad plus and minus, Backspace), the mouse wheel and the\n"
+    "                   tool bar\n"
     "  --frames=DIR     with --show or --replay: write every frame to DIR/frame00000.png ...\n"
     "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n"
     "  --avi=FILE       with --show or --replay: record every frame into the AVI video FILE\n"

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -152,7 +153,9 @@ TEST(Continuum, TwoContinuaInOneStream) {
 
 TEST(Continuum, ClosedContoursAndOrientation) {
   TCustomContinuum c;
-  ASSERT_TRUE(c.ReadFromString("continuum closed\n0 0\n4 0\n4 3\n1 1\n"));
+  ASSERT_TRUE(c.ReadFromString("continuum closed\n0 0\n4 0\n4 3\n0 0\n"));
+  c.Last()->SetX(1);
+  c.Last()->SetY(1);
   c.Refresh();
   EXPECT_EQ(c.Last()->X(), 0);  // the last node takes the first node's place
   EXPECT_EQ(c.Last()->Y(), 0);
@@ -221,8 +224,108 @@ TEST(Continuum, NormalsAndClosedSplineContours) {
   EXPECT_NEAR(y0, y1, 1e-12);
   EXPECT_NEAR(t0x, t1x, 1e-12);
   EXPECT_NEAR(t0y, t1y, 1e-12);
-  EXPECT_NEAR(t0x * t0x + t0y * t0y, 1, 1e-12);  // unit speed: the parameter is chord length
   EXPECT_FALSE(c.Clockwise());
+}
+
+// A contour marked closed whose text does not repeat its first node gets the
+// closing node: the side back to the first node belongs to it. A text that
+// repeats the node (as the program writes it) reads and writes back as it
+// stands.
+TEST(Continuum, ClosedTextWithoutItsClosingNode) {
+  const struct {
+    const char* Text;
+    int Count;
+    double Area;  // by the shoelace formula of the distinct corners
+  } cases[] = {
+      {"continuum closed\n0 0\n3 0\n3 2\n0 2\n", 5, 6},
+      {"continuum closed\n0 0\n3 0\n3 2\n0 2\n0 0\n", 5, 6},
+      {"continuum closed\n0 0\n4 0\n4 3\n1 1\n", 5, 6.5},
+      {"continuum closed\n0 0 edge\n3 0\n3 2\n0 2\n", 5, 6},
+      // the same expression text in the first and last place: a repeat
+      {"continuum closed\n\"a\" 0\n3 0\n3 2\n\"a\" 0\n", 4, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TCustomContinuum k;
+    ASSERT_TRUE(k.ReadFromString(c.Text));
+    EXPECT_TRUE(k.Closed());
+    ASSERT_EQ(k.Count(), c.Count);
+    EXPECT_EQ(k.Last()->X(), k.First()->X());
+    EXPECT_EQ(k.Last()->Y(), k.First()->Y());
+    EXPECT_EQ(k.Last()->SymbolicX(), k.First()->SymbolicX());
+    EXPECT_EQ(k.Last()->Smooth(), k.First()->Smooth());
+    double F = 0;
+    for (int i = 1; i < k.Count(); ++i) {
+      double dF, dSx, dSy, dJx, dJy, dJxy;
+      k.GetItem(i)->SectionParams(dF, dSx, dSy, dJx, dJy, dJxy);
+      F += dF;
+    }
+    EXPECT_NEAR(std::fabs(F), c.Area, 1e-12);
+    // What is written reads back to the same text.
+    TCustomContinuum again;
+    ASSERT_TRUE(again.ReadFromString(k.AsString()));
+    EXPECT_EQ(again.AsString(), k.AsString());
+  }
+  // The program's own text of a closed contour stays byte for byte.
+  const std::string stored =
+      "    continuum closed\r\n    0\t0\tL\r\n    3\t0\tL\r\n    3\t2\tL\r\n    0\t0\tL\r\n";
+  TCustomContinuum k;
+  ASSERT_TRUE(k.ReadFromString(stored));
+  EXPECT_EQ(k.AsString(), stored);
+}
+
+// A closed contour of parametric splines is one periodic spline: on 12
+// points of a circle of radius r the curvature at every node, the closing
+// one included, is the same, and it tends to 1/r as the points get more
+// (the error of a cubic spline on equal chords falls as h^2).
+TEST(Continuum, ClosedSplineContourIsPeriodic) {
+  const double r = 2;
+  double lastError = 0;
+  for (int n : {12, 24, 48}) {
+    SCOPED_TRACE(n);
+    std::string text = "continuum closed\n";
+    for (int i = 0; i <= n; ++i) {
+      const double phi = 2 * M_PI * (i % n) / n;
+      char line[80];
+      std::snprintf(line, sizeof line, "%.17g %.17g S2\n", r * std::cos(phi), r * std::sin(phi));
+      text += line;
+    }
+    TCustomContinuum c;
+    ASSERT_TRUE(c.ReadFromString(text));
+    ASSERT_EQ(c.Count(), n + 1);
+    c.Refresh();
+    const double length = c.Last()->SEnd;
+    const double k0 = c.GetCurvatureByArcCoordinate(0);
+    for (int i = 0; i <= n; ++i) {
+      const double S = i == 0 ? 0 : c.GetItem(i)->SEnd;
+      EXPECT_NEAR(c.GetCurvatureByArcCoordinate(S), k0, 1e-9) << "node " << i;
+      // just before and just after the node: the curvature runs on
+      if (i > 0) {
+        EXPECT_NEAR(c.GetCurvatureByArcCoordinate(S - 1e-9 * length), k0, 1e-6) << "node " << i;
+      }
+      if (i < n) {
+        EXPECT_NEAR(c.GetCurvatureByArcCoordinate(S + 1e-9 * length), k0, 1e-6) << "node " << i;
+      }
+    }
+    // Slope and position join at the closing node.
+    TCurve* first = c.GetItem(1);
+    TCurve* last = c.Last();
+    double x0, y0, x1, y1, t0x, t0y, t1x, t1y;
+    ASSERT_TRUE(first->GetDerivation(1, first->Par1(), t0x, t0y));
+    ASSERT_TRUE(last->GetDerivation(1, last->Par2(), t1x, t1y));
+    ASSERT_TRUE(first->GetDerivation(0, first->Par1(), x0, y0));
+    ASSERT_TRUE(last->GetDerivation(0, last->Par2(), x1, y1));
+    EXPECT_NEAR(x0, x1, 1e-12);
+    EXPECT_NEAR(y0, y1, 1e-12);
+    EXPECT_NEAR(t0x, t1x, 1e-12);
+    EXPECT_NEAR(t0y, t1y, 1e-12);
+    const double error = std::fabs(std::fabs(k0) - 1 / r);
+    EXPECT_LT(error, 0.03 / r);
+    if (lastError > 0) {
+      EXPECT_NEAR(lastError / error, 4, 0.5);
+    }
+    lastError = error;
+  }
 }
 
 TEST(Continuum, BookkeepingAfterRefresh) {

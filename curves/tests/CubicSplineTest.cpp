@@ -239,3 +239,44 @@ TEST(CubicSpline, SpaceCurve) {
     EXPECT_NEAR(pz, -2 / d, 1e-13);
   }
 }
+
+// The periodic spline against GSL's periodic cubic spline on uneven nodes:
+// values, slopes and curvatures everywhere, and slope and curvature equal at
+// both ends.
+TEST(CubicSpline, PeriodicAgreesWithGsl) {
+  for (int n : {4, 5, 13}) {
+    SCOPED_TRACE(n);
+    Data d = Sample(n, 7u + unsigned(n));
+    d.y.back() = d.y.front();
+    std::vector<double> C0, C1, C2, C3;
+    ASSERT_TRUE(PeriodicCubicCoefficients(d.x, d.y, C0, C1, C2, C3));
+    ASSERT_EQ(C0.size(), size_t(n - 1));
+    gsl_interp_accel* acc = gsl_interp_accel_alloc();
+    gsl_spline* g = gsl_spline_alloc(gsl_interp_cspline_periodic, d.x.size());
+    gsl_spline_init(g, d.x.data(), d.y.data(), d.x.size());
+    auto at = [&](size_t i, double t, int order) {
+      switch (order) {
+        case 0: return C0[i] + t * (C1[i] + t * (C2[i] + t * C3[i]));
+        case 1: return C1[i] + t * (2 * C2[i] + 3 * t * C3[i]);
+        default: return 2 * C2[i] + 6 * t * C3[i];
+      }
+    };
+    for (size_t i = 0; i + 1 < d.x.size(); ++i)
+      for (double u : {0.0, 0.3, 0.75, 1.0}) {
+        const double t = d.x[i] + u * (d.x[i + 1] - d.x[i]);
+        EXPECT_NEAR(at(i, t, 0), gsl_spline_eval(g, t, acc), 1e-9) << i << " " << u;
+        EXPECT_NEAR(at(i, t, 1), gsl_spline_eval_deriv(g, t, acc), 1e-9) << i << " " << u;
+        EXPECT_NEAR(at(i, t, 2), gsl_spline_eval_deriv2(g, t, acc), 1e-9) << i << " " << u;
+      }
+    const size_t last = C0.size() - 1;
+    EXPECT_NEAR(at(0, d.x.front(), 1), at(last, d.x.back(), 1), 1e-9);
+    EXPECT_NEAR(at(0, d.x.front(), 2), at(last, d.x.back(), 2), 1e-9);
+    gsl_spline_free(g);
+    gsl_interp_accel_free(acc);
+  }
+  // Too few points or abscissae that do not ascend: nothing.
+  std::vector<double> C0{7}, C1, C2, C3;
+  EXPECT_FALSE(PeriodicCubicCoefficients({0, 1, 2}, {0, 1, 0}, C0, C1, C2, C3));
+  EXPECT_FALSE(PeriodicCubicCoefficients({0, 1, 1, 2}, {0, 1, 2, 0}, C0, C1, C2, C3));
+  EXPECT_EQ(C0, std::vector<double>{7});
+}

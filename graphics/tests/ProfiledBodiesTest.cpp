@@ -495,6 +495,29 @@ TEST_F(ProfiledBody, AxisAlongAModelCurve) {
   }
 }
 
+// A contour marked closed in the model's text keeps its side back to the
+// first node whether or not the text repeats that node: a 2 x 1 rectangle
+// swept 3 along a line is a prism of volume 2 * 1 * 3 = 6 whose side faces
+// have the area of the perimeter times the length, (2 + 1 + 2 + 1) * 3 = 18.
+TEST_F(ProfiledBody, ClosedContourWithoutItsRepeatedNodeSweepsEverySide) {
+  for (const char* text : {"continuum closed\n0 0\n2 0\n2 1\n0 1\n", "continuum closed\n0 0\n2 0\n2 1\n0 1\n0 0\n",
+                           "continuum closed\n0 1\n0 0\n2 0\n2 1\n"}) {
+    SCOPED_TRACE(text);
+    auto E = Make();
+    IprfRec& r = Rec(*E);
+    r.ProfileType = ptUser2D, r.AxisType = atLine, r.AxisScaleX = 3, r.Lids = true;
+    r.ProfileDiscret = 40, r.AxisDiscret = 2;
+    ASSERT_TRUE(r.Plot->ReadFromString(text));
+    E->GetDataGraphElem(true);
+    EXPECT_TRUE(E->IsClosed());
+    EXPECT_NEAR(Measure(*E), 6, 1e-9);
+    r.Lids = false;
+    E->SetModified(true);
+    E->GetDataGraphElem(true);
+    EXPECT_NEAR(Measure(*E, stCaved), 18, 1e-9);
+  }
+}
+
 TEST_F(ProfiledBody, LoftBetweenEqualSquaresIsAPrism) {
   auto E = Make();
   IprfRec& r = Rec(*E);

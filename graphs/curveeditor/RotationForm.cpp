@@ -175,15 +175,19 @@ TRotationForm::TRotationForm(TComponent* Owner) : TForm(Owner) {
   btnClose->OnClick = [this](TObject* s) { btnCloseClick(s); };
 
   // FormCreate: the conversions, the first chosen in both boxes; step 1.
+  // The factors are the exact definitions: 1 ft = 0.3048 m, 1 in = 0.0254 m,
+  // 1 lbf = 0.45359237 kg x 9.80665 m/s^2; a cubic foot is 28.316846592 L
+  // whether per minute or per second.
+  constexpr double ft = 0.3048, in = 0.0254, lbf = 0.45359237 * 9.80665, ft3InLitres = ft * ft * ft * 1000;
   fUnitConversion = {
       {Unit(183006), 1},
       {Unit(183101) + "->" + Unit(183103), 1000},
       {"ft->" + Unit(183102), 30.48},
       {"in->" + Unit(183103), 25.4},
-      {"ft³/min->" + Unit(2337) + "/" + Unit(182447), 28.3168},
-      {"ft³/s->" + Unit(2337) + "/" + Unit(1895), 0.471947},
-      {"psi->" + Unit(70096), 6.89476},
-      {"psf->" + Unit(2352), 47.8803},
+      {"ft³/min->" + Unit(2337) + "/" + Unit(182447), ft3InLitres},
+      {"ft³/s->" + Unit(2337) + "/" + Unit(1895), ft3InLitres},
+      {"psi->" + Unit(70096), lbf / (in * in) / 1000},
+      {"psf->" + Unit(2352), lbf / (ft * ft)},
   };
   for (TComboBox* box : {cmbUnitConversionX, cmbUnitConversionY}) {
     for (const TUnitConversion& u : fUnitConversion) box->Items().Add(u.Caption);

@@ -423,9 +423,16 @@ TEST_F(RotationFormTest, ControlsStartAsLaidOut) {
   EXPECT_EQ(f.cmbCountPoints->Items()[11], "25");
   EXPECT_EQ(f.cmbCoordType->Items()[f.cmbCoordType->ItemIndex()], "по дуговой координате");
   EXPECT_EQ(f.cmbTypeWeight->Items()[f.cmbTypeWeight->ItemIndex()], "по индексам");
-  const double factors[] = {1, 1000, 30.48, 25.4, 28.3168, 0.471947, 6.89476, 47.8803};
+  // Each factor against its definition: 1 ft = 0.3048 m, 1 in = 0.0254 m,
+  // 1 lbf = 0.45359237 kg under 9.80665 m/s^2; ft3/min to L/min and ft3/s to
+  // L/s are both the litres of a cubic foot (28.316846592).
+  const double ft = 0.3048, in = 0.0254, lbf = 0.45359237 * 9.80665;
+  const double factors[] = {1, 1000, ft * 100, in * 1000, 28.316846592, 28.316846592, lbf / (in * in) / 1000,
+                            lbf / (ft * ft)};
   ASSERT_EQ(f.UnitConversion().size(), 8u);
-  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(f.UnitConversion()[i].Factor, factors[i]) << i;
+  for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(f.UnitConversion()[i].Factor / factors[i], 1, 1e-15) << i;
+  EXPECT_NEAR(f.UnitConversion()[6].Factor, 6.894757293168361, 1e-14);  // psi in kPa
+  EXPECT_NEAR(f.UnitConversion()[7].Factor, 47.88025898033584, 1e-13);  // lbf/ft2 in Pa
   EXPECT_EQ(f.UnitConversion()[6].Caption, "psi->" + base::LocalisedStrings(70096));
   EXPECT_EQ(f.UnitConversion()[1].Caption, base::LocalisedStrings(183101) + "->" + base::LocalisedStrings(183103));
   EXPECT_EQ(f.UnitConversion()[0].Caption, base::LocalisedStrings(183006));
@@ -449,14 +456,15 @@ TEST_F(RotationFormTest, ControlsStartAsLaidOut) {
 TEST_F(RotationFormTest, AConversionFillsAndLocksItsFactorAndScalingUsesIt) {
   TRotationForm& f = *fForm;
   Fill(fCurve, {{1, 2}, {3, -4}});
+  const double psiInKPa = 0.45359237 * 9.80665 / (0.0254 * 0.0254) / 1000;
   f.cmbUnitConversionY->SelectByUser(6);
-  EXPECT_EQ(f.ceFactorY->Value(), 6.89476);
+  EXPECT_NEAR(f.ceFactorY->Value(), psiInKPa, 1e-10);  // shown with ten decimals
   EXPECT_FALSE(f.ceFactorY->Enabled());
   EXPECT_TRUE(f.ceFactorX->Enabled());
   f.ceFactorX->SetCaption("2");
   f.btnScaling->Click();
   ExpectNear(Xs(fCurve), {2, 6}, 1e-12, "X");
-  ExpectNear(Ys(fCurve), {2 * 6.89476, -4 * 6.89476}, 1e-12, "Y");
+  ExpectNear(Ys(fCurve), {2 * psiInKPa, -4 * psiInKPa}, 5e-7, "Y");  // nodes hold six decimals
   EXPECT_EQ(fChanges, 1);
   f.cmbUnitConversionY->SelectByUser(0);
   EXPECT_TRUE(f.ceFactorY->Enabled());

@@ -20,6 +20,7 @@
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
+#include "platform/HeldInput.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
@@ -329,6 +330,9 @@ void TFreqRootForm::ComputeEquilibriumProcess() {
     }
     platform::FlushKeyboardMessages();
     ForEachCopyWindow([](views::TCopyAnimationWindow& c) { c.CopyEveryStep = true; });
+    // A key pressed in the windows during the sweep waits for its look
+    // between two points ("press a key to stop").
+    platform::THeldInputScope keys;
     bool stop = false;
     for (int i = 1; i <= points && !NeedClose && !stop; ++i) {
       edParamValue->SetText(" p=" + FloatToStr(p));

@@ -19,6 +19,7 @@
 #include "linan/ui/AnimationSteps.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
+#include "platform/HeldInput.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
@@ -656,6 +657,9 @@ void TFrequencyFrm::ShowFrame(double Phi) {
 }
 
 void TFrequencyFrm::Animate() {
+  // A key pressed in the windows during the animation waits for its look
+  // before the next frame, which stops the animation.
+  platform::THeldInputScope keys;
   AnimStopped = false;
   struct TEnd {
     TFrequencyFrm& f;

@@ -15,6 +15,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxSt.h"
 #include "platform/Application.h"
+#include "platform/HeldInput.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/FormMessages.h"
@@ -373,6 +374,9 @@ void TLinForm::ComputePointResults() {
 }
 
 void TLinForm::ComputeSteadyState() {
+  // A key pressed in the windows during the sweep waits for its look
+  // between two points ("press a key to stop").
+  platform::THeldInputScope keys;
   sim::TTreeInfo* tree = sim::GetTreeInfo(1);
   const int methodOld = sim::IntegrationMethod;
   sim::IntegrationMethod = BDFMethod;

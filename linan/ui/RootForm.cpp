@@ -24,6 +24,7 @@
 #include "numerics/DyxLin.h"
 #include "numerics/MatrCalc.h"
 #include "platform/Application.h"
+#include "platform/HeldInput.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
@@ -485,6 +486,9 @@ bool TRootForm::PointMatrices() {
 
 void TRootForm::FrequencySweep(model::TIdentifier* Identifier, double Start, int Count) {
   if (!Identifier) return;
+  // A key pressed in the windows during the sweep waits for its look
+  // between two points (StopRequested).
+  platform::THeldInputScope keys;
   const double saved = Identifier->Value();
   sign = FinalValue - Start > 0 ? 1 : -1;
   Frequencies.clear();
@@ -597,6 +601,8 @@ void TRootForm::FillFrequencyTableRow(int Point, double Value) {
 }
 
 void TRootForm::RootSweep(model::TIdentifier* Identifier, double Start, int Count) {
+  // As in the frequency sweep: a key pressed meanwhile asks to stop.
+  platform::THeldInputScope keys;
   const double saved = Identifier ? Identifier->Value() : 0;
   sign = FinalValue - Start > 0 ? 1 : -1;
   if (ProcessForm) {

@@ -174,9 +174,20 @@ std::vector<int> TANCFAnnulus::EdgeNodes(int Index) const {
 
 void TANCFAnnulus::RefreshFixation() {
   FreeFixation();
+  // The circles Ri and Ro run round the axis at every node; the sides
+  // Phi- and Phi+ along the ring's generatrix, from Ri up to Ro.
+  const double dphi = Nphi > 0 ? (Phi1 - Phi0) / Nphi : 0;
+  const auto circle = [this, dphi](int Node) {
+    const double phi = Phi0 + (Node / (Nr + 1)) * dphi;
+    return TVector3(-std::sin(phi), std::cos(phi), 0);
+  };
+  const auto side = [this, dphi](int Node) {
+    const double phi = Phi0 + (Node / (Nr + 1)) * dphi;
+    return TVector3((R2 - R1) * std::cos(phi), (R2 - R1) * std::sin(phi), Height);
+  };
   for (int e = 1; e <= 4; ++e)
-    if (GetEdgeConditionEnabled(e) && GetEdgeCondition(e) != ecFree)
-      for (int n : EdgeNodes(e)) AddFixation(n, nullptr);
+    if (GetEdgeConditionEnabled(e))
+      FixEdge(EdgeNodes(e), GetEdgeCondition(e), e <= 2 ? std::function<TVector3(int)>(circle) : side);
 }
 
 void TANCFAnnulus::CreateGE() {

@@ -187,9 +187,10 @@ std::vector<int> TRectangleANCFPlate::EdgeNodes(int Index) const {
 
 void TRectangleANCFPlate::RefreshFixation() {
   FreeFixation();
+  // Edges 1 and 2 run along x, edges 3 and 4 along y.
   for (int e = 1; e <= 4; ++e)
-    if (GetEdgeConditionEnabled(e) && GetEdgeCondition(e) != ecFree)
-      for (int n : EdgeNodes(e)) AddFixation(n, nullptr);
+    if (GetEdgeConditionEnabled(e))
+      FixEdge(EdgeNodes(e), GetEdgeCondition(e), [e](int) { return e <= 2 ? TVector3(1, 0, 0) : TVector3(0, 1, 0); });
 }
 
 void TRectangleANCFPlate::CreateGE() {

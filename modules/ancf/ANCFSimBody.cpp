@@ -632,7 +632,11 @@ double TCustomANCFBody::FixationEnergy() const {
     if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0 || !nd.X) continue;
     for (int k = 0; k < 3; ++k) {
       const double d = nd.X[k] - f.R0._[k + 1], a = nd.X[k + 3] - f.A0._[k + 1];
-      e += 0.5 * (K * d * d + KA * a * a);
+      e += 0.5 * (K * d * d + (f.Supported ? 0 : KA * a * a));
+    }
+    if (f.Supported) {
+      const TVector3 d = nd.Orientation * f.Axis - f.Axis0;
+      e += 0.5 * KA * d.mul(d);
     }
   }
   return e;
@@ -653,10 +657,20 @@ void TCustomANCFBody::GetGForces(numerics::VectRPtr BVect) {
     const TANCFNode& nd = Nodes[size_t(f.Node)];
     if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0 || !nd.X || !nd.V) continue;
     const int c = nd.CoordIndex;
-    for (int k = 0; k < 3; ++k) {
-      BVect[c + 1 + k] += K * (nd.X[k] - f.R0._[k + 1]) + D * nd.V[k];
-      BVect[c + 4 + k] += KA * (nd.X[k + 3] - f.A0._[k + 1]) + DA * nd.V[k + 3];
+    for (int k = 0; k < 3; ++k) BVect[c + 1 + k] += K * (nd.X[k] - f.R0._[k + 1]) + D * nd.V[k];
+    if (!f.Supported) {
+      for (int k = 0; k < 3; ++k) BVect[c + 4 + k] += KA * (nd.X[k + 3] - f.A0._[k + 1]) + DA * nd.V[k + 3];
+      continue;
     }
+    // The moment that turns the edge's direction t back to t0 (the
+    // gradient of KA |t - t0|^2 / 2 by a small rotation of the node), and
+    // the damping of the angular velocity across t, on the angles as B
+    // turns moments into them.
+    const TVector3 t = nd.Orientation * f.Axis;
+    const TVector3 w = nd.AngularVelocity;
+    const TVector3 m = t.x(t - f.Axis0) * KA + (w - t * w.mul(t)) * DA;
+    const TVector3 q = nd.B * m;
+    for (int k = 0; k < 3; ++k) BVect[c + 4 + k] += q._[k + 1];
   }
 }
 
@@ -703,6 +717,30 @@ void TCustomANCFBody::AddFixation(int NodeIndex, sim::TSimCustomBody* Body) {
   Fixations.push_back(f);
 }
 
+void TCustomANCFBody::AddSupport(int NodeIndex, const TVector3& EdgeAxis) {
+  const size_t before = Fixations.size();
+  AddFixation(NodeIndex, nullptr);
+  const double l = EdgeAxis.abs();
+  if (Fixations.size() == before || !(l > 0)) return;
+  TFixation& f = Fixations.back();
+  const TANCFNode& nd = Nodes[size_t(NodeIndex)];
+  // The node's frame in the undeformed body, and the body's own.
+  const TANCFBody* inp = MBSOwner();
+  const TMatrix3 nodeFrame = inp ? inp->baseOrientation : nd.Orientation;
+  const TMatrix3 bodyFrame = inp ? inp->baseOrientation : A0Frame;
+  f.Supported = true;
+  f.Axis0 = bodyFrame * (EdgeAxis * (1 / l));
+  f.Axis = nodeFrame.T_mul(f.Axis0);
+}
+
+void TCustomANCFBody::FixEdge(const std::vector<int>& EdgeNodes, TEdgeCondition Condition,
+                              const std::function<TVector3(int)>& Tangent) {
+  for (int n : EdgeNodes) {
+    if (Condition == ecFixed) AddFixation(n, nullptr);
+    if (Condition == ecSimplySupported) AddSupport(n, Tangent(n));
+  }
+}
+
 void TCustomANCFBody::ComputeSystemMatrix() {
   const bool la = sim::LinearizationMode != 0;
   const int mode = la || sim::SimulationStarting ? 0 : 1;
@@ -741,9 +779,22 @@ void TCustomANCFBody::AddFixationsMassMatrix(numerics::MatrRPtr M) {
     const TANCFNode& nd = Nodes[size_t(f.Node)];
     if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0) continue;
     const int c = nd.CoordIndex;
-    for (int k = 1; k <= 3; ++k) {
-      M[c + k][c + k] += a2 * K + a * D;
-      M[c + 3 + k][c + 3 + k] += a2 * KA + a * DA;
+    for (int k = 1; k <= 3; ++k) M[c + k][c + k] += a2 * K + a * D;
+    if (!f.Supported) {
+      for (int k = 1; k <= 3; ++k) M[c + 3 + k][c + 3 + k] += a2 * KA + a * DA;
+      continue;
+    }
+    // B (I - t t^T) B^T: the stiffness and damping across the edge's
+    // direction on the angles (the moment's change with the angles' own
+    // axes left out: it vanishes where the support holds).
+    const TVector3 t = nd.Orientation * f.Axis;
+    const double s = a2 * KA + a * DA;
+    for (int r = 1; r <= 3; ++r) {
+      const TVector3 br(nd.B._[r][1], nd.B._[r][2], nd.B._[r][3]);
+      for (int q = 1; q <= r; ++q) {
+        const TVector3 bq(nd.B._[q][1], nd.B._[q][2], nd.B._[q][3]);
+        M[c + 3 + r][c + 3 + q] += s * (br.mul(bq) - br.mul(t) * bq.mul(t));
+      }
     }
   }
 }

@@ -198,6 +198,19 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // is recorded in FixationNodes and its place in Fixations, one entry per
   // fixation (a corner of two fixed edges has two).
   virtual void AddFixation(int NodeIndex, sim::TSimCustomBody* Body);
+  // A simple support of node NodeIndex: a fixation as above whose angle
+  // stiffness and damping leave the node's rotation about EdgeAxis (a
+  // direction in the body frame, the edge's at the node) free. It holds the
+  // edge's direction at the node, R t = t0 with t the axis in the node's
+  // frame and t0 where it points in the undeformed body: the energy
+  // KALocking |R t - t0|^2 / 2, the damping DALocking on the angular
+  // velocity across t.
+  void AddSupport(int NodeIndex, const TVector3& EdgeAxis);
+  // Fixes the nodes of an edge by its condition: ecFixed by AddFixation,
+  // ecSimplySupported by AddSupport about the edge's direction at each node
+  // (Tangent of the node's index, body frame); nothing for ecFree.
+  void FixEdge(const std::vector<int>& EdgeNodes, TEdgeCondition Condition,
+               const std::function<TVector3(int)>& Tangent);
   // Releases every fixation.
   virtual void FreeFixation() {
     FixationNodes.clear();
@@ -208,6 +221,11 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
     int Node = 0;
     // The node's position and angle coordinates when it was fixed.
     TVector3 R0{0.0}, A0{0.0};
+    // A simple support: the edge's direction in the node's frame (unit)
+    // and where it points in the undeformed body; Supported false holds
+    // all three angles.
+    bool Supported = false;
+    TVector3 Axis{0.0}, Axis0{0.0};
   };
   std::vector<TFixation> Fixations;
   // The locking factors of the fixations (translation and angle

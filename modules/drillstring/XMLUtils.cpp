@@ -103,6 +103,22 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
 
 // --- Nodes -------------------------------------------------------------------
 
+int TXMLNode::Line() const {
+  if (!fNode) return 0;
+  const long n = xmlGetLineNo(fNode);
+  return n > 0 ? int(n) : 0;
+}
+
+std::string TXMLNode::FileName() const {
+  return fNode && fNode->doc && fNode->doc->URL ? FromXml(fNode->doc->URL) : std::string();
+}
+
+std::string TXMLNode::Place() const {
+  const std::string f = FileName();
+  const std::string line = "line " + std::to_string(Line());
+  return f.empty() ? line : f + ", " + line;
+}
+
 std::string TXMLNode::NodeName() const { return fNode ? FromXml(fNode->name) : std::string(); }
 
 int TXMLNode::NodeType() const {
@@ -274,8 +290,10 @@ bool TXMLDocument::LoadFromFile(const std::string& FileName) {
     fLastError = "Cannot open file \"" + FileName + "\": " + std::strerror(errno);
     return false;
   }
-  const bool ok = Parse([&source](_xmlParserCtxt* ctxt) {
-    return xmlCtxtReadIO(ctxt, ReadFileSource, CloseFileSource, &source, nullptr, nullptr, kParseOptions);
+  const bool ok = Parse([&source, &FileName](_xmlParserCtxt* ctxt) {
+    // The file's name is the document's URL: messages about its values name
+    // the file (external entities stay refused).
+    return xmlCtxtReadIO(ctxt, ReadFileSource, CloseFileSource, &source, FileName.c_str(), nullptr, kParseOptions);
   });
   CloseFileSource(&source);
   if (source.Error != 0) {

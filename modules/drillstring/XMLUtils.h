@@ -66,6 +66,15 @@ class TXMLNode {
   std::string Markup() const;
   // The first child element named Name (a plain child name).
   TXMLNode SelectNode(std::string_view Name) const;
+  // The line of the file the node starts on; 0 for a node made in memory
+  // or no node.
+  int Line() const;
+  // The file the node's document was read from; empty for a document read
+  // from text or made in memory.
+  std::string FileName() const;
+  // "FileName, line N" (the text alone when there is no file): where a
+  // message about the node's value points the reader.
+  std::string Place() const;
 
   // Appends Child (a node of the same document, not yet in the tree) and
   // returns it.

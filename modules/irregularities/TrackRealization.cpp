@@ -181,7 +181,9 @@ THarmonics CurveHarmonics(curves::TCustomContinuum& Curve, int N, bool Circular,
 void SynthesizeFRA(const TDensityContext& Ctx, double WMax, double WMin, int N, double Start, double Finish,
                    double Step, TSingleArray& Samples, TSynthesisProgress* Progress, double ProgressRange,
                    bool ADivideBy2Pi) {
-  const int M = RoundHalfEven((Finish - Start) / Step);
+  // The finish point included, as in the curve method: a profile saved to
+  // its full length has a real last sample, not 0.
+  const int M = RoundHalfEven((Finish - Start) / Step) + 1;
   TPhaseRandom random(NextPhaseSeed());
   const THarmonics H = FRAHarmonics(Ctx, WMax, WMin, N, random, ADivideBy2Pi);
   FillSamples(H, H.C.empty() ? 0 : M, Start, Step, Samples, Progress, ProgressRange);

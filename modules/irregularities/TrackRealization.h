@@ -113,8 +113,8 @@ THarmonics FRAHarmonics(TDensityContext Ctx, double WMax, double WMin, int N, TP
 THarmonics CurveHarmonics(curves::TCustomContinuum& Curve, int N, bool Circular, TPhaseRandom& Random,
                           bool ADivideBy2Pi);
 
-// Round((Finish-Start)/Step) samples by the FRA band method, reseeded from
-// the seed source. N >= 2.
+// Round((Finish-Start)/Step) + 1 samples (the finish point included) by the
+// FRA band method, reseeded from the seed source. N >= 2.
 void SynthesizeFRA(const TDensityContext& Ctx, double WMax, double WMin, int N, double Start, double Finish,
                    double Step, TSingleArray& Samples, TSynthesisProgress* Progress, double ProgressRange,
                    bool ADivideBy2Pi);

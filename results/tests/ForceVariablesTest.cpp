@@ -338,7 +338,7 @@ TEST_F(ForceVariables, AirSpringQuantitiesAndDynamicRatio) {
     double Value;
   } cases[] = {
       {6, false, 1, 2, 0.3},
-      {7, true, 1, 0, 400000 / 6897.2285944571895},
+      {7, true, 1, 0, 400000 / 6894.757293168361},  // the standard psi
       {7, true, 0, 2, 400000 / 101325.0},
       {7, false, 0, 1, 0.501325},
       {7, false, 0, 0, 501325},

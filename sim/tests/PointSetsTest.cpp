@@ -191,7 +191,7 @@ TEST_F(PointSetsTest, ANegativeSoilFrictionIsRaisedToZeroWithOneWarningPerElemen
   TSimContPlanePoint e(cf.get());
   e.RefreshExpressions(false);
   TBekkerData soil;
-  soil.SetRealValues(4, 30);  // tan(30) = -6.4
+  soil.SetRealValues(4, -30);  // tan(-30 deg) = -0.577
   e.BekkerData = &soil;
   e.SetGroundContactType(gctSoil);
   // Sliding along x: with a negative coefficient the friction would push
@@ -326,8 +326,8 @@ TEST(BekkerSoil, PressureLoadingUnloadingRutAndTheFrictionCoefficient) {
   TSinglePointContact p;
   EXPECT_NEAR(soil.ComputeForce(0.01, p), 82405, 1e-6);
   EXPECT_NEAR(p.FrictionData.KStiff, (13.19 / 0.1 + 692.15) * 0.5 / std::sqrt(0.01), 1e-9);
-  // Phi 13 read as radians: tan(13) = 0.4630; c/p added.
-  EXPECT_NEAR(p.FrictionData.KFriction, 4.14 / 82405 + std::tan(13.0), 1e-12);
+  // Phi 13 degrees: tan(13 deg) = 0.230868191126; c/p added.
+  EXPECT_NEAR(p.FrictionData.KFriction, 4.14 / 82405 + 0.2308681911255631, 1e-12);
   EXPECT_EQ(p.FrictionData.KFriction0, p.FrictionData.KFriction);
 
   // A decrease at Z <= 0.001 keeps loading.
@@ -363,15 +363,43 @@ TEST(BekkerSoil, PressureLoadingUnloadingRutAndTheFrictionCoefficient) {
   w.FrictionData.KFriction = 0.123;
   EXPECT_NEAR(steep.ComputeForce(0.01, w), Pu - 1.5e7 * 0.01, 1e-6);
   EXPECT_EQ(w.FrictionData.KFriction, 0.123);
-  // An angle whose tangent is negative (30 read as radians: -6.4) gives no
+  // An angle whose tangent is negative (-30 degrees: -0.577) gives no
   // driving friction: the coefficient stops at 0 and says so.
-  soil.SetRealValues(4, 30);
+  soil.SetRealValues(4, -30);
   TSinglePointContact q;
   bool clamped = false;
   soil.ComputeForce(0.01, q, clamped);
   EXPECT_TRUE(clamped);
   EXPECT_EQ(q.FrictionData.KFriction, 0.0);
   EXPECT_EQ(q.FrictionData.KFriction0, 0.0);
+}
+
+// Rows of the terrain table (Wong), friction angles in degrees: Bekker's
+// pressure (kc/b + kphi)·z^n kPa and Mohr-Coulomb's c/p + tan(phi), worked
+// by hand at b = 0.1 m and a sinkage of 0.04 m.
+TEST(BekkerSoil, TerrainTableRowsGiveTheirClosedFormPressureAndFriction) {
+  struct Case {
+    const char* Name;
+    double n, kc, kphi, c, phi;
+    double Pressure;  // Pa: (kc/0.1 + kphi)·0.04^n·1000
+    double TanPhi;    // tan(phi degrees)
+  } cases[] = {
+      // 0.04^1.1 = 0.0289911865, (9.9 + 1528.43)·0.0289911865 = 44.598 kPa
+      {"Dry sand", 1.1, 0.99, 1528.43, 1.04, 28, (9.9 + 1528.43) * 0.0289911865, 0.5317094316614788},
+      // 0.04^0.5 = 0.2
+      {"Clayey soil", 0.5, 13.19, 692.15, 4.14, 13, (131.9 + 692.15) * 0.2, 0.2308681911255631},
+      // 0.04^0.13 = 0.6580634938
+      {"Heavy clay", 0.13, 12.70, 1555.95, 68.95, 34, (127.0 + 1555.95) * 0.6580634938, 0.6745085168424267},
+  };
+  for (const Case& k : cases) {
+    TBekkerData soil;
+    const double values[] = {k.n, k.kc, k.kphi, k.c, k.phi};
+    for (int i = 0; i < 5; ++i) soil.SetRealValues(i, values[i]);
+    TSinglePointContact p;
+    const double p1000 = k.Pressure * 1000;
+    EXPECT_NEAR(soil.ComputeForce(0.04, p) / p1000, 1, 1e-7) << k.Name;  // Area 1
+    EXPECT_NEAR(p.FrictionData.KFriction, k.c / p1000 + k.TanPhi, 1e-7) << k.Name;
+  }
 }
 
 TEST_F(PointSetsTest, ZSurfaceSourcesAndASurfaceWithoutAny) {

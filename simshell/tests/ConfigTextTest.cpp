@@ -834,6 +834,18 @@ TEST_F(ConfigTextTest, FlexibleBodyRecordsEndAtTheNextSection) {
   EXPECT_EQ(tire.FEGODiscr(), 8);
   EXPECT_EQ(tire.Profile()->Count(), 1);
   EXPECT_EQ(sim::Tout, 6);
+
+  // The last record of a text, before its end: a bad value there is
+  // reported with its place and counted as well (an edge condition that
+  // does not exist, in a record whose sections follow it).
+  messages.Texts.clear();
+  ReadText("icf\r\nwith integr;\r\n  tout = 5;\r\nwith ancf_p;\r\n  name=\"model.belt\";\r\n"
+           "  edge_conditions=0 3 0 0;\r\nwith ancf_general;\r\n  dratio=,8;\r\nwith end;\r\n");
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_NE(messages.Texts[0].find(", line 6, key edge_conditions: the value 0 3 0 0 "), std::string::npos)
+      << messages.Texts[0];
+  EXPECT_EQ(LastIcfReading().BadValues, 1);
+  EXPECT_EQ(sim::Tout, 5);
 }
 
 // A tire's record with its tread: the geometry and profile lists in braces

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "platform/rtl/Format.h"
 #include "base/Startup.h"
+#include "platform/HeldInput.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Controls.h"
 #include "sim/core/subsystem/SimulationServices.h"
@@ -60,7 +62,13 @@ int FitToTheRun(TIntAnimationWindow& W, const std::string& File, double& RecordS
   };
   const std::string folder = W.RecordFolder();
   W.SetRecordFolder({});
-  const int answer = ReplayXVAFile(File, true);
+  int answer = 0;
+  {
+    // The pass only measures the run: a key pressed meanwhile pauses
+    // nothing, it reaches the windows as it comes (and turns the view).
+    platform::TReleasedInputScope keys;
+    answer = ReplayXVAFile(File, true);
+  }
   OnXVAReplayRecord = nullptr;
   W.SetRecordFolder(folder);
   RecordStep = times.size() == 2 ? times[1] - times[0] : 0;
@@ -151,7 +159,14 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
         window->StartAnimation = 0;
         window->AnimationFileName = Options.RecordingFile;
       }
-      const int replayed = ReplayXVAFile(file, !Options.Interactive);
+      int replayed = 0;
+      {
+        // A replay that writes frames or a video is not paused by a key:
+        // the keys reach the windows as they come.
+        std::optional<platform::TReleasedInputScope> keys;
+        if (!Options.Interactive) keys.emplace();
+        replayed = ReplayXVAFile(file, !Options.Interactive);
+      }
       if (replayed != 0) {
         Error = !logged.empty() ? logged.back() : "error " + std::to_string(replayed) + " with " + file;
         code = 1;

@@ -2,7 +2,8 @@
 // A run's result file played on the windows of the simulation: the model
 // directory is opened into the simulation model, the data module, the
 // simulation window and one animation window are made, the view is fitted
-// to the whole run, and "<model>.xva" is replayed through ReplayXVAFile.
+// to the whole run (by a pass over the file that no key pauses), and
+// "<model>.xva" is replayed through ReplayXVAFile.
 
 #include <functional>
 #include <string>

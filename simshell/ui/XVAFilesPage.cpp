@@ -377,10 +377,12 @@ void TXVAFilesPage::miXVAClick(TMenuItem* Item) {
 
 void TXVAFilesPage::Panel2Resize() {
   const int w = Panel2->ClientWidth();
-  lbInterval->SetBounds(4, 6, 60, 18);
-  edXVAForRun->SetBounds(66, 3, std::max(40, w - 66 - 112), 22);
-  chkForceComputation->SetBounds(std::max(110, w - 108), 4, 106, 20);
-  seXVAStep->SetBounds(4, 30, 80, 22);
+  // The chosen file with the force switch, then the replay's step with its
+  // label ("Интервал" names the step) and the start.
+  edXVAForRun->SetBounds(4, 3, std::max(40, w - 4 - 112), 22);
+  chkForceComputation->SetBounds(std::max(48, w - 108), 4, 106, 20);
+  lbInterval->SetBounds(4, 33, 60, 18);
+  seXVAStep->SetBounds(66, 30, 80, 22);
   // The button takes the rest of the row after the step.
   btnStartXVA->SetBounds(seXVAStep->Left() + seXVAStep->Width(), 30,
                          gbXVARun->Width() - seXVAStep->Left() - seXVAStep->Width() - 5, 22);

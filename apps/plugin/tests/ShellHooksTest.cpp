@@ -237,6 +237,61 @@ TEST_F(StartedShell, AKeyPressedInTheReplaysAnimationWindowPausesItAndShowsThePa
   EXPECT_EQ(records, 3);
 }
 
+// Before it plays, the replay window plays the run once unseen to fit its
+// view to it: keys pressed meanwhile pause nothing (they reach the window
+// as they come), and the replay that follows plays to its end pause.
+TEST_F(StartedShell, KeysPressedWhileTheReplayWindowFitsItsViewPauseNothing) {
+  ASSERT_TRUE(cad::HostCommandHooks.RunModelDirectory);
+  const std::string model = CopySample("PendulumModel", Work + "/fitting", "PendulumModel");
+  ASSERT_EQ(cad::HostCommandHooks.RunModelDirectory(model, {}), 0);
+
+  ui::TScriptedResponder answers;
+  bool ready = false;
+  int keysWhileFitting = 0, keyPauses = 0, endPauses = 0, records = 0;
+  // A key at every pass of the message processing until the window is fitted.
+  QTimer keys;
+  keys.setInterval(0);
+  QObject::connect(&keys, &QTimer::timeout, [&] {
+    if (ready || views::AnimationWindowList().empty()) return;
+    QWidget* target = views::AnimationWindowList().front()->PaintBox->Widget();
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p"));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_P, Qt::NoModifier, "p"));
+    ++keysWhileFitting;
+  });
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    simshell::TXVAPauseForm* pause = simshell::XVAPauseForm;
+    if (!pause || !pause->Visible() || pause->PauseResult >= 0) return;
+    // A key's pause offers the interrupt, the end pause does not.
+    ++(pause->btnInterrupt->Enabled() ? keyPauses : endPauses);
+    ui::testing::MouseClick(pause->btnInterrupt->Enabled() ? *pause->btnInterrupt : *pause->btnContinue);
+  });
+  simshell::TReplayWindowOptions options;
+  options.Interactive = true;
+  options.OnWindowReady = [&](simshell::TIntAnimationWindow&) {
+    ready = true;
+    keys.stop();
+    // The last keys posted are delivered before the replay starts (a key
+    // that waits then would pause the replay, as it should).
+    QCoreApplication::sendPostedEvents();
+    simshell::OnXVAReplayRecord = [&] { ++records; };
+  };
+  keys.start();
+  answer.start();
+  std::string error;
+  const int code = simshell::ReplayModelInWindows(model, options, error);
+  simshell::OnXVAReplayRecord = nullptr;
+  keys.stop();
+  answer.stop();
+  EXPECT_EQ(code, 0) << error;
+  EXPECT_TRUE(ready);
+  EXPECT_GT(keysWhileFitting, 1) << "no key reached the window while it was fitted";
+  EXPECT_EQ(keyPauses, 0) << "a key pressed while the window was fitted paused the replay";
+  EXPECT_EQ(endPauses, 1);
+  EXPECT_GT(records, 3) << "the replay after the fitting did not play";
+}
+
 // The simulation window's File menu, "Открыть модель...": the model-open
 // window shows the models below the folder kept in the simulator options,
 // the picture of the selected one, and keeps the root the person offers as

@@ -81,13 +81,14 @@ TEST_F(StartedSimulationLayer, TheBatchRunHooksAreFilled) {
   EXPECT_EQ(HookTableFindings(sim::BatchRunHooks,
                               {
                                   // Filled by zqrun's own start-up: its runs take
-                                  // their settings, initial state and finish
-                                  // conditions from the model folder's configuration
-                                  // and name the initial state in the summary. The
-                                  // library's unattended runs (the host's command 2)
-                                  // run with the settings of their command line to
-                                  // their end time.
-                                  "InitialState", "UseFinishConditions", "UseConfiguration",
+                                  // their settings and initial state from the model
+                                  // folder's configuration and name the initial state
+                                  // in the summary. The library's unattended runs (the
+                                  // host's command 2) run with the settings of their
+                                  // command line; they also drop the finish
+                                  // conditions the shared start-up installs, and run
+                                  // to their end time.
+                                  "InitialState", "UseConfiguration",
                               }),
             "");
 }

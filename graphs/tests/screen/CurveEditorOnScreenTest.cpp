@@ -171,7 +171,7 @@ TEST(RotationFormOnScreen, OpenedFromTheToolsButtonItRotatesScalesAndCloses) {
     general = d.Grab().copy(uit::ScreenRect(*r->Widget()->window()).adjusted(-2, -30, 2, 2));
     d.Click(ScreenCentre(r->btnScaling->Widget()));
     if (!uit::TRealDisplay::WaitFor(
-            [&] { return std::fabs(form->Continuum()->GetItem(0)->Y() - 6.89476) < 1e-7; }))
+            [&] { return std::fabs(form->Continuum()->GetItem(0)->Y() - 6.894757293168361) < 1e-7; }))
       failure += "scaling did not use the conversion; ";
     // The smoothing page by its tab.
     QTabBar* bar = r->PageControl1->Tabs()->tabBar();
@@ -208,12 +208,13 @@ TEST(RotationFormOnScreen, OpenedFromTheToolsButtonItRotatesScalesAndCloses) {
   }));
   EXPECT_EQ(failure, "");
   // Rotated by 90° about (0, 0): (1, 0), (2, 1), (3, 0) → (0, 1), (−1, 2),
-  // (0, 3); then Y times 6.89476.
+  // (0, 3); then Y times 6.894757293168361 (kPa per psi), the nodes holding
+  // six decimals.
   const curves::TCustomContinuum* k = form->Continuum();
   ASSERT_EQ(k->Count(), 3);
   EXPECT_NEAR(k->GetItem(1)->X(), -1, 1e-9);
-  EXPECT_NEAR(k->GetItem(1)->Y(), 2 * 6.89476, 1e-9);
-  EXPECT_NEAR(k->GetItem(2)->Y(), 3 * 6.89476, 1e-9);
+  EXPECT_NEAR(k->GetItem(1)->Y(), 2 * 6.894757293168361, 5e-7);
+  EXPECT_NEAR(k->GetItem(2)->Y(), 3 * 6.894757293168361, 5e-7);
   ASSERT_FALSE(general.isNull());
   ASSERT_FALSE(smoothing.isNull());
   EXPECT_FALSE(uit::SaveShot(general, "rotation_form_general").empty());

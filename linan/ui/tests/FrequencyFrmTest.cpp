@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -515,6 +520,51 @@ TEST_F(FrequencyWindow, EnterStartsAndACloseWaitsForTheLoop) {
   f.Close();
   Form = nullptr;
   ui::testing::Settle();
+}
+
+// "Press a key to stop" as the program looks for the key (the window's own
+// look into the input, not one of the test's): a key pressed in the window
+// while the third frame is drawn stops the animation before the next one;
+// the key is then delivered to the window.
+TEST_F(FrequencyWindow, AKeyPressedInTheWindowStopsTheAnimation) {
+  ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
+  TFrequencyFrm& f = Make();
+  ASSERT_TRUE(f.DoCalculation());
+  f.FreqGrid->SetRow(1);
+  TFrequencyFrm::KeyWaiting = SavedKeys;
+  ASSERT_TRUE(bool(TFrequencyFrm::KeyWaiting));
+  int frames = 0, framesAtKey = -1;
+  bool delivered = false;
+  // A recorder of the keys that reach the window.
+  struct TKeys : QObject {
+    bool* Got;
+    bool eventFilter(QObject*, QEvent* E) override {
+      if (E->type() == QEvent::KeyPress) *Got = true;
+      return false;
+    }
+  } seen;
+  seen.Got = &delivered;
+  QWidget* target = f.FreqGrid->Widget();
+  target->installEventFilter(&seen);
+  simshell::AnimationWindowsRepaintHook = [&](void*) {
+    ++frames;
+    if (frames == 3) {
+      framesAtKey = frames;
+      QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s"));
+      QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, "s"));
+    }
+    // A loop that no key stops is ended here.
+    if (frames > 200) f.AnimPhase = false;
+  };
+  f.StartButton->Click();
+  simshell::AnimationWindowsRepaintHook = nullptr;
+  target->removeEventFilter(&seen);
+  EXPECT_EQ(framesAtKey, 3);
+  // The frame with the key, the next one (drawn before the key is looked
+  // for), and the model at rest after the loop.
+  EXPECT_LE(frames, 5) << "the key did not stop the animation";
+  EXPECT_TRUE(f.AnimStopped);
+  EXPECT_TRUE(delivered) << "the key was lost";
 }
 
 // An exception while a frame is drawn ends the animation with the model's

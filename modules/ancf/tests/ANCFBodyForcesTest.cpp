@@ -606,7 +606,8 @@ struct TWeightedTree {
 // differences of GetGForces; each of the three parts is taken on its own by
 // choosing the weights (a, a2) = (0, 0), (1, 0) and (0, 1) less the mass.
 // The weights change between the builds without a step in between: the
-// templates must follow them.
+// templates must follow them. One end is fixed, the other simply supported
+// along it (the supports' matrix leaves out what vanishes where they hold).
 TEST(ANCFBodyForces, TheIterationMatrixIsTheDerivativeOfTheForces) {
   TGravityRun run;
   TMeshBody b(3, 1, 1.2, 0.3);
@@ -626,6 +627,8 @@ TEST(ANCFBodyForces, TheIterationMatrixIsTheDerivativeOfTheForces) {
   b.Body.ComputeKinematics(false);
   b.Body.AddFixation(0, nullptr);
   b.Body.AddFixation(4, nullptr);
+  b.Body.AddSupport(3, TVector3(0, 1, 0));
+  b.Body.AddSupport(7, TVector3(0, 1, 0));
   const TDoubleArray X0 = b.Body.bX;
   auto Forces = [&]() {
     b.Body.ComputeKinematics(false);
@@ -750,6 +753,92 @@ TEST(ANCFBodyForces, TheBodysEnergies) {
   b.Body.Nodes[0].X[1] += 1e-4;
   b.Body.Nodes[0].X[4] -= 2e-3;
   EXPECT_NEAR(b.Body.FixationEnergy(), 2 * (0.5 * K * 1e-8 + 0.5 * KA * 4e-6), 1e-9 * K * 1e-8);
+}
+
+// A simple support holds its node's place and every rotation of the node
+// but the one about its edge: the node turned about the edge keeps no
+// energy and feels no moment, turned by t about an axis u it keeps
+// KA (1 - e.R e) = KA (1 - cos t)(1 - (u.e)^2) (the edge's direction e held
+// by KA |R e - e|^2 / 2), and the support's generalised forces are that
+// energy's derivatives by the node's coordinates; its damper takes the
+// angular velocity across the edge alone.
+TEST(ANCFBodyForces, ASupportLeavesTheRotationAboutItsEdgeFree) {
+  TGravityRun run;
+  TMeshBody b(1, 1, 1.0, 1.0);
+  b.Body.UseGravity = false;
+  const int n = b.Size();
+  const TVector3 edge(1, 0, 0);
+  double K, KA, D, DA;
+  b.Body.LockingFactors(K, KA, D, DA);
+  ASSERT_GT(KA, 0);
+  ASSERT_GT(DA, 0);
+  TANCFNode& nd = b.Node(0, 0);
+  // The support's share of the generalised forces at the state set.
+  auto SupportForces = [&] {
+    b.Body.ComputeKinematics(false);
+    b.Body.FreeFixation();
+    const std::vector<double> without = GForces(b.Body, n);
+    b.Body.AddSupport(0, edge);
+    std::vector<double> with = GForces(b.Body, n);
+    for (int k = 0; k < n; ++k) with[size_t(k)] -= without[size_t(k)];
+    return with;
+  };
+  const struct {
+    TVector3 Axis;
+    double Angle;
+  } cases[] = {{TVector3(1, 0, 0), 0.3},  {TVector3(0, 1, 0), 0.3},  {TVector3(0, 0, 1), -0.2},
+               {TVector3(1, 1, 0), 0.25}, {TVector3(-1, 0, 2), 0.4}, {TVector3(1, 0, 0), -1.0}};
+  for (const auto& c : cases) {
+    const TVector3 u = c.Axis.Normalized();
+    SCOPED_TRACE(c.Angle);
+    SCOPED_TRACE(u._[1]);
+    b.PlaceFlat(TVector3(0.0));
+    b.Body.FreeFixation();
+    b.Body.AddSupport(0, edge);
+    const TVector3 a = TMatrix3::rot(u, c.Angle).GetAnglesVector(nd.AnglesType);
+    for (int k = 0; k < 3; ++k) nd.X[k + 3] = a._[k + 1];
+    b.Body.ComputeKinematics(false);
+    const double ue = u.mul(edge);
+    const double expected = KA * (1 - std::cos(c.Angle)) * (1 - ue * ue);
+    EXPECT_NEAR(b.Body.FixationEnergy(), expected, 1e-12 * KA);
+    const std::vector<double> q = SupportForces();
+    const TDoubleArray X0 = b.Body.bX;
+    for (int k = 0; k < n; ++k) {
+      const int local = k - nd.CoordIndex;
+      if (local < 0 || local >= 6) {
+        EXPECT_EQ(q[size_t(k)], 0) << k;
+        continue;
+      }
+      const double h = 1e-6;
+      b.Body.bX[size_t(k)] = X0[size_t(k)] + h;
+      b.Body.ComputeKinematics(false);
+      const double ep = b.Body.FixationEnergy();
+      b.Body.bX[size_t(k)] = X0[size_t(k)] - h;
+      b.Body.ComputeKinematics(false);
+      const double em = b.Body.FixationEnergy();
+      b.Body.bX = X0;
+      const double scale = local < 3 ? K * h : KA * std::max(std::fabs(std::sin(c.Angle)), 1e-3);
+      EXPECT_NEAR(q[size_t(k)], (ep - em) / (2 * h), 1e-6 * scale) << local;
+    }
+    if (ue * ue == 1) {
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(q[size_t(nd.CoordIndex + k)], 0, 1e-9 * KA) << k;
+    }
+  }
+  // The damper, at rest in place: an angular velocity w gives the angles
+  // B DA (w - (w.e) e).
+  for (const TVector3 w : {TVector3(2, 0, 0), TVector3(0, 1.5, 0), TVector3(0.5, -1, 2)}) {
+    b.PlaceFlat(TVector3(0.0));
+    double r[3];
+    nd.GetAngleRates(w, r[0], r[1], r[2]);
+    for (int k = 0; k < 3; ++k) nd.V[k + 3] = r[k];
+    const std::vector<double> q = SupportForces();
+    const TVector3 across = (w - edge * w.mul(edge)) * DA;
+    const TVector3 expected = nd.B * across;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(q[size_t(nd.CoordIndex + k)], 0, 1e-9 * DA);
+      EXPECT_NEAR(q[size_t(nd.CoordIndex + 3 + k)], expected._[k + 1], 1e-9 * DA) << k;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

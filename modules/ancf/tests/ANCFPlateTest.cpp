@@ -115,7 +115,9 @@ TEST(ANCFPlate, EdgesTheirNamesAndNodes) {
 }
 
 // Fixed and simply supported edges fix their nodes; the corner of two fixed
-// edges is fixed twice; a free edge fixes nothing.
+// edges is fixed twice; a free edge fixes nothing. A fixed edge holds its
+// nodes' rotations, a simply supported one leaves their rotation about the
+// edge free: x for edges 1 and 2, y for edges 3 and 4.
 TEST(ANCFPlate, FixedEdgesFixTheirNodes) {
   TPlateFixture f("1.5", "0.8", "0.01", "3", "2");
   TRectangleANCFPlate& p = f.P();
@@ -125,8 +127,19 @@ TEST(ANCFPlate, FixedEdgesFixTheirNodes) {
   EXPECT_EQ(p.FixationNodes, (std::vector<int>{0, 1, 2, 3}));
   p.SetEdgeCondition(3, ecSimplySupported);
   EXPECT_EQ(p.FixationNodes, (std::vector<int>{0, 1, 2, 3, 0, 4, 8}));
+  ASSERT_EQ(p.Fixations.size(), 7u);
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(p.Fixations[i].Supported, i >= 4) << i;
+    if (i >= 4) EXPECT_EQ(p.Fixations[i].Axis0, TVector3(0, 1, 0)) << i;
+  }
   p.SetEdgeCondition(1, ecFree);
   EXPECT_EQ(p.FixationNodes, (std::vector<int>{0, 4, 8}));
+  p.SetEdgeCondition(2, ecSimplySupported);
+  ASSERT_EQ(p.Fixations.size(), 7u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(p.Fixations[i].Supported);
+    EXPECT_EQ(p.Fixations[i].Axis0, TVector3(1, 0, 0)) << i;
+  }
 }
 
 // Counts are rounded; below 1 (or not a number) they become 1, so that the

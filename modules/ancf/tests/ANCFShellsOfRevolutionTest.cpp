@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <variant>
 #include <vector>
@@ -164,6 +165,30 @@ TEST(ANCFAnnulus, FixedEdgesOfASector) {
     EXPECT_FALSE(f.B().Periodic);
     EXPECT_EQ(f.B().NBodyNodes(), 35);
     EXPECT_EQ(f.B().FixationNodes, c.nodes) << c.edge;
+  }
+}
+
+// Simply supported edges of a conical sector (Ri 0.1, Ro 0.3, rise 0.1,
+// 0 to 90 degrees, 4 x 6): each node's rotation about its edge is left free,
+// about the circle's tangent (-sin phi, cos phi, 0) on edges 1 and 2, about
+// the cone's generatrix (0.2 cos phi, 0.2 sin phi, 0.1) on edges 3 and 4,
+// phi the node's angle.
+TEST(ANCFAnnulus, SimplySupportedEdgesOfASector) {
+  for (int edge = 1; edge <= 4; ++edge) {
+    SCOPED_TRACE(edge);
+    TAnnulusFixture f(ancfCone, Annulus(0.1, 0.3, 0.1, 0, 90, 4, 6));
+    f.B().SimANCFParameters()->SetEdgeCondition(edge, ecSimplySupported);
+    f.B().RefreshExpressions(false);
+    const auto& fx = f.B().Fixations;
+    ASSERT_EQ(fx.size(), edge <= 2 ? 7u : 5u);
+    for (const auto& x : fx) {
+      const double phi = (x.Node / 5) * std::numbers::pi / 12;
+      TVector3 t = edge <= 2 ? TVector3(-std::sin(phi), std::cos(phi), 0)
+                             : TVector3(0.2 * std::cos(phi), 0.2 * std::sin(phi), 0.1).Normalized();
+      EXPECT_TRUE(x.Supported) << x.Node;
+      EXPECT_NEAR((x.Axis0 - t).abs(), 0, 1e-15) << x.Node;
+      EXPECT_NEAR((x.Axis - t).abs(), 0, 1e-15) << x.Node;
+    }
   }
 }
 

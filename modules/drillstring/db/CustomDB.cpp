@@ -149,9 +149,25 @@ void TCustomDBParameter::LoadFromXMLNode(TXMLNode Element) {
   int32_t t = 0;
   if (ReadXMLInteger(t, Element, "ParameterType") && t >= dptString && t <= dptEditor)
     ParameterType = TCustomDBParameterType(t);
-  ReadXMLInteger(Dimension, Element, "Dimension");
-  ReadXMLInteger(UnitsInSI, Element, "UnitsInSI");
-  ReadXMLInteger(UnitsInIM, Element, "UnitsInIM");
+  // A dimension or unit that does not exist (or a unit of another
+  // dimension) is refused with the file and line: its values would be
+  // shown and converted by a factor of 1 under no caption.
+  int32_t dimension = Dimension, si = UnitsInSI, im = UnitsInIM;
+  const bool dimensionRead = ReadXMLInteger(dimension, Element, "Dimension");
+  const auto& dimensions = GetDimensionCodes();
+  if (dimensionRead && std::find(dimensions.begin(), dimensions.end(), dimension) == dimensions.end()) {
+    TXMLNode n = Element.SelectNode("Dimension");
+    throw EConvertError(zq::Format(base::LocalisedStrings(181190), {n.Place(), Trim(n.TextContent()), ShortName}));
+  }
+  for (auto [name, unit] : {std::pair<const char*, int32_t*>{"UnitsInSI", &si}, {"UnitsInIM", &im}}) {
+    if (!ReadXMLInteger(*unit, Element, name) || IsUnitOfDimension(*unit, dimension)) continue;
+    TXMLNode n = Element.SelectNode(name);
+    const std::string what = ShortName + " (" + GetDimensionName(dimension) + ")";
+    throw EConvertError(zq::Format(base::LocalisedStrings(181190), {n.Place(), Trim(n.TextContent()), what}));
+  }
+  Dimension = dimension;
+  UnitsInSI = si;
+  UnitsInIM = im;
   ReadXMLBoolean(Visible, Element, "Visible");
   ReadXMLFloat(Tolerance, Element, "Tolerance");
   if (TXMLNode f = Element.SelectNode("SGCellFormat")) Format.LoadFromXMLNode(f);

@@ -4,6 +4,7 @@
 // category definitions read back into their parameters, search and distinct
 // values, and bad files or entries change nothing.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -665,6 +666,49 @@ TEST_F(CustomDB, OlderDefinitionsOneLevelDownPairInOrderAndSkipSurplus) {
   EXPECT_FALSE(db.GetCategoryByIndex(2)->Available);
   EXPECT_EQ(db.GetParByIndex(parColor)->Tolerance, 1e-8);
   EXPECT_EQ(db.CategoryCount(), 2);
+}
+
+// A definition naming a dimension or unit that does not exist, or a unit
+// of another dimension, is refused with the file and the line; the
+// parameter keeps its units.
+TEST_F(CustomDB, ADefinitionWithAUnitThatDoesNotExistIsRefusedWithFileAndLine) {
+  struct Bad {
+    const char* Element;
+    const char* Text;
+  };
+  for (const Bad& b : {Bad{"UnitsInIM", "1999"}, Bad{"UnitsInSI", "1011"}, Bad{"Dimension", "99"},
+                       Bad{"UnitsInIM", "1151"}}) {
+    SCOPED_TRACE(std::string(b.Element) + " " + b.Text);
+    const fs::path file = Root / "units.xml";
+    std::string density = "<Dimension>15</Dimension>\n<UnitsInSI>71</UnitsInSI>\n<UnitsInIM>1031</UnitsInIM>\n";
+    const std::string good = std::string("<") + b.Element + ">";
+    const size_t at = density.find(good);
+    density.replace(at, density.find('<', at + 1) - at, good + b.Text);
+    WriteAll(file, "<CategoryList>\n<Category><Index>1</Index><Name>First</Name>\n"
+                   "<Parameter><Index>1</Index>\n" +
+                       density + "</Parameter></Category></CategoryList>\n");
+    // The bad element's line: 4, 5 or 6 by its place in the three.
+    const int line = 4 + int(std::count(density.begin(), density.begin() + long(at), '\n'));
+    TTestDB db;
+    try {
+      db.Categories.LoadFromXMLFile(file.string());
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      const std::string want = file.string() + ", line " + std::to_string(line) + ": the unit \"" + b.Text + "\"";
+      EXPECT_NE(e.Message().find(want), std::string::npos) << e.Message();
+    }
+    const TCustomDBParameter& p = *db.GetParByIndex(parDensity);
+    EXPECT_EQ(p.Dimension, 15);
+    EXPECT_EQ(p.UnitsInSI, 71);
+    EXPECT_EQ(p.UnitsInIM, 1032);
+  }
+  // The same definitions with units of the dimension are taken.
+  const fs::path file = Root / "units.xml";
+  WriteAll(file, "<CategoryList><Category><Index>1</Index><Parameter><Index>1</Index><Dimension>15</Dimension>"
+                 "<UnitsInSI>71</UnitsInSI><UnitsInIM>1031</UnitsInIM></Parameter></Category></CategoryList>");
+  TTestDB db;
+  db.Categories.LoadFromXMLFile(file.string());
+  EXPECT_EQ(db.GetParByIndex(parDensity)->UnitsInIM, 1031);
 }
 
 TEST_F(CustomDB, AStateFileAppliesAvailabilityAndVisibilityInFileOrder) {

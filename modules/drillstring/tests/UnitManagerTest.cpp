@@ -57,7 +57,9 @@ TEST(UnitManagerTest, FactorsOfBothSystems) {
   EXPECT_EQ(m.KPressureFactor(), 1e-6);
   EXPECT_EQ(m.KForceFactor(), 0.001);
   EXPECT_NEAR(m.GetUnitFactor(utDegrees), 180 / std::numbers::pi, 1e-13);
-  EXPECT_NEAR(m.GetUnitFactor(utRPM), std::numbers::pi / 30, 1e-16);
+  // The units in one SI unit: 1 rad/s is 60/(2 pi) rpm and 1/(2 pi) Hz, as
+  // 1 rad is 180/pi degrees.
+  EXPECT_NEAR(m.GetUnitFactor(utRPM), 60 / (2 * std::numbers::pi), 1e-14);
   EXPECT_NEAR(m.GetUnitFactor(utHZ), 1 / (2 * std::numbers::pi), 1e-16);
   m.SI = false;
   EXPECT_NEAR(m.LengthFactor(), 1 / kFt, 1e-13);

@@ -129,22 +129,27 @@ TEST_F(Settings, BadFilesChangeNothingOrStopAtTheBadText) {
   EXPECT_EQ(s.CategoryByIndex(11)->ActiveUnit, 1011);
   EXPECT_EQ(s.CategoryByIndex(27)->ActiveUnit, 53);
   EXPECT_EQ(s.CategoryByIndex(25)->ActiveUnit, 191);
-  // A text that is no integer raises naming it; the categories before keep
-  // their new units.
-  TUnitSettings t;
-  WriteAll(Root / "bad.xml",
-           "<CustomUnitSettings><Category><Dimension>11</Dimension><ActiveUnit>1011</ActiveUnit></Category>"
-           "<Category><Dimension>27</Dimension><ActiveUnit>inch</ActiveUnit></Category>"
-           "<Category><Dimension>25</Dimension><ActiveUnit>1151</ActiveUnit></Category></CustomUnitSettings>");
-  try {
-    t.LoadFromFile((Root / "bad.xml").string());
-    ADD_FAILURE();
-  } catch (const EConvertError& e) {
-    EXPECT_NE(e.Message().find("inch"), std::string::npos);
+  // A unit that does not exist (a text that is no integer, a code in no
+  // table, a unit of another dimension) raises naming it with the file and
+  // its line; the categories before keep their new units.
+  for (const char* unit : {"inch", "1999", "1151"}) {
+    TUnitSettings t;
+    const std::string file = (Root / "bad.xml").string();
+    WriteAll(file, std::string("<CustomUnitSettings>\n<Category><Dimension>11</Dimension><ActiveUnit>1011</ActiveUnit>"
+                               "</Category>\n<Category><Dimension>27</Dimension>\n<ActiveUnit>") +
+                       unit +
+                       "</ActiveUnit></Category>\n<Category><Dimension>25</Dimension><ActiveUnit>1151</ActiveUnit>"
+                       "</Category></CustomUnitSettings>");
+    try {
+      t.LoadFromFile(file);
+      ADD_FAILURE() << unit;
+    } catch (const EConvertError& e) {
+      EXPECT_NE(e.Message().find(file + ", line 4: the unit \"" + unit + "\""), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(t.CategoryByIndex(11)->ActiveUnit, 1011);
+    EXPECT_EQ(t.CategoryByIndex(27)->ActiveUnit, 53);
+    EXPECT_EQ(t.CategoryByIndex(25)->ActiveUnit, 191);
   }
-  EXPECT_EQ(t.CategoryByIndex(11)->ActiveUnit, 1011);
-  EXPECT_EQ(t.CategoryByIndex(27)->ActiveUnit, 53);
-  EXPECT_EQ(t.CategoryByIndex(25)->ActiveUnit, 191);
 }
 
 TEST(GridCellFormat, ElementBlockAndStreamingRead) {

@@ -58,7 +58,8 @@ double TUnitManager::GetUnitFactor(TUnitType Index) const {
     case utKTorque: return TorqueFactor() / 1000.0;
     case utKPressure: return SI ? 1e-6 : PressureFactor() * 0.001;
     case utDegrees: return 180.0 / std::numbers::pi;
-    case utRPM: return std::numbers::pi / 30.0;
+    // Revolutions per minute in one rad/s: 60 / (2 pi).
+    case utRPM: return 30.0 / std::numbers::pi;
     case utHZ: return 1.0 / (2.0 * std::numbers::pi);
     default: return 1.0;
   }

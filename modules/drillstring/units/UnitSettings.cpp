@@ -3,6 +3,7 @@
 #include "base/LocalisedStrings.h"
 #include "modules/drillstring/units/Units.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -155,7 +156,18 @@ bool TUnitSettings::LoadFromFile(const std::string& FileName) {
     if (!dim) continue;
     TCategoryUnit* c = CategoryByIndex(XMLTextToInteger(dim.TextContent()));
     if (!c) continue;
-    if (TXMLNode active = n.SelectNode("ActiveUnit")) c->ActiveUnit = XMLTextToInteger(active.TextContent());
+    if (TXMLNode active = n.SelectNode("ActiveUnit")) {
+      // A unit that is no unit of the category's dimension is refused with
+      // the file and line; the categories read before keep their new units.
+      // -1 is a category without a chosen unit, as it is written.
+      const std::string text = Trim(active.TextContent());
+      int32_t unit = 0;
+      if (!TryStrToInt(text, unit) || (unit != -1 && !IsUnitOfDimension(unit, c->Dimension())))
+        throw EConvertError(Format(base::LocalisedStrings(181190),
+                                   {FileName + ", line " + std::to_string(active.Line()), text,
+                                    GetDimensionName(c->Dimension())}));
+      c->ActiveUnit = unit;
+    }
   }
   return true;
 }

@@ -11,6 +11,10 @@ namespace zq::modules::drillstring {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// The exact definitions the imperial factors of the tables are built from.
+constexpr double kFt = 0.3048, kIn = 0.0254, kLbm = 0.45359237, kG0 = 9.80665, kLbf = kLbm * kG0,
+                 kGal = 3.785411784e-3, kBtu = 1055.05585262, kDegF = 5.0 / 9;
+constexpr double kPsi = kLbf / (kIn * kIn), kPpg = kLbm / kGal, kHp = 550 * kFt * kLbf;
 
 struct TDimensionRow {
   int Code, Name, SI, Imperial, Nominal;

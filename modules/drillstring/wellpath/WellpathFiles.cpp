@@ -309,7 +309,9 @@ bool LoadWellpathFromWITSMLFile(TWellpath& W, const std::string& aFileName, int 
       double Factor = 1;
       const std::string Unit = v.Attribute("uom");
       if (!WITSMLFactor(Unit, f.Length, Factor)) {
-        base::ShowProgramMessage(Format(base::LocalisedStrings(181190), {aFileName, Unit, std::string(f.Name)}),
+        // The file and the line of the value name the place to mend.
+        const std::string Place = aFileName + ", line " + std::to_string(v.Line());
+        base::ShowProgramMessage(Format(base::LocalisedStrings(181190), {Place, Unit, std::string(f.Name)}),
                                  base::mtError, {base::mbOK}, 0, false);
         return false;
       }

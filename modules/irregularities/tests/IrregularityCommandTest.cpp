@@ -14,6 +14,7 @@
 #include "modules/irregularities/IrregularityCommand.h"
 #include "modules/irregularities/TrackRealization.h"
 #include "platform/rtl/Files.h"
+#include "results/ValuesImport.h"
 
 using namespace zq;
 using namespace zq::modules::irregularities;
@@ -95,10 +96,11 @@ TEST_F(IrregularityCommandTest, OptionsAreRead) {
 }
 
 TEST_F(IrregularityCommandTest, FilesByTheirExtension) {
-  // ".way": the railway band method, Round(length/0.1) samples.
+  // ".way": the railway band method, Round(length/0.1) + 1 samples (0 to
+  // the length).
   ASSERT_EQ(Run("a.way", {"seed=5", "length=100", "harmonics=300"}), 0) << Error;
-  EXPECT_EQ(fs::file_size(Path("a.way")), 1000u * 4);
-  EXPECT_NE(Summary.find("1000 samples"), std::string::npos) << Summary;
+  EXPECT_EQ(fs::file_size(Path("a.way")), 1001u * 4);
+  EXPECT_NE(Summary.find("1001 samples"), std::string::npos) << Summary;
   // The same seed gives the same file, another seed another one.
   const std::string first = ReadFileBytes(Path("a.way"));
   ASSERT_EQ(Run("a.way", {"seed=5", "length=100", "harmonics=300"}), 0);
@@ -129,6 +131,61 @@ TEST_F(IrregularityCommandTest, FilesByTheirExtension) {
     EXPECT_EQ(fs::file_size(e.path()), 601u * 4);
   }
   EXPECT_EQ(files, 4u);
+}
+
+namespace {
+
+class TSink : public results::TValuesSink {
+ public:
+  void AddVariable(results::TStaticGraphVar V) override { Vars.push_back(std::move(V)); }
+  std::vector<results::TStaticGraphVar> Vars;
+};
+
+}  // namespace
+
+// The group of four railway irregularities, read back by the group reader:
+// every file runs from 0 to the length, and each sample, the last one at the
+// length included, is the left or right rail of the semi-sum and
+// semi-difference harmonic sums, Σ a_k cos(ω_k x + φ_k), evaluated term by
+// term with the phases of the seeds the run took (9, 10, 11, 12 for Z+, Z-,
+// Y+, Y-).
+TEST_F(IrregularityCommandTest, GroupFilesEndWithTheirLastSample) {
+  const std::vector<std::string> items = {"seed=9", "class=2", "harmonics=300", "length=60"};
+  ASSERT_EQ(Run("g.tig", items), 0) << Error;
+  TSink sink;
+  results::DoReadIrregularityGroupFile(sink, Path("g.tig"), Dir.string());
+  ASSERT_EQ(sink.Vars.size(), 4u);
+
+  TIrregularityRequest request;
+  ASSERT_TRUE(ParseIrregularityOptions(items, request, Error));
+  TDensityContext ctx;
+  ctx.ClassIndex = request.Settings.FRAClass;
+  ctx.FRAFactor = request.Settings.FRAFactor;
+  const double wMax = 2 * M_PI / request.Settings.Lmin, wMin = 2 * M_PI / request.Settings.Lmax;
+  std::vector<THarmonics> h;
+  for (int type = 0; type < 4; ++type) {
+    ctx.TypeIndex = type;
+    TPhaseRandom random(9u + uint32_t(type));
+    h.push_back(FRAHarmonics(ctx, wMax, wMin, 300, random, true));
+  }
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const auto& v = sink.Vars[size_t(k)];
+    ASSERT_EQ(v.Y.size(), 601u);
+    EXPECT_FLOAT_EQ(v.X.back(), 60);
+    const THarmonics& sum = h[size_t(k < 2 ? 0 : 2)];
+    const THarmonics& diff = h[size_t(k < 2 ? 1 : 3)];
+    const double side = k % 2 == 0 ? 1 : -1;
+    double largest = 0;
+    for (size_t i = 0; i < v.Y.size(); ++i) {
+      const double x = 0.1 * double(i);
+      const double expected = sum.SumDirect(x) + side * diff.SumDirect(x);
+      largest = std::max(largest, std::fabs(expected));
+      ASSERT_NEAR(v.Y[i], expected, 1e-8) << "sample " << i;
+    }
+    // The last sample is the profile's, not a step to 0.
+    EXPECT_GT(std::fabs(v.Y.back()), 1e-3 * largest);
+  }
 }
 
 TEST_F(IrregularityCommandTest, Refusals) {

@@ -205,7 +205,7 @@ TEST_F(TrackGeneratorTest, FourFRAIrregularities) {
     EXPECT_EQ(g.ResultProfile[size_t(i)]->Caption, names[i]);
     EXPECT_EQ(g.ResultProfile[size_t(i)]->Realization.Multiplier, 1.0f);
     EXPECT_FALSE(g.ResultProfile[size_t(i)]->Realization.Visible);
-    EXPECT_EQ(g.ResultProfile[size_t(i)]->Realization.Track.size(), 5000u);
+    EXPECT_EQ(g.ResultProfile[size_t(i)]->Realization.Track.size(), 5001u);
   }
   EXPECT_TRUE(g.Pages[tpSpectrum].Track.empty());
   EXPECT_EQ(g.SpectrumCaption, "mine");

@@ -215,7 +215,7 @@ TEST_F(TrackRealizationTest, SampleVarianceOverSeeds) {
   double sum2 = 0;
   for (size_t i = 0; i < seeds.size(); ++i) {
     TSingleArray one;
-    SynthesizeFRA(Class3(), DefaultWMax, DefaultWMin, 3000, 250, 250.1, 0.1, one, nullptr, 0, true);
+    SynthesizeFRA(Class3(), DefaultWMax, DefaultWMin, 3000, 250, 250, 0.1, one, nullptr, 0, true);
     ASSERT_EQ(one.size(), 1u);
     sum2 += double(one[0]) * one[0];
   }
@@ -245,7 +245,7 @@ TEST_F(TrackRealizationTest, PeriodogramFollowsTheDensity) {
   for (size_t s = 0; s < seeds.size(); ++s) {
     TSingleArray x;
     SynthesizeFRA(Class3(), DefaultWMax, DefaultWMin, 3000, 0, 500, dx, x, nullptr, 0, true);
-    ASSERT_EQ(x.size(), 5000u);
+    ASSERT_EQ(x.size(), 5001u);
     for (int start = 0; start + L <= int(x.size()); start += L / 2) {
       ++segments;
       for (int k = firstBin; k <= lastBin; ++k) {
@@ -284,7 +284,7 @@ TEST_F(TrackRealizationTest, GenerationOnTheDefaultWindow) {
   curves::TCustomContinuum curve;
   TTrackRealization r;
   ASSERT_TRUE(GenerateRealization(settings, scFRA, 2, 0, curve, 1, 300, 3000, false, r));
-  EXPECT_EQ(r.Track.size(), 5000u);  // band method
+  EXPECT_EQ(r.Track.size(), 5001u);  // band method, the finish point included
   EXPECT_EQ(curve.Count(), 1001);    // the density was tabulated
   settings.VehicleType = vtiCar;
   ASSERT_TRUE(GenerateRealization(settings, scFRA, 2, 0, curve, 1, 300, 3000, false, r));
@@ -340,7 +340,7 @@ TEST_F(TrackRealizationTest, SpectrumPageDriver) {
   TTrackRealization r;
   TRecordingWait wait;
   ASSERT_TRUE(ComputeFromSpectrum(settings, profile, formula, r, &wait));
-  EXPECT_EQ(r.Track.size(), 5000u);
+  EXPECT_EQ(r.Track.size(), 5001u);
   EXPECT_EQ(wait.Log, "show " + base::LocalisedStrings(915) + " | " + base::LocalisedStrings(10506) + ";close;");
 
   // A tracked vehicle takes the railway class and type: the curve is the
@@ -400,7 +400,7 @@ TEST_F(TrackRealizationTest, RowsEqualSingleSums) {
   TFixedSeeds fixed({4242u});
   TSingleArray x;
   SynthesizeFRA(Class3(), DefaultWMax, DefaultWMin, 300, 3.7, 103.7, 0.1, x, nullptr, 0, true);
-  ASSERT_EQ(x.size(), 1000u);
+  ASSERT_EQ(x.size(), 1001u);
   TPhaseRandom random(4242u);
   const THarmonics h = FRAHarmonics(Class3(), DefaultWMax, DefaultWMin, 300, random, true);
   for (size_t j = 0; j < x.size(); ++j) ASSERT_EQ(x[j], float(h.Sum(3.7 + double(j) * 0.1))) << j;

@@ -8,6 +8,7 @@
 #include "model/forces/SpecialForce.h"
 #include "modules/pneumatics/airspring/ThermodynamicAirSpring.h"
 #include "modules/pneumatics/network/PSRun.h"
+#include "modules/pneumatics/network/PneumaticSystem.h"
 #include "results/FrcTrqVarInfo.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
 #include "platform/rtl/Files.h"
@@ -48,6 +49,16 @@ void Remove(std::vector<TPSSimAirSpring*>& List, TPSSimAirSpring* Item) {
 
 constexpr double RT0 = 84151.0527;
 
+// State Index of a differential law as the bodies' coordinates are read:
+// predicted while the tree predicts, accepted otherwise (so what a report
+// prints beside the height); its time integral with Integral set.
+double StateNow(const sim::TDiffScalarFrc& Law, int Index, bool Integral = false) {
+  if (Index < 0 || Index >= Law.nEquations) return 0;
+  const sim::TSimSubsystem* s = sim::GetSimSubsystem(Law.isubsParent);
+  const numerics::VectRPtr v = s ? (Integral ? s->CurrentX() : s->CurrentV()) : numerics::VectRPtr();
+  return v ? v[Law.CoordIndex + Index] : 0;
+}
+
 }  // namespace
 
 // The Nishimura and Berg models. Nishimura: one state y, the subsystem's
@@ -80,10 +91,12 @@ class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
     C3 = Vt > 0 ? a / Vt : 0;
     d = D > 0 ? 0.126 * 9.81 * Ae * Ae * P0 / (RT0 * D * D * D) : 0;
   }
-  double ForceValue() {
+  // The force at the state the evaluation works on, or (Now) at the state
+  // the bodies show.
+  double ForceValue(bool Now = false) {
     const double dh = fOwner.CurrentHeight() - H0;
-    if (IsBerg) return (P0 - 101325) * Ae - C1 * dh - C2 * (dh - lCoordinate0());
-    return (P0 - 101325) * Ae - C2 * dh - C1 * (dh - lCoordinate());
+    if (IsBerg) return (P0 - 101325) * Ae - C1 * dh - C2 * (dh - (Now ? StateNow(*this, 0, true) : lCoordinate0()));
+    return (P0 - 101325) * Ae - C2 * dh - C1 * (dh - (Now ? StateNow(*this, 0) : lCoordinate()));
   }
   int GetRightHandODE(numerics::VectRPtr rv) override {
     const double dh = fOwner.CurrentHeight() - H0;
@@ -129,12 +142,13 @@ class TSimAirSpring::TNishimura : public sim::TDiffScalarFrc {
 };
 
 // The thermodynamic model. Its states, in the subsystem from CoordIndex at
-// velocity level: the air of the bellow, and the air of bellow and tank
-// together, each as its excess over the air at P0 in the volumes of the
-// run's start (so both volumes start at P0 with the subsystem's states at
-// 0), and with the dynamic pipe its mass flow. The pressures follow from the
-// air and the volumes; the air of both, whose rate is 0, stays as it was
-// whatever the steps.
+// velocity level: the air of the bellow (in the volume W of an area
+// gradient, ThermodynamicAirSpring.h), and that with the tank's air, each
+// as its excess over the air at P0 in the volumes of the run's start (so
+// both volumes start at P0 with the subsystem's states at 0), and with the
+// dynamic pipe its mass flow. The pressures follow from the air and the
+// volumes; without a gradient the air of both, whose rate is then 0, stays
+// as it was whatever the steps.
 class TSimAirSpring::TThermodynamic : public sim::TDiffScalarFrc {
  public:
   TThermodynamic(TSimAirSpring& Owner, model::TPipeModel Pipe) : sim::TDiffScalarFrc(nullptr), fOwner(Owner) {
@@ -152,48 +166,58 @@ class TSimAirSpring::TThermodynamic : public sim::TDiffScalarFrc {
   double Dh() { return fOwner.CurrentHeight() - P.H0; }
   // Both volumes at P0: the air of the bellow at its height now.
   void SetStartPressure() {
-    BellowAir0 = thermo::AirMass(P, thermo::BellowVolume(P, Dh()), P.P0);
+    BellowAir0 = thermo::AirMass(P, thermo::EffectiveVolume(P, Dh()), P.P0);
     Started = true;
   }
   double StartBellowAir() {
     if (!Started) SetStartPressure();
     return BellowAir0;
   }
-  // Bellow air, tank air and the flow state from the subsystem's states.
-  void States(double* x) {
+  // Bellow air, tank air and the flow state from the subsystem's states:
+  // those the evaluation works on, or (Now) those the bodies show.
+  void States(double* x, bool Now = false) {
+    auto state = [&](int i) { return Now ? StateNow(*this, i) : GetDiffCoordinate(i); };
     const double b0 = StartBellowAir(), t0 = thermo::AirMass(P, P.Vt, P.P0);
-    x[0] = b0 + GetDiffCoordinate(0);
-    x[1] = b0 + t0 + GetDiffCoordinate(1) - x[0];
-    x[2] = P.Pipe == model::pmDiff ? GetDiffCoordinate(2) : 0;
+    x[0] = b0 + state(0);
+    x[1] = b0 + t0 + state(1) - x[0];
+    x[2] = P.Pipe == model::pmDiff ? state(2) : 0;
   }
-  double BellowAirMass() {
+  // The bellow's state: its air in W.
+  double BellowState(bool Now = false) {
     double x[3];
-    States(x);
+    States(x, Now);
     return x[0];
   }
-  double TankAirMass() {
+  // The air of the bellow's volume at its pressure.
+  double BellowAirMass(bool Now = false) {
+    return thermo::AirMass(P, thermo::BellowVolume(P, Dh()), BellowPressure(Now));
+  }
+  double TankAirMass(bool Now = false) {
     double x[3];
-    States(x);
+    States(x, Now);
     return x[1];
   }
-  double BellowPressure() { return thermo::PressureOfAir(P, thermo::BellowVolume(P, Dh()), BellowAirMass()); }
-  double TankPressure() { return thermo::PressureOfAir(P, P.Vt, TankAirMass()); }
-  double MassFlowRate() {
+  double BellowPressure(bool Now = false) {
+    return thermo::PressureOfAir(P, thermo::EffectiveVolume(P, Dh()), BellowState(Now));
+  }
+  double TankPressure(bool Now = false) { return thermo::PressureOfAir(P, P.Vt, TankAirMass(Now)); }
+  double MassFlowRate(bool Now = false) {
     double x[3];
-    States(x);
-    return thermo::MassFlow(P, BellowPressure(), TankPressure(), x[2]);
+    States(x, Now);
+    return thermo::MassFlow(P, BellowPressure(Now), TankPressure(Now), x[2]);
   }
   double ForceValue() {
     const double dh = Dh();
     if (!(thermo::BellowVolume(P, dh) > 0)) RunServices().SetError(ErrorNegativeVolume);
     return thermo::Force(P, BellowPressure(), dh);
   }
-  // The rates of the subsystem's states at x (bellow air, tank air, flow).
+  // The rates of the subsystem's states at x (bellow air, tank air, flow):
+  // the bellow's, the sum of both (0 without a gradient), the flow's.
   void StateRates(double dh, const double* x, double* r) {
     double a[3] = {0, 0, 0};
     thermo::AirRates(P, dh, x, a);
     r[0] = a[0];
-    r[1] = 0;
+    r[1] = a[0] + a[1];
     r[2] = a[2];
   }
   int GetRightHandODE(numerics::VectRPtr rv) override {
@@ -362,7 +386,150 @@ void TSimAirSpring::ComputeSpringForce() {
   for (int i = 1; i <= 3; ++i) Force._[i] = i == k ? s * f + Cl * v._[i] : Ks * q[i] + Cs * v._[i];
 }
 
+namespace {
+
+// phi(p) of the air at pressure p, per kilogram: R T0 ((p/P0)^e - 1)/(n - 1),
+// R T0 ln(p/P0) for n = 1 (its limit); m phi(p) is what the air of a volume
+// holds above the air at P0.
+double AirEnergy(const thermo::TParameters& P, double p) {
+  const double r = p / P.P0;
+  if (P.n == 1) return thermo::RT0 * std::log(r);
+  return thermo::RT0 * (std::pow(r, (P.n - 1) / P.n) - 1) / (P.n - 1);
+}
+
+// J(dh) = integral from 0 to dh of W(s)^-n (Ae + dAe s) ds: in closed form
+// without a gradient (W = Vb), else by 20-point Gauss-Legendre (W is
+// smooth while the bellow has volume).
+double WorkIntegral(const thermo::TParameters& P, double dh) {
+  if (dh == 0) return 0;
+  if (P.dAe == 0) {
+    const double Vb = thermo::BellowVolume(P, dh);
+    if (P.n == 1) return std::log(Vb / P.Vb0);
+    return (std::pow(P.Vb0, 1 - P.n) - std::pow(Vb, 1 - P.n)) / (P.n - 1);
+  }
+  static const double x[10] = {0.0765265211334973, 0.2277858511416451, 0.3737060887154195, 0.5108670019508271,
+                               0.6360536807265150, 0.7463319064601508, 0.8391169718222189, 0.9122344282513259,
+                               0.9639719272779138, 0.9931285991850949};
+  static const double w[10] = {0.1527533871307260, 0.1491729864726038, 0.1420961093183822, 0.1316886384491765,
+                               0.1181945319615183, 0.1019301198172405, 0.0832767415767047, 0.0626720483341090,
+                               0.0406014298003870, 0.0176140071391523};
+  double sum = 0;
+  for (int i = 0; i < 10; ++i)
+    for (const double sg : {-1.0, 1.0}) {
+      const double t = 0.5 * dh * (1 + sg * x[i]);
+      sum += w[i] * std::pow(thermo::EffectiveVolume(P, t), -P.n) * (P.Ae + P.dAe * t);
+    }
+  return 0.5 * dh * sum;
+}
+
+// Minus the integral of the table's force (as ForceValue interpolates it,
+// linear beyond its ends) from height From to H, its bump stop included;
+// heights in the table's unit, Unit metres each.
+double TableEnergy(const TAirSpringSimTable& t, double From, double H, double Unit) {
+  const size_t L = size_t(t.ArrayLength);
+  if (t.ArrayLength < 2 || !(t.dH > 0) || t.FArr.size() < L || t.HArr.size() < L) return NAN;
+  auto integral = [&](double h) {
+    const int a = std::clamp(int(std::floor((h - t.HArr[0]) / t.dH)), 0, t.ArrayLength - 2);
+    double g = 0;
+    for (int i = 0; i < a; ++i) g += 0.5 * t.dH * (t.FArr[size_t(i)] + t.FArr[size_t(i) + 1]);
+    const double u = h - (t.HArr[0] + a * t.dH), f0 = t.FArr[size_t(a)], f1 = t.FArr[size_t(a) + 1];
+    g += f0 * u + (f1 - f0) * u * u / (2 * t.dH);
+    const double b = std::max(0.0, t.HBumpStop - h);
+    return g - 0.5 * t.KBumpStop * b * b;
+  };
+  return -(integral(H) - integral(From)) * Unit;
+}
+
+}  // namespace
+
+bool TSimAirSpring::StoredEnergy(double& Energy) {
+  Energy = 0;
+  if (!InpAirSpring || !SimBody1 || !SimBody2 || !Enabled()) return false;
+  double axial = 0, Ks = 0;
+  if (AirSpringSimTable) {
+    if (TableAirMoves()) return false;
+    TAirSpringSimTable& t = *AirSpringSimTable;
+    // Before the run's start (its first energy) the table is tabulated as
+    // the start will tabulate it.
+    if (t.HArr.empty() && t.DataPresented()) t.SetStartData();
+    const double unit = t.SI ? 1.0 : airspring_units::Inch;
+    axial = TableEnergy(t, t.Height0 * (t.SI ? 1 : airspring_units::MetresToInches), CurrentHeight(), unit);
+    Ks = t.LateralStiffness;
+  } else if (fNishimura) {
+    const TNishimura& m = *fNishimura;
+    const double dh = CurrentHeight() - m.H0, F0 = (m.P0 - 101325) * m.Ae;
+    if (m.IsBerg) {
+      const double z = StateNow(m, 0, true), zr = StateNow(m, 0);
+      axial = -F0 * dh + 0.5 * m.C1 * dh * dh + 0.5 * m.C2 * (dh - z) * (dh - z) + 0.5 * m.M * zr * zr;
+    } else {
+      const double y = StateNow(m, 0);
+      axial = -F0 * dh + 0.5 * m.C2 * dh * dh + 0.5 * m.C1 * (dh - y) * (dh - y) + 0.5 * m.C3 * y * y;
+    }
+    Ks = m.Ks;
+  } else if (fThermodynamic) {
+    TThermodynamic& th = *fThermodynamic;
+    const thermo::TParameters& P = th.P;
+    double x[3];
+    th.States(x, true);
+    const double dh = th.Dh(), pt = thermo::PressureOfAir(P, P.Vt, x[1]);
+    const double pb0 = thermo::PressureOfAir(P, P.Vb0, x[0]);
+    if (!(pt > 0) || !(pb0 > 0) || !(thermo::BellowVolume(P, dh) > 0)) return false;
+    const double G = P.P0 * std::pow(x[0] * thermo::RT0 / P.P0, P.n);
+    axial = -G * WorkIntegral(P, dh) + thermo::PAtm * (P.Ae * dh + 0.5 * P.dAe * dh * dh) +
+            x[0] * AirEnergy(P, pb0) + x[1] * AirEnergy(P, pt);
+    Ks = P.Ks;
+  } else {
+    return false;
+  }
+  // The lateral offsets and the preload as the spring's evaluation takes
+  // them: d is the rest place of point 2 less its place, in body-1 axes.
+  ComputePositions(true, true);
+  const TVector3 rest = GlobalPoints[1].add(A10.T_mul(Position12.sub(LocalPoints[1])));
+  const TVector3 d = A10.mul(rest.sub(GlobalPoints[2]));
+  const int k = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5) / 2 + 1;
+  double lateral = 0;
+  for (int i = 1; i <= 3; ++i)
+    if (i != k) lateral += 0.5 * Ks * d._[i] * d._[i];
+  Energy = axial + lateral + sForce0 * d;
+  return std::isfinite(Energy);
+}
+
+bool TSimAirSpring::TableAirMoves() const {
+  if (!AirSpringSimTable) return false;
+  if (AirSpringSimTable->PSEnabled) return true;
+  // As the run's start decides it (before it, PSEnabled is not yet set).
+  auto* self = const_cast<TSimAirSpring*>(this);
+  return !RunServices().InAnalysis() && std::any_of(PSList().begin(), PSList().end(), [self](const auto& s) {
+           return s->Enabled && s->ASTIncluded(*self);
+         });
+}
+
+bool TSimAirSpring::Dissipates() const {
+  if (fNishimura || fThermodynamic) return true;
+  return AirSpringSimTable && (AirSpringSimTable->LongitudinalDamping != 0 || AirSpringSimTable->LateralDamping != 0);
+}
+
+bool TSimAirSpring::DampingPower(double& Power) {
+  Power = 0;
+  // The table's force follows the height alone: its dampings are all that
+  // takes energy, Cl v^2 and Cs v_q^2 (v the relative velocity of point 2
+  // towards body 1's point there). The models with states of their own
+  // leave their work to their loads and their energy's change.
+  if (!AirSpringSimTable || !InpAirSpring || !SimBody1 || !SimBody2 || TableAirMoves()) return false;
+  const double Cl = AirSpringSimTable->LongitudinalDamping, Cs = AirSpringSimTable->LateralDamping;
+  const TVector3 v = RelativeVelocity();
+  const int k = std::clamp(int(InpAirSpring->ElementAxis()), 0, 5) / 2 + 1;
+  for (int i = 1; i <= 3; ++i) Power -= (i == k ? Cl : Cs) * v._[i] * v._[i];
+  return std::isfinite(Power);
+}
+
 double TSimAirSpring::ForceValue() const { return AirSpringSimTable ? AirSpringSimTable->cF : 0; }
+
+double TSimAirSpring::StateForce() const {
+  if (fNishimura) return fNishimura->ForceValue(true);
+  if (fThermodynamic) return thermo::Force(fThermodynamic->P, BellowPressure(), fThermodynamic->Dh());
+  return AirSpringSimTable ? AirSpringSimTable->cF : fLastForce;
+}
 double TSimAirSpring::Pressure() const {
   if (fThermodynamic) return BellowPressure();
   return AirSpringSimTable ? AirSpringSimTable->AbsolutePressure() : 0;
@@ -374,13 +541,13 @@ double TSimAirSpring::Volume() const {
   return AirSpringSimTable ? AirSpringSimTable->cV : 0;
 }
 double TSimAirSpring::Mass() const {
-  if (fThermodynamic) return fThermodynamic->BellowAirMass();
+  if (fThermodynamic) return fThermodynamic->BellowAirMass(true);
   return AirSpringSimTable ? AirSpringSimTable->cM : 0;
 }
-double TSimAirSpring::BellowPressure() const { return fThermodynamic ? fThermodynamic->BellowPressure() : 0; }
-double TSimAirSpring::TankPressure() const { return fThermodynamic ? fThermodynamic->TankPressure() : 0; }
-double TSimAirSpring::TankAirMass() const { return fThermodynamic ? fThermodynamic->TankAirMass() : 0; }
-double TSimAirSpring::MassFlowRate() const { return fThermodynamic ? fThermodynamic->MassFlowRate() : 0; }
+double TSimAirSpring::BellowPressure() const { return fThermodynamic ? fThermodynamic->BellowPressure(true) : 0; }
+double TSimAirSpring::TankPressure() const { return fThermodynamic ? fThermodynamic->TankPressure(true) : 0; }
+double TSimAirSpring::TankAirMass() const { return fThermodynamic ? fThermodynamic->TankAirMass(true) : 0; }
+double TSimAirSpring::MassFlowRate() const { return fThermodynamic ? fThermodynamic->MassFlowRate(true) : 0; }
 double TSimAirSpring::Temperature() const {
   return fPSAirSpring && fPSAirSpring->AirMass > 0 ? fPSAirSpring->GetTemperature() : 293.15;
 }
@@ -511,8 +678,15 @@ std::string TSimAirSpring::Report() const {
     return "air spring \"" + fFullName + "\": height " + Number(self->CurrentHeight()) + " m, pressure " +
            Number(Pressure()) + " Pa, volume " + Number(Volume()) + " m3, air " + Number(Mass()) + " kg, tank pressure " +
            Number(TankPressure()) + " Pa, tank air " + Number(TankAirMass()) + " kg, mass flow " +
-           Number(MassFlowRate()) + " kg/s, force " +
-           Number(thermo::Force(fThermodynamic->P, Pressure(), fThermodynamic->Dh())) + " N";
+           Number(MassFlowRate()) + " kg/s, force " + Number(StateForce()) + " N";
+  }
+  if (fNishimura) {
+    auto* self = const_cast<TSimAirSpring*>(this);
+    const std::string state = fNishimura->IsBerg ? ", pipe air z " + Number(StateNow(*fNishimura, 0, true)) +
+                                                       " m, z' " + Number(StateNow(*fNishimura, 0)) + " m/s"
+                                                 : ", state y " + Number(StateNow(*fNishimura, 0)) + " m";
+    return "air spring \"" + fFullName + "\": height " + Number(self->CurrentHeight()) + " m" + state + ", force " +
+           Number(StateForce()) + " N";
   }
   if (!AirSpringSimTable) {
     auto* self = const_cast<TSimAirSpring*>(this);
@@ -548,7 +722,7 @@ void InitAirSpringUnit() {
     State.Volume = s->Volume();
     State.Mass = s->Mass();
     State.Temperature = s->Temperature();
-    State.Force = s->LastForce();
+    State.Force = s->StateForce();
     return true;
   };
   results::PressureIsGauge = [] { return Manager().GetPressureType() == ptGauge; };

@@ -30,10 +30,11 @@
 #include "modules/pneumatics/airspring/PSAirSpring.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "sim/core/forces/SimSpring.h"
+#include "sim/integration/driver/CountedWork.h"
 
 namespace zq::modules::pneumatics {
 
-class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
+class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring, public sim::TStateEnergyElement {
  public:
   // AParent is the special force; its data object is the air spring.
   explicit TSimAirSpring(model::TBasicElement* AParent);
@@ -42,6 +43,34 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
   TSimAirSpring& operator=(const TSimAirSpring&) = delete;
 
   void ComputeSpringForce() override;
+
+  // The energy the spring holds at the state the bodies and the model's
+  // states show, whose gradient its elastic forces are: the lateral
+  // stiffness's Ks q^2 / 2 and the axial law's:
+  //   table model with its own air (in no enabled pneumatic system):
+  //     -(integral of the force over the height from the nominal height),
+  //     the bump stop's included;
+  //   Nishimura: -F0 dh + C2 dh^2/2 + C1 (dh - y)^2/2 + C3 y^2/2;
+  //   Berg: -F0 dh + C1 dh^2/2 + C2 (dh - z)^2/2 + M z'^2/2;
+  //   thermodynamic: the air's, sum of m R T0 ((p/P0)^e - 1)/(n - 1)
+  //     (m R T0 ln(p/P0) for n = 1) over bellow and tank, with the bellow's
+  //     air in W and the work of the pressure over the area gradient,
+  //     -P0 (mu R T0 / P0)^n J(dh), J = integral of W^-n (Ae + dAe s) ds,
+  //     and the atmosphere's p0 (Ae dh + dAe dh^2 / 2);
+  // F0 = (P0 - p0) Ae. The energy account counts the work of its loads
+  // with this energy's change (TStateEnergyElement), or for the table the
+  // power of its dampings: what remains is what the dampings, the orifice
+  // and the pipe took. False for a table spring
+  // whose air a pneumatic system moves: its loads' work is counted alone.
+  bool StoredEnergy(double& Energy) override;
+  // Its dampings, the orifice, the pipe, the pipe air's drop.
+  bool Dissipates() const override;
+  // The table spring with its own air: the power of its dampings Cl and Cs
+  // (its work alone is counted then). False for the other models.
+  bool DampingPower(double& Power) override;
+  // A table spring whose chamber an enabled pneumatic system includes (as
+  // the run's start decides it): its air moves.
+  bool TableAirMoves() const;
 
   // The component of the vector from attachment point 1 to point 2 on the
   // element axis (body-1 axes), negated on the negative axes; in inches for
@@ -59,6 +88,10 @@ class TSimAirSpring : public sim::TSimSpring, public TPSSimAirSpring {
   double ForceValue() const;
   // The axial force of the last computation, of whichever model (N).
   double LastForce() const { return fLastForce; }
+  // The axial force at the state the bodies and the model's states show
+  // now (N): what a report prints beside the height. The table's force of
+  // its last height (the table keeps that height as its own).
+  double StateForce() const;
   double Pressure() const;
   double Volume() const;
   double Mass() const;

@@ -19,6 +19,25 @@ double TParameters::Ap() const { return std::numbers::pi / 4 * D * D; }
 
 double BellowVolume(const TParameters& P, double dh) { return P.Vb0 + P.Ae * dh; }
 
+double EffectiveVolumeFactor(const TParameters& P, double dh) {
+  if (P.dAe == 0 || !(P.Ae > 0) || !(P.Vb0 > 0)) return 1;
+  // dh/Ae - Vb0/Ae^2 ln(1 + x) = Vb0/Ae^2 (x - ln(1 + x)), x = Ae dh / Vb0;
+  // near 0 by its series (the difference loses its digits there).
+  const double x = P.Ae * dh / P.Vb0;
+  if (!(x > -1)) return 0;
+  double d;
+  if (std::fabs(x) < 1e-3) {
+    d = x * x * (1.0 / 2 - x * (1.0 / 3 - x * (1.0 / 4 - x * (1.0 / 5 - x / 6))));
+  } else {
+    d = x - std::log1p(x);
+  }
+  return std::exp(P.dAe * P.Vb0 / (P.Ae * P.Ae) * d);
+}
+
+double EffectiveVolume(const TParameters& P, double dh) {
+  return BellowVolume(P, dh) * EffectiveVolumeFactor(P, dh);
+}
+
 double Force(const TParameters& P, double pb, double dh) { return (pb - PAtm) * (P.Ae + P.dAe * dh); }
 
 double AirMass(const TParameters& P, double V, double p) {
@@ -81,9 +100,10 @@ void Rates(const TParameters& P, double dh, double hRate, const double* x, doubl
 }
 
 void AirRates(const TParameters& P, double dh, const double* x, double* r) {
-  const double pb = PressureOfAir(P, BellowVolume(P, dh), x[0]), pt = PressureOfAir(P, P.Vt, x[1]);
+  const double factor = EffectiveVolumeFactor(P, dh);
+  const double pb = PressureOfAir(P, BellowVolume(P, dh) * factor, x[0]), pt = PressureOfAir(P, P.Vt, x[1]);
   const double m = MassFlow(P, pb, pt, P.Pipe == model::pmDiff ? x[2] : 0);
-  r[0] = m;
+  r[0] = factor * m;
   r[1] = -m;
   if (P.Pipe == model::pmDiff) {
     // The pipe's equation as for the pressures.

@@ -22,6 +22,15 @@
 // which is the balance above integrated (and keeps the air of both exactly,
 // and p V^n of a sealed bellow).
 //
+// With an area gradient dAe the bellow's pressure rate takes the area
+// Ae + dAe dh while its volume is Vb(h): the bellow's state is then its air
+// in the volume W(h) whose logarithmic rate is that area over Vb,
+//   W = Vb exp(dAe (dh/Ae - Vb0/Ae^2 ln(Vb/Vb0))),
+// mu = W P0 (pb/P0)^(1/n) / (R T0), whose rate is (W/Vb) m': the balance
+// above integrated again (a sealed bellow keeps pb W^n: the work its force
+// takes from the block, pb (Ae + dAe dh) per height, is what the pressure
+// rate gives the gas). Without a gradient W is Vb and mu the bellow's air.
+//
 // These are the model's formulas without the run around them, so that they
 // can be checked on their own.
 
@@ -45,6 +54,9 @@ struct TParameters {
 
 // The bellow volume at dh.
 double BellowVolume(const TParameters& P, double dh);
+// W(dh) / Vb(dh) above (1 without a gradient), and W(dh).
+double EffectiveVolumeFactor(const TParameters& P, double dh);
+double EffectiveVolume(const TParameters& P, double dh);
 // The axial force at bellow pressure pb.
 double Force(const TParameters& P, double pb, double dh);
 // The air in a volume V at pressure p.
@@ -57,7 +69,8 @@ double PressureOfAir(const TParameters& P, double V, double m);
 // The rates of the pressures x = (pb, pt[, m']) at dh with the height's
 // rate hRate into Rates (StateCount values).
 void Rates(const TParameters& P, double dh, double hRate, const double* x, double* Rates);
-// The rates of the air x = (bellow air, tank air[, m']) at dh into Rates.
+// The rates of the air x = (bellow air in W, tank air[, m']) at dh into
+// Rates: (W/Vb) m', -m'[, m''].
 void AirRates(const TParameters& P, double dh, const double* x, double* Rates);
 
 }  // namespace zq::modules::pneumatics::thermo

@@ -453,7 +453,7 @@ void TPneumaticSystem::SimulationStart(bool Start) {
     hQVect = numerics::VectRPtr(fHVect.data());
   }
   // 8.
-  TotalMass0 = 0;
+  TotalMass0 = FirstStepEndMass = 0;
   Compute();
   ComputeStartPressures();
 }
@@ -578,11 +578,18 @@ void TPneumaticSystem::Newton() {
     });
     for (TPSChamber* c : ChamberList) c->ComputeMass();
     if (TotalMass0 > 0) CorrectMasses();
+    // The residuals summed in one unit, the pascal: a chamber's gas law is
+    // one already; a line node's balance (kg/s) counts as the change of its
+    // pressure that alone would close it, the balance over its slope (a
+    // node whose flows do not change with its pressure, as it stands).
     double s = 0;
+    const int chambers = int(ChamberList.size());
     for (int k = 0; k < N; ++k) {
       TPSCustomNode* node = GetPSNode(k);
       node->ComputeEquation(QMatr, QVect, true);
-      s += std::fabs(QVect[node->IndexInEq]);
+      const int e = node->IndexInEq;
+      const double slope = k < chambers ? 1.0 : std::fabs(QMatr[e][e]);
+      s += std::fabs(QVect[e]) / (slope > 0 ? slope : 1.0);
     }
     if (s < 1e-5 && i > 0) break;
     // Near equal pressures the flow laws rise with a slope that grows
@@ -703,6 +710,7 @@ void TPneumaticSystem::SingleStepEnd() {
   // 1.
   if (TotalMass0 == 0) {
     TotalMass0 = TotalAirMass() + GetLineAirMass();
+    FirstStepEndMass = TotalMass0;
     SubPSList.clear();
     for (TPSChamber* c : ChamberList) c->Marked = false;
     for (const auto& n : NodeList) n->Marked = false;

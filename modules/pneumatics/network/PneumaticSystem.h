@@ -161,6 +161,11 @@ class TPneumaticSystem {
   bool Enabled = true;
   bool ShouldStartPressure = false;
   double TotalMass0 = 0;
+  // The air of chambers and lines at the run's first step end (0 before
+  // it): what a report counts the change from, whether or not the system
+  // keeps its air (TotalMass0 follows a system with valves or compressors
+  // from step end to step end).
+  double FirstStepEndMass = 0;
   TPSConnection* LastConnection = nullptr;
   int NEquations = 0;
   bool ConstantMass = true;

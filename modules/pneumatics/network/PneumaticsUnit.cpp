@@ -216,7 +216,7 @@ std::string PneumaticsReport(const std::string& Indent) {
                number(l->Dyn.PArr.front()) + " Pa, at end 2 " + number(l->Dyn.PArr.back()) + " Pa\n";
     const double total = s->TotalAirMass() + s->GetLineAirMass();
     out += Indent + "  air " + number(total) + " kg, change since the first step end " +
-           number(s->TotalMass0 > 0 ? total - s->TotalMass0 : 0) + " kg\n";
+           number(s->FirstStepEndMass > 0 ? total - s->FirstStepEndMass : 0) + " kg\n";
   }
   return out;
 }

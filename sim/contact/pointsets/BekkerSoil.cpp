@@ -1,6 +1,7 @@
 #include "sim/contact/pointsets/BekkerSoil.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "base/LocalisedStrings.h"
 #include "sim/contact/pointsets/SinglePointContact.h"
@@ -83,9 +84,10 @@ double TBekkerData::ComputeForce(double Z, TSinglePointContact& P, bool& Frictio
     P.FrictionData.KStiff = (Kc() / P.BSize + Kphi()) * slope * P.Area;
   }
   if (p > 0) {
-    // The angle's tangent is that of a value in radians (the stored meaning);
-    // a negative coefficient would drive the point, so it stops at 0.
-    double mu = C() / p + std::tan(Phi());
+    // The friction angle is stored in degrees, as the terrain tables give it
+    // (13 for the default clay); a negative coefficient would drive the
+    // point, so it stops at 0.
+    double mu = C() / p + std::tan(Phi() * std::numbers::pi / 180);
     if (mu < 0) {
       mu = 0;
       FrictionClamped = true;

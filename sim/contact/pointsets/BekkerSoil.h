@@ -7,7 +7,8 @@
 // decreases after an accepted step the point moves on a straight elastic
 // unloading line and leaves a permanent rut; loading beyond the old maximum
 // returns to the virgin curve. The friction coefficient is Mohr-Coulomb's
-// c/p + tan(phi).
+// c/p + tan(phi), phi the internal friction angle in degrees (the default 13
+// and the terrain tables give degrees).
 //
 // The record is "with bekker_data;" followed by the set's key=value lines
 // ("n", "kc", "kphi", "c", "phi", "K", "k0", "au").
@@ -34,7 +35,7 @@ class TBekkerData : public model::TCustomDataSet {
   double Kc() { return GetRealValues(1); }
   double Kphi() { return GetRealValues(2); }
   double C() { return GetRealValues(3); }
-  // Its tangent is taken as of an angle in radians.
+  // The internal friction angle in degrees.
   double Phi() { return GetRealValues(4); }
   double K() { return GetRealValues(5); }
   double k0() { return GetRealValues(6); }
@@ -45,7 +46,7 @@ class TBekkerData : public model::TCustomDataSet {
   // The normal force of Point at sinkage Z; moves the point's soil state
   // (from the one of the last accepted step) and sets its friction data's
   // stiffness and, where the pressure is positive, both friction
-  // coefficients to c/p + tan(phi), never below 0. FrictionClamped tells
+  // coefficients to c/p + tan(phi) (phi in degrees), never below 0. FrictionClamped tells
   // whether that coefficient came out negative and was raised to 0.
   double ComputeForce(double Z, TSinglePointContact& Point, bool& FrictionClamped);
   double ComputeForce(double Z, TSinglePointContact& Point);

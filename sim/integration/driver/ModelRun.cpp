@@ -245,9 +245,11 @@ namespace {
 
 // The power of the damping of a linear spring-damper (a bipolar force whose
 // law is linear, without excitation) at the current state: D v^2, D the
-// law's non-positive damping and v the rate of the length; false for any
-// other element.
+// law's non-positive damping and v the rate of the length, or the power an
+// element without states of its own tells (TStateEnergyElement); false for
+// any other element.
 bool DampingPower(TSimAppliedForce& F, double& Power) {
+  if (auto* e = dynamic_cast<TStateEnergyElement*>(&F)) return e->DampingPower(Power) && std::isfinite(Power);
   auto* b = dynamic_cast<TSimBipolarFrc*>(&F);
   if (!b || b->ClassType() != TSimBipolarFrc::StaticClass() || b->OnGetCoordValue || !b->SimBody2) return false;
   auto* law = dynamic_cast<const TLinearScalarFrc*>(b->ForceElement.get());
@@ -315,7 +317,9 @@ enum class TWorkKind {
   Probed,     // no counted potential: the power of all its loads counted
   Joint,      // a joint force: its value times its coordinate's rate
   Uncounted,  // damping beside a potential, but no way to take its power
-  Applied     // an applied force: its work is the model's input
+  Applied,    // an applied force: its work is the model's input
+  Balanced    // a potential of its own states: its loads' power counted, and
+              // its potential's change (TStateEnergyElement)
 };
 
 // A joint force acts on its joint's coordinate through the joint's
@@ -339,6 +343,7 @@ TWorkKind WorkKindOf(TSimAppliedForce& F) {
   if (!ElementStoredEnergy(F, stored)) return TWorkKind::Probed;
   if (!ElementDissipates(F)) return TWorkKind::Potential;
   if (DampingPower(F, power)) return TWorkKind::Damping;
+  if (dynamic_cast<TStateEnergyElement*>(&F)) return TWorkKind::Balanced;
   if (SwitchDamping(F, true)) {
     SwitchDamping(F, false);
     return TWorkKind::Damping;
@@ -351,7 +356,7 @@ TWorkKind WorkKindOf(TSimAppliedForce& F) {
 // the damping lacks), or all of its loads'.
 bool NonPotentialPower(TSimAppliedForce& F, TWorkKind Kind, double& Power) {
   Power = 0;
-  if (Kind == TWorkKind::Probed) return ProbedPower(F, Power);
+  if (Kind == TWorkKind::Probed || Kind == TWorkKind::Balanced) return ProbedPower(F, Power);
   if (Kind == TWorkKind::Joint) return JointForcePower(static_cast<TSimJointFrc&>(F), Power);
   if (Kind != TWorkKind::Damping) return false;
   if (DampingPower(F, Power)) return true;
@@ -378,21 +383,27 @@ bool NonPotentialPower(TSimAppliedForce& F, TWorkKind Kind, double& Power) {
 struct TWorkAccount {
   bool Started = false;
   double Time = 0, Power = 0, Work = 0;
-  int Elements = 0;  // whose work is counted
+  double Stored = 0;  // the potential of the balanced elements counted
+  int Elements = 0;   // whose work is counted
 };
 TWorkAccount WorkAccount;
 
-double CountedPower(int* Elements = nullptr) {
-  double p = 0;
+// The power counted now, and (Stored) the potential of the elements whose
+// potential's change joins their loads' work.
+double CountedPower(int* Elements = nullptr, double* Stored = nullptr) {
+  double p = 0, e = 0;
   int n = 0;
   ForEachForceElement([&](TSimAppliedForce& f) {
     double q = 0;
-    if (NonPotentialPower(f, WorkKindOf(f), q)) {
+    const TWorkKind kind = WorkKindOf(f);
+    if (NonPotentialPower(f, kind, q)) {
       p += q;
       ++n;
+      if (double stored = 0; kind == TWorkKind::Balanced && ElementStoredEnergy(f, stored)) e += stored;
     }
   });
   if (Elements) *Elements = n;
+  if (Stored) *Stored = e;
   return p;
 }
 
@@ -403,10 +414,13 @@ double TreeTime() {
 
 void AccountStep() {
   if (!WorkAccount.Started) return;
-  const double t = TreeTime(), p = CountedPower();
+  double stored = 0;
+  const double t = TreeTime(), p = CountedPower(nullptr, &stored);
   if (t > WorkAccount.Time) WorkAccount.Work += 0.5 * (WorkAccount.Power + p) * (t - WorkAccount.Time);
+  WorkAccount.Work += stored - WorkAccount.Stored;
   WorkAccount.Time = t;
   WorkAccount.Power = p;
+  WorkAccount.Stored = stored;
 }
 
 // The single-step end that adds each accepted step's work, after the one
@@ -423,8 +437,8 @@ struct TAccountingStepEnd {
 // exact run. The first call after a model is opened starts the account.
 double BalanceEnergy() {
   if (!WorkAccount.Started) {
-    WorkAccount = {true, TreeTime(), 0, 0, 0};
-    WorkAccount.Power = CountedPower(&WorkAccount.Elements);
+    WorkAccount = {true, TreeTime(), 0, 0, 0, 0};
+    WorkAccount.Power = CountedPower(&WorkAccount.Elements, &WorkAccount.Stored);
   }
   return ModelTotalEnergy() - WorkAccount.Work;
 }
@@ -465,6 +479,7 @@ TEnergyExchanges CountEnergyExchanges() {
         ++damped;
         break;
       case TWorkKind::Probed:
+      case TWorkKind::Balanced:
         if (ElementWiseSolver()) ++uncounted;
         break;
       default:

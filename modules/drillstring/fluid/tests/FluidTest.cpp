@@ -552,7 +552,9 @@ TEST_F(FluidDatabaseTest, ShippedDatabaseReadsAndWritesBackByteForByte) {
   // Its coefficients are those of its 600/300 rpm readings 55/35.
   TRheologyModelData fromReadings;
   ASSERT_TRUE(SetBinghamFromFannReadings(fromReadings, 55, 35));
-  EXPECT_NEAR(mud->RheologyModelData->Rh_ty, fromReadings.Rh_ty, 1e-12);
+  // The file holds the yield point in Pa to seven digits (7.182039); 15
+  // lbf/100 ft2 is 7.18203885 Pa.
+  EXPECT_NEAR(mud->RheologyModelData->Rh_ty, fromReadings.Rh_ty, 5e-7);
   EXPECT_NEAR(mud->RheologyModelData->Rh_k, fromReadings.Rh_k, 1e-15);
   EXPECT_EQ(mud->RheologyModelData->Points.Count(), 2);
   // The listing values in imperial units: 12 ppg, 20 cP, 15 lbf/100 ft².

@@ -344,7 +344,8 @@ TEST_F(WellpathFiles, AWITSMLUnitNotKnownRefusesTheFile) {
   EXPECT_FALSE(LoadWellpathFromWITSMLFile(W, f.string(), 0));
   ASSERT_EQ(log.Requests.size(), 1u);
   EXPECT_NE(log.Requests[0].Text.find("\"yd\""), std::string::npos);
-  EXPECT_NE(log.Requests[0].Text.find(f.string()), std::string::npos);
+  // The file and the line of the value (the second station's md, line 20).
+  EXPECT_NE(log.Requests[0].Text.find(f.string() + ", line 20:"), std::string::npos) << log.Requests[0].Text;
   EXPECT_EQ(W.Caption, "Kept");
   EXPECT_EQ(W.SurveyPoints.Count(), 1);
 }

@@ -493,7 +493,7 @@ TEST_F(TrackForm, FourRailwayIrregularitiesAndTheirGroup) {
   results::DoReadIrregularityGroupFile(sink, tig.string(), Dir.string());
   ASSERT_EQ(sink.Vars.size(), 4u);
   for (const auto& v : sink.Vars) EXPECT_EQ(v.Y.size(), 5001u);
-  EXPECT_EQ(f.Generator.ResultProfile[0]->Realization.Track.size(), 5000u);
+  EXPECT_EQ(f.Generator.ResultProfile[0]->Realization.Track.size(), 5001u);
   for (int k = 0; k < 4; ++k) {
     const auto& y = sink.Vars[size_t(k)].Y;
     EXPECT_FLOAT_EQ(y[1234], f.Generator.ResultProfile[size_t(k)]->Realization.Track[1234]) << k;

@@ -77,6 +77,37 @@ TEST(ThermodynamicAirSpring, ACompressedSealedBellowFollowsTheGasLaw) {
   }
 }
 
+// With an area gradient a sealed bellow's pressure rate takes the area
+// Ae + dAe dh over the volume Vb: d ln pb = -n (Ae + dAe dh) / (Vb0 + Ae dh)
+// d dh, integrated by hand
+//   pb = P0 (Vb0/Vb)^n exp(-n dAe (dh/Ae - Vb0/Ae^2 ln(Vb/Vb0))),
+// which the pressure balance and the air in W both follow; so do W's
+// factor on both sides of the small heights it takes by its series.
+TEST(ThermodynamicAirSpring, ASealedBellowWithAnAreaGradient) {
+  for (const double dAe : {0.05, -0.1}) {
+    SCOPED_TRACE(dAe);
+    TParameters p = Spring(model::pmAlg, 1.4);
+    p.Kt = 1e30;
+    p.dAe = dAe;
+    const double depth = p.Vb0 / (2 * p.Ae);
+    auto dh = [&](double t) { return -depth * (1 - std::cos(std::numbers::pi * t)) / 2; };
+    auto rate = [&](double t) { return -depth * std::numbers::pi * std::sin(std::numbers::pi * t) / 2; };
+    const auto x = Integrate(p, {p.P0, p.P0, 0}, 1.0, 4000, dh, rate);
+    const double h = -depth, Vb = p.Vb0 + p.Ae * h;
+    const double expected =
+        p.P0 * std::pow(p.Vb0 / Vb, 1.4) * std::exp(-1.4 * dAe * (h / p.Ae - p.Vb0 / (p.Ae * p.Ae) * std::log(Vb / p.Vb0)));
+    EXPECT_NEAR(x[0] / expected, 1, 1e-8);
+    // The gradient counts: without it the pressure is P0 2^n.
+    EXPECT_GT(std::fabs(expected / (p.P0 * std::pow(2.0, 1.4)) - 1), 1e-3);
+    EXPECT_NEAR(PressureOfAir(p, EffectiveVolume(p, h), AirMass(p, EffectiveVolume(p, 0), p.P0)) / expected, 1, 1e-12);
+    for (const double x : {-2e-3, -1.0001e-3, -0.9999e-3, -1e-5, 1e-5, 0.9999e-3, 1.0001e-3, 2e-3}) {
+      const long double xl = x, d = xl - std::log1p(xl);
+      const double direct = double(std::exp((long double)(dAe * p.Vb0 / (p.Ae * p.Ae)) * d));
+      EXPECT_NEAR(EffectiveVolumeFactor(p, x * p.Vb0 / p.Ae) / direct, 1, 1e-15) << x;
+    }
+  }
+}
+
 // The instantaneous rate: a bellow compressed at speed v (h' = -v) gains
 // n pb Ae v / Vb per second.
 TEST(ThermodynamicAirSpring, CompressionRaisesTheBellowPressure) {
@@ -172,17 +203,21 @@ TEST(ThermodynamicAirSpring, TheSonicConductancePipeAtItsLimits) {
 }
 
 // Kept as air, the states give the pressures the pressure balance gives:
-// both forms integrated along the same compression and flow meet.
+// both forms integrated along the same compression and flow meet, with an
+// area gradient (the bellow's air in W) as without.
 TEST(ThermodynamicAirSpring, TheAirFormFollowsThePressureBalance) {
-  for (const auto pipe : {model::pmAlg, model::pmDiff, model::pmAlgISO6358}) {
+  for (const auto pipe : {model::pmAlg, model::pmDiff, model::pmAlgISO6358})
+  for (const double dAe : {0.0, 0.05, -0.1}) {
     SCOPED_TRACE(int(pipe));
+    SCOPED_TRACE(dAe);
     TParameters p = Spring(pipe, 1.3);
+    p.dAe = dAe;
     auto dh = [](double t) { return -0.05 * std::sin(10 * t); };
     auto rate = [](double t) { return -0.5 * std::cos(10 * t); };
     const std::array<double, 3> x0{p.P0, 1.3 * p.P0, 0};
     const auto x = Integrate(p, x0, 0.3, 20000, dh, rate);
     // The same with the air as states (RK4 as above).
-    std::array<double, 3> m{AirMass(p, BellowVolume(p, 0), x0[0]), AirMass(p, p.Vt, x0[1]), 0};
+    std::array<double, 3> m{AirMass(p, EffectiveVolume(p, 0), x0[0]), AirMass(p, p.Vt, x0[1]), 0};
     const int steps = 20000;
     const double h = 0.3 / steps;
     auto f = [&](double t, const std::array<double, 3>& s) {
@@ -200,7 +235,7 @@ TEST(ThermodynamicAirSpring, TheAirFormFollowsThePressureBalance) {
                  k4 = f(t + h, add(m, k3, h));
       for (int i = 0; i < 3; ++i) m[i] += h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
     }
-    EXPECT_NEAR(PressureOfAir(p, BellowVolume(p, dh(0.3)), m[0]) / x[0], 1, 1e-7);
+    EXPECT_NEAR(PressureOfAir(p, EffectiveVolume(p, dh(0.3)), m[0]) / x[0], 1, 1e-7);
     EXPECT_NEAR(PressureOfAir(p, p.Vt, m[1]) / x[1], 1, 1e-7);
     if (pipe == model::pmDiff) EXPECT_NEAR(m[2], x[2], 1e-7 * std::fabs(x[2]));
   }

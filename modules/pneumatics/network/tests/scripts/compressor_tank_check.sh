@@ -9,7 +9,10 @@
 #   - after its ramp the tank's air grows by Q rho0 (t - t_on - tau/2) / 60000
 #     until it switches off, and stays after its fade; within 1e-9 of the
 #     growth plus the trapezoid rule's bound over the ramp, h^2 / (2 tau^2)
-#     of the ramp's air (h = 2 ms, the largest step).
+#     of the ramp's air (h = 2 ms, the largest step);
+#   - the system's line "change since the first step end" gives the air's
+#     growth since the first output point (nothing flows before the first
+#     step end) at every output point (1e-15 kg), not 0.
 # Usage: compressor_tank_check.sh ZQRUN SAMPLE_DIR WORK_DIR V P0 Q
 set -e
 zqrun=$1
@@ -41,6 +44,7 @@ BEGIN { R = 287.058; T = 293.15; tau = 0.05; dt = 0.02; rho0 = 1.204084758882642
 /^  pneumatics at t = / { t = $5; sub(":", "", t); t += 0; n++; Tm[n] = t; next }
 /^  pneumatics at the end/ { final = 1; next }
 /chamber "Rigid chamber1"/ { if (!final) { s = $0; sub(/.*air /, "", s); M[n] = s + 0 } next }
+/^      air .* change since the first step end / { if (!final) { s = $0; sub(/.*first step end /, "", s); C[n] = s + 0; S[n] = $2 + 0 } next }
 /compressor "Compressor1/ { if (final) { sw = $0; sub(/.*switches ?/, "", sw) } next }
 END {
   if (n < 500) fail("only " n " output points")
@@ -60,6 +64,7 @@ END {
       if (d > 1e-9 * g + h * h / (2 * tau * tau) * ramp) fail("t = " Tm[i] ": air grew by " M[i] - m0 " against " g)
     }
     if (Tm[i] > toff + tau + 1e-9 && Tm[i - 1] > toff + tau + 1e-9 && M[i] != M[i - 1]) fail("t = " Tm[i] ": air changed after the switch-off")
+    if (!(i in C) || abs(C[i] - (S[i] - S[1])) > 1e-15) fail("t = " Tm[i] ": change since the first step end " C[i] " against " S[i] - S[1])
   }
   printf "on at %.4f s, off at %.4f s against %.4f s, worst growth error %.2e kg (ramp %.2e kg)\n", ton, toff, expected, worst, ramp
   if (bad) exit 1
