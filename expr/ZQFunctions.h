@@ -58,6 +58,15 @@ struct TFunctionServices {
   // own messages. Without it an argument passes when it is not blank.
   std::function<bool(const std::string& Text, base::TExpressionType Kind, TObject* ZQObject, bool ShowMessages)>
       VerifyExpression;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("GetElementByFullName", GetElementByFullName);
+    Visit("IndexOfElement", IndexOfElement);
+    Visit("CurrentModelObject", CurrentModelObject);
+    Visit("BodyNumericInertia", BodyNumericInertia);
+    Visit("VerifyExpression", VerifyExpression);
+  }
 };
 extern TFunctionServices FunctionServices;
 

@@ -79,7 +79,9 @@ class TConnectionForm : public TDataForm {
   TElemListFrm* ElemListForm = nullptr;
   bool PointChoiceMode = false;
   bool AssignToAllMode = false;
-  // Shows the popup menu; the default pops it up at the cursor.
+  // Shows the popup menu; the default pops it up at the cursor. The
+  // program leaves it empty: a seam for tests, which take the menu instead
+  // of a modal popup.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
 
  private:

@@ -240,7 +240,9 @@ class TDataForm : public ui::TForm {
   TZQNotificfation OnDataEvent1;
   TZQSimpleEvent onApplyConstStringGridData;
   TZQSimpleEvent onAddIdentifiers;
-  // Shows the identifier menu; the default pops it up at the cursor.
+  // Shows the identifier menu; the default pops it up at the cursor. The
+  // program leaves it empty: a seam for tests, which take the menu instead
+  // of a modal popup.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupIdentifierMenu;
   // Creates the expression dialog on the edit and runs it modally: true
   // with the new text on OK. Installed by the expression dialog's unit.

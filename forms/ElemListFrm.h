@@ -71,7 +71,7 @@ class TElemListFrm : public ui::TForm {
 
   TSelectElementEvent OnSelectElement;
   ui::TNotifyEvent OnListFormDestroy;
-  ui::TNotifyEvent onDoubleClick;
+  ui::TNotifyEvent onDoubleClick;  // the pickers choose on one click: left empty on purpose
   bool FreeOnClose = true;
   bool AcceptFromChangeOnly = false;
   bool CanDrag = false;
@@ -100,7 +100,7 @@ class TElemListFrm : public ui::TForm {
   void TreeView1MouseDown(ui::TMouseButton Button);
   void TreeView1MouseUp();
   void TimerTimer();
-  // Set by a drag begun from the drop-down (the caller starts its own).
+  // Set by a drag begun from the drop-down (a test seam; unset, the tree view drags).
   std::function<void(TElemListFrm* Sender, ui::TTreeNode* Node)> OnBeginDrag;
 
  private:

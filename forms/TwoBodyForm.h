@@ -86,9 +86,12 @@ class TTwoBodyForm : public TDataListForm {
 
   ui::TNotifyEvent OnBody1Changed;
   ui::TNotifyEvent OnBody2Changed;
-  // Shows a pop-up menu; the default pops it up at the cursor.
+  // Shows a pop-up menu; the default pops it up at the cursor. The program
+  // leaves it empty: a seam for tests, which take the menu instead of a
+  // modal popup.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
-  // Makes the body drop-down; the default is a TBodyDropDown.
+  // Makes the body drop-down; the default is a TBodyDropDown. The program
+  // leaves it empty: a seam for tests.
   std::function<TBodyDropDown*(TTwoBodyForm* Form)> MakeBodyDropDown;
 
   // ---- controls

@@ -66,6 +66,13 @@ struct TCoordinateEditorServices {
   std::function<void(const std::array<double, 8>& Quaternion,
                      std::function<void(const std::array<double, 8>& Quaternion)> Accept)>
       ShowOrientationCalculator;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("RecomputeAndRedraw", RecomputeAndRedraw);
+    Visit("RepaintAnimationWindows", RepaintAnimationWindows);
+    Visit("ShowOrientationCalculator", ShowOrientationCalculator);
+  }
 };
 TCoordinateEditorServices& CoordinateEditorServices();
 

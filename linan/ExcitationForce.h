@@ -121,7 +121,7 @@ class TExcitationForce : public base::TReadWriteElement, public TExcitationLoad 
   };
   TArrow Arrow;
   // Sets the drawn direction itself (Arrow.Vector holds the global vector
-  // when it is called).
+  // when it is called); nothing in the program sets it: left empty on purpose.
   std::function<void(TExcitationForce&)> OnGetDirection;
   // The arrow at cycle phase Phi: the load of a force or unbalance, nothing
   // for a prescribed motion.

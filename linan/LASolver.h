@@ -246,7 +246,7 @@ class TLASolver : public base::TReadWriteElement, public sim::TLASolverLink {
   TSolverEVProblem SolverEVProblem = sevpQR;
   TQREVParameters QREVParameters;
   int GlobalCoordinateIndex = -1;
-  TCorrectFrequencyProc onCorrectFrequencyProc;
+  TCorrectFrequencyProc onCorrectFrequencyProc;  // the window sets none: left empty on purpose (a test seam)
   // Approximate modal damping ratios in percent (GetFrequencies).
   std::vector<double> DampingRatio;
 

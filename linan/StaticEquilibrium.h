@@ -66,13 +66,23 @@ bool SatisfyTreeConstraints(int Tree);
 
 // What the equilibrium needs of other parts; an empty entry does nothing,
 // except LinearMatrices, without which a call that asks for matrices fails
-// after its equilibrium.
+// after its equilibrium. The library's start-up fills the redraws (the
+// windows' coordinate-editor services) and LinearMatrices (the linear
+// matrices module); a batch run leaves the redraws empty: it has no
+// windows.
 struct TEquilibriumServices {
   std::function<void()> RecomputeAndRedraw;
   std::function<void()> RepaintAnimationWindows;
   // The linear matrices of the tree at the equilibrium found.
   std::function<bool(int Tree, bool NeedMass, bool NeedStiffness, bool NeedDamping, base::TProcessIndicator* Progress)>
       LinearMatrices;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("RecomputeAndRedraw", RecomputeAndRedraw);
+    Visit("RepaintAnimationWindows", RepaintAnimationWindows);
+    Visit("LinearMatrices", LinearMatrices);
+  }
 };
 TEquilibriumServices& EquilibriumServices();
 

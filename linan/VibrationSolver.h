@@ -142,8 +142,12 @@ class TVibrationSolver {
   numerics::TMatrixProfiled* D = nullptr;
   numerics::TMatrixProfiled* C = nullptr;
   results::TVariableList* VariableList = nullptr;
+  // Told each frequency before it is solved. No window of the program sets
+  // it: left empty on purpose.
   std::function<void(double Frequency, numerics::TMatrixProfiled* M, numerics::TMatrixProfiled* D)>
       OnSetExcitationFrequency;
+  // Told the end (the start is stored only, never called). No window of
+  // the program sets them: left empty on purpose.
   std::function<void(TVibrationSolver*)> OnEndAnalysis, OnStartAnalysis;
   // Refreshes the window that shows VariableList (set by that window);
   // called when AddForceForKinematics adds its variable.

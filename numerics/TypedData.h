@@ -207,7 +207,9 @@ extern const TClass* (*DataClassByIndex)(int Index);
 extern int (*DataClassIndex)(const TClass* Class);
 // A data file name made full (relative names against the current folder).
 extern std::string (*ExpandDataFileName)(const std::string& FileName);
-// Makes the object of an external value for a module name; not installed.
+// Makes the object of an external value for a module name; nothing in the
+// program installs it (no value classes come from modules): left empty on
+// purpose, and a value read without it keeps no data.
 extern std::function<std::unique_ptr<IDataInterface>(const std::string& ModulName)> CreateDataUnit;
 
 // Texts of the unit ---------------------------------------------------------------

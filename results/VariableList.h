@@ -173,7 +173,7 @@ class TVariableList {
   // empty on purpose: no window of the program gives a list a reference
   // velocity or follows its clearing (they stay as seams for callers).
   std::function<double()> OnGetV0;
-  std::function<void(TVariableList&)> OnClear;
+  std::function<void(TVariableList&)> OnClear;  // (left empty on purpose, as above)
   std::string AbscissaName = "t";
   std::vector<std::unique_ptr<TVarPageInfo>> Pages;
   std::vector<std::string> Files;

@@ -28,7 +28,7 @@ class TAminWindParForm : public ui::TForm {
   bool Creation = false;
   // The new field of view of the slider.
   std::function<void(int)> perspChange;
-  ui::TNotifyEvent onAxisLengthChanged;
+  ui::TNotifyEvent onAxisLengthChanged;  // the dialog never calls it: left empty on purpose
 
   // Binds the window and loads its settings.
   void SetAWindow(TAnimationWindow* Window);

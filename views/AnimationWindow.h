@@ -171,7 +171,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // ---- fields
   int FGridType = 1;
   TSelectionStyle FSelectionStyle = ssContour;
-  ui::TNotifyEvent FOnSelectPoint, FOnAddWindow, FOnDestroyWindow;
+  ui::TNotifyEvent FOnSelectPoint, FOnAddWindow, FOnDestroyWindow;  // FOnAddWindow: left empty on purpose
   bool fAxesVisible = true;
   float FAxeSaturation = 100;
   TColor FGridColor = 0x004040;
@@ -208,7 +208,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   ui::TNotifyEvent fOnAdditionalDraw;
   // A pick name (an element's 64-bit GL handle) to the object it names.
   std::function<void*(int64_t)> fGetElementByGLHandle;
-  ui::TNotifyEvent fonExitSizeMove, fonEnterSizeMove;
+  ui::TNotifyEvent fonExitSizeMove, fonEnterSizeMove;  // no owner follows them: left empty on purpose
   std::vector<std::vector<uint8_t>> IconsArray;
   double fCharactSize = 1;
   bool CanDeleteGLView = true;

@@ -68,7 +68,7 @@ class TCopyAnimationWindow : public TAnimationWindow, public TFrameRecorder {
   int FramesRecorded() const { return fFramesRecorded; }
   int RecordFailures() const { return fRecordFailures; }
   // Told of every frame file written. The program needs no word of them
-  // (the files are the result): empty in the program on purpose, a seam for
+  // (the files are the result): left empty on purpose, a seam for
   // tests and for a caller that follows the recording.
   std::function<void(const std::string& File)> OnFrameRecorded;
 

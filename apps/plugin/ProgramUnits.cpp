@@ -16,6 +16,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "linan/ui/AutoCoordForm.h"
+#include "linan/ui/IdentifierFrame.h"
 #include "linan/ui/TireReductionPage.h"
 #include "model/elements/DyxInp.h"
 #include "modules/ancf/ANCFBody.h"
@@ -182,9 +183,14 @@ void StartupProgramUnits() {
   Step("model state files", [] { results::InstallModelStateInRuns(); });
   // The configuration text is the ".icf" of a run's full configuration.
   Step("configuration text", [] { simshell::InstallConfigText(); });
-  // The coordinate editor redraws through the simulation shell and reaches
-  // the orientation calculator through its hook.
-  Step("coordinate editor", [] { linan::InstallCoordinateEditorServices(); });
+  // The coordinate editor and the static equilibrium redraw through the
+  // simulation shell; the coordinate editor reaches the orientation
+  // calculator through its hook; the identifier frame reads and writes the
+  // simulated model's parameter files.
+  Step("coordinate editor", [] {
+    linan::InstallCoordinateEditorServices();
+    linan::InstallIdentifierFrameServices();
+  });
   // Linear analysis: every model read resets its options; the first-order
   // matrices take their equilibrium from its solver.
   Step("linear analysis", [] {

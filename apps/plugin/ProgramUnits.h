@@ -11,7 +11,7 @@
 namespace zq::apps {
 
 // Told the name of each unit step of the start-up and the shutdown before
-// it runs.
+// it runs (a test seam: the program leaves it empty).
 extern std::function<void(const std::string& Step)> OnUnitStep;
 
 // Runs one named unit step: a step that fails is reported on stderr and the

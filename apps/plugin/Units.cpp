@@ -196,6 +196,11 @@ void StartupUnits() {
     results::InstallVarCorrectForm();
     forms::InstallExpressionDialog();
     model::InstallIdentifierWindows();
+    // The simulation inspector is placed on the real desktop.
+    sim::DesktopSize = [](int& Width, int& Height) {
+      Width = ui::Screen().Width();
+      Height = ui::Screen().Height();
+    };
     gWindowsInstalled = true;
   });
 
@@ -335,6 +340,7 @@ void ShutdownUnits() {
     results::RemoveVarCorrectForm();
     model::RemoveIdentifierWindows();
     base::RemoveBaseWindows();
+    sim::DesktopSize = nullptr;
     gWindowsInstalled = false;
   });
   base::OnMessageLogged = nullptr;

@@ -121,7 +121,8 @@ class TGraphConverter {
   // converters).
   bool Stop = false;
   // Answers the question whether an existing 3DS target is replaced (true
-  // for Yes); unset, the program's message asks.
+  // for Yes); unset, the program's message asks. The program leaves it
+  // empty: a seam for tests.
   std::function<bool(const std::string& Path)> ConfirmReplace;
 
   // ---- state

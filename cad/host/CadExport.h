@@ -43,6 +43,18 @@ struct TCadExportHooks {
       Mate;
   std::function<void(const std::vector<const TZQEdge*>&)> Cam;
   std::function<void(const TZQGear*)> Gear;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Progress", Progress);
+    Visit("OpenAssembly", OpenAssembly);
+    Visit("CloseAssembly", CloseAssembly);
+    Visit("TextLines", TextLines);
+    Visit("Part", Part);
+    Visit("Mate", Mate);
+    Visit("Cam", Cam);
+    Visit("Gear", Gear);
+  }
 };
 extern TCadExportHooks CadExportHooks;
 

@@ -53,6 +53,12 @@ struct THostCommandHooks {
   // and writes the result file. Returns the runner's exit code. Empty: the
   // model is saved but not run.
   std::function<int(const std::string& ModelDir, const std::vector<std::string>& Options)> RunModelDirectory;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("OpenFromCad", OpenFromCad);
+    Visit("RunModelDirectory", RunModelDirectory);
+  }
 };
 extern THostCommandHooks HostCommandHooks;
 

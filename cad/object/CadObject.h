@@ -146,9 +146,12 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   // Events of the CAD model file: fonSaveInitial, when set, is called with
   // the lines being written after the initial velocities (to add lines of
   // its own); the other two are kept for their owners, this object neither
-  // sets nor calls them.
+  // sets nor calls them. Nothing in the program sets any of the three: they
+  // are left empty on purpose.
   std::function<void(TStringList& Lines)> fonSaveInitial;
+  // (Left empty on purpose, as above.)
   std::function<void(double* Values, bool Coordinates)> fonReadInitial;
+  // (Left empty on purpose, as above.)
   std::function<void()> fonGoToIntegrator;
   // Called with a copy of WindowRecords before they are written: the open
   // windows put their own records in place of the ones read.

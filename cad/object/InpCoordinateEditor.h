@@ -125,7 +125,8 @@ class TInpCoordinateEditor {
   std::function<void()> OnStopTimer;
   // The table's content changed.
   std::function<void()> OnTableChanged;
-  // The model was changed by an edit.
+  // The model was changed by an edit. The program leaves it empty: the
+  // model's own modified event already tells its editor.
   std::function<void()> OnModified;
 
  private:

@@ -106,7 +106,9 @@ class TBodyForm : public TDataListForm {
   void comboGOContactChange(TObject* Sender);
   void rgTypeClick(TObject* Sender);
 
-  // Shows a pop-up menu; the default pops it up at the cursor.
+  // Shows a pop-up menu; the default pops it up at the cursor. The program
+  // leaves it empty: a seam for tests, which take the menu instead of a
+  // modal popup.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
 
   // ---- the parts page of a model built from a CAD assembly (BodyParts.cpp)

@@ -52,9 +52,12 @@ class TRigidBodyForm : public TDataForm {
   void OnBodyImageDelete(model::TBasicElement* Element);
   void Panel3Resize(TObject* Sender);
 
-  // Shows a pop-up menu; the default pops it up at the cursor.
+  // Shows a pop-up menu; the default pops it up at the cursor. The program
+  // leaves it empty: a seam for tests, which take the menu instead of a
+  // modal popup.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
-  // Runs the added-mass dialog; the default shows it modally.
+  // Runs the added-mass dialog; the default shows it modally. The program
+  // leaves it empty: a seam for tests, which answer the dialog.
   std::function<void(TAddedMassForm* Dialog)> OnAddedMassDialog;
 
   ui::TPanel* Panel3;

@@ -58,12 +58,19 @@ TKindCurveEditor& KindCurveEditor();
 
 // The 3D view's normal picking of the cam form: the view calls the handler
 // with a picked surface normal, the picked point and the picked body. The
-// editor window sets and clears it; unset, no normal is ever reported.
+// input program's start-up installs it on its editors' 3D views; unset, no
+// normal is ever reported.
 using TNormalPickHandler =
     std::function<void(const numerics::TVector3& Normal, const numerics::TVector3& Point, model::TBody* Body)>;
 struct TNormalPicking {
   std::function<void(TNormalPickHandler Handler)> Set;
   std::function<bool()> IsSet;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Set", Set);
+    Visit("IsSet", IsSet);
+  }
 };
 TNormalPicking& NormalPicking();
 

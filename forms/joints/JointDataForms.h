@@ -158,6 +158,12 @@ class TMateForm : public TJoint2VectorsForm {
 struct TTimeFormHooks {
   std::function<TDataForm*(ui::TComponent* Owner)> Create;
   std::function<void(TDataForm* Form, model::TTimeFunction* Function)> Show;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Create", Create);
+    Visit("Show", Show);
+  }
 };
 TTimeFormHooks& TimeFormHooks();
 

@@ -103,6 +103,12 @@ extern TTimeCurveEditor EditTimeFunctionCurve;
 struct TScalarForceFormClass {
   std::function<TDataForm*(ui::TComponent* Owner)> Create;
   std::function<void(TDataForm* Form, bool Torque)> SetTorqueType;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("Create", Create);
+    Visit("SetTorqueType", SetTorqueType);
+  }
 };
 TScalarForceFormClass& ScalarForceFormClass();
 

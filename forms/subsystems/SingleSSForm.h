@@ -70,10 +70,10 @@ class TSingleSSForm : public TDataForm {
   void btnSeparateOpenClick(TObject* Sender);
 
   // Opens a sub-model in an editor window of its own (unset: the editor's
-  // service).
+  // service, which the program uses: it leaves it empty; a seam for tests).
   std::function<void(model::TZQMBSObject* Model)> OnShowSubsystem;
   // The input 3D view repaints after a conversion (unset: the editor's
-  // view).
+  // view, which the program uses: it leaves it empty; a seam for tests).
   std::function<void()> OnRepaintView;
 
   ui::TPageControl* PageControl = nullptr;

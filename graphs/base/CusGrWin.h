@@ -424,17 +424,17 @@ class TZQCustomGraphs : public ui::TForm {
   TNotifyEvent onFrameSelectStart;
   TFrameChangedEvent onFrameSelectChanged, onFrameSelectEnd;
   TNotifyEvent onCaptionChanged;
-  ui::TMouseMoveEvent onMouseMove;
+  ui::TMouseMoveEvent onMouseMove;  // no window follows another's mouse: left empty on purpose
   TNotifyEvent onEnterSizeMove, onExitSizeMove;
   TNotifyEvent OnCloseEx;
   TStatusBarEvent OnStatusBarEvent;
   TGetStatusComment OnGetStatusComment;
-  TGetCoordString OnGetCurrentAbsString, OnGetCurrentOrdString;
+  TGetCoordString OnGetCurrentAbsString, OnGetCurrentOrdString;  // the status bar's own format: left empty on purpose
   // The view-port size of an exported graph field, and the notice of a new
   // coordinate system. Left empty on purpose: no window of the program
   // takes the size itself (the paint box is sized) or follows the switch.
   TSetResolution OnSetResolution;
-  TNotifyEvent onCSTypeChanged;
+  TNotifyEvent onCSTypeChanged;  // (left empty on purpose, as above)
 
   // Public fields of the look.
   bool fExported = false, fDestroying = false;
@@ -446,7 +446,7 @@ class TZQCustomGraphs : public ui::TForm {
   double ManualStepX = 0.1, ManualStepY = 0.1;
   int ManualScaleX = 0, ManualScaleY = 0;
   bool HideXValues = false, HideYValues = false, CanClose = true;
-  TDoMoveOrZoomEvent fDoMoveOrZoom, fDoMoveOrZoomY;
+  TDoMoveOrZoomEvent fDoMoveOrZoom, fDoMoveOrZoomY;  // no window follows another's pan or zoom: left empty on purpose
   bool AutoSizeOffsets = true;
   int XInside() const { return x_inside; }
   int YInside() const { return y_inside; }

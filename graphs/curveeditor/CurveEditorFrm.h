@@ -91,14 +91,17 @@ class TCurveEditorFrm : public ui::TForm {
   bool IsShowUnitConversion = true;
   curves::TCustomContinuum* Continuum() const { return fGrWin->Continuum(); }
   curves::TContinuumList* ContinuumList() const { return fGrWin->Continuums; }
+  // Fired when the editor goes. The element forms open the editor modally
+  // and set none of its events: left empty on purpose.
   ui::TNotifyEvent OnDestroyWindow;
 
   // ---- the derivative and curvature graphs (CurveEditorDerivatives.cpp)
   // The windows (owned by the editor; null until first used or once gone).
   TZQVarGraphs* fDerivativeWindow = nullptr;
   TZQVarGraphs* fSmoothnessWindow = nullptr;
-  std::function<void(TZQVarGraphs* Window)> OnAddGraphWindow;
-  std::function<void(TZQVarGraphs* Window)> OnDestroyGraphWindowExternal;
+  // A derivative or curvature window was filled, or went. The editor keeps
+  // its windows itself and no caller sets these: left empty on purpose.
+  std::function<void(TZQVarGraphs* Window)> OnAddGraphWindow, OnDestroyGraphWindowExternal;
   // Sender's tag: 1 the first derivative, 2 the second, 3 the curvature,
   // 4 the smoothed curvature of curve 0 (1932 when it has fewer than two
   // nodes).

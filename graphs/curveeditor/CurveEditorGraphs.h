@@ -60,12 +60,12 @@ class TCurveEditorGraphs : public TZQCustomGraphs {
   bool DoKeyDown(uint16_t& Key, ui::TShiftState Shift) override;
 
   // ---- settings
-  std::function<TGeneralGrParamFrm*(ui::TComponent* Owner)> ParamFormType;
+  std::function<TGeneralGrParamFrm*(ui::TComponent* Owner)> ParamFormType;  // general dialog: left empty on purpose
   void tbParametersClick(TObject* Sender);
   // The dialog's fields from the window, and back (on OK).
   void FillParamForm(TGeneralGrParamFrm* F);
   void ApplyParamForm(TGeneralGrParamFrm* F);
-  // Answers the settings dialog in place of a person (tests); unset: modal.
+  // Answers the settings dialog in place of a person (a test seam); unset: modal.
   std::function<int(TGeneralGrParamFrm* F)> ShowParamForm;
 
   // ---- the mouse (CurveEditorMouse.cpp)

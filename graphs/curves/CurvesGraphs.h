@@ -254,7 +254,7 @@ class TZQCurvesGraphs : public TZQCustomGraphs {
   int HintEffPrecision = 8, HintEffDigits = 4;
   bool ZeroYInFullView = true;
 
-  TDoFullZoomEvent fDoFullZoomEvent;
+  TDoFullZoomEvent fDoFullZoomEvent;  // after each full view; unused: left empty on purpose
   bool fUsePlotsWidthSettings = false;
   TOnGetSelectedCurveWidth fOnGetSelectedCurveWidth;
 

@@ -89,6 +89,8 @@ class TColorScheme : public TObject {
   TColoringStyle Style = cstSmooth;
   // Percent by which every computed colour is lightened.
   int Transparency = 0;
+  // When set, it alone decides the colour of a value. The program colours
+  // by the scheme: it leaves it empty on purpose.
   TOnGetColorForValue OnGetColorForValue;
 
  private:

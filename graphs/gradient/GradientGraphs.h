@@ -59,8 +59,13 @@ class TZQGradientGraphs : public TZQFilterGraphs,
   // it.
   void SetStatusBar(int X, int Y) override;
   std::string BHACountorDimMarkOrdinate, BHACountorLegendY;
+  // The hidden 3-D view and display-mode buttons ask a host module, and the
+  // pictures' ordinate label comes from it. No module of the program hosts
+  // a gradient window that way: these three are left empty on purpose.
   std::function<void()> Display3DMode;
+  // (The ordinate label of pictures: left empty on purpose.)
   std::function<std::string()> OnGetCommonLenegedToPictures;
+  // (The display-mode button: left empty on purpose.)
   TNotifyEvent OnDisplayModeChanged;
 
   // ---- variables

@@ -160,7 +160,7 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   // its graph windows through onEnterSizeMove / onExitSizeMove and the
   // mouse modes), and the window does not fire them.
   TNotifyEvent OnWindowBoundsChanged;
-  TNotifyEvent OnPaintBoxClick;
+  TNotifyEvent OnPaintBoxClick;  // (left empty on purpose, as above)
   // Called with a variable's descriptor to open a copy of it in the
   // variable wizard; handed to the list ("Открыть копию в мастере
   // переменных...").

@@ -1,5 +1,7 @@
 #include "linan/ui/AutoCoordForm.h"
 
+#include "linan/StaticEquilibrium.h"
+
 #include <algorithm>
 
 #include <QEvent>
@@ -57,6 +59,11 @@ void InstallCoordinateEditorServices() {
   auto& s = CoordinateEditorServices();
   s.RecomputeAndRedraw = [] { simshell::RecomputeAndRedraw(); };
   s.RepaintAnimationWindows = [] { simshell::RepaintAnimationWindows(); };
+  // The static equilibrium redraws the same way: the animation windows
+  // follow its iterations, and a failed search puts the state back on the
+  // screen.
+  EquilibriumServices().RecomputeAndRedraw = [] { simshell::RecomputeAndRedraw(); };
+  EquilibriumServices().RepaintAnimationWindows = [] { simshell::RepaintAnimationWindows(); };
   s.ShowOrientationCalculator = [](const std::array<double, 8>& Q,
                                    std::function<void(const std::array<double, 8>&)> Accept) {
     if (OrientationCalculator.Show) OrientationCalculator.Show(Q, std::move(Accept));

@@ -50,7 +50,8 @@ extern TOrientationCalculatorHook OrientationCalculator;
 extern std::function<void(bool On)> AnimationWindowsModeHook;
 
 // Fills the editor's services: redraws through the simulation shell, the
-// calculator through OrientationCalculator.
+// calculator through OrientationCalculator; the static equilibrium's
+// redraws go through the simulation shell too.
 void InstallCoordinateEditorServices();
 
 class TAutoCoordForm : public ui::TForm {
@@ -89,10 +90,11 @@ class TAutoCoordForm : public ui::TForm {
   void ReturnPanel();
 
   // ---- events (sender: this window)
+  // The simulation inspector sets the equilibrium pair.
   ui::TNotifyEvent OnStartEquilibrium;
   ui::TNotifyEvent OnEndEquilibrium;
-  ui::TNotifyEvent OnCoordFormDestroy;
-  ui::TNotifyEvent OnCoordinateChanged;
+  // No host of the program sets these two: left empty on purpose.
+  ui::TNotifyEvent OnCoordFormDestroy, OnCoordinateChanged;
 
   // ---- controls
   ui::TPanel* PanelParent;

@@ -83,6 +83,8 @@ class TExcitationFrcFrame : public ui::TPanel {
   // The solver takes the list and parses it; a list it cannot read shows
   // text 682 and the solver keeps the list it had.
   virtual void SetFrequencyList(const std::string& Value);
+  // A point coordinate typed into the grid (rows 3 to 5) takes effect only
+  // through it. The analysis window sets none: left empty on purpose.
   TProcCorrectInputedVectorValue OnInputValueInStringGrid;
   // After an excitation was added or deleted.
   ui::TNotifyEvent OnVATypeChanged;

@@ -239,7 +239,7 @@ class TFreqRootForm : public ui::TForm {
   void SetSteadyAMode(TSteadyAMode Value);
   results::TVariableList* SteadyVariableList() const;
   // Told the parameter's value before each equilibrium of the new linear
-  // analysis.
+  // analysis. Its hosts set none: left empty on purpose.
   std::function<void(model::TIdentifier* Identifier, double Value)> OnSetIdentifierValue;
   TParLimitsFrm* ParLimitsFrm = nullptr;
   ui::TPanel *PanelForEquilibParam = nullptr, *PanelForAutovarListEq = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
+#include "base/Startup.h"
 #include "forms/ElemListFrm.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/ui/WindowTexts.h"
@@ -9,6 +10,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Strings.h"
+#include "results/ModelState.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "simshell/IdentChanges.h"
@@ -65,6 +67,27 @@ bool SaveOwnParFile(const std::string& FileName) {
 }
 
 }  // namespace
+
+void InstallIdentifierFrameServices() {
+  TIdentifierFrameServices& s = IdentifierFrameServices;
+  s.ReadParFile = [](const std::string& FileName) {
+    return results::ReadParFile(FileName, nullptr, nullptr, nullptr) == 0;
+  };
+  s.SaveParFile = [](const std::string& FileName) { return results::SaveParFile(FileName, true) == 0; };
+  // The directory of the model read last (the simulated one), else of the
+  // simulated model object: the folder holding it and its name.
+  s.ModelFolder = [] {
+    std::string folder = base::ActiveModelFolder, name = base::ActiveModelName;
+    if (folder.empty() || name.empty())
+      if (model::TZQCustomObject* m = SimulatedModel()) folder = m->Path(), name = m->Name();
+    return folder.empty() || name.empty() ? std::string() : IncludeTrailingPathDelimiter(folder) + name;
+  };
+  s.ModelName = [] {
+    if (!base::ActiveModelFolder.empty() && !base::ActiveModelName.empty()) return base::ActiveModelName;
+    model::TZQCustomObject* m = SimulatedModel();
+    return m ? m->Name() : std::string();
+  };
+}
 
 TIdentifierFrame::TIdentifierFrame(TComponent* AOwner) : TPanel(AOwner) {
   SetName("IdentifierFrame");

@@ -30,30 +30,53 @@ namespace zq::linan {
 class TIdentifierFrame;
 
 struct TIdentifierFrameServices {
-  // The model being simulated (null: none).
+  // The model being simulated (null: none). Empty: the simulation's model
+  // (sim::SimulationModelObject), which is what the program wants: it
+  // leaves it empty; a seam for tests.
   std::function<model::TZQCustomObject*()> SimulationModelObject;
   // The identifier list shown first: that of simulation subsystem 1's model
-  // (empty: the simulated model's own list).
+  // (empty: that list, or the simulated model's own list when
+  // SimulationModelObject is set). The program leaves it empty; a seam for
+  // tests.
   std::function<model::TIdentifierList*()> FirstSubsystemIdentifiers;
   // The shell takes in changed identifiers (the list as Sender).
   ui::TNotifyEvent IdentifiersChanged;
   model::TIdentModificationEvent EquateIdentifiers;
   model::TIdentModificationEvent EquateSelectedIdent;
   // The parameter file: read into the simulated model and its subsystems,
-  // or written from them; false after an error (reported by them).
+  // or written from them; false after an error (reported by them). Empty:
+  // the simulated model's own identifiers only.
   std::function<bool(const std::string& FileName)> ReadParFile;
   std::function<bool(const std::string& FileName)> SaveParFile;
-  // The folder and the name of the simulated model (empty: the model's
-  // path and name).
+  // The folder and the name of the simulated model's directory (empty: the
+  // model's path and name).
   std::function<std::string()> ModelFolder;
   std::function<std::string()> ModelName;
   // Opens the subsystem drop-down for the frame (owned by the frame): it
   // calls Frame.SubsystemChosen for a picked entry and
   // Frame.SubsystemListClosed when it goes. Empty: the element drop-down
-  // over SubsNameList.
+  // over SubsNameList, which the program uses: it leaves it empty; a seam
+  // for tests.
   std::function<ui::TControl*(TIdentifierFrame& Frame)> OpenSubsystemList;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("SimulationModelObject", SimulationModelObject);
+    Visit("FirstSubsystemIdentifiers", FirstSubsystemIdentifiers);
+    Visit("IdentifiersChanged", IdentifiersChanged);
+    Visit("EquateIdentifiers", EquateIdentifiers);
+    Visit("EquateSelectedIdent", EquateSelectedIdent);
+    Visit("ReadParFile", ReadParFile);
+    Visit("SaveParFile", SaveParFile);
+    Visit("ModelFolder", ModelFolder);
+    Visit("ModelName", ModelName);
+    Visit("OpenSubsystemList", OpenSubsystemList);
+  }
 };
 extern TIdentifierFrameServices IdentifierFrameServices;
+// The library's start-up: the parameter files of the frame are those of the
+// simulated model and its subsystems, in the model's directory.
+void InstallIdentifierFrameServices();
 
 class TIdentifierFrame : public ui::TPanel {
   ZQ_CLASS(TIdentifierFrame, ui::TPanel)

@@ -40,6 +40,12 @@ struct TLinFormHooks {
   // Gives every trajectory window the simulation's element-selection
   // handler again.
   std::function<void()> RestoreTrajectorySelection;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("ClearTrajectoryWindows", ClearTrajectoryWindows);
+    Visit("RestoreTrajectorySelection", RestoreTrajectorySelection);
+  }
 };
 TLinFormHooks& LinFormHooks();
 

@@ -43,10 +43,17 @@ enum TDrawType : int { dtOldWindowReplace, dtOldWindowAppend, dtNewWindow };
 
 // What the root view's drawings need of the program beyond the graph
 // window: the window list of the input program (a new graph window is
-// added, a closing one removed); empty, nothing is registered.
+// added, a closing one removed); empty, nothing is registered. The input
+// program's start-up fills them.
 struct TRootLocusWindowHooks {
   std::function<void(ui::TCustomForm* Window)> AddWindow;
   std::function<void(ui::TCustomForm* Window)> RemoveWindow;
+
+  template <class F>
+  void VisitHooks(F&& Visit) {
+    Visit("AddWindow", AddWindow);
+    Visit("RemoveWindow", RemoveWindow);
+  }
 };
 TRootLocusWindowHooks& RootLocusWindowHooks();
 
@@ -115,6 +122,8 @@ class TRootForm : public ui::TForm {
   ui::TNotifyEvent OnStartCompute;
   ui::TNotifyEvent OnEndCompute;
   TIntProcedure OnSetNeedClose;
+  // The analysis window sets the three events above; this one it leaves
+  // empty on purpose.
   TIdentifierValueEvent OnSetIdentifierValue;
   // Whether a key press waits (the animation and the sweeps stop on one);
   // the program's input queue unless replaced.

@@ -172,8 +172,8 @@ class TETtvrv : public TETGeneral {
 
 using TExternalTimeFunction = void (*)(int32_t SubsIndex, double t, double& x, double& v, double& a);
 // The routine of a user library for an "external" time function: the top
-// model object's external-function event, installed by the unit that loads
-// the user libraries; empty while none is loaded (the routine stays unbound).
+// model object's external-function event, installed by the simulation's unit
+// (from the subsystems' equations libraries); unset, the routine stays unbound.
 using TExternalTimeFunctionSource = std::function<TExternalTimeFunction(TZQCustomObject* Top, const std::string& Name)>;
 extern TExternalTimeFunctionSource ExternalTimeFunctionSource;
 

@@ -58,7 +58,7 @@ struct TSimulationDataServices {
 extern TSimulationDataServices SimulationDataServices;
 
 // The unit-of-measure service: Mode 1 the unit Unit1, 2 the unit Unit2, 3
-// the active unit of the dimension in the user's settings.
+// the active unit of the user's settings (the drill-string module's units).
 struct TUnitServices {
   std::function<double(int Mode, int Dimension, int Unit1, int Unit2)> UnitToSIFactor;
   std::function<double(int Mode, int Dimension, int Unit1, int Unit2)> SIToUnitFactor;
@@ -105,8 +105,8 @@ class TCustomData : public TObject {
   double SIToUnitFactor(int aUnitSystem) const;
 
   double fValue = 0;
-  TRealProcedure OnSetValue;
-  TZQRealFunction OnGetValue;
+  TRealProcedure OnSetValue;  // the data sets keep their values: left empty on purpose
+  TZQRealFunction OnGetValue;  // (as OnSetValue: left empty on purpose)
   TObject* Parent;  // the data set; not owned
   std::string DisplayName = "NoName";
   std::string SaveName = "NoName";

@@ -114,7 +114,7 @@ class TBiLinkElement : public TVisualElement {
 
   // ---- fields
   TZQNotificfation OnSelect;
-  TZQNotificfation OnBodyDelete;
+  TZQNotificfation OnBodyDelete;  // nothing in the program follows it: left empty on purpose
   bool fCanPointsFromImage = false;
   bool advConst = true;
   bool MustSavePoints = true;

@@ -32,7 +32,7 @@ void InitDyxInp(base::TReadErrorProc Handler);
 // component-library lists and the unit's texts.
 void DoneDyxInp();
 
-// Told the name of each step of the start-up and shut-down as it runs.
+// Told the name of each step of the start-up and shut-down (a test seam).
 extern std::function<void(const std::string& Step)> OnDyxInpStep;
 
 // The PDF readers found at start-up (empty when none).

@@ -149,9 +149,9 @@ class TVisualElement : public TBasicDragElement {
   explicit TVisualElement(TObject* Owner);
 
   TZQNotificfation OnImageDelete;
-  TOnGetOrientation fOnGetOrientation;
-  TOnGetPosition fOnGetPosition;
-  numerics::TNotifyEvent OnAfterDraw;
+  TOnGetOrientation fOnGetOrientation;  // unused by the program: left empty on purpose
+  TOnGetPosition fOnGetPosition;  // unused by the program: left empty on purpose
+  numerics::TNotifyEvent OnAfterDraw;  // unused by the program: left empty on purpose
   uint32_t Color = 255;
 
   int32_t GOIndex() const { return fGoIndex; }

@@ -275,7 +275,7 @@ class TJoint : public TBiLinkElement {
   double Residual = 0;
   std::unique_ptr<numerics::TOOListOf<TSingleJointForce>> SingleJointForceList;
   int32_t JointPointIndex = -1;
-  std::function<numerics::TMatrix3()> fonGetA12;
+  std::function<numerics::TMatrix3()> fonGetA12;  // A12 in place of fA12; unused: left empty on purpose
 
  protected:
   bool fCutJoint = false;

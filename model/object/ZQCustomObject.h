@@ -430,7 +430,7 @@ class TZQCustomObject : public TVisualElement,
   TSelectionStyle FSelectionStyle = ssContour;
   std::array<double, 3> FAxeLength{3.0, 3.0, 3.0};
   numerics::TNotifyEvent OnShowActiveElement;
-  numerics::TNotifyEvent OnDestroy;
+  numerics::TNotifyEvent OnDestroy;  // nothing in the program follows it: left empty on purpose
   std::string fObjectIdentifier;
   int32_t fSimGlobalIndex = 0;
   int32_t fSimLocalIndex = 0;

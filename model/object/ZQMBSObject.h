@@ -222,7 +222,7 @@ class TZQMBSObject : public TZQCustomObject {
   // A joint linking outside its model object takes part in the tree when
   // it is connected through a point of a body of the top-level model.
   bool IncludedElement(const TBiLinkElement* Element);
-  std::function<void(TZQMBSObject*)> fOnCalcSSPosition;
+  std::function<void(TZQMBSObject*)> fOnCalcSSPosition;  // unused by the program: left empty on purpose
 
   // ---- initial positions and loop constraints (ConstraintClosure.cpp)
   // Numbers the kept joint coordinates (sets inpCoorIndex) and counts them.
@@ -572,10 +572,10 @@ class TZQMBSObject : public TZQCustomObject {
   TSubsystem* AddSubsystem(const std::string& Name, TZQMBSObject* Model, TSubsystemType SubsType = ssMBSIncluded);
 
   // ---- fields
-  numerics::TNotifyEvent OnStartClear;
-  numerics::TNotifyEvent OnClear;
+  numerics::TNotifyEvent OnStartClear;  // nothing follows Clear: left empty on purpose
+  numerics::TNotifyEvent OnClear;  // (left empty on purpose, as OnStartClear)
   std::function<void(double)> OnSizeChanged;
-  numerics::TNotifyEvent ONExternalFunction;
+  numerics::TNotifyEvent ONExternalFunction;  // set when a subsystem binds its equations library
   bool fNeedAutoDetection = false;
   int32_t fEquationGenerationMethod = 2;
   bool EquationSymbolic = false;
@@ -731,8 +731,8 @@ extern std::vector<std::string> SubsystemLibraryPaths;
 extern std::string SampleSubsystemsFolder;
 // ---- end sub-model library folders
 
-// Reads the model directory Folder/Name into Model; set by the model
-// directory unit (false when none is set).
+// Reads the model directory Folder/Name into Model in place of the search of
+// ReadFromParent; the program leaves it empty: a seam for tests.
 extern std::function<bool(TMBSSubsystem& Model, const std::string& Folder, const std::string& Name)> ReadExternalModel;
 // The class of the bearing sub-model, set when its unit starts.
 extern const base::TReadWriteElementClass* BearingClass;

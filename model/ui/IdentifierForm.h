@@ -148,12 +148,12 @@ class TIdentifierForm : public ui::TForm {
   ui::TNotifyEvent onAddIdentList;
   TONEquate OnShouldEquate;
   ui::TNotifyEvent OnReadFromSubs;
-  ui::TNotifyEvent OnDragPanel;
+  ui::TNotifyEvent OnDragPanel;  // no editor follows the panel's drag: left empty on purpose
   ui::TNotifyEvent OnDeleteIdentifier;
   ui::TNotifyEvent OnRenameIdentifier;
   ui::TNotifyEvent onSetUnvisible;
   ui::TNotifyEvent onHideEx;
-  ui::TNotifyEvent onShowEx;
+  ui::TNotifyEvent onShowEx;  // the editor follows only the hiding: left empty on purpose
   ui::TNotifyEvent onAutoRefreshChanged;
   ui::TNotifyEvent onChangeEx;
   TPointerBoolean OnGetEnabledIdent;

@@ -2,7 +2,11 @@
 
 #include <exception>
 
+#include "model/data/DataItems.h"
+#include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/db/Materials.h"
+#include "modules/drillstring/trajectory/TrajectoryHelpers.h"
+#include "modules/drillstring/units/Units.h"
 #include "platform/rtl/Files.h"
 
 namespace zq::modules::drillstring {
@@ -14,6 +18,22 @@ bool DSExportMarkedOnly = false;
 std::array<int, 4> DSSchematicLayout{10, 5, 20, 20};
 
 void StartDrillstringModule(const std::string& LibraryFolder) {
+  // The units of measure of the model's parameter items are the module's.
+  model::UnitServices.UnitToSIFactor = [](int Mode, int Dimension, int Unit1, int Unit2) {
+    return GetUnitToSIFactor(Mode, Dimension, Unit1, Unit2, nullptr);
+  };
+  model::UnitServices.SIToUnitFactor = [](int Mode, int Dimension, int Unit1, int Unit2) {
+    return GetSIToUnitFactor(Mode, Dimension, Unit1, Unit2, nullptr);
+  };
+  model::UnitServices.UnitCaption = [](int Mode, int Dimension, int Unit1, int Unit2) {
+    return GetUnitCaption(Mode, Dimension, Unit1, Unit2, nullptr);
+  };
+  // The inclinations of the wellpath checks are written in the unit of the
+  // options' unit system (angles: dimension 17, degrees 92 and 1051).
+  trajectory::InclinationTextHook = [](double Degrees) {
+    return FormatValueInUnit(Degrees, ffGeneral, ModuleOptions ? ModuleOptions->UnitSystem : 1, 17, 92, 1051,
+                             ModuleOptions ? ModuleOptions->UnitSettings.get() : nullptr);
+  };
   DSDataFolder.clear();
   DSSkipSchemeImages = false;
   DSSchematicLayout = {10, 5, 20, 20};
@@ -46,6 +66,8 @@ void StartDrillstringModule(const std::string& LibraryFolder) {
 }
 
 std::string StopDrillstringModule() noexcept {
+  model::UnitServices = {};
+  trajectory::InclinationTextHook = nullptr;
   std::string problem = DoneDrillstringOptions();
   FreeGlobalDatabases();
   DSDataFolder.clear();

@@ -26,18 +26,20 @@ extern std::array<int, 4> DSSchematicLayout;
 // The module's options (none before the start).
 inline TDSAOptions* DSOptions() { return ModuleOptions; }
 
-// Start: sets the state, creates the options (their unit settings become
-// the global ones), reads <LibraryFolder>/drilling/Options.ini as the
-// defaults and then the user's own Options.ini over them, and loads the
-// global databases (the user's copies, else the installed ones). An empty
-// LibraryFolder leaves the data folder empty and loads no databases. A
-// faulty Options.ini raises its error after the rest has started.
+// Start: makes the module's units of measure those of the model's
+// parameter items (model::UnitServices), sets the state, creates the
+// options (their unit settings become the global ones), reads
+// <LibraryFolder>/drilling/Options.ini as the defaults and then the user's
+// own Options.ini over them, and loads the global databases (the user's
+// copies, else the installed ones). An empty LibraryFolder leaves the data
+// folder empty and loads no databases. A faulty Options.ini raises its
+// error after the rest has started.
 void StartDrillstringModule(const std::string& LibraryFolder);
-// End: when the data folder is set, writes the options that changed since
-// the start into the user's Options.ini (see DoneDrillstringOptions), frees
-// the options and the databases and empties the folder. Never raises; a
-// file that cannot be written is told in the text returned (empty when all
-// went well).
+// End: the parameter items lose the units again; when the data folder is
+// set, writes the options that changed since the start into the user's
+// Options.ini (see DoneDrillstringOptions), frees the options and the
+// databases and empties the folder. Never raises; a file that cannot be
+// written is told in the text returned (empty when all went well).
 std::string StopDrillstringModule() noexcept;
 
 }  // namespace zq::modules::drillstring

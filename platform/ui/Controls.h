@@ -404,8 +404,8 @@ class TApplication {
  public:
   // The program's title (the caption of dialogs of the custom type).
   std::string Title = "Kinemorph";
-  // Opens a help topic; installed by the program shell. Without one, F1
-  // does nothing.
+  // Opens a help topic. The program has no help viewer: it leaves it empty
+  // on purpose, and F1 does nothing.
   std::function<void(int HelpContext, const std::string& HelpFile)> OnHelp;
   void HelpContext(int Context, const std::string& HelpFile = {});
   void ProcessMessages();

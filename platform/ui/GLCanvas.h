@@ -28,7 +28,7 @@ class TGLCanvas : public TWinControl {
   explicit TGLCanvas(TComponent* Owner);
   ~TGLCanvas() override;
 
-  // The context is ready (once).
+  // The context is ready (once); no view uses it: left empty on purpose.
   TNotifyEvent OnInit;
   // Draw the scene; the context is current and the viewport covers the
   // control.

@@ -170,7 +170,7 @@ class TAction : public TComponent {
   std::string Hint;
   TShortCut ShortCut;
   TNotifyEvent OnExecute;
-  TNotifyEvent OnUpdate;
+  TNotifyEvent OnUpdate;  // no action of the program has one: left empty on purpose
   // Runs OnExecute; false when the action is disabled or has no handler.
   bool Execute();
   // Runs OnUpdate (the action list does it when the program is idle).

@@ -242,7 +242,7 @@ class TComboBox : public TWinControl {
   TNotifyEvent OnChange;
   // Fires when the user picks an item from the list.
   TNotifyEvent OnSelect;
-  TNotifyEvent OnDropDown;
+  TNotifyEvent OnDropDown;  // no combo box of the program uses it: left empty on purpose
   // Chooses item Index as the user would (OnSelect and OnChange fire).
   void SelectByUser(int Index);
   QComboBox* Combo() const;

@@ -54,7 +54,7 @@ class TListForm : public ui::TForm {
 
   TListMode mode = _lmNone;
   bool ShowScrollBar = false;
-  // After every change of the check marks made by the user.
+  // After every change of the check marks made by the user; no embedding needs it: left empty on purpose.
   ui::TNotifyEvent OnCheck;
   int cRow = -1;
 

@@ -123,8 +123,8 @@ class TFormVarListFilter : public ui::TForm {
   void btnApplyExClick();
   void gbResize();
 
-  ui::TNotifyEvent onGetData;
-  ui::TNotifyEvent OnIntervalDataApply;
+  ui::TNotifyEvent onGetData;  // the list runs the dialog modally: left empty on purpose
+  ui::TNotifyEvent OnIntervalDataApply;  // (left empty on purpose, as onGetData)
   bool InputMode = true;
 
   ui::TGroupBox* gbFilter;
@@ -214,13 +214,13 @@ class TVarListForm : public ui::TForm {
   std::vector<TCustomVariable*> SelectedVariables() const;
 
   ui::TNotifyEvent OnDestroyWindow;
-  ui::TNotifyEvent OnAbscissaChanged;
+  ui::TNotifyEvent OnAbscissaChanged;  // no owner follows the abscissa: left empty on purpose
   // Called with a variable's descriptor.
   std::function<void(TVariableInfo* Info)> OnVariableShow;
   // Decides whether a variable dragged from elsewhere may be dropped. Left
   // empty on purpose: every variable allowed in variable lists is taken.
   std::function<bool(TCustomVariable* Variable)> OnCheckVariable;
-  ui::TNotifyEvent OnCloseList;
+  ui::TNotifyEvent OnCloseList;  // nothing calls it: left empty on purpose
   bool DragAmongTable = false;
   int DragParentTableIndex = 0;
   int iSubsystem = 1;

@@ -160,7 +160,7 @@ class TNewVarWizFrm : public ui::TForm {
   bool DeleteDraggedItems = false;
   bool AltIsDown = false;
   bool Deactivated = false;
-  ui::TNotifyEvent OnRefreshNameAndComment;
+  ui::TNotifyEvent OnRefreshNameAndComment;  // no owner follows it: left empty on purpose
 
   ui::TPanel* pMain;
   ui::TPageControl* pcData;

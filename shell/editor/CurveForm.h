@@ -112,7 +112,8 @@ class TCurve3DPointsForm : public forms::TDataForm {
   ui::TToolBar* ToolBar;
   ui::TSpeedButton *tbtnAddPoint, *tbtnCopyPoint, *tbtnDeletePoint, *tbtnInsert, *tbtnInsertCopy, *tbtnReadFromFile;
   bool RefreshProcess = false;
-  // Called instead of the system's beep (tests).
+  // Called instead of the system's beep. The program leaves it empty: a
+  // seam for tests.
   std::function<void()> OnBeep;
 
  private:

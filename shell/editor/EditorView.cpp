@@ -119,7 +119,31 @@ void TWizardForm::SetDrawObjectType(int Type) {
 }
 
 void TInputViewPanel::BindModel(model::TZQCustomObject* Model) {
-  if (View) View->SetZQSimpleObject(Model);
+  if (!View) return;
+  View->SetZQSimpleObject(Model);
+  if (!Model) return;
+  // The camera the model's text kept: a main model's orientation, and in
+  // every case the target point and the distance.
+  auto* mbs = dynamic_cast<model::TZQMBSObject*>(Model);
+  if (!mbs || mbs->IsMainObject) {
+    View->AViewR = Model->DesktopOrientation;
+    View->GLView->SetOrientation(View->AViewR);
+  }
+  View->GLView->TargetPnt = Model->DesktopPoint;
+  View->GLView->FDistance = Model->DesktopDistance;
+  View->FormPaint();
+}
+
+void TInputViewPanel::SaveDesktopView(TStringList& Lines) const {
+  if (!View) return;
+  const numerics::TMatrix3& a = View->AViewR;
+  std::string text = "  a={";
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) text += (i + j > 2 ? " " : "") + FloatToStr(a[i][j]);
+  Lines.Add(text + "};");
+  const numerics::TVector3& t = View->GLView->TargetPnt;
+  Lines.Add("  target={" + FloatToStr(t[1]) + " " + FloatToStr(t[2]) + " " + FloatToStr(t[3]) + "};");
+  Lines.Add("  distance=" + FloatToStr(View->GLView->FDistance) + ";");
 }
 
 views::TInpAnimationWindow* MakeEditorView(

@@ -17,5 +17,13 @@ class TWizardForm;
 void ShowModelIdentifiers(TWizardForm& Editor, model::TZQCustomObject* Model);
 // The editor's identifier window, or null before the first model.
 model::TIdentifierForm* EditorIdentifierWindow(const TWizardForm& Editor);
+// The window's pin button: the list's panel moves into a stay-on-top window
+// of its own (the pin button and its separator hidden meanwhile); closing
+// that window puts the panel back under the element tree. A second pin
+// shows the window already there.
+void PinModelIdentifiers(TWizardForm& Editor);
+// The pinned list back in the editor and its window freed (the editor
+// goes).
+void UnpinModelIdentifiers(TWizardForm& Editor);
 
 }  // namespace zq::shell

@@ -172,7 +172,8 @@ class TObjParamForm : public forms::TDataForm {
   ui::TMenuItem* miToGO;
   // The point picker over the sensor tabs: the body points as a menu.
   ui::TPopupMenu* ElemListForm = nullptr;
-  // Shows a menu of the page in place of its popup (tests).
+  // Shows a menu of the page in place of its popup. The program leaves it
+  // empty: a seam for tests.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
 
   TVarForm* VarForm = nullptr;

@@ -61,14 +61,14 @@ class TExplorerForm : public ui::TForm {
   ui::TTreeNode* DragNode() const { return fDragNode; }
   void SetDragNode(ui::TTreeNode* Node);
 
-  // The clock of the 500 ms rule (milliseconds); tests set their own.
+  // The clock of the 500 ms rule (milliseconds); a test seam (tests fill it).
   std::function<int64_t()> Clock;
   // Whether the explorer belongs to the editor of the main window's active
   // model (unset: it does).
   std::function<bool()> BelongsToActiveModel;
 
   // ---- events, set by the owner
-  ui::TNotifyEvent onSetUnvisible, onHideEx, onShowEx;
+  ui::TNotifyEvent onSetUnvisible, onHideEx, onShowEx;  // onShowEx: left empty on purpose
   std::function<bool(int OldIndex, int NewIndex)> onChangeElementPosition;
   std::function<bool(int DragIndex, int TargetIndex)> OnAcceptDrop;
   std::function<bool(int, int)> OnCanStartDrag;
@@ -77,8 +77,8 @@ class TExplorerForm : public ui::TForm {
   // The main window's copy command (its copy-to-clipboard or copy-to-file
   // button as Sender).
   std::function<void(bool ToFile)> OnMainCopyCommand;
-  // Shows a menu at a screen point (tests take it over; the default pops it
-  // up).
+  // Shows a menu at a screen point (the default pops it up); a test seam:
+  // tests take it over.
   std::function<void(ui::TPopupMenu* Menu, int X, int Y)> OnPopupMenu;
 
   // ---- handlers
@@ -122,7 +122,7 @@ class TInspectorForm : public ui::TForm {
   // The scrolling area and, inside it, the panel the editor page goes to.
   ui::TScrollBox* ScrollBox;
   ui::TPanel* PanelForData;
-  ui::TNotifyEvent onSetUnvisible, onHideEx, onShowEx;
+  ui::TNotifyEvent onSetUnvisible, onHideEx, onShowEx;  // onShowEx: left empty on purpose
   // The data panel takes the client height; the scroll bar is reset when
   // its range differs.
   void SetScrollClient();

@@ -61,7 +61,8 @@ class TVarForm : public forms::TDataForm {
   ui::TMenuItem* miAddVariable;
   ui::TMenuItem* miDeleteVar;
   ui::TMenuItem* miElemList;
-  // Shows puTools in place of its popup at the mouse (tests).
+  // Shows puTools in place of its popup at the mouse. The program leaves it
+  // empty: a seam for tests.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupTools;
 
  private:

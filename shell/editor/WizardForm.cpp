@@ -17,6 +17,7 @@
 #include "platform/ui/Constraints.h"
 #include "shell/editor/EditorView.h"
 #include "shell/editor/IdentifierDock.h"
+#include "views/InpAnimationWindow.h"
 
 namespace zq::shell {
 
@@ -100,6 +101,8 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
 
 TWizardForm::~TWizardForm() {
   MarkDestroying();
+  // A pinned identifier list comes home before its window goes.
+  UnpinModelIdentifiers(*this);
   // The pages go first, while the window is whole and marked as going, so
   // that they reach no editor. Freed among the window's components, they
   // would go after its controls (the view among them) and without an owner,
@@ -111,10 +114,25 @@ TWizardForm::~TWizardForm() {
     page = nullptr;
   }
   if (fWizardProject) {
-    fWizardProject->OnModified = nullptr;
-    fWizardProject->OnAddNewIdentifiers = nullptr;
+    UnbindModelEvents(fWizardProject);
     if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnShowActiveElement = nullptr;
   }
+}
+
+void TWizardForm::UnbindModelEvents(model::TZQCustomObject* Model) {
+  Model->OnModified = nullptr;
+  Model->OnAddNewIdentifiers = nullptr;
+  Model->FonShowIdentInfo = nullptr;
+  Model->FonShowUnusedIdent = nullptr;
+  Model->SaveDesktop = nullptr;
+  if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Model)) mbs->OnSizeChanged = nullptr;
+}
+
+void TWizardForm::ObjectSizeChanged(double Size) {
+  views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr;
+  if (!v) return;
+  v->SetCharactSize(Size > 0 ? Size : 1);
+  v->FormPaint();
 }
 
 model::TZQMBSObject* TWizardForm::ActiveModel() const {
@@ -127,8 +145,7 @@ void TWizardForm::FormDataModified(model::TBasicElement*) {
 
 void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   if (fWizardProject && fWizardProject != Value) {
-    fWizardProject->OnModified = nullptr;
-    fWizardProject->OnAddNewIdentifiers = nullptr;
+    UnbindModelEvents(fWizardProject);
     // The pages' copies for their undo steps belong to the model that goes
     // (it may be freed next): they go first.
     for (forms::TDataForm* f : DataFormSet)
@@ -142,6 +159,13 @@ void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   // Identifiers that an edit's expression created are given their values
   // here; the list of new identifiers is emptied afterwards.
   Value->OnAddNewIdentifiers = [this](TObject*) { AddNewIdentifiers(true, false, {}); };
+  // The identifier window's "where used" and "unused identifiers"
+  // commands, and the view's camera in the model's text.
+  Value->FonShowIdentInfo = [this](TObject* Sender) { ShowIdentInfo(Sender); };
+  Value->FonShowUnusedIdent = [this](TObject*) { ShowUnusedIdentifiers(); };
+  Value->SaveDesktop = [this](TStringList& Lines) {
+    if (AllAnimationWindow) AllAnimationWindow->SaveDesktopView(Lines);
+  };
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Value)) {
     mbs->OnShowActiveElement = [this](TObject* Sender) {
       ShowActiveElement(dynamic_cast<model::TBasicElement*>(Sender));

@@ -45,8 +45,11 @@ class TInputViewPanel : public ui::TPanel {
  public:
   explicit TInputViewPanel(ui::TComponent* Owner);
   void Call(const std::string& What);
-  // The view shows Model (null: none).
+  // The view shows Model (null: none) from the camera its text kept.
   void BindModel(model::TZQCustomObject* Model);
+  // The view's camera as lines of the model text ("a", "target" and
+  // "distance"); nothing without a view.
+  void SaveDesktopView(TStringList& Lines) const;
   std::vector<std::string> Calls;
   views::TInpAnimationWindow* View = nullptr;
 };
@@ -62,6 +65,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void SetWizardProject(model::TZQCustomObject* Value) override;
   void ActivateWizard(bool) override {}
   void ObjectDataModified(bool Value) override;
+  // The model's size became Size: the 3D view takes it as its
+  // characteristic size and repaints.
+  void ObjectSizeChanged(double Size);
   bool EditorEnabled() const override { return Enabled(); }
   void BringEditorToFront() override {}
   void IdentifiersChanged() override;
@@ -205,6 +211,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // OnShowIdentUses: the name, then per user its kind text, "-->", its name
   // and "#".
   void ShowIdentInfo(TObject* Sender);
+  // The program leaves it empty (the drop-down below shows the uses): a
+  // seam for tests.
   std::function<void(const std::vector<std::pair<std::string, model::TBasicElement*>>& Entries)> OnShowIdentUses;
   // The drop-down of an identifier's uses (OnShowIdentUses unset): at the
   // mouse cursor, 350 pixels wide; choosing a user makes it the model's
@@ -331,7 +339,7 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   ui::TSplitter* SplitterRight;
   bool Docking = false;
   bool DockDone = false;
-  std::function<void(TObject* Client)> fOnUndockForm, fOndockForm;
+  std::function<void(TObject* Client)> fOnUndockForm, fOndockForm;  // cleared at creation: left empty on purpose
   // The tree's update begun when the explorer's drag started.
   bool fExplorerDockUpdate = false;
   // The main window's view items follow the tool windows.
@@ -414,6 +422,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   std::function<std::vector<TObject*>()> fPartSet;
   int fDrawObjectType = 0;
   std::function<void()> fOnDrawModeChanged;
+  // The model's events that bind it to this window, cleared.
+  static void UnbindModelEvents(model::TZQCustomObject* Model);
 };
 
 }  // namespace zq::shell

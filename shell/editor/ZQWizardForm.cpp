@@ -112,6 +112,11 @@ void TZQWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   ConnectIdentifierWindow();
   InitTabForms();
   if (Value) {
+    // A new size of the model is the 3D view's characteristic size.
+    if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Value)) {
+      mbs->OnSizeChanged = [this](double Size) { ObjectSizeChanged(Size); };
+      ObjectSizeChanged(mbs->ObjectSize());
+    }
     SetObjectName(Value->Name());
     ReplaceAllData();
   }

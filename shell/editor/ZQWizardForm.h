@@ -126,10 +126,14 @@ class TZQWizardForm : public TWizardForm {
   ui::TMenuItem* miAddElement = nullptr;
   // The items the element menu always has before the body toggles.
   int FixedElementMenuItems = 0;
-  // Copy and save enabling of the element menu (the main window's).
+  // Copy and save enabling of the element menu; unset, an element at the
+  // node enables them. The program leaves them empty: a seam for tests.
   std::function<bool()> CanCopyToClipboard, CanCopyToFile;
   ui::TMenuItem* miCopyToClipboard = nullptr;
   ui::TMenuItem* miSaveToFile = nullptr;
+  // The element menu's "save to file"; unset, the main window's write
+  // command (the explorer's OnMainCopyCommand) writes the selected element.
+  // The program leaves it empty: a seam for tests.
   std::function<void(model::TBasicElement* Element)> OnSaveElementToFile;
 
   // ---- identifier files and subsystem identifiers

@@ -55,6 +55,10 @@ void TZQWizardForm::InitExplorerMenus() {
   miAddElement->SetName("miAddElement");
   PopupMenuCreate->Items()->Add(miAddElement);
   PopupMenuCreate->OnPopup = [this](TObject*) { FillAddElementMenu(NodeAtCursor); };
+  // The explorer's own events of a group's menu: a right press on a group
+  // builds its add-element menu, a click of the explorer's add item adds.
+  ExplorerForm->ShouldPopup = [this](ui::TTreeNode* Node) { FillAddElementMenu(Node); };
+  ExplorerForm->onAddElement = [this](TObject* Sender) { ExplorerAddElement(Sender); };
   miCopyToClipboard = ElementMenu->Items()->AddItem("Копировать в буфер обмена", [this](TObject*) {
     if (model::TBasicElement* e = ElementOfNode(ObjectView->Selected())) {
       TStringList lines;
@@ -64,7 +68,10 @@ void TZQWizardForm::InitExplorerMenus() {
   });
   miCopyToClipboard->SetName("miCopyToClipboard");
   miSaveToFile = ElementMenu->Items()->AddItem("Сохранить в файл...", [this](TObject*) {
-    if (OnSaveElementToFile) OnSaveElementToFile(ElementOfNode(ObjectView->Selected()));
+    if (OnSaveElementToFile)
+      OnSaveElementToFile(ElementOfNode(ObjectView->Selected()));
+    else if (ExplorerForm->OnMainCopyCommand)
+      ExplorerForm->OnMainCopyCommand(true);
   });
   miSaveToFile->SetName("miSaveToFile");
   FixedElementMenuItems = ElementMenu->Items()->Count();
@@ -197,7 +204,8 @@ void TZQWizardForm::RefreshExplorerMenu(TObject*) {
   }
   const bool element = ElementOfNode(NodeAtCursor) != nullptr;
   miCopyToClipboard->SetEnabled(CanCopyToClipboard ? CanCopyToClipboard() : element);
-  miSaveToFile->SetEnabled(CanCopyToFile ? CanCopyToFile() : element && OnSaveElementToFile != nullptr);
+  miSaveToFile->SetEnabled(CanCopyToFile ? CanCopyToFile()
+                                          : element && (OnSaveElementToFile || ExplorerForm->OnMainCopyCommand));
   model::TBody* body = BodyAtCursor();
   if (!body) return;
   ui::TMenuItem* visible = NewItem(ElementMenu, expr::LocalisedText(1393, body->Name()), 0, -1,

@@ -4,6 +4,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "forms/CoordForm.h"
+#include "forms/DataForm.h"
 #include "forms/subsystems/SubsystemsForm.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
@@ -20,6 +21,14 @@ std::function<void(TZQWizardForm&, TObjectMode)> TZQWizardForm::ObjectModeHook;
 void TZQWizardForm::SetWActiveTab(int Value) {
   if (!Created || Value == fWActiveTab) return;
   TWizardForm::SetWActiveTab(Value);
+  // A body or a joint added on its page rebuilds the model's body and
+  // joint lists (the kinematic tree follows them).
+  const int kind = fWActiveTab >= 0 ? getTabToIndex(fWActiveTab) : -1;
+  if (kind == zkBodies || kind == zkJoints)
+    if (forms::TDataListForm* page = ActiveListForm(); page && !page->OnAddElement)
+      page->OnAddElement = [this](model::TBasicElement*, bool) {
+        if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnBodyListChanged();
+      };
   if (fWActiveTab >= 0 && getTabToIndex(fWActiveTab) == zkCoordinates) {
     if (auto* form = dynamic_cast<forms::TCoordForm*>(DataFormSet[size_t(fWActiveTab)])) {
       form->ZQObject = fWizardProject;

@@ -1,5 +1,7 @@
 #include "shell/main/MainForm.h"
 
+#include "shell/editor/ObjParamForm.h"
+
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -245,6 +247,8 @@ TMainForm::~TMainForm() {
     WindowListForm = nullptr;
   }
   ComponentLibraryHooks = {};
+  // The object page's equations-type notice reached this window only.
+  TMBSObjParamForm::EquationsTypeChanged = nullptr;
   if (CompListForm) CompListForm->OnFreed = nullptr;
   if (ComponentWizard) ComponentWizard->OnFreed = nullptr;
   DragCancel();

@@ -143,7 +143,13 @@ TEST_F(ExplorerMenus, TheElementMenuNeverGrowsAndTogglesABodysVisibilityAndWires
   PopupElementMenuOn(W->GroupNode(zkJoints)->Item(0));
   EXPECT_EQ(W->ElementMenu->Items()->Count(), fixed);
   EXPECT_TRUE(W->miCopyToClipboard->Enabled());
-  EXPECT_FALSE(W->miSaveToFile->Enabled()) << "no file saving offered";
+  // The main window's write command saves the element to a file.
+  ASSERT_TRUE(W->ExplorerForm->OnMainCopyCommand) << "the main window connects its copy commands";
+  EXPECT_TRUE(W->miSaveToFile->Enabled());
+  std::vector<bool> commands;
+  W->ExplorerForm->OnMainCopyCommand = [&commands](bool ToFile) { commands.push_back(ToFile); };
+  W->miSaveToFile->Click();
+  EXPECT_EQ(commands, std::vector<bool>{true});
 }
 
 TEST_F(ExplorerMenus, ARightPressInTheTreeChoosesTheMenuOfTheNodeUnderTheMouse) {

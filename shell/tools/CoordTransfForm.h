@@ -63,7 +63,8 @@ class TCoordTransfForm : public ui::TForm {
 
   // Fired with the form when it closes (it is freed then).
   ui::TNotifyEvent ONCloseTransformForm;
-  // Fired with a body before its position is read, when set.
+  // Fired with a body before its position is read, when set. The main
+  // window never sets it: left empty on purpose.
   ui::TNotifyEvent ONComputeBodyPosition;
 
   void SpeedButtonClick(TObject* Sender);

@@ -1,10 +1,12 @@
 #include "sim/core/MainObject.h"
 
 #include "base/Messages.h"
+#include "model/bodies/ElementaryTransformations.h"
 #include "model/data/DataItems.h"
 #include "model/elements/ModelVariables.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/model/SimBasicElement.h"
+#include "sim/core/subsystem/ModelExternalFunctions.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 
 namespace zq::sim {
@@ -88,11 +90,21 @@ void InitMainObjectUnit() {
   model::SimulationDataServices.RefreshExpressions = [](TObject* Element, bool ForcesOnly) {
     if (auto* e = dynamic_cast<TSimBasicElement*>(Element)) e->RefreshExpressions(ForcesOnly);
   };
+  // An "external" time function takes its routine where the model's
+  // external-function event takes an external force's: from the loaded
+  // library of a subsystem with numeric equations.
+  model::ExternalTimeFunctionSource = [](model::TZQCustomObject* Top, const std::string& Name) {
+    auto* mbs = dynamic_cast<model::TZQMBSObject*>(Top);
+    return mbs && mbs->ONExternalFunction
+               ? reinterpret_cast<model::TExternalTimeFunction>(ExternalFunctionOfModel(Top, Name))
+               : model::TExternalTimeFunction(nullptr);
+  };
 }
 
 void FreeMainObjectUnit() {
   StopMainObjectGlobals();
   model::SimulationDataServices = {};
+  model::ExternalTimeFunctionSource = nullptr;
   base::SimulationTimeHook = nullptr;
   if (model::ModelTimeCell == &ModelTime && SavedTimeCell) {
     model::ModelTimeCell = SavedTimeCell;

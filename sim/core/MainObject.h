@@ -103,7 +103,7 @@ class TMainObject : public TObject {
   // subsystems' element factory (not owned; a subsystem takes its own out
   // when its elements go).
   std::vector<TObject*> PointsCylinderList;
-  // Fired (with a nil sender) after SetInitialConstraints applied them.
+  // Fired (nil sender) after SetInitialConstraints; nothing follows it: left empty on purpose.
   numerics::TNotifyEvent onSetInitialConstraints;
   // Reads the ".ict" file FullPath (the user picks one in the model's folder
   // when FullPath is empty; false when the choice is cancelled). ClearIList
@@ -172,10 +172,10 @@ class TMainObject : public TObject {
   // The generalized forces of the first tree at its current predicted
   // state, one vector (SizeCount entries, 0-based) per subsystem 1 ..
   // SimSubsystemCount. Empty: FirstTreeGeneralizedForces. Every call is
-  // counted in GeneralizedForceEvaluations.
+  // counted in GeneralizedForceEvaluations. A test seam (left empty).
   std::function<void(std::vector<std::vector<double>>& F)> GeneralizedForcesFunction;
   int GeneralizedForceEvaluations = 0;
-  // Shown while ComputeGlobalJacobians(true) runs: the bar position of Max.
+  // In place of the process window of ComputeGlobalJacobians(true) (a test seam).
   std::function<void(int Position, int Max)> GlobalJacobianProgress;
 
   // Sizes the body tables for the current subsystems and fills PointList
@@ -574,8 +574,8 @@ struct TInspectorPlacement {
 };
 extern TInspectorPlacement InspectorPlacement;
 TInspectorPlacement CentredInspectorPlacement(int DesktopWidth, int DesktopHeight);
-// The desktop size the start-up places the inspector on; tests and the
-// window layer may replace it. Without one the desktop is 1024 x 768.
+// The desktop size the start-up places the inspector on: the screen's, when
+// the library starts with windows. Without one the desktop is 1024 x 768.
 extern std::function<void(int& Width, int& Height)> DesktopSize;
 // The window of the computing-cluster client found at start-up; the
 // look-up finds none on this platform (0).

@@ -79,7 +79,7 @@ class TSimBipolarFrc : public TSimCustomScalarFrc {
   // A linear law with damping and without excitation.
   bool Dissipates() const override;
 
-  TGetCoordValue OnGetCoordValue;
+  TGetCoordValue OnGetCoordValue;  // in place of the geometry; never set: left empty on purpose
   numerics::TVector3 eVector{0.0};
   double d = 0;  // the Jacobian factor of the last Compute
 
@@ -119,7 +119,7 @@ class TSimScalarTrq : public TSimBipolarFrc {
   numerics::TMatrix3 A10 = numerics::TMatrix3(1.0), A20 = numerics::TMatrix3(1.0);
   numerics::TVector3 om1{0.0}, om2{0.0};
   double x_prev = 0;
-  TGetCoordValue OnGetCoordValue;  // the torque's own
+  TGetCoordValue OnGetCoordValue;  // the torque's own; never set: left empty on purpose
   numerics::TMatrix3 A11l = numerics::TMatrix3(1.0), A22l = numerics::TMatrix3(1.0);
 
  private:

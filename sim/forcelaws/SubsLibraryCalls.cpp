@@ -1,6 +1,10 @@
 #include "sim/forcelaws/SubsLibraryCalls.h"
 
+#include "model/joints/FictJoint.h"
+#include "model/joints/Joint.h"
+#include "model/joints/RodJoint.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimJoint.h"
 
 namespace zq::sim {
 
@@ -12,7 +16,19 @@ using numerics::VectRPtr;
 TSubsLibraryRoutines SubsLibraryRoutines;
 std::vector<std::vector<double>> SubsIdentifierValues;
 std::string SimulationModelName;
-TInputJointPointFunc InputJointPoint;
+bool InputJointOfSubsystem(int Isubs, int J, TInputJointPoint& Point) {
+  TSimSubsystem* ss = GetSimSubsystem(Isubs);
+  if (!ss || J < 1 || J > ss->SimJointList.Count()) return false;
+  const model::TJoint* joint = ss->SimJointList.Get(J - 1)->jdata;
+  if (!joint) return false;
+  Point.JointPoint = joint->JointPoint();
+  const model::TJointData* data = joint->JointData();
+  Point.RodOrFree = dynamic_cast<const model::TRodJoint*>(data) || dynamic_cast<const model::TFictJoint*>(data);
+  Point.FirstPoint = Point.RodOrFree ? joint->GetPoints(1) : numerics::TVector3(0.0);
+  return true;
+}
+
+TInputJointPointFunc InputJointPoint = InputJointOfSubsystem;
 
 const std::vector<double>& SubsIdentifiers(int Subsystem) {
   static const std::vector<double> none;

@@ -8,7 +8,8 @@
 // nothing and leaves the outputs as without a library.
 //
 // Tests may stand in for the libraries: an entry set in
-// SubsLibraryRoutines takes its call instead of the subsystem.
+// SubsLibraryRoutines takes its call instead of the subsystem. The program
+// leaves them all empty: a seam for tests.
 
 #include <functional>
 #include <string>
@@ -20,6 +21,8 @@
 
 namespace zq::sim {
 
+// Stand-ins for the libraries' routines; the program leaves them all empty:
+// a seam for tests.
 struct TSubsLibraryRoutines {
   // ParCalc(time, subsystem, identifier values).
   std::function<void(double Time, int Subsystem, const std::vector<double>& Values)> ParCalc;
@@ -48,10 +51,15 @@ struct TInputJointPoint {
   bool RodOrFree = false;
   numerics::TVector3 FirstPoint{0.0};
 };
-// Answers false when subsystem Isubs has no input joint J. Installed by the
-// input joints of a run; while empty, no joint has a point.
+// Answers false when subsystem Isubs has no input joint J. It starts as
+// InputJointOfSubsystem; tests may put another in. While empty, no joint
+// has a point.
 using TInputJointPointFunc = std::function<bool(int Isubs, int J, TInputJointPoint& Point)>;
 extern TInputJointPointFunc InputJointPoint;
+// Input joint J (from 1) of subsystem Isubs: the model joint behind its
+// J-th simulation joint, with its stored point and, for a rod or fictitious
+// joint, its first attachment point.
+bool InputJointOfSubsystem(int Isubs, int J, TInputJointPoint& Point);
 
 const std::vector<double>& SubsIdentifiers(int Subsystem);
 

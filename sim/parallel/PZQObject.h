@@ -127,7 +127,7 @@ class TPZQObject : public TObject {
   // method its coupling block, the global system made again over a wider
   // profile when the block lies outside it.
   void StartAddedElement(TPForce& Element);
-  // Makes a new planar contact element when the pool is empty.
+  // Makes a new planar contact element when the pool is empty (a test seam).
   std::function<TPForce*()> New2DContact;
   // The P-body that takes the loads of simulation body aBody: the body's
   // own element, or the one that carries it when it is fixed to another;

@@ -17,6 +17,7 @@
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
 #include "sim/core/joints/SimMate.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/tests/CutJointFixtures.h"
 #include "sim/tests/SubsystemModelFixtures.h"
 
@@ -361,6 +362,37 @@ TEST(CutJointNesting, NumericOnlyJointFromTheBaseOfANestedObject) {
   double off = 0;
   for (int i = 1; i <= 6; ++i) off += std::fabs(cut.LocalConstraints[1][i]);
   EXPECT_GT(off, 0.1);
+}
+
+// The equations routines ask for the point of input joint J of a subsystem
+// (SubsJointPtCalc): the model joint behind the subsystem's J-th
+// simulation joint gives its stored point and, for a rod or fictitious
+// joint, its first attachment point; a number without a joint gives none.
+TEST_F(CutJointInput, TheInputJointOfASubsystemIsTheModelJointBehindItsSimulationJoint) {
+  const Vector3d a(0.25, -1, 2);
+  model::TJoint* hinge = Joint("hinge", model::jtFictitious, Bodies[0], Bodies[1]);
+  model::TJoint* rodJoint = Joint("rod", model::jtRod, Bodies[1], Bodies[2]);
+  SetDataPoint(rodJoint, 1, a);
+  SetDataPoint(hinge, 1, a);
+  AddGeneralizedJoint("slide", {model::etTC});
+  NewSubsystem();
+  struct TCase {
+    int J;
+    bool Found, RodOrFree;
+  };
+  for (const TCase& c : {TCase{1, true, true}, TCase{2, true, true}, TCase{3, true, false}, TCase{0, false, false},
+                         TCase{4, false, false}}) {
+    TInputJointPoint p;
+    ASSERT_EQ(InputJointPoint(1, c.J, p), c.Found) << c.J;
+    if (!c.Found) continue;
+    const model::TJoint* j = Subsystem->SimJointList.Get(c.J - 1)->jdata;
+    ASSERT_NE(j, nullptr) << c.J;
+    EXPECT_EQ(p.RodOrFree, c.RodOrFree) << c.J;
+    EXPECT_EQ(E3(p.JointPoint), E3(j->JointPoint())) << c.J;
+    if (c.RodOrFree) EXPECT_LT((E3(p.FirstPoint) - a).norm(), 1e-15) << c.J;
+  }
+  TInputJointPoint none;
+  EXPECT_FALSE(InputJointPoint(2, 1, none)) << "no subsystem 2";
 }
 
 }  // namespace

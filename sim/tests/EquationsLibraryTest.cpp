@@ -7,8 +7,10 @@
 #include <iterator>
 #include <string>
 
+#include "model/forces/ForceLaws.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "sim/core/subsystem/ModelExternalFunctions.h"
 #include "sim/tests/EquationsLibraryFixtures.h"
 
 using namespace zq;
@@ -162,6 +164,36 @@ TEST(EquationsLibrary, CadModelsAndNumericModelsLoadNothing) {
     EXPECT_EQ(zq_eqlib_probe.loads, 0);
     EXPECT_EQ(ss.GetExternalFunction("PendulumLength"), nullptr);
   }
+}
+
+// A subsystem left on numeric equations with its library loaded (its
+// version too old) gives the model's external forces and time functions
+// their named functions through the model's external-function event; a
+// bound library takes no part (its model computes them itself).
+TEST(EquationsLibrary, ANumericSubsystemsLibraryGivesTheModelItsNamedFunctions) {
+  TEquationsLibraryFixture f;
+  model::TZQMBSObject& bound = f.MainModel("full");
+  TSimSubsystem& full = f.Subsystem(bound);
+  full.InitDLL(1);
+  ASSERT_FALSE(full.NumericEquations());
+  EXPECT_FALSE(bound.ONExternalFunction);
+
+  model::TZQMBSObject& main = f.MainModel("v39");
+  TSimSubsystem& ss = f.Subsystem(main);
+  ss.InitDLL(1);
+  ASSERT_TRUE(ss.NumericEquations());
+  ASSERT_TRUE(main.ONExternalFunction);
+  model::TBFrcExternal force(nullptr);
+  force.FunctionName = "PendulumLength";
+  main.ONExternalFunction(&force);
+  ASSERT_NE(force.ExternalBipolarFunction, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(force.ExternalBipolarFunction), ss.GetExternalFunction("PendulumLength"));
+  EXPECT_EQ(reinterpret_cast<double (*)()>(reinterpret_cast<void*>(force.ExternalBipolarFunction))(), 0.7);
+  // Only the model's own subsystems are asked, and only for what they have.
+  EXPECT_EQ(ExternalFunctionOfModel(&bound, "PendulumLength"), nullptr);
+  force.FunctionName = "NoSuchFunction";
+  main.ONExternalFunction(&force);
+  EXPECT_EQ(force.ExternalBipolarFunction, nullptr);
 }
 
 // Named functions come from the loaded library as named, never with "_".

@@ -163,6 +163,7 @@ struct TTwoPendulums {
     Common.APredVector = numerics::VectRPtr(Qdd.data());
     Connection.CommonDataSource = &Common;
     if (Bound->ssAllProc.DoInitVars) Bound->ssAllProc.DoInitVars(&Connection);
+    OldInputJointPoint = InputJointPoint;
     InputJointPoint = [this](int Isubs, int J, TInputJointPoint& p) {
       if (J < 1 || J > 2) return false;
       if (Isubs == 2) p.JointPoint = ToVector(Numeric->JointPoint[size_t(J - 1)]);
@@ -171,6 +172,7 @@ struct TTwoPendulums {
       return Isubs == 1 || Isubs == 2;
     };
   }
+  ~TTwoPendulums() { InputJointPoint = OldInputJointPoint; }
   void SetState(const Vector2d& q, const Vector2d& qd, const Vector2d& qdd) {
     X = {q[0], q[1]};
     V = {qd[0], qd[1]};
@@ -187,6 +189,7 @@ struct TTwoPendulums {
   CommonDataRec Common;
   DllConnRec Connection;
   int RodJoint = 0;
+  TInputJointPointFunc OldInputJointPoint;
 };
 
 void Fill(numerics::Coordin& c, double value) { c[1] = c[2] = c[3] = value; }

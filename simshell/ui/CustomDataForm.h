@@ -117,12 +117,12 @@ class TCustomDataForm : public ui::TForm {
   // four are offered to owners and none needs them: curves keep their
   // default style, identifier and real edits need no answer, the table
   // plots interpolate the table.
-  std::function<void(graphs::TCustomGraphVar*)> OnSetVariableStyle;
-  std::function<void(model::TIdentifier*)> OnIdentModified;
+  std::function<void(graphs::TCustomGraphVar*)> OnSetVariableStyle;  // left empty on purpose
+  std::function<void(model::TIdentifier*)> OnIdentModified;  // left empty on purpose
   ui::TNotifyEvent OnValueModified;
   TIntProcedure OnRealModified;
-  TOnDataModified OnDataModified;
-  TGetTableValue OnGetTableValue;
+  TOnDataModified OnDataModified;  // left empty on purpose
+  TGetTableValue OnGetTableValue;  // left empty on purpose
 
   bool CurveDataModified = false;
   forms::TElemListFrm* IdentList = nullptr;

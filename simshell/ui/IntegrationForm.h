@@ -165,13 +165,13 @@ class TIntegrationForm : public ui::TForm {
   void Panel1Resize();
 
   bool DoKeyDown(uint16_t& Key, ui::TShiftState Shift) override;
-  // A force test posted its end (WM_USER 6).
+  // A force test posted its end (WM_USER 6); the page shows it: left empty on purpose.
   ui::TNotifyEvent OnForceTestDone;
 
   // The posted run commands go to this window (the simulation window when
   // empty, which is where the program sends them: it never sets this);
   // tests record them here.
-  static std::function<void(int Command)> PostCommand;
+  static std::function<void(int Command)> PostCommand;  // a test seam
   // Opens a text file in the text editor (not modally), owned by Owner.
   static std::function<void(ui::TComponent* Owner, const std::string& FileName)> OpenTextEditor;
 

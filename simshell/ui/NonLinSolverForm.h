@@ -81,7 +81,7 @@ class TNonLinSolverForm : public ui::TForm {
   bool ShowConfirmationMessageOnSolverChanged = true;
   int Meth_Old = 0;
   ui::TNotifyEvent OnDataChanged;
-  ui::TNotifyEvent OnDestroyWindow;
+  ui::TNotifyEvent OnDestroyWindow;  // its owner frees it: left empty on purpose
 
   bool PauseMode() const { return fPauseMode; }
   void SetPauseMode(bool Value);

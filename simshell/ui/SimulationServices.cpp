@@ -309,6 +309,8 @@ results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& Fi
   auto list = std::make_unique<results::TVariableList>();
   results::TVarListForm* w = FromFile ? results::ShowTgr(std::move(list), FileName)
                                       : results::ShowVariableList(std::move(list));
+  // The list's edit command opens the variable in the variable wizard.
+  if (w) w->OnVariableShow = [](results::TVariableInfo* Info) { ShowVariableInWizard(Info); };
   if (w && dmSimulation) {
     // Closing takes it out of the list at once; a window freed any other way
     // leaves it when it is destroyed.

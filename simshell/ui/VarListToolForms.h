@@ -40,7 +40,7 @@ class TFunctionsGridForm : public ui::TForm {
   ui::TStringGrid* sgNames;
   std::unique_ptr<TStringList> FunctionalNames;
   std::function<void(int Index)> onSelectFunctional;
-  ui::TNotifyEvent OnFormDestroy;
+  ui::TNotifyEvent OnFormDestroy;  // the unit's reference is cleared by the form: left empty on purpose
 
  protected:
   // Closing frees the window.

@@ -46,7 +46,7 @@ class TVectorScaleFrm : public ui::TForm {
   // it (the sliders stay where they are).
   void SetpVectorScales(views::TVectorScales* Value);
   ui::TNotifyEvent fonSetScales;
-  ui::TNotifyEvent fOnApplyScales;
+  ui::TNotifyEvent fOnApplyScales;  // unset, Accept closes with OK: left empty on purpose
 
   // Edit and slider number K (1 velocity ... 7 moment).
   ui::TRxCalcEdit* Edit(int K) const { return fEdits.at(size_t(K - 1)); }

@@ -61,7 +61,7 @@ class TCurvePointTable {
   // Fired by every edit that makes an undo step.
   std::function<void()> OnChanged;
   // Asks the question of a text number with OK and Cancel; true for OK.
-  // Unset: the program's message dialog asks.
+  // Unset: the program's message dialog asks (a test seam: the program leaves it empty).
   std::function<bool(int Text)> Confirm;
 
   // ---- rows

@@ -103,8 +103,8 @@ class TCustomDBCategory {
   // here.
   using TDoInitTabSheet = std::function<void*(TCustomDBItem* aItem, void* aTabSheet, bool aCallFromDura, int aUnitSystem)>;
   using TNotifyEvent = std::function<void(void* Sender)>;
-  TDoInitTabSheet OnInitTabSheet;
-  TNotifyEvent OnInitComboBox;
+  TDoInitTabSheet OnInitTabSheet;  // no editor builds its pages so: left empty on purpose
+  TNotifyEvent OnInitComboBox;  // (left empty on purpose, as the tab sheets)
 
   std::string Name = "New category";
   int Index = 0;

@@ -35,8 +35,8 @@ double SafeArcCos(double x);
 
 // The text of an inclination (degrees) in validation messages. Unset, the
 // value is written in general format with 6 significant digits, as the
-// degree shows in SI and in the user's own units; the module options may
-// install the unit system's format.
+// degree shows in SI and in the user's own units; the module's start-up
+// installs the format of the options' unit system.
 extern std::function<std::string(double)> InclinationTextHook;
 std::string InclinationText(double Degrees);
 

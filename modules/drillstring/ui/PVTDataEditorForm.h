@@ -74,6 +74,8 @@ class TPVTDataEditorForm : public ui::TForm {
   void SetReadOnlyMode(bool Value) { fReadOnlyMode = Value; }
   bool Modified() const { return fModified; }
   void SetModified(bool Value);
+  // Told every change of Modified. The fluid viewer runs the editor modally
+  // and reads Modified afterwards: it leaves it empty on purpose.
   ui::TNotifyEvent OnModified;
   bool DisplayQuadraticPlot() const;
   void SetDisplayQuadraticPlot(bool Value);

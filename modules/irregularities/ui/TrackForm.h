@@ -55,7 +55,8 @@ class TTrackForm : public ui::TForm {
   void SetNHarmonics1(int Value);
   int NHarmonics2() const { return Generator.NHarmonics2; }
   void SetNHarmonics2(int Value);
-  // Runs after every resize and move of the window.
+  // Runs after every resize and move of the window. Nothing in the program
+  // follows the window's bounds: left empty on purpose.
   ui::TNotifyEvent OnWindowBoundsChanged;
 
   // ---- the separate profile

@@ -23,11 +23,11 @@ struct TPSRunServices {
   bool RunStartFlag = false;
   // A x = b in place (b becomes x), OK 0 when singular; by default
   // Gauss-Jordan elimination with pivot threshold 0.
-  std::function<void(numerics::MatrRPtr A, numerics::VectRPtr b, int n, int& OK)> Solver;
+  std::function<void(numerics::MatrRPtr A, numerics::VectRPtr b, int n, int& OK)> Solver;  // a test seam
   void Solve(numerics::MatrRPtr A, numerics::VectRPtr b, int n, int& OK) const;
   // The run's error code (580, 581, 584); by default the simulation's
   // error code, when no other error is set.
-  std::function<void(int Code)> Error;
+  std::function<void(int Code)> Error;  // a test seam: the program leaves it empty (the default)
   void SetError(int Code) const;
   // The early finish that keeps the reached state: every velocity 0 and the
   // state stored as snapshots 1 and 2; and, when the pneumatics stop, the

@@ -178,7 +178,7 @@ class TPneumaticSystem {
   std::vector<std::unique_ptr<TPSCompressor>> CompressorList;
   std::vector<TPSChamber*> ChamberList;  // not owned, collected at run start
   std::vector<std::unique_ptr<TSubPS>> SubPSList;
-  // The tree's times (the first tree's while unset).
+  // The tree's times (the first tree's while unset: a test seam).
   std::function<TPSStepTimes()> TreeTimes;
   TPSStepTimes Times() const;
   // Passes of the last Newton iteration of Compute and of the step end.

@@ -100,7 +100,7 @@ class TAirSpringTableForm : public ui::TForm {
   std::string Path;
   std::string aCaption;
   bool InitProcess = false;
-  // Called from the destructor (the opener clears its reference).
+  // Called from the destructor; left empty on purpose: the window clears the shared reference itself.
   std::function<void(TAirSpringTableForm*)> OnDestroyWindow;
 
  private:

@@ -51,7 +51,8 @@ class TSimPointCurveContact : public TSimBasicContact {
   bool Closed = false, LockedRight = false, LockedLeft = false, OutOfCurve = false;
   bool PipeGuide = false;
   double PStiffnessSmoothing = 4.0;
-  // A deflection of the curve (global axes) supplied by another module.
+  // A deflection of the curve (global axes) supplied by another module. No
+  // module of the program supplies one: left empty on purpose.
   std::function<numerics::TVector3()> fOnGetDeflection;
   double PMin = 0, PMax = 0;
   numerics::TVector3 CurveDeflection{0.0};

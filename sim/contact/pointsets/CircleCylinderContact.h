@@ -80,7 +80,10 @@ class TSimCircleCylinderContact : public TSimBasicContact {
 
   model::TContCylinderCircle* CFrc = nullptr;
   TCylinderAxis Axis;
+  // Supplied by users of the element (other modules, user libraries); no
+  // module of the program supplies them: left empty on purpose.
   TOnGetCylinderContactParameters OnGetCylinderContactParameters;
+  // (As the contact parameters: left empty on purpose.)
   TOnGetEffectiveVzOmZ OnGetEffectiveVzOmZ;
   bool OutOfCylinder = false;
   numerics::TVector3 roCircle0{0.0};

@@ -206,7 +206,7 @@ class T3DClippingForces : public TCustom3DContactForces {
   bool UseNearContactOptimization = false;
   bool UseGPU = false;
   bool UseVertexOptimization = true;
-  // The model time the pass goes by; empty: the simulation model's.
+  // The model time the pass goes by; empty: the simulation model's (a test seam).
   std::function<double()> ModelTime;
 
   // ---- inspection

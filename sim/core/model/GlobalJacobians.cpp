@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "base/ProcessIndicator.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
@@ -257,6 +259,14 @@ void TMainObject::ComputeGlobalJacobians(bool ShowProcess) {
     if (x) *x = x0;
     if (p) *p = p0;
   };
+  // ShowProcess: the program's process window follows the rows (the hook,
+  // when set, takes its place).
+  std::unique_ptr<base::TProcessIndicator> progress;
+  if (ShowProcess && !GlobalJacobianProgress) {
+    progress = base::CreateProcessIndicator();
+    progress->SetMax(100);
+    progress->Show();
+  }
   for (int s = 1; s <= SimSubsystemCount(); ++s) {
     TSimSubsystem* ss = GetSimSubsystem(s);
     if (!ss) continue;
@@ -264,10 +274,12 @@ void TMainObject::ComputeGlobalJacobians(bool ShowProcess) {
     for (int j = 1; j <= ss->SizeCount(); ++j) {
       row(*ss, 1, j, off + j, JMq, PositionThreshold);
       row(*ss, 2, j, off + j, JMv, VelocityThreshold);
-      if (ShowProcess && GlobalJacobianProgress)
-        GlobalJacobianProgress(int(std::lround(100.0 * (off + j) / n)), 100);
+      const int position = int(std::lround(100.0 * (off + j) / n));
+      if (ShowProcess && GlobalJacobianProgress) GlobalJacobianProgress(position, 100);
+      if (progress) progress->SetPBPosition(position);
     }
   }
+  if (progress) progress->Close();
 
   if (t)
     for (int k = 1; k <= t->NSubsTree && size_t(k) <= keptRhs.size(); ++k) {

@@ -62,7 +62,7 @@ struct TSimBodyLoads {
   bool BlockDiagonalJacobian = false;
   // The input model is a 3D train model.
   bool IsTrain3D = false;
-  // Shows a plain message (the program's message box when empty).
+  // Shows a plain message (the message box when empty); a test seam.
   std::function<void(const std::string&)> ShowMessage;
 };
 extern TSimBodyLoads SimBodyLoads;

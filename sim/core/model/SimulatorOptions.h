@@ -136,7 +136,7 @@ class TSimulatorOptions : public TObject {
   bool TwoColumns() const { return TwoColumnExport; }
   void SetTwoColumns(bool Value) { TwoColumnExport = Value; }
   void SetV_kmph_Property(bool Value);
-  TNotifyEvent OnSetV_kmph;
+  TNotifyEvent OnSetV_kmph;  // nothing in the program follows it: left empty on purpose
 
   const std::string& ZQRegistryDirectory() const { return fZQRegistryDirectory; }
 

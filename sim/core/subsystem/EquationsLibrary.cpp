@@ -12,9 +12,11 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "model/forces/ForceLaws.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/subsystem/ModelExternalFunctions.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 
@@ -257,6 +259,14 @@ bool TSimSubsystem::InitDLL(int ANSubsIdentical) {
   }
   SetNumericEquations(rejected || r.Failed());
   if (e.DoInitPz) e.DoInitPz(NSubsIdentical);
+  // With numeric equations the model still takes its named functions from
+  // a loaded library: its external-function event asks the subsystems.
+  if (NumericEquations() && main)
+    main->ONExternalFunction = [main](TObject* Sender) {
+      if (auto* f = dynamic_cast<model::TBFrcExternal*>(Sender))
+        f->ExternalBipolarFunction =
+            reinterpret_cast<model::TExternalBipolarFunction>(ExternalFunctionOfModel(main, f->FunctionName));
+    };
   // Shown last, so that an unattended run that stops here leaves the
   // subsystem complete.
   if (rejected) {
@@ -270,6 +280,16 @@ bool TSimSubsystem::InitDLL(int ANSubsIdentical) {
 
 void* TSimSubsystem::GetExternalFunction(const std::string& FunctionName) const {
   return LibHandle.Loaded() ? LibHandle.Symbol(FunctionName.c_str()) : nullptr;
+}
+
+void* ExternalFunctionOfModel(const model::TZQCustomObject* Top, const std::string& Name) {
+  if (!Top) return nullptr;
+  for (int s = 1; s <= SimSubsystemCount(); ++s) {
+    TSimSubsystem* ss = GetSimSubsystem(s);
+    if (!ss || !ss->NumericEquations() || MainOwner(dynamic_cast<model::TZQMBSObject*>(ss->Owner)) != Top) continue;
+    if (void* f = ss->GetExternalFunction(Name)) return f;
+  }
+  return nullptr;
 }
 
 std::vector<int32_t> BindSubsystemEquations(bool InputModelGiven) {

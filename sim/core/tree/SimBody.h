@@ -79,11 +79,11 @@ class TSimCustomBody : public TSimBasicElement {
                                   bool ForConstraints) const;
   // Handlers that supply the orientation matrix (asked at every call, no
   // caching), the drawn orientation, the drawn placement (called with the
-  // body's subsystem and number) and the orientation at a point.
-  std::function<numerics::TMatrix3()> OnGetAi0Body, OnGetAi0ForDraw;
-  std::function<void(int Isubs, int index, numerics::TVector3& r, numerics::TMatrix3& ai0)> OnGetBodyPositionForDraw;
+  // body's subsystem and number) and the orientation at a point; no module sets one.
+  std::function<numerics::TMatrix3()> OnGetAi0Body, OnGetAi0ForDraw;  // left empty on purpose
+  std::function<void(int Isubs, int index, numerics::TVector3& r, numerics::TMatrix3& ai0)> OnGetBodyPositionForDraw;  // empty on purpose
   std::function<void(const numerics::TVector3& ro, numerics::TMatrix3& Ai0, int index, bool ForConstraints)>
-      OnGetBodyOrientation;
+      OnGetBodyOrientation;  // left empty on purpose
   // The drawn orientation and placement: the handlers' when set, else the
   // body's own.
   numerics::TMatrix3 Ai0ForDraw() const;

@@ -59,7 +59,7 @@ struct TTreePassHooks {
   // Refreshes a subsystem's positions and parameters.
   std::function<void(TSimSubsystem& Subsystem)> RefreshSubsystem;
   // Some force on subsystem Isubs depends on global coordinate Index; empty:
-  // every force may.
+  // every force may (a test seam: the program leaves it empty).
   std::function<bool(int Isubs, int Index)> ForceDependsOnCoordinate;
   // The subsystem's second-stage variables.
   std::function<void(TSimSubsystem& Subsystem)> ComputeSecond;

@@ -92,15 +92,15 @@ struct TRunModelPasses {
   // program: nothing assigns the model's step-end event, and the driver
   // fires it only when it is set.
   std::function<void()> ComSingleStepEnd;
-  std::function<void()> ComStepEnd;
+  std::function<void()> ComStepEnd;  // left empty on purpose (above)
   // Model flags (false while empty).
   std::function<bool()> IsMaglev;
   std::function<bool()> UseExactJM;
   std::function<bool()> RealTimeDelay;
   // The model's evaluation at the initial constraints, per tree pass: by
   // default ComputeTreeEquations and CorrectTreeConstraints.
-  std::function<void(int itree)> ComputeTreeEquations;
-  std::function<void(int itree, bool Apply)> CorrectTreeConstraints;
+  std::function<void(int itree)> ComputeTreeEquations;  // a test seam: the program leaves it empty
+  std::function<void(int itree, bool Apply)> CorrectTreeConstraints;  // (a test seam, as above)
 
   // Result file: the frame of the model's current state (SaveObjectXVA)
   // into the open result file XVAFile, and the identifier values beside it.

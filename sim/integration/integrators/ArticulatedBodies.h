@@ -174,7 +174,8 @@ bool ModelUsesArticulatedBodies();
 // Its bodies and joints, from ArticulatedBodiesInit until ArticulatedBodiesFree.
 extern TArticulatedSystem ModelArticulatedBodies;
 // Tests may stand in for the equations library: when set, it gives the
-// routines of subsystem Isubs instead of ArticulatedLibraryRoutines.
+// routines of subsystem Isubs instead of ArticulatedLibraryRoutines. The
+// program leaves it empty: a seam for tests.
 extern std::function<TArticulatedRoutines(int Isubs)> ArticulatedRoutinesStandIn;
 
 // Builds the objects from subsystem 1's joints (bodies 1 .. the body list's

@@ -81,7 +81,8 @@ class TODESolver : public TObject {
   double PredictionError();
 
   TDoSolution onDoSolution;
-  // Called after every start sub-step but the last.
+  // Called after every start sub-step but the last. No integrator of the
+  // program follows the sub-steps: left empty on purpose.
   TODESolverNotifyEvent onSingleStepEnd;
 
   int imaxerr = 0;

@@ -289,6 +289,20 @@ TEST_F(SimulationServices, BothGraphWindowsAreSetUpFromTheSimulationWindow) {
   delete g;
 }
 
+// The edit command of a result window's list opens the chosen variable in
+// the variable wizard.
+TEST_F(SimulationServices, AResultWindowsEditCommandOpensTheVariableWizard) {
+  results::TVarListForm* w = ShowResultFileWindow(false, {});
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->OnVariableShow) << "the list offers its edit command";
+  ASSERT_EQ(results::NewVarWizFrm, nullptr);
+  results::TVariableInfo info(nullptr);
+  w->OnVariableShow(&info);
+  EXPECT_NE(results::NewVarWizFrm, nullptr);
+  delete results::NewVarWizFrm;
+  delete w;
+}
+
 TEST_F(SimulationServices, TheVariableWizardNeedsAModel) {
   results::TNewVarWizFrm* w = ShowVariableWizard();
   ASSERT_NE(w, nullptr);
