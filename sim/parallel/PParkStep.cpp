@@ -234,7 +234,7 @@ bool TPZQObject::StartPhase() {
             SimulationErrorCode = 53;
             return false;
           }
-          if (h / 2 > ParkMinimumStep(T.Time())) {
+          if (h / 2 > st.parkminstep) {
             reject();
             return true;
           }
@@ -247,7 +247,7 @@ bool TPZQObject::StartPhase() {
           SimulationErrorCode = 53;
           return false;
         }
-        if (h / 2 <= 0.01 * ParkMinimumStep(T.Time())) {
+        if (h / 2 <= 0.01 * st.parkminstep) {
           SimulationErrorCode = 18;
           return false;
         }
@@ -268,7 +268,7 @@ bool TPZQObject::RejectPark(bool ClearErrorSteps) {
   TTreeInfo& T = *pTreeInfo;
   double& h = T.h_[2];
   // A halved step below the smallest step would halve for ever.
-  if (h / 2 < ParkMinimumStep(T.Time())) {
+  if (h / 2 < SolverSettings.parkminstep) {
     SimulationErrorCode = 18;
     return false;
   }

@@ -188,7 +188,7 @@ class TParkStep {
             SimulationErrorCode = 53;
             return TOutcome::Done;
           }
-          if (h / 2 <= 0.01 * ParkMinimumStep(T.Time())) {
+          if (h / 2 <= 0.01 * SolverSettings.parkminstep) {
             SimulationErrorCode = 18;
             return TOutcome::Done;
           }
@@ -200,7 +200,7 @@ class TParkStep {
             SimulationErrorCode = 53;
             return TOutcome::Done;
           }
-          if (h / 2 > ParkMinimumStep(T.Time())) {
+          if (h / 2 > SolverSettings.parkminstep) {
             RejectStart(h);
             return TOutcome::Restart;
           }
@@ -329,7 +329,7 @@ class TParkStep {
             S->sCount -= 1;
           }
         } else {
-          if (h / 2 < ParkMinimumStep(T.Time())) {
+          if (h / 2 < SolverSettings.parkminstep) {
             T.SetTime(t0);
             SimulationErrorCode = 18;
             return TOutcome::Done;
@@ -348,7 +348,7 @@ class TParkStep {
              h / 2 > SolverSettings.parkminstepconst) ||
             !accept) {
           T.SetTime(t0);
-          if (h / 2 > ParkMinimumStep(T.Time())) {
+          if (h / 2 > SolverSettings.parkminstep) {
             HalveAndRestart(h);
             return TOutcome::Restart;
           }
@@ -391,7 +391,7 @@ class TParkStep {
                                       (st.error_limit > 1 && E / tol > st.error_limit) ||
                                       T.ErrorStepCount > st.ErrorStepLimit))) {
         T.SetTime(t0);
-        if (h / 2 < ParkMinimumStep(T.Time())) {
+        if (h / 2 < st.parkminstep) {
           SimulationErrorCode = 18;
           return TOutcome::Done;
         }
