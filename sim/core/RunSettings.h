@@ -67,8 +67,8 @@ void ClearNonFiniteValue();
 // True when the n values from index 1 are all finite (an empty vector is).
 bool AllFinite(const double* FirstValue, int n);
 
-// The smallest step a variable-step method takes near the time Time, for
-// its setting (bdfminstep, abmminstep, parkminstep) and that setting's value
+// The smallest step a multistep method takes near the time Time, for its
+// setting (bdfminstep, abmminstep) and that setting's value
 // when the program starts. A setting of the model's own is kept as it is.
 // The program's value was chosen for the default tolerance 1e-6 and output
 // step 0.01 s: a force that switches on inside a step (a damped contact's
@@ -79,10 +79,12 @@ bool AllFinite(const double* FirstValue, int n);
 // never falls below the steps that still move the time (16 roundings of
 // Time).
 double MinimumStep(double Setting, double ProgramValue, double Time);
-// The same for each method's setting.
+// The same for BDF's and ABM's settings. Park keeps its own setting, whose
+// program value (1e-12 s) lies below theirs already; scaled down at a
+// tolerance of 1e-13 it let the element-wise solver's steps shrink to the
+// time's resolution.
 double BdfMinimumStep(double Time);
 double AbmMinimumStep(double Time);
-double ParkMinimumStep(double Time);
 
 // The start of a run: a maximum order outside the range the settings page
 // allows (BDF 2..5, ABM 3..11) is replaced by the page's largest value, so
