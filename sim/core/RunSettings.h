@@ -80,9 +80,7 @@ bool AllFinite(const double* FirstValue, int n);
 // Time).
 double MinimumStep(double Setting, double ProgramValue, double Time);
 // The same for BDF's and ABM's settings. Park keeps its own setting, whose
-// program value (1e-12 s) lies below theirs already; scaled down at a
-// tolerance of 1e-13 it let the element-wise solver's steps shrink to the
-// time's resolution.
+// program value (1e-12 s) lies below theirs already.
 double BdfMinimumStep(double Time);
 double AbmMinimumStep(double Time);
 
