@@ -86,6 +86,19 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
       if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
       continue;
     }
+    // The command asks for the equilibrium: it is sought by the Newton
+    // iteration whatever the model's setting of the automatic equilibrium,
+    // as the equilibrium button of the linear-analysis window does. With
+    // that setting off the solver evaluates at the present position and
+    // counts it as found, which here was printed as an equilibrium found
+    // (a pendulum released 120 degrees from hanging "found" where it was,
+    // its frequency that of the linearisation there).
+    const bool oldAuto = linan::AutoEquilibrium;
+    linan::AutoEquilibrium = true;
+    struct TRestoreAuto {
+      bool Value;
+      ~TRestoreAuto() { linan::AutoEquilibrium = Value; }
+    } restoreAuto{oldAuto};
     int iterations = 0;
     std::string last = "e=0";
     // An error that ends the search or the frequencies (a singular

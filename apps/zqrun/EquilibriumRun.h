@@ -13,7 +13,8 @@ namespace zq::apps {
 // run's), its static equilibrium sought unattended; the error of every
 // iteration, the result and the coordinates at the end are printed to Out,
 // the program's messages to Err. 0 when every equilibrium was found, 1
-// otherwise. With Frequencies the natural frequencies about the equilibrium
+// otherwise. The equilibrium is sought by the Newton iteration even where
+// the model's settings switch the automatic equilibrium off. With Frequencies the natural frequencies about the equilibrium
 // follow, in Hz, one a line ("  frequency 1: 1.59155 Hz"); a model whose
 // frequencies cannot be computed gives 1 too.
 // SolverPath 1 or 2: the stiffness through the linear-analysis solver's

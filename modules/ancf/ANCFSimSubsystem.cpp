@@ -100,6 +100,9 @@ TSimANCFBody::TSimANCFBody(TANCFBody* AParent) : sim::TSimSubsystem(AParent) {
   fHost.InpANCFBody = AParent;
   fHost.OnMeshChanged = [this] { MeshChanged(); };
   InpANCFBody = AParent;
+  // Its forces take its inertia at the predicted accelerations out of its
+  // iteration matrix.
+  InertiaInOwnForces = true;
   if (AParent) {
     AParent->GOList.Clear();
     AParent->SimulationElement = this;

@@ -1,6 +1,8 @@
 #include "sim/core/RunSettings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zq::sim {
 
@@ -35,6 +37,23 @@ bool AllFinite(const double* FirstValue, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(FirstValue[i])) return false;
   return true;
+}
+
+double MinimumStep(double Setting, double ProgramValue, double Time) {
+  if (Setting != ProgramValue) return Setting;
+  const double scale = std::min(1.0, ErrorTolerance / 1e-6) * std::min(1.0, OutputStep / 0.01);
+  const double resolution = 16 * std::numeric_limits<double>::epsilon() * std::fabs(Time);
+  // A tolerance or output step that is no positive number leaves the
+  // program's value.
+  if (!(scale > 0)) return ProgramValue;
+  return std::min(ProgramValue, std::max(ProgramValue * scale, resolution));
+}
+
+double BdfMinimumStep(double Time) {
+  return MinimumStep(SolverSettings.bdfminstep, TSolverSettings{}.bdfminstep, Time);
+}
+double AbmMinimumStep(double Time) {
+  return MinimumStep(SolverSettings.abmminstep, TSolverSettings{}.abmminstep, Time);
 }
 
 void BoundIntegratorOrders() {

@@ -67,6 +67,23 @@ void ClearNonFiniteValue();
 // True when the n values from index 1 are all finite (an empty vector is).
 bool AllFinite(const double* FirstValue, int n);
 
+// The smallest step a multistep method takes near the time Time, for its
+// setting (bdfminstep, abmminstep) and that setting's value
+// when the program starts. A setting of the model's own is kept as it is.
+// The program's value was chosen for the default tolerance 1e-6 and output
+// step 0.01 s: a force that switches on inside a step (a damped contact's
+// touch) is passed with steps as short as the velocity tolerance over the
+// force's jump, which shrink with the tolerance. So the program's value
+// follows the tolerance and the output step (the run's time scale) below
+// those defaults (1e-13 s for ABM at 1e-9), never rises above itself, and
+// never falls below the steps that still move the time (16 roundings of
+// Time).
+double MinimumStep(double Setting, double ProgramValue, double Time);
+// The same for BDF's and ABM's settings. Park keeps its own setting, whose
+// program value (1e-12 s) lies below theirs already.
+double BdfMinimumStep(double Time);
+double AbmMinimumStep(double Time);
+
 // The start of a run: a maximum order outside the range the settings page
 // allows (BDF 2..5, ABM 3..11) is replaced by the page's largest value, so
 // that no order outgrows the step histories.

@@ -184,6 +184,43 @@ TEST_F(BasicContactsRun, EveryMethodBouncesWithTheRestitutionWhateverTheOutputSt
       }
 }
 
+// A stiff, strongly damped contact (k = 1e7 N/m, c = 2000 N s/m, damping
+// ratio 0.32): where the ball touches, the damping force jumps to c v at
+// once (8,860 N at 4.43 m/s). Every variable-step method passes that jump
+// with the minimum step its settings give by default, at tolerance 1e-6 and
+// 1e-9, and keeps the first two bounces' restitution. A step passes a force
+// jump with a velocity error of the jump times the step: at 1e-9 the
+// minimum of 1e-10 s that serves 1e-6 stopped ABM at the first touch
+// (error 18). The contact's law departs from the linear cut spring-damper
+// by 1.5e-3 in the restitution at this stiffness (all methods agree on it
+// at 1e-9); Park and Gear 2 at 1e-6 keep 2e-2 of their own.
+TEST_F(BasicContactsRun, EveryMethodPassesTheTouchOfAStiffDampedContactWithItsDefaultMinimumStep) {
+  const double m = 1, R = 0.1, K = 1e7, C = 2000, z0 = 1.1;
+  const double expected = CutSpringDamperRestitution(m, K, C);
+  struct TCase {
+    const char* Method;
+    double Tolerance, Bound;
+  };
+  const TCase cases[] = {{"abm", 1e-6, 3e-3}, {"abm", 1e-9, 3e-3},  {"bdf", 1e-6, 3e-3},   {"bdf", 1e-9, 3e-3},
+                         {"park", 1e-6, 2e-2}, {"park", 1e-9, 3e-3}, {"gear2", 1e-6, 2e-2}, {"gear2", 1e-9, 3e-3}};
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Method) + " tol " + std::to_string(c.Tolerance));
+    const std::string name = "stiff" + std::to_string(n++);
+    const fs::path d = Dir / name;
+    fs::create_directories(d);
+    std::ofstream(d / "input.dat", std::ios::binary)
+        << DropText(m, z0, "plane_sphere", K, C, "sx=; sy=; sz=; sr=0.1; ");
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(d, c.Method, c.Tolerance, 1.3, 0.01, summary), 0) << summary << Shown();
+    const auto F = fixtures::Frames(d / (name + ".xva"), 1);
+    const std::vector<double> apex = Apexes(F);
+    ASSERT_GE(apex.size(), 2u) << summary;
+    EXPECT_NEAR(std::sqrt((apex[0] - R) / (z0 - R)), expected, c.Bound) << summary;
+    EXPECT_NEAR(std::sqrt((apex[1] - R) / (apex[0] - R)), expected, c.Bound) << summary;
+  }
+}
+
 // The ball dropped 1 m onto the damped contact and caught in its flight
 // after the first bounce: the contact's work (the integral of its power over
 // the accepted steps) is counted as the run goes, so the balance the summary

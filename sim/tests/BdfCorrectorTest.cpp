@@ -22,6 +22,9 @@ class TFlexibleLikeTree : public TIntegratorTree {
  public:
   TFlexibleLikeTree(const Mat2& Stiffness, const Mat2& Damping, std::function<Vec2(double)> Load)
       : TIntegratorTree(2), K(Stiffness), C(Damping), G(std::move(Load)) {
+    // As a flexible body's, its forces hold the inertia at the predicted
+    // accelerations.
+    Sub().InertiaInOwnForces = true;
     TreeStepSolver = [this](int, double) { Solve(); };
   }
   int Solves = 0;

@@ -337,6 +337,14 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   explicit TSimSubsystem(model::TBasicElement* AParent = nullptr);
   ~TSimSubsystem() override;
 
+  // The subsystem's forces hold its inertia at the predicted accelerations
+  // (accPred of its integration record), taken out again by its iteration
+  // matrix, which carries its stiffness and damping: a flexible body. The
+  // multistep steps hand such a subsystem the accelerations and velocities
+  // at which its single correction is a Newton step; a rigid subsystem
+  // (false) is evaluated at the plain prediction.
+  bool InertiaInOwnForces = false;
+
   // The base body and one body per body of the input subsystem, each
   // carried by its hinge joint, and the children of every body (joints in
   // order, cut joints left out). Modal beam bodies and granules are created

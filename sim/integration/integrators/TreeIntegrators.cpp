@@ -263,7 +263,7 @@ void BDFStartStep(TTreeInfo& t, int itree) {
       return;
     }
     if (U - 1 > ErrorTolerance) {
-      if (t.h_[2] <= SolverSettings.bdfminstep) {
+      if (t.h_[2] <= BdfMinimumStep(t0)) {
         t.SetTime(t0);
         SimulationErrorCode = 18;
         return;
@@ -342,14 +342,14 @@ void BDFTreeStep(int itree) {
     t.SetTime(t0);
     const double h0 = t.h_[q + 1];
     RestartTreeIntegration(itree);
-    t.h_[2] = std::max(h0, SolverSettings.bdfminstep) * 2;
+    t.h_[2] = std::max(h0, BdfMinimumStep(t0)) * 2;
     BDFStartStep(t, itree);
   };
   for (;;) {
     // Prediction.
     k.Form(t, q);
     const double h = k.h, W = k.W, alpha = k.alpha[q], bq1 = k.beta[q + 1];
-    ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
+    ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec& r, int n) {
       for (int m = 1; m <= 2; ++m) {
         for (int j = 0; j <= q + 1; ++j) CopyVec(Work(r, j)[m], Hist(r, j)[m], n);
         CopyVec(r.psi[1][m], Hist(r, q + 1)[m], n);
@@ -385,21 +385,28 @@ void BDFTreeStep(int itree) {
         // them out of its forces, as under Park; left at zero, the stiffness
         // of the matrix acted on f_corr[1] as well, and the single
         // correction of a step was no Newton step.
-        r.accPred[i] = -r.f_corr[1][i] / (W * W);
+        if (ss.InertiaInOwnForces) r.accPred[i] = -r.f_corr[1][i] / (W * W);
       }
     });
     const bool one = t.NRightEquations() == 1;
-    // The equations are evaluated at the velocities that belong to the
-    // predicted coordinates (dx[2] = f_corr[2] + W*a at the same
-    // accelerations), not at the velocities' own prediction: the two
+    // Such a subsystem's equations are evaluated at the velocities that
+    // belong to the predicted coordinates (dx[2] = f_corr[2] + W*a at the
+    // same accelerations), not at the velocities' own prediction: the two
     // predictions differ by their histories' disagreement, and at the
-    // latter the damping and velocity terms of an iteration matrix did not
+    // latter the damping and velocity terms of its iteration matrix did not
     // see that difference. A strongly damped, light coordinate (a flexible
     // body's fixed node) then grew from step to step unless the steps were
     // tiny. With one right-hand side these are the velocities the new
     // coordinates give at no correction. The prediction itself stays for
     // the error test.
-    ForEachSubsystem(t, [W](TSimSubsystem&, IntegrRec& r, int n) {
+    // A rigid subsystem keeps the velocities' own prediction: its matrix
+    // holds no damping that would take up the difference, and the
+    // velocities read off the predicted coordinates are an order less
+    // accurate than their own prediction (a difference quotient of the
+    // coordinates): at them a rigid chain's tip at tolerance 1e-6 was ten
+    // times further off, and a long chain took twice the steps.
+    ForEachSubsystem(t, [W](TSimSubsystem& ss, IntegrRec& r, int n) {
+      if (!ss.InertiaInOwnForces) return;
       for (int i = 1; i <= n; ++i) {
         const double shift = r.f_corr[2][i] - r.f_corr[1][i] / W;
         r.pred_[2][i] += shift;
@@ -414,7 +421,8 @@ void BDFTreeStep(int itree) {
     Solve(t, itree, W);
     if (SimulationErrorCode != 0) return;
     // Back to the predicted velocities, the correction taken from them.
-    ForEachSubsystem(t, [q, bq1, one](TSimSubsystem&, IntegrRec& r, int n) {
+    ForEachSubsystem(t, [q, bq1, one](TSimSubsystem& ss, IntegrRec& r, int n) {
+      if (!ss.InertiaInOwnForces) return;
       VectRPtr s2 = r.psi[q + 1][2];
       for (int i = 1; i <= n; ++i) {
         const double shift = r.pred_[2][i] - (r.psim[i] + bq1 * s2[i]);
@@ -455,7 +463,7 @@ void BDFTreeStep(int itree) {
       t.step_incr = false;
       t.h_[q + 1] = h / 2;
       ++RejectedStepCount;
-      if (SolverSettings.bdfminstep > t.h_[q + 1]) {
+      if (BdfMinimumStep(t0) > t.h_[q + 1]) {
         restart();
         return;
       }
@@ -472,7 +480,7 @@ void BDFTreeStep(int itree) {
     if (!verdicts.reject) break;
     t.h_[q + 1] = t.h_[q + 1] / 2;
     t.SetTime(t0);
-    if (SolverSettings.bdfminstep > t.h_[q + 1]) {
+    if (BdfMinimumStep(t0) > t.h_[q + 1]) {
       ++RejectedStepCount;
       restart();
       return;
@@ -735,7 +743,7 @@ void ABMTreeStep(int itree) {
       if (X - 1 > ErrorTolerance || std::isnan(X)) {
         ++RejectedStepCount;
         t.SetTime(t0);
-        if (h > SolverSettings.abmminstep && std::isfinite(X)) {
+        if (h > AbmMinimumStep(t0) && std::isfinite(X)) {
           t.h_[q + 1] = h * std::pow(2 * X, -1.0 / q);
           continue;
         }
@@ -767,7 +775,7 @@ void ABMTreeStep(int itree) {
         second > ErrorTolerance && second > CorrectorContraction * firstCorrection) {
       ++RejectedStepCount;
       t.SetTime(t0);
-      if (h / 2 < SolverSettings.abmminstep) {
+      if (h / 2 < AbmMinimumStep(t0)) {
         SimulationErrorCode = 18;
         return;
       }
@@ -806,7 +814,7 @@ void ABMTreeStep(int itree) {
     if (!verdicts.reject) break;
     t.h_[q + 1] = t.h_[q + 1] / 2;
     t.SetTime(t0);
-    if (t.h_[q + 1] < SolverSettings.abmminstep) {
+    if (t.h_[q + 1] < AbmMinimumStep(t0)) {
       SimulationErrorCode = 18;
       return;
     }
