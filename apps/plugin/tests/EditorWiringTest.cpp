@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/plugin/Units.h"
+#include "apps/plugin/tests/LibraryRegistry.h"
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "forms/DataForm.h"
@@ -67,16 +68,7 @@ with end;
 class EditorOfTheLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::TRegistry machine;
-    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(machine.OpenKey(base::EditionKey, true));
-    machine.WriteString("ZQLumenPath", ZQ_LIBRARY_DIR);
-    platform::TRegistry user;
-    user.SetRootKey(platform::HKEY_CURRENT_USER);
-    ASSERT_TRUE(user.OpenKey(base::EditionKey, true));
-    Work = std::string(std::getenv("HOME")) + "/work";
-    ForceDirectories(Work);
-    user.WriteString("WorkingDirectory", Work);
+    Work = apps::testing::PrepareLibraryRegistry();
     apps::StartupUnits();
     ASSERT_TRUE(apps::WindowsInstalled());
     OldMessages = platform::SetMessageHandler([this](const platform::TMessageRequest& R) {

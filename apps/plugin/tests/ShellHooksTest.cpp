@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "apps/plugin/Units.h"
+#include "apps/plugin/tests/LibraryRegistry.h"
 #include "base/Startup.h"
 #include "cad/host/HostCommands.h"
 #include "platform/Registry.h"
@@ -63,16 +64,7 @@ namespace {
 class StartedShell : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::TRegistry machine;
-    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(machine.OpenKey(base::EditionKey, true));
-    machine.WriteString("ZQLumenPath", ZQ_LIBRARY_DIR);
-    platform::TRegistry user;
-    user.SetRootKey(platform::HKEY_CURRENT_USER);
-    ASSERT_TRUE(user.OpenKey(base::EditionKey, true));
-    Work = std::string(std::getenv("HOME")) + "/work";
-    ForceDirectories(Work);
-    user.WriteString("WorkingDirectory", Work);
+    Work = apps::testing::PrepareLibraryRegistry();
     apps::StartupUnits();
   }
   void TearDown() override { apps::ShutdownUnits(); }

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "apps/plugin/Units.h"
+#include "apps/plugin/tests/LibraryRegistry.h"
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "graphics/GraphicElement.h"
@@ -61,16 +62,7 @@ namespace {
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::TRegistry machine;
-    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(machine.OpenKey(base::EditionKey, true));
-    machine.WriteString("ZQLumenPath", ZQ_LIBRARY_DIR);
-    platform::TRegistry user;
-    user.SetRootKey(platform::HKEY_CURRENT_USER);
-    ASSERT_TRUE(user.OpenKey(base::EditionKey, true));
-    const std::string work = std::string(std::getenv("HOME")) + "/work";
-    ForceDirectories(work);
-    user.WriteString("WorkingDirectory", work);
+    apps::testing::PrepareLibraryRegistry();
     apps::StartupUnits();
     Root = fs::temp_directory_path() / ("zq-window-run-" + std::to_string(::getpid()));
     fs::remove_all(Root);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/plugin/Units.h"
+#include "apps/plugin/tests/LibraryRegistry.h"
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "platform/Dialogs.h"
@@ -38,16 +39,7 @@ namespace {
 class StartedLibraryRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::TRegistry machine;
-    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(machine.OpenKey(base::EditionKey, true));
-    machine.WriteString("ZQLumenPath", ZQ_LIBRARY_DIR);
-    platform::TRegistry user;
-    user.SetRootKey(platform::HKEY_CURRENT_USER);
-    ASSERT_TRUE(user.OpenKey(base::EditionKey, true));
-    const std::string work = std::string(std::getenv("HOME")) + "/work";
-    ForceDirectories(work);
-    user.WriteString("WorkingDirectory", work);
+    apps::testing::PrepareLibraryRegistry();
     apps::StartupUnits();
     OldMessages = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
       Messages.push_back(r.Text);

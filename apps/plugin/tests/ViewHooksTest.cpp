@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apps/plugin/Units.h"
+#include "apps/plugin/tests/LibraryRegistry.h"
 #include "base/Startup.h"
 #include "cad/windows/CadWindowHooks.h"
 #include "graphics/GraphicHooks.h"
@@ -33,16 +34,7 @@ namespace {
 class StartedLibraryViews : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::TRegistry machine;
-    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(machine.OpenKey(base::EditionKey, true));
-    machine.WriteString("ZQLumenPath", ZQ_LIBRARY_DIR);
-    platform::TRegistry user;
-    user.SetRootKey(platform::HKEY_CURRENT_USER);
-    ASSERT_TRUE(user.OpenKey(base::EditionKey, true));
-    const std::string work = std::string(std::getenv("HOME")) + "/work";
-    ForceDirectories(work);
-    user.WriteString("WorkingDirectory", work);
+    apps::testing::PrepareLibraryRegistry();
     apps::StartupUnits();
   }
   void TearDown() override { apps::ShutdownUnits(); }

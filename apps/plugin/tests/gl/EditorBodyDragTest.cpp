@@ -18,6 +18,7 @@
 #include <string>
 
 #include "apps/plugin/Units.h"
+#include "apps/plugin/tests/LibraryRegistry.h"
 #include "base/Startup.h"
 #include "cad/LibraryEntry.h"
 #include "cad/windows/CadAnimationWindow.h"
@@ -44,16 +45,7 @@ class EditorOnADisplay : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
-    platform::TRegistry machine;
-    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(machine.OpenKey(base::EditionKey, true));
-    machine.WriteString("ZQLumenPath", ZQ_LIBRARY_DIR);
-    platform::TRegistry user;
-    user.SetRootKey(platform::HKEY_CURRENT_USER);
-    ASSERT_TRUE(user.OpenKey(base::EditionKey, true));
-    const std::string work = std::string(std::getenv("HOME")) + "/work";
-    ForceDirectories(work);
-    user.WriteString("WorkingDirectory", work);
+    apps::testing::PrepareLibraryRegistry();
     apps::StartupUnits();
     fStarted = true;
   }
