@@ -156,8 +156,8 @@ void StartupProgramUnits() {
     // The "G" button of the excitation frame opens the generator window.
     modules::irregularities::InstallTrackGeneratorWindow();
   });
-  // The drill-string module: its options (Options.ini of its data folder)
-  // and its material and formation databases.
+  // The drill-string module: its options (the installed Options.ini under
+  // the user's own) and its material and formation databases.
   Step("drill-string module", [] { modules::drillstring::StartDrillstringModule(base::LibraryDirectory); });
   // Its items in the main window's Tools, Drilling menu, and the password
   // dialog a user mode with an access code asks through.

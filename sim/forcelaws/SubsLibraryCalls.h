@@ -21,8 +21,8 @@
 
 namespace zq::sim {
 
-// Stand-ins for the libraries' routines; the program leaves them all empty:
-// a seam for tests.
+// Test stand-ins in front of a loaded library's own entries (AllProcRec),
+// which the calls use while these are empty, as the program leaves them.
 struct TSubsLibraryRoutines {
   // ParCalc(time, subsystem, identifier values).
   std::function<void(double Time, int Subsystem, const std::vector<double>& Values)> ParCalc;
