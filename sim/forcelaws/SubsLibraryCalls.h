@@ -21,8 +21,8 @@
 
 namespace zq::sim {
 
-// Test stand-ins in front of a loaded library's own entries (AllProcRec),
-// which the calls use while these are empty, as the program leaves them.
+// Stand-ins in front of a loaded library's own entries (AllProcRec), which
+// the calls use while these are empty: a test seam the program leaves empty.
 struct TSubsLibraryRoutines {
   // ParCalc(time, subsystem, identifier values).
   std::function<void(double Time, int Subsystem, const std::vector<double>& Values)> ParCalc;
