@@ -30,7 +30,14 @@ edit() {
     "$zqrun" --dataset="$file" >"$work/out" 2>&1 &
   fi
   pid=$!
-  w=$(timeout 20 xdotool search --sync --onlyvisible --name "Bekker soil parameters" | head -1)
+  # A search walks every window; one closing during the walk makes that
+  # search fail, so search again until the form shows or 20 s pass.
+  w=
+  for i in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "Bekker soil parameters" 2>/dev/null | head -1)
+    [ -n "$w" ] && break
+    sleep 0.2
+  done
   if [ -z "$w" ]; then kill $pid; echo "no window"; return 1; fi
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$w")"
