@@ -63,7 +63,14 @@ bool ReadSetFile(TSet& Set, const std::string& Path) {
   return true;
 }
 
-void WriteLines(const std::string& Path, const TStringList& Lines) { base::WriteModelTextFile(Path, Lines); }
+bool WriteLines(const std::string& Path, const TStringList& Lines) {
+  try {
+    base::WriteModelTextFile(Path, Lines);
+    return true;
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
 
 void SetCurveNodes(model::TCurveData& Curve, std::initializer_list<std::pair<double, double>> Nodes) {
   numerics::TDoubleArray x, y;
@@ -161,7 +168,9 @@ void THCValve::SaveFileLines(TStringList& Lines) {
 bool THCValve::SaveToFile(const std::string& Path) {
   TStringList lines;
   SaveFileLines(lines);
-  WriteLines(Path, lines);
+  // The file is replaced whole or not at all; a failed write keeps the old
+  // file and the set's own path, and the caller tells the person.
+  if (!WriteLines(Path, lines)) return false;
   SetDataPath(Path);
   return true;
 }
@@ -195,7 +204,9 @@ void TCompressorData::SaveFileLines(TStringList& Lines) {
 bool TCompressorData::SaveToFile(const std::string& Path) {
   TStringList lines;
   SaveFileLines(lines);
-  WriteLines(Path, lines);
+  // The file is replaced whole or not at all; a failed write keeps the old
+  // file and the set's own path, and the caller tells the person.
+  if (!WriteLines(Path, lines)) return false;
   SetDataPath(Path);
   return true;
 }

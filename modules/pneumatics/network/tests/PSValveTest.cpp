@@ -150,6 +150,26 @@ TEST_F(ValveTest, NewDataSetsWriteTheirDefaults) {
   EXPECT_EQ(v.HCV_SupplyMax(), 100);
 }
 
+// A save that cannot write says so and changes nothing: the file on disk
+// keeps its old bytes and the set keeps the path it was read from. A folder
+// in place of the file makes the write fail for any user, root included.
+TEST_F(ValveTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
+  THCValve v;
+  TCompressorData c;
+  ASSERT_TRUE(v.SaveToFile((Dir / "v.hcv").string()));
+  ASSERT_TRUE(c.SaveToFile((Dir / "c.cmpr").string()));
+  const std::string oldValve = ReadBytes(Dir / "v.hcv"), oldCompressor = ReadBytes(Dir / "c.cmpr");
+  std::filesystem::create_directories(Dir / "taken.hcv" / "x");
+  std::filesystem::create_directories(Dir / "taken.cmpr" / "x");
+  v.SetRealValues(0, 1.5);
+  EXPECT_FALSE(v.SaveToFile((Dir / "taken.hcv").string()));
+  EXPECT_FALSE(c.SaveToFile((Dir / "taken.cmpr").string()));
+  EXPECT_FALSE(v.SaveToFile((Dir / "no such folder" / "v.hcv").string()));
+  EXPECT_EQ(ReadBytes(Dir / "v.hcv"), oldValve);
+  EXPECT_EQ(ReadBytes(Dir / "c.cmpr"), oldCompressor);
+  EXPECT_TRUE(std::filesystem::is_directory(Dir / "taken.hcv" / "x"));
+}
+
 TEST_F(ValveTest, AModelFileIsFoundInTheModelsFolderWhenTheDataFolderLacksIt) {
   WriteBytes(Dir / "model" / "Shipped.hcv", ValveFile);
   WriteBytes(Dir / "model" / "Shipped.cmpr", CompressorFile);
