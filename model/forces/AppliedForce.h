@@ -1,6 +1,6 @@
 #pragma once
-// The applied force element: a force and a torque on body 1 (reacting on
-// body 2), given by six components in the axes of a reference body. The
+// The applied force element: a force at attachment point 2 of body 2 and a
+// torque (the opposite force acting on body 1), given by six components in the axes of a reference body. The
 // components are six expressions over time and the model's identifiers, or
 // columns of a force file in the model's folder.
 //
