@@ -110,7 +110,7 @@ $ Messages of simulation runs.
 400=Simulation error 53: the model has no degrees of freedom.
 60057=Simulation error 57: at time %s a coordinate, a velocity or an acceleration is no longer a finite number. The results end with the last finite state.
 415=Simulation error 22: the equations library cannot be loaded.
-462=Cannot save the file %s.
+462=Cannot read the file %s.
 812=Simulation error 1005: %s
 815=Butterworth low pass
 816=The computation of forces failed.
@@ -1050,6 +1050,7 @@ $ Force and torque variables, body force sets
 2253=Volume
 2274=Temperature
 2324=atm
+2325=bar
 2337=l
 2342=MPa
 17=%s: %s

@@ -243,7 +243,8 @@ std::string TPSVarInfo::GetStandardComment(int, const std::string&) const {
   const bool us = v_unitsystem != 0;
   auto pressureUnit = [&] {
     if (us) return std::string("psi");
-    return base::LocalisedStrings(v_unit == 1 ? 2342 : v_unit == 2 ? 2324 : 2352);
+    // Unit 2 divides by 100000 Pa: bar, not the atmosphere of 101325 Pa.
+    return base::LocalisedStrings(v_unit == 1 ? 2342 : v_unit == 2 ? 2325 : 2352);
   };
   auto with = [](int Quantity, const std::string& Unit) { return base::LocalisedStrings(Quantity) + " (" + Unit + ")"; };
   const int k = v_loctype, c = v_loctype_adv;

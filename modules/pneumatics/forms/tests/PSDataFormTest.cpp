@@ -807,7 +807,7 @@ TEST_F(PSEditor, TheVariableListHasAPagePerElementKind) {
   EXPECT_EQ(pressure->v_unit, 2);
   EXPECT_EQ(volume->v_unit, 1);
   EXPECT_EQ(chamberPage.VarsList[1]->GetComment(),
-            base::LocalisedStrings(70095) + " (" + base::LocalisedStrings(2324) + ")" + chamber);
+            base::LocalisedStrings(70095) + " (bar)" + chamber);
   EXPECT_EQ(chamberPage.VarsList[0]->GetComment(),
             base::LocalisedStrings(2253) + " (" + base::LocalisedStrings(2337) + ")" + chamber);
   delete w;

@@ -29,7 +29,7 @@ std::string T(int N) { return base::LocalisedStrings(N); }
 // gives it: Us the imperial system; Unit the item of the pressure group
 // (0 Pa, 1 MPa, 2 bar) or of the volume group (0 m^3, 1 litre).
 std::string QuantityText(int Kind, int Component, bool Us, int Unit) {
-  const std::string pressureUnit = Us ? "psi" : T(Unit == 0 ? 2352 : Unit == 1 ? 2342 : 2324);
+  const std::string pressureUnit = Us ? "psi" : T(Unit == 0 ? 2352 : Unit == 1 ? 2342 : 2325);
   auto with = [](const std::string& Q, const std::string& U) { return Q + " (" + U + ")"; };
   const bool body = Kind == 0 || Kind == 10;
   const bool flow = Kind == 1 || Kind == 2;

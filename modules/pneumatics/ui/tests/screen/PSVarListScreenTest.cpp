@@ -57,7 +57,7 @@ TEST(PSVarListScreen, ClicksOnTheUnitPanelRenewTheShownComments) {
   auto shown = [&](int Row) { return w->ListView->Items(Row)->SubItems()[0]; };
   const std::string chamber = ", " + T(2348) + " 1";
   EXPECT_EQ(shown(0), T(2253) + " (" + T(2337) + ")" + chamber);
-  EXPECT_EQ(shown(1), T(70095) + " (" + T(2324) + ")" + chamber);
+  EXPECT_EQ(shown(1), T(70095) + " (bar)" + chamber);
   uit::Settle();
   uit::SaveShot(gDisplay->Grab(), "ps_var_list_screen_si");
 
