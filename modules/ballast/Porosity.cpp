@@ -106,7 +106,17 @@ double LocalPorosityPercent(const std::vector<TGrain*>& Grains, double Xb, doubl
       case 11: if (Yb < b.ye) sum += g->GetSquare(ctBottom, Xb, Yb); break;
       case 13: if (Xe > b.xb) sum += g->GetSquare(ctRight, Xe, Yb); break;
       case 14: if (Xb < b.xe) sum += g->GetSquare(ctLeft, Xb, Yb); break;
-      default: break;
+      default:
+        // Cut by two opposite sides (or three, or all four): the area
+        // inside is the difference of the areas below and left of the
+        // rectangle's corners, F(x, y) being the grain's area left of x
+        // and below y. Without this a band across a grain would count the
+        // grain as void.
+        if (Xb < b.xe && Xe > b.xb && Yb < b.ye && Ye > b.yb) {
+          auto F = [g](double x, double y) { return g->GetSquare(ctRight | ctUp, x, y); };
+          sum += std::max(0.0, F(Xe, Ye) - F(Xb, Ye) - F(Xe, Yb) + F(Xb, Yb));
+        }
+        break;
     }
   }
   return 100 - sum / t * 100;

@@ -32,9 +32,9 @@ double ShrinkagePercent(double Level, double Level0);
 double PorosityPercent(double GrainArea, double ProfileArea);
 
 // The porosity (percent) inside the rectangle [Xb, Xe] × [Yb, Ye]: each
-// grain whose box lies inside adds its area; one cut by one or two
-// adjacent sides adds its area inside them; one sticking out on two
-// opposite sides adds nothing. 0 for a rectangle without area.
+// grain whose box lies inside adds its area; one cut by any of its sides
+// adds its area inside them (a band across a grain takes the grain's part
+// in the band). 0 for a rectangle without area.
 double LocalPorosityPercent(const std::vector<TGrain*>& Grains, double Xb, double Xe, double Yb, double Ye);
 
 // 0 below Lo, 1 above Hi, linear in between.

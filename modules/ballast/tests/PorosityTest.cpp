@@ -165,10 +165,22 @@ TEST(Porosity, LocalPorosityCountsTheAreaInsideTheCutSides) {
   const double T = 2.25 * 1.25;
   const double inside = 0.375 + 0.5 + 0.5625 + 0.375 + 0.25;
   EXPECT_NEAR(LocalPorosityPercent(bed.grains, 0.25, 2.5, 0.5, 1.75), 100 - inside / T * 100, 1e-9);
-  // A grain across two opposite sides adds nothing.
+  // A grain across two opposite sides adds its part between them: the
+  // 3 x 3 square on [-0.5, 2.5]^2 has 2 x 3 inside the band 0 <= x <= 2, and
+  // 3 x 0.5 inside the band 1 <= y <= 1.5; a rectangle inside the grain is
+  // filled; a diamond (a square turned an eighth) cut top and bottom at
+  // half its half-diagonal keeps 3/4 of its half-height band's area.
   TBed wide;
   wide.Square(1, 1, 3);
-  EXPECT_NEAR(LocalPorosityPercent(wide.grains, 0, 2, -10, 10), 100, 1e-12);
+  EXPECT_NEAR(LocalPorosityPercent(wide.grains, 0, 2, -10, 10), 100 - 6.0 / 40 * 100, 1e-12);
+  EXPECT_NEAR(LocalPorosityPercent(wide.grains, -10, 10, 1, 1.5), 100 - 1.5 / 10 * 100, 1e-12);
+  EXPECT_NEAR(LocalPorosityPercent(wide.grains, 0, 1, 0, 1), 0, 1e-12);
+  EXPECT_NEAR(LocalPorosityPercent(wide.grains, 0, 10, 0, 1), 100 - 2.5 / 10 * 100, 1e-12);
+  TBed diamond;
+  diamond.Polygon({{0, -1}, {1, 0}, {0, 1}, {-1, 0}});
+  // The band |y| <= 0.5 holds the diamond's area 2 minus two corner
+  // triangles of area 0.25 each: 1.5, in a band of 4 x 1.
+  EXPECT_NEAR(LocalPorosityPercent(diamond.grains, -2, 2, -0.5, 0.5), 100 - 1.5 / 4 * 100, 1e-12);
   // The whole box round a grain takes its full area; a circle inside
   // adds its full area too, one cut adds nothing.
   TBed mixed;
