@@ -1,5 +1,7 @@
 #include "model/data/DataSets.h"
 
+#include "model/data/DataItems.h"
+
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
@@ -34,10 +36,26 @@ bool TCustomDataSet::ReadParameter(const std::string& Key, const std::string& Va
   return false;
 }
 
-bool TCustomDataSet::ReadSingleData(const std::string& Key, const std::string& Value, int32_t&,
+bool TCustomDataSet::ReadSingleData(const std::string& Key, const std::string& Value, int32_t& Err,
                                     TSimDataList& List) {
   for (TCustomData* item : List)
     if (KeyOf(item->SaveName) == Key) {
+      // A value whose text is malformed (a number that does not convert
+      // whole, an identifier item without its "name,value" comma) fails
+      // the read at its place; the item keeps its old value. An identifier
+      // name the model lacks is no malformed text and stays silent.
+      double number = 0;
+      bool malformed = false;
+      if (dynamic_cast<TRealData*>(item)) {
+        malformed = !ReadDataNumber(Value, number);
+      } else if (dynamic_cast<TIdentifierData*>(item)) {
+        const size_t comma = Value.find(',');
+        malformed = comma == std::string::npos || !ReadDataNumber(Value.substr(comma + 1), number);
+      }
+      if (malformed) {
+        Err = base::rcBadValue;
+        return true;
+      }
       item->SetValueFromString(Value);
       return true;
     }

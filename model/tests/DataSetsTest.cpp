@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/BadValuePlace.h"
 #include "base/ReadUtil.h"
 #include "curves/CurveKinds.h"
 #include "model/data/DataSets.h"
@@ -149,6 +150,39 @@ TEST(DataSets, ReadingStatements) {
   EXPECT_EQ(set.GetIdentifier(-1), nullptr);
   EXPECT_EQ(set.GetIdentifier(0), nullptr);
   EXPECT_EQ(set.GetIdentifierBySaveName(" DAMPER "), nullptr);
+}
+
+// A malformed value (a number that does not convert whole, an identifier
+// item without its "name,value" comma) is refused at its place and the item
+// keeps its old value; a well-formed one with a name the model lacks stays
+// silent.
+TEST(DataSets, AMalformedValueIsRefusedAndTheItemKeepsItsValue) {
+  struct TCase {
+    const char* Key;
+    const char* Value;
+    bool Refused;
+  } cases[] = {
+      {"mass", "bad", true},     {"mass", "1.5x", true},    {"mass", "2.5", false},
+      {"spring", "k", true},     {"spring", "k,9x", true},  {"spring", "k,", true},
+      {"spring", "nosuch,9", false},
+  };
+  for (const TCase& c : cases) {
+    TTestSet set;
+    int32_t err = 0;
+    EXPECT_TRUE(set.ReadParameter(c.Key, c.Value, err)) << c.Key << "=" << c.Value;
+    EXPECT_EQ(err, c.Refused ? base::rcBadValue : 0) << c.Key << "=" << c.Value;
+    if (c.Refused) {
+      EXPECT_EQ(set.GetRealValues(0), 1) << c.Value;
+      EXPECT_EQ(set.GetIdentifierData(0)->fValue, 0) << c.Value;
+    }
+  }
+  // Read as a text: the read fails and names the line and key.
+  TTestSet set;
+  base::FirstBadValue = {};
+  EXPECT_FALSE(set.ReadFromString("  mass=3;\r\n  mass=1.5x;\r\n"));
+  EXPECT_EQ(base::FirstBadValue.Line, 2);
+  EXPECT_EQ(base::FirstBadValue.Key, "mass");
+  EXPECT_EQ(set.GetRealValues(0), 3);
 }
 
 TEST(DataSets, AWholeRecordReadsBackAndUnknownKeysAreSkipped) {
