@@ -455,9 +455,11 @@ void TPVTDataEditorForm::chtDiagramPaint(TObject*) {
   const int margin = std::max(c.TextHeight("0") * 2 + 8, 24);
   const double scale = std::min((w - 2.5 * margin) / (right - left), (h - 2.0 * margin) / (bottom - top));
   if (scale <= 0) return;
+  // Centred across, with a margin's room on the right for the far name.
+  const double x0 = std::max(1.5 * margin, (w - (right - left) * scale) / 2 - margin);
   auto atTA = [&](double t, double a, double h) {
     const auto [x, y] = project(t, a, h);
-    return ui::TPoint{int(std::lround(1.5 * margin + (x - left) * scale)), int(std::lround(margin + (y - top) * scale))};
+    return ui::TPoint{int(std::lround(x0 + (x - left) * scale)), int(std::lround(margin + (y - top) * scale))};
   };
   // u pressure, v temperature.
   auto at = [&](double u, double v, double h) { return pressureAway ? atTA(v, u, h) : atTA(u, v, h); };

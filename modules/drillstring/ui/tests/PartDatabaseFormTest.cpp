@@ -20,6 +20,7 @@
 #include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/string/tests/StringTestSupport.h"
 #include "modules/drillstring/ui/DSAProjectForm.h"
+#include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
 #include "modules/drillstring/ui/PartDatabaseForm.h"
 #include "platform/FileDialogs.h"
@@ -151,7 +152,9 @@ TEST_F(ShippedDrillingData, TheMenuItemsProposeTheShippedFiles) {
   });
   EXPECT_FALSE(ShowPartDatabaseWindow());
   EXPECT_FALSE(ShowDSAProjectWindow());
-  EXPECT_EQ(proposed, (std::vector<std::string>{kData + "/parts/Standard.pdb", kData + "/samples/Sample.dsaproj"}));
+  EXPECT_FALSE(ShowDrillStringViewer());
+  EXPECT_EQ(proposed, (std::vector<std::string>{kData + "/parts/Standard.pdb", kData + "/samples/Sample.dsaproj",
+                                                 kData + "/samples/rotary.drs"}));
   UninstallDrillStringWindows();
   EXPECT_FALSE(bool(shell::DrillingMenuHooks.PartDatabase));
 }
