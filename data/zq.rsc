@@ -529,7 +529,7 @@ $ Joints and elementary transformations: checks, names and result captions.
 247=The axis of the elementary transformation is zero.
 406=coordinate
 660=Coordinates
-722=Undefined transformation
+722=Not defined
 967=acceleration
 968=Reactions
 969=Joint forces
@@ -879,7 +879,7 @@ $ Recording of animation windows.
 170193=Cancel
 1762=Files of this kind cannot be opened: %s
 552=Calculator
-553=The expression is correct.
+553=No errors found.
 662=time
 664=parameter
 992=Points

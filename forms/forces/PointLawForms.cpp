@@ -750,7 +750,7 @@ TBFrcLinesForm::TBFrcLinesForm(ui::TComponent* Owner) : TDataForm(Owner) {
   rgForceType->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
   rgForceType->OnClick = [this](TObject* s) { Guarded([&] { rgForceTypeClick(s); }); };
   ComboEdit1 = MakeCurveEdit(this, PanelData, "ComboEdit1", "Задание силы: ", 50, &LabelComboEdit1);
-  // The curve's text is long ("Undefined transformation"): its field starts
+  // The curve's text is long ("Curve of 12 points"): its field starts
   // nearer its short caption and keeps room for it in a narrow dock.
   LabelComboEdit1->SetWidth(CurveEditLeft - LabelLeft - 4);
   ComboEdit1->SetBounds(CurveEditLeft, ComboEdit1->Top(), EditLeft + EditWidth - CurveEditLeft, ComboEdit1->Height());

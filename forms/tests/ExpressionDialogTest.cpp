@@ -176,7 +176,7 @@ TEST_F(ExpressionDialogTest, AFailedCheckPutsTheCaretAtTheError) {
   d.SetExpression("_a=p1;_b=2*p2");
   EXPECT_TRUE(d.btnVerifyClick(d.btnVerify));
   ASSERT_EQ(MessagesShown(), 1);
-  EXPECT_EQ(Messages.Requests[0].Text, "The expression is correct.");
+  EXPECT_EQ(Messages.Requests[0].Text, "No errors found.");
 }
 
 TEST_F(ExpressionDialogTest, NewNamesAreAnnouncedAndListed) {

@@ -22,7 +22,7 @@ TEST_F(GeneralJointFormTest, ANewJointShowsOneTabPerETAndNoEditorWithoutKind) {
   AddET(model::etRV, TVector3(0, 0, 1));
   model::TET* none = AddET(model::etNone);
   forms::TGeneralJointForm* form = MakeJointForm();
-  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"TC", "RVz", "Undefined transformation"}));
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"TC", "RVz", "Not defined"}));
   EXPECT_TRUE(form->ETForm()->Is<forms::TETTcForm>());
   EXPECT_EQ(form->SelectorText(), "Constant translation");
   EXPECT_FALSE(form->edName->Visible());
@@ -35,7 +35,7 @@ TEST_F(GeneralJointFormTest, ANewJointShowsOneTabPerETAndNoEditorWithoutKind) {
   form->tcDataList->SelectTabByUser(2);
   EXPECT_EQ(form->CurrentET(), none);
   EXPECT_EQ(form->ETForm(), nullptr);
-  EXPECT_EQ(form->SelectorText(), "Undefined transformation");
+  EXPECT_EQ(form->SelectorText(), "Not defined");
   EXPECT_TRUE(form->cbETTypeEx->Visible());
   EXPECT_EQ(Steps(), 0u);
 }
@@ -139,7 +139,7 @@ TEST_F(GeneralJointFormTest, InsertAddAndDelete) {
   EXPECT_EQ(Gen->ETList[0]->GetBasicOwner(), Gen->ETList[1]->GetBasicOwner());
   EXPECT_EQ(form->CurrentET(), Gen->ETList[0]);
   EXPECT_EQ(form->ETForm(), nullptr);
-  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"Undefined transformation", "RC", "TC"}));
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"Not defined", "RC", "TC"}));
   EXPECT_EQ(Gen->ETList[1]->ETType(), model::etRC);
 
   // A copy of the current ET follows the list.
@@ -151,7 +151,7 @@ TEST_F(GeneralJointFormTest, InsertAddAndDelete) {
   EXPECT_EQ(Gen->ETList[3]->Coord(), 12.5);
   EXPECT_EQ(form->CurrentET(), Gen->ETList[3]);
   EXPECT_EQ(form->ETForm()->cData(), Gen->ETList[3]->Data());
-  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"Undefined transformation", "RC", "TC", "RC"}));
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"Not defined", "RC", "TC", "RC"}));
 
   // Deleting the last ET hides the selector and its label.
   while (Gen->ETList.Count() > 0) form->btnDeleteClick(nullptr);

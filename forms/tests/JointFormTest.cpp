@@ -416,7 +416,7 @@ TEST_F(JointFormTest, MateRowsAndTypes) {
   // A type without a row shows text 722.
   data->SetMateType(model::mtTangent);
   mate->ReplaceCurrentData(data);
-  EXPECT_EQ(forms::ComboShownText(mate->cbMateType), "Undefined transformation");
+  EXPECT_EQ(forms::ComboShownText(mate->cbMateType), "Not defined");
   // The parameter of a distance mate.
   data->SetMateType(model::mtDistance);
   mate->ReplaceCurrentData(data);

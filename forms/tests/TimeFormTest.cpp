@@ -375,7 +375,7 @@ TEST_F(TimeFormTest, ThePlotsOpenInTheGraphWindowWithTheirPoints) {
 
 TEST_F(TimeFormTest, TheCurveAndItsOptions) {
   Choose(model::tfCurve);
-  EXPECT_EQ(Form->ceCurve->Text(), "Undefined transformation");
+  EXPECT_EQ(Form->ceCurve->Text(), "Not defined");
   EXPECT_FALSE(Form->edInitialValue->Enabled());
   EXPECT_FALSE(Form->edCycleDelay->Enabled());
   // Without a curve editor the curve stays as it is.

@@ -47,6 +47,20 @@ TPlotWindow::TPlotWindow(TComponent* Owner, const TInspectorMaker& MakeInspector
       {Mode2SpeedButton, "Точное масштабирование при помощи мыши"},
       {ShowAllSpeedButton, "Оптимизировать видимую область по введенным данных"}};
   for (auto& [b, h] : hints) b->SetHint(h);
+  // Every tool button shows what it does: a picture, or a sign where no
+  // picture fits (the scale and scroll directions).
+  const std::pair<TSpeedButton*, const char*> icons[] = {{OptionsSpeedButton, "kinemorph/configuration"},
+                                                         {HVScaleSpeedButton, "zoom-in"},
+                                                         {CopySpeedButton, "edit-copy"},
+                                                         {Mode2SpeedButton, "zoom-select"},
+                                                         {ShowAllSpeedButton, "zoom-fit-best"}};
+  for (auto& [b, name] : icons) b->SetIconName(name);
+  const std::pair<TSpeedButton*, const char*> signs[] = {{VScaleSpeedButton, "\u2195"},
+                                                         {HScaleSpeedButton, "\u2194"},
+                                                         {LeftMoveSpeedButton, "\u21E4"},
+                                                         {HMoveSpeedButton, "\u21C6"},
+                                                         {VMoveSpeedButton, "\u21C5"}};
+  for (auto& [b, sign] : signs) b->SetCaption(sign);
   PanelTools->SetVisible(true);
   PanelTools->SetHeight(26);
   ShowAllSpeedButton->OnClick = [this](TObject* s) { ResetScaleSpeedButtonClick(s); };
@@ -56,6 +70,9 @@ TPlotWindow::TPlotWindow(TComponent* Owner, const TInspectorMaker& MakeInspector
   btnParRead->OnClick = [this](TObject* s) { Open1Click(s); };
   btnParSave = ToolSpeedButton(this, PanelTools, "btnParSave", "Записать в файл", 292);
   btnParSave->OnClick = [this](TObject* s) { Save1Click(s); };
+  btnDelete->SetIconName("edit-delete");
+  btnParRead->SetIconName("document-open");
+  btnParSave->SetIconName("document-save");
   sbFunctionOnly = ToolSpeedButton(this, PanelTools, "sbFunctionOnly", "Редактирование графика функции", 320);
   sbFunctionOnly->SetCaption("F");
   sbFunctionOnly->GroupIndex = 23;
@@ -65,6 +82,7 @@ TPlotWindow::TPlotWindow(TComponent* Owner, const TInspectorMaker& MakeInspector
   sbEqualScales->GroupIndex = 23;
   sbEqualScales->AllowAllUp = true;
   sbEqualScales->OnClick = [this](TObject* s) { sbEqualScalesClick(s); };
+  sbEqualScales->SetCaption("1:1");
   CurveTypeComboBox = new TComboBox(this);
   CurveTypeComboBox->SetName("CurveTypeComboBox");
   CurveTypeComboBox->SetParent(PanelTools);

@@ -18,6 +18,9 @@ void TMainForm::BuildDrillingMenu() {
   miDrillString = item(miDrillingTools, "miDrillString", "Drill string...", [this](TObject*) {
     if (DrillingMenuHooks.DrillString) DrillingMenuHooks.DrillString();
   });
+  miDrillingPartDatabase = item(miDrillingTools, "miDrillingPartDatabase", "Part database...", [this](TObject*) {
+    if (DrillingMenuHooks.PartDatabase) DrillingMenuHooks.PartDatabase();
+  });
   miDrillingFluid = item(miDrillingTools, "miDrillingFluid", "Fluid...", [this](TObject*) {
     if (DrillingMenuHooks.Fluid) DrillingMenuHooks.Fluid();
   });
@@ -40,6 +43,7 @@ void TMainForm::UpdateDrillingMenu() {
   const TDrillingMenuHooks& h = DrillingMenuHooks;
   miDrillingProject->SetEnabled(bool(h.Project));
   miDrillString->SetEnabled(bool(h.DrillString));
+  miDrillingPartDatabase->SetEnabled(bool(h.PartDatabase));
   miDrillingFluid->SetEnabled(bool(h.Fluid));
   const bool modes = bool(h.SetUserMode);
   miDrillingUserMode->SetEnabled(modes);

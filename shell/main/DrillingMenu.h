@@ -12,6 +12,7 @@ namespace zq::shell {
 struct TDrillingMenuHooks {
   std::function<void()> Project;      // "Project..."
   std::function<void()> DrillString;  // "Drill string..."
+  std::function<void()> PartDatabase; // "Part database..."
   std::function<void()> Fluid;        // "Fluid..."
   // The user mode (1 user, 2 advanced user, 3 developer): its setter, which
   // may refuse the change, and its getter, which the radio items follow.
@@ -22,6 +23,7 @@ struct TDrillingMenuHooks {
   void VisitHooks(F&& Visit) {
     Visit("Project", Project);
     Visit("DrillString", DrillString);
+    Visit("PartDatabase", PartDatabase);
     Visit("Fluid", Fluid);
     Visit("SetUserMode", SetUserMode);
     Visit("UserMode", UserMode);

@@ -248,10 +248,11 @@ class TMainForm : public ui::TForm, public TMainModels {
   ui::TMenuItem *miCalculator, *miElementFile, *mi3dsAsc, *miImpotMSCAdams, *miRunCADToZQConverter,
       *miFEMSSWizard;
   ui::TMenuItem *miHelpTopics, *miLessons, *miContextHelp, *miManual, *miAbout;
-  // Tools, Drilling (DrillingMenu.h): the drill-string and fluid windows and
-  // the user mode's radio items, each enabled while its hook is filled.
-  ui::TMenuItem *miDrillingDivider, *miDrillingTools, *miDrillingProject, *miDrillString, *miDrillingFluid,
-      *miDrillingUserMode;
+  // Tools, Drilling (DrillingMenu.h): the project, drill-string,
+  // part-database and fluid windows and the user mode's radio items, each
+  // enabled while its hook is filled.
+  ui::TMenuItem *miDrillingDivider, *miDrillingTools, *miDrillingProject, *miDrillString, *miDrillingPartDatabase,
+      *miDrillingFluid, *miDrillingUserMode;
   ui::TMenuItem* miUserModes[3];
   // Follows the hooks: enabled items and the checked user mode.
   void UpdateDrillingMenu();

@@ -744,9 +744,23 @@ void TANCFTire::SimulationStarts(bool Start) {
 
 void TANCFTire::FirstInit() {
   TANCFSR::FirstInit();
-  TireTestRigParameters.reset();
-  if (RunCanHaveTireTestRig())
+  std::unique_ptr<TTireTestRigParameters> old = std::move(TireTestRigParameters);
+  if (!RunCanHaveTireTestRig()) return;
+  // Made anew: the ground body and the identifiers are the run's.
+  TireTestRigParameters = std::make_unique<TTireTestRigParameters>(this);
+  if (!old) return;
+  // A value typed in the editor that no identifier holds stays.
+  for (int i = 0; i < TireTestRigParameters->NIdents() && i < old->NIdents(); ++i) {
+    model::TIdentifierData* was = old->GetIdentifierData(i);
+    model::TIdentifierData* now = TireTestRigParameters->GetIdentifierData(i);
+    if (!was->Identifier() && !now->Identifier()) now->SetValue(was->GetIdentifierValue());
+  }
+}
+
+TTireTestRigParameters* TANCFTire::TestRigParametersForEditing() {
+  if (!TireTestRigParameters && RunCanHaveTireTestRig())
     TireTestRigParameters = std::make_unique<TTireTestRigParameters>(this);
+  return TireTestRigParameters.get();
 }
 
 void TANCFTire::StartComputeForces() {

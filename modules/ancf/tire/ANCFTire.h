@@ -65,15 +65,20 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // Angular velocity of the steady rotation the node handler applies; 0
   // switches it off.
   double WheelAngularSteadyVelocity = 0;
-  // The test-rig settings, made by FirstInit only when the run has a ground
-  // body and this tire alone; null otherwise.
+  // The test-rig settings, made by FirstInit (or for the editor, see
+  // TestRigParametersForEditing) only when the run has a ground body and
+  // this tire alone; null otherwise.
   std::unique_ptr<TTireTestRigParameters> TireTestRigParameters;
   // The ground moves under the wheel at the rig speed (see
   // StartComputeForces).
   bool TestRigMode = false;
   // The rig's settings when the run can have a rig (a ground body and
-  // exactly one tire), none otherwise.
+  // exactly one tire), none otherwise. A set made before carries its values
+  // that no identifier holds into the new one.
   void FirstInit() override;
+  // The rig's settings for the editor before the first run: made now when
+  // the model can have a rig and none exists yet; null when it cannot.
+  TTireTestRigParameters* TestRigParametersForEditing();
   // In test-rig mode the rig's ground body moves at (-V0, 0, 0), V0 the
   // rig speed; otherwise nothing. Called before every force pass.
   void StartComputeForces();

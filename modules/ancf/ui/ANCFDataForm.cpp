@@ -308,8 +308,11 @@ void TANCFDataForm::SetData() {
     auto* tire = dynamic_cast<TANCFTire*>(fANCFBody);
     if (!tire)
       for (TANCFTire* t : ANCFTireList()) tire = t;  // the model's one tire
-    if (tire && tire->TireTestRigParameters) {
-      TireTestRigParameterForm->SetData(tire->TireTestRigParameters.get());
+    // Before the first run the tire has no rig settings yet: it makes them
+    // now, so the page shows the rig's values (bound to the model's
+    // identifiers where it has them) and takes edits.
+    if (TTireTestRigParameters* rig = tire ? tire->TestRigParametersForEditing() : nullptr) {
+      TireTestRigParameterForm->SetData(rig);
       base::AutoSizeGridColumns(*TireTestRigParameterForm->sgIdentData);
     }
     TireTestRigParameterForm->Splitter2->SetVisible(false);

@@ -1,10 +1,12 @@
 #include "modules/drillstring/ui/DSAProjectForm.h"
 
 #include "base/Messages.h"
+#include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/fluid/DrillingFluid.h"
 #include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/wellbore/Wellbore.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/NewControl.h"
@@ -179,10 +181,16 @@ void TDSAProjectForm::btnSaveClick(TObject*) {
   SaveFile(d.FileName);  // a file that cannot be written is told by the writer
 }
 
+std::string DrillingSampleProjectFile() {
+  return IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(ModuleFolder) + "samples") + "Sample.dsaproj";
+}
+
 bool ShowDSAProjectWindow() {
   auto form = std::make_unique<TDSAProjectForm>(nullptr);
   ui::TOpenDialog d(nullptr);
   d.Filter = kFilter;
+  // The module's sample project is proposed.
+  d.FileName = DrillingSampleProjectFile();
   d.Options.Include(ui::ofFileMustExist);
   if (!d.Execute()) return false;
   std::string error;

@@ -53,7 +53,11 @@ class TDSAProjectForm : public ui::TForm {
   std::unique_ptr<TDSAProject> fProject;
 };
 
-// Tools, Drilling, "Project...": asks for a project file and shows it;
+// The project the "Project..." item proposes: Sample.dsaproj of the
+// module's samples folder.
+std::string DrillingSampleProjectFile();
+// Tools, Drilling, "Project...": asks for a project file (the module's
+// sample proposed) and shows it;
 // false when none was chosen or the chosen one did not load (told).
 bool ShowDSAProjectWindow();
 

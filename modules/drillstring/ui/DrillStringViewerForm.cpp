@@ -4,12 +4,14 @@
 #include <filesystem>
 
 #include "base/Messages.h"
+#include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/project/Project.h"
 #include "modules/drillstring/string/Part.h"
 #include "modules/drillstring/ui/DrillStringSchematic.h"
 #include "modules/drillstring/ui/FluidEditorHelpers.h"
 #include "modules/drillstring/units/Units.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/NewControl.h"
@@ -251,6 +253,8 @@ bool ShowDrillStringViewer() {
   auto form = std::make_unique<TDrillStringViewerForm>(nullptr);
   ui::TOpenDialog d(nullptr);
   d.Filter = kFilter;
+  // The module's sample string is proposed.
+  d.FileName = IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(ModuleFolder) + "samples") + "rotary.drs";
   d.Options.Include(ui::ofFileMustExist);
   if (!d.Execute()) return false;
   std::string error;

@@ -10,6 +10,7 @@
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/ui/FluidViewerForm.h"
 #include "modules/drillstring/ui/MergeRequestForm.h"
+#include "modules/drillstring/ui/PartDatabaseForm.h"
 #include "modules/drillstring/db/DBLists.h"
 #include "modules/drillstring/ui/PartImageList.h"
 #include "platform/rtl/Files.h"
@@ -43,6 +44,7 @@ void InstallDrillStringWindows() {
   shell::TDrillingMenuHooks& h = shell::DrillingMenuHooks;
   h.Project = [] { ShowDSAProjectWindow(); };
   h.DrillString = [] { ShowDrillStringViewer(); };
+  h.PartDatabase = [] { ShowPartDatabaseWindow(); };
   h.Fluid = [] { ShowFluidViewer(); };
   h.SetUserMode = [](int Mode) {
     if (ModuleOptions) ModuleOptions->SetUserMode(Mode);

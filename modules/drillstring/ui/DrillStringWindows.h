@@ -4,11 +4,13 @@
 // of the module's data folder proposed) and shows it in the fluid viewer,
 // whose "PVT..." and "Rheology..." open the editors on the selected fluid; a
 // change taken with OK is written back to that file. "Drill string..." asks
-// for a ".drs" or ".bha" file (or a ".dsaproj" project, whose first drill
-// string, else first BHA, is shown) and shows it in the drill-string viewer with
-// its schematic picture (a shared list of scheme pictures is installed when
+// for a ".drs" or ".bha" file (the module's samples/rotary.drs proposed; or
+// a ".dsaproj" project, whose first drill string, else first BHA, is shown)
+// and shows it in the drill-string viewer with its schematic picture (a shared list of scheme pictures is installed when
 // none is; a string file's differing materials are settled through the
-// merge request form). The user-mode items set the mode of the module's
+// merge request form). "Part database..." asks for a part database file
+// (Standard.pdb of the module's parts folder proposed) and shows its
+// categories and parts. The user-mode items set the mode of the module's
 // options. The module's drag object of parts and its cursor -23 are made
 // here and freed again by UninstallDrillStringWindows.
 

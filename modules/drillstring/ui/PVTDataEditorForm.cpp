@@ -142,6 +142,9 @@ TPVTDataEditorForm::TPVTDataEditorForm(ui::TComponent* Owner) : ui::TForm(Owner)
   tsVsTemperature = pcPlots->AddPage("vs. Temperature");
   tsVsPressure = pcPlots->AddPage("vs. Pressure");
   ts3DView = pcPlots->AddPage("3D View");
+  chtDiagram = Make<ui::TPaintBox>(this, ts3DView, "chtDiagram", 0, 0, 440, 230);
+  chtDiagram->SetAlign(ui::alClient);
+  chtDiagram->OnPaint = [this](TObject* s) { chtDiagramPaint(s); };
   pcPlots->SetActivePage(tsVsTemperature);
 
   // 1. The working copy, without a fluid.
@@ -353,6 +356,168 @@ void TPVTDataEditorForm::RefreshPlots(bool aFullView) {
     if (aFullView) g->SetFullView(false);
     g->EndUpDate();
   }
+  chtDiagram->Invalidate();
+}
+
+TPVTDataEditorForm::TSurface TPVTDataEditorForm::Surface() const {
+  TSurface r;
+  if (!lcPVTData) return r;
+  const TDensityPVTData& d = *lcPVTData;
+  const bool law = DisplayQuadraticPlot(), points = DisplayListPlot();
+  if (!law && !points) {
+    r.Reason = "Neither the law nor the points are switched on.";
+    return r;
+  }
+  // The range in SI: the law's bounds when they make one, widened to the
+  // points that are shown.
+  bool havePT = false;
+  double p0 = 0, p1 = 0, t0 = 0, t1 = 0;
+  auto widen = [&](double P, double T) {
+    if (!havePT) {
+      p0 = p1 = P;
+      t0 = t1 = T;
+      havePT = true;
+      return;
+    }
+    p0 = std::min(p0, P), p1 = std::max(p1, P), t0 = std::min(t0, T), t1 = std::max(t1, T);
+  };
+  if (law && d.PMax > d.PMin && d.TMax > d.TMin) {
+    widen(d.PMin, d.TMin);
+    widen(d.PMax, d.TMax);
+  }
+  if (points)
+    for (int i = 0; i < d.Points.Count(); ++i) widen(d.Points[i]->Pressure, d.Points[i]->Temperature);
+  if (!havePT || !(p1 > p0) || !(t1 > t0)) {
+    r.Reason = "No range to draw: set the bounds of the law, or two points apart.";
+    return r;
+  }
+  r.PMin = PressureFromSI(p0), r.PMax = PressureFromSI(p1);
+  r.TMin = TemperatureFromSI(t0), r.TMax = TemperatureFromSI(t1);
+  bool haveD = false;
+  auto widenD = [&](double D) {
+    r.DMin = haveD ? std::min(r.DMin, D) : D;
+    r.DMax = haveD ? std::max(r.DMax, D) : D;
+    haveD = true;
+  };
+  if (law) {
+    r.Density.assign(SurfaceSteps + 1, std::vector<double>(SurfaceSteps + 1, 0.0));
+    for (int i = 0; i <= SurfaceSteps; ++i)
+      for (int j = 0; j <= SurfaceSteps; ++j) {
+        const double P = p0 + (p1 - p0) * i / SurfaceSteps, T = t0 + (t1 - t0) * j / SurfaceSteps;
+        widenD(r.Density[size_t(i)][size_t(j)] = DensityFromSI(d.Density(P, T)));
+      }
+  }
+  if (points)
+    for (int i = 0; i < d.Points.Count(); ++i) {
+      const TDensityPVTPoint& q = *d.Points[i];
+      r.Points.push_back({PressureFromSI(q.Pressure), TemperatureFromSI(q.Temperature), DensityFromSI(q.Density)});
+      widenD(r.Points.back().D);
+    }
+  return r;
+}
+
+void TPVTDataEditorForm::chtDiagramPaint(TObject*) {
+  ui::TCanvas& c = chtDiagram->Canvas();
+  const int w = chtDiagram->Width(), h = chtDiagram->Height();
+  c.Brush.Color = ui::clWhite;
+  c.Brush.Style = ui::bsSolid;
+  c.FillRect(ui::TRect{0, 0, w, h});
+  const TSurface s = Surface();
+  c.Font.SetColor(ui::clBlack);
+  if (!s.Reason.empty()) {
+    c.Brush.Style = ui::bsClear;
+    const int tw = c.TextWidth(s.Reason);
+    c.TextOut(std::max(4, (w - tw) / 2), h / 2 - c.TextHeight(s.Reason) / 2, s.Reason);
+    return;
+  }
+  // A flat density range is drawn as a level surface in the middle.
+  double d0 = s.DMin, d1 = s.DMax;
+  if (!(d1 - d0 > 1e-9 * std::max(std::fabs(d0), std::fabs(d1)))) {
+    const double half = std::max(std::fabs(d0) * 0.05, 1.0);
+    d0 -= half, d1 += half;
+  }
+  auto unit = [](double x, double a, double b) { return (x - a) / (b - a); };
+  const int n = SurfaceSteps;
+  const auto z = [&](int i, int j) { return unit(s.Density[size_t(i)][size_t(j)], d0, d1); };
+  // Unit box coordinates: one axis runs to the right and towards the
+  // viewer (t), the other to the right and away (a), density up. Pressure
+  // runs away when the surface then shows more of itself (rising along the
+  // axis that runs away, falling along the one that comes near).
+  bool pressureAway = false;
+  if (!s.Density.empty()) {
+    const double alongP = z(n, 0) + z(n, n) - z(0, 0) - z(0, n), alongT = z(0, n) + z(n, n) - z(0, 0) - z(n, 0);
+    pressureAway = alongP - alongT > 0;
+  }
+  auto project = [](double t, double a, double h) {
+    return std::pair<double, double>{0.68 * t + 0.42 * a, 0.34 * t - 0.30 * a - 0.62 * h};
+  };
+  const double left = -0.02, right = 1.12, top = -0.30 - 0.62 - 0.02, bottom = 0.36;
+  const int margin = std::max(c.TextHeight("0") * 2 + 8, 24);
+  const double scale = std::min((w - 2.5 * margin) / (right - left), (h - 2.0 * margin) / (bottom - top));
+  if (scale <= 0) return;
+  // Centred across, with a margin's room on the right for the far name.
+  const double x0 = std::max(1.5 * margin, (w - (right - left) * scale) / 2 - margin);
+  auto atTA = [&](double t, double a, double h) {
+    const auto [x, y] = project(t, a, h);
+    return ui::TPoint{int(std::lround(x0 + (x - left) * scale)), int(std::lround(margin + (y - top) * scale))};
+  };
+  // u pressure, v temperature.
+  auto at = [&](double u, double v, double h) { return pressureAway ? atTA(v, u, h) : atTA(u, v, h); };
+  // The box's floor and its back edges.
+  c.Pen.Color = ui::clGray;
+  c.Pen.Width = 1;
+  c.Brush.Style = ui::bsClear;
+  c.Polygon({atTA(0, 0, 0), atTA(1, 0, 0), atTA(1, 1, 0), atTA(0, 1, 0)});
+  for (const auto& [t, a] : {std::pair{0, 1}, {1, 1}, {0, 0}}) {
+    c.MoveTo(atTA(t, a, 0).X, atTA(t, a, 0).Y);
+    c.LineTo(atTA(t, a, 1).X, atTA(t, a, 1).Y);
+  }
+  // The law's surface, far cells first (the far end of the axis that runs
+  // away, the near one's start); each cell shaded by its density.
+  if (!s.Density.empty())
+    for (int far = n - 1; far >= 0; --far)
+      for (int near = 0; near < n; ++near) {
+        const int i = pressureAway ? far : near, j = pressureAway ? near : far;
+        const double mean = (z(i, j) + z(i + 1, j) + z(i, j + 1) + z(i + 1, j + 1)) / 4;
+        const int k = int(std::lround(std::clamp(mean, 0.0, 1.0) * 255));
+        c.Brush.Style = ui::bsSolid;
+        // Low densities blue, high ones orange.
+        c.Brush.Color = ui::RGBColor(70 + k * 7 / 10, 120 + k / 4, 250 - k * 6 / 10);
+        c.Pen.Color = ui::RGBColor(50 + k / 2, 80 + k / 5, 170 - k / 2);
+        const double u0 = double(i) / n, u1 = double(i + 1) / n, v0 = double(j) / n, v1 = double(j + 1) / n;
+        c.Polygon({at(u0, v0, z(i, j)), at(u1, v0, z(i + 1, j)), at(u1, v1, z(i + 1, j + 1)), at(u0, v1, z(i, j + 1))});
+      }
+  // The measured points, with a drop line to the floor.
+  for (const TSurface::TPoint3& q : s.Points) {
+    const double u = unit(q.P, s.PMin, s.PMax), v = unit(q.T, s.TMin, s.TMax), z = unit(q.D, d0, d1);
+    const ui::TPoint top3 = at(u, v, z), floor = at(u, v, 0);
+    c.Pen.Color = ui::clRed;
+    c.MoveTo(floor.X, floor.Y);
+    c.LineTo(top3.X, top3.Y);
+    c.Brush.Style = ui::bsSolid;
+    c.Brush.Color = ui::clRed;
+    c.Ellipse(top3.X - 4, top3.Y - 4, top3.X + 5, top3.Y + 5);
+  }
+  // The axes' names and ranges.
+  c.Brush.Style = ui::bsClear;
+  c.Font.SetColor(ui::clBlack);
+  const std::string pUnit = UnitCaption(kPressureDim, kPressureSI, kPressureIM);
+  const std::string tUnit = UnitCaption(kTemperatureDim, kTemperatureSI, kTemperatureIM);
+  const std::string dUnit = UnitCaption(kDensityDim, kDensitySI, kDensityIM);
+  const int th = c.TextHeight("0");
+  auto text = [&](ui::TPoint p, const std::string& t, int dx, int dy) { c.TextOut(p.X + dx, p.Y + dy, t); };
+  // Each axis is named at the middle of the floor's front edge along it:
+  // the near one below, the far one right of it.
+  const std::string pName = "P, " + pUnit + ": " + FluidCellText(s.PMin) + " .. " + FluidCellText(s.PMax);
+  const std::string tName = "T, " + tUnit + ": " + FluidCellText(s.TMin) + " .. " + FluidCellText(s.TMax);
+  const std::string& nearName = pressureAway ? tName : pName;
+  const std::string& farName = pressureAway ? pName : tName;
+  const ui::TPoint nearMid = atTA(0.5, 0, 0), farMid = atTA(1, 0.5, 0), z1 = atTA(0, 0, 1);
+  text(nearMid, nearName, -c.TextWidth(nearName) / 2, th / 2 + 4);
+  text(farMid, farName, std::min(8, w - farMid.X - c.TextWidth(farName) - 2), 0);
+  const std::string dName = base::LocalisedStrings(190020) + ", " + dUnit + ": " + FluidCellText(d0) + " .. " +
+                            FluidCellText(d1);
+  text(z1, dName, -std::min(z1.X - 2, c.TextWidth(dName) / 2), -th - 4);
 }
 
 void TPVTDataEditorForm::btnDisplayQuadraticClick(TObject*) { SetDisplayQuadraticPlot(!DisplayQuadraticPlot()); }

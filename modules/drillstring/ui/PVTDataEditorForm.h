@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "modules/drillstring/fluid/Fluid.h"
 #include "platform/ui/ComCtrls.h"
@@ -49,6 +51,9 @@ class TPVTDataEditorForm : public ui::TForm {
   ui::TTabSheet* tsVsTemperature;
   ui::TTabSheet* tsVsPressure;
   ui::TTabSheet* ts3DView;
+  // The density over pressure and temperature in an oblique view: the law
+  // as a shaded surface over the range, the measured points as dots.
+  ui::TPaintBox* chtDiagram;
   ui::TGroupBox* gbBoundaries;
   ui::TLabel* lb_Pressure;
   ui::TLabel* lb_Temperature;
@@ -87,6 +92,25 @@ class TPVTDataEditorForm : public ui::TForm {
   bool QuadraticCellEditable(int ACol, int ARow) const;
   bool ListCellEditable(int ACol, int ARow) const;
   void RefreshPlots(bool aFullView);
+  // What the 3D view shows, in display units: the pressure and temperature
+  // range (the law's bounds, widened to the measured points that are
+  // shown), the law's densities on an N x N grid over it (row i pressure
+  // step i, column j temperature step j; empty when the law is not shown)
+  // and the shown points. Reason is the text the view shows instead when
+  // there is nothing to draw (no range, or neither the law nor the points
+  // shown); empty otherwise.
+  struct TSurface {
+    double PMin = 0, PMax = 0, TMin = 0, TMax = 0, DMin = 0, DMax = 0;
+    std::vector<std::vector<double>> Density;
+    struct TPoint3 {
+      double P, T, D;
+    };
+    std::vector<TPoint3> Points;
+    std::string Reason;
+  };
+  static constexpr int SurfaceSteps = 16;
+  TSurface Surface() const;
+  void chtDiagramPaint(TObject* Sender);
   // How often the plots were drawn (for the checks of what redraws).
   int PlotRefreshCount() const { return fPlotRefreshCount; }
 

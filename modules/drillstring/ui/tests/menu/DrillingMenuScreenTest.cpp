@@ -26,6 +26,7 @@
 #include "modules/drillstring/ui/DrillStringViewerForm.h"
 #include "modules/drillstring/string/Drillstring.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
+#include "modules/drillstring/ui/PartDatabaseForm.h"
 #include "platform/FileDialogs.h"
 #include "modules/drillstring/ui/PVTDataEditorForm.h"
 #include "platform/Dialogs.h"
@@ -272,11 +273,12 @@ TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
   ds::DoneDrillstringOptions();
 }
 
-// A person opens a whole project from Tools, Drilling, "Project...": the
-// window lists the seven lists with their counts; a real click on the drill
-// string's row shows its parts, length and mass (those of the same string
-// read from its own file), and Close ends the window.
-TEST_F(DrillingMenuScreen, APersonOpensAProjectAndPicksItsDrillString) {
+// A person opens the shipped sample project from Tools, Drilling,
+// "Project..." (the file the item proposes): the window lists the seven
+// lists with their counts; a real click on the drill string's row shows its
+// parts, length and mass (those of the shipped rotary.drs read from its own
+// file), and Close ends the window.
+TEST_F(DrillingMenuScreen, APersonOpensTheSampleProjectAndPicksItsDrillString) {
   if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
   const std::string sample = std::string(ZQ_SOURCE_DIR) + "/data/drilling/samples/rotary.drs";
   ds::InitDrillstringOptions();
@@ -286,21 +288,12 @@ TEST_F(DrillingMenuScreen, APersonOpensAProjectAndPicksItsDrillString) {
   ds::InstallDrillStringWindows();
   ds::TDrillstring reference;
   ASSERT_TRUE(reference.LoadFromFile(sample));
-  std::ostringstream bytes;
-  bytes << std::ifstream(sample, std::ios::binary).rdbuf();
-  std::string element = bytes.str();
-  element.erase(0, element.find("?>") + 2);
-  const std::string project = Home.Dir + "/Field B.dsaproj";
-  {
-    std::ofstream out(project, std::ios::binary);
-    out << "<DSAProject><Wellpaths><Wellpath><Caption>W</Caption></Wellpath></Wellpaths><DSCases>" << element
-        << "</DSCases><FluidCases><FluidCase><Caption>Mud</Caption><Density>1437.9</Density></FluidCase>"
-        << "</FluidCases></DSAProject>";
-  }
-  platform::SetFileDialogHandler([&](const platform::TFileDialogRequest&) {
+  std::string proposed;
+  platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& q) {
+    proposed = q.FileName;
     platform::TFileDialogAnswer a;
     a.Accepted = true;
-    a.FileName = project;
+    a.FileName = q.FileName;
     return a;
   });
   {
@@ -362,15 +355,109 @@ TEST_F(DrillingMenuScreen, APersonOpensAProjectAndPicksItsDrillString) {
     poll.stop();
     EXPECT_TRUE(seen) << "the project window did not show";
     EXPECT_TRUE(closedByClick);
-    EXPECT_EQ(roots, (std::vector<std::string>{"Well Trajectory (1)", "Wellbore Intervals/Formations (0)",
-                                                "BHA Cases (0)", "Drillstrings (1)", "Fluids (1)",
+    EXPECT_EQ(proposed, ds::ModuleFolder + "/samples/Sample.dsaproj");
+    EXPECT_EQ(roots, (std::vector<std::string>{"Well Trajectory (1)", "Wellbore Intervals/Formations (1)",
+                                                "BHA Cases (1)", "Drillstrings (1)", "Fluids (1)",
                                                 "Temperature Maps (0)", "Pressure Distributions (0)"}));
-    EXPECT_EQ(before.rfind(zq::base::LocalisedStrings(181515) + ": W", 0), 0u) << before;
+    EXPECT_EQ(before.rfind(zq::base::LocalisedStrings(181515) + ": Well A-1", 0), 0u) << before;
     EXPECT_NE(after.find("Parts: " + std::to_string(reference.Count())), std::string::npos) << after;
     EXPECT_NE(after.find("Length: " + zq::FloatToStrGeneral(reference.TotalLength(), 6) + " m"), std::string::npos)
         << after;
     EXPECT_NE(after.find("Mass: " + zq::FloatToStrGeneral(reference.TotalMass(), 6) + " kg"), std::string::npos)
         << after;
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_TRUE(Messages.Requests.empty()) << Messages.Requests.front().Text;
+  }
+  platform::SetFileDialogHandler(nullptr);
+  ds::UninstallDrillStringWindows();
+  ds::ModuleFolder = savedFolder;
+  ds::FreeGlobalDatabases();
+  ds::DoneDrillstringOptions();
+}
+
+
+// A person opens the shipped part database from Tools, Drilling, "Part
+// database..." (the file the item proposes): the window lists its
+// categories; a real click on the first drill collar shows its figures
+// (6.5 in x 2.8125 in, 30 ft of steel), and Close ends the window.
+TEST_F(DrillingMenuScreen, APersonOpensThePartDatabaseAndPicksAPart) {
+  if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
+  ds::InitDrillstringOptions();
+  ds::LoadGlobalDatabases(Home.Dir);
+  const std::string savedFolder = ds::ModuleFolder;
+  ds::ModuleFolder = std::string(ZQ_SOURCE_DIR) + "/data/drilling";
+  ds::InstallDrillStringWindows();
+  std::string proposed;
+  platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& q) {
+    proposed = q.FileName;
+    platform::TFileDialogAnswer a;
+    a.Accepted = true;
+    a.FileName = q.FileName;
+    return a;
+  });
+  {
+    shell::TMainForm main(nullptr);
+    main.SetBounds(40, 40, 900, 500);
+    main.Show();
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return main.Widget()->isActiveWindow(); }, 5000));
+    uit::Settle();
+    QMenuBar* bar = main.Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* tools = main.miTools->QtAction()->menu();
+    QMenu* drilling = main.miDrillingTools->QtAction()->menu();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*bar).topLeft() + bar->actionGeometry(main.miTools->QtAction()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 3000)) << "Tools did not open";
+    uit::Settle();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tools).topLeft() +
+                                tools->actionGeometry(main.miDrillingTools->QtAction()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
+    uit::Settle();
+    bool seen = false, closedByClick = false;
+    std::vector<std::string> roots;
+    std::string picked;
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible() || !w->isActiveWindow()) return;
+      poll.stop();
+      uit::TRealDisplay::WaitFor([] { return false; }, 700);
+      uit::Settle();
+      seen = true;
+      ds::TDSPartDatabaseForm* form = nullptr;
+      for (int i = 0; i < ui::Screen().FormCount() && !form; ++i)
+        form = dynamic_cast<ds::TDSPartDatabaseForm*>(ui::Screen().Forms[size_t(i)]);
+      if (!form) {
+        w->close();
+        return;
+      }
+      for (int i = 0; i < form->tvDatabase->Count(); ++i) roots.push_back(form->tvDatabase->Roots(i)->Text());
+      // A real click on the first drill collar's row.
+      ui::TTreeNode* collar = form->tvDatabase->Roots(2)->Item(0);
+      QTreeWidget* t = form->tvDatabase->Tree();
+      const QRect r = t->visualItemRect(collar->QtItem());
+      gDisplay->Click(t->viewport()->mapToGlobal(QPoint(r.left() + 20, r.center().y())));
+      uit::TRealDisplay::WaitFor([&] { return form->SelectedPart() && form->tvDatabase->Selected() == collar; }, 5000);
+      uit::Settle();
+      picked = form->mItem->Caption();
+      uit::SaveShot(gDisplay->Grab(), "drilling_part_database_screen");
+      QWidget* close = w->findChild<QWidget*>("btnClose");
+      closedByClick = close && gDisplay->Click(uit::ScreenRect(*close).center());
+      if (!closedByClick) w->close();
+    });
+    poll.start();
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*drilling).topLeft() +
+                                drilling->actionGeometry(main.miDrillingPartDatabase->QtAction()).center()));
+    uit::TRealDisplay::WaitFor([&] { return seen; }, 10000);
+    poll.stop();
+    EXPECT_TRUE(seen) << "the part database window did not show";
+    EXPECT_TRUE(closedByClick);
+    EXPECT_EQ(proposed, ds::ModuleFolder + "/parts/Standard.pdb");
+    EXPECT_EQ(roots, (std::vector<std::string>{"Drill pipe", "Heavy-weight drill pipe", "Drill collars", "Stabilisers",
+                                                "Mud motors", "Bits"}));
+    // 6.5 in = 0.1651 m, 2.8125 in = 0.0714375 m, 30 ft = 9.144 m.
+    EXPECT_EQ(picked.rfind("Part: DC 6.5in x 2.8125in NC46", 0), 0u) << picked;
+    EXPECT_NE(picked.find("OD 0.1651 m, ID 0.0714375 m, length 9.144 m, Steel"), std::string::npos) << picked;
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_TRUE(Messages.Requests.empty()) << Messages.Requests.front().Text;
   }

@@ -55,11 +55,12 @@ TEST_F(DrillingMenu, ToolsEndsWithTheDrillingItemsAndOnlyFilledHooksAreEnabled) 
   EXPECT_EQ(tools->Items(tools->Count() - 1), main.miDrillingTools);
   EXPECT_EQ(main.miDrillingTools->Name(), "miDrillingTools");
   EXPECT_EQ(main.miDrillingTools->Caption(), "Drilling");
-  EXPECT_EQ(Captions(main.miDrillingTools), (std::vector<std::string>{"Project...", "Drill string...", "Fluid...", "User mode"}));
+  EXPECT_EQ(Captions(main.miDrillingTools), (std::vector<std::string>{"Project...", "Drill string...", "Part database...", "Fluid...", "User mode"}));
   EXPECT_EQ(Captions(main.miDrillingUserMode), (std::vector<std::string>{"User", "Advanced user", "Developer"}));
   // Every item has its hook.
   EXPECT_TRUE(main.miDrillingProject->Enabled());
   EXPECT_TRUE(main.miDrillString->Enabled());
+  EXPECT_TRUE(main.miDrillingPartDatabase->Enabled());
   EXPECT_TRUE(main.miDrillingFluid->Enabled());
   EXPECT_TRUE(main.miDrillingUserMode->Enabled());
   for (ui::TMenuItem* m : main.miUserModes) {
@@ -75,8 +76,8 @@ TEST_F(DrillingMenu, ToolsEndsWithTheDrillingItemsAndOnlyFilledHooksAreEnabled) 
 TEST_F(DrillingMenu, WithoutTheModulesWindowsEveryItemIsDisabledAndInert) {
   ds::UninstallDrillStringWindows();
   shell::TMainForm main(nullptr);
-  for (ui::TMenuItem* m : {main.miDrillingProject, main.miDrillString, main.miDrillingFluid, main.miDrillingUserMode, main.miUserModes[0],
-                           main.miUserModes[1], main.miUserModes[2]}) {
+  for (ui::TMenuItem* m : {main.miDrillingProject, main.miDrillString, main.miDrillingPartDatabase, main.miDrillingFluid,
+                           main.miDrillingUserMode, main.miUserModes[0], main.miUserModes[1], main.miUserModes[2]}) {
     EXPECT_FALSE(m->Enabled()) << m->Caption();
     m->Click();  // does nothing
   }
