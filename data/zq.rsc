@@ -1847,6 +1847,7 @@ $ Drill-string module: the names of the dimensions and the captions of the units
 181519=Wellbore
 181024=The wellbore has no intervals.
 181099=Wellbore: 
+181090=The file %s is not written: the text of <%s> holds the control character %s, which the file cannot store. Remove it and save again.
 181021=The interval %s has no formation.
 181022=The interval %s has no material.
 181082=the inner diameter of the interval %s is negative.

@@ -667,7 +667,45 @@ std::string XMLFileBytes(TXMLNode Root) {
   return Utf8ToAnsi(utf8, 1251);
 }
 
+namespace {
+
+// The first control character (below 0x20, other than tab, line feed and
+// carriage return) in the texts and attribute values of the tree, with the
+// name of the element that holds it; XML 1.0 cannot carry such a character
+// even as a reference, so a file holding one could not be read back.
+bool FindControlCharacter(TXMLNode Node, const std::string& Owner, std::string& Element, int& Code) {
+  auto scan = [&](const std::string& Text, const std::string& Name) {
+    for (unsigned char c : Text)
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        Element = Name;
+        Code = c;
+        return true;
+      }
+    return false;
+  };
+  for (TXMLNode n = Node; n; n = n.NextSibling()) {
+    if (n.NodeType() == ntElement) {
+      for (int i = 0, k = n.AttributeCount(); i < k; ++i)
+        if (scan(n.AttributeText(i), n.NodeName())) return true;
+      if (FindControlCharacter(n.FirstChild(), n.NodeName(), Element, Code)) return true;
+    } else if ((n.NodeType() == ntText || n.NodeType() == ntCData) && scan(n.TextContent(), Owner)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SaveXMLToFile(const std::string& FileName, TXMLNode Root) {
+  std::string element;
+  int code = 0;
+  if (Root && FindControlCharacter(Root, std::string(), element, code)) {
+    // Refused before anything is written: the old file stays whole.
+    base::ShowProgramMessage(Format(base::LocalisedStrings(181090), {FileName, element, IntToStr(code)}),
+                             base::mtError, {base::mbOK}, 0, false);
+    return false;
+  }
   std::string bytes = XMLFileBytes(Root);
   std::string dir = ExtractFileDir(FileName);
   if (!dir.empty() && !ForceDirectories(dir)) {

@@ -346,6 +346,48 @@ TEST_F(XmlFile, SaveReportsAFolderThatCannotBeMadeAndKeepsTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Root), fs::directory_iterator()), 2);
 }
 
+// A control character that XML cannot carry (in an element's text or an
+// attribute) stops the save before anything is written: the message names
+// the file, the element and the character's code, and the old file stays;
+// tab, line feed and carriage return are written and read back.
+TEST_F(XmlFile, AControlCharacterInATextStopsTheSaveAndKeepsTheOldFile) {
+  const fs::path file = Root / "part.xml";
+  TXMLDocument good;
+  TXMLNode g = good.CreateElement("Part");
+  good.SetDocumentElement(g);
+  AddXMLString(good, g, "Caption", "tab\there\r\nline");
+  ASSERT_TRUE(SaveXMLToFile(file.string(), g));
+  const std::string before = ReadAll(file);
+  TXMLDocument back;
+  ASSERT_TRUE(back.LoadFromFile(file.string()));
+  std::string read;
+  ASSERT_TRUE(ReadXMLString(read, back.DocumentElement(), "Caption"));
+  EXPECT_EQ(read, "tab\there\r\nline");
+  struct TCase {
+    bool Attribute;
+    char Code;
+  } cases[] = {{false, 1}, {false, 0x1f}, {true, 0x0b}, {true, 0x07}};
+  for (const TCase& c : cases) {
+    TMessageLog log;
+    TXMLDocument doc;
+    TXMLNode root = doc.CreateElement("Part");
+    doc.SetDocumentElement(root);
+    const std::string text = std::string("Bit ") + c.Code + " 8.5";
+    if (c.Attribute)
+      root.SetAttribute("caption", text);
+    else
+      AddXMLString(doc, AddXMLElement(doc, root, "Sections", ""), "Caption", text);
+    EXPECT_FALSE(SaveXMLToFile(file.string(), root)) << int(c.Code);
+    ASSERT_EQ(log.Requests.size(), 1u);
+    const std::string& m = log.Requests[0].Text;
+    EXPECT_NE(m.find(file.string()), std::string::npos) << m;
+    EXPECT_NE(m.find(c.Attribute ? "<Part>" : "<Caption>"), std::string::npos) << m;
+    EXPECT_NE(m.find(" " + std::to_string(int(c.Code)) + ","), std::string::npos) << m;
+    EXPECT_EQ(log.Requests[0].Type, platform::mtError);
+    EXPECT_EQ(ReadAll(file), before);
+  }
+}
+
 TEST_F(XmlFile, UnreadableOrMalformedFilesAreRefusedWithTheLoadMessage) {
   TMessageLog log;
   WriteAll(Root / "broken.xml", "<Wellbore><Caption>x</Wellbore>");
