@@ -168,16 +168,19 @@ class EditorAnimationWindows : public ::testing::Test {
   bool fStarted = false;
 };
 
-// A run started with the run button: the window of the 3D button shows the
-// pendulum at its place of the moment while the run goes.
+// A run started with the run button: the window of the 3D button and the
+// editor's own view show the pendulum at its place of the moment while the
+// run goes.
 TEST_F(EditorAnimationWindows, TheThreeDButtonsWindowFollowsARun) {
   QImage atStart;
-  std::vector<QImage> during;
+  std::vector<QImage> during, ownDuring;
   double timeOfRun = 0;
   InEditor("PendulumPictureModel", [&](cad::TCadWizardForm& Wizard) {
     cad::TCadAnimationWindow* w = OpenAnimationWindow(Wizard);
     ASSERT_NE(w, nullptr) << "the 3D button opened no window";
     ui::TControl& box = *w->PaintBox;
+    ASSERT_NE(Wizard.CadView(), nullptr);
+    ui::TControl& own = *Wizard.CadView()->PaintBox;
     atStart = OnScreen(box);
     // Pictures while the run goes, then the stop button.
     QTimer timer;
@@ -185,7 +188,9 @@ TEST_F(EditorAnimationWindows, TheThreeDButtonsWindowFollowsARun) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
       if (!Wizard.SimulationProcess() || Wizard.PauseMode) return;
       if (during.size() < 5) {
-        during.push_back(OnScreen(box));
+        const QImage screen = gDisplay->Grab();
+        during.push_back(screen.copy(uit::ScreenRect(*box.Widget())));
+        ownDuring.push_back(screen.copy(uit::ScreenRect(*own.Widget())));
         timeOfRun = sim::MainObject ? sim::MainObject->GetMOTime() : 0;
         return;
       }
@@ -200,14 +205,23 @@ TEST_F(EditorAnimationWindows, TheThreeDButtonsWindowFollowsARun) {
   });
   ASSERT_FALSE(atStart.isNull());
   uit::SaveShot(atStart, "editor_animation_window_start");
-  for (size_t i = 0; i < during.size(); ++i) uit::SaveShot(during[i], "editor_animation_window_during_" + std::to_string(i));
+  for (size_t i = 0; i < during.size(); ++i) {
+    uit::SaveShot(during[i], "editor_animation_window_during_" + std::to_string(i));
+    uit::SaveShot(ownDuring[i], "editor_view_during_" + std::to_string(i));
+  }
   ASSERT_EQ(during.size(), 5u) << "the run ended before the pictures were taken";
   EXPECT_GT(timeOfRun, 0);
   // The ball and the link move: every picture of the run differs from the
   // one before it and from the start.
   EXPECT_GT(uit::DifferentPixels(atStart, during[0], 40), 0.002);
-  for (size_t i = 1; i < during.size(); ++i)
+  // The editor's view (narrow beside the inspector, the pendulum small in
+  // it) changes from picture to picture too, and clearly over the run.
+  for (size_t i = 1; i < during.size(); ++i) {
     EXPECT_GT(uit::DifferentPixels(during[i - 1], during[i], 40), 0.002) << "pictures " << i - 1 << " and " << i;
+    EXPECT_GT(uit::DifferentPixels(ownDuring[i - 1], ownDuring[i], 40), 0)
+        << "the editor's view, pictures " << i - 1 << " and " << i;
+  }
+  EXPECT_GT(uit::DifferentPixels(ownDuring.front(), ownDuring.back(), 40), 0.002) << "the editor's view";
 }
 
 // The pendulum without pictures: the 3D button opens its window too (it
