@@ -181,6 +181,8 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
     RecomputeAndRedraw();
     double recordStep = 0;
     const int fitted = FitToTheRun(*window, file, recordStep);
+    // The first picture in the fitted view.
+    RecomputeAndRedraw();
     if (Options.OnWindowReady) Options.OnWindowReady(*window);
     if (fitted != 0) {
       Error = !logged.empty() ? logged.back() : "error " + std::to_string(fitted) + " with " + file;
