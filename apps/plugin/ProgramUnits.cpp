@@ -48,6 +48,7 @@
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/CustomDataForm.h"
 #include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/VariableWindows.h"
 #include "views/AnimationWindow.h"
 
@@ -147,6 +148,9 @@ void StartupProgramUnits() {
   // The windows of the plotted variables: the list windows' panel and
   // commands, the wizard's new graph window, the edit dialog.
   Step("variable windows", [] { simshell::InstallVariableWindows(); });
+  // Every animation window follows runs, replays and mode animations, also
+  // where no simulation window repaints them (the model editor).
+  Step("animation window repaint", [] { simshell::InstallAnimationWindowsRepaint(); });
   // A model folder's finish conditions ("last.fin") end its runs.
   Step("finish conditions", [] { results::InstallFinishConditionsInRuns(); });
   // RPC III time histories: the variable list's reader of ".rsp" files.

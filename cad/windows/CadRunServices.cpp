@@ -88,6 +88,9 @@ bool DllOpenObject(model::TZQMBSObject* Model, const std::string& Text) {
 void DllFreeObject() {
   if (sim::InputObject && sim::MainObject) sim::MainObject->FreeObject();
   sim::InputObject = nullptr;
+  // The editor's model is gone: a model opened next (a model folder the
+  // host runs) is read from its folder, not from the editor's text.
+  sim::ExternalTask = false;
 }
 
 int DllIntegrationBegin() { return sim::IntegrationBegin(0); }

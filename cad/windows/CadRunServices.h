@@ -40,7 +40,7 @@ namespace zq::cad {
 // read).
 bool DllOpenObject(model::TZQMBSObject* Model, const std::string& Text);
 // Frees the simulation model when one was built from an input model; the
-// input model is forgotten in any case.
+// input model is forgotten and sim::ExternalTask cleared in any case.
 void DllFreeObject();
 // The integration driver's results, run kind 0.
 int DllIntegrationBegin();

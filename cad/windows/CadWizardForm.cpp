@@ -38,6 +38,7 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ShellRedraw.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::cad {
@@ -204,10 +205,21 @@ TCadWizardForm::TCadWizardForm(ui::TComponent* Owner) : shell::TZQWizardForm(Own
   OutOfSimulation = true;
   OldTab = -1;
   OldIndex = -1;
+  // The editor's own view is no window of the animation-window list: the
+  // repaint of the animation windows (after a step of a run, a frame of a
+  // mode animation) reaches it through the repaint hook while the wizard
+  // lives; the hook it found still runs first.
+  fOldRepaintHook = simshell::AnimationWindowsRepaintHook;
+  simshell::AnimationWindowsRepaintHook = [old = fOldRepaintHook, alive = fAlive, this](void* Sender) {
+    if (old) old(Sender);
+    if (!*alive) return;
+    if (TCadAnimationWindow* view = CadView()) view->FormPaint();
+  };
 }
 
 TCadWizardForm::~TCadWizardForm() {
   *fAlive = false;
+  simshell::AnimationWindowsRepaintHook = fOldRepaintHook;
   MarkDestroying();
   // The linear analysis window goes with the wizard and tells nobody: it
   // leaves the editor's window list now, while it still lives, so that no
@@ -835,9 +847,10 @@ void TCadWizardForm::RunSimulation() {
       }
       if (sim::SimulationErrorCode != 0) break;
       ht += sim::OutputStep;
+      // The step's end repaints every animation window, the view among
+      // them.
       d.StepEnd(RunMode);
       RefreshRunPages();
-      AllAnimationWindow->Call("Repaint");
       platform::ProcessMessages();
       if (PauseMode || StopMode) break;
       const double end = RunEndTime();
@@ -972,14 +985,19 @@ TCadAnimationWindow* TCadWizardForm::CadView() const {
 }
 
 TCadAnimationWindow* TCadWizardForm::NewAnimationWindow() {
-  if (!fCadObject) return nullptr;
+  // The window shows the edited model, a CAD model or any other.
+  auto* model = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
+  if (!model) {
+    base::ShowProgramMessage(base::LocalisedStrings(426), base::mtInformation, {base::mbOK}, 0, false);
+    return nullptr;
+  }
   auto* w = new TCadAnimationWindow(this);
   w->NeedObject = false;
   w->SetCaption(base::LocalisedStrings(1592));
   w->SetBounds(w->Left(), w->Top(), 450, 400);
   w->SetOwnerForm(w);
-  w->SetZQSimpleObject(fCadObject);
-  w->SetZQSObject(fCadObject);
+  w->SetZQSimpleObject(model);
+  w->SetZQSObject(model);
   w->SetSimulationMode(fObjectMode == omSimulation);
   if (fObjectMode == omSimulation) w->RefreshBodyVisibleKey();
   // The window is listed; its going takes it out again.

@@ -260,6 +260,8 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // False once the wizard goes: the model's window-record hook may outlive
   // it.
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+  // The repaint hook found at the wizard's making, put back at its end.
+  std::function<void(void*)> fOldRepaintHook;
   bool fSimulationProcess = false;
   bool fWaitingLoop = false;
   // A close asked while a finished run waited: done once the run returns.

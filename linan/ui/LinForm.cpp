@@ -1,5 +1,6 @@
 #include "linan/ui/LinForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -207,6 +208,7 @@ TLinForm::TLinForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   MovePanel(PanelForEquilibParam);
   ParLimitsFrm->lvVars->Show();
 
+  KeepEntryState();
   sim::LAWindowOpen = true;
   onDestroyEx = nullptr;
   onPageControlChange = nullptr;
@@ -360,6 +362,49 @@ void TLinForm::RestoreTreeCoordinates() {
       ss.xss[2][j] = r.pred_[2][j] = r.w_[4][2][j];
     }
   });
+}
+
+void TLinForm::KeepEntryState() {
+  fEntryX.clear();
+  fEntryV.clear();
+  sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  if (!t) return;
+  fEntryX.resize(size_t(std::max(t->NSubsTree, 0)));
+  fEntryV.resize(fEntryX.size());
+  ForEachTreeSubsystem(*t, [this](int s, sim::TSimSubsystem& ss) {
+    std::vector<double>& x = fEntryX[size_t(s - 1)];
+    std::vector<double>& v = fEntryV[size_t(s - 1)];
+    x.assign(size_t(NVel(ss)) + 1, 0.0);
+    v.assign(size_t(NVel(ss)) + 1, 0.0);
+    for (int j = 1; j <= NVel(ss); ++j) {
+      if (ss.xss[1]) x[size_t(j)] = ss.xss[1][j];
+      if (ss.xss[2]) v[size_t(j)] = ss.xss[2][j];
+    }
+  });
+}
+
+void TLinForm::RestoreEntryState() {
+  sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  if (!t || fEntryX.empty()) return;
+  // The model the window opened on, and no other: the same subsystems with
+  // the same counts.
+  bool same = t->NSubsTree == int(fEntryX.size());
+  ForEachTreeSubsystem(*t, [&](int s, sim::TSimSubsystem& ss) {
+    same = same && size_t(s - 1) < fEntryX.size() && fEntryX[size_t(s - 1)].size() == size_t(NVel(ss)) + 1;
+  });
+  if (!same) return;
+  ForEachTreeSubsystem(*t, [this](int s, sim::TSimSubsystem& ss) {
+    sim::IntegrRec& r = ss.IntegrSet;
+    const std::vector<double>& x = fEntryX[size_t(s - 1)];
+    const std::vector<double>& v = fEntryV[size_t(s - 1)];
+    for (int j = 1; j <= NVel(ss); ++j) {
+      if (ss.xss[1]) ss.xss[1][j] = x[size_t(j)];
+      if (ss.xss[2]) ss.xss[2][j] = v[size_t(j)];
+      if (r.pred_[1]) r.pred_[1][j] = x[size_t(j)];
+      if (r.pred_[2]) r.pred_[2][j] = v[size_t(j)];
+    }
+  });
+  simshell::RecomputeAndRedraw();
 }
 
 // The forces and reactions at the equilibrium just found, at time 0.
@@ -536,6 +581,9 @@ void TLinForm::DoClose(ui::TCloseAction& Action) {
     FrequencyFrm = nullptr;
     FreeLinearMatrices();
     if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
+    // The equilibria and frequencies left the model at an equilibrium; the
+    // next run starts from where it was unless that is to be kept.
+    if (!ParLimitsFrm->chkStore->Checked()) RestoreEntryState();
     LAOptionsForm->PageControl->SetParent(LAOptionsForm);
   }
   sim::LAParameterValue = 0;

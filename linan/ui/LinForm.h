@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "linan/StaticEquilibrium.h"
 #include "linan/ui/LAOptionsForm.h"
@@ -135,9 +136,17 @@ class TLinForm : public ui::TForm {
   void ComputeSteadyState();
   void RestoreTreeCoordinates();
   void SaveTreeCoordinates();
+  // The coordinates and velocities of the first tree when the window
+  // opened: the equilibria and frequencies move the model, and closing the
+  // window puts them back unless the coordinates are to be kept
+  // ("Запоминать координаты").
+  void KeepEntryState();
+  void RestoreEntryState();
   void ComputePointResults();
   void MovePanel(ui::TWinControl* Target);
 
+  // Per subsystem of the first tree, in tree order.
+  std::vector<std::vector<double>> fEntryX, fEntryV;
   int fMethOld = 0;
   bool fParallelForcesOld = false;
   bool fJacobianOld = false;

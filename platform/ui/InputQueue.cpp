@@ -53,7 +53,11 @@ class THoldFilter : public QObject {
       case QEvent::Wheel:
         if (Mode != THoldMode::AllInput) return false;
         break;
+      // A click is held whole: a release let through while its press waits
+      // would reach the button before the press, and the click be lost.
       case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
         if (Mode != THoldMode::AllInput || static_cast<QMouseEvent*>(E)->button() != Qt::LeftButton) return false;
         break;
       default:

@@ -6,9 +6,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -17,7 +20,9 @@
 #include "platform/HeldInput.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Controls.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimulationServices.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "simshell/ShellRedraw.h"
 #include "simshell/XVAReplay.h"
@@ -49,9 +54,18 @@ int FitToTheRun(TIntAnimationWindow& W, const std::string& File, double& RecordS
   x.Init();
   y.Init();
   z.Init();
+  // The pass is not shown: the window keeps its first frame until the
+  // fitted replay draws (it only measures the scene meanwhile).
+  W.BeginUpDate();
+  struct TShowAgain {
+    TIntAnimationWindow& W;
+    ~TShowAgain() { W.EndUpDate(); }
+  } showAgain{W};
   auto gather = [&] {
     TVector3 lo(0.0), hi(0.0);
+    W.EndUpDate();
     W.GetObjectGabarites(lo, hi);
+    W.BeginUpDate();
     if (lo.sub(hi).abs() == 0) return;
     x.Add(lo[1]), x.Add(hi[1]), y.Add(lo[2]), y.Add(hi[2]), z.Add(lo[3]), z.Add(hi[3]);
   };
@@ -77,6 +91,37 @@ int FitToTheRun(TIntAnimationWindow& W, const std::string& File, double& RecordS
     W.GLView->InitScene();
   return answer;
 }
+
+// Holds a replay to the pace of the run: each displayed record waits until
+// as much wall time has passed since the last one as model time lies
+// between them. A record that comes late (a pause, a slow frame) starts
+// the pace anew from itself, so nothing is played fast to catch up.
+class TRunPace {
+ public:
+  void Wait() {
+    using clock = std::chrono::steady_clock;
+    const double t = sim::MainObject ? sim::MainObject->GetMOTime() : sim::ModelTime;
+    if (fStarted && t > fModelTime) {
+      const clock::time_point due = fDue + std::chrono::duration_cast<clock::duration>(
+                                               std::chrono::duration<double>(std::min(t - fModelTime, 10.0)));
+      while (clock::now() < due) {
+        ui::Application().ProcessMessages();
+        const auto left = due - clock::now();
+        std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(5)));
+      }
+      fDue = due;
+    }
+    const clock::time_point now = clock::now();
+    if (!fStarted || now - fDue > std::chrono::milliseconds(100)) fDue = now;
+    fStarted = true;
+    fModelTime = t;
+  }
+
+ private:
+  bool fStarted = false;
+  double fModelTime = 0;
+  std::chrono::steady_clock::time_point fDue;
+};
 
 }  // namespace
 
@@ -136,6 +181,8 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
     RecomputeAndRedraw();
     double recordStep = 0;
     const int fitted = FitToTheRun(*window, file, recordStep);
+    // The first picture in the fitted view.
+    RecomputeAndRedraw();
     if (Options.OnWindowReady) Options.OnWindowReady(*window);
     if (fitted != 0) {
       Error = !logged.empty() ? logged.back() : "error " + std::to_string(fitted) + " with " + file;
@@ -165,6 +212,19 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
         // the keys reach the windows as they come.
         std::optional<platform::TReleasedInputScope> keys;
         if (!Options.Interactive) keys.emplace();
+        // A replay to look at runs at the pace of the run; who watches the
+        // records still sees each first.
+        TRunPace pace;
+        const std::function<void()> watcher = OnXVAReplayRecord;
+        if (Options.Interactive)
+          OnXVAReplayRecord = [&pace, watcher] {
+            if (watcher) watcher();
+            pace.Wait();
+          };
+        struct TNoPace {
+          std::function<void()> Watcher;
+          ~TNoPace() { OnXVAReplayRecord = Watcher; }
+        } noPace{watcher};
         replayed = ReplayXVAFile(file, !Options.Interactive);
       }
       if (replayed != 0) {

@@ -23,7 +23,8 @@ struct TReplayWindowOptions {
   // The paint box's size.
   int Width = 640, Height = 480;
   // The end of the file shows its message and the end pause, and a key
-  // pauses the replay.
+  // pauses the replay; the records are shown at the pace of the run's model
+  // time (a second of the run plays in a second).
   bool Interactive = false;
   // Every displayed record is recorded into this video (AVI or GIF by
   // RecordingType) at the pace of the run's records; the written file and

@@ -13,6 +13,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/ConfigText.h"
+#include "simshell/ShellRedraw.h"
 #include "simshell/XVAReplay.h"
 #include "platform/ui/FormMessages.h"
 #include "simshell/ui/BodyInfoForm.h"
@@ -280,6 +281,12 @@ TIntTrajectoryWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restori
     w->Show();
   }
   return w;
+}
+
+void InstallAnimationWindowsRepaint() {
+  AnimationWindowsRepaintHook = [](void*) {
+    if (!sim::SimWindows.Results) views::RedrawAnimationWindows();
+  };
 }
 
 }  // namespace zq::simshell

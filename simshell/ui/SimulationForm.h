@@ -259,4 +259,12 @@ void RegisterSimulationWindowsMenuItem(const std::string& Name, const std::strin
 // caller; otherwise the window is shown.
 TIntTrajectoryWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restoring);
 
+// The repaint of the animation windows where no simulation window serves
+// them (the model editor's runs, the linear analysis's mode animation
+// opened from the editor): RepaintAnimationWindows then repaints every
+// window of the animation-window list itself. Where the simulation window
+// (or another result window) is the model's result windows, they repaint
+// the list and the repaint hook does nothing more.
+void InstallAnimationWindowsRepaint();
+
 }  // namespace zq::simshell

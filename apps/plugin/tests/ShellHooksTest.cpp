@@ -114,10 +114,6 @@ TEST_F(StartedShell, TheSimulationShellsHooksAreFilled) {
   TListedHooks single = Listed(simshell::VisitSimulationShellHooks);
   EXPECT_EQ(HookTableFindings(single,
                               {
-                                  // Every animation window is in the window list the
-                                  // repaint reaches; zqrun's linear windows set it for
-                                  // their time.
-                                  "AnimationWindowsRepaintHook",
                                   // The simulation's data module installs the pause
                                   // window while it exists.
                                   "XVAPauseRequest",

@@ -85,6 +85,8 @@ TEST_F(CadRunServices, OpenAndFreeKeepTheCallersModel) {
   DllFreeObject();
   EXPECT_EQ(sim::InputObject, nullptr);
   EXPECT_FALSE(sim::MainObject->ReadyForComputations);
+  // A model folder opened next is read from its folder.
+  EXPECT_FALSE(sim::ExternalTask);
   // A second free only forgets the input model again.
   DllFreeObject();
   EXPECT_EQ(sim::InputObject, nullptr);

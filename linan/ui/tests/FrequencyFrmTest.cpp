@@ -620,11 +620,13 @@ TEST_F(FrequencyWindow, AFailedComputationKeepsTheMode) {
 // Hosted: the frequency page computes the chain's frequencies; a close of
 // the linear-analysis window during a mode animation waits for the loop's
 // end and then closes it, also when the animation was asked to stop just
-// before (the loop still runs until it notices).
+// before (the loop still runs until it notices). The close puts the model
+// back where it was when the window opened.
 TEST_F(FrequencyWindow, TheHostsCloseWaitsForTheAnimation) {
   for (bool stopFirst : {false, true}) {
     SCOPED_TRACE(stopFirst);
     ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
+    const std::vector<double> entry = State();
     TLinForm& h = MakeHost();
     const bool& destroyed = HostDestroyed;
     TFrequencyFrm& f = *h.FrequencyFrm;
@@ -654,10 +656,45 @@ TEST_F(FrequencyWindow, TheHostsCloseWaitsForTheAnimation) {
       refused = !destroyed && f.NeedClose && h.NeedClose();
     });
     EXPECT_TRUE(refused);
-    EXPECT_EQ(drawn.size(), 3u);
+    // Three frames and the model at rest after the loop (the close's
+    // drawing of the model at its place of the opening comes last).
+    EXPECT_EQ(drawn.size(), 4u);
     ui::testing::Settle();
     EXPECT_TRUE(destroyed);
-    EXPECT_EQ(State(), before);
+    EXPECT_NE(entry, before) << "the frequencies were not computed at the equilibrium";
+    EXPECT_EQ(State(), entry);
+  }
+}
+
+// The frequencies page seeks the equilibrium and leaves the model there for
+// its mode shapes; closing the window puts the coordinates and velocities
+// of its opening back, so that the next run starts where the model was,
+// unless the coordinates are to be kept ("Запоминать координаты").
+TEST_F(FrequencyWindow, ClosingPutsTheModelBackUnlessTheCoordinatesAreKept) {
+  for (bool store : {false, true}) {
+    SCOPED_TRACE(store);
+    ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
+    // A moving chain: the velocities come back too.
+    sim::GetSimSubsystem(1)->xss[2][1] = 0.25;
+    const std::vector<double> entry = State();
+    TLinForm& h = MakeHost();
+    if (store) {
+      h.ParLimitsFrm->SetcIdentifierName("c");
+      h.ParLimitsFrm->SetLeftLimit(0);
+      h.ParLimitsFrm->SetRightLimit(1);
+      h.ParLimitsFrm->SetnPoints(3);
+      h.ParLimitsFrm->chkStore->SetChecked(true);
+    }
+    ASSERT_EQ(h.ParLimitsFrm->chkStore->Checked(), store);
+    h.PageControl->SelectByUser(1);
+    ASSERT_EQ(h.PageControl->ActivePage(), h.tsFrequencies);
+    ASSERT_EQ(h.FrequencyFrm->msize, 2);
+    const std::vector<double> equilibrium = State();
+    EXPECT_NE(equilibrium, entry);
+    h.Close();
+    ui::testing::Settle();
+    EXPECT_TRUE(HostDestroyed);
+    EXPECT_EQ(State(), store ? equilibrium : entry);
   }
 }
 

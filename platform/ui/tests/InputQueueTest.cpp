@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWidget>
 
 #include <stdexcept>
@@ -123,6 +124,31 @@ TEST(InputQueue, MouseMovesAreFlushed) {
     EXPECT_EQ(HeldInputCount(), 1);
   }
   EXPECT_EQ(w.Got, "+65");
+}
+
+// A click that comes while the work looks for keys (its press and its
+// release caught by the same look) still clicks the button: the work's
+// stop button during a run or an animation.
+TEST(InputQueue, AClickCaughtByALookStillClicksTheButton) {
+  QPushButton button("Stop");
+  button.resize(80, 30);
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+  auto post = [&](QEvent::Type Type) {
+    const QPointF at(10, 10);
+    QCoreApplication::postEvent(&button, new QMouseEvent(Type, at, button.mapToGlobal(at), Qt::LeftButton,
+                                                          Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                                          Qt::NoModifier));
+  };
+  {
+    THeldInput hold;
+    post(QEvent::MouseButtonPress);
+    post(QEvent::MouseButtonRelease);
+    EXPECT_FALSE(PeekKeyPressed());  // the look
+    Application().ProcessMessages();
+    EXPECT_EQ(clicks, 1);
+  }
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(InputQueue, LogicLayersReachTheQueueThroughTheApplicationHooks) {
