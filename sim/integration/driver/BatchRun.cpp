@@ -267,7 +267,11 @@ std::string ModelNameOfDirectory(const std::filesystem::path& Dir) {
   return name;
 }
 
+bool UnattendedModelRun = false;
+
 int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
+  const bool oldUnattended = UnattendedModelRun;
+  UnattendedModelRun = true;
   const bool oldBatch = base::BatchMode;
   if (Options.Batch) base::BatchMode = true;
   if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
@@ -526,6 +530,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
   }
   base::OnMessageLogged = oldLogged;
   base::BatchMode = oldBatch;
+  UnattendedModelRun = oldUnattended;
   return exitCode;
 }
 
