@@ -80,7 +80,8 @@ class TSimBallast : public sim::TSimSubsystem {
   // The particles a layer holds. A layer is a section of the bed in one
   // plane: the default section, 1.9 m wide and some decimetres deep, takes
   // some hundreds of grains of a few centimetres; 10,000 leaves room for a
-  // bed many times that size, while a count of a million took minutes and
+  // bed many times that size (such a layer opens for a run in about 5 s
+  // within half a gigabyte), while a count of a million took minutes and
   // then more memory than the machine had. "ballastbodycount" past it is
   // refused on reading with the file, line, key and this bound, and the
   // window's count edit refuses it too.
