@@ -697,7 +697,13 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
       }
     }
     std::string s;
-    int section = base::SkipToSectionHeader(reader, s);
+    // The file begins with a section (after its signature line).
+    int section = base::ReadSectionHeader(reader, s);
+    if (section == 0) {
+      key.clear();
+      return refuse(s.rfind("with ", 0) == 0 ? "the section \"" + Trim(s) + "\" is not one of a ballast file"
+                                              : "the statement \"" + Trim(s) + "\" stands before the first section");
+    }
     while (!reader.FlagEnd && section != 0 && section != kEnd) {
       if (section == kBstat) {
         section = BallastStatistic.LoadFromReadPtr(reader, dropped);
@@ -734,6 +740,9 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
           return refuse("the statement \"" + Trim(s) + "\" has no \"=\"");
         }
         base::SplitParameter(s, key, value, reader);
+        // A key the layer file does not hold is damage: what it stood for
+        // would be left at its former value.
+        const std::string unknown = "the key is not one of a ballast file";
         if (section == kGeometry) {
           std::vector<double> list;
           double x = 0;
@@ -761,14 +770,16 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
             g.Rad = double(float(x));
             g.Color = fStoredColor;
             StoredGrains.push_back(g);
-          } else if (key == "density" && !StoredGrains.empty()) {
-            StoredGrains.back().Density = x;
+          } else if (key == "density") {
+            if (!StoredGrains.empty()) StoredGrains.back().Density = x;
+          } else {
+            return refuse(unknown);
           }
           continue;
         }
         if (section == kXv) {
-          if (key == "xv" && !ReadNumberList(value, StoredXV))
-            return refuse("a number of the list is not finite");
+          if (key != "xv") return refuse(unknown);
+          if (!ReadNumberList(value, StoredXV)) return refuse("a number of the list is not finite");
           continue;
         }
         value = LowerCase(Trim(value));
@@ -821,10 +832,7 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
         for (const auto& n : numbers)
           if (key == n.Key) field = n.Field;
         const bool count = key == "ballastbodycount", colour = key == "color";
-        if (!field && !count && !colour) {
-          if (reader.Err_Code != 0) return refuse("the statement cannot be read");
-          continue;
-        }
+        if (!field && !count && !colour) return refuse(unknown);
         if (!ReadNumber(value, v)) return refuse("the value " + value + " is not a finite number");
         if (field) {
           *field = v;

@@ -387,8 +387,10 @@ int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader, int LinesBefore)
       if (!AllFinite(a) || !AllFinite(b)) return refuse(notFinite);
       PutPairs(axis, a, b);
       if (key == "ry") ++v;
-    } else if (Reader.Err_Code != 0) {
-      return refuse("the statement cannot be read");
+    } else {
+      // A key the statistics do not hold is damage: what it stood for would
+      // be left as it was.
+      return refuse("the key is not one of the particle statistics");
     }
   }
 }

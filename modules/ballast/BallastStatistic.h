@@ -125,7 +125,8 @@ class TBallastStatistic {
   // Reads statements up to the next section header and gives its number
   // (0 when the reading stopped on an error or a statement without '=').
   // A block whose size disagrees with the counts, a number that is not
-  // finite and a vertex count past kMaxVertices are refused: the read
+  // finite, a vertex count past kMaxVertices, a key the statistics do not
+  // hold and a statement without '=' are refused: the read
   // error is shown with the file, line (LinesBefore: the lines the reader
   // dropped before its first), key and reason, and kept in ReadRefusal;
   // what was read before stays.

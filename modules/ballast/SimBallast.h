@@ -128,9 +128,9 @@ class TSimBallast : public sim::TSimSubsystem {
   // sections set the generation parameters and the particle statistics.
   // False, with the reader's message, when it cannot be read as written (a
   // value that does not read or is not finite, a count past its bound, a
-  // statement without "=", an unknown section, a file cut before its
-  // "with end;"): the message names the file, the line and the key, and
-  // LoadRefusal keeps it; what was read stays.
+  // statement without "=", an unknown section or key, a file cut before
+  // its "with end;"): the message names the file, the line and the key,
+  // and LoadRefusal keeps it; what was read stays.
   bool LoadFromFile(const std::string& FileName);
   // The last LoadFromFile's refusal (empty when it read the file).
   std::string LoadRefusal;

@@ -454,6 +454,7 @@ TEST(BallastStatistic, VertexCountsPastTheirBoundAndNumbersNotFiniteAreRefusedWi
       {"  numofvertices={ 3, 1, }; irregularity=Nan;", false, "key irregularity: the value Nan is not a finite number"},
       {"  numofvertices={ 3, 1, }; rx={ 1e39, 1, };", false, "key rx: a number of the list is not finite"},
       {"  numofvertices={ 3, 1, }; overalldimension={ -1e39 | };", false, "key overalldimension: a number"},
+      {"  numofvertices={ 3, 1, }; irregularty=0.2;", false, "key irregularty: the key is not one of the particle statistics"},
   };
   const std::string name = TempFile("bound.bst");
   for (const TCase& c : cases) {

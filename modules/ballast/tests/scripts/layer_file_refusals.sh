@@ -3,8 +3,8 @@
 # unattended run through zqrun: the run ends nonzero and names the file and
 # the place. The good file runs (exit 0); a particle count or a vertex count
 # past its bound, a number that is not finite, a statement without "=", an
-# unknown section and the file cut at any byte before its last line are
-# refused, each well before a layer of that size could be made.
+# unknown section or key and the file cut at any byte before its last line
+# are refused, each well before a layer of that size could be made.
 # Usage: layer_file_refusals.sh ZQRUN WORK_DIR
 set -u
 zqrun=$1
@@ -63,6 +63,8 @@ refused "a width of inf" 's/ballastwidth=0.15;/ballastwidth=inf;/' ", line 4, ke
 refused "a letter in a number" 's/boxwidth=0.3;/boxwidth=0.3q;/' ", line 4, key boxwidth: the value 0.3q is not a finite number"
 refused "a statement without =" 's/  contactfrequency=100;/  contactfrequency 100;/' ", line 5: the statement"
 refused "an unknown section" 's/with bstat;/with bstst;/' ", line 6: the section"
+refused "a flipped byte in a key" 's/numofvertices=/num\xeefvertices=/' ", line 7, key num.*fvertices: the key is not one of the particle statistics"
+refused "a flipped byte in a section's name" 's/with main;/with ma\x01n;/' ", line 2: "
 
 # The file cut at bytes before its last line: every cut is refused.
 size=$(printf "$good" | wc -c)
