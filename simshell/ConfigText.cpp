@@ -915,7 +915,11 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
     } else if ((header == k.Pneumatics || header == k.PneumaticSystem) && IcfPneumatics) {
       if (!pneumaticsBegun) IcfPneumatics->BeginReading();
       pneumaticsBegun = true;
+      // A value the systems refuse (a count past its bound) is told with
+      // its place and counts as a bad value of the reading.
+      base::FirstBadValue = {};
       header = header == k.Pneumatics ? IcfPneumatics->ReadPneumatics(R, S) : IcfPneumatics->ReadPneumaticSystem(R, S);
+      if (base::FirstBadValue.Line != 0) ReportRecordError(R, false);
     } else if (header == k.Pneumatics || header == k.PneumaticSystem) {
       header = ReadKeptRecord(R, S, KeptSectionRecords().Pneumatics);
     } else {

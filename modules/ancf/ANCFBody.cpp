@@ -1,6 +1,7 @@
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/ANCFSimSubsystem.h"
 
+#include "base/CheckLabels.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
@@ -81,6 +82,14 @@ bool TANCFBody::ReadParameter(const std::string& Key, const std::string& Value, 
     return false;
   }
   return fANCFBodyParam->ReadParameter(Key, Value, Err);
+}
+
+void TANCFBody::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  std::string key, why;
+  if (fANCFBodyParam && fANCFBodyParam->CountPastBound(key, why))
+    Lists.AddObject(base::LocalisedLabel(272) + ": " + (elName.empty() ? FullName() : elName) + " - key " + key + ": " +
+                        why,
+                    Element ? Element : this);
 }
 
 void TANCFBody::Save(TStringList& Lines) {

@@ -49,8 +49,10 @@ class TANCFBody : public model::TMBSSubsystem {
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
   void SetElOwner(model::TZQCustomObject* Value) override;
   void ElAssign(model::TBasicElement* Source, bool KeepHandle) override;
-  // Checks nothing.
-  void Verify(TStringList&, const std::string&, TObject*) override {}
+  // An element count of the parameter set whose value passes its bound
+  // (one written as an expression, which reading could not check) is an
+  // error of the model, named with the key and the value.
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
 
  private:
   std::unique_ptr<TANCFBodyParam> NewParam(TANCFBodyType Kind);

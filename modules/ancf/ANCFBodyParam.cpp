@@ -3,12 +3,16 @@
 #include <cmath>
 #include <limits>
 
+#include "base/BadValuePlace.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
+#include "base/TextUtils.h"
 #include "curves/CurveKinds.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/object/ZQCustomObject.h"
 #include "modules/ancf/ANCFBody.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -58,8 +62,60 @@ void TANCFBodyParam::SetupParameters(const std::vector<std::string>& Members,
   for (size_t i = 0; i < Defaults.size(); ++i) ParameterList->SetParameterEx(int32_t(i), Defaults[i]);
 }
 
+namespace {
+
+// Why a count's value is refused, after the value's text ("" when the
+// value is within Bound).
+std::string CountRefusal(double Value, int32_t Bound) {
+  if (Value <= Bound) return {};
+  const std::string bound = std::to_string(Bound);
+  if (!std::isfinite(Value)) return "is not a finite number of elements; the count takes at most " + bound;
+  return "elements are more than the " + bound + " this count of a flexible body's mesh takes";
+}
+
+}  // namespace
+
 bool TANCFBodyParam::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  const std::string key = LowerCase(Key);
+  for (size_t i = 0; i < ParameterList->LocalTypeInfo.size(); ++i) {
+    if (LowerCase(ParameterList->LocalTypeInfo[i]) != key) continue;
+    const int32_t bound = CountBound(int32_t(i));
+    double v = 0;
+    // A number is checked here; an expression, whose identifiers may come
+    // later, when the model is verified.
+    if (bound > 0 && base::IsRealNumber(Value) && TryTextToFloat(Trim(Value), v)) {
+      const std::string why = CountRefusal(v, bound);
+      if (!why.empty()) {
+        Err = base::rcBadValue;
+        base::PendingBadValueReason = Trim(Value) + " " + why;
+        return true;
+      }
+    }
+    break;
+  }
   return ParameterList->ReadParameter(Key, Value, Err);
+}
+
+bool TANCFBodyParam::CountPastBound(std::string& Key, std::string& Why) const {
+  for (size_t i = 0; i < ParameterList->LocalTypeInfo.size(); ++i) {
+    const int32_t bound = CountBound(int32_t(i));
+    if (bound <= 0) continue;
+    const std::string text = ParameterList->GetParameter(int32_t(i));
+    double v = 0;
+    const bool evaluated = model::TryExpressionValue(
+        ParameterList->ElOwner() ? ParameterList->ElOwner()->IdentifierList.get() : nullptr, text, v);
+    Key = LowerCase(ParameterList->LocalTypeInfo[i]);
+    if (!evaluated) {
+      Why = Trim(text) + " cannot be evaluated: the count of elements is unknown";
+      return true;
+    }
+    const std::string why = CountRefusal(v, bound);
+    if (why.empty()) continue;
+    // An expression is named with its value.
+    Why = base::IsRealNumber(text) ? Trim(text) + " " + why : Trim(text) + " = " + FloatToStr(v) + ": " + why;
+    return true;
+  }
+  return false;
 }
 
 void TANCFBodyParam::Save(TStringList& Lines) { ParameterList->Save(Lines); }

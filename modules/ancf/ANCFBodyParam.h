@@ -43,7 +43,29 @@ class TANCFBodyParam : public model::TBasicElement {
   // editor runs.
   virtual void Refresh() {}
 
-  // The parameter keys of the set (any case).
+  // The elements along one direction of a body's mesh (the plate's Nx and
+  // Ny, the cone's, torus's, shell's and tire's counts along the profile
+  // and around). The samples mesh 1 to 24 along a direction; 1000 with the
+  // other count at such a value is some ten thousand elements, the most one
+  // body of a run sensibly holds (a 1000 x 4 plate opens for a run in about
+  // 2 s within 0.2 GB), while a mistyped count of a million would take
+  // every byte of memory before the run could begin.
+  static constexpr int32_t kMaxElementsAlongSide = 1000;
+  // The triangular plate's divisions of each edge make N^2 elements: at
+  // most 100, the 10,000 elements of a 100 x 100 plate.
+  static constexpr int32_t kMaxTriangleDivisions = 100;
+  // The largest value parameter Index takes when it counts elements; 0 for
+  // a parameter that counts nothing.
+  virtual int32_t CountBound(int32_t Index) const { return 0; }
+  // The key and the text of the first count whose value (with the owner
+  // model's identifiers) passes its bound or is not a finite number, and
+  // the reason; false when every count is within its bound.
+  bool CountPastBound(std::string& Key, std::string& Why) const;
+
+  // The parameter keys of the set (any case). A count written as a number
+  // past its bound (CountBound) is refused with the reason
+  // (PendingBadValueReason) and keeps its former value; a count written as
+  // an expression is checked when the model is verified (CountPastBound).
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   // The list's common lines, then "  <key>=<expression>;" per parameter.
   void Save(TStringList& Lines) override;
@@ -83,6 +105,9 @@ class TANCFPlateParam : public TANCFBodyParam {
   enum TANCFPlateParameter : int32_t { appA, appB, appH, appNX, appNY };
   explicit TANCFPlateParam(TObject* Owner);
   std::string GetParameterName(int32_t Index) const override;
+  int32_t CountBound(int32_t Index) const override {
+    return Index == appNX || Index == appNY ? kMaxElementsAlongSide : 0;
+  }
   void Refresh() override;
 };
 
@@ -97,6 +122,7 @@ class TANCFTriPlateParam : public TANCFBodyParam {
   };
   explicit TANCFTriPlateParam(TObject* Owner);
   std::string GetParameterName(int32_t Index) const override;
+  int32_t CountBound(int32_t Index) const override { return Index == atppN ? kMaxTriangleDivisions : 0; }
   void Refresh() override;
 };
 
@@ -108,6 +134,9 @@ class TANCFAnnulusParam : public TANCFBodyParam {
   enum TANCFAnnulusParameter : int32_t { aapRi, aapRo, aapL, aapH, aapPhi0, aapPhi1, aapNr, aapNphi };
   explicit TANCFAnnulusParam(TObject* Owner);
   std::string GetParameterName(int32_t Index) const override;
+  int32_t CountBound(int32_t Index) const override {
+    return Index == aapNr || Index == aapNphi ? kMaxElementsAlongSide : 0;
+  }
   void Refresh() override;
 };
 
@@ -121,6 +150,9 @@ class TANCFTorusParam : public TANCFBodyParam {
   };
   explicit TANCFTorusParam(TObject* Owner);
   std::string GetParameterName(int32_t Index) const override;
+  int32_t CountBound(int32_t Index) const override {
+    return Index == atpNPhi || Index == atpNAlpha ? kMaxElementsAlongSide : 0;
+  }
   void Refresh() override;
 };
 
@@ -132,6 +164,9 @@ class TANCFSRParam : public TANCFBodyParam {
   explicit TANCFSRParam(TObject* Owner);
   ~TANCFSRParam() override;
   std::string GetParameterName(int32_t Index) const override;
+  int32_t CountBound(int32_t Index) const override {
+    return Index == asrpNp || Index == asrpNAlpha ? kMaxElementsAlongSide : 0;
+  }
   void Refresh() override;
   // "profile" (the continuum's text; an unreadable one gives code 13 and
   // keeps the key) after the list's keys.
@@ -171,6 +206,9 @@ class TANCFTireParam : public TANCFSRParam {
   enum TANCFTireParameter : int32_t { atirepH, atirepNp, atirepNAlpha, atirepM, atirepIx, atirepIy };
   explicit TANCFTireParam(TObject* Owner);
   std::string GetParameterName(int32_t Index) const override;
+  int32_t CountBound(int32_t Index) const override {
+    return Index == atirepNp || Index == atirepNAlpha ? kMaxElementsAlongSide : 0;
+  }
   void Refresh() override;
   // "go" (the picture's graphic object) after the keys of the shell.
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;

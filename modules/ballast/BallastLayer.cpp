@@ -170,7 +170,9 @@ void TSimBallast::GenerateLayer(int Keep, const std::vector<double>& KeptCoordin
   Keep = std::clamp(Keep, 0, std::min(Parameters.BallastBodyCount, int(std::min(StatStates.size(), Outlines.size()))));
   const std::vector<TStatState> keptStates(StatStates.begin(), StatStates.begin() + Keep);
   const std::vector<TOutline> keptOutlines(Outlines.begin(), Outlines.begin() + Keep);
-  const int N = Keep + std::max(NewBallastBodyCount, 0);
+  // Reading and the window refuse a count past the bound; particles added
+  // to a layer stop at it as well.
+  const int N = Keep + std::clamp(NewBallastBodyCount, 0, std::max(0, kMaxBallastBodies - Keep));
   Parameters.BallastBodyCount = N;
   GeneratedBallastPlane = BallastPlane();
   Parameters.AdhesionDeltaBB =
@@ -661,25 +663,61 @@ bool ReadNumberList(const std::string& Value, std::vector<double>& Out) {
 bool TSimBallast::LoadFromFile(const std::string& FileName) {
   std::string fail = Format(base::LocalisedStrings(1820), {FileName});
   if (fail.empty()) fail = "The ballast file " + FileName + " cannot be read.";
+  LoadRefusal.clear();
   try {
     base::TReadUtil reader(FileName);
-    if (!reader.Lines || reader.Lines->Count() == 0) throw std::runtime_error("empty");
-    if (LowerCase(Trim(reader.line)) == "blt") reader.RemoveFirstLine();
+    if (!reader.Lines) throw std::runtime_error("not read");
+    int dropped = 0;
+    if (reader.Lines->Count() > 0 && LowerCase(Trim(reader.line)) == "blt") {
+      reader.RemoveFirstLine();
+      dropped = 1;
+    }
+    std::string key, value;
+    // A value or statement that cannot be taken as written: told with the
+    // file, line, key and why, and the reading ends (what was read stays).
+    auto refuse = [&](const std::string& Why) {
+      LoadRefusal = fail + "\n" + FileName + ", line " + IntToStr(reader.index + 1 + dropped) +
+                    (key.empty() ? std::string() : ", key " + key) + ": " + Why;
+      base::ShowProgramMessage(LoadRefusal, base::mtError, {base::mbOK}, 0, false);
+      return false;
+    };
     static const int kEnd = base::SectionKeywordIndex("end"), kMain = base::SectionKeywordIndex("main"),
                      kBstat = base::SectionKeywordIndex("bstat"), kGeometry = base::SectionKeywordIndex("geometry"),
                      kXv = base::SectionKeywordIndex("xv");
-    std::string s, key, value;
-    int section = base::SkipToSectionHeader(reader, s);
-    bool ok = true;
-    while (ok && !reader.FlagEnd && section != 0 && section != kEnd) {
+    // A file cut short lacks its last line (the reader would take the
+    // text's end for it).
+    {
+      int last = reader.Lines->Count() - 1;
+      while (last > 0 && Trim(std::string(reader.Lines->View(last))).empty()) --last;
+      if (last < 0 || LowerCase(base::RemoveBlanks(Trim(std::string(reader.Lines->View(last))))) != "withend;") {
+        LoadRefusal = fail + "\n" + FileName + ", line " + IntToStr(std::max(last + 1 + dropped, 1)) +
+                      ": the file ends before its last line \"with end;\" (it is cut)";
+        base::ShowProgramMessage(LoadRefusal, base::mtError, {base::mbOK}, 0, false);
+        return false;
+      }
+    }
+    std::string s;
+    // The file begins with a section (after its signature line).
+    int section = base::ReadSectionHeader(reader, s);
+    if (section == 0) {
+      key.clear();
+      return refuse(s.rfind("with ", 0) == 0 ? "the section \"" + Trim(s) + "\" is not one of a ballast file"
+                                              : "the statement \"" + Trim(s) + "\" stands before the first section");
+    }
+    while (!reader.FlagEnd && section != 0 && section != kEnd) {
       if (section == kBstat) {
-        section = BallastStatistic.LoadFromReadPtr(reader);
+        section = BallastStatistic.LoadFromReadPtr(reader, dropped);
+        if (!BallastStatistic.ReadRefusal.empty()) {
+          // Told with its place by the statistics' reading.
+          LoadRefusal = fail + "\n" + BallastStatistic.ReadRefusal;
+          return false;
+        }
         continue;
       }
       if (section != kMain && section != kGeometry && section != kXv) {
         reader.Err_Code = 8;
-        expr::ShowReadError(reader);
-        return false;
+        key.clear();
+        return refuse("the section \"" + Trim(s) + "\" is not one of a ballast file");
       }
       const bool main = section == kMain;
       if (section == kGeometry) {
@@ -697,17 +735,24 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
           break;
         }
         if (s.find('=') == std::string::npos) {
-          reader.FlagEnd = true;
-          section = 0;
-          break;
+          key.clear();
+          if (s.rfind("with ", 0) == 0) return refuse("the section \"" + Trim(s) + "\" is not one of a ballast file");
+          return refuse("the statement \"" + Trim(s) + "\" has no \"=\"");
         }
         base::SplitParameter(s, key, value, reader);
+        // A key the layer file does not hold is damage: what it stood for
+        // would be left at its former value.
+        const std::string unknown = "the key is not one of a ballast file";
         if (section == kGeometry) {
           std::vector<double> list;
           double x = 0;
-          if (key == "color" && ReadNumber(value, x)) {
+          const bool list_key = key == "polygon", number_key = key == "color" || key == "circle" || key == "density";
+          if ((list_key && !ReadNumberList(value, list)) || (number_key && !ReadNumber(value, x)))
+            return refuse("the value " + value + " is not a finite number or list of them");
+          if (key == "color") {
+            if (x < 0 || x > 4294967295.0) return refuse("the value " + value + " is no colour");
             fStoredColor = uint32_t(int64_t(x));
-          } else if (key == "polygon" && ReadNumberList(value, list)) {
+          } else if (key == "polygon") {
             TStoredGrain g;
             g.Color = fStoredColor;
             const TPlaneAxes ax = Axes();
@@ -717,7 +762,7 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
               g.Outline.Y.push_back(q[ax.y]);
             }
             StoredGrains.push_back(g);
-          } else if (key == "circle" && ReadNumber(value, x)) {
+          } else if (key == "circle") {
             TStoredGrain g;
             // A circle keeps its colour too, so that a layer reads back as
             // it was written.
@@ -725,13 +770,16 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
             g.Rad = double(float(x));
             g.Color = fStoredColor;
             StoredGrains.push_back(g);
-          } else if (key == "density" && ReadNumber(value, x) && !StoredGrains.empty()) {
-            StoredGrains.back().Density = x;
+          } else if (key == "density") {
+            if (!StoredGrains.empty()) StoredGrains.back().Density = x;
+          } else {
+            return refuse(unknown);
           }
           continue;
         }
         if (section == kXv) {
-          if (key == "xv") ReadNumberList(value, StoredXV);
+          if (key != "xv") return refuse(unknown);
+          if (!ReadNumberList(value, StoredXV)) return refuse("a number of the list is not finite");
           continue;
         }
         value = LowerCase(Trim(value));
@@ -784,28 +832,25 @@ bool TSimBallast::LoadFromFile(const std::string& FileName) {
         for (const auto& n : numbers)
           if (key == n.Key) field = n.Field;
         const bool count = key == "ballastbodycount", colour = key == "color";
-        if (!field && !count && !colour) {
-          if (reader.Err_Code != 0) {
-            expr::ShowReadError(reader);
-            return false;
-          }
-          continue;
-        }
-        if (!ReadNumber(value, v)) {
-          ok = false;
-          break;
-        }
-        if (field)
+        if (!field && !count && !colour) return refuse(unknown);
+        if (!ReadNumber(value, v)) return refuse("the value " + value + " is not a finite number");
+        if (field) {
           *field = v;
-        else if (colour)
+        } else if (colour) {
+          if (v < 0 || v > 4294967295.0) return refuse("the value " + value + " is no colour");
           Color = uint32_t(int64_t(v));
-        else
+        } else {
+          // Refused before a particle of them is made.
+          if (v > kMaxBallastBodies)
+            return refuse(value + " particles are more than the " + std::to_string(kMaxBallastBodies) +
+                          " a ballast layer holds");
           NewBallastBodyCount = std::max(0, int(std::lround(v)));
+        }
       }
     }
-    if (!ok) throw std::runtime_error("value");
     return true;
   } catch (...) {
+    LoadRefusal = fail;
     base::ShowProgramMessage(fail, base::mtError, {base::mbOK}, 0, false);
     return false;
   }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "expr/ParameterReaders.h"
 #include "platform/rtl/Numbers.h"
@@ -14,6 +16,11 @@ namespace {
 
 // Whole number nearest to v, halves to the even neighbour.
 int32_t RoundEven(double v) {
+  // Beyond the int range (or not a number) the nearest int, 0 for nan:
+  // the window's grid takes any number.
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
   const double f = std::floor(v);
   const double d = v - f;
   double r = f;
@@ -290,22 +297,38 @@ bool ReadRows(const std::string& Value, std::vector<std::vector<float>>& Rows) {
 
 }  // namespace
 
-int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader) {
+namespace {
+
+bool AllFinite(const std::vector<float>& A) {
+  for (float x : A)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+}  // namespace
+
+int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader, int LinesBefore) {
   int v = -1;
   std::string s, key, value;
-  auto refuse = [&Reader]() {
-    expr::ShowReadError(Reader);
+  ReadRefusal.clear();
+  auto refuse = [&](const std::string& Why) {
+    ReadRefusal = Reader.fFilename + ", line " + IntToStr(Reader.index + 1 + LinesBefore) +
+                  (key.empty() ? std::string() : ", key " + key) + ": " + Why;
+    base::ShowProgramMessage(base::LocalisedStrings(347) + Reader.line0 + "\n" + ReadRefusal, base::mtError,
+                             base::TMsgDlgButtons{base::mbOK}, 0, true);
     Reader.FlagEnd = true;
     return 0;
   };
+  const std::string notFinite = "a number of the list is not finite";
   for (;;) {
     const int section = base::ReadSectionHeader(Reader, s);
     if (section != 0) return section;
-    base::SplitParameter(s, key, value, Reader);
     if (s.find('=') == std::string::npos) {
-      Reader.FlagEnd = true;
-      return 0;
+      key.clear();
+      if (s.rfind("with ", 0) == 0) return refuse("the section \"" + Trim(s) + "\" is not one of a ballast file");
+      return refuse("the statement \"" + Trim(s) + "\" has no \"=\"");
     }
+    base::SplitParameter(s, key, value, Reader);
     const bool variantKey = key == "irregularity" || key == "convexity" || key == "iscircle" ||
                             key == "overalldimension" || key == "rx" || key == "ry";
     if (variantKey && (v < 0 || v >= NumOfNumOfVerticies())) {
@@ -315,26 +338,40 @@ int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader) {
     std::vector<float> a, b;
     if (key == "numofvertices") {
       ReadPairs(value, a, b);
+      // Checked before a variant of them is made.
+      if (!AllFinite(a) || !AllFinite(b)) return refuse(notFinite);
+      for (float n : a)
+        if (n < 0 || n > kMaxVertices)
+          return refuse(StatNumber(n) + " vertices of a particle are not from 0 to the " +
+                        std::to_string(kMaxVertices) + " a particle's outline takes");
       PutPairs(fNumOfVerticies, a, b);
       SetNumOfNumOfVerticies(int(a.size()));
       Densities.SetCount(int(a.size()));
       ++v;
     } else if (key == "densities") {
       ReadPairs(value, a, b);
-      if (int(a.size()) != NumOfNumOfVerticies()) return refuse();
+      if (int(a.size()) != NumOfNumOfVerticies())
+        return refuse(std::to_string(a.size()) + " densities for " + std::to_string(NumOfNumOfVerticies()) +
+                      " variants");
+      if (!AllFinite(a) || !AllFinite(b)) return refuse(notFinite);
       for (size_t k = 0; k < a.size(); ++k) {
         Densities.SetValues(int(k), a[k]);
         Densities.SetFrequencies(int(k), b[k]);
       }
     } else if (key == "irregularity") {
-      GetOverallDimensions(v).Irregularity = base::ReadRealValue(value, Reader.Err_Code);
+      int32_t err = 0;
+      const double x = base::ReadRealValue(value, err);
+      if (err != 0 || !std::isfinite(x)) return refuse("the value " + value + " is not a finite number");
+      GetOverallDimensions(v).Irregularity = x;
     } else if (key == "convexity") {
       GetOverallDimensions(v).Convexity = value == "true";
     } else if (key == "iscircle") {
       GetOverallDimensions(v).IsCircle = value == "true";
     } else if (key == "overalldimension") {
       std::vector<std::vector<float>> rows;
-      if (!ReadRows(value, rows)) return refuse();
+      if (!ReadRows(value, rows)) return refuse("the rows of the table are empty or differ in length");
+      for (const std::vector<float>& row : rows)
+        if (!AllFinite(row)) return refuse(notFinite);
       T2DHistogram& h = GetOverallDimensions(v);
       h.SetCountY(int(rows.size()));
       h.SetCountX(int(rows[0].size()));
@@ -344,19 +381,25 @@ int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader) {
       ReadPairs(value, a, b);
       T2DHistogram& h = GetOverallDimensions(v);
       T1DHistogram& axis = key == "rx" ? h.X : h.Y;
-      if (int(a.size()) != axis.Count()) return refuse();
+      if (int(a.size()) != axis.Count())
+        return refuse(std::to_string(a.size()) + " classes for the " + std::to_string(axis.Count()) +
+                      " of the variant's table");
+      if (!AllFinite(a) || !AllFinite(b)) return refuse(notFinite);
       PutPairs(axis, a, b);
       if (key == "ry") ++v;
-    } else if (Reader.Err_Code != 0) {
-      return refuse();
+    } else {
+      // A key the statistics do not hold is damage: what it stood for would
+      // be left as it was.
+      return refuse("the key is not one of the particle statistics");
     }
   }
 }
 
-void TBallastStatistic::LoadFromFile(const std::string& FileName) {
+bool TBallastStatistic::LoadFromFile(const std::string& FileName) {
   base::TReadUtil reader(FileName);
   reader.RemoveFirstLine();
-  LoadFromReadPtr(reader);
+  LoadFromReadPtr(reader, 1);
+  return ReadRefusal.empty();
 }
 
 }  // namespace zq::modules::ballast

@@ -113,13 +113,30 @@ class TBallastStatistic {
   void SaveToString(TStringList& Lines) const;
   // "bst" and the statistics text, ANSI code page, CR LF.
   void SaveToFile(const std::string& FileName) const;
+  // The vertices of a particle's outline: a variant's vertex count in
+  // "numofvertices" is a whole number from 0 to this bound. A stone's
+  // outline is drawn with a handful to some tens of vertices (a round grain
+  // is a circle); each vertex is a feature of the contact search, tested
+  // against its neighbours' at every step, and a million of them took the
+  // whole memory. Past it (or not finite) the block is refused on reading
+  // with the file, line, key and the bound.
+  static constexpr int kMaxVertices = 100;
+
   // Reads statements up to the next section header and gives its number
   // (0 when the reading stopped on an error or a statement without '=').
-  // A block whose size disagrees with the counts is refused with the read
-  // error; what was read before stays.
-  int LoadFromReadPtr(base::TReadUtil& Reader);
-  // Reads a ".bst" file (its first line, the signature, is dropped).
-  void LoadFromFile(const std::string& FileName);
+  // A block whose size disagrees with the counts, a number that is not
+  // finite, a vertex count past kMaxVertices, a key the statistics do not
+  // hold and a statement without '=' are refused: the read
+  // error is shown with the file, line (LinesBefore: the lines the reader
+  // dropped before its first), key and reason, and kept in ReadRefusal;
+  // what was read before stays.
+  int LoadFromReadPtr(base::TReadUtil& Reader, int LinesBefore = 0);
+  // Reads a ".bst" file (its first line, the signature, is dropped); false
+  // when a block was refused.
+  bool LoadFromFile(const std::string& FileName);
+  // The place and reason of the last reading's refusal ("<file>, line <n>,
+  // key <key>: <why>"); empty when it took every block.
+  std::string ReadRefusal;
 
  private:
   T1DHistogram fNumOfVerticies;

@@ -12,8 +12,10 @@ namespace zq::modules::ballast {
 
 int GridColumns(const TGridSettings& G, double R) {
   const double w = G.FillMethod == flmFan ? G.BallastWidth2 : G.BallastWidth;
-  const int n = R > 0 ? int(std::floor(w / R / 2)) : 1;
-  return std::max(n, 1);
+  // More columns than any layer holds particles cannot be filled; the
+  // cut keeps a tiny cell in a wide layer inside the int range.
+  const double n = R > 0 ? std::floor(w / R / 2) : 1;
+  return n >= 1 ? int(std::min(n, 1e9)) : 1;
 }
 
 void GridPosition(const TGridSettings& G, double R, int m, double& Horizontal, double& Vertical) {

@@ -26,6 +26,7 @@
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/SubsystemMassRows.h"
+#include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/eom/TreeMassRows.h"
 
 namespace zq::modules::ballast {
@@ -297,6 +298,7 @@ std::string BallastRefusal(const std::vector<sim::TSimSubsystem*>& Subsystems) {
     const auto* b = dynamic_cast<const TSimBallast*>(Subsystems[i]);
     if (!b) continue;
     const std::string name = b->Owner ? b->Owner->Name() : std::string();
+    if (!b->LayerFileRefusal.empty()) return b->LayerFileRefusal;
     if (++found > 1) return Format(RefusalText(92761, "A run takes one ballast layer (%s is a second one)."), {name});
     if (i != 2)
       return Format(RefusalText(92760, "The ballast layer %s must be simulation subsystem 2, not %s."),
@@ -313,7 +315,11 @@ void InitBallastSimulationUnit() {
     const std::string last =
         IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(base::DataDirectory) + sim::SimulationModelName) +
         "last.blt";
-    if (FileExists(last)) ss->LoadFromFile(last);
+    // A file that cannot be read as written is told; a person at the
+    // window may go on with a layer generated from the parameters, an
+    // unattended run is refused with the file and the place.
+    if (FileExists(last) && !ss->LoadFromFile(last) && (sim::UnattendedModelRun || base::IsUnattendedRun()))
+      ss->LayerFileRefusal = ss->LoadRefusal;
     // The run copies the identifier values of the models after it made
     // the subsystems: the page's identifiers are among them.
     ss->AddBallastIdentifiers();

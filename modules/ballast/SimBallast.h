@@ -77,6 +77,15 @@ class TSimBallast : public sim::TSimSubsystem {
   bool GenerateBeforeSimulationStart = false;
   // The filling grid of new particles.
   TGridSettings Grid;
+  // The particles a layer holds. A layer is a section of the bed in one
+  // plane: the default section, 1.9 m wide and some decimetres deep, takes
+  // some hundreds of grains of a few centimetres; 10,000 leaves room for a
+  // bed many times that size (such a layer opens for a run in about 5 s
+  // within half a gigabyte), while a count of a million took minutes and
+  // then more memory than the machine had. "ballastbodycount" past it is
+  // refused on reading with the file, line, key and this bound, and the
+  // window's count edit refuses it too.
+  static constexpr int kMaxBallastBodies = 10000;
   // Particles to generate.
   int NewBallastBodyCount = 10;
   TBallastStatistic BallastStatistic;
@@ -117,9 +126,18 @@ class TSimBallast : public sim::TSimSubsystem {
   void RefreshData() override;
   // Reads the ballast's configuration file: the "main" and "bstat"
   // sections set the generation parameters and the particle statistics.
-  // False, with the reader's message, when it cannot be read; what was
-  // read stays.
+  // False, with the reader's message, when it cannot be read as written (a
+  // value that does not read or is not finite, a count past its bound, a
+  // statement without "=", an unknown section or key, a file cut before
+  // its "with end;"): the message names the file, the line and the key,
+  // and LoadRefusal keeps it; what was read stays.
   bool LoadFromFile(const std::string& FileName);
+  // The last LoadFromFile's refusal (empty when it read the file).
+  std::string LoadRefusal;
+  // The refusal of the layer file the run's start read ("last.blt") when
+  // no person is at a window to choose a new layer instead (an unattended
+  // run): the model is refused with it.
+  std::string LayerFileRefusal;
   // What the "geometry" and "xv" sections held: the grains' shapes (a
   // generation of as many bodies keeps the particles' ones) and the
   // position-velocity pairs of the coordinates.

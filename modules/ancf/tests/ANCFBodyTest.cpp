@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/BadValuePlace.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
@@ -189,6 +192,95 @@ TEST_F(ANCFBodyTest, TheColoursAndTheTireDefaults) {
   EXPECT_EQ(std::string(tire->Profile()[2]->ClassType()->Name), "TSpline2");
   // Without "go" no line is written.
   EXPECT_EQ(Saved(tire).find("go="), std::string::npos);
+}
+
+// The element counts of every kind, read from a file: at its bound a count
+// reads; past it (or not finite) it is refused with the file, the line, the
+// key and the bound before a mesh of that size is made, and the count keeps
+// its former value. A count written as an expression is checked when the
+// model is verified.
+TEST_F(ANCFBodyTest, ElementCountsPastTheirBoundAreRefusedWithTheirPlace) {
+  struct TCount {
+    const char* Kind;
+    const char* Key;
+    int32_t Index;
+    int32_t Bound;
+  };
+  const TCount counts[] = {
+      {"plate", "appnx", TANCFPlateParam::appNX, 1000},       {"plate", "appny", TANCFPlateParam::appNY, 1000},
+      {"tri_plate", "atppn", TANCFTriPlateParam::atppN, 100}, {"cone", "aapnr", TANCFAnnulusParam::aapNr, 1000},
+      {"cone", "aapnphi", TANCFAnnulusParam::aapNphi, 1000},  {"torus", "atpnphi", TANCFTorusParam::atpNPhi, 1000},
+      {"torus", "atpnalpha", TANCFTorusParam::atpNAlpha, 1000}, {"sr", "asrpnp", TANCFSRParam::asrpNp, 1000},
+      {"sr", "asrpnalpha", TANCFSRParam::asrpNAlpha, 1000},   {"tire", "atirepnp", TANCFTireParam::atirepNp, 1000},
+      {"tire", "atirepnalpha", TANCFTireParam::atirepNAlpha, 1000},
+  };
+  const std::string file = (std::filesystem::temp_directory_path() / "zq-ancf-counts.dat").string();
+  int n = 0;
+  for (const TCount& c : counts) {
+    const std::string bound = std::to_string(c.Bound);
+    struct TValue {
+      std::string Text;
+      bool Reads;
+    };
+    for (const TValue& v : {TValue{bound, true}, TValue{"0", true}, TValue{std::to_string(c.Bound + 1), false},
+                            TValue{"1000000", false}, TValue{"2147483647", false}, TValue{"1e30", false},
+                            TValue{"1E+308", false}}) {
+      SCOPED_TRACE(std::string(c.Kind) + " " + c.Key + "=" + v.Text);
+      model::TSubsystem* s = NewElement("body" + std::to_string(++n));
+      {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << " type=ancfbody;\n  ancftype=" << c.Kind << ";\n  " << c.Key << "=7;\n  " << c.Key << "=" << v.Text
+            << ";\n  with localend;\nwith end;\n";
+      }
+      base::FirstBadValue = {};
+      base::TReadUtil reader(file);
+      std::string cmd;
+      s->ReadClassParameters(reader, cmd);
+      const base::TBadValuePlace bad = base::FirstBadValue;
+      base::FirstBadValue = {};
+      TANCFBody* b = Body(s);
+      ASSERT_NE(b, nullptr);
+      const std::string kept = b->ANCFBodyParam()->ParameterList->GetParameter(c.Index);
+      if (v.Reads) {
+        EXPECT_EQ(reader.Err_Code, 0);
+        EXPECT_EQ(bad.Line, 0);
+        EXPECT_EQ(kept, v.Text);
+        continue;
+      }
+      EXPECT_EQ(reader.Err_Code, base::rcBadValue);
+      EXPECT_EQ(bad.File, file);
+      EXPECT_EQ(bad.Line, 4);
+      EXPECT_EQ(bad.Key, c.Key);
+      EXPECT_NE(bad.Why.find(v.Text + " "), std::string::npos) << bad.Why;
+      EXPECT_NE(bad.Why.find(" " + bound + " "), std::string::npos) << bad.Why;
+      EXPECT_EQ(kept, "7");
+    }
+  }
+  std::filesystem::remove(file);
+
+  // Expressions: within the bound the model verifies clean; past it, or
+  // when they give no number, the body is an error of the model naming the
+  // key.
+  struct TExpression {
+    const char* Text;
+    const char* Error;  // null: none
+  };
+  for (const TExpression& e : {TExpression{"500*2", nullptr}, TExpression{"2*500+1", "1001"},
+                               TExpression{"2*1000000", "2000000"}, TExpression{"inf", "cannot be evaluated"},
+                               TExpression{"nosuchname*2", "cannot be evaluated"}}) {
+    SCOPED_TRACE(e.Text);
+    model::TSubsystem* s = NewElement("expr" + std::to_string(++n));
+    ASSERT_EQ(Read(s, std::string(" type=ancfbody;\n  ancftype=plate;\n  appny=") + e.Text + ";\n  with localend;\n"), 0);
+    TStringList findings;
+    Body(s)->Verify(findings, "Strip", nullptr);
+    if (!e.Error) {
+      EXPECT_EQ(findings.Count(), 0);
+      continue;
+    }
+    ASSERT_EQ(findings.Count(), 1);
+    EXPECT_NE(findings[0].find("Strip - key appny: "), std::string::npos) << findings[0];
+    EXPECT_NE(findings[0].find(e.Error), std::string::npos) << findings[0];
+  }
 }
 
 TEST_F(ANCFBodyTest, CountsRoundHalvesToEven) {

@@ -26,6 +26,7 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ballast/SimBallast.h"
+#include "platform/Dialogs.h"
 #include "platform/rtl/Random.h"
 
 using namespace zq;
@@ -212,6 +213,87 @@ TEST_F(BallastLayer, EveryBodyHasThePictureOfItsOutline) {
   ASSERT_TRUE(go);
   EXPECT_EQ(go->Name(), "Circle");
   EXPECT_EQ(std::get<graphics::IPolyRec>(go->GEList[0]->inpelem).PointList.size(), 25u);
+}
+
+}  // namespace
+
+namespace {
+
+// Collects the messages shown while it lives.
+struct TShownMessages {
+  std::vector<std::string> Texts;
+  platform::TMessageHandler Old;
+  TShownMessages() {
+    Old = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      Texts.push_back(r.Text);
+      return platform::TMessageAnswer{platform::mrOk};
+    });
+  }
+  ~TShownMessages() { platform::SetMessageHandler(Old); }
+};
+
+// The layer file's particle count reads up to its bound of 10,000; past it
+// the file is refused with its name, the line, the key and the bound before
+// a particle is made. A file that cannot be read as written (a value that is
+// not a finite number, a statement without "=", an unknown section, a file
+// cut before its last line) is refused with its name and place as well, and
+// the count stays.
+TEST_F(BallastLayer, ALayerFileThatCannotBeReadAsWrittenIsRefusedWithItsPlace) {
+  struct TCase {
+    std::string Main;  // the "main" section's statement, line 3
+    std::string End;   // the file's end
+    bool Reads;
+    std::string Why;  // what the message holds after the file's name
+  };
+  const std::string end = "with end;\r\n";
+  const std::vector<TCase> cases = {
+      {"  ballastbodycount=10000; ", end, true, ""},
+      {"  ballastbodycount=10001; ", end, false,
+       ", line 3, key ballastbodycount: 10001 particles are more than the 10000 a ballast layer holds"},
+      {"  ballastbodycount=1000000; ", end, false, ", line 3, key ballastbodycount: 1000000 particles are more than"},
+      {"  ballastbodycount=1e30; ", end, false, ", line 3, key ballastbodycount: 1e30 particles are more than"},
+      {"  ballastbodycount=inf; ", end, false, ", line 3, key ballastbodycount: the value inf is not a finite number"},
+      {"  boxwidth=nan; ", end, false, ", line 3, key boxwidth: the value nan is not a finite number"},
+      {"  boxwidth=0.4x; ", end, false, ", line 3, key boxwidth: the value 0.4x is not a finite number"},
+      {"  color=-5; ", end, false, ", line 3, key color: the value -5 is no colour"},
+      {"  boxwidht=0.3; ", end, false, ", line 3, key boxwidht: the key is not one of a ballast file"},
+      {"  ballastbodycount 7; ", end, false, ", line 3: the statement \"ballastbodycount 7\" has no \"=\""},
+      {"  ballastbodycount=7; ", "with geometry;\r\n  colour=5;\r\n" + end, false,
+       ", line 5, key colour: the key is not one of a ballast file"},
+      {"  ballastbodycount=7; ", "with mian;\r\nwith end;\r\n", false,
+       ", line 4: the section \"with mian\" is not one of a ballast file"},
+      {"  ballastbodycount=7; ", "with geometry;\r\n  polygon={ 0, 0, 0, 1, nan, 0, };\r\n" + end, false,
+       ", line 5, key polygon: the value"},
+      {"  ballastbodycount=7; ", "with xv;\r\n  xv={ 0, 1e999, };\r\n" + end, false,
+       ", line 5, key xv: a number of the list is not finite"},
+      {"  ballastbodycount=7; ", "with xv;\r\n  xv={ 0, 1,\r\n", false,
+       ", line 5: the file ends before its last line \"with end;\" (it is cut)"},
+      {"  ballastbodycount=7; ", "with bstat;\r\n  numofvertices={ 1e9, 1, };\r\n" + end, false,
+       ", line 5, key numofvertices: "},
+  };
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("zq-ballast-bound-" + std::to_string(::getpid()) + ".blt")).string();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Main + c.End);
+    TSimBallast b(&Model);
+    b.NewBallastBodyCount = 12;
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "blt\r\nwith main;\r\n" << c.Main << "\r\n" << c.End;
+    TShownMessages shown;
+    const bool read = b.LoadFromFile(file);
+    if (c.Reads) {
+      EXPECT_TRUE(read);
+      EXPECT_TRUE(shown.Texts.empty()) << shown.Texts[0];
+      EXPECT_EQ(b.NewBallastBodyCount, 10000);
+      continue;
+    }
+    EXPECT_FALSE(read);
+    ASSERT_EQ(shown.Texts.size(), 1u);
+    EXPECT_NE(shown.Texts[0].find(file + c.Why), std::string::npos) << shown.Texts[0];
+    EXPECT_NE(b.LoadRefusal.find(file + c.Why), std::string::npos) << b.LoadRefusal;
+    if (c.Main.find("ballastbodycount=1") != std::string::npos) EXPECT_EQ(b.NewBallastBodyCount, 12);
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -416,10 +416,92 @@ TEST(BallastStatistic, AnEmptyVariantListDrawsTheStateOfANewObject) {
 TEST(BallastStatistic, AStatementWithoutEqualsEndsTheReading) {
   TBallastStatistic s;
   auto reader = base::TReadUtil::CreateFromString("densities={ 1, 0, };\nnonsense;\nirregularity=3;\n");
+  TMessages messages;
   EXPECT_EQ(s.LoadFromReadPtr(*reader), 0);
   EXPECT_TRUE(reader->FlagEnd);
+  // A damaged text: told with its place.
+  ASSERT_EQ(messages.Shown.size(), 1u);
+  EXPECT_NE(s.ReadRefusal.find("line 2: the statement \"nonsense\" has no \"=\""), std::string::npos) << s.ReadRefusal;
   EXPECT_EQ(s.Densities.GetValues(0), 1);
   EXPECT_EQ(s.GetOverallDimensions(0).Irregularity, 0);
+}
+
+// A variant's vertex count from 0 to 100 reads; past it, below 0 or not
+// finite the block is refused with the file, the line, the key and the
+// bound before a variant of it is made, and the statistics keep what they
+// held. A value that is not finite in the other lists is refused the same
+// way (it would reach the particles' masses).
+TEST(BallastStatistic, VertexCountsPastTheirBoundAndNumbersNotFiniteAreRefusedWithTheirPlace) {
+  struct TCase {
+    std::string Line;  // line 3 of the file
+    bool Reads;
+    std::string Why;
+  };
+  const std::string counts = "  numofvertices={ 5, 1, 100, 1, };";
+  const std::vector<TCase> cases = {
+      {counts, true, ""},
+      {"  numofvertices={ 0, 1, };", true, ""},
+      {"  numofvertices={ 101, 1, };", false, "key numofvertices: 101 vertices of a particle are not from 0 to the 100"},
+      {"  numofvertices={ 1000000, 1, };", false, "key numofvertices: 1E6 vertices of a particle are not"},
+      {"  numofvertices={ 1e9, 1, };", false, "vertices of a particle are not from 0 to the 100 a particle's outline takes"},
+      {"  numofvertices={ 1e30, 1, };", false, "vertices of a particle are not from 0 to the 100 a particle's outline takes"},
+      {"  numofvertices={ 3, 1, -1, 1, };", false, "key numofvertices: -1 vertices"},
+      // Past the single range: not finite.
+      {"  numofvertices={ 1e39, 1, };", false, "key numofvertices: a number of the list is not finite"},
+      {"  numofvertices={ 3, 1e39, };", false, "key numofvertices: a number of the list is not finite"},
+      {"  numofvertices={ 3, 1, }; densities={ 1e39, 0, };", false, "key densities: a number of the list is not finite"},
+      {"  numofvertices={ 3, 1, }; irregularity=inf;", false, "key irregularity: the value inf is not a finite number"},
+      {"  numofvertices={ 3, 1, }; irregularity=Nan;", false, "key irregularity: the value Nan is not a finite number"},
+      {"  numofvertices={ 3, 1, }; rx={ 1e39, 1, };", false, "key rx: a number of the list is not finite"},
+      {"  numofvertices={ 3, 1, }; overalldimension={ -1e39 | };", false, "key overalldimension: a number"},
+      {"  numofvertices={ 3, 1, }; irregularty=0.2;", false, "key irregularty: the key is not one of the particle statistics"},
+  };
+  const std::string name = TempFile("bound.bst");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    WriteFile(name, "bst\r\n$ counts\r\n" + c.Line + "\r\n");
+    TBallastStatistic s;
+    TMessages messages;
+    const bool read = s.LoadFromFile(name);
+    if (c.Reads) {
+      EXPECT_TRUE(read);
+      EXPECT_TRUE(messages.Shown.empty());
+      EXPECT_TRUE(s.ReadRefusal.empty());
+      if (c.Line == counts) {
+        ASSERT_EQ(s.NumOfNumOfVerticies(), 2);
+        EXPECT_EQ(s.GetNumOfVerticies(1), 100);
+        EXPECT_EQ(s.GetRandStatState().n % 5, 0);
+      }
+      continue;
+    }
+    EXPECT_FALSE(read);
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_EQ(messages.Shown[0].Type, platform::mtError);
+    EXPECT_EQ(s.ReadRefusal.rfind(name + ", line 3, ", 0), 0u) << s.ReadRefusal;
+    EXPECT_NE(s.ReadRefusal.find(c.Why), std::string::npos) << s.ReadRefusal;
+    EXPECT_NE(messages.Shown[0].Text.find(s.ReadRefusal), std::string::npos) << messages.Shown[0].Text;
+    // A refused vertex list makes no variant of it.
+    if (c.Line.find("numofvertices={ 3, 1, }") == std::string::npos) {
+      EXPECT_EQ(s.NumOfNumOfVerticies(), 1);
+      EXPECT_EQ(s.GetNumOfVerticies(0), 3);
+    }
+  }
+  std::filesystem::remove(name);
+}
+
+// Rounding a vertex count the window's grid took beyond the int range
+// stays within it (it was an undefined conversion).
+TEST(BallastStatistic, AVertexCountBeyondTheIntRangeIsWrittenAndDrawnWithinIt) {
+  TBallastStatistic s;
+  s.SetNumOfVerticies(0, 1e30);
+  TStringList lines;
+  s.SaveToString(lines);
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i) text += lines[i] + "\n";
+  EXPECT_NE(text.find("2147483647-"), std::string::npos) << text;
+  EXPECT_EQ(s.GetRandStatState().n, 2147483647);
+  s.SetNumOfVerticies(0, -INFINITY);
+  EXPECT_EQ(s.GetRandStatState().n, -2147483647 - 1);
 }
 
 TEST(BallastStatistic, AFileFromDiskDropsItsSignature) {

@@ -43,6 +43,15 @@ TEST(LayerGrid, RowsFillFromTheBottomAndANarrowLayerKeepsOneColumn) {
   EXPECT_EQ(GridColumns(g, R), 1);
   GridPosition(g, R, 3, x, y);
   EXPECT_NEAR(y, 0.1 + 3 * 2 * R + R, 1e-15);
+  // A cell far smaller than the width (a size read as 1e-30) gives more
+  // columns than any layer fills, within the int range; a width that is
+  // not a number gives one column.
+  g.BallastWidth = 1.0;
+  EXPECT_EQ(GridColumns(g, 1e-30), 1000000000);
+  GridPosition(g, 1e-30, 3, x, y);
+  EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
+  g.BallastWidth = NAN;
+  EXPECT_EQ(GridColumns(g, R), 1);
 }
 
 TEST(LayerGrid, TheFanWavesWithHeight) {

@@ -315,6 +315,12 @@ bool TBallastForm::NumberEditExit(ui::TEdit* Edit) {
   if (e->Kind == 4) {
     int n = 0;
     if (!ReadInteger(Edit->Text(), n)) return refuse(IntToStr(B->BallastBodyCount()));
+    if (n > TSimBallast::kMaxBallastBodies) {
+      base::ShowProgramMessage(IntToStr(n) + " particles are more than the " +
+                                   IntToStr(TSimBallast::kMaxBallastBodies) + " a ballast layer holds.",
+                               base::mtError, {base::mbOK}, 0, false);
+      return refuse(IntToStr(B->BallastBodyCount()));
+    }
     B->NewBallastBodyCount = n;
     return true;
   }

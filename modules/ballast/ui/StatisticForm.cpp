@@ -295,7 +295,8 @@ bool TStatisticForm::sbOpenClick() {
   // A file that cannot be read leaves the copy as it was.
   TBallastStatistic read(1);
   read.Assign(*sBallastStatistic);
-  read.LoadFromFile(IncludeTrailingPathDelimiter(dir) + name);
+  // (A block refused is told with its place by the reading.)
+  if (!read.LoadFromFile(IncludeTrailingPathDelimiter(dir) + name)) return false;
   sBallastStatistic->Assign(read);
   fCurrentNumOfVertex = 0;
   Update();

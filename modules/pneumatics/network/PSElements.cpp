@@ -432,8 +432,10 @@ void TPSLine::SimulationStart() {
   AirMass = 0;
   E2D = fData[2];
   dlN = fData[3];
-  if (fData[4] < 1) fData[4] = 1;
-  fNSegments = int(std::lround(fData[4]));
+  if (!(fData[4] >= 1)) fData[4] = 1;
+  // A count past the bound is refused on reading and by Verify before a
+  // run; here it only must not overflow the rounding.
+  fNSegments = int(std::lround(std::min(fData[4], double(kMaxSegments))));
   FirstComputation = true;
   NikuradseModel = Manager().NPKEquation;
   fPneumaticLineModel = Manager().PneumaticLineModel;
@@ -648,6 +650,12 @@ std::string TPSLine::ModelTypeName() const {
 
 bool TPSLine::Verify(std::vector<std::string>& Messages) {
   bool ok = TPSConnection::Verify(Messages);
+  // A segment count typed past the bound in the editor.
+  if (fData.size() > 4 && !(std::isfinite(fData[4]) && fData[4] <= double(kMaxSegments))) {
+    Messages.push_back(FullName(true) + ": " + FloatToStr(fData[4]) + " segments are more than the " +
+                       std::to_string(kMaxSegments) + " a pneumatic line takes");
+    ok = false;
+  }
   // Only the Park steps advance the dynamic lines' solver with the tree:
   // under another method an enabled line would pass no air and the run
   // would still look sound.

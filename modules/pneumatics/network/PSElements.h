@@ -299,6 +299,15 @@ enum TPneumaticLineModel : int;
 //     node's pressure is a state of that system too.
 class TPSLine : public TPSConnection {
  public:
+  // The segments of a line (parameter 4, "line_data"'s fifth number; past
+  // it, or not finite, the record is refused on reading with the file,
+  // line, key and this bound). A dynamic line adds two unknowns per
+  // segment to the pneumatic equations, each line node's constraint row
+  // reaches all of them, and the run's step shrinks with the segment's
+  // length: 1000 segments of the default 3 m line are 3 mm apiece, less
+  // than the tube's 10 mm diameter, finer than the line's one-dimensional
+  // flow describes (the default is 10).
+  static constexpr int kMaxSegments = 1000;
   explicit TPSLine(TPneumaticSystem* Owner);
   std::string GetName() const override;
   // The working values from the parameters and the manager's options.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/BadValuePlace.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
@@ -243,7 +244,15 @@ int TPneumaticSystem::ReadClassParameters(base::TReadUtil& Reader, std::string& 
     std::string key, value;
     base::SplitKeyValue(S, key, value);
     int err = 0;
-    if (key.empty() || !ReadParameter(key, value, err)) {
+    base::PendingBadValueReason.clear();
+    const bool taken = !key.empty() && ReadParameter(key, value, err);
+    // A value taken but refused (a count past its bound, a bad number) is
+    // kept with its place for the reading's caller, which tells it and
+    // counts it; the rest of the record is read on.
+    if (taken && err != 0 && base::FirstBadValue.Line == 0)
+      base::FirstBadValue = {Reader.fFilename, Reader.index + 1, key, value, base::PendingBadValueReason};
+    base::PendingBadValueReason.clear();
+    if (!taken) {
       // Reported and skipped: what was read stays.
       base::ShowProgramMessage(base::LocalisedStrings(347) + S, base::mtError, {base::mbOK}, 0, false);
       Reader.Err_Code = 0;
@@ -300,10 +309,16 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
   } else if (Key == "nnodes") {
     int32_t e = 0;
     const int32_t n = base::ReadIntegerValue(Value, e);
-    if (e)
+    if (e) {
       Err = 1;
-    else
+    } else if (n > kMaxLineNodes) {
+      // Refused before a node of them is made.
+      Err = base::rcBadValue;
+      base::PendingBadValueReason = Value + " line nodes are more than the " + std::to_string(kMaxLineNodes) +
+                                    " a pneumatic system takes";
+    } else {
       SetNNodes(n);
+    }
   } else if (Key == "node_pressure") {
     const std::vector<double> list = Reals(Value);
     if (int(list.size()) == NNodes())
@@ -321,7 +336,20 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
       c = std::make_unique<TPSLine>(this);
     else
       c = std::make_unique<TPSOrifice>(this);
-    const std::vector<double> list = Reals(Value);
+    std::vector<double> list = Reals(Value);
+    // The segment count: a line past the bound (or with no finite count)
+    // keeps its default segments, and the record is refused.
+    if (Key == "line_data" && list.size() > 4 &&
+        !(std::isfinite(list[4]) && list[4] <= double(TPSLine::kMaxSegments))) {
+      Err = base::rcBadValue;
+      base::PendingBadValueReason =
+          std::isfinite(list[4])
+              ? FloatToStr(list[4]) + " segments of a line are more than the " +
+                    std::to_string(TPSLine::kMaxSegments) + " a pneumatic line takes"
+              : "the segment count (the fifth number) is not a finite number; a pneumatic line takes 1 to " +
+                    std::to_string(TPSLine::kMaxSegments) + " segments";
+      list[4] = c->fData[4];
+    }
     for (size_t i = 0; i < list.size() && int(i) < c->NParams(); ++i) c->fData[i] = list[i];
     LastConnection = c.get();
     if (Key == "line_data") {

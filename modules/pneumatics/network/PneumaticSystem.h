@@ -98,6 +98,15 @@ class TPneumaticSystem {
   std::string RigidChamberData() const;
 
   // ---- structure
+  // The line nodes a system takes ("nnodes" past it is refused on reading,
+  // with the file, line, key and this bound). Every line node is a row of
+  // the static system, which is dense and solved at each force evaluation
+  // (advanced computation) or each step end: 1000 nodes make an 8 MB matrix
+  // and a solve of about 1e9 operations. A vehicle's network holds a few
+  // line nodes per car (a train's brake pipe of some tens of cars: tens to
+  // a few hundred), so the bound leaves room for a network several times
+  // that size while a mistyped count cannot take the memory.
+  static constexpr int kMaxLineNodes = 1000;
   int NNodes() const { return int(NodeList.size()); }
   // Appends line nodes, or detaches and frees the last ones.
   void SetNNodes(int N);

@@ -267,6 +267,8 @@ std::string ModelNameOfDirectory(const std::filesystem::path& Dir) {
   return name;
 }
 
+bool UnattendedModelRun = false;
+
 TRunConfiguration UseRunSettingsOfFolder(const TBatchOptions& Options, const std::string& ModelDir,
                                          const std::string& ModelName, TBatchOptions& Run) {
   Run = Options;
@@ -296,6 +298,8 @@ TRunConfiguration UseRunSettingsOfFolder(const TBatchOptions& Options, const std
 }
 
 int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
+  const bool oldUnattended = UnattendedModelRun;
+  UnattendedModelRun = true;
   const bool oldBatch = base::BatchMode;
   if (Options.Batch) base::BatchMode = true;
   if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
@@ -540,6 +544,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
   }
   base::OnMessageLogged = oldLogged;
   base::BatchMode = oldBatch;
+  UnattendedModelRun = oldUnattended;
   return exitCode;
 }
 

@@ -101,6 +101,9 @@ struct TBatchRunHooks {
   }
 };
 extern TBatchRunHooks BatchRunHooks;
+// True while RunModelDirectories opens and runs models: no person is at a
+// window to choose what a file that cannot be read leaves to choose.
+extern bool UnattendedModelRun;
 
 struct TBatchOptions {
   std::vector<std::string> ModelDirs;

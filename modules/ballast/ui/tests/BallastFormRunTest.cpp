@@ -19,6 +19,7 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ballast/ui/BallastForm.h"
+#include "base/Startup.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/tests/ModelRunFixtures.h"
 
@@ -117,6 +118,19 @@ TEST_F(BallastWindowRun, GenerateTwentyAddTenSaveAndRunTheThirty) {
     TBallastForm* f = ShowBallastForm(nullptr);
     EXPECT_NE(f, nullptr);
     if (!f) return false;
+    // A count past the layer's bound is told and refused: the edit shows
+    // the count again and nothing is generated of it. (The run's messages
+    // go to its log.)
+    {
+      const int logged = base::MessageLog ? base::MessageLog->Count() : 0;
+      f->ebNumOfParticles->SetText("10001");
+      EXPECT_FALSE(f->NumberEditExit(f->ebNumOfParticles));
+      EXPECT_EQ(f->ebNumOfParticles->Text(), "4");
+      EXPECT_NE(B->NewBallastBodyCount, 10001);
+      std::string told;
+      for (int i = logged; base::MessageLog && i < base::MessageLog->Count(); ++i) told += (*base::MessageLog)[i];
+      EXPECT_NE(told.find("10001 particles are more than the 10000 a ballast layer holds."), std::string::npos) << told;
+    }
     f->ebNumOfParticles->SetText("20");
     EXPECT_TRUE(f->NumberEditExit(f->ebNumOfParticles));
     f->tbtRefreshBallast->Click();

@@ -132,6 +132,64 @@ TEST_F(PneumaticConfigText, ARecordOfTwoSystemsRoundTripsByteForByte) {
   EXPECT_EQ(PSList().size(), 3u);
 }
 
+// The line nodes of a system and the segments of a line: at their bounds
+// they read; past them (or not finite) the statement is refused with the
+// file, the line, the key and the bound before a node or segment of them is
+// made, the reading counts a bad value (an unattended run is refused) and
+// reads on.
+TEST_F(PneumaticConfigText, CountsPastTheirBoundAreRefusedWithTheirPlace) {
+  struct TCase {
+    std::string Key, Value;
+    bool Reads;
+    std::string Why;  // a part of the reason
+  };
+  const std::vector<TCase> cases = {
+      {"nnodes", "1000", true, ""},
+      {"nnodes", "1001", false, "1001 line nodes are more than the 1000 a pneumatic system takes"},
+      {"nnodes", "30000", false, "30000 line nodes are more than the 1000"},
+      {"nnodes", "2147483647", false, "2147483647 line nodes are more than the 1000"},
+      {"line_data", "3,10,0.01,1,1000", true, ""},
+      {"line_data", "3,10,0.01,1,1001", false, "1001 segments of a line are more than the 1000 a pneumatic line takes"},
+      {"line_data", "3,10,0.01,1,100000", false, "100000 segments of a line are more than the 1000"},
+      {"line_data", "3,10,0.01,1,1e30", false, "segments of a line are more than the 1000"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key + "=" + c.Value);
+    Messages.clear();
+    Read("icf\r\nwith pneumatic_system;\r\n  name=\"Net\";\r\n  enabled=true;\r\n  " +
+         (c.Key == "nnodes" ? c.Key + "=" + c.Value + ";\r\n" : "nnodes=2;\r\n  " + c.Key + "=" + c.Value + ";\r\n") +
+         "  rigid_chamber_data=0.05;\r\nwith localend;\r\nwith end;\r\n");
+    ASSERT_EQ(PSList().size(), 1u);
+    const TPneumaticSystem& ps = *PSList()[0];
+    // The statement after the refused one is read.
+    EXPECT_EQ(ps.RigidChamberList.size(), 1u);
+    if (c.Reads) {
+      EXPECT_TRUE(Messages.empty()) << Messages[0];
+      EXPECT_EQ(simshell::LastIcfReading().BadValues, 0);
+      if (c.Key == "nnodes") EXPECT_EQ(ps.NNodes(), 1000);
+      if (c.Key == "line_data") {
+        ASSERT_EQ(ps.LineList.size(), 1u);
+        EXPECT_EQ(ps.LineList[0]->GetData(4), 1000);
+      }
+      continue;
+    }
+    ASSERT_EQ(Messages.size(), 1u);
+    const int line = c.Key == "nnodes" ? 5 : 6;
+    EXPECT_NE(Messages[0].find((ModelDir / "read.icf").string() + ", line " + std::to_string(line) + ", key " + c.Key +
+                               ": "),
+              std::string::npos)
+        << Messages[0];
+    EXPECT_NE(Messages[0].find(c.Why), std::string::npos) << Messages[0];
+    EXPECT_EQ(simshell::LastIcfReading().BadValues, 1);
+    if (c.Key == "nnodes") EXPECT_EQ(ps.NNodes(), 0);
+    if (c.Key == "line_data") {
+      // The line is there with its default segments.
+      ASSERT_EQ(ps.LineList.size(), 1u);
+      EXPECT_EQ(ps.LineList[0]->GetData(4), 10);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zq::modules::pneumatics::testing
 

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -90,6 +93,37 @@ TEST(BallastWindowsScreen, EditTheLayerAndWatchItsRectangle) {
     EXPECT_TRUE(f->ebBallastWidth->Focused());
     EXPECT_EQ(B.Grid.BallastWidth, 1.9);
     uit::SaveShot(Shot(*f), "ballast_parameters_filling");
+
+    // A particle count past the layer's bound, then Tab: a message box
+    // tells it; Enter closes it and the edit shows the count again.
+    ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*f->ebNumOfParticles->Widget()).center()));
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->ebNumOfParticles->Focused(); }));
+    gDisplay->Key("ctrl+a");
+    gDisplay->XDoTool({"type", "--delay", "20", "10001"});
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->ebNumOfParticles->Text() == "10001"; }));
+    bool boxSeen = false;
+    std::string boxText;
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible()) return;
+      poll.stop();
+      uit::TRealDisplay::WaitFor([] { return false; }, 500);
+      uit::Settle();
+      for (QLabel* l : w->findChildren<QLabel*>()) boxText += l->text().toStdString() + "\n";
+      uit::SaveShot(gDisplay->Grab(), "ballast_particle_count_refused");
+      boxSeen = true;
+      gDisplay->Key("Return");
+    });
+    poll.start();
+    gDisplay->Key("Tab");
+    uit::TRealDisplay::WaitFor([&] { return boxSeen && !QApplication::activeModalWidget(); }, 10000);
+    poll.stop();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_NE(boxText.find("10001 particles are more than the 10000 a ballast layer holds."), std::string::npos) << boxText;
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return f->ebNumOfParticles->Text() == "4"; }));
+    EXPECT_EQ(B.NewBallastBodyCount, 4);
 
     // The vertical frequency 5 with Enter.
     f->PageControl->SetActivePage(f->tsCompaction);
