@@ -298,6 +298,7 @@ bool TPZQObject::ParkPhase() {
   T.Set_GAlpha(alpha);
   T.Set_GAlpha2(alpha * alpha);
   T.NIter = 0;
+  double lastErr = 0;
   for (;;) {
     bool cg = true;
     IterationPasses(false, true, cg);
@@ -312,6 +313,18 @@ bool TPZQObject::ParkPhase() {
       }
     } else if (st.parkmaxiter > 1 && T.NIter > st.parkmaxiter && h / 2 > st.parkminstepconst) {
       return RejectPark(false);
+    }
+    if (PSolutionMethod == psmBlockDiagonal) {
+      // Each element has solved its own block only: the iteration goes on
+      // until the elements' corrections have settled, or the step halves.
+      const TIterationVerdict v = BlockIterationVerdict(err, lastErr, T.NIter);
+      lastErr = err;
+      if (v == ivSettled) break;
+      if (v == ivHalve) {
+        if (h / 2 > st.parkminstepconst) return RejectPark(true);
+        break;
+      }
+      continue;
     }
     const double im = tol * st.itermult;
     if (st.parkmaxiter == 1 || (err < im && (T.NIter >= st.parkminiter || err < 0.1 * im)) || T.NIter > st.parkmaxiter)
@@ -353,6 +366,29 @@ bool TPZQObject::ParkPhase() {
   R.Steps += 1;
   if (T.NumberFunctionEvaluation > 1) R.StepAverage = R.StepSum / (T.NumberFunctionEvaluation - 1);
   return false;
+}
+
+TPZQObject::TIterationVerdict TPZQObject::BlockIterationVerdict(double Change, double LastChange, int Iteration) {
+  // With the elements' own blocks for the system, a joint's coupling to its
+  // second body is taken from the last iterate: one iteration leaves the
+  // joint's gap open by what the neighbour moves in that iteration, and
+  // the penalty stiffness turns the gap into a force that the step keeps.
+  // On a chain of bars under stiff joints that pumps energy into the
+  // motion step after step (thousands of joules from rest at 5000 Hz), so
+  // the iteration must settle the coordinates far below the tolerance:
+  // the change left, from the last change and the rate at which the
+  // changes shrink (a geometric tail), must be within 3e-5 of the
+  // tolerance and within 1e-12 (a gap that wide pumps whatever the
+  // tolerance), not below 1e-14 (the rounding of coordinates of some
+  // metres). An iteration that does not settle within
+  // BlockIterationLimit iterations asks for a shorter step, with which
+  // the couplings weigh less against the bodies' own blocks.
+  if (Iteration < 2) return ivContinue;
+  const double rate = LastChange > 0 ? Change / LastChange : 1;
+  const double left = rate < 0.9 ? Change * rate / (1 - rate) : 10 * Change;
+  const double tol = ErrorTolerance > 0 ? ErrorTolerance : 1e-6;
+  if (left <= std::max(std::min(3e-5 * tol, 1e-12), 1e-14)) return ivSettled;
+  return Iteration >= BlockIterationLimit ? ivHalve : ivContinue;
 }
 
 bool TPZQObject::SolutionSettled(double LastChange) const {

@@ -169,6 +169,12 @@ class TPZQObject : public TObject {
   // (the largest over the elements), is small enough for the step's
   // tolerance.
   bool SolutionSettled(double LastChange) const;
+  // The verdict on an iteration of the Park step that solved the elements'
+  // own blocks only (psmBlockDiagonal), from the largest coordinate change
+  // of this iteration and the last (Iteration counts from 1).
+  enum TIterationVerdict { ivContinue, ivSettled, ivHalve };
+  static TIterationVerdict BlockIterationVerdict(double Change, double LastChange, int Iteration);
+  static constexpr int BlockIterationLimit = 20;
   bool ComputeCG();
   bool ParallelForcesOnly() const;
 

@@ -443,6 +443,10 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     const bool bounded = energy && BatchRunHooks.EnergyIsBounded && BatchRunHooks.EnergyIsBounded();
     const double stateBound =
         DivergentStateFactor * std::max(1.0, BatchRunHooks.ModelSize ? BatchRunHooks.ModelSize() : 1.0);
+    // A model released from rest at its weight's zero level holds nothing
+    // at the start: the bound of what its weight can give stands for it.
+    const double reach = bounded && BatchRunHooks.WeightReach ? BatchRunHooks.WeightReach() : 0;
+    const double allowedRise = std::max(DivergentEnergyFactor * startScale, reach);
     double rise = 0, state = LargestStateValue();
     auto watch = [&] {
       state = std::max(state, LargestStateValue());
@@ -528,9 +532,12 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       // A model released from rest at its weight's zero level holds next to
       // nothing at the start: what it gained must also be the larger part of
       // the largest energy it came to hold.
-      else if (bounded && startScale > 0 && rise > DivergentEnergyFactor * startScale && rise > 0.5 * largest)
+      else if (bounded && allowedRise > 0 && rise > allowedRise && rise > 0.5 * largest)
         diverged = "the energy rose by " + Number(rise) + " although nothing brings energy into the model (it held " +
-                   Number(startScale) + " at the start)";
+                   Number(startScale) + " at the start" +
+                   (reach > 0 ? ", and its weight can give it at most " + Number(reach) + " within its joints' reach"
+                              : std::string()) +
+                   ")";
       if (!diverged.empty()) {
         base::ShowProgramMessage(dirArg + ": the integration diverged: " + diverged, base::mtWarning, {base::mbOK},
                                  0, false);

@@ -67,6 +67,11 @@ struct TBatchRunHooks {
   std::function<bool()> EnergyIsBounded;
   // The size of the open model (its object size, m); empty: 1.
   std::function<double()> ModelSize;
+  // The most energy the open model's weight can exchange with its motion
+  // within the reach of its joints (J); 0 or empty: no bound known. A model
+  // that nothing brings energy into and that starts with next to nothing
+  // can gain no more than that.
+  std::function<double()> WeightReach;
   // Where the run's initial state came from (after UseConfiguration), for
   // the summary; empty hook or text: not told.
   std::function<std::string()> InitialState;
@@ -95,6 +100,7 @@ struct TBatchRunHooks {
     Visit("EnergyExchanges", EnergyExchanges);
     Visit("EnergyIsBounded", EnergyIsBounded);
     Visit("ModelSize", ModelSize);
+    Visit("WeightReach", WeightReach);
     Visit("InitialState", InitialState);
     Visit("UseFinishConditions", UseFinishConditions);
     Visit("UseConfiguration", UseConfiguration);

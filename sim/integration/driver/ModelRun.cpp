@@ -1,6 +1,7 @@
 #include "sim/integration/driver/ModelRun.h"
 #include "sim/integration/driver/ModelMomentum.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -492,12 +493,76 @@ TEnergyExchanges CountEnergyExchanges() {
 
 }  // namespace
 
+double ModelWeightReach() {
+  if (!MainObject || (InputObject && !InputObject->AutoGravity)) return 0;
+  TSimSubsystem* first = GetSimSubsystem(1);
+  if (!first) return 0;
+  const double g = StandardGravity * first->IGravitation.abs();
+  // Each body's points: its centre and the points of the joints on it.
+  std::vector<std::pair<const TSimRigidBody*, std::vector<numerics::TVector3>>> points;
+  auto pointsOf = [&](const TSimRigidBody* B) -> std::vector<numerics::TVector3>& {
+    for (auto& p : points)
+      if (p.first == B) return p.second;
+    points.push_back({B, {B->RCenter0()}});
+    return points.back().second;
+  };
+  // The bodies reached from the base through the joints.
+  std::vector<const TSimRigidBody*> held;
+  std::vector<std::pair<const TSimRigidBody*, const TSimRigidBody*>> links;
+  for (TSimSubsystem* ss : SimSubsystemList)
+    for (int j = 0; j < ss->SimJointList.Count(); ++j) {
+      const TSimJoint* J = ss->SimJointList.Get(j);
+      if (!J || !J->jdata) return 0;
+      // A joint that slides, or a free one, lets its body go any distance.
+      model::TJoint& in = *J->jdata;
+      if (!(in.IsRotationalJoint() || in.IsBallJoint() || in.IsCardanJoint())) return 0;
+      const numerics::TVector3 p = J->GetJointPoint(1);
+      const TSimRigidBody *b1 = J->GetsBody(1), *b2 = J->GetsBody(2);
+      if (b1) pointsOf(b1).push_back(p);
+      if (b2) pointsOf(b2).push_back(p);
+      links.push_back({b1, b2});
+    }
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const auto& [a, b] : links) {
+      const bool ha = !a || std::find(held.begin(), held.end(), a) != held.end();
+      const bool hb = !b || std::find(held.begin(), held.end(), b) != held.end();
+      if (ha != hb) {
+        held.push_back(ha ? b : a);
+        grown = true;
+      }
+    }
+  }
+  double mass = 0, reach = 0;
+  for (TSimSubsystem* ss : SimSubsystemList)
+    for (int b = 1; b <= ss->BodyCount() && b < ss->ArrayOfBody.Count(); ++b)
+      if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b)); body && CountedAsRigid(*body)) {
+        if (body->Mass() == 0) continue;
+        if (std::find(held.begin(), held.end(), body) == held.end()) return 0;
+        mass += body->Mass();
+      }
+  // Each body spans the largest distance between its points; no point of
+  // the model gets farther from the base than their sum.
+  for (const auto& [body, p] : points) {
+    double span = 0;
+    for (size_t i = 0; i < p.size(); ++i)
+      for (size_t k = i + 1; k < p.size(); ++k) span = std::max(span, (p[i] - p[k]).abs());
+    reach += span;
+  }
+  const double w = mass * g * 2 * reach;
+  return std::isfinite(w) ? w : 0;
+}
+
 bool ModelEnergyIsBounded() {
-  // The element-wise solver moves free bodies whose weight the energy does
-  // not follow: its energy says nothing about divergence.
-  if (IntegrationMethod == ElementParallelSolverMode || SolverMode == ElementParallelSolverMode) return false;
   const TEnergyExchanges x = CountEnergyExchanges();
-  return x.driven == 0 && x.applied == 0 && x.uncounted == 0 && x.library == 0 && x.pressurised == 0;
+  const bool closed = x.driven == 0 && x.applied == 0 && x.uncounted == 0 && x.library == 0 && x.pressurised == 0;
+  // The element-wise solver moves free bodies whose weight the energy does
+  // not follow: its energy tells divergence only where every body hangs on
+  // joints that keep it within reach (its joints' penalty springs hold a
+  // little energy uncounted, their dampers take energy out).
+  if (IntegrationMethod == ElementParallelSolverMode || SolverMode == ElementParallelSolverMode)
+    return closed && ModelWeightReach() > 0;
+  return closed;
 }
 
 std::string ModelEnergyExchanges() {
@@ -597,6 +662,7 @@ void InstallModelRunPasses() {
   };
   BatchRunHooks.EnergyIsBounded = [] { return ModelEnergyIsBounded(); };
   BatchRunHooks.ModelSize = [] { return InputObject ? InputObject->ObjectSize() : 1.0; };
+  BatchRunHooks.WeightReach = [] { return ModelWeightReach(); };
 
   // The subsystems' own work in the tree passes: kinematics completed by the
   // joint matrices, the refresh before the forces, the weights and elements.

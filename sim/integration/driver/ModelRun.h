@@ -70,5 +70,13 @@ std::string ModelEnergyExchanges();
 // its energy as a counted potential or only takes energy out (damping). Its
 // counted energy can then never rise above what it held at the start.
 bool ModelEnergyIsBounded();
+// The most energy the weight of the open model can exchange with its
+// motion when every body with mass hangs from the base on joints that only
+// turn (rotational, ball and Cardan joints): its total mass times g times
+// twice the sum of the bodies' spans (the largest distance between a
+// body's centre and its joint points), the farthest any centre can rise or
+// fall. 0 when no such bound is known (a joint that slides or is free, a
+// body on no joint, no automatic gravity).
+double ModelWeightReach();
 
 }  // namespace zq::sim
