@@ -15,6 +15,8 @@
 #    pendulum keeps its energy over 0.5 s;
 #  - the pendulum made of steel passes the vertical when the rigid strip
 #    does (the period of a physical pendulum swinging through 90 degrees);
+#  - the soft pendulum of 8 x 1 elements runs on after its hinge nodes'
+#    angles pass their right angle;
 #  - the strip without a fixed edge falls at g.
 # Usage: zqrun_flexible_models.sh ZQRUN MODELS SAMPLES WORKDIR
 set -u
@@ -150,6 +152,27 @@ for q in 1 3; do
           for (k = 0; k < 2; ++k) { xx = k ? x2 : x; zz = k ? z2 : z;
             if ((xx - xe) ^ 2 > 1e-3 ^ 2 || (zz - ze) ^ 2 > 1e-3 ^ 2) ok = 0 }
           exit ok ? 0 : 1 }' || { echo "the steel pendulum does not swing as the rigid one"; exit 1; }
+done
+passed=$((passed + 1))
+
+# The soft pendulum of 8 x 1 elements: its two hinge nodes twist about the
+# strip's axis (the edge between them curls) until their angle about x, the
+# middle one of their sequence 3-1-2, passes a right angle near 0.13 s.
+# Their angles then go over into another sequence at a step's end, and the
+# run goes on through 0.17 s (the hinge nodes turned through 180 degrees)
+# keeping its energy.
+mkdir -p "$work/soft8" && cp -r "$work/coarse/AncfPendulumModel" "$work/soft8/" || exit 1
+for method in park; do
+  out=$("$zqrun" /b --noxva --method=$method --end=0.17 --step=0.01 "$work/soft8/AncfPendulumModel" 2>&1) ||
+    { echo "$out" | cut -c1-300; echo "coarse soft pendulum ($method) stopped"; exit 1; }
+  echo "$out" | awk -v m="$method" '
+    /final time:/ { t = $3 }
+    /final coordinates:/ { a = $7 < 0 ? -$7 : $7 }
+    /energy drift:/ { gsub(/[()]/, ""); d = $5 < 0 ? -$5 : $5 }
+    /run error:/ { e = $3 }
+    END { printf "coarse soft pendulum (%s) to %s s: hinge node middle angle %.3g, relative energy drift %.3g\n", m, t, a, d;
+          exit (t >= 0.17 && e == "" && a < 1.0472 && d < 1e-3) ? 0 : 1 }' ||
+    { echo "the coarse soft pendulum does not pass its hinge nodes' right angle"; exit 1; }
 done
 passed=$((passed + 1))
 
