@@ -75,6 +75,23 @@ void TCustomContinuum::SetIndexing() {
     if (TCurve* n = Get(i)) n->Index = i;
 }
 
+void TCustomContinuum::AddNodes(const std::vector<TCurve*>& Nodes) {
+  const bool indexing = Indexing;
+  Indexing = false;
+  BeginUpdate();
+  try {
+    for (TCurve* n : Nodes) Add(n);
+  } catch (...) {
+    Indexing = indexing;
+    SetIndexing();
+    EndUpdate();
+    throw;
+  }
+  Indexing = indexing;
+  SetIndexing();
+  EndUpdate();
+}
+
 void TCustomContinuum::Notify(TCurve* Item, TListNotification Action) {
   if (FClearingInProgress) return;
   TListOf<TCurve>::Notify(Item, Action);

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "curves/Curve.h"
 #include "curves/CurveKinds.h"
@@ -60,6 +61,10 @@ class TCustomContinuum : public TListOf<TCurve> {
   void Exchange(int Index1, int Index2);
   // Every node's index := its position.
   void SetIndexing();
+  // Appends the nodes (taking them over) with one numbering and one change
+  // notice at the end: a curve of many nodes is built in linear time (Add
+  // numbers every node again at each node).
+  void AddNodes(const std::vector<TCurve*>& Nodes);
 
   void BeginUpdate() { ++UpdateLevel; }
   void EndUpdate();

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   auto numbers = [](TAdamsConversion&, const std::string& S) {
     int id = 0;
     std::string rest = TAdamsConversion::ReadId(S, S.substr(0, S.find('/') + 1), id);
-    TAdamsConversion::ReadArguments(rest, [](const std::string&, const std::string& V, std::string& Rest) {
+    TAdamsConversion::ReadArguments(rest, [](const std::string&, const std::string& V, std::string_view& Rest) {
       std::vector<double> v;
       Rest = ReadNumberList(Rest, v, V, true);
     });

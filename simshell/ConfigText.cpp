@@ -699,14 +699,56 @@ const std::vector<std::string>* RawLines = nullptr;
 
 bool BeginsWithHeader(const std::string& Line) { return StartsStr("with ", TrimLeft(Line)); }
 
+int ReadKeptRecordAs(TReadUtil& R, std::string& S, std::vector<std::vector<std::string>>& Into, bool Check);
+
+// A kept record's lines read as themselves where the writer puts them
+// (after a line that ends its statement, before a section header on a line
+// of its own): one record of the same lines, ended by that header.
+bool ReadsAsItself(const std::vector<std::string>& Lines) {
+  // The title line, then a line the reader passes as it passes the end of
+  // the line before a record in a written text.
+  std::string text = "icf\r\n$\r\n";
+  for (const std::string& l : Lines) text += l + "\r\n";
+  text += "with end;\r\n";
+  const std::unique_ptr<TReadUtil> reader = TReadUtil::CreateFromString(text);
+  reader->RemoveFirstLine();
+  std::vector<std::string> raw;
+  for (int i = 0; i < reader->Lines->Count(); ++i) raw.emplace_back(reader->Lines->View(i));
+  const std::vector<std::string>* outer = RawLines;
+  RawLines = &raw;
+  std::string s;
+  std::vector<std::vector<std::string>> records;
+  int header = base::ReadSectionHeader(*reader, s);
+  if (header != 0 && TopLevelSection(header) && !reader->FlagEnd)
+    header = ReadKeptRecordAs(*reader, s, records, false);
+  RawLines = outer;
+  return header == Kw().End && records.size() == 1 && records[0] == Lines;
+}
+
+// A statement of a kept record as a line of its own that ends it: a quote
+// the text's end left open is closed.
+std::string TerminatedStatement(const std::string& Indent, const std::string& Statement) {
+  std::string s = Indent + Statement;
+  if (std::count(s.begin(), s.end(), '"') % 2 != 0) s += '"';
+  return s + ";";
+}
+
 // A record kept as its lines (a window record whose window cannot be made,
 // a record of a part not built yet): from its header
 // to the first header of a section the reading loop knows. Its lines are
 // the text's own when the record starts and ends on lines of their own,
-// else its statements one a line.
+// else its statements one a line. Lines that would not read again as the
+// same record where the writer puts them (a damaged text: a statement the
+// text's end left open, lines ended by CR alone) are kept as statements
+// that end on their lines, so that a text written and read again keeps
+// the same record.
 int ReadKeptRecord(TReadUtil& R, std::string& S, std::vector<std::vector<std::string>>& Into) {
+  return ReadKeptRecordAs(R, S, Into, true);
+}
+
+int ReadKeptRecordAs(TReadUtil& R, std::string& S, std::vector<std::vector<std::string>>& Into, bool Check) {
   const int first = R.index;
-  std::vector<std::string> statements{S + ";"};
+  std::vector<std::string> statements{TerminatedStatement("", S)};
   int last = first;
   int header = 0;
   for (;;) {
@@ -715,7 +757,7 @@ int ReadKeptRecord(TReadUtil& R, std::string& S, std::vector<std::vector<std::st
     if (header != 0 && TopLevelSection(header)) break;
     // A statement, a nested record's header, or a header no section has.
     R.Err_Code = 0;
-    statements.push_back((IsHeader(S) ? "  " : "    ") + S + ";");
+    statements.push_back(TerminatedStatement(IsHeader(S) ? "  " : "    ", S));
     last = R.index;
   }
   std::vector<std::string> lines;
@@ -729,6 +771,7 @@ int ReadKeptRecord(TReadUtil& R, std::string& S, std::vector<std::vector<std::st
   // Blank lines after the record belong to the text around it (the place
   // of the pneumatic systems before "with end").
   while (lines.size() > 1 && Trim(lines.back()).empty()) lines.pop_back();
+  if (Check && lines != statements && !ReadsAsItself(lines)) lines = std::move(statements);
   Into.push_back(std::move(lines));
   return header;
 }

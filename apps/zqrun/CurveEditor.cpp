@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "apps/zqrun/CurveEditorForm.h"
 #include "apps/zqrun/ViewModel.h"
+#include "curves/ContinuumList.h"
 #include "graphs/plot2d/PlotWindow.h"
 #include "platform/ui/Controls.h"
 
@@ -22,7 +24,11 @@ int EditCurveFile(const std::string& FileName, const std::string& PictureFile) {
   std::error_code ec;
   if (std::filesystem::exists(FileName, ec)) {
     if (!editor->LoadToEdit(FileName, "")) {
-      std::cerr << "zqrun: cannot read the curves of " << FileName << "\n";
+      // The file and the line the reading stopped at (text 754).
+      curves::TContinuumList read;
+      std::string error;
+      if (ReadCurveFile(FileName, read, error)) error = "cannot read the curves of " + FileName;
+      std::cerr << "zqrun: " << error << "\n";
       delete editor;
       return 1;
     }

@@ -73,11 +73,19 @@ int FluidEditorCommand(const std::string& FileName, const std::string& Caption, 
     std::cout << fluid->Caption() << ": unchanged\n";
     return 0;
   }
-  if (!db.SaveToXMLFile(FileName)) {
-    std::cerr << "zqrun: cannot write the fluid database " << FileName << "\n";
+  // A change of the installation's database goes to the user's own copy.
+  const std::string target = ds::FluidDatabaseWriteFile(FileName);
+  if (target.empty()) {
+    std::cerr << "zqrun: " << FileName
+              << " belongs to the installation and the user's configuration folder is unknown (neither HOME nor "
+                 "XDG_CONFIG_HOME is set): the change cannot be written\n";
     return 1;
   }
-  std::cout << fluid->Caption() << ": " << (Rheology ? "rheology" : "density") << " data written to " << FileName
+  if (!db.SaveToXMLFile(target)) {
+    std::cerr << "zqrun: cannot write the fluid database " << target << "\n";
+    return 1;
+  }
+  std::cout << fluid->Caption() << ": " << (Rheology ? "rheology" : "density") << " data written to " << target
             << "\n";
   return 0;
 }

@@ -2,7 +2,8 @@
 // zqrun --fluid-editor=FILE [--fluid=CAPTION] [--rheology] [--shot=PNG]:
 // opens the PVT editor (or with --rheology the rheology editor) on a fluid
 // of a fluid database (the first one without --fluid) and writes the
-// database back when the window closes with OK and a change. With --shot
+// database back when the window closes with OK and a change (the
+// installation's fluids.db into the user's own copy). With --shot
 // the window's picture is written instead and nothing is changed.
 
 #include <string>

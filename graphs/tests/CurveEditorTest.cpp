@@ -862,6 +862,22 @@ TEST_F(CurveEditorTest, AnUnreadableFileGives754AndChangesNothing) {
   EXPECT_EQ(f->Continuum()->GetItem(1)->X(), 3);
   EXPECT_EQ(f->PlotName, "mine.crv");
   EXPECT_EQ(f->Caption(), caption);
+  // Bytes of no text after a first curve: refused with the file and the
+  // line, the bytes shown as '?' (control characters at its ends trimmed);
+  // the curves stay.
+  {
+    TFileStream s(file, fmCreate);
+    const std::string t = std::string("continuum\n0 0\n1 1\n\x01\x02\xffgarbage\n");
+    s.Write(t.data(), int64_t(t.size()));
+  }
+  msgs.Texts.clear();
+  msgs.Answers = {platform::mrOk};
+  EXPECT_FALSE(f->LoadFile(file));
+  ASSERT_EQ(msgs.Texts.size(), 1u);
+  EXPECT_NE(msgs.Texts[0].find(file), std::string::npos) << msgs.Texts[0];
+  EXPECT_NE(msgs.Texts[0].find("the line: ?garbage"), std::string::npos) << msgs.Texts[0];
+  ASSERT_EQ(f->ContinuumList()->Count(), 1);
+  EXPECT_EQ(f->Continuum()->GetItem(1)->X(), 3);
   // A missing file: an information naming it.
   msgs.Texts.clear();
   EXPECT_FALSE(f->LoadFile(file + ".missing"));

@@ -230,9 +230,10 @@ model::TBasicElement* TAdamsModelConversion::FindForceByName(numerics::TElementT
 
 void TAdamsModelConversion::ReadAttributes(const std::string& Command) {
   if (!CurrentElement) return;
-  std::string rest = Command.substr(Command.find(',') == std::string::npos ? Command.size() : Command.find(','));
+  std::string_view rest = Command;
+  rest.remove_prefix(std::min(rest.size(), rest.find(',')));
+  std::string key, value;
   while (!rest.empty()) {
-    std::string key, value;
     rest = NextParameter(rest, key, value, true);
     if (key == "visibility") {
       CurrentElement->Hide = value == "off";
@@ -244,9 +245,10 @@ void TAdamsModelConversion::ReadAttributes(const std::string& Command) {
 }
 
 void TAdamsModelConversion::ReadModelCreate(const std::string& Command) {
-  std::string rest = Command.substr(11);
+  std::string_view rest = Command;
+  rest.remove_prefix(std::min<size_t>(rest.size(), 11));
+  std::string key, value;
   while (!rest.empty()) {
-    std::string key, value;
     rest = NextParameter(rest, key, value, true);
     if (key == "model_name") ModelName = value;
   }
@@ -255,8 +257,8 @@ void TAdamsModelConversion::ReadModelCreate(const std::string& Command) {
 // ---------------------------------------------------------------- shapes
 
 void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
-  std::string rest = Command;
-  if (StartsWith(rest, "geometrycreateshape") || StartsWith(rest, "geometrycreatecurve")) rest.erase(0, 19);
+  std::string_view rest = Command;
+  if (StartsWith(Command, "geometrycreateshape") || StartsWith(Command, "geometrycreatecurve")) rest.remove_prefix(19);
   std::string key, kind;
   rest = NextParameter(rest, key, kind, false);
   CurrentElement = nullptr;
@@ -283,9 +285,9 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
     e->ElementPosition->SetOrientation(marker->Orientation);
     for (int i = 1; i <= 3; ++i) e->ElementPosition->ro1[i] = marker->GetPoint(i);
   };
-  auto forEach = [&](const std::function<void(const std::string&, const std::string&, std::string&)>& Apply) {
+  auto forEach = [&](const std::function<void(const std::string&, const std::string&, std::string_view&)>& Apply) {
+    std::string k, v;
     while (!rest.empty()) {
-      std::string k, v;
       rest = NextParameter(rest, k, v, true);
       Apply(k, v, rest);
     }
@@ -295,7 +297,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
     e = make(TGrElementKind::BAR);
     numerics::TVector3 corner{0.0}, offset{0.0};
     double height = 0;
-    forEach([&](const std::string& k, const std::string& v, std::string& r) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view& r) {
       if (k == "corner_marker") {
         marker = markerOf(v);
         if (marker) corner = marker->Value();
@@ -321,7 +323,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
     e = make(TGrElementKind::CYLINDER);
     auto* rec = std::get_if<graphics::ICylRec>(&e->inpelem);
     double length = 0;
-    forEach([&](const std::string& k, const std::string& v, std::string&) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view&) {
       if (k == "length") {
         length = Number(v) * lf;
         rec->h = "(" + v + ")*" + L;
@@ -348,7 +350,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
   } else if (kind == "circle") {
     e = make(TGrElementKind::ELLIPSE);
     auto* rec = std::get_if<graphics::IEllRec>(&e->inpelem);
-    forEach([&](const std::string& k, const std::string& v, std::string&) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view&) {
       if (k == "radius") {
         rec->a = rec->b = "(" + v + ")*" + L;
         rec->fill = 0;
@@ -360,7 +362,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
   } else if (kind == "ellipsoid") {
     e = make(TGrElementKind::ELLIPSOID);
     auto* rec = std::get_if<graphics::IEldRec>(&e->inpelem);
-    forEach([&](const std::string& k, const std::string& v, std::string&) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view&) {
       if (k == "x_scale_factor") rec->abc[0] = "(" + v + ")/2*" + L;
       else if (k == "y_scale_factor") rec->abc[1] = "(" + v + ")/2*" + L;
       else if (k == "z_scale_factor") rec->abc[2] = "(" + v + ")/2*" + L;
@@ -370,7 +372,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
   } else if (kind == "plate") {
     e = make(TGrElementKind::PLATE);
     auto* rec = std::get_if<graphics::IPlateRec>(&e->inpelem);
-    forEach([&](const std::string& k, const std::string& v, std::string& r) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view& r) {
       if (k == "marker_name") {
         std::vector<std::string> names;
         r = ReadNameList(r, names, v);
@@ -388,7 +390,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
     e = make(TGrElementKind::LINK);
     auto* rec = std::get_if<graphics::ILinkRec>(&e->inpelem);
     if (AdditionalLinkRotation) rec->LocationPlane = 3;
-    forEach([&](const std::string& k, const std::string& v, std::string&) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view&) {
       if (k == "i_marker" || k == "j_marker") {
         if (TZQ3dOrientedPoint* m = markerOf(v))
           for (int c = 1; c <= 3; ++c) rec->Points[(k == "i_marker" ? 0 : 3) + size_t(c - 1)] = m->GetPoint(c);
@@ -413,7 +415,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
     }
     numerics::TVector3 reference{0.0};
     double shift = 0;
-    forEach([&](const std::string& k, const std::string& v, std::string& r) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view& r) {
       if (k == "reference_marker") {
         marker = markerOf(v);
         if (marker) reference = marker->Value();
@@ -473,7 +475,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
       }
       collected.clear();
     };
-    forEach([&](const std::string& k, const std::string& v, std::string&) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view&) {
       if (k == "marker_name" || (k.empty() && inNames)) {
         inNames = true;
         if (TZQ3dOrientedPoint* m = markerOf(v)) collected.push_back(m->Value());
@@ -486,7 +488,7 @@ void TAdamsModelConversion::ReadGeometryCreate(const std::string& Command) {
   } else if (kind == "shell") {
     e = make(TGrElementKind::ASC);
     numerics::TVector3 reference{0.0};
-    forEach([&](const std::string& k, const std::string& v, std::string&) {
+    forEach([&](const std::string& k, const std::string& v, std::string_view&) {
       if (k == "reference_marker") {
         marker = markerOf(v);
         if (marker) reference = marker->Value();
@@ -620,21 +622,25 @@ std::string TAdamsModelConversion::ReadPropertyBlock(const std::vector<std::stri
 void TAdamsModelConversion::ReadCurveBlock(const std::string& Text, curves::TCustomContinuum& Curve,
                                            double XFactor, double YFactor) {
   Curve.Clear();
-  std::string rest = Text;
+  std::string_view rest = Text;
+  std::string key, value;
+  // The nodes join the curve together: a block of many points reads in
+  // linear time.
+  std::vector<curves::TCurve*> nodes;
   try {
     while (!rest.empty()) {
-      std::string key, value;
       rest = NextParameter(rest, key, value, true);
       if (!key.empty()) continue;
       std::vector<double> v;
       std::istringstream in(value);
       std::string word;
       while (in >> word) v.push_back(StrToFloat(word));
-      if (v.size() == 2) Curve.Add(new curves::TLine(v[0] * XFactor, v[1] * YFactor));
+      if (v.size() == 2) nodes.push_back(new curves::TLine(v[0] * XFactor, v[1] * YFactor));
     }
   } catch (const std::exception&) {
     // An error ends the reading; what was read stays.
   }
+  Curve.AddNodes(nodes);
 }
 
 std::string TAdamsModelConversion::FindSideFile(const std::string& Name) const {
@@ -670,10 +676,13 @@ void TAdamsModelConversion::ReadPointsForceFile(const std::string& FileName, boo
         ReadCurveBlock(text, read, xf, PropertyUnits.ForceFactor);
         // Reversed and mirrored: the file's compression is the law's
         // positive side.
+        std::vector<curves::TCurve*> nodes;
+        nodes.reserve(size_t(read.Count()));
         for (int i = read.Count() - 1; i >= 0; --i) {
           const auto* node = read.GetItem(i);
-          law->Curve->Add(new curves::TLine(-node->X(), -node->Y()));
+          nodes.push_back(new curves::TLine(-node->X(), -node->Y()));
         }
+        law->Curve->AddNodes(nodes);
       }
       if (index >= int(lines.size())) break;
     }
@@ -742,10 +751,10 @@ void TAdamsModelConversion::ReadBushingFile(const std::string& FileName) {
       ReadUnits(text, PropertyUnits);
     } else if (name == "damping") {
       double values[6] = {0, 0, 0, 0, 0, 0};
-      std::string rest = text;
+      std::string_view rest = text;
+      std::string key, value;
       try {
         while (!rest.empty()) {
-          std::string key, value;
           rest = NextParameter(rest, key, value, true);
           for (int k = 0; k < 6; ++k)
             if (key == dampingKeys[k]) values[k] = StrToFloat(value);
@@ -786,10 +795,11 @@ void TAdamsModelConversion::SetImpactDistanceType(const std::string& Value) {
 }
 
 void TAdamsModelConversion::ReadVariableModify(const std::string& Command) {
-  std::string rest = Command.substr(14);
+  std::string_view rest = Command;
+  rest.remove_prefix(std::min<size_t>(rest.size(), 14));
   std::string attribute;
+  std::string key, value;
   while (!rest.empty()) {
-    std::string key, value;
     rest = NextParameter(rest, key, value, true);
     if (key == "variable_name") {
       TextAfterLastDot(value, attribute);

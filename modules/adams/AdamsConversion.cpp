@@ -119,7 +119,7 @@ void TAdamsConversion::PrepareStatement(std::string& Statement) {
   ElementName.clear();
   if (StartsWith(Statement, "adams_view_name")) {
     std::string key, value;
-    Statement = NextParameter(Statement, key, value, false);
+    Statement = std::string(NextParameter(Statement, key, value, false));
     QuotesToBlanks(value);
     // A '.' in a view name (SPRING_1.sforce) would read as a path of names.
     ElementName = DotsToUnderscores(value);
@@ -130,18 +130,20 @@ void TAdamsConversion::PrepareStatement(std::string& Statement) {
 std::string TAdamsConversion::ReadId(const std::string& Statement, std::string_view Prefix, int& Id) {
   std::string rest = StartsWith(Statement, Prefix) ? Statement.substr(Prefix.size()) : Statement;
   std::string key, value;
-  rest = NextParameter(rest, key, value, true);
+  rest = std::string(NextParameter(rest, key, value, true));
   Id = AdamsInteger(value.empty() ? key : value);
   return rest;
 }
 
 void TAdamsConversion::ReadArguments(
     std::string Rest,
-    const std::function<void(const std::string& Key, const std::string& Value, std::string& Rest)>& Apply) {
-  while (!Rest.empty()) {
-    std::string key, value;
-    std::string after = NextParameter(Rest, key, value, true);
-    std::string next = after;
+    const std::function<void(const std::string& Key, const std::string& Value, std::string_view& Rest)>& Apply) {
+  // The walk moves a view along the statement: a list of many items is
+  // read in one pass, never copied once an item.
+  std::string_view rest = Rest;
+  std::string key, value;
+  while (!rest.empty()) {
+    std::string_view next = NextParameter(rest, key, value, true);
     try {
       Apply(key, value, next);
     } catch (const EAdamsConversionError&) {
@@ -150,7 +152,7 @@ void TAdamsConversion::ReadArguments(
       throw EConvertError("the argument '" + (key.empty() ? value : key + "=" + value) + "' cannot be read (" +
                           e.what() + ")");
     }
-    Rest = std::move(next);
+    rest = next;
   }
 }
 
@@ -166,7 +168,7 @@ bool IsListNumber(std::string V) {
 
 }  // namespace
 
-std::vector<std::string> TAdamsConversion::UnknownArguments(std::string Rest,
+std::vector<std::string> TAdamsConversion::UnknownArguments(std::string_view Rest,
                                                             std::initializer_list<std::string_view> Known) {
   std::vector<std::string> unknown;
   auto known = [&](const std::string& Name) {
@@ -174,8 +176,8 @@ std::vector<std::string> TAdamsConversion::UnknownArguments(std::string Rest,
       if (Name == k) return true;
     return false;
   };
+  std::string key, value;
   while (!Rest.empty()) {
-    std::string key, value;
     Rest = NextParameter(Rest, key, value, true);
     if (key.empty()) {
       if (value.empty() || IsListNumber(value) || known(value)) continue;

@@ -99,16 +99,17 @@ class TAdamsConversion {
   // argument, an integer; EConvertError otherwise) and returns the rest.
   static std::string ReadId(const std::string& Statement, std::string_view Prefix, int& Id);
   // Reads the arguments of Rest one by one. Apply receives the key, the
-  // value and the rest after the item (which it may advance, as number lists
-  // do). An exception inside Apply ends the reading with an error that names
-  // the argument (the pass adds the file, the line and the statement).
+  // value and the rest after the item, a view into the statement (which it
+  // may advance, as number lists do, to a later part of the same text). An
+  // exception inside Apply ends the reading with an error that names the
+  // argument (the pass adds the file, the line and the statement).
   static void ReadArguments(std::string Rest,
                             const std::function<void(const std::string& Key, const std::string& Value,
-                                                     std::string& Rest)>& Apply);
+                                                     std::string_view& Rest)>& Apply);
   // The arguments of Rest that are not among Known: named ones by their
   // name, bare words (not numbers, which continue a list) by themselves; a
   // known "function" ends the look, its value taking the rest.
-  static std::vector<std::string> UnknownArguments(std::string Rest, std::initializer_list<std::string_view> Known);
+  static std::vector<std::string> UnknownArguments(std::string_view Rest, std::initializer_list<std::string_view> Known);
   // Refuses every argument of Rest that is not among Known (see above):
   // such an argument would change what the statement does.
   void RefuseUnknownArguments(const std::string& Rest, std::initializer_list<std::string_view> Known);

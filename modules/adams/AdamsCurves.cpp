@@ -36,7 +36,7 @@ void TAdamsModelConversion::ReadMatrixStatement(const std::string& Statement) {
   bool made = false;
   for (const std::string& a : UnknownArguments(rest, {"full", "rows", "columns", "values"}))
     Message(Where() + "the argument '" + a + "' is not converted");
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view& Rest) {
     if (Key == "full") {
       rowOrder = Value == "rorder";
     } else if (Key == "rows") {
@@ -45,8 +45,11 @@ void TAdamsModelConversion::ReadMatrixStatement(const std::string& Statement) {
       columns = AdamsInteger(Value);
     } else if (Key == "values" && rows > 0 && columns > 0) {
       std::string text = Value;
-      if (!Rest.empty()) text += Rest[0] == ',' ? Rest : "," + Rest;
-      Rest.clear();
+      if (!Rest.empty()) {
+        if (Rest[0] != ',') text += ',';
+        text += Rest;
+      }
+      Rest = {};
       std::vector<double> v;
       if (!base::ParseRealList(text, v, ',') || v.size() != size_t(rows) * size_t(columns)) {
         Message(Where() + "the matrix holds " + std::to_string(v.size()) + " values, not " + std::to_string(rows) +
@@ -79,7 +82,7 @@ void TAdamsModelConversion::ReadCurveStatement(const std::string& Statement) {
   // A curve moves nothing by itself; what uses an empty one says so.
   for (const std::string& a : UnknownArguments(rest, {"closed", "order", "matrix"}))
     Message(Where() + "the argument '" + a + "' is not converted");
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view&) {
     if (Key.empty() && Value == "closed") {
       closed = true;
     } else if (Key == "order") {
@@ -127,7 +130,7 @@ void TAdamsModelConversion::ReadPtcvStatement(const std::string& Statement) {
   model::TZQCurve* copy = nullptr;
   RefuseUnknownArguments(rest, {"i", "jfloat", "curve", "rm"});
   bool curveGiven = false, iGiven = false, rmGiven = false;
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view&) {
     if (Key == "i") {
       iGiven = true;
       mi = Marker(AdamsInteger(Value));

@@ -50,11 +50,12 @@ std::string FieldNumber(double V) { return FloatToStrGeneral(V, 15); }
 
 // The expression of a FUNCTION argument: the value, and when the statement
 // has arguments left, "," and all of them (the commas cut the expression).
-std::string WholeFunction(const std::string& Value, std::string& Rest) {
+std::string WholeFunction(const std::string& Value, std::string_view& Rest) {
   std::string e = Value;
   if (!Rest.empty()) {
-    e += Rest[0] == ',' ? Rest : "," + Rest;
-    Rest.clear();
+    if (Rest[0] != ',') e += ',';
+    e += Rest;
+    Rest = {};
   }
   return e;
 }
@@ -96,7 +97,7 @@ void TAdamsModelConversion::ReadSpringDamperStatement(const std::string& Stateme
   };
   const TUnit& u = GUnit;
   int iId = 0, jId = 0;
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view&) {
     if (Key.empty()) {
       if (Value == "translational") linear();
       else if (Value == "rotational") angular();
@@ -195,7 +196,7 @@ void TAdamsModelConversion::ReadBushingStatement(const std::string& Statement) {
   TZQ3dOrientedPoint *mi = nullptr, *mj = nullptr;
   const TUnit& u = GUnit;
   RefuseUnknownArguments(rest, {"i", "j", "force", "torque", "k", "kt", "c", "ct"});
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view& Rest) {
     if (Key == "i" || Key == "j") {
       (Key == "i" ? mi : mj) = Marker(AdamsInteger(Value));
       if (!(Key == "i" ? mi : mj)) Refuse("the " + UpperCase(Key) + " marker " + Value + " does not exist");
@@ -259,7 +260,7 @@ void TAdamsModelConversion::ReadFieldStatement(const std::string& Statement) {
   // angles and the preloads, in the dataset's units.
   std::vector<double> k, c, length, preload;
   double cratio = -1;
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view& Rest) {
     if (Key == "i" || Key == "j") {
       (Key == "i" ? mi : mj) = Marker(AdamsInteger(Value));
       if (!(Key == "i" ? mi : mj)) Refuse("the " + UpperCase(Key) + " marker " + Value + " does not exist");
@@ -351,12 +352,12 @@ void TAdamsModelConversion::ReadSForceStatement(const std::string& Statement) {
     }
   };
   RefuseUnknownArguments(rest, {"rotational", "translational", "actiononly", "i", "j", "function"});
-  std::string remaining = rest;
+  std::string_view remaining = rest;
   bool functionGiven = false;
   int iId = 0, jId = 0;
   while (!remaining.empty() && !dropped) {
     std::string key, value;
-    std::string next = NextParameter(remaining, key, value, true);
+    std::string_view next = NextParameter(remaining, key, value, true);
     try {
       if (key.empty() && value == "rotational") {
         create(true);
@@ -395,7 +396,7 @@ void TAdamsModelConversion::ReadSForceStatement(const std::string& Statement) {
       throw EConvertError("the argument '" + (key.empty() ? value : key + "=" + value) + "' cannot be read (" +
                           e.what() + ")");
     }
-    remaining = std::move(next);
+    remaining = next;
   }
   if (dropped) return;
   if (!element) {

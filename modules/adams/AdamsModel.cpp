@@ -185,7 +185,7 @@ void TAdamsModelConversion::ReadPartStatement(const std::string& Statement) {
   fParts.emplace(id, body);
   TVector3 position(0.0);
   TMatrix3 orientation(1.0);
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view& Rest) {
     if (Key.empty() && Value == "ground") {
       Ground = body;
       TJoint* j = ZQObject->AddJoint("jGround");
@@ -261,7 +261,7 @@ void TAdamsModelConversion::ReadMarkerStatement(const std::string& Statement) {
     Refuse("a marker " + std::to_string(id) + " was given before; this one is not read");
     return;
   }
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view& Rest) {
     if (Key == "part") {
       const int part = AdamsInteger(Value);
       body = PartById(part);
@@ -316,7 +316,7 @@ void TAdamsModelConversion::ReadAccGravStatement(const std::string& Statement) {
   RefuseUnknownArguments(rest, {"igrav", "jgrav", "kgrav"});
   TVector3 g(0.0);
   const double f = AccelerationFactor(GUnit);
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view&) {
     if (Key == "igrav") g[1] = StrToFloat(Value) * f;
     else if (Key == "jgrav") g[2] = StrToFloat(Value) * f;
     else if (Key == "kgrav") g[3] = StrToFloat(Value) * f;
@@ -393,7 +393,7 @@ void TAdamsModelConversion::ReadJointStatement(const std::string& Statement) {
   bool iGiven = false, jGiven = false;
   double pd = 0;
   bool pdGiven = false;
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view&) {
     if (Key.empty() && type.empty()) type = Value;
     else if (Key == "i") iId = AdamsInteger(Value), iGiven = true;
     else if (Key == "j") jId = AdamsInteger(Value), jGiven = true;
@@ -625,13 +625,16 @@ void TAdamsModelConversion::ReadGConStatement(const std::string& Statement) {
   const std::string rest = ReadId(Statement, "gcon/", id);
   std::string function;
   RefuseUnknownArguments(rest, {"i", "function"});
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view& Rest) {
     if (Key == "i") {
       if (!Marker(AdamsInteger(Value))) Refuse("the I marker " + Value + " does not exist");
     } else if (Key == "function") {
       function = Value;
-      if (!Rest.empty()) function += Rest[0] == ',' ? Rest : "," + Rest;
-      Rest.clear();
+      if (!Rest.empty()) {
+        if (Rest[0] != ',') function += ',';
+        function += Rest;
+      }
+      Rest = {};
     }
   });
   // A distance held at a length: DM(a, b) - L, L - DM(a, b) or -DM(a, b) + L.
@@ -733,7 +736,7 @@ void TAdamsModelConversion::ReadJPrimStatement(const std::string& Statement) {
   // Entity codes of the sides (1 point-like, 2 axis-like, 3 plane).
   int side1 = 0, side2 = 0;
   TZQ3dOrientedPoint *mi = nullptr, *mj = nullptr;
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string&) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view&) {
     if (Key.empty()) {
       struct TPrimitive {
         const char* Name;

@@ -12,10 +12,10 @@ namespace zq::modules::adams {
 
 namespace fs = std::filesystem;
 
-std::string NextParameter(std::string_view Text, std::string& Key, std::string& Value, bool SkipLeadingComma) {
-  if (Text.empty()) return std::string();
+std::string_view NextParameter(std::string_view Text, std::string& Key, std::string& Value, bool SkipLeadingComma) {
+  if (Text.empty()) return Text;
   if (SkipLeadingComma && Text.front() == ',') Text.remove_prefix(1);
-  std::string_view item = Text, rest;
+  std::string_view item = Text, rest = Text.substr(Text.size());
   const size_t comma = Text.find(',');
   if (comma != std::string_view::npos) {
     item = Text.substr(0, comma);
@@ -29,7 +29,7 @@ std::string NextParameter(std::string_view Text, std::string& Key, std::string& 
     Key.clear();
     Value = Trim(item);
   }
-  return std::string(rest);
+  return rest;
 }
 
 namespace {
@@ -46,24 +46,24 @@ double ToNumber(const std::string& S) {
 }
 
 // Walks the keyless items of Rest; Visit gets each non-empty value. Returns
-// the rest from the first keyed item on (or empty at the end).
+// the rest from the first keyed item on (or empty at the end), a part of
+// Rest.
 template <typename F>
-std::string WalkKeylessItems(std::string_view Rest, F Visit) {
-  std::string rest(Rest);
-  while (!rest.empty()) {
-    std::string key, value;
-    std::string after = NextParameter(rest, key, value, true);
-    if (!key.empty()) return rest;
-    if (!value.empty()) Visit(value);
-    rest = std::move(after);
+std::string_view WalkKeylessItems(std::string_view Rest, F Visit) {
+  std::string key, value;
+  while (!Rest.empty()) {
+    const std::string_view after = NextParameter(Rest, key, value, true);
+    if (!key.empty()) return Rest;
+    if (!value.empty()) Visit(std::move(value));
+    Rest = after;
   }
-  return rest;
+  return Rest;
 }
 
 }  // namespace
 
-std::string ReadNumberList(std::string_view Rest, std::vector<double>& Values, std::string_view FirstValue,
-                           bool DegreesRule) {
+std::string_view ReadNumberList(std::string_view Rest, std::vector<double>& Values, std::string_view FirstValue,
+                                bool DegreesRule) {
   Values.clear();
   std::string first(FirstValue);
   bool degrees = false;
@@ -72,7 +72,7 @@ std::string ReadNumberList(std::string_view Rest, std::vector<double>& Values, s
     degrees = true;
   }
   Values.push_back(ToNumber(first));
-  std::string rest = WalkKeylessItems(Rest, [&](std::string v) {
+  const std::string_view rest = WalkKeylessItems(Rest, [&](std::string v) {
     DeleteFirstD(v);
     Values.push_back(ToNumber(v));
   });
@@ -81,7 +81,7 @@ std::string ReadNumberList(std::string_view Rest, std::vector<double>& Values, s
   return rest;
 }
 
-std::string ReadNameList(std::string_view Rest, std::vector<std::string>& List, std::string_view FirstValue) {
+std::string_view ReadNameList(std::string_view Rest, std::vector<std::string>& List, std::string_view FirstValue) {
   List.clear();
   if (!FirstValue.empty()) List.emplace_back(FirstValue);
   return WalkKeylessItems(Rest, [&](std::string v) { List.push_back(std::move(v)); });
@@ -89,14 +89,18 @@ std::string ReadNameList(std::string_view Rest, std::vector<std::string>& List, 
 
 void SubstituteChar(std::string& S, char Old, char New) {
   if (Old == New) return;
-  for (size_t p = S.find(Old); p != std::string::npos; p = S.find(Old, p)) {
-    if (p > 0 && (S[p - 1] == ',' || S[p - 1] == '=')) {
-      S.erase(p, 1);
-    } else {
-      S[p] = New;
-      ++p;
+  // One pass: the character before an Old is the text's own (a deleted Old
+  // leaves its predecessor in front of the next one).
+  std::string r;
+  r.reserve(S.size());
+  for (size_t p = 0; p < S.size(); ++p) {
+    if (S[p] != Old) {
+      r += S[p];
+    } else if (r.empty() || (r.back() != ',' && r.back() != '=')) {
+      r += New;
     }
   }
+  S = std::move(r);
 }
 
 std::string DotsToUnderscores(std::string_view S) {

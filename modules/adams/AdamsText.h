@@ -12,20 +12,22 @@ namespace zq::modules::adams {
 // Splits the first item off Text: with SkipLeadingComma one leading ',' is
 // dropped first; the item ends at the first ','; an item holding '=' gives
 // Key (before the first '=') and Value (after it), otherwise an empty Key
-// and the item as Value; both trimmed. Returns the rest after the item. An
+// and the item as Value; both trimmed. Returns the rest after the item (the
+// end of Text itself, not a copy: a walk over a long list stays linear). An
 // empty Text comes back empty and leaves Key and Value as they were.
-std::string NextParameter(std::string_view Text, std::string& Key, std::string& Value, bool SkipLeadingComma);
+std::string_view NextParameter(std::string_view Text, std::string& Key, std::string& Value, bool SkipLeadingComma);
 
 // A number list that starts with FirstValue and continues over the keyless
 // items of Rest until a keyed item (left in the result for the caller) or
 // the end. A "d" in an item is dropped. With DegreesRule a first value
 // without "d" means the list is in radians and is returned in degrees; with
 // "d" the numbers are returned as written. Empty items are passed over.
-// Raises EConvertError for an item that is no number.
-std::string ReadNumberList(std::string_view Rest, std::vector<double>& Values, std::string_view FirstValue,
-                           bool DegreesRule);
+// Raises EConvertError for an item that is no number. The rest returned is
+// the end of Rest itself.
+std::string_view ReadNumberList(std::string_view Rest, std::vector<double>& Values, std::string_view FirstValue,
+                                bool DegreesRule);
 // The same for names: FirstValue (when not empty) and the keyless items.
-std::string ReadNameList(std::string_view Rest, std::vector<std::string>& List, std::string_view FirstValue);
+std::string_view ReadNameList(std::string_view Rest, std::vector<std::string>& List, std::string_view FirstValue);
 
 // Replaces every Old by New, except that an Old after ',' or '=' (and not the
 // first character) is deleted.

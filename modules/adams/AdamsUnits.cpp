@@ -50,9 +50,9 @@ bool Pick(const TUnitName (&Table)[N], const std::string& Value, double& Field) 
 }  // namespace
 
 void ReadUnits(std::string_view Text, TUnit& Units, std::vector<std::string>* Unknown) {
-  std::string rest(Text);
+  std::string_view rest = Text;
+  std::string key, value;
   while (!rest.empty()) {
-    std::string key, value;
     rest = NextParameter(rest, key, value, true);
     bool known = true;
     if (key == "force") known = Pick(kForce, value, Units.ForceFactor);

@@ -20,11 +20,12 @@ namespace {
 
 // The expression of a FUNCTION argument: the value, and when the statement
 // has arguments left, "," and all of them (the commas cut the expression).
-std::string FunctionText(const std::string& Value, std::string& Rest) {
+std::string FunctionText(const std::string& Value, std::string_view& Rest) {
   std::string e = Value;
   if (!Rest.empty()) {
-    e += Rest[0] == ',' ? Rest : "," + Rest;
-    Rest.clear();
+    if (Rest[0] != ',') e += ',';
+    e += Rest;
+    Rest = {};
   }
   return e;
 }
@@ -41,13 +42,13 @@ void TAdamsModelConversion::ReadVariableStatement(const std::string& Statement, 
   // variable moves nothing, so they are named without refusing the model.
   for (const std::string& a : UnknownArguments(rest, {"function"}))
     Message(Where() + "the argument '" + a + "' is not converted");
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view& Rest) {
     if (done || Key != "function") return;
     done = true;
     if (StartsWith(Value, "user(")) {
       Message("User functions are not supported: Diff(" + ElementName + ") \"" + Value + "\"");
       Message(Where() + "the variable is left out: a user function is not converted");
-      Rest.clear();
+      Rest = {};
       return;
     }
     // A name that is the keyword of a built-in function would read as a call.
@@ -87,7 +88,7 @@ void TAdamsModelConversion::ReadMotionStatement(const std::string& Statement) {
                                 "translation", "translational", "function"});
   model::TJoint* joint = nullptr;
   bool displacement = true, translational = true, jointGiven = false, functionGiven = false;
-  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string& Rest) {
+  ReadArguments(rest, [&](const std::string& Key, const std::string& Value, std::string_view& Rest) {
     if (Key == "joint") {
       joint = nullptr;
       jointGiven = true;

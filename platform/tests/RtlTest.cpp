@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/rtl/Rtl.h"
+#include "platform/rtl/TextLines.h"
 
 using namespace zq;
 
@@ -219,4 +220,28 @@ TEST(Containers, OneBasedAndSets) {
   EXPECT_FALSE(s.Contains(cGreen));
   EXPECT_TRUE(TSet<Color>{cRed} <= s);
   EXPECT_EQ((s - TSet<Color>{cRed}).Count(), 1);
+}
+
+// The line a reader stopped at, as a message quotes it: the text's own
+// characters, a byte of no UTF-8 character (a binary file's) as '?', a long
+// line cut after 120 characters.
+TEST(TextLines, TheQuotedLineIsShortAndPrintable) {
+  struct TCase {
+    std::string Text;
+    size_t Offset;
+    std::string Line;
+  };
+  const TCase cases[] = {
+      {"first\r\n\r\n  second one \nthird", 7, "second one"},
+      {"a\nb", 0, "a"},
+      {"a\n\n", 2, ""},
+      // Control characters at the ends are trimmed as blanks.
+      {std::string("\x01\x02garbage\xff\xfe\x7f\x01 end\x02", 18), 0, "garbage???? end"},
+      {"\xd0\x9a\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb0\xd1\x8f \xe2\x84\x96 1", 0,
+       "\xd0\x9a\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb0\xd1\x8f \xe2\x84\x96 1"},
+      {"cut \xd0\x9a", 0, "cut \xd0\x9a"},
+      {"cut \xd0", 0, "cut ?"},
+      {std::string(300, 'x'), 0, std::string(120, 'x') + "..."},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(LineAtOffset(c.Text, c.Offset), c.Line) << c.Text;
 }

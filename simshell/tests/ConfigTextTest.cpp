@@ -136,6 +136,7 @@ class ConfigTextTest : public ::testing::Test {
     Close();
     IcfContacts = nullptr;
     KeptWindowRecords() = {};
+    KeptSectionRecords() = {};
     results::FreeFinishConditions();
     fs::remove_all(Root);
   }
@@ -1598,4 +1599,36 @@ TEST_F(ConfigTextTest, PointPointJointStiffness) {
   // A new reading starts without a current joint.
   ReadText("icf\r\nwith solvers;\r\n  ppjoint_param={1,2,3,4};\r\nwith end;\r\n");
   EXPECT_EQ(first->ppStiffness, 7);
+}
+
+// Texts that are no configuration as written (damaged, cut, with lines
+// ended by CR alone): what a reading keeps is written, and that text read
+// again gives the same configuration, again and again.
+TEST_F(ConfigTextTest, WhatAReadingKeepsIsWrittenAndReadsAgainAsItself) {
+  const fs::path file = ModelDir / "again.icf";
+  const std::vector<std::string> texts = {
+      // A statement the text's end leaves open, after lines ended by LF
+      // and by CR alone.
+      std::string("\nwith pneumatics;\r="),
+      std::string("icf\r\nwith ast;\r\n  astfile=\"front.ast"),
+      std::string("icf\r\nwith graphwindow; \r\n  caption=\"a; b\r\n  left=3"),
+      // A record whose header ends its line with a blank, after the title.
+      std::string("icf\nwith pneumatic_system; \n  name=x;\nwith end;\n"),
+      std::string("icf\r\nwith histogramwindow;\r\n  with grvar;\r\n  name=\"x\";\r\n  $ note\r\n"),
+  };
+  TMessages messages;
+  for (const std::string& t : texts) {
+    WriteAll(file, t);
+    ReadIcfFile(file.string(), false, false, icfAll);
+    const std::string first = IcfText(file.string(), icfAll);
+    WriteIcfFile(file.string(), icfAll);
+    ReadIcfFile(file.string(), false, false, icfAll);
+    const std::string second = IcfText(file.string(), icfAll);
+    EXPECT_EQ(second, first) << "text: " << t;
+    // And once more: the text a reading gives is a fixed point.
+    WriteIcfFile(file.string(), icfAll);
+    EXPECT_EQ(ReadAll(file), second);
+    ReadIcfFile(file.string(), false, false, icfAll);
+    EXPECT_EQ(IcfText(file.string(), icfAll), second) << "text: " << t;
+  }
 }

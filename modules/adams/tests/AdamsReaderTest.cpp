@@ -150,7 +150,7 @@ TEST(AdamsStatements, AnUnreadableArgumentEndsTheConversionNamingIt) {
   // MASS = abc is no mass: the conversion ends, naming the argument, the
   // file, the line and the statement.
   std::vector<std::string> got;
-  auto apply = [&](const std::string& K, const std::string& V, std::string& Rest) {
+  auto apply = [&](const std::string& K, const std::string& V, std::string_view& Rest) {
     if (K == "ip") {
       std::vector<double> v;
       Rest = ReadNumberList(Rest, v, V, false);
@@ -367,7 +367,7 @@ TEST(AdamsRobustness, RandomTextsEnd) {
     } catch (const EAdamsConversionError&) {
     }
     try {
-      TAdamsConversion::ReadArguments(text, [](const std::string&, const std::string& V, std::string& Rest) {
+      TAdamsConversion::ReadArguments(text, [](const std::string&, const std::string& V, std::string_view& Rest) {
         std::vector<double> v;
         Rest = ReadNumberList(Rest, v, V, true);
       });

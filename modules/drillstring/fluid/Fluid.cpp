@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "base/Messages.h"
+#include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/units/Units.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::modules::drillstring {
@@ -659,16 +661,34 @@ std::unique_ptr<TFluidDatabase> gFluids;
 
 TFluidDatabase* FluidDB() { return gFluids.get(); }
 
-void LoadGlobalFluidDatabase(const std::string& Folder) {
+void LoadGlobalFluidDatabase(const std::string& Folder, const std::string& UserFolder) {
+  namespace fs = std::filesystem;
   gFluids = std::make_unique<TFluidDatabase>();
   // The project items that use fluids carry copies of them from here.
   UsedFluidDatabase = [] { return static_cast<TCustomDB*>(FluidDB()); };
-  const std::string f = (std::filesystem::path(Folder) / "fluids.db").string();
+  const std::string user = UserFolder.empty() ? std::string() : (fs::path(UserFolder) / "fluids.db").string();
+  const std::string installed = (fs::path(Folder) / "fluids.db").string();
   std::error_code ec;
-  if (std::filesystem::exists(f, ec))
-    gFluids->LoadFromFile(f, false);
-  else
-    gFluids->SetFileName(f);
+  if (!user.empty() && fs::exists(user, ec))
+    gFluids->LoadFromFile(user, false);
+  else if (fs::exists(installed, ec))
+    gFluids->LoadFromFile(installed, false);
+  gFluids->SetFileName(user);
+}
+
+std::string InstalledFluidDatabaseFile() {
+  return ModuleFolder.empty() ? std::string() : IncludeTrailingPathDelimiter(ModuleFolder) + "fluids.db";
+}
+
+std::string UserFluidDatabaseFile() {
+  const std::string folder = UserDrillingFolder();
+  return folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder) + "fluids.db";
+}
+
+std::string FluidDatabaseWriteFile(const std::string& FileName) {
+  const std::string installed = InstalledFluidDatabaseFile();
+  if (!installed.empty() && ExpandFileName(FileName) == ExpandFileName(installed)) return UserFluidDatabaseFile();
+  return FileName;
 }
 
 void FreeGlobalFluidDatabase() { gFluids.reset(); }

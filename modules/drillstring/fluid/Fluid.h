@@ -264,9 +264,24 @@ class TFluidDatabase : public TCustomDB {
 
 // The module's global fluid database (none until loaded).
 TFluidDatabase* FluidDB();
-// Reads fluids.db of Folder into a new global database (empty, without
-// parameters, when the file is missing).
-void LoadGlobalFluidDatabase(const std::string& Folder);
+// Reads fluids.db into a new global database: the user's copy in
+// UserFolder when it is there, else the installed one in Folder (empty,
+// without parameters, when neither is). Nothing is written; the database's
+// file name is the user's copy, where a change of it goes.
+void LoadGlobalFluidDatabase(const std::string& Folder, const std::string& UserFolder);
+// A folder that is the user's own as well (a private set-up).
+inline void LoadGlobalFluidDatabase(const std::string& Folder) { LoadGlobalFluidDatabase(Folder, Folder); }
+
+// The installation's fluid database (fluids.db of the module's data folder;
+// empty without one) and the user's own copy (fluids.db of
+// UserDrillingFolder(); empty when the user's configuration folder is
+// unknown).
+std::string InstalledFluidDatabaseFile();
+std::string UserFluidDatabaseFile();
+// Where a change of the fluid database read from FileName goes: the user's
+// copy for the installation's file (the installation is never written;
+// empty when the user's folder is unknown), else FileName itself.
+std::string FluidDatabaseWriteFile(const std::string& FileName);
 void FreeGlobalFluidDatabase();
 // The global database's fluid of that caption (any letter case), or none.
 TFluid* GetFluidByCaption(const std::string& aCaption);

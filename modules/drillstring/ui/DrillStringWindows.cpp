@@ -26,6 +26,8 @@ std::unique_ptr<TDSPartImageList> gImages;
 }  // namespace
 
 std::string DrillingFluidDatabaseFile() {
+  const std::string user = UserFluidDatabaseFile();
+  if (!user.empty() && FileExists(user)) return user;
   return IncludeTrailingPathDelimiter(ModuleFolder) + "fluids.db";
 }
 

@@ -1,6 +1,7 @@
 #include "modules/drillstring/ui/FluidViewerForm.h"
 
 #include "base/Messages.h"
+#include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/XMLUtils.h"
 #include "modules/drillstring/ui/DrillStringWindows.h"
 #include "modules/drillstring/ui/FluidEditorHelpers.h"
@@ -130,14 +131,27 @@ void TFluidViewerForm::RefreshView() {
 
 bool TFluidViewerForm::WriteBack() {
   RefreshView();
-  if (!fDatabase->SaveToXMLFile(fFileName)) {
-    Tell("The fluid database " + fFileName + " cannot be written.");
+  // A change of the installation's database goes to the user's own copy.
+  const std::string target = FluidDatabaseWriteFile(fFileName);
+  if (target.empty()) {
+    Tell("The fluid database " + fFileName +
+         " belongs to the installation and the user's configuration folder is unknown (neither HOME nor "
+         "XDG_CONFIG_HOME is set): the change cannot be written.");
     return false;
   }
+  if (!fDatabase->SaveToXMLFile(target)) {
+    Tell("The fluid database " + target + " cannot be written.");
+    return false;
+  }
+  if (target != fFileName) {
+    fFileName = target;
+    RefreshView();
+  }
   // The module's own database in memory follows its file.
-  if (FluidDB() && ExpandFileName(fFileName) == ExpandFileName(DrillingFluidDatabaseFile())) {
+  const std::string user = UserFluidDatabaseFile();
+  if (FluidDB() && !user.empty() && ExpandFileName(fFileName) == ExpandFileName(user)) {
     try {
-      LoadGlobalFluidDatabase(ExtractFilePath(DrillingFluidDatabaseFile()));
+      LoadGlobalFluidDatabase(ModuleFolder, UserDrillingFolder());
     } catch (const Exception& e) {
       Tell("The fluid database " + fFileName + " was written but cannot be read again: " + e.Message());
     }

@@ -3,7 +3,8 @@
 // fluids (name, density in the module's unit system, rheology model).
 // "PVT..." and "Rheology..." open the density and rheology editors on the
 // selected fluid; a change taken with OK is written back to the file at
-// once. Open reads another file: one
+// once (a change of the installation's fluids.db to the user's own copy,
+// which the window shows from then on). Open reads another file: one
 // that does not load leaves the window as it was and tells why.
 
 #include <memory>

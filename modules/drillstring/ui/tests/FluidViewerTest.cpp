@@ -33,10 +33,14 @@ using testing::ReadAll;
 
 const fs::path kShipped = fs::path(ZQ_SOURCE_DIR) / "data/drilling/fluids.db";
 
+// The installation's fluids.db is File (in the module's data folder,
+// Root); the user's configuration folder is Root/config, where a change of
+// the installation's database goes (UserFile).
 class FluidViewer : public testing::TScratchTest {
  protected:
-  fs::path File;
-  std::string SavedFolder;
+  fs::path File, UserFile;
+  std::string SavedFolder, SavedConfig;
+  bool HadConfig = false;
   void SetUp() override {
     TScratchTest::SetUp();
     fluidui::Options().UnitSystem = usSI;
@@ -44,6 +48,12 @@ class FluidViewer : public testing::TScratchTest {
     fs::copy_file(kShipped, File);
     SavedFolder = ModuleFolder;
     ModuleFolder = Root.string();
+    if (const char* c = std::getenv("XDG_CONFIG_HOME")) {
+      HadConfig = true;
+      SavedConfig = c;
+    }
+    ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+    UserFile = Root / "config" / "kinemorph" / "drilling" / "fluids.db";
   }
   void TearDown() override {
     platform::SetFileDialogHandler(nullptr);
@@ -54,12 +64,16 @@ class FluidViewer : public testing::TScratchTest {
     SetRheologyDataEditorHook(nullptr);
     FreeGlobalFluidDatabase();
     ModuleFolder = SavedFolder;
+    if (HadConfig)
+      ::setenv("XDG_CONFIG_HOME", SavedConfig.c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
     TScratchTest::TearDown();
   }
-  // The database as it reads from the file now.
+  // The user's database as it reads from its file now.
   std::unique_ptr<TFluidDatabase> Reread() {
     auto db = std::make_unique<TFluidDatabase>();
-    db->LoadFromFile(File.string(), false);
+    db->LoadFromFile(UserFile.string(), false);
     return db;
   }
 };
@@ -123,16 +137,18 @@ TEST_F(FluidViewer, AFileThatDoesNotLoadLeavesTheWindowAsItWas) {
   }
 }
 
-// PVT... on the selected fluid: OK with a change writes the file; Cancel, or
-// OK without a change, leaves it byte for byte.
+// PVT... on the selected fluid of the installation's database: OK with a
+// change writes the user's copy, which the window shows from then on;
+// Cancel, or OK without a change, writes nothing. The installation's file
+// stays byte for byte.
 TEST_F(FluidViewer, PVTOnTheSelectedFluidWritesAChangeTakenWithOk) {
   TFluidViewerForm form(nullptr);
   std::string error;
   ASSERT_TRUE(form.OpenFile(File.string(), error)) << error;
   form.SelectFluid(1);
   const std::string before = ReadAll(File);
-  // The module's own database is loaded: it follows its file.
-  LoadGlobalFluidDatabase(Root.string());
+  // The module's own database is loaded: it follows the user's file.
+  LoadGlobalFluidDatabase(Root.string(), UserDrillingFolder());
   ASSERT_NE(FluidDB(), nullptr);
   struct TCase {
     bool Change, Ok, Written;
@@ -153,10 +169,11 @@ TEST_F(FluidViewer, PVTOnTheSelectedFluidWritesAChangeTakenWithOk) {
     });
     EXPECT_EQ(form.EditPVT(), c.Written);
     EXPECT_EQ(edited, std::to_string(1617.65676877811));  // the mud's, not the water's
-    if (!c.Written) {
-      EXPECT_EQ(ReadAll(File), before);
-    }
+    EXPECT_EQ(fs::exists(UserFile), c.Written);
+    EXPECT_EQ(ReadAll(File), before);
   }
+  EXPECT_EQ(form.FileName(), UserFile.string());
+  EXPECT_EQ(form.Caption(), "Fluid - " + UserFile.string());
   std::unique_ptr<TFluidDatabase> back = Reread();
   ASSERT_EQ(back->Count(), 2);
   EXPECT_EQ(back->Fluid(1)->DensityPVTData->D_A1, 1500);
@@ -180,8 +197,10 @@ TEST_F(FluidViewer, RheologyOnTheSelectedFluidWritesTheModelChosen) {
     e.cbModelType->SelectByUser(1);  // Power Law
     t::MouseClick(*e.btnOK);
   });
+  const std::string before = ReadAll(File);
   EXPECT_TRUE(form.EditRheology());
   EXPECT_EQ(form.sgFluids->Cells(3, 1), "Power Law");
+  EXPECT_EQ(ReadAll(File), before);
   std::unique_ptr<TFluidDatabase> back = Reread();
   ASSERT_EQ(back->Count(), 2);
   EXPECT_EQ(back->Fluid(0)->Caption(), "Water");
@@ -227,6 +246,92 @@ TEST_F(FluidViewer, TheFluidItemAsksForAFileAndShowsIt) {
   EXPECT_EQ(r.ModalCaptions.size(), 2u);
   EXPECT_EQ(r.UnansweredForms, 0);
   EXPECT_EQ(r.Messages.size(), 1u);
+}
+
+// The menu's road on an installation the user does not write: a change
+// goes to the user's configuration folder, after which the item proposes
+// the user's copy; a file of the user's own choosing is written in place.
+// A user's folder that cannot be made (beneath a plain file) is told, the
+// change stays unwritten and the installation as it was.
+TEST_F(FluidViewer, TheInstallationsDatabaseIsNeverWritten) {
+  InstallDrillStringWindows();
+  ASSERT_TRUE(bool(shell::DrillingMenuHooks.Fluid));
+  // The installation in a folder of its own that nobody may write.
+  const fs::path installation = Root / "installation";
+  fs::create_directories(installation);
+  fs::rename(File, installation / "fluids.db");
+  File = installation / "fluids.db";
+  ModuleFolder = installation.string();
+  testing::WriteAll(Root / "config-file", "");
+  const std::string installed = ReadAll(File);
+  struct TReadOnly {
+    fs::path Folder;
+    explicit TReadOnly(fs::path F) : Folder(std::move(F)) {
+      std::error_code ec;
+      fs::permissions(Folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove, ec);
+    }
+    ~TReadOnly() {
+      std::error_code ec;
+      fs::permissions(Folder, fs::perms::owner_write, fs::perm_options::add, ec);
+    }
+  } readOnly(installation);
+  auto changeDensity = [](ui::TScriptedResponder& r, const std::string& Value) {
+    r.OnModalForm([](ui::TCustomForm& f) {
+      auto& v = dynamic_cast<TFluidViewerForm&>(f);
+      v.SelectFluid(1);
+      t::MouseClick(*v.btnPVT);
+      t::MouseClick(*v.btnClose);
+    });
+    r.OnModalForm([Value](ui::TCustomForm& f) {
+      auto& e = dynamic_cast<TPVTDataEditorForm&>(f);
+      ASSERT_TRUE(e.sgQuadratic->FocusCell(0, 1));
+      e.sgQuadratic->SetCells(0, 1, Value);
+      uint16_t key = ui::VK_RETURN;
+      e.sgQuadratic->OnKeyDown(e.sgQuadratic, key, {});
+      t::MouseClick(*e.btnOK);
+    });
+  };
+  {
+    ui::TScriptedResponder r;
+    r.AnswerFile(File.string());
+    changeDensity(r, "1500");
+    shell::DrillingMenuHooks.Fluid();
+    ASSERT_EQ(r.FileRequests.size(), 1u);
+    EXPECT_EQ(r.FileRequests[0].FileName, File.string());
+    EXPECT_TRUE(r.Messages.empty());
+    EXPECT_EQ(r.UnansweredForms, 0);
+  }
+  EXPECT_EQ(ReadAll(File), installed);
+  ASSERT_TRUE(fs::exists(UserFile));
+  EXPECT_EQ(Reread()->Fluid(1)->DensityPVTData->D_A1, 1500);
+  {
+    // The user's copy is proposed and written in place.
+    ui::TScriptedResponder r;
+    r.AnswerFile(UserFile.string());
+    changeDensity(r, "1600");
+    shell::DrillingMenuHooks.Fluid();
+    ASSERT_EQ(r.FileRequests.size(), 1u);
+    EXPECT_EQ(r.FileRequests[0].FileName, UserFile.string());
+    EXPECT_TRUE(r.Messages.empty());
+  }
+  EXPECT_EQ(Reread()->Fluid(1)->DensityPVTData->D_A1, 1600);
+  EXPECT_EQ(ReadAll(File), installed);
+  {
+    // No user's folder can be made: told, nothing written.
+    fs::remove(UserFile);
+    ::setenv("XDG_CONFIG_HOME", (Root / "config-file").c_str(), 1);
+    ui::TScriptedResponder r;
+    r.AnswerFile(File.string());
+    changeDensity(r, "1700");
+    shell::DrillingMenuHooks.Fluid();
+    ASSERT_FALSE(r.Messages.empty());
+    EXPECT_NE(r.Messages.back().Text.find("cannot be written"), std::string::npos) << r.Messages.back().Text;
+    EXPECT_NE(r.Messages.back().Text.find((Root / "config-file").string()), std::string::npos)
+        << r.Messages.back().Text;
+    EXPECT_EQ(r.UnansweredForms, 0);
+  }
+  EXPECT_EQ(ReadAll(File), installed);
 }
 
 }  // namespace
