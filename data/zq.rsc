@@ -83,8 +83,9 @@ $ Messages of simulation runs.
 369=The equations of motion cannot be solved at this step.
 370=Error in the element %s.
 371=The integration step fell below its minimum. The simulation stops.
-372=Simulation error 54: the initial conditions cannot be computed.
+372=Simulation error 54: after a step the constraints of a closed loop are violated beyond their bound. The simulation stops.
 373=The initial constraints are not satisfied.
+374=The closed loop of the cut joint %s is at a singular position, where its constraint equations lose rank: the integration step cannot follow the mechanism there.
 375=Simulation error 166: %s
 376=Simulation error 164: %s
 377=Simulation error 163: %s
@@ -107,7 +108,7 @@ $ Messages of simulation runs.
 396=Simulation error 43: not enough memory for the solver.
 398=Cannot write the file %s.
 399=Simulation error 20: the step cannot be repeated.
-400=Simulation error 53: the model has no degrees of freedom.
+400=Simulation error 53: the error of a step or its corrector cannot be brought within bounds. The simulation stops.
 60057=Simulation error 57: at time %s a coordinate, a velocity or an acceleration is no longer a finite number. The results end with the last finite state.
 415=Simulation error 22: the equations library cannot be loaded.
 462=Cannot read the file %s.

@@ -55,6 +55,9 @@ double BdfMinimumStep(double Time) {
 double AbmMinimumStep(double Time) {
   return MinimumStep(SolverSettings.abmminstep, TSolverSettings{}.abmminstep, Time);
 }
+double ParkMinimumStep(double Time) {
+  return MinimumStep(SolverSettings.parkminstep, TSolverSettings{}.parkminstep, Time);
+}
 
 void BoundIntegratorOrders() {
   if (SolverSettings.bdfmaxorder < 2 || SolverSettings.bdfmaxorder > 5) SolverSettings.bdfmaxorder = 5;

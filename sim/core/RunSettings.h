@@ -79,10 +79,13 @@ bool AllFinite(const double* FirstValue, int n);
 // never falls below the steps that still move the time (16 roundings of
 // Time).
 double MinimumStep(double Setting, double ProgramValue, double Time);
-// The same for BDF's and ABM's settings. Park keeps its own setting, whose
-// program value (1e-12 s) lies below theirs already.
+// The same for BDF's, ABM's and the tree Park step's settings (Park and
+// Gear 2: 1e-12 s at 1e-6, 1e-15 s at 1e-9). The element-wise Park solver
+// keeps its setting as it stands: its joints' own stiff coordinates, scaled
+// down with the tolerance, let its steps shrink to the time's resolution.
 double BdfMinimumStep(double Time);
 double AbmMinimumStep(double Time);
+double ParkMinimumStep(double Time);
 
 // The start of a run: a maximum order outside the range the settings page
 // allows (BDF 2..5, ABM 3..11) is replaced by the page's largest value, so

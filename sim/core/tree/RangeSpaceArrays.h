@@ -13,6 +13,8 @@
 
 namespace zq::sim {
 
+class TSimCutJoint;
+
 struct TRangeSpaceArrays {
   int GNCons = 0;
   int Builds = 0;  // how often the arrays were allocated
@@ -31,6 +33,22 @@ struct TRangeSpaceArrays {
   std::vector<int32_t> BLeftIndex, BRightIndex;
   // Constraint right-hand sides 1..3, solved in place into the multipliers.
   std::array<std::vector<double>, 3> GCVect;
+
+  // The weakest constraint the solves have met since the record was last
+  // cleared (ClearWeakestConstraint): the smallest pivot of the factor of
+  // B, squared, relative to B's largest diagonal entry in the same solve,
+  // its constraint (1-based, 0 when no symmetric solve met one) and the
+  // cut joint whose equation that is (null for none). Where a closed loop
+  // passes a singular position (a four-bar stretched flat) one of its rows
+  // falls towards zero and this ratio with it.
+  double WeakestPivot = 1;
+  int WeakestRow = 0;
+  const TSimCutJoint* WeakestJoint = nullptr;
+  void ClearWeakestConstraint() {
+    WeakestPivot = 1;
+    WeakestRow = 0;
+    WeakestJoint = nullptr;
+  }
 
   // Multiplier of constraint i (1-based) for right-hand side m.
   double Lambda(int m, int i) const { return GCVect[size_t(m - 1)][size_t(i - 1)]; }

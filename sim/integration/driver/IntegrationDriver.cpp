@@ -10,9 +10,11 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "model/elements/BasicElement.h"
 #include "platform/Application.h"
 #include "platform/HeldInput.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/core/ANCFThreads.h"
 #include "sim/core/ClusterReports.h"
@@ -183,6 +185,32 @@ bool StopOnNonFiniteValues(TTreeInfo& t) {
 
 // The steps look for a waiting key at most this often.
 constexpr double KeyLookSeconds = 0.02;
+
+// A closed loop at a singular position (a four-bar stretched flat, a
+// slider-crank at a dead centre reached with its rod in line): one of its
+// constraint rows falls to zero there, and the corrections of a step grow
+// as that row's inverse, the velocities' as the inverse of the row times
+// the step. A variable step then shrinks without end and the step fails
+// (error 18), or gets through with its loop torn open (errors 53, 54). The
+// range-space solves of the failed step keep their weakest pivot; below
+// this share of the largest one (a row 1e-4 of its size: a four-bar 1e-4
+// rad from flat), the failure is told with the cut joint that closes the
+// loop, before the failure's own message.
+constexpr double SingularLoopPivot = 1e-8;
+
+void TellSingularLoop(TTreeInfo& Tree) {
+  if (SimulationErrorCode != 18 && SimulationErrorCode != 53 && SimulationErrorCode != 54) return;
+  const TRangeSpaceArrays& w = Tree.RangeSpace;
+  if (w.WeakestRow < 1 || !(w.WeakestPivot < SingularLoopPivot)) return;
+  const TSimCutJoint* joint = w.WeakestJoint;
+  const std::string name = joint && joint->Parent ? joint->Parent->Name() : std::string();
+  if (name.empty()) return;
+  try {
+    base::ShowProgramMessage(Format(base::LocalisedStrings(374), {"\"" + name + "\""}), base::mtError,
+                             {base::mbOK}, 0, true);
+  } catch (const base::EZQExceptionWithMessage&) {
+  }
+}
 
 bool PauseHook(char ch, int Kind) {
   if (!IntegrationFunctions.DoPause) return true;
@@ -630,6 +658,7 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
       t.PredictorMode = true;
       t.SetConstraintNorm(1, 0);
       t.SetConstraintNorm(2, 0);
+      t.RangeSpace.ClearWeakestConstraint();
       if (BreakIntegration) return result;
       // 2.5
       Tick = TickSecondsNow();
@@ -672,6 +701,7 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
         SimulationErrorCode = 10000000;
       }
       MainProfiler().EndTest(SingleStepTimeSegment);
+      if (IntegrationMethod != 9) TellSingularLoop(t);
       // 2.6
       StepCPUTime += CounterSeconds() - stepStart;
       (void)StopOnNonFiniteValues(t);

@@ -116,7 +116,47 @@ void Walk(const TMultipliers& mult, TSubsTree* Node, int& blockNo, int& offset) 
   }
 }
 
+// The walk of Walk, looking for the cut joint whose local equation stands
+// in constraint Row of a range-space solve.
+void FindRow(TTreeInfo& Tree, TSubsTree* Node, int Row, int& blockNo, int& offset, TSimCutJoint*& Found) {
+  if (!Node || !Node->CurrSS || Found) return;
+  TSimSubsystem& ss = *Node->CurrSS;
+  auto ncons = [&](int b) { return b >= 1 && b <= int(Tree.GijInfo.size()) ? Tree.GijInfo[size_t(b - 1)].ncons : 0; };
+  auto visit = [&](TSimCutJoint& j, int& counter) {
+    for (int t = 1; t <= j.NLocalEquations; ++t) {
+      ++counter;
+      if (!Found && counter <= ncons(blockNo) && offset + counter == Row) Found = &j;
+    }
+  };
+  if (ss.ConstraintCount + ss.NUserConstr() >= 1) {
+    ++blockNo;
+    int counter = 0;
+    for (int index : ss.InternalCutIndex)
+      if (TSimCutJoint* j = CutJoint(ss, index)) visit(*j, counter);
+    offset += ncons(blockNo);
+  }
+  for (int c = 0; c < Node->SSConn.Count(); ++c)
+    FindRow(Tree, dynamic_cast<TSubsTree*>(Node->SSConn.Get(c)), Row, blockNo, offset, Found);
+  for (int index : ss.ExternalCutIndex) {
+    TSimCutJoint* j = CutJoint(ss, index);
+    if (!j) continue;
+    ++blockNo;
+    int counter = 0;
+    visit(*j, counter);
+    offset += ncons(blockNo);
+  }
+}
+
 }  // namespace
+
+TSimCutJoint* CutJointOfConstraintRow(int itree, int Row) {
+  TTreeInfo* tree = GetTreeInfo(itree);
+  if (!tree || Row < 1) return nullptr;
+  int blockNo = 0, offset = 0;
+  TSimCutJoint* found = nullptr;
+  FindRow(*tree, tree->SSTreeI.get(), Row, blockNo, offset, found);
+  return found;
+}
 
 void ComputeCutForcesNSM(const TCutForcesContext& Context, TSubsTree* Node, int& blockNo, int& offset) {
   TTreeInfo* tree = GetTreeInfo(Context.itree);

@@ -25,4 +25,9 @@ void ComputeCutForcesNSM(const TCutForcesContext& Context);
 void ComputeCutForcesRSM(int itree, TSubsTree* Node, int& blockNo, int& offset);
 void ComputeCutForcesRSM(int itree);
 
+// The cut joint whose equation stands in constraint Row (1-based, blocks in
+// order) of the tree's range-space solve; null when none does.
+class TSimCutJoint;
+TSimCutJoint* CutJointOfConstraintRow(int itree, int Row);
+
 }  // namespace zq::sim

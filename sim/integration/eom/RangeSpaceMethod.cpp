@@ -17,6 +17,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/eom/CutJointReactions.h"
 #include "sim/integration/eom/TreeEquationServices.h"
 #include "sim/integration/eom/TreeMotionSolver.h"
 
@@ -51,8 +52,15 @@ void PrepareWorkArrays(TTreeInfo& Tree, int nc, bool Symmetric) {
   const bool resized = w.GNCons != nc || (!w.GConsLeft.empty() && w.GConsLeft[0].size() != n);
   if (resized || w.Builds == 0) {
     const int builds = w.Builds + 1;
+    // The record of the weakest constraint outlives a new size.
+    const double weakest = w.WeakestPivot;
+    const int weakestRow = w.WeakestRow;
+    const TSimCutJoint* weakestJoint = w.WeakestJoint;
     w = TRangeSpaceArrays{};
     w.Builds = builds;
+    w.WeakestPivot = weakest;
+    w.WeakestRow = weakestRow;
+    w.WeakestJoint = weakestJoint;
     w.GNCons = nc;
     const size_t c = size_t(nc);
     w.GConsLeft.assign(c, std::vector<double>(n, 0.0));
@@ -287,12 +295,23 @@ void TRangeSpaceSolve::Symmetric() {
     // diagonal for the solver.
     for (int i = 1; i <= nc; ++i)
       if (!fW.BLeftIndex[size_t(i - 1)]) fW.BLeftIndex[size_t(i - 1)] = i;
+    double largest = 0;
+    for (int i = 1; i <= nc; ++i) largest = std::max(largest, fW.GBMatr[size_t(i - 1)][size_t(i - 1)]);
     int bs = 0;
     ProfileCholeskySolveMulti(MatrRPtr(fW.GBRows.data()), Multipliers(), nc, fR, bs, VectIPtr(fW.BLeftIndex.data()),
                               VectIPtr(fW.BRightIndex.data()), true, false);
     if (bs != 0) {
       SimulationErrorCode = 59;
       DecompositionFailed = true;
+    } else if (largest > 0) {
+      for (int i = 1; i <= nc; ++i) {
+        const double l = fW.GBMatr[size_t(i - 1)][size_t(i - 1)];
+        const double ratio = l * l / largest;
+        if (ratio < fW.WeakestPivot) {
+          fW.WeakestPivot = ratio;
+          fW.WeakestRow = i;
+        }
+      }
     }
   }
   Correct();
@@ -443,10 +462,15 @@ void SolveTreeMotionRSM(int itree, double h) {
     PrepareWorkArrays(tree, ConstraintEquations(tree, nb), symmetric);
     const int64_t start = PerformanceCounter();
     TRangeSpaceSolve solve(tree, itree, nb);
+    const double weakest = tree.RangeSpace.WeakestPivot;
     if (symmetric)
       solve.Symmetric();
     else
       solve.Unsymmetric();
+    // The cut joint of a new weakest constraint, while the blocks that say
+    // where its equations stand are still there.
+    if (tree.RangeSpace.WeakestPivot < weakest)
+      tree.RangeSpace.WeakestJoint = CutJointOfConstraintRow(itree, tree.RangeSpace.WeakestRow);
     tree.itTEquationSolver = MillisecondsSince(start);
     // The matrix holds its factors now: the next assembly starts from zero.
     tree.MustMMClear = true;

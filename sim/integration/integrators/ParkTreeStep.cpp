@@ -188,7 +188,7 @@ class TParkStep {
             SimulationErrorCode = 53;
             return TOutcome::Done;
           }
-          if (h / 2 <= 0.01 * SolverSettings.parkminstep) {
+          if (h / 2 <= 0.01 * ParkMinimumStep(t0)) {
             SimulationErrorCode = 18;
             return TOutcome::Done;
           }
@@ -200,7 +200,7 @@ class TParkStep {
             SimulationErrorCode = 53;
             return TOutcome::Done;
           }
-          if (h / 2 > SolverSettings.parkminstep) {
+          if (h / 2 > ParkMinimumStep(t0)) {
             RejectStart(h);
             return TOutcome::Restart;
           }
@@ -329,7 +329,7 @@ class TParkStep {
             S->sCount -= 1;
           }
         } else {
-          if (h / 2 < SolverSettings.parkminstep) {
+          if (h / 2 < ParkMinimumStep(t0)) {
             T.SetTime(t0);
             SimulationErrorCode = 18;
             return TOutcome::Done;
@@ -348,7 +348,7 @@ class TParkStep {
              h / 2 > SolverSettings.parkminstepconst) ||
             !accept) {
           T.SetTime(t0);
-          if (h / 2 > SolverSettings.parkminstep) {
+          if (h / 2 > ParkMinimumStep(t0)) {
             HalveAndRestart(h);
             return TOutcome::Restart;
           }
@@ -387,11 +387,11 @@ class TParkStep {
       else
         T.ErrorStepCount = 0;
       const TSolverSettings& st = SolverSettings;
-      if (accept == 0 || (E > tol && (h / 2 > st.parkminstepconst ||
+      if (accept == 0 || (E > tol && (h / 2 > SolverSettings.parkminstepconst ||
                                       (st.error_limit > 1 && E / tol > st.error_limit) ||
                                       T.ErrorStepCount > st.ErrorStepLimit))) {
         T.SetTime(t0);
-        if (h / 2 < st.parkminstep) {
+        if (h / 2 < ParkMinimumStep(t0)) {
           SimulationErrorCode = 18;
           return TOutcome::Done;
         }
