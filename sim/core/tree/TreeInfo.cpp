@@ -208,7 +208,6 @@ void TTreeInfo::SingleStepEnd() {
 
 void TTreeInfo::ReInit() {
   SetIntegrBegin(true);
-  BdfRestartStep = -1;
   for (TCustomFrictionForce* f : FrictionForceList) f->SetInitialState();
 }
 
