@@ -93,13 +93,7 @@ void DllFreeObject() {
   sim::ExternalTask = false;
 }
 
-// The result windows' run curves are cleared when a run begins, not when
-// it ends: a stopped or finished run leaves its curves to be looked at
-// until the next run starts.
-int DllIntegrationBegin() {
-  graphs::ClearResultWindows(false);
-  return sim::IntegrationBegin(0);
-}
+int DllIntegrationBegin() { return sim::IntegrationBegin(0); }
 
 int DllIntegrate(double EndTime) {
   double tick = 0;
@@ -115,6 +109,7 @@ void DllStepEnd(bool Live) {
 
 int DllIntegrationEnd() {
   const int result = sim::IntegrationEnd(0, true);
+  graphs::ClearResultWindows(false);
   ForEachCadAnimationWindow([](TCadAnimationWindow& w) { w.SaveAnimation(); });
   GlobalBodyPointProc = InputGlobalBodyPoint;
   return result;
