@@ -8,9 +8,16 @@
 #include <QImage>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "apps/plugin/Units.h"
 #include "apps/plugin/tests/LibraryRegistry.h"
@@ -60,16 +67,29 @@ TEST_F(ReplayWindowOnScreen, TheFittingPassDrawsNothingAndTheReplayDrawsItsRecor
   int framesBeforeFit = -1, framesAfterFit = -1, records = 0, framesAtEnd = -1;
   QImage fitted, playing;
   simshell::TIntAnimationWindow* window = nullptr;
-  // The end pause: its "Продолжить", as a person clicks it.
+  // The end pause: its "Продолжить", as a person clicks it. On a loaded
+  // machine the window manager may still be placing the pause when the
+  // first click comes, so a missed click is given again, as a person
+  // would; after 30 s of missed clicks the pause is ended by hand and the
+  // test fails rather than waiting for ever.
   QTimer answer;
   answer.setInterval(50);
+  int clicks = 0;
   QObject::connect(&answer, &QTimer::timeout, [&] {
     simshell::TXVAPauseForm* pause = simshell::XVAPauseForm;
     if (!pause || !pause->Visible() || pause->PauseResult >= 0) return;
-    answer.stop();
-    if (window) framesAtEnd = window->FramesDrawn;
-    uit::Settle();
-    uit::SaveShot(fDisplay->Grab(), "replay_end_pause");
+    if (clicks == 0) {
+      if (window) framesAtEnd = window->FramesDrawn;
+      uit::Settle();
+      uit::SaveShot(fDisplay->Grab(), "replay_end_pause");
+      answer.setInterval(1000);
+    }
+    if (++clicks > 30) {
+      answer.stop();
+      ADD_FAILURE() << "the click on the end pause's button never reached it";
+      pause->PauseResult = 0;
+      return;
+    }
     fDisplay->Click(uit::ScreenRect(*pause->btnContinue->Widget()).center());
   });
   simshell::TReplayWindowOptions options;
@@ -104,8 +124,30 @@ TEST_F(ReplayWindowOnScreen, TheFittingPassDrawsNothingAndTheReplayDrawsItsRecor
     };
     answer.start();
   };
+  // A replay that never ends says where it stood, instead of waiting for
+  // the test runner's time-out.
+  std::mutex watchMutex;
+  std::condition_variable watchWake;
+  bool finished = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(watchMutex);
+    if (watchWake.wait_for(lock, std::chrono::seconds(240), [&] { return finished; })) return;
+    std::fprintf(stderr,
+                 "the replay did not end in 240 s: window %s, fitted %s, records %d, clicks on the end pause %d, "
+                 "pause shown %s\n",
+                 window ? "made" : "not made", ready ? "yes" : "no", records, clicks,
+                 simshell::XVAPauseForm ? "yes" : "no");
+    std::fflush(stderr);
+    _exit(2);
+  });
   std::string error;
   const int code = simshell::ReplayModelInWindows(dir.string(), options, error);
+  {
+    std::lock_guard lock(watchMutex);
+    finished = true;
+  }
+  watchWake.notify_all();
+  watchdog.join();
   simshell::OnXVAReplayRecord = nullptr;
   simshell::AnimationWindowsRepaintHook = savedRepaint;
   answer.stop();
