@@ -133,6 +133,9 @@
 #include "simshell/config/ConfigurationSets.h"
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
+#include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/NonLinSolverForm.h"
+#include "sim/core/RunSettings.h"
 #include "shell/files/OpenForm.h"
 #include "shell/tools/ProcessInfoTable.h"
 #include "simshell/ui/ReplayWindows.h"
@@ -344,7 +347,7 @@ struct TSimulationWindowsSession {
 
 // The simulation window with its inspector on ModelDir, until the person
 // leaves the simulation. 0, or 1 when it cannot be shown.
-int InspectModel(const std::string& ModelDir) {
+int InspectModel(const std::string& ModelDir, const zq::sim::TBatchOptions& Options) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     std::cerr << "zqrun: no display (DISPLAY is not set): the simulation window cannot be shown\n";
@@ -357,7 +360,36 @@ int InspectModel(const std::string& ModelDir) {
   zq::shell::InstallSimulationOpenWindow();  // the open-model command's dialog
   if (!zq::sim::SimulatorOptions) zq::sim::InitSimulatorOptionsUnit();  // where it keeps its folder
   std::string error;
-  const int code = zq::simshell::InspectModelInWindows(ModelDir, error);
+  // What the inspector shows, and after each run in the window what the run
+  // used and reached, one line each on the standard output (as a batch run
+  // prints its settings and its end), so that a person or a script can hold
+  // the window's run against the batch run of the same folder.
+  const auto shown = [] {
+    std::string method = "none", end = "none";
+    if (zq::simshell::IntegrationForm && zq::simshell::IntegrationForm->NonLinSolverForm) {
+      zq::simshell::TNonLinSolverForm& page = *zq::simshell::IntegrationForm->NonLinSolverForm;
+      const int i = page.rgSolver->ItemIndex();
+      if (i >= 0 && i < page.rgSolver->Items().Count()) method = page.rgSolver->Items()[i];
+      end = page.ceFinishConditionVar0->Text() + " " + page.ceFinishConditionOperation0->Text() + " " +
+            page.ceFinishConditionValue0->Text();
+    }
+    return "method " + method + ", end condition " + end;
+  };
+  const auto done = zq::sim::IntegrationFunctions.IntegrationDone;
+  const auto ready = [&shown, &done] {
+    std::cout << "inspector: " << shown() << std::endl;
+    zq::sim::IntegrationFunctions.IntegrationDone = [shown, done](int Kind) {
+      if (done) done(Kind);
+      if (Kind != 0) return;
+      std::cout << "window run: " << shown() << "; used method "
+                << zq::sim::IntegrationMethodName(zq::sim::IntegrationMethod) << ", accepted steps "
+                << zq::sim::AcceptedStepCount << ", final time " << zq::FloatToStrGeneral(zq::sim::CurrSimParams.ModelTime, 10)
+                << std::endl;
+    };
+  };
+  // The run settings of a batch run with the same command line.
+  const int code = zq::simshell::InspectModelInWindows(ModelDir, error, ready, Options);
+  zq::sim::IntegrationFunctions.IntegrationDone = done;
   if (code != 0) std::cerr << "zqrun: " << error << "\n";
   return code;
 }
@@ -918,7 +950,7 @@ int Main(int argc, char** argv) {
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
-  if (inspect) return options.ModelDirs.empty() ? 2 : InspectModel(options.ModelDirs.front());
+  if (inspect) return options.ModelDirs.empty() ? 2 : InspectModel(options.ModelDirs.front(), options);
   if (linearForm >= 0)
     return options.ModelDirs.empty() ? 2
                                      : zq::apps::ShowLinearAnalysisWindow(options.ModelDirs.front(), linearForm,

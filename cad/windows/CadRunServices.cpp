@@ -93,7 +93,13 @@ void DllFreeObject() {
   sim::ExternalTask = false;
 }
 
-int DllIntegrationBegin() { return sim::IntegrationBegin(0); }
+// The result windows' run curves are cleared when a run begins, not when
+// it ends: a stopped or finished run leaves its curves to be looked at
+// until the next run starts.
+int DllIntegrationBegin() {
+  graphs::ClearResultWindows(false);
+  return sim::IntegrationBegin(0);
+}
 
 int DllIntegrate(double EndTime) {
   double tick = 0;
@@ -109,7 +115,6 @@ void DllStepEnd(bool Live) {
 
 int DllIntegrationEnd() {
   const int result = sim::IntegrationEnd(0, true);
-  graphs::ClearResultWindows(false);
   ForEachCadAnimationWindow([](TCadAnimationWindow& w) { w.SaveAnimation(); });
   GlobalBodyPointProc = InputGlobalBodyPoint;
   return result;

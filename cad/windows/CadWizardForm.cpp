@@ -852,6 +852,7 @@ void TCadWizardForm::RunSimulation() {
       d.StepEnd(RunMode);
       RefreshRunPages();
       platform::ProcessMessages();
+      CloseAskedDuringRun();
       if (PauseMode || StopMode) break;
       const double end = RunEndTime();
       SetProgress(end > 0 ? int(std::lround(100 * ht / end)) : 100);
@@ -887,8 +888,22 @@ bool TCadWizardForm::PauseRun() {
   }
   Enable(tbtnStop, true);
   Enable(tbtnPause, false);
-  while (sim::PauseRequested) WaitStep();
+  while (sim::PauseRequested) {
+    WaitStep();
+    if (sim::PauseRequested) CloseAskedDuringRun();
+  }
   return !StopMode;
+}
+
+void TCadWizardForm::CloseAskedDuringRun() {
+  // A modal window's close (its close button, Alt+F4) only sets its modal
+  // result: the loop that would ask and close waits behind the run's own
+  // loop. It is answered here as closing answers a run: a finished run that
+  // waits for more time is stopped and the window closes when the run's
+  // loop is left; a run under way is stopped and the window stays.
+  if (!Modal() || ModalResult() == ui::mrNone || !fSimulationProcess) return;
+  if (!(fWaitingLoop && PauseMode)) SetModalResult(ui::mrNone);
+  btnStopClick(this);
 }
 
 void TCadWizardForm::btnPauseClick(TObject*) {

@@ -192,6 +192,9 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // The waits of the run call this between their checks (by default the
   // window messages are processed); tests act from here.
   static std::function<void()> WaitStep;
+  // A close asked of the modal window while a run is on or waits: stops
+  // the run, and lets the window close when the run had finished.
+  void CloseAskedDuringRun();
   // The deepest nesting of RunSimulation and PauseRun seen since the
   // counters were cleared.
   int MaxRunDepth() const { return fMaxDepth; }

@@ -69,6 +69,10 @@ TElemPlotForm::TElemPlotForm(ui::TComponent* Owner) : forms::TDataListForm(Owner
   // The page's plot names its curves in a legend over the plot (the graph
   // window's own list stays with the window, which the page does not show).
   GrWindow->DisplayLegend = true;
+  // The element's results in SI units: a swing below a nanounit (far below
+  // any run's error tolerance) is the run's round-off about a value at rest,
+  // drawn as the straight line it is.
+  GrWindow->MinimumSpan = 1e-9;
 
   sgResults->SetCells(0, 0, base::LocalisedStrings(131));
   sgResults->SetCells(1, 0, base::LocalisedStrings(335));

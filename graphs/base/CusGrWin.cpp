@@ -25,11 +25,13 @@ const char* const GraphsCaption = "Графики";
 
 bool Finite(double V) { return std::isfinite(V); }
 
-// The span an axis needs about [Lo, Hi] to map and to tick.
-void WidenSpan(double& Lo, double& Hi) {
+// The span an axis needs about [Lo, Hi] to map and to tick, and to show
+// no round-off of its values as a swing; Floor is the window's own least
+// span (0: none).
+void WidenSpan(double& Lo, double& Hi, double Floor) {
   if (!Finite(Lo) || !Finite(Hi)) return;
   const double m = std::max(std::fabs(Lo), std::fabs(Hi));
-  const double least = std::max(m * MinRelativeSpan, MinAbsoluteSpan);
+  const double least = std::max({m * MinRelativeSpan, MinAbsoluteSpan, Finite(Floor) ? Floor : 0.0});
   if (Hi - Lo >= least) return;
   const double c = Lo / 2 + Hi / 2;
   Lo = c - least / 2;
@@ -58,7 +60,7 @@ TGraphAxis::TGraphAxis(TZQCustomGraphs* AGraphWindow) : fGraphWindow(AGraphWindo
 void TGraphAxis::SetMax(double X) {
   if (!(X > GetMin())) return;
   double lo = fMin, hi = X;
-  WidenSpan(lo, hi);
+  WidenSpan(lo, hi, fGraphWindow ? fGraphWindow->MinimumSpan : 0);
   fMin = lo, fMax = hi;
   if (fGraphWindow) fGraphWindow->CalcAxisBoundaries(OtherOrientation(fOrientation));
 }
@@ -66,7 +68,7 @@ void TGraphAxis::SetMax(double X) {
 void TGraphAxis::SetMin(double X) {
   if (!(X < GetMax())) return;
   double lo = X, hi = fMax;
-  WidenSpan(lo, hi);
+  WidenSpan(lo, hi, fGraphWindow ? fGraphWindow->MinimumSpan : 0);
   fMin = lo, fMax = hi;
   if (fGraphWindow) fGraphWindow->CalcAxisBoundaries(OtherOrientation(fOrientation));
 }
@@ -101,7 +103,7 @@ void TGraphAxis::SetRanges(double CMin, double CMax, bool UpdateAxisBoundaries) 
     lo = std::min(CMin, CMax);
     hi = std::max(CMin, CMax);
   }
-  WidenSpan(lo, hi);
+  WidenSpan(lo, hi, fGraphWindow ? fGraphWindow->MinimumSpan : 0);
   fMin = lo;
   fMax = hi;
   if (UpdateAxisBoundaries && fGraphWindow) fGraphWindow->CalcAxisBoundaries(OtherOrientation(fOrientation));
@@ -329,7 +331,7 @@ void TZQCustomGraphs::FormCreate(TObject*) {
   fScreen.SetSize(std::max(1, PaintBox->Width()), std::max(1, PaintBox->Height()));
   fUpdateCount = 0;
   AutoSizeOffsets = true;
-  fOfsTop = 15, fOfsBottom = 15, fOfsLeft = 30, fOfsRight = 15;
+  fOfsTop = fSetOfsTop = 15, fOfsBottom = fSetOfsBottom = 15, fOfsLeft = fSetOfsLeft = 30, fOfsRight = fSetOfsRight = 15;
   PrnOfsTop = 1.0, PrnOfsBottom = 2.0, PrnOfsLeft = 3.0, PrnOfsRight = 1.0;
   PrnOrientation = poLandscape;
   x_inside = y_inside = 5;
@@ -483,12 +485,14 @@ void TZQCustomGraphs::PanelDrawResize(TObject*) {
   fBitMap->SetSize(std::max(1, w), std::max(1, h));
   fScreen.SetSize(std::max(1, w), std::max(1, h));
   if (AutoSizeOffsets) {
-    BeginUpdate();  // the margins change quietly; the resize repaints
-    if (fOfsLeft > w / 4) SetOfsLeft(w / 4);
-    if (fOfsRight > w / 4) SetOfsRight(w / 4);
-    if (fOfsTop > h / 4) SetOfsTop(h / 4);
-    if (fOfsBottom > h / 4) SetOfsBottom(h / 4);
-    --fUpdateCount;
+    // Each margin is the one set, at most a quarter of the paint box: a
+    // window laid out before it had its size (an exported graph field
+    // starts without width) gets its margins, and the room for the axes'
+    // numbers, back when it grows.
+    fOfsLeft = std::min(fSetOfsLeft, std::max(0, w / 4));
+    fOfsRight = std::min(fSetOfsRight, std::max(0, w / 4));
+    fOfsTop = std::min(fSetOfsTop, std::max(0, h / 4));
+    fOfsBottom = std::min(fSetOfsBottom, std::max(0, h / 4));
   }
   SomethingChanged = true;
   CalcAxisBoundaries(orVertical);
@@ -1029,22 +1033,22 @@ void TZQCustomGraphs::SetAxisLegendOnPlot(bool Value) {
   Redraw();
 }
 void TZQCustomGraphs::SetOfsTop(int Value) {
-  fOfsTop = Value;
+  fOfsTop = fSetOfsTop = Value;
   SomethingChanged = true;
   RefreshGraphs();
 }
 void TZQCustomGraphs::SetOfsBottom(int Value) {
-  fOfsBottom = Value;
+  fOfsBottom = fSetOfsBottom = Value;
   SomethingChanged = true;
   RefreshGraphs();
 }
 void TZQCustomGraphs::SetOfsLeft(int Value) {
-  fOfsLeft = Value;
+  fOfsLeft = fSetOfsLeft = Value;
   SomethingChanged = true;
   RefreshGraphs();
 }
 void TZQCustomGraphs::SetOfsRight(int Value) {
-  fOfsRight = Value;
+  fOfsRight = fSetOfsRight = Value;
   SomethingChanged = true;
   RefreshGraphs();
 }

@@ -40,8 +40,11 @@ class TZQCustomGraphs;
 
 // The smallest span an axis takes, relative to the larger magnitude of its
 // ends (an absolute floor about 0): below it the mapping would divide by
-// zero and the tick step would never settle.
-constexpr double MinRelativeSpan = 1e-12;
+// zero and the tick step would never settle. The values plotted are kept
+// in single precision (about 7 digits): a swing below a millionth of their
+// size is their round-off, and is shown as a straight line, not blown up
+// to fill the plot.
+constexpr double MinRelativeSpan = 1e-6;
 constexpr double MinAbsoluteSpan = 1e-300;
 
 class TGraphAxis : public TObject {
@@ -448,6 +451,10 @@ class TZQCustomGraphs : public ui::TForm {
   bool HideXValues = false, HideYValues = false, CanClose = true;
   TDoMoveOrZoomEvent fDoMoveOrZoom, fDoMoveOrZoomY;  // no window follows another's pan or zoom: left empty on purpose
   bool AutoSizeOffsets = true;
+  // The least span of either axis in its own units (0: only the relative
+  // least span): a window whose values are a model's results in SI units
+  // sets it so that round-off about zero reads as zero.
+  double MinimumSpan = 0;
   int XInside() const { return x_inside; }
   int YInside() const { return y_inside; }
 
@@ -459,6 +466,10 @@ class TZQCustomGraphs : public ui::TForm {
   int fUpdateCount = 0;
   std::unique_ptr<TBitmap> fBitMap;
   int fOfsTop = 15, fOfsBottom = 15, fOfsLeft = 30, fOfsRight = 15;
+  // The margins as set (through their setters): a paint box too small for
+  // them narrows the margins in force to a quarter of its size, and a paint
+  // box that grows again gives them back up to these.
+  int fSetOfsTop = 15, fSetOfsBottom = 15, fSetOfsLeft = 30, fSetOfsRight = 15;
   int x_inside = 5, y_inside = 5;
   int fCrossX = 0, fCrossY = 0;
   bool FirstCross = true;

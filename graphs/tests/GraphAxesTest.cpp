@@ -47,15 +47,16 @@ TEST(GraphAxis, ASpanNeverCollapses) {
   auto w = Window(400, 200);
   TGraphAxis& a = *w->XAxis;
   // Zooming in about a point again and again (the wheel's way) ends at a
-  // span of 1e-12 of the magnitude, never at Min == Max.
+  // span of a millionth of the magnitude (the round-off of values kept in
+  // single precision), never at Min == Max.
   a.SetRanges(0.3, 1.3, false);
   for (int i = 0; i < 400; ++i) {
     const double c = 0.7, lo = c - (c - a.Min()) * 0.8, hi = c + (a.Max() - c) * 0.8;
     a.SetRanges(lo, hi, false);
     ASSERT_LT(a.Min(), a.Max()) << i;
   }
-  EXPECT_GE(a.Delta(), 0.7 * 1e-12 * 0.999);
-  EXPECT_LE(a.Delta(), 0.7 * 1e-12 * 1.001);
+  EXPECT_GE(a.Delta(), 0.7 * 1e-6 * 0.999);
+  EXPECT_LE(a.Delta(), 0.7 * 1e-6 * 1.001);
   EXPECT_NEAR(a.Min() / 2 + a.Max() / 2, 0.7, 1e-12);
   double step = 0;
   int e = 0;
@@ -71,11 +72,26 @@ TEST(GraphAxis, ASpanNeverCollapses) {
   EXPECT_LT(a.Min(), a.Max());
   EXPECT_NEAR(a.Delta(), 1e-300, 1e-310);
   a.SetRanges(1e6, 1e6, false);
-  EXPECT_NEAR(a.Delta(), 1e-6, 1e-9);
+  EXPECT_NEAR(a.Delta(), 1, 1e-6);
   // SetMax keeps the same floor.
   a.SetRanges(5, 6, false);
   a.SetMax(5 + 1e-15);
-  EXPECT_GE(a.Delta(), 5e-12 * 0.999);
+  EXPECT_GE(a.Delta(), 5e-6 * 0.999);
+  // Float round-off of a value of 0.25 (a few units in its last place) is
+  // no swing: the span is a millionth of the value; a real swing of a
+  // thousandth is kept as it is.
+  a.SetRanges(0.25f - 3 * 1.49e-8, 0.25f + 3 * 1.49e-8, false);
+  EXPECT_NEAR(a.Delta(), 0.25e-6, 1e-12);
+  a.SetRanges(0.25, 0.25025, false);
+  EXPECT_DOUBLE_EQ(a.Max() - a.Min(), 0.25025 - 0.25);
+  // A window's own least span holds about zero.
+  w->MinimumSpan = 1e-9;
+  a.SetRanges(-1e-11, 1e-11, false);
+  EXPECT_NEAR(a.Min(), -0.5e-9, 1e-15);
+  EXPECT_NEAR(a.Max(), 0.5e-9, 1e-15);
+  w->MinimumSpan = 0;
+  a.SetRanges(-1e-11, 1e-11, false);
+  EXPECT_DOUBLE_EQ(a.Max(), 1e-11);
 }
 
 TEST(GraphAxis, TickSteps) {

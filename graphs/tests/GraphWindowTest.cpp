@@ -118,6 +118,13 @@ TEST(GraphWindow, MarginsFollowASmallPaintBox) {
   EXPECT_EQ(w->OfsBottom(), 10);
   EXPECT_EQ(w->Buffer().Width(), 100);
   EXPECT_EQ(w->Buffer().Height(), 40);
+  // Grown again, the margins as set come back (not more).
+  w->SetClientSize(528, 292 + w->StatusBar->Height() + w->PanelSencetive->Height());
+  t::Settle();
+  EXPECT_EQ(w->OfsLeft(), 30);
+  EXPECT_EQ(w->OfsRight(), 15);
+  EXPECT_EQ(w->OfsTop(), 15);
+  EXPECT_EQ(w->OfsBottom(), 15);
 }
 
 TEST(GraphWindow, DrillingModeLook) {
@@ -321,8 +328,10 @@ TEST(GraphWindow, LogarithmicAndPolarGrids) {
   p->NetVisible = true;
   p->YAxis->SetRanges(1e10, 1e10 + 1, false);
   p->XAxis->SetRanges(-1e12, -1e12 + 3, false);
+  const double xMin = p->XAxis->Min();  // the span widened to a millionth of 1e12
+  EXPECT_NEAR(xMin, -1e12, 1e6);
   p->DrawGraphs(&b.Canvas(), 292, 528, true);
-  EXPECT_EQ(p->XAxis->Min(), -1e12);
+  EXPECT_EQ(p->XAxis->Min(), xMin);
 }
 
 TEST(GraphWindow, Pictures) {

@@ -1,5 +1,6 @@
 #include "platform/ui/Forms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Internal.h"
@@ -252,6 +254,9 @@ struct TCustomForm::TImpl {
   // The child was given a place of its own in the area (else the area
   // places it when it first shows).
   bool MdiPlaceGiven = false;
+  // A window of its own was given a place by its code (SetBounds, Left,
+  // Top) before it first showed.
+  bool PlaceGiven = false;
 };
 
 namespace {
@@ -416,6 +421,7 @@ void TCustomForm::SetClientHeight(int Value) { SetClientSize(ClientWidth(), Valu
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (QMdiSubWindow* sub = fImpl->MdiWindow; sub && sub->pos() != QPoint(ALeft, ATop)) fImpl->MdiPlaceGiven = true;
+  if (!fImpl->MdiWindow && Widget()->pos() != QPoint(ALeft, ATop)) fImpl->PlaceGiven = true;
   FrameWidget()->move(ALeft, ATop);
   const int top = TopRowsHeight();
   SetClientSize(std::max(0, AWidth - NonClientWidth()), std::max(0, AHeight - NonClientHeight() - top));
@@ -710,6 +716,64 @@ void PlaceInFramesArea(TCustomForm& F, QMdiSubWindow* Sub, bool Given) {
 }
 }  // namespace
 
+namespace {
+
+// Where a window of its own opens. A window opens where a person sees it
+// and can still reach what they were working in: wholly on the screen and,
+// unless its code gave it a place, not over the buttons of the window it
+// was opened from (the active window, else its owner): beside that window
+// where the screen has room, else at the first place of a cascade over the
+// screen that leaves those buttons free, else where it hides the fewest.
+// A place its code gave is kept, only brought onto the screen.
+void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
+  QWidget* w = F.Widget();
+  if (!w->isWindow()) return;
+  QWidget* opener = QApplication::activeWindow();
+  if (opener == w || (opener && !opener->isVisible())) opener = nullptr;
+  if (!opener)
+    if (auto* owner = dynamic_cast<TCustomForm*>(F.Owner()); owner && owner->Widget()->isVisible())
+      opener = owner->Widget()->window();
+  QScreen* screen = opener ? opener->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QSize outer(w->width() + F.NonClientWidth(), w->height() + F.NonClientHeight());
+  const auto onScreen = [&](QPoint At) {
+    return QPoint(std::clamp(At.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+                  std::clamp(At.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+  };
+  if (Given || !opener) {
+    if (Given) w->move(onScreen(w->pos()));
+    return;
+  }
+  std::vector<QRect> buttons;
+  for (QAbstractButton* b : opener->findChildren<QAbstractButton*>())
+    if (b->isVisible() && b->window() == opener && b->width() > 0 && b->height() > 0)
+      buttons.push_back(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+  const auto hidden = [&](QPoint At) {
+    const QRect r(At, outer);
+    return int(std::count_if(buttons.begin(), buttons.end(), [&](const QRect& b) { return r.intersects(b); }));
+  };
+  const QRect o = opener->frameGeometry();
+  std::vector<QPoint> places = {{o.right() + 1, o.top()},
+                                {o.left() - outer.width(), o.top()},
+                                {o.left(), o.bottom() + 1},
+                                {o.left(), o.top() - outer.height()}};
+  const int step = 30;
+  places.push_back(o.topLeft() + QPoint(step, step));
+  for (int k = 0; k * step < std::max(room.width(), room.height()); ++k)
+    places.push_back(room.topLeft() + QPoint(k * step, k * step));
+  QPoint best = onScreen(places.front());
+  int least = hidden(best);
+  for (QPoint p : places) {
+    if (least == 0) break;
+    p = onScreen(p);
+    if (const int n = hidden(p); n < least) best = p, least = n;
+  }
+  w->move(best);
+}
+
+}  // namespace
+
 void TCustomForm::PlaceOnShow() {
   if (fPlaced) return;
   fPlaced = true;
@@ -733,6 +797,7 @@ void TCustomForm::PlaceOnShow() {
         w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
       break;
     default:
+      PlaceWindowOfItsOwn(*this, fImpl->PlaceGiven);
       break;
   }
 }
@@ -792,7 +857,17 @@ void TCustomForm::SetVisible(bool Value) {
 void TCustomForm::Show() {
   SetVisible(true);
   FrameWidget()->raise();
-  if (QMdiSubWindow* sub = fImpl->MdiWindow) fImpl->MdiFrame->fImpl->MdiArea->setActiveSubWindow(sub);
+  if (QMdiSubWindow* sub = fImpl->MdiWindow) {
+    fImpl->MdiFrame->fImpl->MdiArea->setActiveSubWindow(sub);
+    // A child shown from another window (a table window's plot command)
+    // brings its frame to the front: it opens where the person sees it,
+    // not behind the window they clicked in.
+    QWidget* frame = fImpl->MdiFrame->Widget()->window();
+    if (frame->isVisible() && QApplication::activeWindow() && QApplication::activeWindow() != frame) {
+      frame->raise();
+      frame->activateWindow();
+    }
+  }
 }
 
 void TCustomForm::ActivateForFocus() {

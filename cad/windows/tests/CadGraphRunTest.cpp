@@ -172,8 +172,8 @@ TEST_F(CadGraphRun, TheCurveOfTheJointCoordinateFollowsTheRunAndSwingsWithThePen
   // One point per output step (the graph window takes none at time 0).
   const size_t steps = size_t(std::ceil(sim::Tout / sim::OutputStep - 1e-5));
   ASSERT_EQ(seen.X.size(), steps);
-  // The end of the run clears the window's curve.
-  EXPECT_EQ(curve->Curve()->XArrayPtr()->size(), 0u);
+  // The stopped run leaves its curve to be looked at.
+  EXPECT_EQ(curve->Curve()->XArrayPtr()->size(), steps);
 
   // The run's result file: time, coordinate, velocity, acceleration.
   sim::TXvaFile file;
@@ -207,6 +207,17 @@ TEST_F(CadGraphRun, TheCurveOfTheJointCoordinateFollowsTheRunAndSwingsWithThePen
   page->tcPlots->SetTabIndex(1);
   page->tcPlotsChange(page->tcPlots);
   EXPECT_EQ(page->GrWindow->Count(), 8);
+
+  // The next run starts its curve anew: at its end the curve holds its own
+  // points only, and after its stop still holds them.
+  size_t second = 0;
+  TCadWizardForm::WaitStep = [&] {
+    second = curve->Curve()->XArrayPtr()->size();
+    Wizard->btnStopClick(nullptr);
+  };
+  Wizard->btnStartClick(nullptr);
+  EXPECT_EQ(second, steps);
+  EXPECT_EQ(curve->Curve()->XArrayPtr()->size(), steps);
 }
 
 TEST_F(CadGraphRun, TwoWindowsSurviveLeavingAndEnteringSimulationModeWithTheirVariables) {

@@ -118,6 +118,8 @@ TEST_F(CadRunServices, StepEndFeedsTheResultWindowsOnlyLiveAndTheEndGivesBodyPoi
   ASSERT_TRUE(DllOpenObject(Model.get(), ""));
   Settings();
   ASSERT_EQ(DllIntegrationBegin(), 0);
+  // A run's start clears the result windows; its end leaves them.
+  EXPECT_EQ(histogram.Cleared, 1);
   GlobalBodyPointProc = SimGlobalBodyPoint;
   ASSERT_EQ(DllIntegrate(0.2), 0);
   model::TBody* link = Model->BodyList[0];

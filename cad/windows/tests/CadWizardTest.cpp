@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -392,6 +394,31 @@ TEST_F(CadWizard, ClosingAFinishedRunThatWaitsForMoreTimeClosesTheWindow) {
   });
   Wizard->btnStartClick(nullptr);
   EXPECT_TRUE(Script.empty());
+  EXPECT_EQ(Run.Ends, 1);
+  EXPECT_FALSE(Wizard->SimulationProcess());
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(Wizard->Visible());
+}
+
+TEST_F(CadWizard, ClosingTheModalEditorWhileAFinishedRunWaitsClosesIt) {
+  ToSimulation();
+  int closes = 0;
+  auto baseClose = Wizard->OnClose;
+  Wizard->OnClose = [&](TObject* s, ui::TCloseAction& Action) {
+    ++closes;
+    if (baseClose) baseClose(s, Action);
+    Action = ui::caHide;  // the fixture frees the window
+  };
+  // Shown modally, as the host shows the editor: its close only sets the
+  // modal result while the run's loop waits at "Continue".
+  Script.push_back([this] {
+    EXPECT_TRUE(Wizard->PauseMode);
+    Wizard->Close();
+  });
+  QTimer::singleShot(0, [this] { Wizard->btnStartClick(nullptr); });
+  const int result = Wizard->ShowModal();
+  EXPECT_TRUE(Script.empty());
+  EXPECT_EQ(result, ui::mrCancel);
   EXPECT_EQ(Run.Ends, 1);
   EXPECT_FALSE(Wizard->SimulationProcess());
   EXPECT_EQ(closes, 1);

@@ -26,15 +26,15 @@ TStatisticForm::TStatisticForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetName("StatisticForm");
   SetCaption("Геометрия частиц");
   SetBorderStyle(ui::bsSingle);
-  SetClientSize(428, 406);
+  SetClientSize(456, 406);
   Position = ui::poScreenCenter;
 
   auto* lbNum = NewControl<ui::TLabel>(this, this, "lbNum", 8, 12, 228, 16);
   lbNum->SetCaption("Числов вариантов количества вершин");
-  rxsenNum = NewControl<ui::TRxSpinEdit>(this, this, "rxsenNum", 238, 8, 44, 22);
+  rxsenNum = NewControl<ui::TRxSpinEdit>(this, this, "rxsenNum", 238, 8, 60, 22);
   rxsenNum->SetValue(1);
   rxsenNum->OnChange = [this](TObject*) { rxsenNumChange(); };
-  sbOpen = NewControl<ui::TSpeedButton>(this, this, "sbOpen", 284, 8, 24, 24);
+  sbOpen = NewControl<ui::TSpeedButton>(this, this, "sbOpen", 300, 8, 24, 24);
   sbOpen->SetIconName("document-open");
   sbOpen->SetHint("Прочитать гистограмму из файла");
   sbOpen->ShowHint = true;
@@ -90,15 +90,15 @@ TStatisticForm::TStatisticForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbCircle->OnClick = [this](TObject*) { cbCircleClick(); };
   auto* lbR = NewControl<ui::TLabel>(this, this, "lbR", 8, 204, 130, 16);
   lbR->SetCaption("Характерный размер:");
-  cbR = NewControl<ui::TComboBox>(this, this, "cbR", 140, 200, 120, 22);
+  cbR = NewControl<ui::TComboBox>(this, this, "cbR", 140, 200, 130, 22);
   cbR->SetStyle(ui::csDropDownList);
   cbR->Items().Add("горизонтальный");
   cbR->Items().Add("вертикальный");
   cbR->SetItemIndex(0);
   cbR->OnChange = [this](TObject*) { UpdateOverallDimension(); };
-  auto* lbRNum = NewControl<ui::TLabel>(this, this, "lbRNum", 264, 204, 110, 16);
+  auto* lbRNum = NewControl<ui::TLabel>(this, this, "lbRNum", 274, 204, 110, 16);
   lbRNum->SetCaption("Кол-во элементов:");
-  rxseRNum = NewControl<ui::TRxSpinEdit>(this, this, "rxseRNum", 376, 200, 44, 22);
+  rxseRNum = NewControl<ui::TRxSpinEdit>(this, this, "rxseRNum", 386, 200, 60, 22);
   rxseRNum->SetValue(1);
   rxseRNum->OnChange = [this](TObject*) { rxseRNumChange(); };
   auto* lbEl = NewControl<ui::TLabel>(this, this, "lbElements", 8, 232, 70, 16);

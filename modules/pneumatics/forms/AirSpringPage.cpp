@@ -274,6 +274,9 @@ graphs::TZQFilterGraphs* TPSDataForm::PlotAirSpringTable(int Row) {
   w->Refresh();
   w->SetFullView(false);
   w->EndUpDate();
+  // The plot asked for opens in front (in the simulation window when there
+  // is one, else as a window of its own).
+  w->Show();
   return w;
 }
 

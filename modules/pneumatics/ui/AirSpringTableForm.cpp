@@ -341,6 +341,9 @@ graphs::TZQFilterGraphs* TAirSpringTableForm::EvaluationPlot(TAirSpringEvaluatio
   w->Refresh();
   w->SetFullView(false);
   w->EndUpDate();
+  // The plot asked for from the menu opens in front (in the simulation
+  // window when there is one, else as a window of its own).
+  w->Show();
   return w;
 }
 
@@ -353,18 +356,18 @@ TASTGeneratorForm::TASTGeneratorForm(ui::TComponent* Owner)
   SetName("ASTGeneratorForm");
   SetCaption("Генератор таблицы пневморессоры");
   SetBorderStyle(ui::bsSingle);
-  SetWidth(360);
+  SetWidth(400);
   SetHeight(170);
   // The area is in m² so that the force A p with p in Pa comes out in N.
   Label1 = ui::NewControl<ui::TLabel>(this, this, "Label1", 8, 10, 200, 16);
   Label1->SetCaption("Эффективная площадь A(h), м²");
-  ceEffArea = ui::NewControl<ui::TComboEdit>(this, this, "ceEffArea", 210, 6, 140, 22);
+  ceEffArea = ui::NewControl<ui::TComboEdit>(this, this, "ceEffArea", 210, 6, 176, 22);
   ceEffArea->SetReadOnly(true);
   ceEffArea->HelpContext = 4060;
   ceEffArea->OnButtonClick = [this](TObject*) { ceEffAreaButtonClick(ceEffArea); };
   Label2 = ui::NewControl<ui::TLabel>(this, this, "Label2", 8, 40, 200, 16);
   Label2->SetCaption("Объем V(h), м³ ");
-  ceVolume = ui::NewControl<ui::TComboEdit>(this, this, "ceVolume", 210, 36, 140, 22);
+  ceVolume = ui::NewControl<ui::TComboEdit>(this, this, "ceVolume", 210, 36, 176, 22);
   ceVolume->SetReadOnly(true);
   ceVolume->HelpContext = 4060;
   ceVolume->Tag = 1;
@@ -372,9 +375,9 @@ TASTGeneratorForm::TASTGeneratorForm(ui::TComponent* Owner)
   for (ui::TComboEdit* e : {ceEffArea, ceVolume}) e->Button()->SetGlyph(EllipsisGlyph());
   Label3 = ui::NewControl<ui::TLabel>(this, this, "Label3", 8, 70, 200, 16);
   Label3->SetCaption("Список давлений, МПа");
-  edPressureList = ui::NewControl<ui::TEdit>(this, this, "edPressureList", 210, 66, 140, 22);
+  edPressureList = ui::NewControl<ui::TEdit>(this, this, "edPressureList", 210, 66, 176, 22);
   edPressureList->SetText("0.1,0.2,0.3,0.4");
-  Button1 = ui::NewControl<ui::TButton>(this, this, "Button1", 130, 104, 100, 28);
+  Button1 = ui::NewControl<ui::TButton>(this, this, "Button1", 150, 104, 100, 28);
   Button1->SetCaption("Генерировать");
   Button1->OnClick = [this](TObject*) { Button1Click(); };
   ShowCurveCounts();

@@ -203,6 +203,23 @@ double DifferentPixels(const QImage& A, const QImage& B, int Tolerance) {
   return double(bad) / (double(a.width()) * a.height());
 }
 
+int TextRowsOn(const QImage& Image, const QRect& Strip, QRgb Background, int Tolerance) {
+  const QRect r = Strip.intersected(Image.rect());
+  int rows = 0;
+  bool inRow = false;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    bool ink = false;
+    for (int x = r.left(); x <= r.right() && !ink; ++x) {
+      const QRgb p = Image.pixel(x, y);
+      ink = std::abs(qRed(p) - qRed(Background)) > Tolerance || std::abs(qGreen(p) - qGreen(Background)) > Tolerance ||
+            std::abs(qBlue(p) - qBlue(Background)) > Tolerance;
+    }
+    if (ink && !inRow) ++rows;
+    inRow = ink;
+  }
+  return rows;
+}
+
 std::string SaveShot(const QImage& Image, const std::string& Name) {
   const std::string path = ShotsDirectory() + "/" + Name + ".png";
   return Image.save(QString::fromStdString(path), "PNG") ? path : std::string();

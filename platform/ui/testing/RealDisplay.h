@@ -59,6 +59,11 @@ QRect ScreenRect(const QWidget& W);
 // The share of pixels in the two equally sized pictures whose colour
 // differs by more than Tolerance in a channel; 1 for pictures of other sizes.
 double DifferentPixels(const QImage& A, const QImage& B, int Tolerance);
+// The lines of text in the Strip of the picture on a plain Background: the
+// runs of pixel rows holding a pixel unlike the background (a channel off
+// by more than Tolerance), separated by rows of background only. The value
+// labels beside a graph's axis give one run per label.
+int TextRowsOn(const QImage& Image, const QRect& Strip, QRgb Background, int Tolerance);
 // Writes the picture under <ShotsDirectory>/<Name>.png for a person to see;
 // returns the path.
 std::string SaveShot(const QImage& Image, const std::string& Name);

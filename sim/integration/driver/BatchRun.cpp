@@ -268,6 +268,35 @@ std::string ModelNameOfDirectory(const std::filesystem::path& Dir) {
 }
 
 bool UnattendedModelRun = false;
+
+TRunConfiguration UseRunSettingsOfFolder(const TBatchOptions& Options, const std::string& ModelDir,
+                                         const std::string& ModelName, TBatchOptions& Run) {
+  Run = Options;
+  // A text without run settings leaves those of the command line and the
+  // defaults.
+  IntegrationMethod = Run.Method;
+  ErrorTolerance = Run.Tolerance;
+  Tout = Run.EndTime;
+  OutputStep = Run.OutputStep;
+  ConstantStep = Run.RungeKuttaStep;
+  TRunConfiguration configuration;
+  if (BatchRunHooks.UseConfiguration) configuration = BatchRunHooks.UseConfiguration(ModelDir, ModelName);
+  if (configuration.Refused) return configuration;
+  if (configuration.RunSettings) {
+    if (!Given(Options, "--method")) Run.Method = IntegrationMethod;
+    if (!Given(Options, "--tol")) Run.Tolerance = ErrorTolerance;
+    if (!Given(Options, "--end")) Run.EndTime = Tout;
+    if (!Given(Options, "--step")) Run.OutputStep = OutputStep;
+    if (!Given(Options, "--rkstep")) Run.RungeKuttaStep = ConstantStep;
+  }
+  IntegrationMethod = Run.Method;
+  ErrorTolerance = Run.Tolerance;
+  Tout = Run.EndTime;
+  OutputStep = Run.OutputStep;
+  ConstantStep = Run.RungeKuttaStep;
+  return configuration;
+}
+
 int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
   const bool oldUnattended = UnattendedModelRun;
   UnattendedModelRun = true;
@@ -299,17 +328,10 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     // The run's settings: the command line's, else those of the model's
     // configuration text, else the defaults.
     TBatchOptions run = Options;
-    // A text without run settings leaves those of the command line and the
-    // defaults.
-    IntegrationMethod = run.Method;
-    ErrorTolerance = run.Tolerance;
-    Tout = run.EndTime;
-    OutputStep = run.OutputStep;
-    ConstantStep = run.RungeKuttaStep;
     TRunConfiguration configuration;
     bool setUp = true;
     try {
-      if (BatchRunHooks.UseConfiguration) configuration = BatchRunHooks.UseConfiguration(dir.string(), name);
+      configuration = UseRunSettingsOfFolder(Options, dir.string(), name, run);
     } catch (const std::exception& e) {
       // Reported already when it is the program's own message.
       if (!dynamic_cast<const base::EZQExceptionWithMessage*>(&e))
@@ -327,13 +349,6 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     }
     // Only a text that gave the run settings is credited with them.
     const std::string config = configuration.RunSettings ? configuration.File : std::string();
-    if (!config.empty()) {
-      if (!Given(Options, "--method")) run.Method = IntegrationMethod;
-      if (!Given(Options, "--tol")) run.Tolerance = ErrorTolerance;
-      if (!Given(Options, "--end")) run.EndTime = Tout;
-      if (!Given(Options, "--step")) run.OutputStep = OutputStep;
-      if (!Given(Options, "--rkstep")) run.RungeKuttaStep = ConstantStep;
-    }
     // The element-wise solver's workers: the command line's count, else the
     // configuration text's when it switches them on, else one.
     if (Given(Options, "--workers")) {

@@ -167,6 +167,16 @@ std::string BatchUsage();
 // last part of the folder's absolute path.
 std::string ModelNameOfDirectory(const std::filesystem::path& Dir);
 
+// The run settings a run of the model folder uses, set in the run's globals
+// (method, tolerance, end time, output step, Runge-Kutta step) and given in
+// Run: the command line's (Options), else those of the folder's
+// configuration text (read through BatchRunHooks.UseConfiguration), else the
+// defaults of Options. A batch run and the simulation window opened by the
+// same command line share it, so both run the folder alike. Throws what
+// the configuration hook throws; a refused text comes back Refused.
+TRunConfiguration UseRunSettingsOfFolder(const TBatchOptions& Options, const std::string& ModelDir,
+                                         const std::string& ModelName, TBatchOptions& Run);
+
 // Runs every model directory; the summaries go to Out, errors to Err.
 // Before each run the settings it uses are printed, each with where it came
 // from (the command line, the model's configuration text or the default).

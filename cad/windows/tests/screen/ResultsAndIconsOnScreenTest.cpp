@@ -115,6 +115,11 @@ TEST_F(OnScreen, TheElementPageDrawsItsCurvesAcrossThePageWithALegendAndWholeVal
         break;
       }
   EXPECT_GE(columns, plot.width() * 7 / 10) << columns << " of " << plot.width();
+  // The ordinate's numbers stand left of the plot area, one per grid line.
+  EXPECT_GE(graph.OfsLeft(), 25);
+  const QRect strip(0, graph.OfsTop(), std::max(0, graph.OfsLeft() - 4),
+                    plot.height() - graph.OfsTop() - graph.OfsBottom());
+  EXPECT_GE(uit::TextRowsOn(plot, strip, plot.pixel(1, plot.height() / 2), 60), 3);
   // The legend: its box in the tooltip colour at the plot's upper right,
   // tall enough for the nine curves' rows.
   const ui::TRect r = graph.Legend()->LegendRect;
@@ -137,6 +142,50 @@ TEST_F(OnScreen, TheElementPageDrawsItsCurvesAcrossThePageWithALegendAndWholeVal
     EXPECT_LE(probe.Canvas().TextWidth(grid.Cells(1, row)) + 8, grid.ColWidths(1)) << grid.Cells(1, row);
     EXPECT_LE(grid.ColWidths(0) + grid.ColWidths(1), uit::ScreenRect(*grid.Widget()).width());
   }
+}
+
+TEST_F(OnScreen, RoundOffAboutZeroOnTheElementPageIsDrawnFlat) {
+  // A body at rest: its results are a run's round-off, 1e-11 about zero.
+  model::TZQMBSObject model;
+  model::TBody* body = model.AddBody("Rest");
+  std::unique_ptr<TStringList> groups(body->ResultVariableList());
+  int rows = 0;
+  for (int g = 0; g < groups->Count(); ++g) {
+    rows += static_cast<TStringList*>(groups->Objects(g))->Count();
+    delete groups->Objects(g);
+  }
+  std::vector<float> times;
+  for (int j = 0; j <= 200; ++j) times.push_back(0.01f * float(j));
+  body->SetNResults(rows);
+  for (int r = 0; r < rows; ++r)
+    for (float t : times) body->Results[size_t(r)].push_back(float(1e-11 * std::sin(40.0 * t + r)));
+  sim::MainObject->TimeArray = times;
+
+  auto page = std::make_unique<cad::TElemPlotForm>(nullptr);
+  page->SetCaption("Rest");
+  page->SetBounds(40, 40, 900, 560);
+  page->Show();
+  page->SetCurrentData(body);
+  ASSERT_TRUE(Shown(*page));
+  graphs::TZQDragDropGraphs& graph = *page->GrWindow;
+  const QImage plot = ScreenOf(*graph.PaintBox);
+  uit::SaveShot(gDisplay->Grab().copy(uit::ScreenRect(*page->Widget()).adjusted(-4, -30, 4, 4)), "element_page_round_off");
+  // The swing of 2e-11 takes a few pixel rows of the plot, not its height
+  // (looked for clear of the ordinate's labels, which may reach a few
+  // pixels over the plot's left edge).
+  int top = plot.height(), bottom = -1;
+  for (int y = 0; y < plot.height(); ++y)
+    for (int x = graph.OfsLeft() + 12; x < plot.width() / 2; ++x)
+      if (Coloured(plot.pixel(x, y))) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(bottom, 0) << "no curve drawn";
+  EXPECT_LE(bottom - top, (plot.height() - graph.OfsTop() - graph.OfsBottom()) / 20) << top << ".." << bottom;
+  // And its numbers are there.
+  const QRect strip(0, graph.OfsTop(), std::max(0, graph.OfsLeft() - 4),
+                    plot.height() - graph.OfsTop() - graph.OfsBottom());
+  EXPECT_GE(uit::TextRowsOn(plot, strip, plot.pixel(1, plot.height() / 2), 60), 3);
 }
 
 TEST_F(OnScreen, TheToolBarsShowIcons) {

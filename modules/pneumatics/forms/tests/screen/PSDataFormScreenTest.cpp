@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <string>
 
 #include "base/LocalisedStrings.h"
@@ -350,8 +351,21 @@ TEST(PSDataFormScreen, APersonPicksTheValvesIdentifierAndPlotsTheSpringsTables) 
   EXPECT_EQ(plot->Caption(), base::LocalisedStrings(2204) + " \"LevelingModel.AirSpring\"");
   plot->SetBounds(60, 60, 640, 420);
   plot->Show();
+  uit::TRealDisplay::WaitFor([&] { return plot->Widget()->isVisible() && plot->Widget()->isActiveWindow(); }, 3000);
   uit::Settle();
-  uit::SaveShot(gDisplay->Grab(), "ps_editor_screen_table_plot");
+  uit::TRealDisplay::WaitFor([] { return false; }, 300);
+  const QImage tableShot = gDisplay->Grab();
+  uit::SaveShot(tableShot, "ps_editor_screen_table_plot");
+  {
+    // The plot draws itself on the screen, with the numbers of its ordinate.
+    const QRect at = uit::ScreenRect(*plot->PaintBox->Widget());
+    const QImage field = tableShot.copy(at);
+    const QImage own = plot->PaintBox->Widget()->grab().toImage().scaled(at.size());
+    EXPECT_LT(uit::DifferentPixels(field, own, 40), 0.05);
+    const QRect strip(0, plot->OfsTop(), std::max(0, plot->OfsLeft() - 4),
+                      field.height() - plot->OfsTop() - plot->OfsBottom());
+    EXPECT_GE(uit::TextRowsOn(field, strip, field.pixel(1, field.height() / 2), 60), 3);
+  }
   delete plot;
   delete f;
   if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 
 #include "base/LocalisedStrings.h"
@@ -33,10 +34,14 @@ namespace {
 TEST(PSLinePlayerScreen, EachTabDrawsByARealClick) {
   if (!gDisplay) GTEST_SKIP() << "no screen of the test's own: " << gWhy;
   TPSLinePlayerForm* f = ShowPSLinePlayer(nullptr);
-  f->SetBounds(20, 20, 1100, 700);
+  // First shown small (as in a crowded simulation window), then given room.
+  f->SetBounds(20, 20, 420, 260);
   f->Show();
   uit::TRealDisplay::WaitFor([&] { return f->Widget()->isVisible() && f->Widget()->isActiveWindow(); }, 3000);
   ASSERT_TRUE(f->Widget()->isVisible());
+  uit::Settle();
+  f->SetBounds(20, 20, 1100, 700);
+  uit::Settle();
   struct TTab {
     int Page;
     const char* Shot;
@@ -59,6 +64,12 @@ TEST(PSLinePlayerScreen, EachTabDrawsByARealClick) {
     uit::SaveShot(screen, t.Shot);
     const QImage after = screen.copy(uit::ScreenRect(*f->pLeft->Widget()));
     EXPECT_GT(uit::DifferentPixels(before, after, 40), 0.002) << t.Shot;
+    // The ordinate's numbers stand left of the plot area.
+    const QImage plot = screen.copy(uit::ScreenRect(*f->GrWindow->PaintBox->Widget()));
+    const graphs::TZQDragDropGraphs& g = *f->GrWindow;
+    EXPECT_GE(g.OfsLeft(), 25) << t.Shot;
+    const QRect strip(0, g.OfsTop(), std::max(0, g.OfsLeft() - 4), plot.height() - g.OfsTop() - g.OfsBottom());
+    EXPECT_GE(uit::TextRowsOn(plot, strip, plot.pixel(1, plot.height() / 2), 60), 3) << t.Shot;
   }
   EXPECT_EQ(f->btnDraw->Caption(), "Построить графики");
   const auto offences = uit::AuditEveryPage(*f);
