@@ -724,7 +724,9 @@ namespace {
 // was opened from (the active window, else its owner): beside that window
 // where the screen has room, else at the first place of a cascade over the
 // screen that leaves those buttons free, else where it hides the fewest.
-// A place its code gave is kept, only brought onto the screen.
+// A place its code gave is kept as it was given: the code knows the
+// screen (a list moved up to the screen's bottom, a window read back from
+// a configuration).
 void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
   QWidget* w = F.Widget();
   if (!w->isWindow()) return;
@@ -741,10 +743,7 @@ void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
     return QPoint(std::clamp(At.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
                   std::clamp(At.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
   };
-  if (Given || !opener) {
-    if (Given) w->move(onScreen(w->pos()));
-    return;
-  }
+  if (Given || !opener) return;
   std::vector<QRect> buttons;
   for (QAbstractButton* b : opener->findChildren<QAbstractButton*>())
     if (b->isVisible() && b->window() == opener && b->width() > 0 && b->height() > 0)
