@@ -723,7 +723,9 @@ namespace {
 // unless its code gave it a place, not over the buttons of the window it
 // was opened from (the active window, else its owner): beside that window
 // where the screen has room, else at the first place of a cascade over the
-// screen that leaves those buttons free, else where it hides the fewest.
+// screen (then of a grid over it) that leaves those buttons free and lies
+// under no window kept above the others, else where the least of it is
+// hidden and the fewest buttons are.
 // A place its code gave is kept as it was given: the code knows the
 // screen (a list moved up to the screen's bottom, a window read back from
 // a configuration).
@@ -748,9 +750,20 @@ void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
   for (QAbstractButton* b : opener->findChildren<QAbstractButton*>())
     if (b->isVisible() && b->window() == opener && b->width() > 0 && b->height() > 0)
       buttons.push_back(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+  // A window kept above the others hides the new one where they meet: the
+  // area it would hide counts, a covered button as a square of 64 pixels.
+  std::vector<QRect> above;
+  if (F.FormStyle() != fsStayOnTop)
+    for (TCustomForm* other : Screen().Forms)
+      if (other != &F && other->FormStyle() == fsStayOnTop && other->Widget()->isWindow() &&
+          other->Widget()->isVisible())
+        above.push_back(other->Widget()->frameGeometry());
   const auto hidden = [&](QPoint At) {
     const QRect r(At, outer);
-    return int(std::count_if(buttons.begin(), buttons.end(), [&](const QRect& b) { return r.intersects(b); }));
+    long long n = 64 * 64 * std::count_if(buttons.begin(), buttons.end(), [&](const QRect& b) { return r.intersects(b); });
+    for (const QRect& a : above)
+      if (const QRect both = r.intersected(a); !both.isEmpty()) n += (long long)both.width() * both.height();
+    return n;
   };
   const QRect o = opener->frameGeometry();
   std::vector<QPoint> places = {{o.right() + 1, o.top()},
@@ -761,12 +774,15 @@ void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
   places.push_back(o.topLeft() + QPoint(step, step));
   for (int k = 0; k * step < std::max(room.width(), room.height()); ++k)
     places.push_back(room.topLeft() + QPoint(k * step, k * step));
+  // Then every place of a grid over the screen, row by row.
+  for (int y = 0; y < room.height(); y += step)
+    for (int x = 0; x < room.width(); x += step) places.push_back(room.topLeft() + QPoint(x, y));
   QPoint best = onScreen(places.front());
-  int least = hidden(best);
+  long long least = hidden(best);
   for (QPoint p : places) {
     if (least == 0) break;
     p = onScreen(p);
-    if (const int n = hidden(p); n < least) best = p, least = n;
+    if (const long long n = hidden(p); n < least) best = p, least = n;
   }
   w->move(best);
 }

@@ -41,9 +41,11 @@ TEST(NewWindowPlace, ANewWindowOpensInFrontOnTheScreenAndLeavesItsOpenersButtons
     const char* Name;
     int Left, Width, Height;  // the opener's place and size
     int NewWidth, NewHeight;  // the new window's size
+    bool AboveBeside;         // a window kept above the others stands beside the opener
   } cases[] = {
-      {"room beside the opener", 20, 600, 500, 400, 300},
-      {"an opener across the screen", 10, 1200, 700, 500, 260},
+      {"room beside the opener", 20, 600, 500, 400, 300, false},
+      {"an opener across the screen", 10, 1200, 700, 500, 260, false},
+      {"a window kept above the others beside the opener", 20, 600, 500, 400, 300, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -62,6 +64,17 @@ TEST(NewWindowPlace, ANewWindowOpensInFrontOnTheScreenAndLeavesItsOpenersButtons
     opener.ActivateForFocus();
     ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return opener.Widget()->isActiveWindow(); }, kPatience));
 
+    // A graph window kept above the others, where the new one would go.
+    TForm above(nullptr);
+    if (c.AboveBeside) {
+      above.SetCaption("Kept above");
+      above.SetFormStyle(fsStayOnTop);
+      above.SetBounds(c.Left + c.Width + 20, 20, 500, 600);
+      above.Show();
+      ASSERT_TRUE(Exposed(above.Widget()));
+      opener.ActivateForFocus();
+      ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return opener.Widget()->isActiveWindow(); }, kPatience));
+    }
     // A window opened from it without a place of its own.
     TForm added(nullptr);
     added.SetCaption("New window");
@@ -77,13 +90,16 @@ TEST(NewWindowPlace, ANewWindowOpensInFrontOnTheScreenAndLeavesItsOpenersButtons
       const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
       EXPECT_FALSE(frame.intersects(r)) << b->text().toStdString() << " is under the new window";
     }
+    if (c.AboveBeside) EXPECT_FALSE(frame.intersects(FrameOnScreen(above.Widget()))) << "under the window kept above";
     // In front: the screen shows the new window where it is.
     const QImage shot = display->Grab();
-    uit::SaveShot(shot, std::string("new_window_place_") + (c.Width > 1000 ? "wide_opener" : "beside"));
+    uit::SaveShot(shot, std::string("new_window_place_") +
+                           (c.AboveBeside ? "kept_above" : c.Width > 1000 ? "wide_opener" : "beside"));
     const QRect client = uit::ScreenRect(*added.Widget());
     const QImage own = added.Widget()->grab().toImage().scaled(client.size());
     EXPECT_LT(uit::DifferentPixels(shot.copy(client), own, 40), 0.05);
     added.Hide();
+    above.Hide();
     opener.Hide();
   }
 }
