@@ -152,6 +152,23 @@ TCheckDialogFactory& CheckFactory() {
 
 void SetCheckDialogFactory(TCheckDialogFactory Factory) { CheckFactory() = std::move(Factory); }
 
+namespace {
+// A short message in a narrow box would leave its title cut on the window's
+// title bar ("Inf…ion"): the box is made wide enough for the title in the
+// bold title font beside the title bar's icon and buttons; its buttons stay
+// centred.
+void FitTitle(TMessageForm& F) {
+  QFont bold = F.Widget()->font();
+  bold.setBold(true);
+  const int titleBar = 3 * 26 + 24;  // the icon, three buttons and the edges
+  const int needed = QFontMetrics(bold).horizontalAdvance(Q(F.Caption())) + titleBar - F.NonClientWidth();
+  if (needed <= F.ClientWidth()) return;
+  const int grow = needed - F.ClientWidth();
+  F.SetClientWidth(needed);
+  for (TButton* b : F.Buttons) b->SetLeft(b->Left() + grow / 2);
+}
+}  // namespace
+
 TMessageAnswer ShowMessageWindow(const TMessageRequest& R) {
   std::unique_ptr<TMessageForm> form;
   if (R.Kind == TDialogKind::CheckDialog && CheckFactory())
@@ -159,6 +176,7 @@ TMessageAnswer ShowMessageWindow(const TMessageRequest& R) {
   else
     form = CreateMessageDialog(R.Text, R.Type, R.Buttons);
   if (!R.Caption.empty()) form->SetCaption(R.Caption);
+  FitTitle(*form);
   form->HelpContext = R.HelpContext;
   form->HelpFile = R.HelpFile;
   if (R.X >= 0 || R.Y >= 0) {

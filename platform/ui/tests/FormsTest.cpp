@@ -3,6 +3,7 @@
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QUrl>
 #include <QImage>
@@ -517,6 +518,43 @@ TEST(Dialogs, MessageBoxStaysAboveTopmostWindows) {
   EXPECT_TRUE(stepsBack);
   EXPECT_TRUE(boxOnTop);
   EXPECT_EQ(top.FormStyle(), fsStayOnTop);
+}
+
+// A short message in a box with one button: the title bar shows the whole
+// title (a window manager elides a title wider than its bar), the button
+// stays in the middle.
+TEST(Dialogs, AShortMessageLeavesRoomForItsWholeTitle) {
+  struct TCase {
+    const char* Caption;  // empty: the type's own caption
+    platform::TMsgDlgType Type;
+  } cases[] = {{"", platform::mtInformation}, {"", platform::mtConfirmation},
+               {"Curve of 3 points in the table", platform::mtWarning}};
+  platform::SetRussianInterfaceHook([] { return false; });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    TScriptedResponder r;
+    r.ShowMessageWindows = true;
+    int title = 0, width = 0, buttonMiddle = 0;
+    r.OnModalForm([&](TCustomForm& f) {
+      auto& m = static_cast<TMessageForm&>(f);
+      QFont bold = f.Widget()->font();
+      bold.setBold(true);
+      title = QFontMetrics(bold).horizontalAdvance(QString::fromStdString(f.Caption()));
+      width = f.Width();
+      buttonMiddle = m.Buttons.at(0)->Left() + m.Buttons.at(0)->Width() / 2;
+      EXPECT_NEAR(buttonMiddle, f.ClientWidth() / 2, 2);
+      f.SetModalResult(mrOk);
+    });
+    platform::TMessageRequest q;
+    q.Text = "OK.";
+    q.Caption = c.Caption;
+    q.Type = c.Type;
+    q.Buttons = {platform::mbOK};
+    platform::ShowMessageRequest(q);
+    // The title beside the bar's icon and three buttons of about its height.
+    EXPECT_GE(width, title + 3 * 20 + 20);
+  }
+  platform::SetRussianInterfaceHook(nullptr);
 }
 
 TEST(Dialogs, HelpButtonOpensTheHelpContext) {
