@@ -13,7 +13,9 @@ namespace zq::sim {
 
 std::unique_ptr<TMainObject> MainObject;
 std::unique_ptr<TTreeList> TreeList;
-int IntegrationMethod = 0;
+// Park until a run's settings say otherwise (a configuration text whose
+// run-settings section names no method selects BDF).
+int IntegrationMethod = 5;
 int SimulationErrorCode = 0;
 bool UseJacobians = true;
 bool LAComputing = false;
