@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <algorithm>
 #include <iterator>
 #include <numbers>
@@ -508,6 +509,40 @@ TEST_F(BallastRun, TheLayerFileHoldsTheParametersAndReadsBack) {
   EXPECT_EQ(again.BoxVFrequency, 5);
   EXPECT_EQ(again.Parameters.ContactMethod, cmManual);
   EXPECT_EQ(again.BallastStatistic.MaxR(), Single(0.05));
+}
+
+// The layer a model opens with its defaults and no particles, saved: the
+// file of the layer's format byte for byte (tests/data/default_layer.blt,
+// written from the format's line layout, the defaults of the layer and of
+// its statistics and the box's wall outlines in the plane YZ).
+TEST_F(BallastRun, TheDefaultLayerIsWrittenByteForByte) {
+  const fs::path dir = Folder("default", "  ballastbodycount=0; \r\n", "");
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error << Shown();
+  ASSERT_NE(CurrentBallast, nullptr);
+  const fs::path file = Root / "default.blt";
+  CurrentBallast->SaveToFile(file.string());
+  sim::BatchRunHooks.FreeModel();
+  const auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string expected = bytes(fs::path(ZQ_BALLAST_TEST_DATA) / "default_layer.blt");
+  ASSERT_FALSE(expected.empty());
+  const std::string written = bytes(file);
+  EXPECT_EQ(written, expected);
+  // Where they part, line by line.
+  std::istringstream a(written), b(expected);
+  std::string la, lb;
+  for (int line = 1; std::getline(b, lb); ++line) {
+    std::getline(a, la);
+    if (la != lb) {
+      ADD_FAILURE() << "line " << line << ": written \"" << la << "\", expected \"" << lb << "\"";
+      break;
+    }
+  }
 }
 
 // A layer file with its grains and its "xv" pairs: the run starts from the
