@@ -25,9 +25,14 @@ namespace {
 bool IsHeaderStatement(const std::string& S) { return S.size() >= 5 && S.compare(0, 5, "with ") == 0; }
 
 // The reals of a ','-separated value; items that are not numbers are left out.
-std::vector<double> Reals(const std::string& Value) {
+// The numbers of a list value. A list that does not read whole (an item
+// that is no number, an empty item) sets Err: the statement is refused.
+std::vector<double> Reals(const std::string& Value, int& Err) {
   numerics::TDoubleArray list;
-  base::ParseRealList(Value, list, ',');
+  if (!base::ParseRealList(Value, list, ',')) {
+    Err = base::rcBadValue;
+    list.clear();
+  }
   return list;
 }
 
@@ -320,12 +325,16 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
       SetNNodes(n);
     }
   } else if (Key == "node_pressure") {
-    const std::vector<double> list = Reals(Value);
+    // A list that does not read whole is refused with its place; the
+    // pressures keep their values, and so does every object a refused list
+    // below would have filled, which is made all the same so that the
+    // statements after it (a connection's nodes) find it.
+    const std::vector<double> list = Reals(Value, Err);
     if (int(list.size()) == NNodes())
       for (size_t i = 0; i < list.size(); ++i) NodeList[i]->Pressure0 = list[i];
   } else if (Key == "rigid_chamber_data") {
     auto chamber = std::make_unique<TPSRigidChamber>(this);
-    const std::vector<double> list = Reals(Value);
+    const std::vector<double> list = Reals(Value, Err);
     if (list.size() > 0) chamber->SetVolume(list[0]);
     if (list.size() > 1) chamber->Pressure0 = list[1];
     if (list.size() > 2) chamber->n = list[2];
@@ -336,7 +345,7 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
       c = std::make_unique<TPSLine>(this);
     else
       c = std::make_unique<TPSOrifice>(this);
-    std::vector<double> list = Reals(Value);
+    std::vector<double> list = Reals(Value, Err);
     // The segment count: a line past the bound (or with no finite count)
     // keeps its default segments, and the record is refused.
     if (Key == "line_data" && list.size() > 4 &&

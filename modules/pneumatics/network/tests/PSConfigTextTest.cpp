@@ -190,6 +190,62 @@ TEST_F(PneumaticConfigText, CountsPastTheirBoundAreRefusedWithTheirPlace) {
   }
 }
 
+// A list of a system's statement that does not read whole (an item that is
+// no number, an empty item) is refused with the file, the line and the
+// key, and counts as a bad value; what it would have filled keeps its value, the object it makes
+// is made all the same (the connection's nodes that follow attach to it),
+// and the statements after it are read.
+TEST_F(PneumaticConfigText, ABadValueIsRefusedWithItsPlaceAndTheRestIsRead) {
+  struct TCase {
+    std::string Key, Value;
+  };
+  const std::vector<TCase> cases = {
+      {"node_pressure", "1000,2x"},        {"node_pressure", "1000,,3000"},
+      {"rigid_chamber_data", "0.05,abc,1.4"}, {"line_data", "3,10,0.01x,1,10"},
+      {"orifice_data", "2,0.8,zz"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key + "=" + c.Value);
+    Messages.clear();
+    Read("icf\r\nwith pneumatic_system;\r\n  name=\"Net\";\r\n  enabled=true;\r\n  nnodes=2;\r\n  " + c.Key + "=" +
+         c.Value + ";\r\n  rigid_chamber_data=0.05;\r\n  node1=\"Rigid chamber1\";\r\n  node2=\"Node 1\";\r\n"
+         "with localend;\r\nwith end;\r\n");
+    ASSERT_EQ(PSList().size(), 1u);
+    const TPneumaticSystem& ps = *PSList()[0];
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find((ModelDir / "read.icf").string() + ", line 6, key " + c.Key +
+                               ": the value " + c.Value),
+              std::string::npos)
+        << Messages[0];
+    EXPECT_EQ(simshell::LastIcfReading().BadValues, 1);
+    // The statements after the refused one are read.
+    EXPECT_EQ(ps.RigidChamberList.size(), c.Key == "rigid_chamber_data" ? 2u : 1u);
+    if (c.Key == "node_pressure") {
+      ASSERT_EQ(ps.NodeList.size(), 2u);
+      EXPECT_NE(ps.NodeList[0]->Pressure0, 1000);
+    }
+    if (c.Key == "rigid_chamber_data") {
+      TPneumaticSystem fresh(0);
+      TPSRigidChamber def(&fresh);
+      EXPECT_EQ(ps.RigidChamberList[0]->GetVolume(), def.GetVolume());
+      EXPECT_EQ(ps.RigidChamberList[0]->Pressure0, def.Pressure0);
+    }
+    if (c.Key == "line_data" || c.Key == "orifice_data") {
+      TPneumaticSystem fresh(0);
+      TPSConnection* made = c.Key == "line_data" ? static_cast<TPSConnection*>(ps.LineList.at(0).get())
+                                                  : static_cast<TPSConnection*>(ps.OrificeList.at(0).get());
+      std::unique_ptr<TPSConnection> def;
+      if (c.Key == "line_data")
+        def = std::make_unique<TPSLine>(&fresh);
+      else
+        def = std::make_unique<TPSOrifice>(&fresh);
+      for (int i = 0; i < def->NParams(); ++i) EXPECT_EQ(made->GetData(i), def->GetData(i)) << i;
+      // The nodes after it are its own.
+      EXPECT_EQ(made->GetNode(1), ps.RigidChamberList[0].get());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zq::modules::pneumatics::testing
 
