@@ -441,6 +441,8 @@ void TPneumaticSystem::FreeStaticSystem() {
   fRowStart.clear();
   fColStart.clear();
   fRowEnd.clear();
+  fDenseRow.clear();
+  fDenseRhs.clear();
   QMatr = numerics::MatrRPtr();
   QVect = hQVect = numerics::VectRPtr();
 }
@@ -498,7 +500,11 @@ void TPneumaticSystem::SetUpProfile() {
     order.insert(order.end(), queue.begin(), queue.end());
   }
   std::reverse(order.begin(), order.end());
-  for (int i = 0; i < n; ++i) GetPSNode(order[size_t(i)])->IndexInEq = i + 1;
+  fDenseRow.assign(size_t(n), 0);
+  for (int i = 0; i < n; ++i) {
+    GetPSNode(order[size_t(i)])->IndexInEq = i + 1;
+    fDenseRow[size_t(i)] = order[size_t(i)] + 1;
+  }
   // The profile: a row and a column reach back to their first neighbour;
   // row i reaches forward to the last column whose profile starts at or
   // before it.
@@ -573,17 +579,26 @@ void TPneumaticSystem::SolveStatic(int N, int& OK) {
   }
   if (finite && residual <= 1e-10 * (rowSum * xMax + bMax)) return;
   // A pivot too small for elimination without row exchanges: the assembled
-  // system solved again dense (its rows made now, once in the run).
+  // system solved again dense (its rows made now, once in the run), in the
+  // order the dense form has its equations, so that a system the flows do
+  // not decide (a node shut off on all sides) comes out as there.
   ++DenseFallbacks;
-  if (fRows.empty()) AllocateDenseRows();
-  for (int i = 1; i <= N; ++i) {
-    std::vector<double>& row = fRows[size_t(i - 1)];
-    std::fill(row.begin(), row.end(), 0.0);
-    const numerics::VectRPtr a = fCopyRows[size_t(i - 1)];
-    for (int j = fRowStart[size_t(i - 1)]; j <= fRowEnd[size_t(i - 1)]; ++j) row[size_t(j - 1)] = a[j];
-    QVect[i] = fRhsCopy[size_t(i - 1)];
+  if (fRows.empty()) {
+    AllocateDenseRows();
+    fDenseRhs.assign(size_t(N), 0.0);
   }
-  RunServices().Solve(numerics::MatrRPtr(fRowPtrs.data()), QVect, N, OK);
+  // The rows are written through the row pointers, which the dense solve
+  // exchanges.
+  const numerics::MatrRPtr dense(fRowPtrs.data());
+  for (auto& row : fRows) std::fill(row.begin(), row.end(), 0.0);
+  for (int i = 1; i <= N; ++i) {
+    const numerics::VectRPtr row = dense[fDenseRow[size_t(i - 1)]];
+    const numerics::VectRPtr a = fCopyRows[size_t(i - 1)];
+    for (int j = fRowStart[size_t(i - 1)]; j <= fRowEnd[size_t(i - 1)]; ++j) row[fDenseRow[size_t(j - 1)]] = a[j];
+    fDenseRhs[size_t(fDenseRow[size_t(i - 1)] - 1)] = fRhsCopy[size_t(i - 1)];
+  }
+  RunServices().Solve(dense, numerics::VectRPtr(fDenseRhs.data()), N, OK);
+  for (int i = 1; i <= N; ++i) QVect[i] = fDenseRhs[size_t(fDenseRow[size_t(i - 1)] - 1)];
 }
 
 void TPneumaticSystem::ClearConnections() {

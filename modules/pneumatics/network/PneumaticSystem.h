@@ -246,6 +246,10 @@ class TPneumaticSystem {
   std::vector<double> fBlock, fBlockCopy, fRhsCopy;
   std::vector<numerics::VectRPtr> fProfileRows, fCopyRows;
   std::vector<int32_t> fRowStart, fColStart, fRowEnd;
+  // The dense form's row of each profile row (the PS node order), and the
+  // right-hand side in that order, for the dense solve of a refused one.
+  std::vector<int32_t> fDenseRow;
+  std::vector<double> fDenseRhs;
 };
 
 }  // namespace zq::modules::pneumatics

@@ -103,5 +103,36 @@ TEST_F(PneumaticProfileSolve, ALongRowOfLineNodesIsSolvedInABandAsTheDenseSolveD
   EXPECT_TRUE(Errors.empty());
 }
 
+// A line node shut off on both sides by closed orifices (no diameter) has
+// no pressure the flows decide: its row and column are empty. Elimination
+// without exchanges meets a zero pivot there; the residual check sends the
+// system to the dense solve (in the dense form's order of the equations,
+// which decides where such a node stays), and the run goes as the dense run
+// goes: no report, the same pressures to rounding.
+TEST_F(PneumaticProfileSolve, ANodeShutOffOnBothSidesGoesAsInTheDenseSolve) {
+  struct TOutcome {
+    std::vector<int> Errors;
+    std::vector<double> Pressures;
+    int Fallbacks = 0;
+  };
+  auto run = [this](int ProfileFrom) {
+    Errors.clear();
+    TLineOfNodes t(60, 20, ProfileFrom);
+    t.S.OrificeList[30]->fData[0] = 0;
+    t.S.OrificeList[31]->fData[0] = 0;
+    t.Start();
+    for (int i = 1; i <= 50; ++i) t.Step(0.001);
+    return TOutcome{Errors, t.Pressures(), t.S.DenseFallbacks};
+  };
+  const TOutcome dense = run(1 << 30), profile = run(TPneumaticSystem::kProfileFrom);
+  EXPECT_TRUE(dense.Errors.empty());
+  EXPECT_EQ(profile.Errors, dense.Errors);
+  EXPECT_GT(profile.Fallbacks, 0);
+  EXPECT_EQ(dense.Fallbacks, 0);
+  ASSERT_EQ(profile.Pressures.size(), dense.Pressures.size());
+  for (size_t k = 0; k < dense.Pressures.size(); ++k)
+    EXPECT_NEAR(profile.Pressures[k], dense.Pressures[k], 1e-9 * dense.Pressures[k]) << k;
+}
+
 }  // namespace
 }  // namespace zq::modules::pneumatics::testing
