@@ -752,21 +752,24 @@ void TPneumaticSystem::TakeNodePressures(numerics::VectRPtr X) {
 void TPneumaticSystem::InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix) {
   if (!Enabled) return;
   ComputeStartPressures();
-  int first = 0;
-  for (const auto& l : LineList)
-    if (l->ODESize() > 0) first = first == 0 ? l->Dyn.StartIndex + 1 : std::min(first, l->Dyn.StartIndex + 1);
-  if (first == 0) first = 1;
   for (int k = 0; k < PSNodeCount(); ++k) {
     const TPSCustomNode* node = GetPSNode(k);
     const int c = node->ConstraintIndex;
     if (c <= 0) continue;
     Solver.X[c] = node->GetPressure();
     Solver.Weights[c] = 0;
-    // The node's row takes the flows of its lines, and its pressure enters
-    // the lines' rows: both reach back to the first line state.
+    Matrix.IndHorR[c] = std::max(Matrix.IndHorR[c], c);
+    // The node's row takes the end flows of the dynamic lines ending at it,
+    // and its pressure enters those lines' rows: both reach back to the
+    // first state of those lines. A node no dynamic line reaches keeps its
+    // start pressure in a row of its own.
+    int first = 0;
+    for (const TPSConnection* conn : node->LocalLineList)
+      if (const auto* l = dynamic_cast<const TPSLine*>(conn); l && l->ODESize() > 0)
+        first = first == 0 ? l->Dyn.StartIndex + 1 : std::min(first, l->Dyn.StartIndex + 1);
+    if (first == 0) continue;
     Matrix.IndHorL[c] = std::min(Matrix.IndHorL[c], first);
     Matrix.IndVertU[c] = std::min(Matrix.IndVertU[c], first);
-    Matrix.IndHorR[c] = std::max(Matrix.IndHorR[c], c);
     for (int r = first; r <= c; ++r) Matrix.IndHorR[r] = std::max(Matrix.IndHorR[r], c);
   }
 }

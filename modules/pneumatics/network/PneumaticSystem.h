@@ -174,7 +174,8 @@ class TPneumaticSystem {
   // Numbers the PS nodes' ConstraintIndex (line nodes only); 0 when disabled.
   int ConstraintSize();
   // Start pressures, and the line nodes' states, zero weights and matrix
-  // profiles: a node's row and column reach back to the first line state.
+  // profiles: a node's row and column reach back to the first state of
+  // the dynamic lines ending at it (none: a row of its own).
   void InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix);
   void ComputeODEConstraints(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B, bool ComputeMatrix);
   // The line nodes' pressures from the solver's vector X.
