@@ -227,10 +227,10 @@ TEST_F(PneumaticConfigText, ABadValueIsRefusedWithItsPlaceAndTheRestIsRead) {
     ASSERT_EQ(PSList().size(), 1u);
     const TPneumaticSystem& ps = *PSList()[0];
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_NE(Messages[0].find((ModelDir / "read.icf").string() + ", line 6, key " + c.Key +
-                               ": the value " + c.Value),
+    EXPECT_NE(Messages[0].find((ModelDir / "read.icf").string() + ", line 6, key " + c.Key + ": "),
               std::string::npos)
         << Messages[0];
+    EXPECT_NE(Messages[0].find(c.Key + "=" + c.Value), std::string::npos) << Messages[0];
     EXPECT_EQ(simshell::LastIcfReading().BadValues, 1);
     // The statements after the refused one are read.
     EXPECT_EQ(ps.RigidChamberList.size(), c.Key == "rigid_chamber_data" ? 2u : 1u);
