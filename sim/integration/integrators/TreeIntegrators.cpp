@@ -263,12 +263,16 @@ void BDFStartStep(TTreeInfo& t, int itree) {
       return;
     }
     if (U - 1 > ErrorTolerance) {
-      if (t.h_[2] <= BdfMinimumStep(t0)) {
+      const double hmin = BdfMinimumStep(t0);
+      if (t.h_[2] <= hmin) {
         t.SetTime(t0);
         SimulationErrorCode = 18;
         return;
       }
-      t.h_[2] = t.h_[2] * std::exp(-std::log(2 * U)) / 2;
+      // The shrunk step is tried at the minimum at least: below it a start
+      // step always passes (its correction vanishes with it) and the run
+      // would crawl on at steps no error estimate asked for.
+      t.h_[2] = std::max(t.h_[2] * std::exp(-std::log(2 * U)) / 2, hmin);
       continue;
     }
     break;
@@ -334,6 +338,16 @@ void BDFTreeStep(int itree) {
       for (int i = 1; i <= n; ++i) entry.push_back(ss.xss[m][i]);
   });
   const auto restart = [&] {
+    // A second restart within a few steps of the last one makes no
+    // headway: the step cannot be made small enough from a fresh start
+    // either, and the run ends with the error.
+    constexpr int RestartHeadway = 10;
+    if (t.BdfRestartStep >= 0 && AcceptedStepCount >= t.BdfRestartStep &&
+        AcceptedStepCount - t.BdfRestartStep < RestartHeadway) {
+      t.SetTime(t0);
+      SimulationErrorCode = 18;
+      return;
+    }
     size_t at = 0;
     ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec&, int n) {
       for (int m = 1; m <= 2; ++m)
@@ -342,6 +356,7 @@ void BDFTreeStep(int itree) {
     t.SetTime(t0);
     const double h0 = t.h_[q + 1];
     RestartTreeIntegration(itree);
+    t.BdfRestartStep = AcceptedStepCount;
     t.h_[2] = std::max(h0, BdfMinimumStep(t0)) * 2;
     BDFStartStep(t, itree);
   };
