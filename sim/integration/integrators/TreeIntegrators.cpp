@@ -215,6 +215,37 @@ TVerdicts BDFErrorTest(TTreeInfo& t, int q, const TBdfCoefficients& k) {
         if (t.step_incr && ErrorTolerance < A * F / (1 - rho)) t.step_incr = false;
       }
     }
+    // The coordinates against their own prediction, in the same way. Where a
+    // polynomial of the order follows the velocities exactly (a motion
+    // cubic in time under order 2: its velocities are quadratic) the
+    // velocities show no error, while the coordinates carry the formula's
+    // truncation error of the motion's third derivative; tested on the
+    // velocities alone, the step grew to the output step and a driven cubic
+    // ended 0.8 % off at tolerance 1e-6. Elsewhere the coordinates' error is
+    // about the step times the velocities' and decides nothing.
+    VectRPtr x1 = ss.xss[1], p1 = rec.pred_[1];
+    VectRPtr qs1 = rec.psi[q + 1][1], qs = rec.psi[q][1];
+    for (int i = 1; i <= n && !v.reject; ++i) {
+      const double diff = x1[i] - p1[i];
+      const double e = diff + bq1 * qs1[i];  // against the prediction without its last term
+      const double A = std::fabs(diff);
+      const double E1 = e + bq1 * qs1[i];
+      const double E2 = E1 + bq * qs[i];
+      const double u = std::fabs(e);
+      double w = std::fabs(E1);
+      double B = std::fabs(E2);
+      if (diff * E1 >= 0) w = std::fabs(e - E1);
+      if (e * E2 >= 0) B = std::fabs(E1 - E2);
+      const double r1 = w <= 1e-20 ? 1.0 : A / w;
+      const double r2 = B <= 1e-20 ? 1.0 : u / B;
+      const double rho = std::min({r1, r2, 0.75});
+      const double E = G * A / (1 - rho);
+      if (!(E <= ErrorTolerance)) {
+        v.reject = true;
+        t.step_incr = false;
+      }
+      if (t.step_incr && ErrorTolerance < A * F / (1 - rho)) t.step_incr = false;
+    }
   });
   return v;
 }
