@@ -28,6 +28,7 @@
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/integrators/TreeIntegrators.h"
 #include "sim/integration/driver/ModelMomentum.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
@@ -463,7 +464,18 @@ void TSimANCFBody::SimulationStarts(bool Start) {
   // The material of a configuration read after the body's last refresh
   // reaches its templates before the run.
   if (Start && SimANCFBody && SimANCFBody->TemplateMaterialsDiffer()) SimANCFBody->RefreshExpressions(false);
+  if (!Start) {
+    RestoreHomeAngles();
+    // A frame that failed: which element and node, and why, beside the
+    // run's own message.
+    if (const std::string detail = TakeFrameFailureDetail(); !detail.empty())
+      base::ShowProgramMessage(detail, base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+  }
   if (SimANCFBody) SimANCFBody->SimulationStarts(Start);
+  if (Start && SimANCFBody) {
+    fHomeAngles.clear();
+    for (const TANCFNode& nd : SimANCFBody->Nodes) fHomeAngles.push_back(nd.AnglesType);
+  }
   sim::TSimSubsystem::SimulationStarts(Start);
   if (!SimANCFBody) return;
   if (Start) {
@@ -529,9 +541,73 @@ void TSimANCFBody::AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree,
   ForEachOwnForce([&](sim::TSimAppliedForce& f) { TCustomANCFBody::AddJacobian(f, MM); });
 }
 
+namespace {
+
+// The tree's index among the open trees (0 when it is none of them).
+int TreeIndexOf(const sim::TTreeInfo* t) {
+  for (int i = 1; sim::TreeList && i <= sim::TreeList->Count(); ++i)
+    if (sim::GetTreeInfo(i) == t) return i;
+  return 0;
+}
+
+}  // namespace
+
 void TSimANCFBody::SingleStepEnd() {
   sim::TSimSubsystem::SingleStepEnd();
+  // The angles are taken over only where the integrator can start again
+  // from the present state: between whole steps of BDF (which restarts at
+  // order 1) and of the Park methods (outside their start phase, whose
+  // sub-steps end here as well), and under Runge-Kutta, which keeps no
+  // history. The tire keeps its nodes' sequences (its rim's and its
+  // reduced model's histories follow them).
+  const int method = sim::IntegrationMethod;
+  const bool restartable = method == 0 || method == 2 || ((method == 5 || method == 8) && ssTreeInfo && !ssTreeInfo->IntegrBegin());
+  if (SimANCFBody && restartable && !dynamic_cast<const TANCFTire*>(SimANCFBody) && xss[1] && xss[2]) {
+    TCustomANCFBody& b = *SimANCFBody;
+    const int n = std::min(VarCount(), int(b.bX.size()));
+    const numerics::VectRPtr acc = IntegrSet.dx[3];
+    for (int i = 1; i <= n; ++i) {
+      b.bX[size_t(i - 1)] = xss[1][i];
+      b.bV[size_t(i - 1)] = xss[2][i];
+      b.bA[size_t(i - 1)] = acc ? acc[i] : 0.0;
+    }
+    bool changed = false;
+    for (TANCFNode& nd : b.Nodes) changed = nd.RebaseAngles() || changed;
+    if (changed) {
+      for (int i = 1; i <= n; ++i) {
+        xss[1][i] = b.bX[size_t(i - 1)];
+        xss[2][i] = b.bV[size_t(i - 1)];
+        if (acc) acc[i] = b.bA[size_t(i - 1)];
+        for (int m = 1; m <= 2; ++m)
+          if (IntegrSet.pred_[m]) IntegrSet.pred_[m][i] = xss[m][i];
+      }
+      if (method == 0) {
+        if (const int itree = TreeIndexOf(ssTreeInfo); itree > 0) sim::RestartTreeIntegration(itree);
+      } else if (method != 2) {
+        ssTreeInfo->SetIntegrBegin(true);
+      }
+    }
+  }
   if (SimANCFBody) SimANCFBody->SingleStepEnd();
+}
+
+void TSimANCFBody::RestoreHomeAngles() {
+  if (!SimANCFBody || !xss[1] || !xss[2]) return;
+  TCustomANCFBody& b = *SimANCFBody;
+  const int n = std::min(VarCount(), int(b.bX.size()));
+  for (int i = 1; i <= n; ++i) {
+    b.bX[size_t(i - 1)] = xss[1][i];
+    b.bV[size_t(i - 1)] = xss[2][i];
+    b.bA[size_t(i - 1)] = 0;
+  }
+  bool changed = false;
+  for (size_t k = 0; k < b.Nodes.size() && k < fHomeAngles.size(); ++k)
+    changed = b.Nodes[k].RebaseAngles(fHomeAngles[k]) || changed;
+  if (!changed) return;
+  for (int i = 1; i <= n; ++i) {
+    xss[1][i] = b.bX[size_t(i - 1)];
+    xss[2][i] = b.bV[size_t(i - 1)];
+  }
 }
 
 void TSimANCFBody::StartDeleting() {

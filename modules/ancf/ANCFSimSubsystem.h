@@ -101,7 +101,13 @@ class TSimANCFBody : public sim::TSimSubsystem {
   // frame) written into them.
   void SubsInitialAllocMem() override;
   void AnimStepEnd() override;
+  // After an accepted step: nodes whose angles near their sequence's lock
+  // take another sequence (TANCFNode::RebaseAngles), and the tree's
+  // integration starts again from the converted state.
   void SingleStepEnd() override;
+  // The nodes' angles back in the sequences they had when the run started,
+  // in the body's arrays and the subsystem's vectors.
+  void RestoreHomeAngles();
   // Jacobians of forces on the nodes are the body's own.
   void AddJacobianMatrixOfBody(numerics::MatrRPtr) {}
   // The subsystem's local force Jacobians, then the Jacobian blocks of the
@@ -126,6 +132,9 @@ class TSimANCFBody : public sim::TSimSubsystem {
   bool AddOwnAngularMomentum(numerics::TVector3& H);
   // The subsystem's vectors follow the body's new coordinate count.
   void MeshChanged();
+
+  // Each node's angle sequence when the run started.
+  std::vector<int> fHomeAngles;
 
   // The six frame comments, in order.
   static const char* const FrameComments[6];
