@@ -16,6 +16,7 @@
 #include "model/data/DataItems.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
@@ -419,7 +420,56 @@ void TSimANCFBody::RefreshExpressions(bool ForcesOnly) {
 
 void TSimANCFBody::SetNumericEquations(bool Value) {
   sim::TSimSubsystem::SetNumericEquations(Value);
-  if (MassIndxHor && SimANCFBody && fProfileLength >= SizeCount()) SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+  if (MassIndxHor && SimANCFBody && fProfileLength >= SizeCount()) ApplyMassProfile();
+}
+
+void TSimANCFBody::ApplyMassProfile() {
+  const int n = SizeCount();
+  SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+  // Each column reaches down to the last row whose profile holds it.
+  if (MassIndxVert) {
+    for (int j = 1; j <= n; ++j) MassIndxVert[j] = j;
+    numerics::ProfileColumnEnds(n, MassIndxHor, MassIndxVert);
+  }
+  CheckHeldMassRows();
+}
+
+bool TSimANCFBody::MassRowStarts(int n, std::vector<int32_t>& Starts) {
+  TCustomANCFBody* b = SimANCFBody;
+  if (!b || n <= 0 || n != SizeCount()) return false;
+  if (auto* tire = dynamic_cast<TANCFTire*>(b); tire && tire->TireModelMode() == tmmReducedSimulation) return false;
+  std::vector<int32_t> horizon(size_t(n), 1);
+  b->SetMassIndexHorizon(numerics::VectIPtr(horizon.data()));
+  // The elements disabled now may write once they are enabled.
+  for (const TANCFNode& nd : b->Nodes) {
+    if (nd.RigidBody || nd.CoordIndex < 0 || !nd.Elements) continue;
+    for (const TCustomANCFElement* e : *nd.Elements)
+      for (const TANCFNode* q : e->ENodes) {
+        if (!q || q->RigidBody || q->CoordIndex < 0 || q->CoordIndex >= nd.CoordIndex) continue;
+        for (int k = 1; k <= 6 && nd.CoordIndex + k <= n; ++k)
+          horizon[size_t(nd.CoordIndex + k - 1)] = std::min(horizon[size_t(nd.CoordIndex + k - 1)], q->CoordIndex + 1);
+      }
+  }
+  Starts.assign(size_t(n), 1);
+  for (int i = 1; i <= n; ++i) Starts[size_t(i - 1)] = std::clamp(horizon[size_t(i - 1)], 1, i);
+  // The tree asks when it sizes the subsystem anew: the profile arrays,
+  // sized again, take the body's profile, which the rows then hold.
+  if (MassIndxHor && fProfileLength >= n) {
+    SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+    if (MassIndxVert) {
+      for (int j = 1; j <= n; ++j) MassIndxVert[j] = j;
+      numerics::ProfileColumnEnds(n, MassIndxHor, MassIndxVert);
+    }
+  }
+  return true;
+}
+
+void TSimANCFBody::CheckHeldMassRows() const {
+  const int32_t* held = ssMassMatrix ? sim::HeldMassRowStarts(ssMassMatrix) : nullptr;
+  if (!held || !MassIndxHor) return;
+  for (int i = 1; i <= SizeCount(); ++i)
+    if (MassIndxHor[i] < held[i - 1])
+      throw EFatalError("Internal error: a flexible body's matrix profile lies outside its rows");
 }
 
 void TSimANCFBody::SetZeroCoordinates() {
@@ -482,7 +532,7 @@ void TSimANCFBody::SimulationStarts(bool Start) {
     // The profile solver factors the flexible bodies' matrices on up to
     // three workers during the run.
     numerics::SetCholeskyThreadCount(std::max(0, std::min(3, sim::WorkerCount)));
-    if (MassIndxHor && fProfileLength >= SizeCount()) SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+    if (MassIndxHor && fProfileLength >= SizeCount()) ApplyMassProfile();
   } else {
     numerics::SetCholeskyThreadCount(0);
     SimANCFBody->AbsoluteToRelative(true);
@@ -711,6 +761,18 @@ void InitANCFSimulationUnit() {
     ss->CalcCounts();
     return ss.release();
   };
+  // The iteration matrix of a flexible body holds the rows of its profile
+  // only, not the square of its coordinates: clearing and reading the
+  // square grew with the square of the mesh. Other subsystems keep what the
+  // hook gave them before.
+  {
+    auto previous = sim::SubsystemMassRowStarts;
+    sim::SubsystemMassRowStarts = [previous](const sim::TSimSubsystem& ss, int n, std::vector<int32_t>& Starts) {
+      if (const auto* flexible = dynamic_cast<const TSimANCFBody*>(&ss))
+        return const_cast<TSimANCFBody*>(flexible)->MassRowStarts(n, Starts);
+      return previous ? previous(ss, n, Starts) : false;
+    };
+  }
   // The couplings the bodies' force Jacobians put into the tree matrix
   // (a node with a rigid body's whole chain) have their places in its rows.
   sim::SubsystemJacobianCouplings = [](const sim::TSimSubsystem& ss, const std::function<void(int, int)>& Couple) {
