@@ -5,12 +5,25 @@
 // "us_per_added_step" (the steps alone, from a run twice as long); the
 // bed of 100 is the reference the larger ones are measured against (a step
 // should cost no more than five times as much per fourfold bed).
+//
+// BM_BallastSampleBox/grains: the shipped ballast sample's box (2 wide,
+// grains of about 0.1) with its 30 grains and with 240, run the same way:
+// a step of the 240-grain box should cost at most 12 times one of the 30.
+// At the end the program prints both ratios against their targets, with
+// the load average. The ratios are taken from the processor time of the
+// steps alone ("cpu_us_per_added_step"), which the load of other programs
+// on a shared machine stretches far less than the wall time; the wall
+// time's ratios are printed beside them.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -60,19 +73,47 @@ fs::path Bed(int Grains) {
   return dir;
 }
 
-void BM_BallastBedRun(benchmark::State& State) {
+// The processor time of the process so far, in seconds.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The sample's folder with Grains grains in its box.
+fs::path SampleBox(int Grains) {
+  const fs::path dir = bench::ScratchRoot("ballastrun") / ("box" + std::to_string(Grains));
+  fs::create_directories(dir);
+  const fs::path sample = fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "BallastModel";
+  fs::copy_file(sample / "input.dat", dir / "input.dat", fs::copy_options::overwrite_existing);
+  std::ifstream in(sample / "last.blt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string key = "ballastbodycount=";
+  const size_t at = text.find(key);
+  if (at != std::string::npos) {
+    const size_t end = text.find(';', at);
+    text.replace(at + key.size(), end - at - key.size(), std::to_string(Grains));
+  }
+  std::ofstream(dir / "last.blt", std::ios::binary) << text;
+  return dir;
+}
+
+// The steps alone of each run (microseconds), by kind and grains.
+std::map<std::pair<int, int>, double>& AddedStep() {
+  static std::map<std::pair<int, int>, double> m;
+  return m;
+}
+
+void RunBed(benchmark::State& State, const fs::path& dir, int grains, bool park, int Kind) {
   bench::PrepareBatchRunUnit();
   modules::ballast::InitBallastSimulationUnit();
-  const int grains = int(State.range(0));
-  const bool park = State.range(1) != 0;
-  const fs::path dir = Bed(grains);
   const double end = 0.05, step = 1e-4;
-  double wall = 0, steps = 0, longWall = 0, longSteps = 0;
+  double wall = 0, steps = 0, longWall = 0, longSteps = 0, cpu = 0, longCpu = 0;
   // One run to the end time, and one twice as long: the difference is the
   // cost of the steps alone, without opening the model and generating its
   // layer (which a short Park run of few steps would otherwise be
   // dominated by).
-  auto run = [&](double End, double& Wall, double& Steps) {
+  auto run = [&](double End, double& Wall, double& Steps, double& Cpu) {
     sim::TBatchOptions o;
     o.ModelDirs = {dir.string()};
     o.Method = sim::IntegrationMethodOfName(park ? "park" : "rk");
@@ -82,17 +123,19 @@ void BM_BallastBedRun(benchmark::State& State) {
     o.Batch = true;
     std::ostringstream out, err;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessSeconds();
     const int rc = sim::RunModelDirectories(o, out, err);
     Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Cpu += ProcessSeconds() - c0;
     if (rc != 0) State.SkipWithError((out.str() + err.str()).c_str());
     const std::string text = out.str();
     const size_t at = text.find("accepted steps: ");
     Steps += at == std::string::npos ? End / step : std::stod(text.substr(at + 16));
   };
   for (auto _ : State) {
-    run(end, wall, steps);
+    run(end, wall, steps, cpu);
     State.PauseTiming();
-    run(2 * end, longWall, longSteps);
+    run(2 * end, longWall, longSteps, longCpu);
     State.ResumeTiming();
   }
   const double runs = double(State.iterations());
@@ -102,7 +145,23 @@ void BM_BallastBedRun(benchmark::State& State) {
   State.counters["us_per_step"] = 1e6 * wall / steps;
   // The steps alone: the longer run's extra time over its extra steps.
   State.counters["us_per_added_step"] = longSteps > steps ? 1e6 * (longWall - wall) / (longSteps - steps) : 0;
+  // The same from the processor time the process took (its own work, which
+  // other programs on a busy machine stretch far less than the wall time).
+  State.counters["cpu_us_per_added_step"] = longSteps > steps ? 1e6 * (longCpu - cpu) / (longSteps - steps) : 0;
+  AddedStep()[{Kind + (park ? 10 : 0), grains}] = State.counters["us_per_added_step"];
+  AddedStep()[{Kind + (park ? 10 : 0) + 200, grains}] = State.counters["cpu_us_per_added_step"];
+  AddedStep()[{Kind + (park ? 10 : 0) + 100, grains}] = State.counters["us_per_step"];
 }
+
+void BM_BallastBedRun(benchmark::State& State) {
+  const int grains = int(State.range(0));
+  RunBed(State, Bed(grains), grains, State.range(1) != 0, 0);
+}
+void BM_BallastSampleBox(benchmark::State& State) {
+  const int grains = int(State.range(0));
+  RunBed(State, SampleBox(grains), grains, false, 1);
+}
+BENCHMARK(BM_BallastSampleBox)->Arg(30)->Arg(240)->ArgName("grains")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BallastBedRun)
     ->ArgsProduct({{100, 400, 1600}, {0, 1}})
     ->ArgNames({"grains", "park"})
@@ -111,6 +170,29 @@ BENCHMARK(BM_BallastBedRun)
 
 }  // namespace
 
+void CheckTargets() {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  const auto& m = AddedStep();
+  auto ratio = [&m](int Kind, int Small, int Large) {
+    const auto s = m.find({Kind, Small}), l = m.find({Kind, Large});
+    return s == m.end() || l == m.end() || s->second <= 0 ? 0.0 : l->second / s->second;
+  };
+  for (int park : {0, 10})
+    for (auto [small, large] : {std::pair{100, 400}, std::pair{400, 1600}})
+      if (const double r = ratio(park + 200, small, large); r > 0)
+        std::printf("%s, a step of %d grains costs %.2f steps of %d in processor time, %.2f in wall time, "
+                    "%.2f with opening the model (target at most 5): %s\n",
+                    park ? "Park" : "Runge-Kutta", large, r, small, ratio(park, small, large),
+                    ratio(park + 100, small, large), r <= 5 ? "met" : "MISSED");
+  if (const double r = ratio(201, 30, 240); r > 0)
+    std::printf("the sample's box, a step of 240 grains costs %.2f steps of 30 in processor time, %.2f in wall "
+                "time, %.2f with opening the model (target at most 12): %s\n",
+                r, ratio(1, 30, 240), ratio(101, 30, 240), r <= 12 ? "met" : "MISSED");
+}
+
 int main(int argc, char** argv) {
-  return bench::RunBenchmarksInScratch(argc, argv, bench::ScratchRoot("ballastrun"));
+  const int rc = bench::RunBenchmarksInScratch(argc, argv, bench::ScratchRoot("ballastrun"));
+  CheckTargets();
+  return rc;
 }

@@ -16,7 +16,11 @@
 //                       the Cholesky solution (2), on 1, 2, 4 and 8
 //                       workers; beside it, in the same run, the chain on
 //                       one worker: "speedup" is the median over the
-//                       iterations of its time over this one's;
+//                       iterations of its time over this one's, both over
+//                       the first 40 steps, the steps in which the pool
+//                       times its counts included ("last_workers": the
+//                       workers it used at the end); under the machine's
+//                       own load, whatever it is;
 //                       "cg_iterations" per step and "ms_per_cg_iteration",
 //                       the step's time over them;
 //   BM_ParallelStepLoaded/N/workers
@@ -31,9 +35,9 @@
 //
 // At the end the program prints the processor count and checks the
 // targets: the 10 000-body chain under the conjugate gradients at least 3
-// times faster on 8 workers than on 1, at least as fast on 4 and 8 workers
-// as on 1 beside the four busy processes (the 8-worker "speedup"; only with 8
-// or more processors), and a step of the 10 000-body chain on one worker at
+// times faster on 8 workers than on 1 (only with 8 or more processors; on
+// a quiet machine), at least as fast on 2, 4 and 8 workers as on 1 beside
+// the four busy processes and under the machine's own load, and a step of the 10 000-body chain on one worker at
 // most 12 times one of the 1 000-body chain, for both methods: the median of
 // every one-worker timing of each chain and method, from all the worker
 // counts' iterations (with both chains' conjugate-gradient iterations per
@@ -74,12 +78,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The Park steps timed in every run, after the start phase: the same steps
-// of the run for both chains.
+// of the run for both chains (the one-worker figures of the scaling check).
 constexpr int TimedSteps = 10;
+// The steps a worker count is compared with one worker over: the pool
+// chooses its count by timing its first steps (a probe of its counts, from
+// all down as long as fewer go faster), and those steps count too.
+constexpr int GainSteps = 40;
 
 struct TStepFigures {
-  double MsPerStep = 0;
+  double MsPerStep = 0;  // over the first TimedSteps steps
   double CGPerStep = 0;
+  double MsPerGainStep = 0;  // over every step (GainSteps when asked for)
+  int LastWorkers = 0;       // the workers of the last step
   bool Ok = false;
 };
 
@@ -95,7 +105,8 @@ class TChainRun {
     return *current;
   }
   // Steps + 1 Park steps (the first, the start phase, not timed).
-  TStepFigures Run(int Workers, TPSolutionMethod Method, int Steps) {
+  TStepFigures Run(int Workers, TPSolutionMethod Method, int Steps, int AllSteps = 0) {
+    AllSteps = std::max(Steps, AllSteps);
     TStepFigures f;
     if (!fModel.Opened) return f;
     PSolutionMethod = Method;
@@ -107,7 +118,7 @@ class TChainRun {
     SolverSettings.parkvarstep = false;
     SolverSettings.parkmaxiter = 1;
     const double h = SolverSettings.parkmaxstep;
-    Tout = h * (Steps + 3);
+    Tout = h * (AllSteps + 3);
     OutputStep = Tout;
     SaveXVA = false;
     int calls = 0;
@@ -120,10 +131,16 @@ class TChainRun {
       if (++calls == 1) {
         start = Clock::now();
         cg0 = m ? m->CGIterationCount : 0;
-      } else if (calls == Steps + 1) {
-        f.MsPerStep = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / Steps;
-        f.CGPerStep = m ? double(m->CGIterationCount - cg0) / Steps : 0;
-        f.Ok = true;
+      } else {
+        if (calls == Steps + 1) {
+          f.MsPerStep = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / Steps;
+          f.CGPerStep = m ? double(m->CGIterationCount - cg0) / Steps : 0;
+        }
+        if (calls == AllSteps + 1) {
+          f.MsPerGainStep = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / AllSteps;
+          f.LastWorkers = m ? int(m->Threads.size()) : 0;
+          f.Ok = true;
+        }
       }
     };
     try {
@@ -171,6 +188,12 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
+// The 10 000-body chain's speed-ups under the machine's own load.
+std::map<int, double>& MachineLoadSpeedup() {
+  static std::map<int, double> m;
+  return m;
+}
+
 void BM_ParallelStep(benchmark::State& state) {
   const int N = int(state.range(0)), workers = int(state.range(1));
   const auto method = TPSolutionMethod(state.range(2));
@@ -183,20 +206,22 @@ void BM_ParallelStep(benchmark::State& state) {
   std::vector<double> ratios;
   TStepFigures last, single;
   for (auto _ : state) {
-    single = chain.Run(1, method, steps);
-    last = workers == 1 ? single : chain.Run(workers, method, steps);
+    single = chain.Run(1, method, steps, GainSteps);
+    last = workers == 1 ? single : chain.Run(workers, method, steps, GainSteps);
     if (!last.Ok || !single.Ok) {
       state.SkipWithError("the run failed");
       return;
     }
-    state.SetIterationTime(last.MsPerStep / 1000);
-    ratios.push_back(single.MsPerStep / last.MsPerStep);
+    state.SetIterationTime(last.MsPerGainStep / 1000);
+    ratios.push_back(single.MsPerGainStep / last.MsPerGainStep);
     OneWorker()[{N, int(method)}].push_back(single.MsPerStep);
     OneWorkerCG()[{N, int(method)}].push_back(single.CGPerStep);
   }
   const double speedup = Median(ratios);
-  state.counters["ms_per_step"] = last.MsPerStep;
-  state.counters["one_worker_ms"] = single.MsPerStep;
+  state.counters["ms_per_step"] = last.MsPerGainStep;
+  state.counters["one_worker_ms"] = single.MsPerGainStep;
+  state.counters["last_workers"] = last.LastWorkers;
+  if (N == 10000 && method == psmCGM) MachineLoadSpeedup()[workers] = speedup;
   state.counters["speedup"] = speedup;
   state.counters["cg_iterations"] = last.CGPerStep;
   state.counters["ms_per_cg_iteration"] = last.CGPerStep > 0 ? last.MsPerStep / last.CGPerStep : 0;
@@ -258,23 +283,24 @@ void BM_ParallelStepLoaded(benchmark::State& state) {
       state.SkipWithError("the busy processes did not start");
       return;
     }
-    single = chain.Run(1, psmCGM, TimedSteps);
-    last = workers == 1 ? single : chain.Run(workers, psmCGM, TimedSteps);
+    single = chain.Run(1, psmCGM, TimedSteps, GainSteps);
+    last = workers == 1 ? single : chain.Run(workers, psmCGM, TimedSteps, GainSteps);
     if (!last.Ok || !single.Ok) {
       state.SkipWithError("the run failed");
       return;
     }
-    state.SetIterationTime(last.MsPerStep / 1000);
-    ratios.push_back(single.MsPerStep / last.MsPerStep);
+    state.SetIterationTime(last.MsPerGainStep / 1000);
+    ratios.push_back(single.MsPerGainStep / last.MsPerGainStep);
   }
   const double speedup = Median(ratios);
-  state.counters["ms_per_step"] = last.MsPerStep;
-  state.counters["one_worker_ms"] = single.MsPerStep;
+  state.counters["ms_per_step"] = last.MsPerGainStep;
+  state.counters["one_worker_ms"] = single.MsPerGainStep;
+  state.counters["last_workers"] = last.LastWorkers;
   state.counters["speedup"] = speedup;
   LoadedSpeedup()[workers] = speedup;
 }
 BENCHMARK(BM_ParallelStepLoaded)
-    ->ArgsProduct({{10000}, {4, 8}})
+    ->ArgsProduct({{10000}, {2, 4, 8}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -311,6 +337,10 @@ void CheckTargets() {
     std::printf("10000 bodies, conjugate gradients, 8 workers: %.2fx faster than 1 (median of the paired runs; target 3): %s\n",
                 eight->second, eight->second >= 3 ? "met" : "MISSED");
   }
+  for (const auto& [workers, speedup] : MachineLoadSpeedup())
+    if (workers > 1)
+      std::printf("10000 bodies, conjugate gradients, %d workers under the machine's own load: %.2fx the speed of 1 (target 1): %s\n",
+                  workers, speedup, speedup >= 1 ? "met" : "MISSED");
   for (const auto& [workers, speedup] : LoadedSpeedup())
     std::printf("10000 bodies, conjugate gradients, %d workers beside %d busy processes: %.2fx the speed of 1 (target 1): %s\n",
                 workers, BusyProcesses, speedup, speedup >= 1 ? "met" : "MISSED");

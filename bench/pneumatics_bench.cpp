@@ -1,7 +1,9 @@
-// Compute of a pneumatic system on chains of 10, 40 and 160 rigid chambers
+// Compute of a pneumatic system on chains of 10 to 1000 rigid chambers
 // joined by orifices: the time per Newton pass and the heap allocations per
-// computation (none may be made), beside the dense Gauss-Jordan solve of the
-// system's size, whose cost grows as n^3 and bounds the pass's growth.
+// computation (none may be made). The program's own solve (dense up to a few
+// dozen equations, in profile form beyond) beside the same computation
+// solved dense at every size, and the dense Gauss-Jordan solve alone, whose
+// cost grows as n^3.
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +24,8 @@ using namespace zq::modules::pneumatics;
 // with a step of 1 ms.
 struct TChain {
   TPneumaticSystem S;
-  explicit TChain(int N) {
+  explicit TChain(int N, bool Dense = false) {
+    if (Dense) S.ProfileFrom = 1 << 30;
     S.TreeTimes = [] { return TPSStepTimes{0.001, 0, 0.001}; };
     for (int i = 0; i < N; ++i) {
       S.RigidChamberList.push_back(std::make_unique<TPSRigidChamber>(&S));
@@ -40,8 +43,8 @@ struct TChain {
   }
 };
 
-void BM_Compute(benchmark::State& State) {
-  TChain chain(int(State.range(0)));
+void Compute(benchmark::State& State, bool Dense) {
+  TChain chain(int(State.range(0)), Dense);
   long passes = 0, allocations = 0, computations = 0;
   for (auto _ : State) {
     // A new step from the state reached: the Newton iteration has work.
@@ -53,8 +56,16 @@ void BM_Compute(benchmark::State& State) {
   State.counters["passes_per_compute"] = double(passes) / double(computations);
   State.counters["allocations_per_compute"] = double(allocations) / double(computations);
   State.counters["time_per_pass"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  State.counters["profile_form"] = chain.S.ProfileSolve() ? 1 : 0;
+  State.counters["dense_fallbacks"] = chain.S.DenseFallbacks;
 }
-BENCHMARK(BM_Compute)->Arg(10)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
+
+void BM_Compute(benchmark::State& State) { Compute(State, false); }
+BENCHMARK(BM_Compute)->Arg(10)->Arg(40)->Arg(160)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same computation solved dense at every size.
+void BM_ComputeDense(benchmark::State& State) { Compute(State, true); }
+BENCHMARK(BM_ComputeDense)->Arg(10)->Arg(40)->Arg(160)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 // The dense solve alone, of the same sizes.
 void BM_DenseSolve(benchmark::State& State) {
@@ -74,7 +85,7 @@ void BM_DenseSolve(benchmark::State& State) {
     benchmark::DoNotOptimize(b.data());
   }
 }
-BENCHMARK(BM_DenseSolve)->Arg(10)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DenseSolve)->Arg(10)->Arg(40)->Arg(160)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

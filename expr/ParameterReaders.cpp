@@ -1,6 +1,8 @@
 #include "expr/ParameterReaders.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <iterator>
 
 #include "base/ExpressionType.h"
@@ -108,48 +110,76 @@ std::unique_ptr<TStringList> SplitBracedRows(const std::string& Text) {
   return items;
 }
 
-// The number an item stands for: its leading numeric part, 0 for none.
-static float ItemValue(const std::string& Item) {
+// The number an item stands for: its leading numeric part, 0 for none. A
+// number beyond the single range has no single value: false, and the first
+// such item is named in Why.
+static bool ItemValue(const std::string& Item, float& Value, std::string& Why) {
   double v = 0;
   if (!TryTextToFloat(Item, v) && ParseFloatPrefix(Item, v) == 0) v = 0;
-  return float(v);
+  if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max())) {
+    if (Why.empty())
+      Why = "the number " + Item + " of the list is beyond the single-precision range (magnitude at most 3.4E38)";
+    Value = 0;
+    return false;
+  }
+  // Infinities and NaNs keep their kind; the caller decides on them.
+  Value = float(v);
+  return true;
 }
 
-void ReadSingleXYPairs(std::vector<float>& X, std::vector<float>& Y, const std::string& Text) {
+// Why into the caller's text when it asks for it.
+static bool Outcome(bool Ok, const std::string& Why, std::string* Into) {
+  if (!Ok && Into) *Into = Why;
+  return Ok;
+}
+
+bool ReadSingleXYPairs(std::vector<float>& X, std::vector<float>& Y, const std::string& Text, std::string* Why) {
   auto items = SplitBracedList(Text);
   const int n = items->Count() / 2;
   X.assign(n, 0);
   Y.assign(n, 0);
+  bool ok = true;
+  std::string why;
   for (int i = 0; i < n; ++i) {
-    X[i] = ItemValue((*items)[2 * i]);
-    Y[i] = ItemValue((*items)[2 * i + 1]);
+    ok = ItemValue((*items)[2 * i], X[i], why) && ok;
+    ok = ItemValue((*items)[2 * i + 1], Y[i], why) && ok;
   }
+  if (!ok) X.clear(), Y.clear();
+  return Outcome(ok, why, Why);
 }
 
-void ReadSingleXYZTriples(std::vector<float>& X, std::vector<float>& Y, std::vector<float>& Z,
-                          const std::string& Text) {
+bool ReadSingleXYZTriples(std::vector<float>& X, std::vector<float>& Y, std::vector<float>& Z,
+                          const std::string& Text, std::string* Why) {
   auto items = SplitBracedList(Text);
   const int n = items->Count() / 3;
   X.assign(n, 0);
   Y.assign(n, 0);
   Z.assign(n, 0);
+  bool ok = true;
+  std::string why;
   for (int i = 0; i < n; ++i) {
-    X[i] = ItemValue((*items)[3 * i]);
-    Y[i] = ItemValue((*items)[3 * i + 1]);
-    Z[i] = ItemValue((*items)[3 * i + 2]);
+    ok = ItemValue((*items)[3 * i], X[i], why) && ok;
+    ok = ItemValue((*items)[3 * i + 1], Y[i], why) && ok;
+    ok = ItemValue((*items)[3 * i + 2], Z[i], why) && ok;
   }
+  if (!ok) X.clear(), Y.clear(), Z.clear();
+  return Outcome(ok, why, Why);
 }
 
-void ReadSingleRows(std::vector<std::vector<float>>& Rows, const std::string& Text) {
+bool ReadSingleRows(std::vector<std::vector<float>>& Rows, const std::string& Text, std::string* Why) {
   Rows.clear();
   auto items = SplitBracedRows(Text);
   const int n = items->Count();
   int32_t r = 0;
-  if (!TryStrToInt((*items)[n - 1], r) || r <= 0) return;
+  if (!TryStrToInt((*items)[n - 1], r) || r <= 0) return true;
   const int m = (n - 1) / r;
   Rows.assign(r, std::vector<float>(m));
+  bool ok = true;
+  std::string why;
   for (int i = 0; i < r; ++i)
-    for (int j = 0; j < m; ++j) Rows[i][j] = ItemValue((*items)[i * m + j]);
+    for (int j = 0; j < m; ++j) ok = ItemValue((*items)[i * m + j], Rows[i][j], why) && ok;
+  if (!ok) Rows.clear();
+  return Outcome(ok, why, Why);
 }
 
 void RemoveBraces(std::string& Text) {

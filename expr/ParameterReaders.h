@@ -48,11 +48,17 @@ std::unique_ptr<TStringList> SplitBracedList(const std::string& Text);
 // The items of a row list (rows ended by '|') followed by the row count.
 std::unique_ptr<TStringList> SplitBracedRows(const std::string& Text);
 // Numbers in pairs or triples of a brace list; a text that does not convert
-// gives its leading numeric part (0 when there is none).
-void ReadSingleXYPairs(std::vector<float>& X, std::vector<float>& Y, const std::string& Text);
-void ReadSingleXYZTriples(std::vector<float>& X, std::vector<float>& Y, std::vector<float>& Z, const std::string& Text);
-// Rows of a row list; no rows when the count is not positive.
-void ReadSingleRows(std::vector<std::vector<float>>& Rows, const std::string& Text);
+// gives its leading numeric part (0 when there is none). A number beyond the
+// single range (a magnitude past 3.4E38) refuses the list: false, the lists
+// empty and, with Why, the item named there. Infinities and NaNs are kept
+// as they are for the caller to judge.
+bool ReadSingleXYPairs(std::vector<float>& X, std::vector<float>& Y, const std::string& Text,
+                       std::string* Why = nullptr);
+bool ReadSingleXYZTriples(std::vector<float>& X, std::vector<float>& Y, std::vector<float>& Z, const std::string& Text,
+                          std::string* Why = nullptr);
+// Rows of a row list; no rows when the count is not positive (true), or when
+// a number is beyond the single range (false, as above).
+bool ReadSingleRows(std::vector<std::vector<float>>& Rows, const std::string& Text, std::string* Why = nullptr);
 
 // Deletes every '{' and '}'.
 void RemoveBraces(std::string& Text);

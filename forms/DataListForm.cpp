@@ -12,6 +12,7 @@
 #include "forms/DataForm.h"
 #include "model/bodies/Body.h"
 #include "model/elements/BiLinkElement.h"
+#include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -461,7 +462,13 @@ void TDataListForm::btnDeleteClick(TObject* Sender) {
     // At level 1 the undo step keeps the deleted element; without a step
     // (a deletion from code, or no editor) nothing would, and it goes like
     // the elements of deeper lists.
-    const bool kept = DeleteIntoStep || (!OwnerForm && Sender && fWizardForm && ListLevel() == 1);
+    // A form inside another one records a change of its owner's element
+    // instead, except for a curve: the model object's page holds the
+    // curves' list, and a curve is kept by a step of its own as well, with
+    // the contacts that followed it.
+    const bool ownStep = !DeleteIntoStep && (!OwnerForm || element->Is<model::TZQCurve>()) && Sender && fWizardForm &&
+                         ListLevel() == 1;
+    const bool kept = DeleteIntoStep || ownStep;
     if (DeleteIntoStep)
       DeleteIntoStep->AddToList(model::meDelete, element, nullptr);
     else if (kept)
@@ -498,7 +505,8 @@ void TDataListForm::btnDeleteClick(TObject* Sender) {
     }
     if (connected)
       if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(WizardProject())) mbs->RecalcConnection();
-    if (OwnerForm && fWizardForm) fWizardForm->AddModifyEvent(model::meElement, DataParent(), DataActiveControl());
+    if (OwnerForm && fWizardForm && !ownStep)
+      fWizardForm->AddModifyEvent(model::meElement, DataParent(), DataActiveControl());
     SetCancelModify(true);
     try {
       if (Sender) SetDataModification(true);

@@ -47,8 +47,11 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
+#include "numerics/CholeskyLanes.h"
 #include "numerics/DoHolets.h"
 #include "numerics/WorkerWait.h"
 
@@ -115,6 +118,37 @@ void TSimCholeskyThread::Execute() {
 
 // ------------------------------------------------------------------- pool
 
+namespace {
+
+// The lanes of each pool's shared runs: the most the next runs may take
+// (0: as many as pay), halved after a lost trial down to two before the
+// caller goes alone; and the lanes of the last shared run. Kept beside
+// the pool, touched only while its factorisation lock is held.
+struct TLaneRecord {
+  int Cap = 0;
+  int Last = 0;
+};
+std::mutex gLaneLock;
+std::unordered_map<const TCholeskyThreadPool*, TLaneRecord> gLanes;
+
+TLaneRecord& LanesOf(const TCholeskyThreadPool* P) {
+  std::lock_guard<std::mutex> lock(gLaneLock);
+  return gLanes[P];
+}
+
+void ForgetLanes(const TCholeskyThreadPool* P) {
+  std::lock_guard<std::mutex> lock(gLaneLock);
+  gLanes.erase(P);
+}
+
+}  // namespace
+
+int CholeskyLastLanes(const TCholeskyThreadPool& Pool) {
+  std::lock_guard<std::mutex> lock(gLaneLock);
+  const auto it = gLanes.find(&Pool);
+  return it == gLanes.end() ? 0 : it->second.Last;
+}
+
 TCholeskyThreadPool::~TCholeskyThreadPool() { SetCount(0); }
 
 void TCholeskyThreadPool::SetCount(int n) {
@@ -123,6 +157,7 @@ void TCholeskyThreadPool::SetCount(int n) {
   fGuardElements = 0;
   fAloneBest = fTrialBest = 0;
   fTrialRuns = fSkipRuns = fSkipSpan = 0;
+  ForgetLanes(this);
   fStallWorker = -1;
   fStallAfter = fStallMicros = 0;
   fSharedRuns.store(0, std::memory_order_relaxed);
@@ -455,8 +490,12 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     products += m * (m + 1) / 2;
   }
   const int64_t blocks = (n + kBlock - 1) / kBlock;
-  const int T = int(std::max<int64_t>(
+  int T = int(std::max<int64_t>(
       1, std::min<int64_t>({int64_t(workers.size()), n / kMinRowsPerWorker, products / blocks / kLaneStepProducts})));
+  // Fewer lanes after a trial that more lost (see the trial below).
+  TLaneRecord& lanes = LanesOf(Pool);
+  if (Pool->fPaceGuard && Pool->fGuardN == n && Pool->fGuardElements == elements && lanes.Cap > 0)
+    T = std::min(T, lanes.Cap);
   if (T < 2) {
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
@@ -468,6 +507,7 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     P.fGuardElements = elements;
     P.fAloneBest = P.fTrialBest = 0;
     P.fTrialRuns = P.fSkipRuns = P.fSkipSpan = 0;
+    lanes.Cap = 0;
   }
   const auto started = TClock::now();
   auto seconds = [&] { return std::chrono::duration<double>(TClock::now() - started).count(); };
@@ -480,6 +520,7 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     return;
   }
   P.fSharedRuns.fetch_add(1, std::memory_order_relaxed);
+  lanes.Last = T;
   TCholeskyRun run;
   run.A = A;
   run.First = First;
@@ -519,9 +560,18 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
   P.fTrialBest = P.fTrialRuns > 0 ? std::min(P.fTrialBest, shared) : shared;
   if (++P.fTrialRuns < kTrialRuns) return;
   if (kLeastGain * P.fTrialBest > P.fAloneBest) {
-    P.fSkipSpan = std::clamp(P.fSkipSpan * 2, kFirstSkip, kLongestSkip);
-    P.fSkipRuns = P.fSkipSpan;
-    P.fAloneBest = 0;
+    if (T / 2 >= 2) {
+      // Half the lanes get a trial of their own at once: fewer threads
+      // wait less on those that other programs keep off their processors.
+      lanes.Cap = T / 2;
+    } else {
+      P.fSkipSpan = std::clamp(P.fSkipSpan * 2, kFirstSkip, kLongestSkip);
+      P.fSkipRuns = P.fSkipSpan;
+      P.fAloneBest = 0;
+      // After the span alone every lane is tried again: the load may have
+      // gone.
+      lanes.Cap = 0;
+    }
   } else {
     P.fSkipSpan = 0;
   }

@@ -1,5 +1,6 @@
 #include "apps/zqrun/EquilibriumRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,66 @@ namespace {
 // The stiffness at the equilibrium through the linear-analysis solver's own
 // columns, the tire linearised node by node (Optimal) or as a whole, into
 // K (n x n); the tire's setting is given back.
+// The coordinates and velocities of every subsystem.
+std::vector<std::vector<double>> ModelState() {
+  std::vector<std::vector<double>> state;
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
+    const sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
+    const int n = ss ? ss->SizeCount() : 0;
+    std::vector<double> v;
+    for (int m = 1; m <= 2; ++m)
+      for (int j = 1; j <= n; ++j) v.push_back(ss->xss[m][j]);
+    state.push_back(std::move(v));
+  }
+  return state;
+}
+void SetModelState(const std::vector<std::vector<double>>& State) {
+  for (int i = 1; i <= sim::SimSubsystemCount() && size_t(i) <= State.size(); ++i) {
+    sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
+    const int n = ss ? ss->SizeCount() : 0;
+    const std::vector<double>& v = State[size_t(i - 1)];
+    if (v.size() != size_t(2 * n)) continue;
+    size_t at = 0;
+    for (int m = 1; m <= 2; ++m)
+      for (int j = 1; j <= n; ++j) ss->xss[m][j] = v[at++];
+  }
+}
+
+// True when the equilibrium the search stands at is unstable: its stiffness
+// has a negative eigenvalue against the mass (an imaginary frequency, given
+// as a negative one), beyond the round-off of the largest.
+bool UnstableEquilibrium() {
+  std::vector<double> omega;
+  linan::TSquareRows modes;
+  const bool ok = linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, numerics::MatrRPtr(), nullptr);
+  linan::FreeLinearMatrices();
+  if (!ok) return false;
+  double largest = 0;
+  for (double w : omega) largest = std::max(largest, w * w);
+  for (double w : omega)
+    if (w < 0 && w * w > 1e-10 * std::max(1.0, largest)) return true;
+  return false;
+}
+
+// The damped run of the linear-analysis solver (mass-proportional damping,
+// the solver's settings) from the present state, until the kinetic energy
+// stays below its stop level: true when it came to rest.
+bool SettleByDampedRun() {
+  linan::TLASolver solver(nullptr);
+  const int savedType = linan::EquilibriumType;
+  linan::EquilibriumType = 1;
+  solver.hMethUse = sim::IntegrationMethod;
+  bool settled = false;
+  try {
+    settled = solver.ComputeEquilibrium(false);
+  } catch (...) {
+    linan::EquilibriumType = savedType;
+    throw;
+  }
+  linan::EquilibriumType = savedType;
+  return settled;
+}
+
 bool SolverStiffness(bool Optimal, numerics::MatrRPtr K) {
   const sim::TTireReductionHooks& h = sim::TireReductionHooks();
   const bool saved = h.OptimalLinearization && h.OptimalLinearization();
@@ -109,14 +170,36 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
     // The search and the frequencies are a static and linear analysis.
     const sim::TCalculationKindScope kind(sim::StaticOrLinearAnalysisKind);
     try {
-      const bool found = linan::SolveStaticEquilibrium(
-          1, false, false, false, false,
-          [&](const std::string& Text) {
-            ++iterations;
-            last = Text;
-            Out << "  iteration " << iterations << ": " << Text << "\n";
-          },
-          false, false, nullptr);
+      const auto search = [&] {
+        return linan::SolveStaticEquilibrium(
+            1, false, false, false, false,
+            [&](const std::string& Text) {
+              ++iterations;
+              last = Text;
+              Out << "  iteration " << iterations << ": " << Text << "\n";
+            },
+            false, false, nullptr);
+      };
+      const std::vector<std::vector<double>> entry = ModelState();
+      bool found = search();
+      // The Newton iteration finds the equilibrium next to the start, which
+      // may be an unstable one (a pendulum released 120 degrees from
+      // hanging reaches it upright). The static equilibrium sought is the
+      // one the model comes to rest in: from an unstable one the model is
+      // let settle from its start by the damped run, and the iteration
+      // then finds the equilibrium it rests at.
+      if (found && UnstableEquilibrium()) {
+        Out << "  equilibrium: unstable after " << iterations << " iterations, " << last
+            << " (an imaginary frequency): sought again from the start by a damped run\n";
+        SetModelState(entry);
+        iterations = 0;
+        last = "e=0";
+        found = SettleByDampedRun() && search();
+        if (found && UnstableEquilibrium()) {
+          Out << "  equilibrium: the damped run came to rest at an unstable one\n";
+          found = false;
+        }
+      }
       searched = true;
       Out << "  equilibrium: " << (found ? "found" : "not found") << " after " << iterations << " iterations, "
           << last << "\n  coordinates:";

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "base/Startup.h"
 #include "expr/IdentifierNames.h"
@@ -54,6 +56,31 @@ TEST(BracedLists, SingleNumbers) {
   EXPECT_EQ(rows, (std::vector<std::vector<float>>{{1, 2, 3}, {4, 5, 6}}));
   ReadSingleRows(rows, "{1, 2, 3}");
   EXPECT_TRUE(rows.empty()) << "a text without '|' has no rows";
+}
+
+// A number past the single range (3.40282e38) has no single value: the list
+// is refused and the first such item named; the largest single reads, and a
+// number below the smallest becomes 0.
+TEST(BracedLists, NumbersBeyondTheSingleRangeRefuseTheList) {
+  std::vector<float> x, y, z;
+  std::string why;
+  EXPECT_FALSE(ReadSingleXYPairs(x, y, "{1, 2, 3.5e38, 4, -1e300, 6}", &why));
+  EXPECT_TRUE(x.empty() && y.empty());
+  EXPECT_EQ(why, "the number 3.5e38 of the list is beyond the single-precision range (magnitude at most 3.4E38)");
+  EXPECT_FALSE(ReadSingleXYZTriples(x, y, z, "{1, 2, -1e39}", &why));
+  EXPECT_EQ(why.rfind("the number -1e39 ", 0), 0u) << why;
+  std::vector<std::vector<float>> rows;
+  EXPECT_FALSE(ReadSingleRows(rows, "{1, 2| 1e308, 4|}", &why));
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(why.rfind("the number 1e308 ", 0), 0u) << why;
+
+  why.clear();
+  ASSERT_TRUE(ReadSingleXYPairs(x, y, "{3.4028234e38, -3.4028234e38}", &why));
+  EXPECT_TRUE(why.empty());
+  EXPECT_EQ(x, (std::vector<float>{std::numeric_limits<float>::max()}));
+  EXPECT_EQ(y, (std::vector<float>{-std::numeric_limits<float>::max()}));
+  EXPECT_TRUE(ReadSingleRows(rows, "{1e-50, 2|}"));
+  EXPECT_EQ(rows, (std::vector<std::vector<float>>{{0, 2}}));
 }
 
 TEST(BracedLists, BracesAndPrefixes) {

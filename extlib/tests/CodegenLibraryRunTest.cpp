@@ -60,7 +60,10 @@ struct TLanguage {
   std::string Zero;
 };
 
-void WriteLibrary(TZQPolyglot& E, const TLanguage& L, const fs::path& Dir, bool Pascal) {
+// FromRelease: the first state is the block's displacement from where it
+// is released (0 at the start, as a run starts a library's states) in
+// place of that from its rest position.
+void WriteLibrary(TZQPolyglot& E, const TLanguage& L, const fs::path& Dir, bool Pascal, bool FromRelease = false) {
   const std::vector<std::string> exports = {
       "SIM_Initialize",  "SIM_Terminate",        "SIM_GetModelName",  "SIM_GetNumU",
       "SIM_GetNumY",     "SIM_GetNumX",          "SIM_GetNumDiscX",   "SIM_GetY",
@@ -104,17 +107,17 @@ void WriteLibrary(TZQPolyglot& E, const TLanguage& L, const fs::path& Dir, bool 
   }
   const std::vector<std::string> evaluation = {"~" + L.Double, "time", L.StateGroup, "U", "X", L.OutGroup, "Y"};
   E.FuncBegin("SIM_GetY", "", status(evaluation), ftCDecl | ftExport);
-  body({{L.Entry(E, "Y", 1), L.Entry(E, "X", 1) + " + (" + Num(ZEq) + ")"}});
+  body({{L.Entry(E, "Y", 1), L.Entry(E, "X", 1) + " + (" + Num(FromRelease ? -1.2 : ZEq) + ")"}});
   E.FuncBegin("SIM_GetDiscY", "", status(evaluation), ftCDecl | ftExport);
   body({});
   E.FuncBegin("SIM_GetX", "", status({L.StateGroup, "X"}), ftCDecl | ftExport);
-  body({{L.Entry(E, "X", 1), Num(X0)}, {L.Entry(E, "X", 2), "0.0"}});
+  body({{L.Entry(E, "X", 1), FromRelease ? "0.0" : Num(X0)}, {L.Entry(E, "X", 2), "0.0"}});
   E.FuncBegin("SIM_GetDiscX", "", status({L.StateGroup, "X"}), ftCDecl | ftExport);
   body({});
   E.FuncBegin("SIM_GetDX", "", status({"~" + L.Double, "time", L.StateGroup, "U", "X", "DX"}), ftCDecl | ftExport);
+  const std::string x = FromRelease ? "(" + L.Entry(E, "X", 1) + " + (" + Num(X0) + "))" : L.Entry(E, "X", 1);
   body({{L.Entry(E, "DX", 1), L.Entry(E, "X", 2)},
-        {L.Entry(E, "DX", 2), "-(" + Num(C) + " * " + L.Entry(E, "X", 2) + " + " + Num(K) + " * " +
-                                  L.Entry(E, "X", 1) + ") / " + Num(M)}});
+        {L.Entry(E, "DX", 2), "-(" + Num(C) + " * " + L.Entry(E, "X", 2) + " + " + Num(K) + " * " + x + ") / " + Num(M)}});
   E.FuncBegin("SIM_GetParameters", "", status({L.StateGroup, "values"}), ftCDecl | ftExport);
   body({});
   E.FuncBegin("SIM_GetParameterName", "", status({"~" + L.Int, "i", "~" + L.Names, "name"}), ftCDecl | ftExport);
@@ -250,6 +253,22 @@ TEST(CodegenLibraryRun, TheCLibraryCompilesAndFollowsTheOscillator) {
                   output))
       << output;
   RunLibrary(dir / "osc.so");
+  fs::remove_all(dir);
+}
+
+// The same oscillator with its states measured from the block's release,
+// as a run starts them from 0: the source that zqrun's test compiles and
+// runs beside the oscillator sample (extlib/tests/EmittedLibraryRun.sh).
+TEST(CodegenLibraryRun, TheCLibraryFromTheReleaseIsTheOneZqrunRuns) {
+  const fs::path dir = WorkDir("c-release");
+  TZQCPolyglot c;
+  WriteLibrary(c, CLanguage(), dir, false, true);
+  EXPECT_EQ(FileBytes(dir / "osc.cpp"), FileBytes(fs::path(ZQ_SOURCE_DIR) / "extlib/tests/data/osc_release.cpp"));
+  std::string output;
+  EXPECT_TRUE(RunCommand("g++ -shared -fPIC -DEXTERN_C='extern \"C\"' -Dcdecl= -Dstdcall= -Dpascal= -o " +
+                             (dir / "osc.so").string() + " " + (dir / "osc.cpp").string(),
+                         output))
+      << output;
   fs::remove_all(dir);
 }
 

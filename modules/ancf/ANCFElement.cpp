@@ -1,11 +1,14 @@
 #include "modules/ancf/ANCFElement.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFNode.h"
 #include "modules/ancf/ANCFSimBody.h"
 #include "sim/core/MainObject.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
 #include "sim/core/RunFailure.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -43,9 +46,11 @@ TVector3 Unit(int a) {
   return e;
 }
 
-// Raises the run's error once; the run control shows the text when the run
-// ends.
-void FrameIterationFailed() { sim::RaiseRunError(FloatingFrameErrorCode, TextFloatingFrameFails); }
+// What the failed frame iteration met: which body, element and node, and
+// why; written once by the element that raised the run's error.
+std::mutex FrameFailureLock;
+std::string FrameFailureText;
+
 
 }  // namespace
 
@@ -77,6 +82,42 @@ void TCustomANCFElement::SetEnabled(bool Value) {
   fEnabled = Value;
   if (!Value)
     for (TVector6& q : QNodes) q = TVector6(0.0);
+}
+
+std::string TakeFrameFailureDetail() {
+  std::lock_guard<std::mutex> lock(FrameFailureLock);
+  std::string text;
+  text.swap(FrameFailureText);
+  return text;
+}
+
+void TCustomANCFElement::FrameIterationFailed(double Residual, double Tol) {
+  // The run's error once; the run control shows the text when the run ends,
+  // and the flexible body tells what the element met.
+  if (!sim::RaiseRunError(FloatingFrameErrorCode, TextFloatingFrameFails)) return;
+  // The node whose angles in the element lie nearest their lock: its
+  // second angle (about the element's turned second axis) at a right angle.
+  int worst = 0;
+  double middle = 0;
+  for (int i = 0; i < fNNodes; ++i)
+    if (std::fabs(Q[size_t(i)].r._[2]) > std::fabs(middle)) middle = Q[size_t(i)].r._[2], worst = i;
+  const double degrees = middle * 57.29577951308232;
+  const std::string body = Owner ? Owner->Name() : std::string();
+  const int node = worst < int(ENodes.size()) && ENodes[size_t(worst)] ? ENodes[size_t(worst)]->Index + 1 : worst + 1;
+  std::string text;
+  if (std::fabs(degrees) > 75)
+    text = zq::Format(
+        "The flexible body %s, element %d: its node %d has turned %s degrees against the element's frame about its "
+        "second axis; the element's angles of a node cannot pass a right angle there.",
+        {body, ElementIndex + 1, node, zq::FloatToStrGeneral(std::round(degrees * 10) / 10, 4)});
+  else
+    text = zq::Format(
+        "The flexible body %s, element %d: its frame and forms did not meet the nodes within %s in %d iterations "
+        "(left %s; node %d turned %s degrees about the element's second axis).",
+        {body, ElementIndex + 1, zq::FloatToStrGeneral(Tol, 4), MaxFrameIterations,
+         zq::FloatToStrGeneral(Residual, 4), node, zq::FloatToStrGeneral(std::round(degrees * 10) / 10, 4)});
+  std::lock_guard<std::mutex> lock(FrameFailureLock);
+  FrameFailureText = text;
 }
 
 double TCustomANCFElement::Tolerance() const {
@@ -347,7 +388,7 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
       s += StoreResidual(i, rt, rr);
     }
     ++k;
-    if (k > MaxFrameIterations) FrameIterationFailed();
+    if (k > MaxFrameIterations) FrameIterationFailed(s, tol);
     if ((s < tol || k > MaxFrameIterations || !fEnabled) && k > 1) {
       nCountX = k - 1;
       break;
@@ -405,7 +446,7 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
         s += StoreResidual(i, rv, rw);
       }
       ++k;
-      if (k > MaxFrameIterations) FrameIterationFailed();
+      if (k > MaxFrameIterations) FrameIterationFailed(s, 10 * tol);
       if ((s < 10 * tol || k > MaxFrameIterations || !fEnabled) && k > 1) {
         nCountV = k - 1;
         break;

@@ -23,6 +23,7 @@
 // but the run's error code, raised once (RaiseRunError) when the frame
 // iteration fails; no message is shown from here.
 
+#include <string>
 #include <vector>
 
 #include "modules/ancf/ANCFElementTemplate.h"
@@ -46,6 +47,9 @@ struct TANCFNode;
 constexpr int TextFloatingFrameFails = 92416;
 // The run's error code of that failure.
 constexpr int FloatingFrameErrorCode = 1000;
+// What the element whose frame iteration failed met (the body, element and
+// node, and why), kept until taken; empty when none failed.
+std::string TakeFrameFailureDetail();
 
 class TCustomANCFElement {
  public:
@@ -146,6 +150,9 @@ class TCustomANCFElement {
   // The tolerance of the frame iteration: 1e-12 during a linear analysis,
   // else the body parameter's InternalError.
   double Tolerance() const;
+  // An iteration that did not converge: raises the run's error once and
+  // keeps what the element met (TakeFrameFailureDetail).
+  void FrameIterationFailed(double Residual, double Tol);
   // hRight(1..n) as the modal decomposition z of the residual.
   void ModalResidual(TDoubleArray& z) const;
   // Relative coordinates (per node) from modal coordinates U (entries 7..n).

@@ -1,5 +1,7 @@
 #include "modules/ancf/ANCFNode.h"
 
+#include <cmath>
+
 #include "modules/ancf/ANCFElement.h"
 #include "sim/core/tree/SimBody.h"
 
@@ -77,6 +79,35 @@ void TANCFNode::GetAngleRates(const TVector3& w, double& da1, double& da2, doubl
   da2 = Axis2.mul(w);
   da3 = Axis12.mul(w) / Axis12.mul(Axis3);
   da1 = w._[I1] - da3 * Axis3._[I1];
+}
+
+bool TANCFNode::RebaseAngles(int Sequence) {
+  if (!Active || RigidBody || !X || !V || !A) return false;
+  if (Sequence < 1 || Sequence > 6) {
+    if (std::fabs(std::cos(X[4])) > std::sin(RebaseMargin)) return false;
+    ComputeKinematics();
+    double best = -1;
+    for (int s = 1; s <= 6; ++s) {
+      const double c = std::cos(Orientation.GetAnglesVector(s)._[2]);
+      if (c > best + 1e-12) best = c, Sequence = s;
+    }
+  } else {
+    ComputeKinematics();
+  }
+  if (Sequence == AnglesType) return false;
+  const TMatrix3 R = Orientation;
+  const TVector3 w = AngularVelocity, eps = AngularAcceleration;
+  const TVector3 a = R.GetAnglesVector(Sequence);
+  SetAnglesType(Sequence);
+  for (int k = 0; k < 3; ++k) X[3 + k] = a._[k + 1], V[3 + k] = 0, A[3 + k] = 0;
+  ComputeKinematics();
+  GetAngleRates(w, V[3], V[4], V[5]);
+  // The angular acceleration at zero angle accelerations is the rates'
+  // quadratic term; the angle accelerations make up the rest.
+  ComputeKinematics();
+  GetAngleRates(eps - AngularAcceleration, A[3], A[4], A[5]);
+  ComputeKinematics();
+  return true;
 }
 
 void TANCFNode::AddGForces(numerics::VectRPtr BVect) const {

@@ -67,6 +67,17 @@ struct TANCFNode {
   void ComputeKinematics();
   // The angle rates of the angular velocity w (the inverse of B^T).
   void GetAngleRates(const TVector3& w, double& da1, double& da2, double& da3) const;
+  // A free node's three angles cannot follow a turn through their middle
+  // angle's right angle (the first and third axes meet there). Once the
+  // middle angle has come within RebaseMargin of it, the node takes the
+  // sequence among the six whose middle angle is smallest for its present
+  // orientation (at most 45 degrees), or Sequence when that is 1..6: its
+  // angles, angle rates and angle accelerations in X, V and A become those
+  // of the same orientation, angular velocity and angular acceleration.
+  // True when the sequence changed. Nothing for an attached or inactive
+  // node.
+  static constexpr double RebaseMargin = 0.5235987755982988;  // 30 degrees
+  bool RebaseAngles(int Sequence = 0);
   // Adds to the 1-based generalised-force vector BVect (the body's part, the
   // node's coordinates at CoordIndex + 1..6) the nodal forces of the node's
   // enabled elements minus the external load: Force on the translations,

@@ -16,6 +16,7 @@
 #include "model/data/DataItems.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
@@ -28,6 +29,7 @@
 #include "sim/core/subsystem/SubsystemsByNumber.h"
 #include "sim/core/tree/SubsystemMassRows.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/integrators/TreeIntegrators.h"
 #include "sim/integration/driver/ModelMomentum.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ConfigText.h"
@@ -418,7 +420,56 @@ void TSimANCFBody::RefreshExpressions(bool ForcesOnly) {
 
 void TSimANCFBody::SetNumericEquations(bool Value) {
   sim::TSimSubsystem::SetNumericEquations(Value);
-  if (MassIndxHor && SimANCFBody && fProfileLength >= SizeCount()) SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+  if (MassIndxHor && SimANCFBody && fProfileLength >= SizeCount()) ApplyMassProfile();
+}
+
+void TSimANCFBody::ApplyMassProfile() {
+  const int n = SizeCount();
+  SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+  // Each column reaches down to the last row whose profile holds it.
+  if (MassIndxVert) {
+    for (int j = 1; j <= n; ++j) MassIndxVert[j] = j;
+    numerics::ProfileColumnEnds(n, MassIndxHor, MassIndxVert);
+  }
+  CheckHeldMassRows();
+}
+
+bool TSimANCFBody::MassRowStarts(int n, std::vector<int32_t>& Starts) {
+  TCustomANCFBody* b = SimANCFBody;
+  if (!b || n <= 0 || n != SizeCount()) return false;
+  if (auto* tire = dynamic_cast<TANCFTire*>(b); tire && tire->TireModelMode() == tmmReducedSimulation) return false;
+  std::vector<int32_t> horizon(size_t(n), 1);
+  b->SetMassIndexHorizon(numerics::VectIPtr(horizon.data()));
+  // The elements disabled now may write once they are enabled.
+  for (const TANCFNode& nd : b->Nodes) {
+    if (nd.RigidBody || nd.CoordIndex < 0 || !nd.Elements) continue;
+    for (const TCustomANCFElement* e : *nd.Elements)
+      for (const TANCFNode* q : e->ENodes) {
+        if (!q || q->RigidBody || q->CoordIndex < 0 || q->CoordIndex >= nd.CoordIndex) continue;
+        for (int k = 1; k <= 6 && nd.CoordIndex + k <= n; ++k)
+          horizon[size_t(nd.CoordIndex + k - 1)] = std::min(horizon[size_t(nd.CoordIndex + k - 1)], q->CoordIndex + 1);
+      }
+  }
+  Starts.assign(size_t(n), 1);
+  for (int i = 1; i <= n; ++i) Starts[size_t(i - 1)] = std::clamp(horizon[size_t(i - 1)], 1, i);
+  // The tree asks when it sizes the subsystem anew: the profile arrays,
+  // sized again, take the body's profile, which the rows then hold.
+  if (MassIndxHor && fProfileLength >= n) {
+    SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+    if (MassIndxVert) {
+      for (int j = 1; j <= n; ++j) MassIndxVert[j] = j;
+      numerics::ProfileColumnEnds(n, MassIndxHor, MassIndxVert);
+    }
+  }
+  return true;
+}
+
+void TSimANCFBody::CheckHeldMassRows() const {
+  const int32_t* held = ssMassMatrix ? sim::HeldMassRowStarts(ssMassMatrix) : nullptr;
+  if (!held || !MassIndxHor) return;
+  for (int i = 1; i <= SizeCount(); ++i)
+    if (MassIndxHor[i] < held[i - 1])
+      throw EFatalError("Internal error: a flexible body's matrix profile lies outside its rows");
 }
 
 void TSimANCFBody::SetZeroCoordinates() {
@@ -463,14 +514,25 @@ void TSimANCFBody::SimulationStarts(bool Start) {
   // The material of a configuration read after the body's last refresh
   // reaches its templates before the run.
   if (Start && SimANCFBody && SimANCFBody->TemplateMaterialsDiffer()) SimANCFBody->RefreshExpressions(false);
+  if (!Start) {
+    RestoreHomeAngles();
+    // A frame that failed: which element and node, and why, beside the
+    // run's own message.
+    if (const std::string detail = TakeFrameFailureDetail(); !detail.empty())
+      base::ShowProgramMessage(detail, base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+  }
   if (SimANCFBody) SimANCFBody->SimulationStarts(Start);
+  if (Start && SimANCFBody) {
+    fHomeAngles.clear();
+    for (const TANCFNode& nd : SimANCFBody->Nodes) fHomeAngles.push_back(nd.AnglesType);
+  }
   sim::TSimSubsystem::SimulationStarts(Start);
   if (!SimANCFBody) return;
   if (Start) {
     // The profile solver factors the flexible bodies' matrices on up to
     // three workers during the run.
     numerics::SetCholeskyThreadCount(std::max(0, std::min(3, sim::WorkerCount)));
-    if (MassIndxHor && fProfileLength >= SizeCount()) SimANCFBody->SetMassIndexHorizon(MassIndxHor);
+    if (MassIndxHor && fProfileLength >= SizeCount()) ApplyMassProfile();
   } else {
     numerics::SetCholeskyThreadCount(0);
     SimANCFBody->AbsoluteToRelative(true);
@@ -529,9 +591,73 @@ void TSimANCFBody::AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree,
   ForEachOwnForce([&](sim::TSimAppliedForce& f) { TCustomANCFBody::AddJacobian(f, MM); });
 }
 
+namespace {
+
+// The tree's index among the open trees (0 when it is none of them).
+int TreeIndexOf(const sim::TTreeInfo* t) {
+  for (int i = 1; sim::TreeList && i <= sim::TreeList->Count(); ++i)
+    if (sim::GetTreeInfo(i) == t) return i;
+  return 0;
+}
+
+}  // namespace
+
 void TSimANCFBody::SingleStepEnd() {
   sim::TSimSubsystem::SingleStepEnd();
+  // The angles are taken over only where the integrator can start again
+  // from the present state: between whole steps of BDF (which restarts at
+  // order 1) and of the Park methods (outside their start phase, whose
+  // sub-steps end here as well), and under Runge-Kutta, which keeps no
+  // history. The tire keeps its nodes' sequences (its rim's and its
+  // reduced model's histories follow them).
+  const int method = sim::IntegrationMethod;
+  const bool restartable = method == 0 || method == 2 || ((method == 5 || method == 8) && ssTreeInfo && !ssTreeInfo->IntegrBegin());
+  if (SimANCFBody && restartable && !dynamic_cast<const TANCFTire*>(SimANCFBody) && xss[1] && xss[2]) {
+    TCustomANCFBody& b = *SimANCFBody;
+    const int n = std::min(VarCount(), int(b.bX.size()));
+    const numerics::VectRPtr acc = IntegrSet.dx[3];
+    for (int i = 1; i <= n; ++i) {
+      b.bX[size_t(i - 1)] = xss[1][i];
+      b.bV[size_t(i - 1)] = xss[2][i];
+      b.bA[size_t(i - 1)] = acc ? acc[i] : 0.0;
+    }
+    bool changed = false;
+    for (TANCFNode& nd : b.Nodes) changed = nd.RebaseAngles() || changed;
+    if (changed) {
+      for (int i = 1; i <= n; ++i) {
+        xss[1][i] = b.bX[size_t(i - 1)];
+        xss[2][i] = b.bV[size_t(i - 1)];
+        if (acc) acc[i] = b.bA[size_t(i - 1)];
+        for (int m = 1; m <= 2; ++m)
+          if (IntegrSet.pred_[m]) IntegrSet.pred_[m][i] = xss[m][i];
+      }
+      if (method == 0) {
+        if (const int itree = TreeIndexOf(ssTreeInfo); itree > 0) sim::RestartTreeIntegration(itree);
+      } else if (method != 2) {
+        ssTreeInfo->SetIntegrBegin(true);
+      }
+    }
+  }
   if (SimANCFBody) SimANCFBody->SingleStepEnd();
+}
+
+void TSimANCFBody::RestoreHomeAngles() {
+  if (!SimANCFBody || !xss[1] || !xss[2]) return;
+  TCustomANCFBody& b = *SimANCFBody;
+  const int n = std::min(VarCount(), int(b.bX.size()));
+  for (int i = 1; i <= n; ++i) {
+    b.bX[size_t(i - 1)] = xss[1][i];
+    b.bV[size_t(i - 1)] = xss[2][i];
+    b.bA[size_t(i - 1)] = 0;
+  }
+  bool changed = false;
+  for (size_t k = 0; k < b.Nodes.size() && k < fHomeAngles.size(); ++k)
+    changed = b.Nodes[k].RebaseAngles(fHomeAngles[k]) || changed;
+  if (!changed) return;
+  for (int i = 1; i <= n; ++i) {
+    xss[1][i] = b.bX[size_t(i - 1)];
+    xss[2][i] = b.bV[size_t(i - 1)];
+  }
 }
 
 void TSimANCFBody::StartDeleting() {
@@ -635,6 +761,18 @@ void InitANCFSimulationUnit() {
     ss->CalcCounts();
     return ss.release();
   };
+  // The iteration matrix of a flexible body holds the rows of its profile
+  // only, not the square of its coordinates: clearing and reading the
+  // square grew with the square of the mesh. Other subsystems keep what the
+  // hook gave them before.
+  {
+    auto previous = sim::SubsystemMassRowStarts;
+    sim::SubsystemMassRowStarts = [previous](const sim::TSimSubsystem& ss, int n, std::vector<int32_t>& Starts) {
+      if (const auto* flexible = dynamic_cast<const TSimANCFBody*>(&ss))
+        return const_cast<TSimANCFBody*>(flexible)->MassRowStarts(n, Starts);
+      return previous ? previous(ss, n, Starts) : false;
+    };
+  }
   // The couplings the bodies' force Jacobians put into the tree matrix
   // (a node with a rigid body's whole chain) have their places in its rows.
   sim::SubsystemJacobianCouplings = [](const sim::TSimSubsystem& ss, const std::function<void(int, int)>& Couple) {

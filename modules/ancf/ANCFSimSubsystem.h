@@ -101,7 +101,13 @@ class TSimANCFBody : public sim::TSimSubsystem {
   // frame) written into them.
   void SubsInitialAllocMem() override;
   void AnimStepEnd() override;
+  // After an accepted step: nodes whose angles near their sequence's lock
+  // take another sequence (TANCFNode::RebaseAngles), and the tree's
+  // integration starts again from the converted state.
   void SingleStepEnd() override;
+  // The nodes' angles back in the sequences they had when the run started,
+  // in the body's arrays and the subsystem's vectors.
+  void RestoreHomeAngles();
   // Jacobians of forces on the nodes are the body's own.
   void AddJacobianMatrixOfBody(numerics::MatrRPtr) {}
   // The subsystem's local force Jacobians, then the Jacobian blocks of the
@@ -126,6 +132,22 @@ class TSimANCFBody : public sim::TSimSubsystem {
   bool AddOwnAngularMomentum(numerics::TVector3& H);
   // The subsystem's vectors follow the body's new coordinate count.
   void MeshChanged();
+  // Starts[i - 1] := the first column row i (1..n) of the iteration matrix
+  // can hold: the rows of a node reach the first node of its elements
+  // (enabled or not), a tire's rim rows its beads. False, for dense rows,
+  // without a body, for another order or for a tire in reduced simulation
+  // (whose interface rows follow its regions' moves).
+  bool MassRowStarts(int n, std::vector<int32_t>& Starts);
+  // MassIndxHor := the body's profile (SetMassIndexHorizon), MassIndxVert
+  // := the columns' ends it gives; then CheckHeldMassRows.
+  void ApplyMassProfile();
+  // The profile of MassIndxHor lies within the rows the tree holds for the
+  // subsystem's matrix (an internal error otherwise: a write left of them
+  // would land outside the matrix).
+  void CheckHeldMassRows() const;
+
+  // Each node's angle sequence when the run started.
+  std::vector<int> fHomeAngles;
 
   // The six frame comments, in order.
   static const char* const FrameComments[6];

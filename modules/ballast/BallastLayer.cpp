@@ -11,6 +11,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
+#include "base/Startup.h"
 #include "expr/ParameterReaders.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -365,6 +366,22 @@ void TSimBallast::RefreshData() {
     RestoreStoredState();
   }
   SetColoration();
+}
+
+void TSimBallast::SaveParticleParameters() const {
+  // The model's folder: the models folder and the model's name.
+  if (!fCollisionHandler || base::DataDirectory.empty() || sim::SimulationModelName.empty()) return;
+  const std::string name =
+      (std::filesystem::path(base::DataDirectory) / sim::SimulationModelName / "particle_parameters.txt").string();
+  // A particle's mass is its body's: the grains are made before the run
+  // gives the bodies their masses.
+  for (int i = 1; i <= std::min(Parameters.BallastBodyCount, fCollisionHandler->GrainCount()); ++i)
+    if (const sim::TSimCustomBody* b = CollisionSimBody(i)) fCollisionHandler->Grains(i - 1).Mass = b->Mass();
+  try {
+    fCollisionHandler->SaveParticleParameters(name);
+  } catch (const Exception& e) {
+    base::ShowProgramMessage(e.Message(), base::mtWarning, {base::mbOK}, 0, false);
+  }
 }
 
 void RegenerateLayerInRun(TSimBallast& Ballast, bool Adding) {

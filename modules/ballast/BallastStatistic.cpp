@@ -248,9 +248,10 @@ void TBallastStatistic::SaveToFile(const std::string& FileName) const {
 
 namespace {
 
-// The pairs of a list value.
-void ReadPairs(const std::string& Value, std::vector<float>& A, std::vector<float>& B) {
-  expr::ReadSingleXYPairs(A, B, Value);
+// The pairs of a list value; false, with Why, when a number is beyond the
+// single range.
+bool ReadPairs(const std::string& Value, std::vector<float>& A, std::vector<float>& B, std::string& Why) {
+  return expr::ReadSingleXYPairs(A, B, Value, &Why);
 }
 
 void PutPairs(T1DHistogram& h, const std::vector<float>& A, const std::vector<float>& B) {
@@ -261,9 +262,10 @@ void PutPairs(T1DHistogram& h, const std::vector<float>& A, const std::vector<fl
   }
 }
 
-// The rows of a row table; false when there is no row or the rows differ in
-// length or are empty.
-bool ReadRows(const std::string& Value, std::vector<std::vector<float>>& Rows) {
+// The rows of a row table; false, with Why, when there is no row, the rows
+// differ in length or are empty, or a number is beyond the single range.
+bool ReadRows(const std::string& Value, std::vector<std::vector<float>>& Rows, std::string& Why) {
+  Why = "the rows of the table are empty or differ in length";
   std::string t = Value;
   // Count the items of every row to see that they agree.
   size_t open = t.find('{');
@@ -291,7 +293,8 @@ bool ReadRows(const std::string& Value, std::vector<std::vector<float>>& Rows) {
   if (lengths.empty() || lengths[0] == 0) return false;
   for (int l : lengths)
     if (l != lengths[0]) return false;
-  expr::ReadSingleRows(Rows, Value);
+  if (!expr::ReadSingleRows(Rows, Value, &Why)) return false;
+  Why = "the rows of the table are empty or differ in length";
   return int(Rows.size()) == int(lengths.size()) && int(Rows[0].size()) == lengths[0];
 }
 
@@ -336,8 +339,9 @@ int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader, int LinesBefore)
       continue;
     }
     std::vector<float> a, b;
+    std::string why;
     if (key == "numofvertices") {
-      ReadPairs(value, a, b);
+      if (!ReadPairs(value, a, b, why)) return refuse(why);
       // Checked before a variant of them is made.
       if (!AllFinite(a) || !AllFinite(b)) return refuse(notFinite);
       for (float n : a)
@@ -349,7 +353,7 @@ int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader, int LinesBefore)
       Densities.SetCount(int(a.size()));
       ++v;
     } else if (key == "densities") {
-      ReadPairs(value, a, b);
+      if (!ReadPairs(value, a, b, why)) return refuse(why);
       if (int(a.size()) != NumOfNumOfVerticies())
         return refuse(std::to_string(a.size()) + " densities for " + std::to_string(NumOfNumOfVerticies()) +
                       " variants");
@@ -369,7 +373,7 @@ int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader, int LinesBefore)
       GetOverallDimensions(v).IsCircle = value == "true";
     } else if (key == "overalldimension") {
       std::vector<std::vector<float>> rows;
-      if (!ReadRows(value, rows)) return refuse("the rows of the table are empty or differ in length");
+      if (!ReadRows(value, rows, why)) return refuse(why);
       for (const std::vector<float>& row : rows)
         if (!AllFinite(row)) return refuse(notFinite);
       T2DHistogram& h = GetOverallDimensions(v);
@@ -378,7 +382,7 @@ int TBallastStatistic::LoadFromReadPtr(base::TReadUtil& Reader, int LinesBefore)
       for (int j = 0; j < h.CountY(); ++j)
         for (int i = 0; i < h.CountX(); ++i) h.SetFrequencies(i, j, rows[size_t(j)][size_t(i)]);
     } else if (key == "rx" || key == "ry") {
-      ReadPairs(value, a, b);
+      if (!ReadPairs(value, a, b, why)) return refuse(why);
       T2DHistogram& h = GetOverallDimensions(v);
       T1DHistogram& axis = key == "rx" ? h.X : h.Y;
       if (int(a.size()) != axis.Count())

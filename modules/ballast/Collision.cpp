@@ -93,15 +93,20 @@ void TCollisionHeap::AddVertexCirclePair(PBallastOriVertex Vertex, TCircle* C) {
 }
 
 void TCollisionHeap::RemoveNonUpdatedPair() {
+  // The lists that empty go at once (their pairs in the same order as
+  // ever), the gaps they leave are closed up in one pass at the end.
+  bool emptied = false;
   for (int i = Count() - 1; i >= 0; --i) {
     TCollisionPairList& l = *fItems[size_t(i)];
     for (int k = l.Count() - 1; k >= 0; --k)
       if (!l.Items(k).cpUpdated) l.Delete(k);
     if (l.Count() == 0) {
       fLists.erase(Key(l.iBody1, l.iBody2));
-      fItems.erase(fItems.begin() + i);
+      fItems[size_t(i)].reset();
+      emptied = true;
     }
   }
+  if (emptied) fItems.erase(std::remove(fItems.begin(), fItems.end(), nullptr), fItems.end());
 }
 
 // ---- TCollisionHandler

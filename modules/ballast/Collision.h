@@ -1,9 +1,10 @@
 #pragma once
 // Contact detection of the ballast layer, once per force evaluation:
 // sweep and prune over the interval ends of every collision body on the two
-// plane axes (re-sorted completely each pass), the narrow phase by grain
-// kinds on the polygons' vertex records, and the collision heap that keeps
-// one pair list per pair of touching bodies.
+// plane axes (kept sorted from pass to pass: the bodies move little, so an
+// insertion sort puts the ends back in order in about linear time), the
+// narrow phase by grain kinds on the polygons' vertex records, and the
+// collision heap that keeps one pair list per pair of touching bodies.
 
 #include <cstdint>
 #include <memory>

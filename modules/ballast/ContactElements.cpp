@@ -1,6 +1,8 @@
 #include "modules/ballast/ContactElements.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "modules/ballast/CollisionPairs.h"
 #include "sim/core/tree/SimBody.h"
@@ -33,6 +35,7 @@ void TBallastContactElements::SetBodies(sim::TSimBiLinkElement& E, int32_t Body1
 }
 
 std::unique_ptr<sim::TNumericContPlanePoint> TBallastContactElements::GetSimContactFrc() {
+  Settle();
   if (fIdle.empty()) return std::make_unique<sim::TNumericContPlanePoint>();
   auto e = std::move(fIdle.back());
   fIdle.pop_back();
@@ -40,10 +43,12 @@ std::unique_ptr<sim::TNumericContPlanePoint> TBallastContactElements::GetSimCont
 }
 
 void TBallastContactElements::MoveToIdleSimContactFrc(std::unique_ptr<sim::TNumericContPlanePoint> Element) {
+  Settle();
   fIdle.push_back(std::move(Element));
 }
 
 void* TBallastContactElements::CreateElement(const TCustomCollisionPair& Pair, const TPairContactParameters& P) {
+  Settle();
   const numerics::TVector3 zero(0.0);
   switch (Pair.cpType) {
     case cptCircleCircle: {
@@ -123,17 +128,43 @@ void* TBallastContactElements::CreateElement(const TCustomCollisionPair& Pair, c
 }
 
 void TBallastContactElements::RemoveElement(const TCustomCollisionPair& Pair, void* Element) {
-  if (Pair.cpType == cptVertexEdge) {
-    auto it = std::find_if(fPointsPlane.begin(), fPointsPlane.end(), [Element](const auto& e) { return e.get() == Element; });
-    if (it == fPointsPlane.end()) return;
-    auto e = std::move(*it);
-    fPointsPlane.erase(it);
-    e->SetEnabled(false);
-    MoveToIdleSimContactFrc(std::move(e));
-    return;
+  if (Element) fGone.emplace_back(Element, Pair.cpType == cptVertexEdge);
+}
+
+void TBallastContactElements::Settle() const {
+  if (fGone.empty()) return;
+  std::unordered_set<const void*> points, spheres;
+  for (const auto& [e, point] : fGone) (point ? points : spheres).insert(e);
+  // The plane-point elements that go, kept until they enter the idle pool.
+  std::unordered_map<const void*, std::unique_ptr<sim::TNumericContPlanePoint>> leaving;
+  if (!points.empty()) {
+    size_t to = 0;
+    for (size_t from = 0; from < fPointsPlane.size(); ++from) {
+      auto& e = fPointsPlane[from];
+      if (points.count(e.get()) != 0 && leaving.count(e.get()) == 0) {
+        const void* key = e.get();
+        leaving.emplace(key, std::move(e));
+        continue;
+      }
+      if (to != from) fPointsPlane[to] = std::move(e);
+      ++to;
+    }
+    fPointsPlane.resize(to);
   }
-  auto it = std::find_if(fSpherePlane.begin(), fSpherePlane.end(), [Element](const auto& e) { return e.get() == Element; });
-  if (it != fSpherePlane.end()) fSpherePlane.erase(it);
+  if (!spheres.empty())
+    fSpherePlane.erase(std::remove_if(fSpherePlane.begin(), fSpherePlane.end(),
+                                      [&spheres](const auto& e) { return spheres.count(e.get()) != 0; }),
+                       fSpherePlane.end());
+  for (const auto& [key, point] : fGone) {
+    if (!point) continue;
+    auto it = leaving.find(key);
+    if (it == leaving.end()) continue;  // given back twice, or never listed
+    std::unique_ptr<sim::TNumericContPlanePoint> e = std::move(it->second);
+    leaving.erase(it);
+    e->SetEnabled(false);
+    fIdle.push_back(std::move(e));
+  }
+  fGone.clear();
 }
 
 }  // namespace zq::modules::ballast

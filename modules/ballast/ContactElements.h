@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "modules/ballast/BallastParameters.h"
@@ -30,22 +31,41 @@ class TBallastContactElements : public TContactElementSink {
 
   // The elements computed with the ballast's forces: circle kinds, and the
   // plane-point contacts of vertex-edge pairs.
-  const std::vector<std::unique_ptr<sim::TSimBasicContact>>& SpherePlaneList() const { return fSpherePlane; }
-  const std::vector<std::unique_ptr<sim::TNumericContPlanePoint>>& PointsPlaneList() const { return fPointsPlane; }
+  const std::vector<std::unique_ptr<sim::TSimBasicContact>>& SpherePlaneList() const {
+    Settle();
+    return fSpherePlane;
+  }
+  const std::vector<std::unique_ptr<sim::TNumericContPlanePoint>>& PointsPlaneList() const {
+    Settle();
+    return fPointsPlane;
+  }
   // The idle pool: the last idle element, or a new one when it is empty;
   // and the way back into it.
   std::unique_ptr<sim::TNumericContPlanePoint> GetSimContactFrc();
   void MoveToIdleSimContactFrc(std::unique_ptr<sim::TNumericContPlanePoint> Element);
-  int IdleCount() const { return int(fIdle.size()); }
+  int IdleCount() const {
+    Settle();
+    return int(fIdle.size());
+  }
 
  private:
   // The edge's outward normal in its body's frame.
   numerics::TVector3 EdgeNormal(const TBallastOriVertex& Edge) const;
   void SetBodies(sim::TSimBiLinkElement& E, int32_t Body1, int32_t Body2) const;
+  // The elements of the pairs a detection pass dropped are taken out of
+  // the lists together, before anything reads or changes them again: one
+  // pass over each list closes it up, in place of a search and a shift per
+  // element (which grew with the contacts times the pairs dropped). The
+  // lists keep their order and the idle pool gets the plane-point elements
+  // in the order they were given back, as if each had gone at once.
+  void Settle() const;
   const TBallastParameters& fBallast;
-  std::vector<std::unique_ptr<sim::TSimBasicContact>> fSpherePlane;
-  std::vector<std::unique_ptr<sim::TNumericContPlanePoint>> fPointsPlane;
-  std::vector<std::unique_ptr<sim::TNumericContPlanePoint>> fIdle;
+  mutable std::vector<std::unique_ptr<sim::TSimBasicContact>> fSpherePlane;
+  mutable std::vector<std::unique_ptr<sim::TNumericContPlanePoint>> fPointsPlane;
+  mutable std::vector<std::unique_ptr<sim::TNumericContPlanePoint>> fIdle;
+  // The elements given back since the lists were last closed up, in order
+  // (true: a plane-point element).
+  mutable std::vector<std::pair<const void*, bool>> fGone;
 };
 
 }  // namespace zq::modules::ballast

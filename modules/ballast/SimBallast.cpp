@@ -349,11 +349,12 @@ void InitBallastSimulationUnit() {
   // Its matrix rows hold only what is written or read: from the first
   // column its body tree couples, or its profile, whichever comes first,
   // and reaching the rows its profile reads down each column.
-  sim::SubsystemMassRowStarts = [](const sim::TSimSubsystem& ss, int n, std::vector<int32_t>& Starts) {
+  // Other subsystems keep what the hook gave them before.
+  sim::SubsystemMassRowStarts = [previous = sim::SubsystemMassRowStarts](const sim::TSimSubsystem& ss, int n,
+                                                                         std::vector<int32_t>& Starts) {
     static thread_local std::vector<int32_t> bound;
-    if (!dynamic_cast<const TSimBallast*>(&ss) || !ss.MassIndxHor || !ss.MassIndxVert ||
-        !sim::BodyTreeMassBounds(ss, n, bound))
-      return false;
+    if (!dynamic_cast<const TSimBallast*>(&ss)) return previous ? previous(ss, n, Starts) : false;
+    if (!ss.MassIndxHor || !ss.MassIndxVert || !sim::BodyTreeMassBounds(ss, n, bound)) return false;
     Starts.assign(size_t(n), 1);
     for (int i = 1; i <= n; ++i) {
       const int32_t b = bound[size_t(i)];

@@ -157,6 +157,14 @@ class TSimBallast : public sim::TSimSubsystem {
   // text of the ANSI code page, CR LF, numbers to 6 significant digits.
   // Nothing without bodies.
   void SaveToFile(const std::string& FileName) const;
+  // Writes "particle_parameters.txt" into the model's folder (the models
+  // folder and the model's name): each particle's smallest and largest
+  // size, area, density and mass (the collision handler's particle file).
+  // Nothing without a collision handler or a model; a file that cannot be
+  // written is told as a warning and the layer stays as it is. The
+  // window's generation and its "SaveMinD" button write it; opening a
+  // model or reading a configuration set does not.
+  void SaveParticleParameters() const;
   // The layer written to a private temporary file and read back from it
   // (the file is removed afterwards).
   void HardUpdate();

@@ -121,6 +121,30 @@ std::string TXMLNode::Place() const {
 
 std::string TXMLNode::NodeName() const { return fNode ? FromXml(fNode->name) : std::string(); }
 
+std::string TXMLNode::QualifiedName() const {
+  if (!fNode) return {};
+  if (fNode->type == XML_ELEMENT_NODE && fNode->ns && fNode->ns->prefix)
+    return FromXml(fNode->ns->prefix) + ":" + FromXml(fNode->name);
+  return FromXml(fNode->name);
+}
+
+std::vector<std::pair<std::string, std::string>> TXMLNode::NamespaceDeclarations() const {
+  std::vector<std::pair<std::string, std::string>> r;
+  if (!fNode || fNode->type != XML_ELEMENT_NODE) return r;
+  for (xmlNsPtr ns = fNode->nsDef; ns; ns = ns->next) {
+    // The parser keeps a declaration's text as it stood ("&" as "&#38;"):
+    // its references are decoded as an attribute's are.
+    std::string uri;
+    if (ns->href) {
+      xmlNodePtr list = xmlStringGetNodeList(fNode->doc, ns->href);
+      uri = TakeXml(xmlNodeListGetString(fNode->doc, list, 1));
+      xmlFreeNodeList(list);
+    }
+    r.emplace_back(ns->prefix ? "xmlns:" + FromXml(ns->prefix) : std::string("xmlns"), uri);
+  }
+  return r;
+}
+
 int TXMLNode::NodeType() const {
   if (!fNode) return ntOther;
   switch (fNode->type) {
@@ -161,7 +185,8 @@ int TXMLNode::AttributeCount() const {
 
 std::string TXMLNode::AttributeName(int Index) const {
   xmlAttrPtr a = AttributeAt(fNode, Index);
-  return a ? FromXml(a->name) : std::string();
+  if (!a) return {};
+  return a->ns && a->ns->prefix ? FromXml(a->ns->prefix) + ":" + FromXml(a->name) : FromXml(a->name);
 }
 
 std::string TXMLNode::AttributeText(int Index) const {
@@ -619,7 +644,9 @@ std::string RepeatString(std::string_view S, int N) {
 }
 
 std::string XMLStartTag(TXMLNode Element) {
-  std::string r = "<" + Element.NodeName();
+  std::string r = "<" + Element.QualifiedName();
+  for (const auto& [name, uri] : Element.NamespaceDeclarations())
+    r += " " + name + "=\"" + XMLEscapeForFile(uri, true) + "\"";
   for (int i = 0, n = Element.AttributeCount(); i < n; ++i)
     r += " " + Element.AttributeName(i) + "=\"" + XMLEscapeForFile(Element.AttributeText(i), true) + "\"";
   return r + ">";
@@ -638,7 +665,7 @@ void TXMLLineWriter::WriteXMLNodeLines(std::vector<std::string>& Lines, TXMLNode
     std::string indent = RepeatString(" ", fDepth);
     std::string line = indent + XMLStartTag(n);
     TXMLNode first = n.FirstChild();
-    std::string name = n.NodeName();
+    std::string name = n.QualifiedName();
     if (first && first.NodeType() != ntText && first.NodeType() != ntCData) {
       Lines.push_back(line);
       WriteXMLNodeLines(Lines, first);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -43,6 +44,9 @@ class TXMLNode {
   bool operator==(const TXMLNode& Other) const { return fNode == Other.fNode; }
 
   std::string NodeName() const;
+  // The name as the file writes it: "prefix:name" for an element of a
+  // namespace with a prefix, else the name.
+  std::string QualifiedName() const;
   // 1 element, 3 text, 4 CDATA, 8 comment; 0 for the other kinds.
   int NodeType() const;
   int ChildCount() const;
@@ -52,7 +56,11 @@ class TXMLNode {
   bool HasChildNodes() const { return static_cast<bool>(FirstChild()); }
 
   int AttributeCount() const;
+  // With its namespace prefix ("prefix:name") where it has one.
   std::string AttributeName(int Index) const;
+  // The namespace declarations the element makes, as written:
+  // {"xmlns:prefix" or "xmlns", the namespace's name}.
+  std::vector<std::pair<std::string, std::string>> NamespaceDeclarations() const;
   std::string AttributeText(int Index) const;
   // The attribute's text; empty when the element has none of that name.
   std::string Attribute(std::string_view Name) const;
@@ -195,7 +203,9 @@ TXMLNode AddXMLBoolean(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name
 inline constexpr std::string_view XMLFileHeader = "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>";
 
 std::string RepeatString(std::string_view S, int N);
-// "<Name a=\"t\" ...>" with the attribute texts escaped.
+// "<Name a=\"t\" ...>" with the attribute texts escaped; the element's
+// namespace declarations come first, then its attributes, names with their
+// prefixes.
 std::string XMLStartTag(TXMLNode Element);
 
 // The indented lines of a node and its following siblings (UTF-8, escaped).

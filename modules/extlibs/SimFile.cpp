@@ -195,6 +195,7 @@ struct TSimReader {
   TWhere Where = wTop;
   int Item = -1;
   std::string Statement;
+  int StatementLine = 0;  // the file's line of Statement, from 1
 
   bool Loaded() const { return Lib && Lib->DllLoaded(); }
 
@@ -310,6 +311,11 @@ struct TSimReader {
     results::TVariableInfo* v = raw;
     std::string next;
     results::TVariableInfo::Read(v, raw, next, R, 1);
+    // A statement the variable refused is the one the message names.
+    if (R.Err_Code != 0) {
+      Statement = Trim(next);
+      StatementLine = R.index + 1;
+    }
     if (v != raw) delete raw;
     std::unique_ptr<results::TVariableInfo> owned(v);
     if (Where == wInput && Loaded() && Item >= 0 && Item < Lib->InputCount()) Lib->SetVariable(Item, owned.release());
@@ -318,6 +324,7 @@ struct TSimReader {
   void Run() {
     while (!R.FlagEnd && R.Err_Code == 0) {
       Statement = Trim(R.ReadNextStatement());
+      StatementLine = R.index + 1;
       if (StartsStr("with ", LowerCase(Statement)) || LowerCase(base::RemoveBlanks(Statement)).rfind("with", 0) == 0) {
         const std::string tag = LowerCase(base::RemoveBlanks(std::string_view(Statement).substr(4)));
         if (tag == "end") {
@@ -368,12 +375,18 @@ void ReadSimFile(sim::TSimulExternalLibraryList& List, const std::string& aFileN
   if (!IsFile(aFileName)) return;
   const fs::file_time_type time = ModificationTime(aFileName);
   List.Clear();
+  // The inputs' variable records name their kinds: without the kinds
+  // registered every record would be cut at its "type" and the inputs
+  // after it lost.
+  results::InitVariableInfoUnit();
   {
     base::TReadUtil reader(aFileName);
     TSimReader r{List, reader, aFileName, time, LibraryRecordLines(aFileName)};
     if (reader.Lines && !reader.Lines->Empty()) r.Run();
     if (reader.Err_Code != 0)
-      base::ShowProgramMessage(base::LocalisedStrings(347) + r.Statement, base::mtError, {base::mbOK}, 0, false);
+      base::ShowProgramMessage(
+          base::LocalisedStrings(347) + r.Statement + "\n" + aFileName + ", line " + std::to_string(r.StatementLine),
+          base::mtError, {base::mbOK}, 0, false);
   }
   List.UpdateEquationSet();
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "numerics/CholeskyLanes.h"
 #include "numerics/DoHolets.h"
 #include "numerics/tests/LapackRef.h"
 #include "numerics/tests/SolverTestSupport.h"
@@ -1117,6 +1118,43 @@ TEST(CholeskyWorkers, PaceGuardTriesTheWorkersOnThreeRunsAndGoesAloneLongerAfter
   ProfileCholeskyDecomposeParallel(o.M(), 600, status, VectIPtr(other.data()), VectIPtr(otherLast.data()));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(CholeskyThreads().SharedRuns(), 7);
+}
+
+TEST(CholeskyWorkers, ALostTrialOfFourLanesIsFollowedByOneOfTwoBeforeTheCallerGoesAlone) {
+  // As above, every shared run made slow, now on four workers: the caller
+  // alone first, then three runs on four lanes, three on two, then 8 alone,
+  // and again four lanes. Every factor is the sequential one.
+  std::vector<int32_t> first = BandProfile(520, 130);
+  const int n = int(first.size());
+  auto last = Ends(first);
+  const RowMatrix orig = RandomSpdProfile(first, 7);
+  const auto ref = SequentialFactor(orig, first, last);
+  double slowest = 0;
+  for (int k = 0; k < 5; ++k) {
+    RowMatrix a(orig);
+    int status = -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    ProfileCholeskyDecompose(a.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    slowest = std::max(slowest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    ASSERT_EQ(status, 0);
+  }
+  PoolOf pool(4);
+  ASSERT_EQ(CholeskyThreads().Count(), 4);
+  CholeskyThreads().SetWorkerStall(0, 0, int(std::clamp(40 * slowest, 60000.0, 3e6)));
+  std::vector<int> lanes;  // per run: the lanes of a shared run, 0 alone
+  for (int run = 0; run < 1 + 3 + 3 + 8 + 1; ++run) {
+    RowMatrix par(orig);
+    int status = -1;
+    const int64_t before = CholeskyThreads().SharedRuns();
+    ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(LowerOf(par, first) == ref) << run;
+    lanes.push_back(CholeskyThreads().SharedRuns() > before ? CholeskyLastLanes(CholeskyThreads()) : 0);
+  }
+  std::vector<int> expected = {0, 4, 4, 4, 2, 2, 2};
+  expected.insert(expected.end(), 8, 0);
+  expected.push_back(4);
+  EXPECT_EQ(lanes, expected);
 }
 
 TEST(CholeskyWorkers, SharedFactorSolvesLikeADenseSolver) {

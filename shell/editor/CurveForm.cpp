@@ -660,6 +660,8 @@ void TCurveForm::ShowEndsPanel() {
 void TCurveForm::SetCurrentData(model::TBasicElement* Value) {
   forms::TDataListForm::SetCurrentData(Value);
   model::TZQCurve* c = CurrentCurve();
+  // The copy an undo step of the curve's next change gives back.
+  SetUnDoCopy(c);
   PanelForType->SetVisible(c != nullptr);
   if (c) {
     const bool old = NewDataInit;
@@ -784,6 +786,18 @@ void TCurveForm::edNPointsExit(TObject*) {
 }
 
 void TCurveForm::SetDataModification(bool Value) {
+  // A stored change of the curve is an undo step of the curve (the page's
+  // host records none for it): the copy taken when it was shown, or at its
+  // last change, is what an undo gives back.
+  model::TZQCurve* curve = CurrentCurve();
+  forms::IEditorHost* editor = WizardForm();
+  model::TZQCustomObject* edited = editor ? editor->EditedModel() : nullptr;
+  if (curve && Value && edited && !NewDataInit && !MainOwnerForm()->CancelModify() && !edited->UnDoProcess && UnDoCopy() &&
+      UnDoCopy()->Handle() == curve->Handle()) {
+    editor->AddModifyEvent(model::meElement, UnDoCopy(), ModifiedControl());
+    SetModifiedControl(nullptr);
+    SetUnDoCopy(curve);
+  }
   if (model::TZQCurve* c = CurrentCurve()) {
     model::TModelGraphicObject* picture = c->CreateGO(true);
     if (AnimationWindow) {
@@ -872,12 +886,14 @@ void TCurveForm::CurveDeleted(model::TBasicElement* Curve) {
   if (!mbs) return;
   mbs->OnDeleteCurve(Curve);
   mbs->RefreshGO();
-  // A curve deleted for good (no step keeps it): the steps that added it
-  // let go of it and undo nothing more.
-  if (!DeleteIntoStep && mbs->UndoList)
-    for (int i = 0; i < mbs->UndoList->Count(); ++i)
-      if (model::TModifyItem* r = mbs->UndoList->GetItem(i); r->ModifyEvent == model::meAdd && r->OldElement == Curve)
-        r->OldElement = nullptr;
+  // A curve that no step keeps (a deletion from code) is freed: the steps
+  // that added it let go of it and undo nothing more.
+  if (DeleteIntoStep || !mbs->UndoList) return;
+  const model::TModifyItem* last = mbs->UndoList->Count() > 0 ? mbs->UndoList->GetItem(mbs->UndoList->Count() - 1) : nullptr;
+  if (last && last->ModifyEvent == model::meDelete && last->OldElement == Curve) return;
+  for (int i = 0; i < mbs->UndoList->Count(); ++i)
+    if (model::TModifyItem* r = mbs->UndoList->GetItem(i); r->ModifyEvent == model::meAdd && r->OldElement == Curve)
+      r->OldElement = nullptr;
 }
 
 }  // namespace zq::shell

@@ -23,6 +23,8 @@
 #include "model/elements/SpaceCurve.h"
 #include "platform/FileDialogs.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/forces/ContactForce.h"
+#include "model/forces/ContactOther.h"
 #include "shell/editor/CurveForm.h"
 #include "views/InpAnimationWindow.h"
 #include "shell/editor/ObjParamForm.h"
@@ -298,6 +300,29 @@ TEST_F(CurvesPage, TheLockedEndsFollowTheBoxesAndAreHiddenForAClosedCurve) {
   ASSERT_TRUE(c->Closed());
   Curves->SetDataModification(true);
   EXPECT_FALSE(Curves->PanelForLockedEnds->Visible());
+}
+
+// Every stored change of a curve's data is one undo step of the curve:
+// undoing it gives the curve the data it had, redoing the new data again.
+TEST_F(CurvesPage, AnEditOfACurvesDataIsOneUndoStepOfTheCurve) {
+  model::TZQCurve* c = AddCurve();
+  ASSERT_NE(c, nullptr);
+  TCurveExpressionForm* form = ExpressionForm();
+  ASSERT_NE(form, nullptr);
+  TypeExpression(form, form->edX, "3*cos(p)");
+  const int steps = Model.UndoList->Count();
+  TypeExpression(form, form->edX, "4*cos(p)");
+  ASSERT_EQ(Model.UndoList->Count(), steps + 1);
+  auto data = [&] { return dynamic_cast<model::TZQCurveExpression*>(c->CurveData.get()); };
+  ASSERT_NE(data(), nullptr);
+  EXPECT_EQ(data()->X, "4*cos(p)");
+  Editor->MakeUnDo(true, 1);
+  ASSERT_NE(data(), nullptr);
+  EXPECT_EQ(data()->X, "3*cos(p)");
+  EXPECT_EQ(Model.CurveList[0], c);
+  Editor->MakeUnDo(false, 1);
+  ASSERT_NE(data(), nullptr);
+  EXPECT_EQ(data()->X, "4*cos(p)");
 }
 
 TEST_F(CurvesPage, TheExpressionFormStoresCheckedCoordinatesAndKeepsAnInvalidOneOut) {
@@ -588,16 +613,70 @@ TEST_F(CurvesPage, UndoingAnAddedCurveTakesItOutAsADeleteDoesAndRedoBringsItBack
   EXPECT_FALSE(Curves->PanelForType->Visible());
   EXPECT_EQ(node->Count(), 0);
 
-  // A curve added and then deleted for good on the page: the step that
-  // added it lets go of it; undoing every step leaves it deleted.
+  // A curve added and then deleted on the page: the deletion is a step of
+  // its own that keeps the curve; undoing it brings the curve back, undoing
+  // the addition takes it out again.
   model::TZQCurve* gone = AddCurve();
   ASSERT_NE(gone, nullptr);
   Messages.Answers.push_back({platform::mrYes, false});
   Page->ElementDeleteClick(Page);
   ASSERT_EQ(Model.CurveList.Count(), 0);
+  Editor->MakeUnDo(true, 1);
+  ASSERT_EQ(Model.CurveList.Count(), 1);
+  EXPECT_EQ(Model.CurveList[0], gone);
   Editor->MakeUnDo(true, Model.UndoList->Count());
   EXPECT_EQ(Model.CurveList.Count(), 0);
   EXPECT_EQ(node->Count(), 0);
+}
+
+// Deleting a curve on the page is undone with the curve itself: it comes
+// back at its place, the contact that followed it follows it again and the
+// tree shows it; redoing deletes it again as the page did.
+TEST_F(CurvesPage, DeletingACurveIsUndoneWithTheCurveAndTheContactsThatFollowedIt) {
+  model::TZQCurve* first = AddCurve();
+  model::TZQCurve* rail = AddCurve();
+  model::TZQCurve* last = AddCurve();
+  ASSERT_TRUE(first && rail && last);
+  model::TBody* bodies[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    bodies[i] = new model::TBody(&Model);
+    bodies[i]->SetName(i == 0 ? "A" : "B");
+    Model.BodyList.Add(bodies[i]);
+  }
+  auto* contact = new model::TContFrc(&Model);
+  contact->SetName("follower");
+  contact->SetBody1(bodies[0]);
+  contact->SetBody2(bodies[1]);
+  contact->SetElementType(model::ckPointCurve);
+  Model.CFrcList.Add(contact);
+  auto* follower = dynamic_cast<model::TContPointCurve*>(contact->CFrcData());
+  ASSERT_NE(follower, nullptr);
+  follower->Curve = rail;
+  Curves->SetLDataIndex(1);
+  ASSERT_EQ(Curves->CurrentCurve(), rail);
+  const int steps = Model.UndoList->Count();
+  Messages.Answers.push_back({platform::mrYes, false});
+  Page->ElementDeleteClick(Page);
+  ASSERT_EQ(Model.CurveList.Count(), 2);
+  EXPECT_EQ(follower->Curve, nullptr);
+  ASSERT_EQ(Model.UndoList->Count(), steps + 1) << "the deletion is one step";
+  EXPECT_EQ(Model.UndoList->GetItem(steps)->ModifyEvent, model::meDelete);
+  EXPECT_EQ(Model.UndoList->GetItem(steps)->OldElement, rail);
+
+  Editor->MakeUnDo(true, 1);
+  ASSERT_EQ(Model.CurveList.Count(), 3);
+  EXPECT_EQ(Model.CurveList[1], rail);
+  EXPECT_EQ(follower->Curve, rail);
+  EXPECT_EQ(ChildCaptions(CurvesNode()), (std::vector<std::string>{first->Name(), rail->Name(), last->Name()}));
+
+  Editor->MakeUnDo(false, 1);
+  ASSERT_EQ(Model.CurveList.Count(), 2);
+  EXPECT_EQ(Model.CurveList.IndexOf(rail), -1);
+  EXPECT_EQ(follower->Curve, nullptr);
+  EXPECT_EQ(ChildCaptions(CurvesNode()), (std::vector<std::string>{first->Name(), last->Name()}));
+  Editor->MakeUnDo(true, 1);
+  EXPECT_EQ(Model.CurveList[1], rail);
+  EXPECT_EQ(follower->Curve, rail);
 }
 
 TEST_F(CurvesPage, TheTreeImageOfACurveFollowsItsType) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 
 #include "base/LocalisedStrings.h"
 #include "sim/core/MainObject.h"
@@ -15,6 +16,7 @@
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
 #include "sim/parallel/PZQObject.h"
+#include "sim/parallel/WorkerGain.h"
 
 namespace zq::sim {
 
@@ -175,6 +177,15 @@ double TPZQObject::CorrectionPass(bool Euler) {
 
 void TPZQObject::DoParkStep() {
   if (!pTreeInfo) return;
+  // The step's time tells the worker gain whether its workers pay (a step
+  // that fails or throws tells nothing).
+  StartWorkerGainTiming(*this);
+  struct TGainRecord {
+    TPZQObject& M;
+    ~TGainRecord() {
+      if (std::uncaught_exceptions() == 0) RecordWorkerGain(M);
+    }
+  } record{*this};
   TTreeInfo& T = *pTreeInfo;
   for (;;) {
     fAttemptStart = TClock::now();

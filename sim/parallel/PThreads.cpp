@@ -3,6 +3,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "numerics/WorkerWait.h"
 #include "sim/core/MainObject.h"
@@ -13,6 +16,7 @@
 #include "sim/parallel/PSymbolic.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/parallel/ParallelSettings.h"
+#include "sim/parallel/WorkerGain.h"
 
 namespace zq::sim {
 
@@ -589,6 +593,68 @@ void TPZQObject::StopWorkers() {
   Threads.clear();
 }
 
+namespace {
+
+// The worker gain of each model object on workers, kept beside it.
+struct TGainState {
+  TWorkerGain Gain;
+  bool On = false;
+  bool Dealing = false;  // SetUseThreads deals to the gain's count
+  Clock::time_point Mark{};
+  long long Stages = 0;
+};
+std::mutex gGainLock;
+std::unordered_map<const TPZQObject*, std::unique_ptr<TGainState>> gGains;
+
+TGainState* GainState(const TPZQObject& M) {
+  std::lock_guard<std::mutex> lock(gGainLock);
+  const auto it = gGains.find(&M);
+  return it == gGains.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+void ForgetWorkerGain(const TPZQObject* Model) {
+  std::lock_guard<std::mutex> lock(gGainLock);
+  gGains.erase(Model);
+}
+
+const TWorkerGain* WorkerGainOf(const TPZQObject& Model) {
+  const TGainState* g = GainState(Model);
+  return g ? &g->Gain : nullptr;
+}
+
+namespace {
+
+// The model's lists dealt to Count workers; NThreads stays the most.
+void DealTo(TPZQObject& Model, TGainState& G, int Count) {
+  const int most = Model.NThreads;
+  G.Dealing = true;
+  Model.NThreads = Count;
+  Model.SetUseThreads(true);
+  Model.NThreads = most;
+  G.Dealing = false;
+}
+
+}  // namespace
+
+void StartWorkerGainTiming(TPZQObject& Model) {
+  TGainState* g = GainState(Model);
+  if (!g || !g->On || !Model.UseThreads()) return;
+  if (g->Gain.Count() != int(Model.Threads.size())) DealTo(Model, *g, g->Gain.Count());
+  g->Mark = Clock::now();
+  g->Stages = Model.stCount;
+}
+
+void RecordWorkerGain(TPZQObject& Model) {
+  TGainState* g = GainState(Model);
+  if (!g || !g->On || !Model.UseThreads() || Model.stCount <= g->Stages) return;
+  const double ms = MsSince(g->Mark) / double(Model.stCount - g->Stages);
+  const int ran = int(Model.Threads.size());
+  const double t = WorkerStageTimeHook ? WorkerStageTimeHook(ran, ms) : ms;
+  if (g->Gain.Record(t) && g->Gain.Count() != ran) DealTo(Model, *g, g->Gain.Count());
+}
+
 void TPZQObject::SetUseThreads(bool Value) {
   StopWorkers();
   fUseThreads = Value;
@@ -596,7 +662,11 @@ void TPZQObject::SetUseThreads(bool Value) {
   for (TPCustomInertElement* e : PBodyList) e->CGSumPlace = -1;
   CGSums.clear();
   CGSumPlace.clear();
-  if (!Value) return;
+  TGainState* gain = GainState(*this);
+  if (!Value) {
+    ForgetWorkerGain(this);
+    return;
+  }
   const int n = std::max(1, NThreads);
   const auto spin = SpinTimeFor(size_t(n));
   for (int k = 0; k < n; ++k) {
@@ -669,6 +739,25 @@ void TPZQObject::SetUseThreads(bool Value) {
   P2DContactListToComputeModified = P3DContactListToComputeModified = true;
   RefreshContacts();
   ChooseBalancedAssignment();
+  if (gain && gain->Dealing) return;
+  // A run's start: the gain times the counts from one worker up.
+  // Without a Park step of its own (the trees compute, the workers only the
+  // forces) nothing times the counts: every worker stays.
+  bool bound = OptimalThreading || ComputeCPUExpenses || UseThreadOptimization || forcesOnly;
+  for (const auto& t : Threads)
+    bound = bound || !t->KeptBodies.Positions.empty() || !t->KeptCoordElems.Positions.empty();
+  if (!AdaptWorkerCount || n < 2 || bound) {
+    ForgetWorkerGain(this);
+    return;
+  }
+  if (!gain) {
+    std::lock_guard<std::mutex> lock(gGainLock);
+    gain = (gGains[this] = std::make_unique<TGainState>()).get();
+  }
+  // Every worker is dealt its share until the first step starts the
+  // probe's count (StartWorkerGainTiming).
+  gain->Gain.Start(n);
+  gain->On = true;
 }
 
 void TPZQObject::RefreshContacts() {

@@ -10,6 +10,7 @@
 #include "model/joints/Joint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
+#include "sim/parallel/WorkerGain.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
@@ -79,7 +80,10 @@ bool PJointNeedsElement(TSimJoint& Joint, bool Model3D, const std::unordered_set
 
 TPZQObject::TPZQObject(bool aModel3D) : Model3D(aModel3D) {}
 
-TPZQObject::~TPZQObject() { StopWorkers(); }
+TPZQObject::~TPZQObject() {
+  StopWorkers();
+  ForgetWorkerGain(this);
+}
 
 std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
   auto m = std::make_unique<TPZQObject>(aModel3D);

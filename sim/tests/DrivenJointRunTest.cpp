@@ -45,21 +45,21 @@ TEST_F(DrivenJointRun, ACartDrivenByAFormulaOfTimeMovesInTheRun) {
   fs::create_directories(d);
   std::ofstream(d / "input.dat", std::ios::binary) << fixtures::DrivenCartText;
   // Runge-Kutta and ABM integrate the cubic exactly. BDF's velocities are
-  // quadratic in t, so from order 2 on they come out exact and its error
-  // test, which compares velocities, lets the step grow to the output step
-  // while the order is still 2; the positions then carry the order-2
-  // truncation error of the cubic (third derivative -1), 2/9 h^3 per step,
-  // grown by 3/2 through the formula's second root 1/3: at most h^2 t / 3
-  // by time t.
+  // quadratic in t, so from order 2 on they come out exact, but its
+  // coordinates carry the formula's truncation error of the cubic (third
+  // derivative -1), 2/9 h^3 per step at order 2: its error test looks at
+  // the coordinates as well and keeps them within the tolerance (tested on
+  // the velocities alone, the step grew to the output step and the block
+  // ended h^2 t / 3 off at any tolerance, half a per cent of its travel).
   struct TCase {
     const char* Method;
     double Tolerance, Step;
-    double PositionSlope;  // allowed position error per unit of time
+    double PositionBound;  // allowed position error beyond 1e-9
   };
   const double OutputStep = 0.05;
   for (const TCase& c : {TCase{"rk", 1e-6, 1e-3, 0}, TCase{"abm", 1e-10, 0, 0},
-                         TCase{"bdf", 1e-10, 0, OutputStep * OutputStep / 3},
-                         TCase{"bdf", 1e-7, 0, OutputStep * OutputStep / 3}}) {
+                         TCase{"bdf", 1e-10, 0, 1e-10},
+                         TCase{"bdf", 1e-7, 0, 1e-7}, TCase{"bdf", 1e-6, 0, 1e-6}}) {
     SCOPED_TRACE(c.Method);
     SCOPED_TRACE(c.Tolerance);
     std::string summary;
@@ -73,7 +73,7 @@ TEST_F(DrivenJointRun, ACartDrivenByAFormulaOfTimeMovesInTheRun) {
       SCOPED_TRACE(t);
       EXPECT_NEAR(f[3], -t, 1e-9);
       EXPECT_NEAR(f[2], -t * t / 2, 1e-9);
-      EXPECT_NEAR(f[1], -t * t * t / 6, 1e-9 + c.PositionSlope * t);
+      EXPECT_NEAR(f[1], -t * t * t / 6, 1e-9 + c.PositionBound);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -32,6 +33,7 @@
 #include "sim/parallel/PThreads.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/parallel/ParallelSettings.h"
+#include "sim/parallel/WorkerGain.h"
 #include "sim/tests/ModelRunFixtures.h"
 #include "sim/tests/PElementFixtures.h"
 
@@ -92,7 +94,10 @@ struct TGlobalsGuard {
   bool Threads = PUseThreads, Wait = UseWaitHandler, Optimize = UseThreadOptimization, Cpu = ComputeCPUExpenses;
   int Count = sim::NThreads;
   double Cgm = ErrorCGM;
+  bool Adapt = AdaptWorkerCount;
   ~TGlobalsGuard() {
+    AdaptWorkerCount = Adapt;
+    WorkerStageTimeHook = nullptr;
     FreeSystemMatrix();
     PSolutionMethod = Method;
     PUseThreads = Threads;
@@ -617,6 +622,9 @@ struct TRunSettings {
   int KeepDecompositionCount = 100;
   bool VariableStep = true;
   int MaxIterations = 1;  // Newton iterations of a Park step
+  // The worker count chosen by the steps' times (off: every step on
+  // Workers, as the tests of the dealing and the timing records need).
+  bool Adapt = false;
 };
 
 // The state of every coordinate element after the last step, and what the
@@ -652,6 +660,7 @@ class PWorkerRuns : public fixtures::LibraryModelRunFixture {
     UseWaitHandler = s.Events;
     ComputeCPUExpenses = s.Measure;
     UseThreadOptimization = s.Balance;
+    AdaptWorkerCount = s.Adapt;
     ErrorCGM = s.ErrorCgm;
     MainObject->PPOpimizationSections.assign(8, true);
     if (TTreeInfo* t = GetTreeInfo(1)) {
@@ -761,6 +770,70 @@ TEST_F(PWorkerRuns, AFiftyLinkChainEndsBitForBitAsOnOneWorker) {
         EXPECT_EQ(r.Accepted, one.Accepted);
         EXPECT_TRUE(r.State == one.State) << "the final states differ";
       }
+  }
+}
+
+// The worker count chosen by the steps' times: given times that change the
+// count from step to step, a 50-link chain still ends bit for bit as on one
+// worker; given the times of a busy machine the run goes on alone after
+// trying two, and given those of workers that pay it goes up to eight.
+TEST_F(PWorkerRuns, TheWorkersTheStepsChooseChangeNoResult) {
+  OpenModel(ModelDir("chain50gain", bench::SphericalChainModelText(50, 30), false));
+  for (TPSolutionMethod method : {psmCGM, psmCholesky}) {
+    SCOPED_TRACE(method == psmCGM ? "cgm" : "cholesky");
+    TRunSettings base;
+    base.Method = method;
+    const TRunResult one = Run(base);
+    ASSERT_EQ(one.Error, 0) << Shown();
+    ASSERT_GT(one.Accepted, 50);
+    struct TCase {
+      const char* Name;
+      std::function<double(int)> Time;  // ms per stage on n workers
+      int Last;                         // the workers chosen (0: none in particular)
+      bool Changes;                     // the count changes after the first probe
+    };
+    unsigned seed = 12345;
+    const std::vector<TCase> cases = {
+        // Every time drawn anew: probes come one after the other.
+        {"random", [&seed](int) { seed = seed * 1103515245u + 12345u; return 0.5 + (seed >> 16) % 1000 / 100.0; }, 0,
+         true},
+        {"busy", [](int n) { return 1.0 + 0.2 * n; }, 1, false},
+        {"quiet", [](int n) { return 8.0 / n; }, 8, false},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      WorkerStageTimeHook = [&c](int Workers, double) { return c.Time(Workers); };
+      std::vector<int> counts;
+      EachStep = [&counts](TPZQObject& m) { counts.push_back(int(m.Threads.size())); };
+      TRunSettings s = base;
+      s.Threads = true;
+      s.Workers = 8;
+      s.Adapt = true;
+      const TRunResult r = Run(s);
+      EachStep = nullptr;
+      WorkerStageTimeHook = nullptr;
+      ASSERT_EQ(r.Error, 0);
+      EXPECT_EQ(r.Accepted, one.Accepted);
+      EXPECT_EQ(r.CGIterations, one.CGIterations);
+      ASSERT_EQ(r.State.size(), one.State.size());
+      EXPECT_TRUE(r.State == one.State) << "the final states differ";
+      ASSERT_GT(counts.size(), 20u);
+      EXPECT_EQ(counts.front(), 1);
+      // The probe's counts in order, then the choice (or more probes).
+      std::vector<int> distinct;
+      for (int n : counts)
+        if (distinct.empty() || distinct.back() != n) distinct.push_back(n);
+      if (c.Changes) {
+        EXPECT_GT(distinct.size(), 4u);
+      } else if (c.Last == 1) {
+        // Alone after the probe, but for the retries of two workers.
+        ASSERT_GE(distinct.size(), 3u);
+        EXPECT_EQ(std::vector<int>(distinct.begin(), distinct.begin() + 3), (std::vector<int>{1, 2, 1}));
+        EXPECT_GT(2 * std::count(counts.begin(), counts.end(), 1), std::ptrdiff_t(counts.size()));
+      } else {
+        EXPECT_EQ(distinct, (std::vector<int>{1, 2, 4, 8}));
+      }
+    }
   }
 }
 

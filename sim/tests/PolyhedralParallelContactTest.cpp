@@ -29,6 +29,7 @@
 #include "sim/parallel/PPointPlaneContact.h"
 #include "sim/parallel/ParallelSettings.h"
 #include "sim/parallel/PZQObject.h"
+#include "sim/parallel/WorkerGain.h"
 #include "sim/tests/ModelRunFixtures.h"
 #include "sim/tests/PElementFixtures.h"
 #include "sim/tests/PolyhedralModels.h"
@@ -320,15 +321,18 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
     Elements.clear();
     Peak = 0;
     Parallel = std::string(Method) == "pp" || Switch;
-    const bool saved = ParallelForces, savedThreads = PUseThreads;
+    const bool saved = ParallelForces, savedThreads = PUseThreads, savedAdapt = AdaptWorkerCount;
     const int savedWorkers = NThreads;
     ParallelForces = Switch;
     PUseThreads = true;
     NThreads = kWorkers;
+    // Every worker in every step: the dealing of the contacts is checked.
+    AdaptWorkerCount = false;
     StartedWorkers = 0;
     EXPECT_EQ(fixtures::RunDirectory(d, Method, 1e-6, End, 0.01, summary, 1e-4), 0) << summary << Shown();
     ParallelForces = saved;
     PUseThreads = savedThreads;
+    AdaptWorkerCount = savedAdapt;
     NThreads = savedWorkers;
     EXPECT_TRUE(Ended);
     EXPECT_EQ(Faults, 0) << Name << " " << Method;

@@ -243,6 +243,73 @@ TEST(SimSubsystem, ReallocationKeepsCoordinatesAndClearsTheAuxiliaryTail) {
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(ss->xss[1][i], i <= 4 ? 10 + i : 0.0) << i;
 }
 
+// A cut joint's coordinates lie behind the equations' entries: when the
+// auxiliary count grows they move with the end, the auxiliary tail (the
+// entries before them) starts from 0, and the stored copies follow alike.
+// Three equations and one cut coordinate (entry 4); one auxiliary variable
+// and then two second-order ones are added.
+TEST(SimSubsystem, ReallocationMovesTheCutJointsCoordinatesBehindTheAuxiliaryTail) {
+  auto ss = NewSubsystem(3, 4);
+  for (int m = 1; m <= 2; ++m)
+    for (int i = 1; i <= 4; ++i) ss->xss[m][i] = 10 * m + i;
+  ss->StoreCoordinates();
+  ss->StoreVelocities();
+  struct TCase {
+    int Aux, Aux2;
+    std::vector<int> From;  // the entry each one held at the start; 0: from 0
+  };
+  const TCase cases[] = {{1, 0, {1, 2, 3, 0, 4}}, {1, 2, {1, 2, 3, 0, 0, 0, 4}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Aux2);
+    ss->SetNAuxVariables(c.Aux);
+    ss->SetNAuxVariables2(c.Aux2);
+    ss->SubsInitialAllocMem();
+    ASSERT_EQ(ss->VarCount(), int(c.From.size()));
+    for (int m = 1; m <= 2; ++m)
+      for (int i = 1; i <= ss->VarCount(); ++i) {
+        const int from = c.From[size_t(i - 1)];
+        EXPECT_EQ(ss->xss[m][i], from ? 10 * m + from : 0.0) << m << " " << i;
+      }
+    // The stored copies keep what they held, the cut coordinate at its new place.
+    for (int m = 1; m <= 2; ++m)
+      for (int i = 1; i <= ss->VarCount(); ++i) ss->xss[m][i] = -1;
+    ss->ReStoreCoordinates();
+    ss->ReStoreVelocities();
+    for (int m = 1; m <= 2; ++m)
+      for (int i = 1; i <= ss->VarCount(); ++i) {
+        const int from = c.From[size_t(i - 1)];
+        EXPECT_EQ(ss->xss[m][i], from ? 10 * m + from : 0.0) << "stored " << m << " " << i;
+      }
+  }
+}
+
+// The libraries' states change the sizes as the auxiliary variables do: the
+// stored coordinates and velocities move with the vectors, entries behind
+// the block (the second-order auxiliaries, the cut coordinate) with its end.
+TEST(SimSubsystem, SimulinkVariablesMoveTheStoredCopiesWithTheVectors) {
+  InitMainObjectUnit();
+  auto ss = NewSubsystem(3, 4);
+  ss->SetNAuxVariables2(2);
+  ss->SubsInitialAllocMem();
+  for (int m = 1; m <= 2; ++m)
+    for (int i = 1; i <= 6; ++i) ss->xss[m][i] = 10 * m + i;
+  ss->StoreCoordinates();
+  ss->StoreVelocities();
+  ss->SetNSimulinkVariables(2);
+  ASSERT_EQ(ss->VarCount(), 8);
+  const std::vector<int> from = {1, 2, 3, 0, 0, 4, 5, 6};
+  for (int m = 1; m <= 2; ++m)
+    for (int i = 1; i <= 8; ++i) ss->xss[m][i] = -1;
+  ss->ReStoreCoordinates();
+  ss->ReStoreVelocities();
+  for (int m = 1; m <= 2; ++m)
+    for (int i = 1; i <= 8; ++i) {
+      const int f = from[size_t(i - 1)];
+      EXPECT_EQ(ss->xss[m][i], f ? 10 * m + f : 0.0) << m << " " << i;
+    }
+  FreeMainObjectUnit();
+}
+
 TEST(SimSubsystem, StoreAndRestore) {
   // Without a store, restoring the coordinates does nothing.
   TSimSubsystem fresh;

@@ -278,6 +278,64 @@ TEST(BdfIntegrator, StepBelowTheMinimumRestartsAtOrderOneThenGivesEighteen) {
   }
 }
 
+TEST(BdfIntegrator, NoStepBelowTheMinimumAndNoSecondRestartWithoutHeadway) {
+  // A start step shrunk by 4U to below bdfminstep is tried at the minimum,
+  // never below it (below it a start step always passes and the run crawls
+  // on): rejected there too, the run ends with 18 at t0.
+  {
+    TScriptedTree T(1);
+    ErrorTolerance = 1e-3;
+    OutputStep = 0.01;
+    SolverSettings.bdfminstep = 1e-4;  // 0.01 / (4 * 5e4) = 5e-8 lies below
+    T.SetState({0}, {1});
+    RestartTreeIntegration(1);
+    T.Script = {TScriptedTree::Give(1.0, 0), TScriptedTree::Give(1.0, 0)};
+    BDFTreeStep(1);
+    ASSERT_EQ(T.Calls.size(), 2u);
+    EXPECT_DOUBLE_EQ(T.Calls[1].Step, 1e-4);
+    EXPECT_EQ(SimulationErrorCode, 18);
+    EXPECT_EQ(T.Tree().Time(), 0.0);
+    EXPECT_EQ(AcceptedStepCount, 0);
+  }
+  // After a restart, a second step that cannot be made small enough within
+  // a few steps ends with 18 instead of starting again and again.
+  {
+    TScriptedTree T(1);
+    ErrorTolerance = 1e-3;
+    OutputStep = 0.01;
+    T.SetState({0}, {1});
+    RestartTreeIntegration(1);
+    const auto steps = [&T](int n) {
+      for (int k = 0; k < n; ++k) {
+        BDFTreeStep(1);
+        if (T.Tree().Method() == 1) BDFStartShift(1);
+      }
+    };
+    T.Script.assign(3, TScriptedTree::Accelerate(0));
+    T.Script.push_back(TScriptedTree::Give(0, 1.0));
+    steps(3);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    SolverSettings.bdfminstep = 0.01;
+    BDFTreeStep(1);  // the error test rejects below the minimum: restart
+    ASSERT_EQ(SimulationErrorCode, 0);
+    ASSERT_EQ(T.Tree().Method(), 1);
+    SolverSettings.bdfminstep = 1e-10;
+    BDFStartShift(1);
+    T.Calls.clear();  // the script counts the solver's calls from here
+    T.Script.assign(2, TScriptedTree::Accelerate(0));
+    T.Script.push_back(TScriptedTree::Give(0, 1.0));
+    steps(2);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    const double t0 = T.Tree().Time();
+    const long long accepted = AcceptedStepCount;
+    SolverSettings.bdfminstep = 0.01;
+    BDFTreeStep(1);
+    EXPECT_EQ(SimulationErrorCode, 18);
+    EXPECT_EQ(T.Tree().Time(), t0);
+    EXPECT_EQ(AcceptedStepCount, accepted);
+  }
+}
+
 TEST(BdfIntegrator, NewOrderHalvesOnTheCorrectionAlone) {
   TScriptedTree T(1);
   ErrorTolerance = 1e-3;

@@ -10,12 +10,13 @@
 #  - The sample as shipped: its settings switch the automatic equilibrium
 #    off, and the search is made all the same (it was reported found after
 #    0 iterations where the link was released, with the frequency of the
-#    linearisation there). From 120 degrees the Newton iteration of the
-#    equilibrium reaches the link upright (q = pi), the equilibrium whose
-#    stiffness is -m g l: its frequency is shown negative, as the
-#    linear-analysis solver shows an unstable direction.
-#  - Starts within reach of the hanging position, on both sides of it and a
-#    turn further on: the link hangs (q* = 0 or 2 pi) at 0.5958 Hz.
+#    linearisation there). From 120 degrees the Newton iteration reaches the
+#    link upright (q = pi), an equilibrium whose stiffness is -m g l (an
+#    imaginary frequency); the model is let settle from its start by the
+#    damped run instead, and hangs (q* = 0) at 0.5958 Hz.
+#  - Starts within reach of the hanging position, on both sides of it, a
+#    turn further on and beyond upright on both sides: the link hangs at
+#    the hanging position it falls to (q* = 0 or 2 pi) at 0.5958 Hz.
 #  - Every form of gravity a model can have: the gravity element's vector
 #    along -z, along +x, tilted in the x-z plane, written as an expression
 #    of a model constant (half the weight: 0.5958 / sqrt 2 Hz), left out
@@ -67,12 +68,12 @@ check() {
 pi=3.141592653589793
 
 variant ''
-check "as shipped, released at 120 degrees: upright by the Newton iteration" equilibrium "$pi" 1
-check "as shipped: the upright position's unstable frequency" frequencies "$pi" 1 upright
-for start in 40 -50 15 330; do
+check "as shipped, released at 120 degrees: hanging, after the damped run" equilibrium 0 1
+check "as shipped: the hanging position's frequency" frequencies 0 1
+for start in 40 -50 15 330 170 -150 200; do
   variant "s/x0=120;/x0=$start;/"
   q=0
-  [ "$start" = 330 ] && q=$(awk "BEGIN { printf \"%.15f\", 2 * $pi }")
+  case "$start" in 330|200) q=$(awk "BEGIN { printf \"%.15f\", 2 * $pi }") ;; esac
   check "released at $start degrees" frequencies "$q" 1
 done
 variant 's/x0=120;/x0=-60;/; s/gravityz=-1;/gravityx=1;/'

@@ -655,6 +655,49 @@ TEST_F(AdamsRun, StatementsThatCannotBeConvertedAreRefusedByName) {
   EXPECT_NE(Output.find("statement 'variable/5,function=user(1,2)'"), std::string::npos) << Output;
 }
 
+// The sides of a cylinder's picture in the command file, through zqrun: at
+// the bound of 1000 the conversion is written; past it, wrapped through an
+// int or no whole number, the conversion is refused with the command file,
+// its line, the key and the bound, exit 1, before a mesh of that size is
+// made, and no model folder is left.
+TEST_F(AdamsRun, ACylindersSideCountPastItsBoundRefusesTheConversion) {
+  const fs::path file = Root / "fixture.adm";
+  std::ofstream(file) << "ADAMS/View model name: fixture\n"
+                         "UNITS/, FORCE = NEWTON, MASS = KILOGRAM, LENGTH = MILLIMETER, TIME = SECOND\n"
+                         "!adams_view_name='ground'\nPART/1, GROUND\n"
+                         "!adams_view_name='origin'\nMARKER/101, PART = 1, QP = 0, 0, 0\n"
+                         "!adams_view_name='part_2'\nPART/2, QG = 0, 0, 100, MASS = 1, CM = 201, IP = 1, 1, 1\n"
+                         "!adams_view_name='cm'\nMARKER/201, PART = 2, QP = 0, 0, 0\n"
+                         "END\n";
+  struct TCase {
+    const char* Count;
+    bool Converts;
+  };
+  for (const TCase c : {TCase{"1000", true}, TCase{"1001", false}, TCase{"1e8", false},
+                        TCase{"-2147483649", false}, TCase{"2147483648", false}}) {
+    SCOPED_TRACE(c.Count);
+    const fs::path commands = Root / "fixture.cmd";
+    std::ofstream(commands) << "! command file\ngeometry create shape cylinder &\n center_marker = .fixture.part_2.cm &\n"
+                               " length = 100 & radius = 10 & side_count_for_body = "
+                            << c.Count << "\n";
+    const fs::path out = Root / (std::string("Cyl") + (c.Converts ? "Good" : "Bad"));
+    const int code =
+        Run("--adams='" + file.string() + "' --adams-cmd='" + commands.string() + "' --out='" + out.string() + "'");
+    if (c.Converts) {
+      EXPECT_EQ(code, 0) << Output;
+      EXPECT_TRUE(fs::exists(out / "input.dat")) << Output;
+      continue;
+    }
+    EXPECT_EQ(code, 1) << Output;
+    EXPECT_NE(Output.find("fixture.cmd:2:"), std::string::npos) << Output;
+    EXPECT_NE(Output.find(std::string("key side_count_for_body: ") + c.Count +
+                          " is no whole number of sides from 3 to 1000"),
+              std::string::npos)
+        << Output;
+    EXPECT_FALSE(fs::exists(out)) << Output;
+  }
+}
+
 // Input that is no whole dataset, or one with a statement that cannot be
 // read or converted, is refused with its file and line; the batch ends with
 // 1, and a model folder that was there stays as it was.

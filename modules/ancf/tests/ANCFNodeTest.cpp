@@ -135,3 +135,47 @@ TEST(ANCFNode, AnInactiveNodeOnlyClearsItsLoadsAndAHookRunsLast) {
 }
 
 }  // namespace
+
+// A node whose middle angle nears the right angle takes the sequence whose
+// middle angle is smallest for its orientation: the same orientation,
+// angular velocity and angular acceleration (which the kinematics of the
+// old sequence give), from angles that lie far from their lock; asked back
+// into the old sequence it has its old angles again. A node far from the
+// lock keeps its sequence and its coordinates.
+TEST(ANCFNode, AnglesNearTheirLockTakeAnotherSequenceOfTheSameMotion) {
+  for (int seq = 1; seq <= 6; ++seq) {
+    for (double middle : {1.40, -1.45, 1.57, 1.0472 + 1e-3}) {
+      TTrajectory tr;
+      tr.c0[4] = middle;  // sin(f t) = 0 at t = 0: the middle angle is c0
+      TNodeState s(seq, tr, 0.0);
+      const TMatrix3 R = s.N.Orientation;
+      const TVector3 w = s.N.AngularVelocity, e = s.N.AngularAcceleration, p = s.N.Position;
+      ASSERT_TRUE(s.N.RebaseAngles()) << seq << " " << middle;
+      EXPECT_NE(s.N.AnglesType, seq);
+      EXPECT_LE(std::fabs(s.X[4]), 0.7854 + 1e-9) << seq << " " << middle;
+      for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(s.N.Position._[i], p._[i], 1e-15);
+        EXPECT_NEAR(s.N.AngularVelocity._[i], w._[i], 1e-9) << seq << " " << middle;
+        EXPECT_NEAR(s.N.AngularAcceleration._[i], e._[i], 1e-8) << seq << " " << middle;
+        for (int j = 1; j <= 3; ++j) EXPECT_NEAR(s.N.Orientation._[i][j], R._[i][j], 1e-12);
+      }
+      // Back: the old angles (the middle one at most a right angle, so the
+      // sequence's own angles of that orientation are the old ones).
+      if (std::fabs(middle) < 1.5707963267948966) {
+        ASSERT_TRUE(s.N.RebaseAngles(seq));
+        EXPECT_EQ(s.N.AnglesType, seq);
+        for (int k = 3; k < 6; ++k) EXPECT_NEAR(std::remainder(s.X[k] - tr.x(k, 0), 2 * M_PI), 0, 1e-9);
+        const double lock = std::fabs(std::cos(middle));
+        for (int k = 3; k < 6; ++k) EXPECT_NEAR(s.V[k], tr.v(k, 0), 1e-9 / lock) << seq << " " << middle;
+      }
+    }
+    TTrajectory tr;
+    tr.c0[4] = 0.9;  // 51.6 degrees: inside the margin
+    TNodeState s(seq, tr, 0.0);
+    const double x4 = s.X[4], v3 = s.V[3];
+    EXPECT_FALSE(s.N.RebaseAngles());
+    EXPECT_EQ(s.N.AnglesType, seq);
+    EXPECT_EQ(s.X[4], x4);
+    EXPECT_EQ(s.V[3], v3);
+  }
+}

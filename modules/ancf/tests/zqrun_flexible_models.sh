@@ -15,6 +15,10 @@
 #    pendulum keeps its energy over 0.5 s;
 #  - the pendulum made of steel passes the vertical when the rigid strip
 #    does (the period of a physical pendulum swinging through 90 degrees);
+#  - the soft pendulum of 8 x 1 elements runs on after its hinge nodes'
+#    angles pass their right angle;
+#  - with two elements across it stops where the hinge's corner node turns
+#    through a right angle against its element, naming element and node;
 #  - the strip without a fixed edge falls at g.
 # Usage: zqrun_flexible_models.sh ZQRUN MODELS SAMPLES WORKDIR
 set -u
@@ -151,6 +155,41 @@ for q in 1 3; do
             if ((xx - xe) ^ 2 > 1e-3 ^ 2 || (zz - ze) ^ 2 > 1e-3 ^ 2) ok = 0 }
           exit ok ? 0 : 1 }' || { echo "the steel pendulum does not swing as the rigid one"; exit 1; }
 done
+passed=$((passed + 1))
+
+# The soft pendulum of 8 x 1 elements: its two hinge nodes twist about the
+# strip's axis (the edge between them curls) until their angle about x, the
+# middle one of their sequence 3-1-2, passes a right angle near 0.13 s.
+# Their angles then go over into another sequence at a step's end, and the
+# run goes on through 0.17 s (the hinge nodes turned through 180 degrees)
+# keeping its energy.
+mkdir -p "$work/soft8" && cp -r "$work/coarse/AncfPendulumModel" "$work/soft8/" || exit 1
+for method in park; do
+  out=$("$zqrun" /b --noxva --method=$method --end=0.17 --step=0.01 "$work/soft8/AncfPendulumModel" 2>&1) ||
+    { echo "$out" | cut -c1-300; echo "coarse soft pendulum ($method) stopped"; exit 1; }
+  echo "$out" | awk -v m="$method" '
+    /final time:/ { t = $3 }
+    /final coordinates:/ { a = $7 < 0 ? -$7 : $7 }
+    /energy drift:/ { gsub(/[()]/, ""); d = $5 < 0 ? -$5 : $5 }
+    /run error:/ { e = $3 }
+    END { printf "coarse soft pendulum (%s) to %s s: hinge node middle angle %.3g, relative energy drift %.3g\n", m, t, a, d;
+          exit (t >= 0.17 && e == "" && a < 1.0472 && d < 1e-3) ? 0 : 1 }' ||
+    { echo "the coarse soft pendulum does not pass its hinge nodes' right angle"; exit 1; }
+done
+passed=$((passed + 1))
+
+# With two elements across, the hinge's corner node turns against its
+# element through a right angle near 0.13 s, which the element's angles
+# cannot pass: the run stops with the frame's message, and the next one
+# names the body, the element and the node.
+mkdir -p "$work/soft82" && cp -r "$work/coarse/AncfPendulumModel" "$work/soft82/" || exit 1
+sed -i 's/appny=1;/appny=2;/' "$work/soft82/AncfPendulumModel/input.dat"
+out=$("$zqrun" /b --noxva --end=0.2 --step=0.01 "$work/soft82/AncfPendulumModel" 2>&1) &&
+  { echo "$out" | cut -c1-300; echo "the 8 x 2 soft pendulum ran past its element's right angle"; exit 1; }
+echo "$out" | grep -E "^Error:|run error" | cut -c1-300
+echo "$out" | grep -q "^Error: Comptutation of floating frame fails! Process interrupted!" &&
+  echo "$out" | grep -Eq "^Error: The flexible body Strip, element 1: its node (1|10) has turned [0-9.]+ degrees against the element's frame" &&
+  echo "$out" | grep -q "run error: 1000" || { echo "the stop does not name its element and node"; exit 1; }
 passed=$((passed + 1))
 
 # The strip without its fixed edge, two elements long, falls freely: after

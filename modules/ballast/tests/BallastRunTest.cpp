@@ -8,8 +8,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <algorithm>
 #include <iterator>
+#include <cstdio>
 #include <numbers>
 
 #include "model/elements/Identifiers.h"
@@ -450,6 +452,43 @@ TEST_F(BallastRun, TheLayerFileHoldsTheParametersAndReadsBack) {
   ASSERT_NE(CurrentBallast, nullptr);
   const fs::path file = Root / "saved.blt";
   CurrentBallast->SaveToFile(file.string());
+  // The particle file in the model's folder (written by the window's
+  // generation, never by the opening or a regeneration by the run): per
+  // particle its number, the smallest and the largest size (the diameter of
+  // a circle), the area, the density and the mass, each real in the
+  // scientific form of width 23 (sign place, 14 decimals, four exponent
+  // digits).
+  {
+    EXPECT_FALSE(fs::exists(dir / "particle_parameters.txt"));
+    RegenerateLayerInRun(*CurrentBallast, false);
+    EXPECT_FALSE(fs::exists(dir / "particle_parameters.txt"));
+    CurrentBallast->SaveParticleParameters();
+    const auto sci = [](double x) {
+      char m[64];
+      std::snprintf(m, sizeof m, "%.14E", x);
+      std::string t = m;
+      const size_t e = t.find('E');
+      const int exponent = std::stoi(t.substr(e + 1));
+      char x4[16];
+      std::snprintf(x4, sizeof x4, "E%c%04d", exponent < 0 ? '-' : '+', std::abs(exponent));
+      t = t.substr(0, e) + x4;
+      return t[0] == '-' ? t : " " + t;
+    };
+    const auto particles = FileLines(dir / "particle_parameters.txt");
+    ASSERT_EQ(particles.size(), 3u);
+    EXPECT_EQ(particles[0], "#, Min D, Max D, Square, Density, Mass");
+    const double r = Single(0.05), d = double(float(2 * r));
+    for (int i = 1; i <= 2; ++i) {
+      const std::string& l = particles[size_t(i)];
+      const std::string head = std::to_string(i) + ", " + sci(d) + ", " + sci(d) + ", ";
+      EXPECT_EQ(l.substr(0, head.size()), head) << l;
+      const double square = std::stod(l.substr(head.size(), 23));
+      EXPECT_NEAR(square, std::numbers::pi * r * r, 1e-12) << l;
+      EXPECT_EQ(l.substr(head.size() + 23, 25), ", " + sci(2000)) << l;
+      // A circle's mass: the density times the ball's volume 4/3 pi r^3.
+      EXPECT_NEAR(std::stod(l.substr(head.size() + 50)), 2000 * 4.0 / 3 * std::numbers::pi * r * r * r, 1e-9) << l;
+    }
+  }
   const auto lines = FileLines(file);
   ASSERT_GT(lines.size(), 40u);
   EXPECT_EQ(lines[0], "blt");
@@ -508,6 +547,49 @@ TEST_F(BallastRun, TheLayerFileHoldsTheParametersAndReadsBack) {
   EXPECT_EQ(again.BoxVFrequency, 5);
   EXPECT_EQ(again.Parameters.ContactMethod, cmManual);
   EXPECT_EQ(again.BallastStatistic.MaxR(), Single(0.05));
+}
+
+// The layer a model opens with its defaults and no particles, saved: the
+// file of the layer's format byte for byte (tests/data/default_layer.blt,
+// written from the format's line layout, the defaults of the layer and of
+// its statistics and the box's wall outlines in the plane YZ).
+TEST_F(BallastRun, TheDefaultLayerIsWrittenByteForByte) {
+  const fs::path dir = Folder("default", "  ballastbodycount=0; \r\n", "");
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error << Shown();
+  ASSERT_NE(CurrentBallast, nullptr);
+  const fs::path file = Root / "default.blt";
+  CurrentBallast->SaveToFile(file.string());
+  // The particle file in the model's folder (written by the window's
+  // generation, never by the opening): a layer without particles gives its
+  // header line alone.
+  EXPECT_FALSE(fs::exists(dir / "particle_parameters.txt"));
+  CurrentBallast->SaveParticleParameters();
+  sim::BatchRunHooks.FreeModel();
+  std::ifstream particles(dir / "particle_parameters.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(particles), std::istreambuf_iterator<char>()),
+            "#, Min D, Max D, Square, Density, Mass\r\n");
+  const auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+
+  const std::string expected = bytes(fs::path(ZQ_BALLAST_TEST_DATA) / "default_layer.blt");
+  ASSERT_FALSE(expected.empty());
+  const std::string written = bytes(file);
+  EXPECT_EQ(written, expected);
+  // Where they part, line by line.
+  std::istringstream a(written), b(expected);
+  std::string la, lb;
+  for (int line = 1; std::getline(b, lb); ++line) {
+    std::getline(a, la);
+    if (la != lb) {
+      ADD_FAILURE() << "line " << line << ": written \"" << la << "\", expected \"" << lb << "\"";
+      break;
+    }
+  }
 }
 
 // A layer file with its grains and its "xv" pairs: the run starts from the

@@ -446,14 +446,15 @@ TEST(BallastStatistic, VertexCountsPastTheirBoundAndNumbersNotFiniteAreRefusedWi
       {"  numofvertices={ 1e9, 1, };", false, "vertices of a particle are not from 0 to the 100 a particle's outline takes"},
       {"  numofvertices={ 1e30, 1, };", false, "vertices of a particle are not from 0 to the 100 a particle's outline takes"},
       {"  numofvertices={ 3, 1, -1, 1, };", false, "key numofvertices: -1 vertices"},
-      // Past the single range: not finite.
-      {"  numofvertices={ 1e39, 1, };", false, "key numofvertices: a number of the list is not finite"},
-      {"  numofvertices={ 3, 1e39, };", false, "key numofvertices: a number of the list is not finite"},
-      {"  numofvertices={ 3, 1, }; densities={ 1e39, 0, };", false, "key densities: a number of the list is not finite"},
+      // Past the single range: refused by name (its single value is none).
+      {"  numofvertices={ 1e39, 1, };", false, "key numofvertices: the number 1e39 of the list is beyond the single-precision range"},
+      {"  numofvertices={ 3, 1e39, };", false, "key numofvertices: the number 1e39 of the list is beyond the single-precision range"},
+      {"  numofvertices={ 3, 1, }; densities={ 1e39, 0, };", false, "key densities: the number 1e39 of the list is beyond the single-precision range"},
       {"  numofvertices={ 3, 1, }; irregularity=inf;", false, "key irregularity: the value inf is not a finite number"},
       {"  numofvertices={ 3, 1, }; irregularity=Nan;", false, "key irregularity: the value Nan is not a finite number"},
-      {"  numofvertices={ 3, 1, }; rx={ 1e39, 1, };", false, "key rx: a number of the list is not finite"},
-      {"  numofvertices={ 3, 1, }; overalldimension={ -1e39 | };", false, "key overalldimension: a number"},
+      {"  numofvertices={ 3, 1, }; rx={ 1e39, 1, };", false, "key rx: the number 1e39 of the list is beyond the single-precision range"},
+      {"  numofvertices={ 3, 1, }; overalldimension={ -1e39 | };", false,
+       "key overalldimension: the number -1e39 of the list is beyond the single-precision range"},
       {"  numofvertices={ 3, 1, }; irregularty=0.2;", false, "key irregularty: the key is not one of the particle statistics"},
   };
   const std::string name = TempFile("bound.bst");

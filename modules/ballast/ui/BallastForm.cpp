@@ -434,6 +434,8 @@ void TBallastForm::Generate(bool Adding) {
   B->StoredGrains.clear();
   B->StoredXV.clear();
   RegenerateBallastLayer(*B, Adding);
+  // A generation writes the particle file.
+  B->SaveParticleParameters();
   BallastChange = false;
   Refresh();
   simshell::RecomputeAndRedraw();
@@ -503,10 +505,7 @@ void TBallastForm::tbGenerateBeforeSimulationStartClick() {
 }
 
 void TBallastForm::tbSaveParticleStatClick() {
-  TSimBallast* B = CurrentBallast;
-  if (B && B->CollisionHandler())
-    B->CollisionHandler()->SaveParticleParameters(
-        IncludeTrailingPathDelimiter(base::GetModelDirectory()) + "particle_parameters.txt");
+  if (TSimBallast* B = CurrentBallast) B->SaveParticleParameters();
 }
 
 int TBallastForm::btnStatClick() {

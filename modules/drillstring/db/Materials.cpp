@@ -502,7 +502,8 @@ TMaterialDatabase::TMaterialDatabase(const TUnitSettings* aUnitSettings) {
 }
 
 void TMaterialDatabase::InitParameters() {
-#define PAR(n, s, f, k, dim, si, im, fmt, p, d, cat) AddParameter(n, s, f, k, dim, si, im, fmt, p, d);
+#define PAR(n, k, dim, si, im, fmt, p, d, cat) \
+  AddParameter(n, base::LocalisedStrings(92800 + n), base::LocalisedStrings(92830 + n), k, dim, si, im, fmt, p, d);
 #include "modules/drillstring/db/MaterialParameters.def"
 #undef PAR
   // The three S-N sets: numbers 24 to 59.
@@ -515,18 +516,18 @@ void TMaterialDatabase::InitParameters() {
                         {"MSS", 14, 63, 1021}, {"SE", 14, 63, 1021},  {"RRat", -1, 50, 1000}, {"Psy", -1, 50, 1000}};
   for (int set = 0; set < 3; ++set)
     for (int i = 0; i < 12; ++i)
-      AddParameter(24 + set * 12 + i, sn[i].Name, std::string(sn[i].Name) + " (S-N " + std::to_string(set + 1) + ")",
+      AddParameter(24 + set * 12 + i, sn[i].Name, std::string(sn[i].Name) + " (" + base::LocalisedStrings(92865 + set) + ")",
                    dptNumber, sn[i].Dimension, sn[i].SI, sn[i].IM, ffGeneral, 7, 3);
 }
 
 void TMaterialDatabase::InitCategories() {
-  const char* names[7] = {"General", "Elasticity", "Thermal", "Strength", "S-N 1", "S-N 2", "S-N 3"};
+  // The category names, texts 92861 to 92867.
   for (int i = 0; i < 7; ++i) {
     TCustomDBCategory* c = Categories.NewItem();
-    c->Name = names[i];
+    c->Name = base::LocalisedStrings(92861 + i);
     c->Index = i + 1;
   }
-#define PAR(n, s, f, k, dim, si, im, fmt, p, d, cat) AddParToCategoryByIndex(GetCategoryByIndex(cat), n);
+#define PAR(n, k, dim, si, im, fmt, p, d, cat) AddParToCategoryByIndex(GetCategoryByIndex(cat), n);
 #include "modules/drillstring/db/MaterialParameters.def"
 #undef PAR
   for (int n = 24; n <= 59; ++n) AddParToCategoryByIndex(GetCategoryByIndex(5 + (n - 24) / 12), n);
@@ -546,34 +547,43 @@ TFormationDatabase::TFormationDatabase(const TUnitSettings* aUnitSettings) {
 
 // Numbers 1 to 14 of a formation: names, kinds, units and formats.
 void TFormationDatabase::InitParameters() {
-  AddParameter(1, "Name", "Formation name", dptString);
-  AddParameter(2, "Comment", "Comment", dptString);
-  AddParameter(3, "Color", "Colour", dptColor);
-  AddParameter(4, "Density", "Density", dptNumber, 15, 71, 1031, ffFixed, 7, 1);
-  AddParameter(5, "E", "Young's modulus", dptNumber, 14, 63, 1021, ffFixed, 9, 1);
-  AddParameter(6, "Nu", "Poisson's ratio", dptNumber, -1, 50, 1000, ffFixed, 7, 3);
-  AddParameter(7, "Heat capacity", "Specific heat capacity", dptNumber, 32, 221, 1181, ffFixed, 7, 1);
-  AddParameter(8, "Conductivity", "Thermal conductivity", dptNumber, 33, 231, 1191, ffFixed, 7, 3);
-  AddParameter(9, "Porosity", "Porosity", dptNumber, -1, 50, 1000, ffFixed, 7, 3);
-  TCustomDBParameter* type = AddParameter(10, "Type", "Formation type", dptListItem);
-  type->StringValueList = {"Unknown", "Soft", "Medium", "Hard", "Very hard"};
-  AddParameter(11, "UCS", "Rock strength", dptNumber, 14, 63, 1021, ffFixed, 9, 1);
-  AddParameter(12, "Permeability", "Permeability, m2", dptNumber, -1, 50, 1000, ffExponent, 4, 2);
-  AddParameter(13, "RSE", "Rock specific energy", dptNumber, 14, 63, 1021, ffFixed, 9, 1);
-  AddParameter(14, "Contact strength", "Bit-rock contact strength", dptNumber, 14, 63, 1021, ffFixed, 9, 1);
+  // The names of parameter n: texts 92700 + n (short) and 92720 + n (full).
+  const auto add = [this](int n, TCustomDBParameterType kind) {
+    return AddParameter(n, base::LocalisedStrings(92700 + n), base::LocalisedStrings(92720 + n), kind);
+  };
+  const auto number = [this](int n, int dimension, int si, int im, TFloatFormat format, int precision, int digits) {
+    AddParameter(n, base::LocalisedStrings(92700 + n), base::LocalisedStrings(92720 + n), dptNumber, dimension, si, im,
+                 format, precision, digits);
+  };
+  add(1, dptString);
+  add(2, dptString);
+  add(3, dptColor);
+  number(4, 15, 71, 1031, ffFixed, 7, 1);
+  number(5, 14, 63, 1021, ffFixed, 9, 1);
+  number(6, -1, 50, 1000, ffFixed, 7, 3);
+  number(7, 32, 221, 1181, ffFixed, 7, 1);
+  number(8, 33, 231, 1191, ffFixed, 7, 3);
+  number(9, -1, 50, 1000, ffFixed, 7, 3);
+  TCustomDBParameter* type = add(10, dptListItem);
+  // The formation types, texts 92741 to 92745.
+  for (int i = 0; i < 5; ++i) type->StringValueList.push_back(base::LocalisedStrings(92741 + i));
+  number(11, 14, 63, 1021, ffFixed, 9, 1);
+  number(12, -1, 50, 1000, ffExponent, 4, 2);
+  number(13, 14, 63, 1021, ffFixed, 9, 1);
+  number(14, 14, 63, 1021, ffFixed, 9, 1);
 }
 
 void TFormationDatabase::InitCategories() {
   TCustomDBCategory* general = Categories.NewItem();
-  general->Name = "General";
+  general->Name = base::LocalisedStrings(92751);
   general->Index = 1;
   for (int n : {1, 2, 3, 10}) AddParToCategoryByIndex(general, n);
   TCustomDBCategory* props = Categories.NewItem();
-  props->Name = "Properties";
+  props->Name = base::LocalisedStrings(92752);
   props->Index = 2;
   for (int n : {4, 5, 6, 7, 8, 9, 11, 12}) AddParToCategoryByIndex(props, n);
   TCustomDBCategory* bit = Categories.NewItem();
-  bit->Name = "Rock-bit interaction";
+  bit->Name = base::LocalisedStrings(92753);
   bit->Index = 3;
   for (int n : {13, 14}) AddParToCategoryByIndex(bit, n);
 }

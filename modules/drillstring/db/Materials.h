@@ -1,8 +1,9 @@
 #pragma once
 // Materials and formations, the items of the module's material and
 // formation databases, and the two databases with their parameter
-// definitions (MaterialParameters.def, FormationParameters.def: number,
-// names, kind, dimension, SI and imperial units, format, category).
+// definitions (MaterialParameters.def: number, kind, dimension, SI and
+// imperial units, format, category). The names of the parameters, of their
+// categories and of the formation types are texts of the string file.
 
 #include <array>
 #include <memory>

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "modules/drillstring/DSAOptions.h"
 #include "modules/drillstring/units/Units.h"
@@ -109,10 +110,8 @@ void TDensityPVTPointList::LoadFromXML(TXMLNode aRoot) {
 
 // --- Density data ------------------------------------------------------------------
 
-const char* const TDensityPVTData::PressureBoundsMessage =
-    "Error! PMin value limit is equal or greater than PMax limit value.";
-const char* const TDensityPVTData::TemperatureBoundsMessage =
-    "Error! TMin value limit is equal or greater than TMax limit value.";
+std::string TDensityPVTData::PressureBoundsMessage() { return base::LocalisedStrings(92771); }
+std::string TDensityPVTData::TemperatureBoundsMessage() { return base::LocalisedStrings(92772); }
 
 TDensityPVTData::TDensityPVTData(TFluid* aFluid) : Fluid(aFluid) {
   Points.NewPoint(10, 2, 1);
@@ -167,8 +166,8 @@ bool TDensityPVTData::EqualTo(const TDensityPVTData& aSource) const {
 
 std::vector<std::string> TDensityPVTData::BoundaryErrors() const {
   std::vector<std::string> r;
-  if (PMin >= PMax) r.push_back(PressureBoundsMessage);
-  if (TMin >= TMax) r.push_back(TemperatureBoundsMessage);
+  if (PMin >= PMax) r.push_back(PressureBoundsMessage());
+  if (TMin >= TMax) r.push_back(TemperatureBoundsMessage());
   return r;
 }
 
@@ -353,6 +352,11 @@ std::string TRheologyModelData::GetModelTypeAsString(TRheologyModelType aModelTy
   }
 }
 
+std::string RheologyModelCaption(TRheologyModelType aModelType) {
+  const int i = int(aModelType);
+  return i >= 0 && i < 4 ? base::LocalisedStrings(92775 + i) : std::string();
+}
+
 TRheologyModelType TRheologyModelData::GetModelTypeFromString(const std::string& aText) {
   for (TRheologyModelType t : {rmtNewtonian, rmtPowerLaw, rmtBinghamPlastic, rmtHerschelBulkley})
     if (SameText(aText, GetModelTypeAsString(t))) return t;
@@ -529,8 +533,8 @@ void TFluid::ImportFromXMLOld(TXMLNode aRoot) {
 
 void TFluid::SetDefaultData() {
   TCustomDBItem::SetDefaultData();
-  SetCaption("New Fluid");
-  Comment = "Default Fluid = Mud";
+  SetCaption(base::LocalisedStrings(92773));
+  Comment = base::LocalisedStrings(92774);
   Density = 1400;
   DynViscousity = 0.07;
   Color = 128;

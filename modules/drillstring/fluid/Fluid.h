@@ -104,8 +104,9 @@ class TDensityPVTData {
   void AddToXML(TXMLDocument& aDoc, TXMLNode aRoot) const;
   void LoadFromXML(TXMLNode aRoot);
 
-  static const char* const PressureBoundsMessage;
-  static const char* const TemperatureBoundsMessage;
+  // Texts 92771 and 92772 of the string file.
+  static std::string PressureBoundsMessage();
+  static std::string TemperatureBoundsMessage();
 };
 
 // --- Rheology ------------------------------------------------------------------
@@ -285,5 +286,8 @@ std::string FluidDatabaseWriteFile(const std::string& FileName);
 void FreeGlobalFluidDatabase();
 // The global database's fluid of that caption (any letter case), or none.
 TFluid* GetFluidByCaption(const std::string& aCaption);
+
+// The model's name as the rheology editors show it (texts 92775 to 92778).
+std::string RheologyModelCaption(TRheologyModelType aModelType);
 
 }  // namespace zq::modules::drillstring

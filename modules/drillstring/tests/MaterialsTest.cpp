@@ -226,6 +226,42 @@ TEST_F(Materials, FormationDefaultsEqualityAndType) {
   EXPECT_EQ(db.ParameterCount(), 14);
 }
 
+// The names of the databases' parameters and categories and the formation
+// types are texts of the string file: another interface language names
+// them in its own words.
+TEST_F(Materials, ParameterAndCategoryNamesAreTextsOfTheStringFile) {
+  {
+    TFormationDatabase f;
+    TMaterialDatabase m;
+    EXPECT_EQ(f.GetParByIndex(5)->ShortName, "E");
+    EXPECT_EQ(f.GetParByIndex(11)->FullName, "Rock strength");
+    EXPECT_EQ(f.GetParByIndex(10)->StringValueList,
+              (std::vector<std::string>{"Unknown", "Soft", "Medium", "Hard", "Very hard"}));
+    EXPECT_EQ(f.GetCategoryByIndex(3)->Name, "Rock-bit interaction");
+    EXPECT_EQ(m.GetParByIndex(19)->ShortName, "Proof stress 0.2%");
+    EXPECT_EQ(m.GetParByIndex(5)->FullName, "Young's modulus along x");
+    EXPECT_EQ(m.GetParByIndex(59)->FullName, "Psy (S-N 3)");
+    EXPECT_EQ(m.GetCategoryByIndex(2)->Name, "Elasticity");
+  }
+  const fs::path file = Root / "other.rsc";
+  WriteAll(file, "92705=Modul E\n92731=Gesteinsfestigkeit\n92742=Weich\n92753=Gestein und Meissel\n"
+                 "92819=Dehngrenze\n92835=E-Modul x\n92862=Elastizitaet\n92867=WL 3\n");
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(file.string()));
+  TFormationDatabase f;
+  TMaterialDatabase m;
+  EXPECT_EQ(f.GetParByIndex(5)->ShortName, "Modul E");
+  EXPECT_EQ(f.GetParByIndex(11)->FullName, "Gesteinsfestigkeit");
+  EXPECT_EQ(f.GetParByIndex(10)->StringValueList.at(1), "Weich");
+  EXPECT_EQ(f.GetCategoryByIndex(3)->Name, "Gestein und Meissel");
+  EXPECT_EQ(m.GetParByIndex(19)->ShortName, "Dehngrenze");
+  EXPECT_EQ(m.GetParByIndex(5)->FullName, "E-Modul x");
+  EXPECT_EQ(m.GetParByIndex(59)->FullName, "Psy (WL 3)");
+  EXPECT_EQ(m.GetCategoryByIndex(2)->Name, "Elastizitaet");
+  TFormation soft;
+  EXPECT_EQ(soft.GetParameterValueString(*f.GetParByIndex(10), usSI), "Weich");
+  base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
+}
+
 TEST_F(Materials, AFormationDatabaseKeepsTheTypeAndReadsOldFiles) {
   TFormationDatabase db;
   TFormation* f = AddNewFormationToDB(&db);

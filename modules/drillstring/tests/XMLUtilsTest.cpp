@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include <libxml/tree.h>
+
 #include "modules/drillstring/XMLUtils.h"
 #include "modules/drillstring/tests/DrillstringTestSupport.h"
 #include "platform/rtl/Encoding.h"
@@ -289,6 +291,42 @@ TEST(XMLLineWriter, LayoutOfEmptyMixedAndNonElementNodes) {
   EXPECT_EQ(RepeatString("ab", 3), "ababab");
   EXPECT_EQ(RepeatString("ab", 0), "");
   EXPECT_EQ(RepeatString("ab", -2), "");
+}
+
+// Elements and attributes of a namespace keep their prefixes, and the
+// namespace declarations (the default one too) stay on their element, so a
+// document read and written again reads back to the same names and
+// namespaces.
+TEST(XMLLineWriter, NamespacePrefixesAndDeclarationsAreWritten) {
+  const std::string text =
+      "<a:Root xmlns:a=\"urn:a\" xmlns=\"urn:d\" a:k=\"1\" plain=\"2\"><a:Item>5</a:Item><Free/>"
+      "<b:Deep xmlns:b=\"urn:b &amp; c\"><b:Leaf b:u=\"x\"/></b:Deep></a:Root>";
+  TXMLDocument doc;
+  ASSERT_TRUE(doc.LoadFromText(text));
+  const std::string bytes = XMLFileBytes(doc.DocumentElement());
+  EXPECT_EQ(bytes, std::string(XMLFileHeader) +
+                       "\r\n<a:Root xmlns:a=\"urn:a\" xmlns=\"urn:d\" a:k=\"1\" plain=\"2\">\r\n <a:Item>5</a:Item>\r\n"
+                       " <Free/>\r\n <b:Deep xmlns:b=\"urn:b &#38; c\">\r\n  <b:Leaf b:u=\"x\"/>\r\n </b:Deep>\r\n"
+                       "</a:Root>\r\n");
+  TXMLDocument back;
+  ASSERT_TRUE(back.LoadFromText(bytes)) << back.LastError();
+  // The same names and namespaces as read at first.
+  const auto href = [](TXMLNode n) {
+    return n.Handle()->ns ? std::string(reinterpret_cast<const char*>(n.Handle()->ns->href)) : std::string();
+  };
+  TXMLNode root = back.DocumentElement();
+  EXPECT_EQ(href(root), "urn:a");
+  EXPECT_EQ(root.Attribute("plain"), "2");
+  TXMLNode item = root.FirstChild().NextSibling();
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item.NodeName(), "Item");
+  EXPECT_EQ(href(item), "urn:a");
+  EXPECT_EQ(href(item.NextSibling().NextSibling()), "urn:d");
+  TXMLNode deep = item.NextSibling().NextSibling().NextSibling().NextSibling();
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(deep.QualifiedName(), "b:Deep");
+  EXPECT_EQ(deep.NamespaceDeclarations(),
+            (std::vector<std::pair<std::string, std::string>>{{"xmlns:b", "urn:b & c"}}));
 }
 
 TEST_F(XmlFile, MarkupCyrillicGreekAndCjkRoundTripThroughAFile) {

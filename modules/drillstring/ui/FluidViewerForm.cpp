@@ -25,11 +25,7 @@ void Tell(const std::string& Text) { base::ShowProgramMessage(Text, base::mtWarn
 const char* const kFilter = "Fluid databases (*.db)|*.db|All files (*)|*";
 
 // The models as the rheology editor's combo names them.
-std::string ModelName(TRheologyModelType t) {
-  static const char* const names[] = {"Newtonian", "Power Law", "Bingham Plastic", "Herschel-Bulkley"};
-  const int i = int(t);
-  return i >= 0 && i < 4 ? names[i] : "";
-}
+std::string ModelName(TRheologyModelType t) { return RheologyModelCaption(t); }
 
 }  // namespace
 

@@ -89,7 +89,8 @@ TRheologyDataEditorForm::TRheologyDataEditorForm(ui::TComponent* Owner) : ui::TF
   sgCoeffs->OnClick = [this](TObject* s) { sgCoeffsClick(s); };
   cbModelType = Make<ui::TComboBox>(this, pCoeffsInput, "cbModelType", 0, 0, 120, 24);
   cbModelType->SetStyle(ui::csDropDownList);
-  for (const char* t : {"Newtonian", "Power Law", "Bingham Plastic", "Herschel-Bulkley"}) cbModelType->Items().Add(t);
+  for (TRheologyModelType t : {rmtNewtonian, rmtPowerLaw, rmtBinghamPlastic, rmtHerschelBulkley})
+    cbModelType->Items().Add(RheologyModelCaption(t));
   cbModelType->SetItemIndex(0);
   cbModelType->Hide();
   cbModelType->OnChange = [this](TObject* s) { cbModelTypeChange(s); };

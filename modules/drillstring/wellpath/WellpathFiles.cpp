@@ -49,11 +49,16 @@ TXMLNode AddContainer(TXMLDocument& Doc, TXMLNode Parent, std::string_view Name)
   return Parent.AppendChild(e);
 }
 
+// The values the readers take back (a station's MD, Inc and Azi, the
+// intervals' and the origin's numbers) are written with every digit they
+// need to read back as themselves, so that a file read and saved again
+// computes and writes the same trajectory; the computed TVD, NS and EW are
+// only written, in the general format.
 void AddSurveyPoint(TXMLDocument& Doc, TXMLNode Parent, const TSurveyPoint& p) {
   TXMLNode e = AddContainer(Doc, Parent, "SurveyPoint");
-  AddXMLFloat(Doc, e, "MD", p.MD);
-  AddXMLFloat(Doc, e, "Inc", p.Inc);
-  AddXMLFloat(Doc, e, "Azi", p.Azi);
+  AddXMLExactFloat(Doc, e, "MD", p.MD);
+  AddXMLExactFloat(Doc, e, "Inc", p.Inc);
+  AddXMLExactFloat(Doc, e, "Azi", p.Azi);
   AddXMLFloat(Doc, e, "TVD", p.TVD);
   AddXMLFloat(Doc, e, "NS", p.NS);
   AddXMLFloat(Doc, e, "EW", p.EW);
@@ -158,18 +163,18 @@ void AddWellpathToXML(const TWellpath& W, TXMLDocument& Doc, TXMLNode aRoot) {
   for (int i = 0; i < W.Tortuosity.Count(); ++i) {
     const TWellpath_TortuosityInterval* t = W.Tortuosity.GetInterval(i);
     TXMLNode ti = AddContainer(Doc, TortList, "TortuosityInterval");
-    AddXMLFloat(Doc, ti, "MDStart", t->MDStart);
-    AddXMLFloat(Doc, ti, "MDEnd", t->MDEnd);
-    AddXMLFloat(Doc, ti, "Amplitude", t->Amplitude);
-    AddXMLFloat(Doc, ti, "Period", t->Period);
+    AddXMLExactFloat(Doc, ti, "MDStart", t->MDStart);
+    AddXMLExactFloat(Doc, ti, "MDEnd", t->MDEnd);
+    AddXMLExactFloat(Doc, ti, "Amplitude", t->Amplitude);
+    AddXMLExactFloat(Doc, ti, "Period", t->Period);
     AddXMLString(Doc, ti, "IntervalType", t->IntervalTypeStringForXML());
   }
 
   AddSurvey(Doc, e, "DetailedSurvey", W.DetailedSurvey);
 
   TXMLNode Origin = AddContainer(Doc, e, "WellOrigine");
-  AddXMLFloat(Doc, Origin, "NorthSouth", W.WellOrigine.NorthSouth);
-  AddXMLFloat(Doc, Origin, "EastWest", W.WellOrigine.EastWest);
+  AddXMLExactFloat(Doc, Origin, "NorthSouth", W.WellOrigine.NorthSouth);
+  AddXMLExactFloat(Doc, Origin, "EastWest", W.WellOrigine.EastWest);
 
   const TWellpath_btrIntervals& L = W.btrIntervals;
   TXMLNode Btr = AddContainer(Doc, e, "BuildTurnRateIntervals");
@@ -180,23 +185,23 @@ void AddWellpathToXML(const TWellpath& W, TXMLDocument& Doc, TXMLNode aRoot) {
   for (int i = 0; i < L.Count(); ++i) {
     const TWellpath_btrInterval* b = L.GetItem(i);
     TXMLNode bi = AddContainer(Doc, Intervals, "Interval");
-    AddXMLFloat(Doc, bi, "EndPointMD", b->EndPointMD);
-    AddXMLFloat(Doc, bi, "BuildRate", b->BuildRate);
-    AddXMLFloat(Doc, bi, "TurnRate", b->TurnRate);
-    AddXMLFloat(Doc, bi, "EndPointInc", b->EndPointInc);
-    AddXMLFloat(Doc, bi, "EndPointAzi", b->EndPointAzi);
+    AddXMLExactFloat(Doc, bi, "EndPointMD", b->EndPointMD);
+    AddXMLExactFloat(Doc, bi, "BuildRate", b->BuildRate);
+    AddXMLExactFloat(Doc, bi, "TurnRate", b->TurnRate);
+    AddXMLExactFloat(Doc, bi, "EndPointInc", b->EndPointInc);
+    AddXMLExactFloat(Doc, bi, "EndPointAzi", b->EndPointAzi);
   }
 
   // The bottom-point design, in a wrapper of its own so that it reads back.
   const TWellpath_BottomPointInterval& bp = W.bpInterval;
   TXMLNode Bottom = AddContainer(Doc, AddContainer(Doc, e, "BottomPointIntervals"), "BottomPointDescription");
-  AddXMLFloat(Doc, Bottom, "EndPointMD", bp.EndPointMD);
-  AddXMLFloat(Doc, Bottom, "EndPointInc", bp.EndPointInc);
-  AddXMLFloat(Doc, Bottom, "EndPointAzi", bp.EndPointAzi);
-  AddXMLFloat(Doc, Bottom, "BuildRate", bp.BuildRate);
-  AddXMLFloat(Doc, Bottom, "TurnRate", bp.TurnRate);
-  AddXMLFloat(Doc, Bottom, "Length", bp.Length);
-  AddXMLFloat(Doc, Bottom, "MDIncrement", bp.MDIncrement);
+  AddXMLExactFloat(Doc, Bottom, "EndPointMD", bp.EndPointMD);
+  AddXMLExactFloat(Doc, Bottom, "EndPointInc", bp.EndPointInc);
+  AddXMLExactFloat(Doc, Bottom, "EndPointAzi", bp.EndPointAzi);
+  AddXMLExactFloat(Doc, Bottom, "BuildRate", bp.BuildRate);
+  AddXMLExactFloat(Doc, Bottom, "TurnRate", bp.TurnRate);
+  AddXMLExactFloat(Doc, Bottom, "Length", bp.Length);
+  AddXMLExactFloat(Doc, Bottom, "MDIncrement", bp.MDIncrement);
 }
 
 void LoadWellpathFromXMLNode(TWellpath& W, TXMLNode aRoot) {

@@ -324,15 +324,16 @@ TEST_F(ExtLibraryRun, BadRecordsStopReadingWithTheirError) {
     std::string text;
     int libraries;
     std::string error;  // the statement after text 347; empty: none
+    int line;           // its line in the file
     std::vector<int> warnings;
   } cases[] = {
-      {"with main;\nwith end;\n", 0, "", {}},
-      {"with main;\n" + lib + "  colour=3;\nwith end;\n", 1, "colour=3", {}},
-      {"with main;\n" + lib + "with trailer;\n" + lib + "with end;\n", 1, "with trailer", {}},
-      {"with main;\n" + lib + "  active=maybe;\nwith end;\n", 1, "active=maybe", {}},
+      {"with main;\nwith end;\n", 0, "", 0, {}},
+      {"with main;\n" + lib + "  colour=3;\nwith end;\n", 1, "colour=3", 5, {}},
+      {"with main;\n" + lib + "with trailer;\n" + lib + "with end;\n", 1, "with trailer", 5, {}},
+      {"with main;\n" + lib + "  active=maybe;\nwith end;\n", 1, "active=maybe", 5, {}},
       {"with main;\n" + lib + "  with outputitem;\n    index=1;\n    negative=true;\n  with inputitem;\n    index=-1;\n" +
            "    negative=true;\n  with simparam;\n    index=-1;\n    usevalue=false;\n" + lib + "with end;\n",
-       2, "", {1767, 1769}},
+       2, "", 0, {1767, 1769}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -347,7 +348,9 @@ TEST_F(ExtLibraryRun, BadRecordsStopReadingWithTheirError) {
     for (int w : c.warnings)
       expected.push_back(base::LocalisedStrings(872) + " " +
                          Format(base::LocalisedStrings(w), {"pd", file.string(), Lib("ext_pd")}));
-    if (!c.error.empty()) expected.push_back(base::LocalisedStrings(871) + " " + base::LocalisedStrings(347) + c.error);
+    if (!c.error.empty())
+      expected.push_back(base::LocalisedStrings(871) + " " + base::LocalisedStrings(347) + c.error + "\n" +
+                         file.string() + ", line " + std::to_string(c.line));
     std::vector<std::string> got;
     for (int i = 0; i < base::MessageLog->Count(); ++i) got.push_back((*base::MessageLog)[i]);
     EXPECT_EQ(got, expected);
@@ -358,6 +361,55 @@ TEST_F(ExtLibraryRun, BadRecordsStopReadingWithTheirError) {
       EXPECT_EQ(first->ParameterUseValues, (std::vector<bool>{true, true}));
     }
   }
+}
+
+// The inputs' variable records read whole in a process whose start-up
+// registered no variable kinds (the reader needs them and makes sure of
+// them): every input keeps its variable, the file is written back byte for
+// byte. A record the reader refuses names the file and the line.
+TEST_F(ExtLibraryRun, InputVariablesReadWholeWithoutTheVariableUnitsStartUp) {
+  results::FreeVariableInfoUnit();
+  const std::string text = "with main;\nwith simulink;\n  filename=" + Lib("ext_pd") +
+                           ";\n  caption=\"pd\";\n"
+                           "  with inputitem;\n    index=0;\n    negative=true;\n"
+                           "  with grvar;\n    name=z;\n    comment=\"\";\n    subs=1; ielem=1;\n    type=coor;\n"
+                           "  with inputitem;\n    index=1;\n    negative=true;\n"
+                           "  with grvar;\n    name=d;\n    comment=\"\";\n    subs=1; ielem=2;\n    type=rellin;\n"
+                           "with end;\n";
+  const fs::path file = fs::path(Home.Dir) / "inputs.sim";
+  std::ofstream(file) << text;
+  base::MessageLog->Clear();
+  sim::TSimulExternalLibraryList read;
+  ReadSimFile(read, file.string());
+  EXPECT_EQ(base::MessageLog->Count(), 0) << (base::MessageLog->Count() ? (*base::MessageLog)[0] : "");
+  ASSERT_EQ(read.Count(), 1);
+  auto* lib = static_cast<TSimulExternalLibrary*>(read.GetLibrary(0));
+  ASSERT_TRUE(lib->DllLoaded());
+  EXPECT_EQ(lib->InputMultipliers, (std::vector<double>{-1, -1}));
+  ASSERT_NE(lib->GetVariable(0), nullptr);
+  ASSERT_NE(lib->GetVariable(1), nullptr);
+  EXPECT_EQ(lib->GetVariable(0)->v_ident, "z");
+  EXPECT_EQ(lib->GetVariable(0)->GetTypeName(), "coor");
+  EXPECT_EQ(lib->GetVariable(1)->v_ident, "d");
+  EXPECT_EQ(lib->GetVariable(1)->GetTypeName(), "rellin");
+  const fs::path again = fs::path(Home.Dir) / "inputs-again.sim";
+  SaveSimFile(read, again.string());
+  sim::TSimulExternalLibraryList back;
+  ReadSimFile(back, again.string());
+  const fs::path third = fs::path(Home.Dir) / "inputs-third.sim";
+  SaveSimFile(back, third.string());
+  EXPECT_EQ(FileBytes(third), FileBytes(again));
+  EXPECT_NE(FileBytes(again).find("    type=rellin;"), std::string::npos);
+
+  // A kind no program knows: refused with the file and its line.
+  std::string bad = text;
+  bad.replace(bad.find("type=rellin"), 11, "type=nosuch");
+  std::ofstream(file) << bad;
+  base::MessageLog->Clear();
+  sim::TSimulExternalLibraryList refused;
+  ReadSimFile(refused, file.string());
+  ASSERT_GE(base::MessageLog->Count(), 1);
+  EXPECT_NE((*base::MessageLog)[0].find(file.string() + ", line 20"), std::string::npos) << (*base::MessageLog)[0];
 }
 
 // Names of library files: a relative one belongs to the model's folder,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <unordered_map>
 
 #include "base/BadValuePlace.h"
 #include "base/LocalisedStrings.h"
@@ -12,7 +14,9 @@
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PSRun.h"
 #include "numerics/Gauss.h"
+#include "numerics/DoHolets.h"
 #include "numerics/LinMatr.h"
+#include "numerics/RowMatrices.h"
 #include "sim/integration/integrators/ODESolver.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -24,11 +28,29 @@ namespace {
 
 bool IsHeaderStatement(const std::string& S) { return S.size() >= 5 && S.compare(0, 5, "with ") == 0; }
 
-// The reals of a ','-separated value; items that are not numbers are left out.
-std::vector<double> Reals(const std::string& Value) {
-  numerics::TDoubleArray list;
-  base::ParseRealList(Value, list, ',');
-  return list;
+// The reals of a ','-separated value, each in its place. An item that is not
+// a finite number (a text, "inf", "nan", an empty item between commas) refuses
+// the value: false, with the item and its place in the list in Why. A comma
+// at the end adds nothing.
+bool FiniteReals(const std::string& Value, std::vector<double>& List, std::string& Why) {
+  List.clear();
+  const std::string t = Trim(Value);
+  if (t.empty()) return true;
+  size_t start = 0;
+  for (int k = 1;; ++k) {
+    const size_t comma = t.find(',', start);
+    const std::string item = Trim(t.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (item.empty() && comma == std::string::npos && k > 1) return true;
+    double v = 0;
+    if (!TryTextToFloat(item, v) || !std::isfinite(v)) {
+      List.clear();
+      Why = "number " + std::to_string(k) + " of the list (\"" + item + "\") is not a finite number";
+      return false;
+    }
+    List.push_back(v);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
 }
 
 // The integer after a name's prefix, or 0 when there is none.
@@ -320,12 +342,20 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
       SetNNodes(n);
     }
   } else if (Key == "node_pressure") {
-    const std::vector<double> list = Reals(Value);
+    // A list that does not read whole is refused with its place; the
+    // pressures keep their values, and so does every object a refused list
+    // below would have filled, which is made all the same so that the
+    // statements after it (a connection's nodes) find it.
+    std::vector<double> list;
+    if (!FiniteReals(Value, list, base::PendingBadValueReason)) Err = base::rcBadValue;
     if (int(list.size()) == NNodes())
       for (size_t i = 0; i < list.size(); ++i) NodeList[i]->Pressure0 = list[i];
   } else if (Key == "rigid_chamber_data") {
+    // A refused value leaves the chamber its defaults: it is still counted,
+    // so that the names of the chambers after it stay theirs.
     auto chamber = std::make_unique<TPSRigidChamber>(this);
-    const std::vector<double> list = Reals(Value);
+    std::vector<double> list;
+    if (!FiniteReals(Value, list, base::PendingBadValueReason)) Err = base::rcBadValue;
     if (list.size() > 0) chamber->SetVolume(list[0]);
     if (list.size() > 1) chamber->Pressure0 = list[1];
     if (list.size() > 2) chamber->n = list[2];
@@ -336,18 +366,16 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
       c = std::make_unique<TPSLine>(this);
     else
       c = std::make_unique<TPSOrifice>(this);
-    std::vector<double> list = Reals(Value);
-    // The segment count: a line past the bound (or with no finite count)
-    // keeps its default segments, and the record is refused.
-    if (Key == "line_data" && list.size() > 4 &&
-        !(std::isfinite(list[4]) && list[4] <= double(TPSLine::kMaxSegments))) {
+    // A value with an item that is not a finite number leaves the
+    // connection its defaults (it still takes its node lines), and the
+    // record is refused; so does a line past the segments' bound, which
+    // keeps its default segments.
+    std::vector<double> list;
+    if (!FiniteReals(Value, list, base::PendingBadValueReason)) Err = base::rcBadValue;
+    if (Key == "line_data" && list.size() > 4 && list[4] > double(TPSLine::kMaxSegments)) {
       Err = base::rcBadValue;
-      base::PendingBadValueReason =
-          std::isfinite(list[4])
-              ? FloatToStr(list[4]) + " segments of a line are more than the " +
-                    std::to_string(TPSLine::kMaxSegments) + " a pneumatic line takes"
-              : "the segment count (the fifth number) is not a finite number; a pneumatic line takes 1 to " +
-                    std::to_string(TPSLine::kMaxSegments) + " segments";
+      base::PendingBadValueReason = FloatToStr(list[4]) + " segments of a line are more than the " +
+                                    std::to_string(TPSLine::kMaxSegments) + " a pneumatic line takes";
       list[4] = c->fData[4];
     }
     for (size_t i = 0; i < list.size() && int(i) < c->NParams(); ++i) c->fData[i] = list[i];
@@ -408,8 +436,173 @@ void TPneumaticSystem::FreeStaticSystem() {
   fRowPtrs.clear();
   fVect.clear();
   fHVect.clear();
+  fProfiled = false;
+  fBlock.clear();
+  fBlockCopy.clear();
+  fRhsCopy.clear();
+  fProfileRows.clear();
+  fCopyRows.clear();
+  fRowStart.clear();
+  fColStart.clear();
+  fRowEnd.clear();
+  fDenseRow.clear();
+  fDenseRhs.clear();
   QMatr = numerics::MatrRPtr();
   QVect = hQVect = numerics::VectRPtr();
+}
+
+void TPneumaticSystem::AllocateDenseRows() {
+  const size_t n = size_t(NEquations);
+  fRows.assign(n, std::vector<double>(n, 0.0));
+  fRowPtrs.resize(n);
+  for (size_t i = 0; i < n; ++i) fRowPtrs[i] = numerics::VectRPtr(fRows[i].data());
+}
+
+void TPneumaticSystem::SetUpProfile() {
+  const int n = NEquations;
+  // The equations a connection joins (positions in the PS node order).
+  std::unordered_map<const TPSCustomNode*, int> position;
+  for (int k = 0; k < n; ++k) position[GetPSNode(k)] = k;
+  std::vector<std::vector<int>> joined(static_cast<size_t>(n));
+  ForEachConnection([&](TPSConnection* c) {
+    // A valve's end 1 may become the exhaust, which has no equation: its
+    // ends as set hold every pair it joins.
+    const auto a = position.find(c->nodes[0]), b = position.find(c->nodes[1]);
+    if (a == position.end() || b == position.end() || a->second == b->second) return;
+    joined[size_t(a->second)].push_back(b->second);
+    joined[size_t(b->second)].push_back(a->second);
+  });
+  for (auto& l : joined) {
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+  }
+  auto degree = [&](int k) { return joined[size_t(k)].size(); };
+  for (auto& l : joined) std::stable_sort(l.begin(), l.end(), [&](int a, int b) { return degree(a) < degree(b); });
+  // Cuthill-McKee: breadth first through each group of joined equations,
+  // from an end of it (the last reached from one of its equations of least
+  // degree), the neighbours by rising degree; then reversed.
+  std::vector<int> order, level(static_cast<size_t>(n), -1), byDegree(static_cast<size_t>(n));
+  order.reserve(size_t(n));
+  std::iota(byDegree.begin(), byDegree.end(), 0);
+  std::stable_sort(byDegree.begin(), byDegree.end(), [&](int a, int b) { return degree(a) < degree(b); });
+  std::vector<int> queue;
+  queue.reserve(size_t(n));
+  auto breadthFirst = [&](int Start, int Mark) {
+    queue.assign(1, Start);
+    level[size_t(Start)] = Mark;
+    for (size_t q = 0; q < queue.size(); ++q)
+      for (int o : joined[size_t(queue[q])])
+        if (level[size_t(o)] != Mark) {
+          level[size_t(o)] = Mark;
+          queue.push_back(o);
+        }
+  };
+  for (int first : byDegree) {
+    if (level[size_t(first)] >= 0) continue;
+    breadthFirst(first, n + 1);
+    breadthFirst(queue.back(), n + 2);
+    order.insert(order.end(), queue.begin(), queue.end());
+  }
+  std::reverse(order.begin(), order.end());
+  fDenseRow.assign(size_t(n), 0);
+  for (int i = 0; i < n; ++i) {
+    GetPSNode(order[size_t(i)])->IndexInEq = i + 1;
+    fDenseRow[size_t(i)] = order[size_t(i)] + 1;
+  }
+  // The profile: a row and a column reach back to their first neighbour;
+  // row i reaches forward to the last column whose profile starts at or
+  // before it.
+  fRowStart.assign(size_t(n), 0);
+  fColStart.assign(size_t(n), 0);
+  fRowEnd.assign(size_t(n), 0);
+  for (int k = 0; k < n; ++k) {
+    const int i = GetPSNode(k)->IndexInEq;
+    int first = i;
+    for (int o : joined[size_t(k)]) first = std::min(first, GetPSNode(o)->IndexInEq);
+    fRowStart[size_t(i - 1)] = fColStart[size_t(i - 1)] = first;
+  }
+  for (int i = 1; i <= n; ++i) fRowEnd[size_t(i - 1)] = i;
+  for (int j = 1; j <= n; ++j)
+    for (int i = fColStart[size_t(j - 1)]; i < j; ++i) fRowEnd[size_t(i - 1)] = std::max(fRowEnd[size_t(i - 1)], j);
+  size_t size = 0;
+  for (int i = 1; i <= n; ++i) size += size_t(fRowEnd[size_t(i - 1)] - fRowStart[size_t(i - 1)] + 1);
+  fBlock.assign(size, 0.0);
+  fBlockCopy.assign(size, 0.0);
+  fRhsCopy.assign(size_t(n), 0.0);
+  fProfileRows.resize(size_t(n));
+  fCopyRows.resize(size_t(n));
+  size_t at = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int lo = fRowStart[size_t(i - 1)];
+    fProfileRows[size_t(i - 1)] = numerics::DisplacedRow(fBlock.data() + at, lo);
+    fCopyRows[size_t(i - 1)] = numerics::DisplacedRow(fBlockCopy.data() + at, lo);
+    at += size_t(fRowEnd[size_t(i - 1)] - lo + 1);
+  }
+  QMatr = numerics::MatrRPtr(fProfileRows.data());
+  fProfiled = true;
+}
+
+void TPneumaticSystem::ClearStaticMatrix(int N) {
+  if (fProfiled) {
+    std::fill(fBlock.begin(), fBlock.end(), 0.0);
+    return;
+  }
+  for (int r = 1; r <= N; ++r)
+    for (int c = 1; c <= N; ++c) QMatr[r][c] = 0;
+}
+
+void TPneumaticSystem::SolveStatic(int N, int& OK) {
+  if (!fProfiled) {
+    RunServices().Solve(QMatr, QVect, N, OK);
+    return;
+  }
+  OK = 1;
+  std::copy(fBlock.begin(), fBlock.end(), fBlockCopy.begin());
+  for (int i = 1; i <= N; ++i) fRhsCopy[size_t(i - 1)] = QVect[i];
+  const numerics::VectIPtr rowStart(fRowStart.data()), colStart(fColStart.data()), rowEnd(fRowEnd.data());
+  numerics::Vec3RPtr b;
+  b[1] = QVect;
+  int status = 0;
+  numerics::ProfileLUSolve(QMatr, b, N, 1, status, rowStart, colStart, rowEnd, false, true);
+  // The backward error: the residual against the assembled matrix, in
+  // units of the sizes of the matrix, the solution and the right-hand side.
+  double residual = 0, rowSum = 0, xMax = 0, bMax = 0;
+  bool finite = status == 0;
+  for (int i = 1; i <= N && finite; ++i) {
+    const numerics::VectRPtr a = fCopyRows[size_t(i - 1)];
+    double r = fRhsCopy[size_t(i - 1)], sum = 0;
+    for (int j = fRowStart[size_t(i - 1)]; j <= fRowEnd[size_t(i - 1)]; ++j) {
+      r -= a[j] * QVect[j];
+      sum += std::fabs(a[j]);
+    }
+    finite = std::isfinite(r) && std::isfinite(QVect[i]);
+    residual = std::max(residual, std::fabs(r));
+    rowSum = std::max(rowSum, sum);
+    xMax = std::max(xMax, std::fabs(QVect[i]));
+    bMax = std::max(bMax, std::fabs(fRhsCopy[size_t(i - 1)]));
+  }
+  if (finite && residual <= 1e-10 * (rowSum * xMax + bMax)) return;
+  // A pivot too small for elimination without row exchanges: the assembled
+  // system solved again dense (its rows made now, once in the run), in the
+  // order the dense form has its equations, so that a system the flows do
+  // not decide (a node shut off on all sides) comes out as there.
+  ++DenseFallbacks;
+  if (fRows.empty()) {
+    AllocateDenseRows();
+    fDenseRhs.assign(size_t(N), 0.0);
+  }
+  // The rows are written through the row pointers, which the dense solve
+  // exchanges.
+  const numerics::MatrRPtr dense(fRowPtrs.data());
+  for (auto& row : fRows) std::fill(row.begin(), row.end(), 0.0);
+  for (int i = 1; i <= N; ++i) {
+    const numerics::VectRPtr row = dense[fDenseRow[size_t(i - 1)]];
+    const numerics::VectRPtr a = fCopyRows[size_t(i - 1)];
+    for (int j = fRowStart[size_t(i - 1)]; j <= fRowEnd[size_t(i - 1)]; ++j) row[fDenseRow[size_t(j - 1)]] = a[j];
+    fDenseRhs[size_t(fDenseRow[size_t(i - 1)] - 1)] = fRhsCopy[size_t(i - 1)];
+  }
+  RunServices().Solve(dense, numerics::VectRPtr(fDenseRhs.data()), N, OK);
+  for (int i = 1; i <= N; ++i) QVect[i] = fDenseRhs[size_t(fDenseRow[size_t(i - 1)] - 1)];
 }
 
 void TPneumaticSystem::ClearConnections() {
@@ -469,16 +662,22 @@ void TPneumaticSystem::SimulationStart(bool Start) {
   // 7.
   NEquations = Manager().AdvancedPSComp ? NNodes() + int(ChamberList.size()) : NNodes();
   FreeStaticSystem();
+  DenseFallbacks = 0;
+  fBefore.assign(size_t(PSNodeCount()), 0.0);
+  fTaken.assign(size_t(PSNodeCount()), 0.0);
   if (NEquations > 0) {
     const size_t n = size_t(NEquations);
-    fRows.assign(n, std::vector<double>(n, 0.0));
-    fRowPtrs.resize(n);
-    for (size_t i = 0; i < n; ++i) fRowPtrs[i] = numerics::VectRPtr(fRows[i].data());
     fVect.assign(n, 0.0);
     fHVect.assign(n, 0.0);
-    QMatr = numerics::MatrRPtr(fRowPtrs.data());
     QVect = numerics::VectRPtr(fVect.data());
     hQVect = numerics::VectRPtr(fHVect.data());
+    // The step-end balance of the simpler computation stays dense.
+    if (Manager().AdvancedPSComp && NEquations >= ProfileFrom) {
+      SetUpProfile();
+    } else {
+      AllocateDenseRows();
+      QMatr = numerics::MatrRPtr(fRowPtrs.data());
+    }
   }
   // 8.
   TotalMass0 = FirstStepEndMass = 0;
@@ -557,21 +756,24 @@ void TPneumaticSystem::TakeNodePressures(numerics::VectRPtr X) {
 void TPneumaticSystem::InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix) {
   if (!Enabled) return;
   ComputeStartPressures();
-  int first = 0;
-  for (const auto& l : LineList)
-    if (l->ODESize() > 0) first = first == 0 ? l->Dyn.StartIndex + 1 : std::min(first, l->Dyn.StartIndex + 1);
-  if (first == 0) first = 1;
   for (int k = 0; k < PSNodeCount(); ++k) {
     const TPSCustomNode* node = GetPSNode(k);
     const int c = node->ConstraintIndex;
     if (c <= 0) continue;
     Solver.X[c] = node->GetPressure();
     Solver.Weights[c] = 0;
-    // The node's row takes the flows of its lines, and its pressure enters
-    // the lines' rows: both reach back to the first line state.
+    Matrix.IndHorR[c] = std::max(Matrix.IndHorR[c], c);
+    // The node's row takes the end flows of the dynamic lines ending at it,
+    // and its pressure enters those lines' rows: both reach back to the
+    // first state of those lines. A node no dynamic line reaches keeps its
+    // start pressure in a row of its own.
+    int first = 0;
+    for (const TPSConnection* conn : node->LocalLineList)
+      if (const auto* l = dynamic_cast<const TPSLine*>(conn); l && l->ODESize() > 0)
+        first = first == 0 ? l->Dyn.StartIndex + 1 : std::min(first, l->Dyn.StartIndex + 1);
+    if (first == 0) continue;
     Matrix.IndHorL[c] = std::min(Matrix.IndHorL[c], first);
     Matrix.IndVertU[c] = std::min(Matrix.IndVertU[c], first);
-    Matrix.IndHorR[c] = std::max(Matrix.IndHorR[c], c);
     for (int r = first; r <= c; ++r) Matrix.IndHorR[r] = std::max(Matrix.IndHorR[r], c);
   }
 }
@@ -591,14 +793,16 @@ void TPneumaticSystem::Newton() {
   if (N == 0 || N > NEquations) return;
   int i = 0, stage = 0;
   double a = 1;
-  // The pressures before the last correction, the correction taken, the
-  // residual sum there, and how often the correction has been halved.
-  std::vector<double> before(size_t(N), 0.0), taken(size_t(N), 0.0);
+  // The pressures before the last correction, the correction taken (kept
+  // from the run's start), the residual sum there, and how often the
+  // correction has been halved.
+  if (fBefore.size() < size_t(N)) fBefore.resize(size_t(N)), fTaken.resize(size_t(N));
+  std::vector<double>& before = fBefore;
+  std::vector<double>& taken = fTaken;
   double sBefore = -1;
   int halvings = 0;
   for (;;) {
-    for (int r = 1; r <= N; ++r)
-      for (int c = 1; c <= N; ++c) QMatr[r][c] = 0;
+    ClearStaticMatrix(N);
     for (size_t k = 0; k < ChamberList.size(); ++k) ChamberList[k]->RefreshVolume(int(k));
     ForEachConnection([](TPSConnection* c) {
       c->ComputeFlowRate();
@@ -637,7 +841,7 @@ void TPneumaticSystem::Newton() {
     ++i;
     ++LastIterations;
     int ok = 1;
-    RunServices().Solve(QMatr, QVect, N, ok);
+    SolveStatic(N, ok);
     if (!ok) {
       RunServices().SetError(584);
       break;

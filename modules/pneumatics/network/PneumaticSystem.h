@@ -100,13 +100,28 @@ class TPneumaticSystem {
   // ---- structure
   // The line nodes a system takes ("nnodes" past it is refused on reading,
   // with the file, line, key and this bound). Every line node is a row of
-  // the static system, which is dense and solved at each force evaluation
-  // (advanced computation) or each step end: 1000 nodes make an 8 MB matrix
-  // and a solve of about 1e9 operations. A vehicle's network holds a few
-  // line nodes per car (a train's brake pipe of some tens of cars: tens to
-  // a few hundred), so the bound leaves room for a network several times
-  // that size while a mistyped count cannot take the memory.
+  // the static system solved at each force evaluation (advanced
+  // computation) or each step end. A vehicle's network holds a few line
+  // nodes per car (a train's brake pipe of some tens of cars: tens to a few
+  // hundred), so the bound leaves room for a network several times that
+  // size while a mistyped count cannot take the memory.
   static constexpr int kMaxLineNodes = 1000;
+  // The static system of the advanced computation is solved dense up to
+  // this many equations; from there on in profile form: its equations
+  // ordered by reverse Cuthill-McKee so that a connection's two rows lie
+  // close together, then a profile LU without pivoting (numerics/ProfileLU),
+  // whose work and memory grow with the network's size times the square of
+  // its bandwidth instead of its cube. Each profile solve is checked by its
+  // residual; one whose backward error is not at rounding level (a pivot too
+  // small for elimination without exchanges) is solved again dense.
+  static constexpr int kProfileFrom = 48;
+  // The number of equations from which this system solves in profile form
+  // (a seam for tests and benchmarks that compare both solves).
+  int ProfileFrom = kProfileFrom;
+  // True while the run's static system is held in profile form.
+  bool ProfileSolve() const { return fProfiled; }
+  // Profile solves whose residual sent them to the dense solve, this run.
+  int DenseFallbacks = 0;
   int NNodes() const { return int(NodeList.size()); }
   // Appends line nodes, or detaches and frees the last ones.
   void SetNNodes(int N);
@@ -159,7 +174,8 @@ class TPneumaticSystem {
   // Numbers the PS nodes' ConstraintIndex (line nodes only); 0 when disabled.
   int ConstraintSize();
   // Start pressures, and the line nodes' states, zero weights and matrix
-  // profiles: a node's row and column reach back to the first line state.
+  // profiles: a node's row and column reach back to the first state of
+  // the dynamic lines ending at it (none: a row of its own).
   void InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix);
   void ComputeODEConstraints(sim::TODESolver& Solver, numerics::MatrRPtr M, numerics::VectRPtr B, bool ComputeMatrix);
   // The line nodes' pressures from the solver's vector X.
@@ -208,9 +224,33 @@ class TPneumaticSystem {
   void ClearConnections();
   template <class F>
   void ForEachConnection(F&& f) const;
+  // The rows of the static system in dense form (allocated for the dense
+  // solve only).
+  void AllocateDenseRows();
+  // Orders the equations and lays out the profile form (run start).
+  void SetUpProfile();
+  // Zeroes the static matrix before a Newton pass.
+  void ClearStaticMatrix(int N);
+  // Solves QMatr x = QVect into QVect (the dense form through the run
+  // services, the profile form here).
+  void SolveStatic(int N, int& OK);
   std::vector<std::vector<double>> fRows;
   std::vector<double> fVect, fHVect;
   std::vector<numerics::VectRPtr> fRowPtrs;
+  // Newton's pressures before the last correction and the correction taken.
+  std::vector<double> fBefore, fTaken;
+  // The profile form: row i holds columns fRowStart[i]..fRowEnd[i] (the row
+  // left of the diagonal from fRowStart[i], the upper part the columns j
+  // with fColStart[j] <= i); all rows in one block. A copy of the
+  // assembled matrix and right-hand side is kept for the residual check.
+  bool fProfiled = false;
+  std::vector<double> fBlock, fBlockCopy, fRhsCopy;
+  std::vector<numerics::VectRPtr> fProfileRows, fCopyRows;
+  std::vector<int32_t> fRowStart, fColStart, fRowEnd;
+  // The dense form's row of each profile row (the PS node order), and the
+  // right-hand side in that order, for the dense solve of a refused one.
+  std::vector<int32_t> fDenseRow;
+  std::vector<double> fDenseRhs;
 };
 
 }  // namespace zq::modules::pneumatics

@@ -511,8 +511,12 @@ bool TMainObject::OpenObject(model::TZQMBSObject* InputModel, const std::string&
     model::BuildCurveLengthTables(*InputObject);
     for (TSimSubsystem* ss : SimSubsystemList)
       if (ss->Owner && ss->Owner != InputObject) model::BuildCurveLengthTables(*ss->Owner);
-    if (TSimSubsystem* first = GetSimSubsystem(1))
-      first->SetNAuxVariables(first->NAuxVariables() + first->NSimulinkVariables());
+    // Subsystem 1 carries the user libraries' states among its auxiliary
+    // variables: a list read before the open counts from the start (the
+    // writer adds the count to the auxiliary variables once; a list read
+    // later changes it through the same writer).
+    if (TSimSubsystem* first = GetSimSubsystem(1); first && SimulExternalLibraries)
+      first->SetNSimulinkVariables(SimulExternalLibraries->TotalStateVarCount());
     TreesCount();
     SetDllConnection();
     if (model::Base0Body)

@@ -26,11 +26,26 @@ std::vector<TSimSubsystem*> SimSubsystems;
 
 namespace {
 
-// Resizes a vector to n entries keeping the first ones; new entries are 0.
-void ResizeVec(VectRPtr& V, int OldN, int n) {
+// The vectors run over the equations' entries (the auxiliary variables at
+// their end) and then the cut joints' own coordinates. V is laid out anew
+// for n entries of which Size are the equations': when the counts change,
+// the equations' entries keep their places, the cut coordinates move with
+// the end, and the entries that were not equations before start from 0;
+// with Aux > 0 the auxiliary tail (the last Aux equations' entries) is
+// cleared too. The old vector held OldN entries with as many cut
+// coordinates.
+void RelayoutVec(VectRPtr& V, int OldN, int n, int Size, int Aux) {
+  n = std::max(n, 0);
+  const int size = std::clamp(Size, 0, n);
+  const int cut = n - size;
+  const int oldSize = std::max(OldN - cut, 0);
   VectRPtr r;
   AllocVec(r, n);
-  if (V && r) MoveVec(V, r, std::min(OldN, n));
+  if (V && r) {
+    MoveVec(V, r, std::min({oldSize, size, OldN}));
+    for (int k = 1; k <= cut && oldSize + k <= OldN; ++k) r[size + k] = V[oldSize + k];
+    for (int i = std::max(size - Aux + 1, 1); i <= size; ++i) r[i] = 0;
+  }
   FreeVec(V);
   V = r;
 }
@@ -331,9 +346,11 @@ void TSimGeneralSubsystem::SetNSimulinkVariables(int v) {
   const int held = XLimit();
   const int ahead = fSizeCount - fNSimulinkVariables - fNAuxVariables1 - fNAuxVariables2;
   const int oldBlock = fNSimulinkVariables;
-  std::array<std::vector<double>, 3> kept;
-  for (int m = 1; m <= 2; ++m)
-    if (xss[m] && held > 0) kept[size_t(m)].assign(&xss[m][1], &xss[m][1] + held);
+  // The coordinates, the velocities and their stored copies.
+  const std::array<VectRPtr*, 4> vectors = {&xss[1], &xss[2], &XStore, &VStore};
+  std::array<std::vector<double>, 4> kept;
+  for (size_t k = 0; k < vectors.size(); ++k)
+    if (*vectors[k] && held > 0) kept[k].assign(&(*vectors[k])[1], &(*vectors[k])[1] + held);
   SubsInitialFreeMem();
   if (TreeList)
     for (TTreeInfo* tree : *TreeList) tree->TreeFreeMem();
@@ -345,12 +362,14 @@ void TSimGeneralSubsystem::SetNSimulinkVariables(int v) {
     for (TTreeInfo* tree : *TreeList) tree->NewSizes();
   SubsInitialAllocMem();
   const int now = XLimit();
-  for (int m = 1; m <= 2; ++m) {
-    if (!xss[m]) continue;
-    for (int i = 1; i <= int(kept[size_t(m)].size()); ++i) {
+  for (size_t k = 0; k < vectors.size(); ++k) {
+    VectRPtr& v = *vectors[k];
+    if (!v || kept[k].empty()) continue;
+    ClearVec(v, now);
+    for (int i = 1; i <= int(kept[k].size()); ++i) {
       if (i > ahead && i <= ahead + oldBlock) continue;
       const int to = i <= ahead ? i : i + delta;
-      if (to >= 1 && to <= now) xss[m][to] = kept[size_t(m)][size_t(i - 1)];
+      if (to >= 1 && to <= now) v[to] = kept[k][size_t(i - 1)];
     }
   }
   // The constraints' Jacobian rows span the coordinates of their
@@ -430,15 +449,9 @@ void TSimGeneralSubsystem::StepEnd() {}
 
 void TSimGeneralSubsystem::SubsInitialAllocMem() {
   const int n = std::max(fVarCount, 0);
-  const int tail = std::max(fVarCount - fNAuxVariables - fNAuxVariables1 - fNAuxVariables2 + 1, 1);
-  for (int m = 1; m <= 2; ++m) {
-    const bool existed = bool(xss[m]);
-    ResizeVec(xss[m], xss[m] ? fXLength : 0, n);
-    if (existed)
-      for (int i = tail; i <= n; ++i) xss[m][i] = 0;
-  }
-  ResizeVec(XStore, XStore ? fXLength : 0, n);
-  if (VStore) ResizeVec(VStore, fXLength, n);
+  for (int m = 1; m <= 2; ++m) RelayoutVec(xss[m], xss[m] ? fXLength : 0, n, fSizeCount, NAuxVar());
+  RelayoutVec(XStore, XStore ? fXLength : 0, n, fSizeCount, 0);
+  if (VStore) RelayoutVec(VStore, fXLength, n, fSizeCount, 0);
   fXLength = n;
   CoordForceArray.resize(size_t(n));
   if (UseProfiles) {

@@ -208,6 +208,7 @@ void TTreeInfo::SingleStepEnd() {
 
 void TTreeInfo::ReInit() {
   SetIntegrBegin(true);
+  BdfRestartStep = -1;
   for (TCustomFrictionForce* f : FrictionForceList) f->SetInitialState();
 }
 

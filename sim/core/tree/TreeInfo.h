@@ -396,6 +396,9 @@ class TTreeInfo : public TObject {
   double h_[14] = {};
   bool ord_indx = false;
   bool step_incr = false;
+  // The accepted-step count of the run when BDF last started again from a
+  // state after a step it could not make small enough (-1: not in this run).
+  long long BdfRestartStep = -1;
   bool bdf_init = false;
   double CurrentIntegrationStep = 0;
   // The constraint norms of the last constraint pass: ConstraintNorm[1] the

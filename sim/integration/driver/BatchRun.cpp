@@ -52,11 +52,14 @@ bool Positive(const std::string& Text, double& Value) { return TryTextToFloat(Te
 
 // The model's coordinates, subsystem after subsystem, each with the cut
 // joints' own coordinates that follow its tree coordinates.
-std::vector<double> ModelCoordinates() {
+// The coordinates (Level 1) or velocities (2) of every subsystem in turn;
+// a first-order variable (a user library's state among them) keeps its
+// value at the velocity level.
+std::vector<double> ModelCoordinates(int Level = 1) {
   std::vector<double> x;
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s))
-      for (int i = 1; i <= ss->VarCount() && ss->xss[1]; ++i) x.push_back(ss->xss[1][i]);
+      for (int i = 1; i <= ss->VarCount() && ss->xss[Level]; ++i) x.push_back(ss->xss[Level][i]);
   return x;
 }
 
@@ -428,7 +431,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     double h0[3] = {0, 0, 0}, h1[3] = {0, 0, 0};
     const bool momentum = BatchRunAngularMomentum && BatchRunAngularMomentum(h0);
     bool momentumEnd = false;
-    std::vector<double> x;
+    std::vector<double> x, v;
     double e1 = e0;
     // The largest energy met: at the start, at every output point, at the end.
     auto scale = [] {
@@ -466,6 +469,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     try {
       out = RunSimulation(0, [&] {
         x = ModelCoordinates();
+        v = ModelCoordinates(2);
         if (BatchRunEndReport) endReport = BatchRunEndReport();
         momentumEnd = momentum && BatchRunAngularMomentum(h1);
         if (energy) {
@@ -493,7 +497,10 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       Out << "  note: the end time " << Number(run.EndTime) << " is no whole number of output steps of "
           << Number(run.OutputStep) << ": the run ends at the output point " << Number(last) << " after it\n";
     Out << "  final coordinates:";
-    for (double v : x) Out << " " << Number(v);
+    for (double c : x) Out << " " << Number(c);
+    Out << "\n";
+    Out << "  final velocities:";
+    for (double c : v) Out << " " << Number(c);
     Out << "\n";
     Out << endReport;
     if (energy && !(std::isfinite(e0) && std::isfinite(e1))) {

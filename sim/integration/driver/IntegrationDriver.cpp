@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "base/LocalisedStrings.h"
@@ -198,10 +199,39 @@ constexpr double KeyLookSeconds = 0.02;
 // loop, before the failure's own message.
 constexpr double SingularLoopPivot = 1e-8;
 
+// Before that, a small tolerance meets the loop's round-off: a solve
+// resolves the velocities along the weak row only to eps |v| over the
+// pivot's share, however short the step, and the error test sees that
+// round-off (a few times over: the solve's own growth, the test's factors)
+// as the step's error. A four-bar at tolerance 1e-9, 5e-3 rad from flat at
+// 8 rad/s, has corrections of 3e-10 that no step makes smaller. A failure
+// where this round-off, times this margin, reaches the tolerance is the
+// loop's as well.
+constexpr double SingularLoopRoundOffMargin = 100;
+
+// The largest velocity of the tree's subsystems, at least 1.
+double LargestVelocity(TTreeInfo& t) {
+  double v = 1;
+  for (int s = 1; s <= t.NSubsTree; ++s) {
+    TSimSubsystem* ss = t.Subsystem(s);
+    if (!ss) continue;
+    const int n = ss->VarCount();
+    for (int i = 1; i <= n; ++i)
+      if (std::isfinite(ss->xss[2][i])) v = std::max(v, std::fabs(ss->xss[2][i]));
+  }
+  return v;
+}
+
 void TellSingularLoop(TTreeInfo& Tree) {
   if (SimulationErrorCode != 18 && SimulationErrorCode != 53 && SimulationErrorCode != 54) return;
   const TRangeSpaceArrays& w = Tree.RangeSpace;
-  if (w.WeakestRow < 1 || !(w.WeakestPivot < SingularLoopPivot)) return;
+  if (w.WeakestRow < 1) return;
+  const double roundOff = SingularLoopRoundOffMargin * std::numeric_limits<double>::epsilon() *
+                          LargestVelocity(Tree) / std::max(ErrorTolerance, 1e-300);
+  // A row of a thirtieth of its size or more is no singular position at any
+  // tolerance.
+  const double below = std::max(SingularLoopPivot, std::min(roundOff, 1e-3));
+  if (!(w.WeakestPivot < below)) return;
   const TSimCutJoint* joint = w.WeakestJoint;
   const std::string name = joint && joint->Parent ? joint->Parent->Name() : std::string();
   if (name.empty()) return;

@@ -185,7 +185,10 @@ void FillTreeRightHandSides(int itree) {
         if (M) {
           const VectRPtr f = in.f_corr[k];
           for (int l = ss.MassIndxHor[j]; l <= j; ++l) sum += M[j][l] * f[l];
-          for (int l = j + 1; l <= ss.MassIndxVert[j]; ++l) sum += M[l][j] * f[l];
+          // Rows whose profile starts right of the column hold nothing
+          // in it (rows held over their profile do not store it).
+          for (int l = j + 1; l <= ss.MassIndxVert[j]; ++l)
+            if (ss.MassIndxHor[l] <= j) sum += M[l][j] * f[l];
         }
         t.GBVect[k][j + shift] = sum;
       }
@@ -304,7 +307,8 @@ void AssembleTreeMassMatrix(int itree) {
     const int shift = ss.SizeShift;
     for (int j = 1; j <= ss.SizeCount(); ++j) {
       for (int l = ss.MassIndxHor[j]; l <= j; ++l) G[j + shift][l + shift] = M[j][l];
-      for (int l = j + 1; l <= ss.MassIndxVert[j]; ++l) G[j + shift][l + shift] = M[l][j];
+      for (int l = j + 1; l <= ss.MassIndxVert[j]; ++l)
+        if (ss.MassIndxHor[l] <= j) G[j + shift][l + shift] = M[l][j];
     }
   });
   if (UseJacobians) AddToJacobian(itree);

@@ -9,6 +9,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/SimJoint.h"
+#include "sim/core/tree/SubsystemMassRows.h"
 
 namespace zq::sim {
 
@@ -95,6 +96,21 @@ bool BodyTreeMassBounds(const TSimSubsystem& ss, int n, std::vector<int32_t>& Bo
 void NumericMassRowStarts(const TSimSubsystem& ss, numerics::MatrRPtr Mass, int n, numerics::VectIPtr First) {
   static thread_local std::vector<int32_t> bound;
   if (!MassFollowsBodyTree || !MassFollowsBodyTree(ss) || !TreeColumnBounds(ss, n, bound)) {
+    // Rows held over a profile are read from their first held column:
+    // every entry left of it is zero (and not stored).
+    if (const int32_t* held = HeldMassRowStarts(Mass)) {
+      for (int i = 1; i <= n; ++i) {
+        const numerics::VectRPtr r = Mass[i];
+        int f = i;
+        for (int j = std::max(1, int(held[i - 1])); j < i; ++j)
+          if (r[j] != 0) {
+            f = j;
+            break;
+          }
+        First[i] = f;
+      }
+      return;
+    }
     numerics::RowProfileStarts(Mass, n, First);
     return;
   }

@@ -215,6 +215,37 @@ TVerdicts BDFErrorTest(TTreeInfo& t, int q, const TBdfCoefficients& k) {
         if (t.step_incr && ErrorTolerance < A * F / (1 - rho)) t.step_incr = false;
       }
     }
+    // The coordinates against their own prediction, in the same way. Where a
+    // polynomial of the order follows the velocities exactly (a motion
+    // cubic in time under order 2: its velocities are quadratic) the
+    // velocities show no error, while the coordinates carry the formula's
+    // truncation error of the motion's third derivative; tested on the
+    // velocities alone, the step grew to the output step and a driven cubic
+    // ended 0.8 % off at tolerance 1e-6. Elsewhere the coordinates' error is
+    // about the step times the velocities' and decides nothing.
+    VectRPtr x1 = ss.xss[1], p1 = rec.pred_[1];
+    VectRPtr qs1 = rec.psi[q + 1][1], qs = rec.psi[q][1];
+    for (int i = 1; i <= n && !v.reject; ++i) {
+      const double diff = x1[i] - p1[i];
+      const double e = diff + bq1 * qs1[i];  // against the prediction without its last term
+      const double A = std::fabs(diff);
+      const double E1 = e + bq1 * qs1[i];
+      const double E2 = E1 + bq * qs[i];
+      const double u = std::fabs(e);
+      double w = std::fabs(E1);
+      double B = std::fabs(E2);
+      if (diff * E1 >= 0) w = std::fabs(e - E1);
+      if (e * E2 >= 0) B = std::fabs(E1 - E2);
+      const double r1 = w <= 1e-20 ? 1.0 : A / w;
+      const double r2 = B <= 1e-20 ? 1.0 : u / B;
+      const double rho = std::min({r1, r2, 0.75});
+      const double E = G * A / (1 - rho);
+      if (!(E <= ErrorTolerance)) {
+        v.reject = true;
+        t.step_incr = false;
+      }
+      if (t.step_incr && ErrorTolerance < A * F / (1 - rho)) t.step_incr = false;
+    }
   });
   return v;
 }
@@ -263,12 +294,16 @@ void BDFStartStep(TTreeInfo& t, int itree) {
       return;
     }
     if (U - 1 > ErrorTolerance) {
-      if (t.h_[2] <= BdfMinimumStep(t0)) {
+      const double hmin = BdfMinimumStep(t0);
+      if (t.h_[2] <= hmin) {
         t.SetTime(t0);
         SimulationErrorCode = 18;
         return;
       }
-      t.h_[2] = t.h_[2] * std::exp(-std::log(2 * U)) / 2;
+      // The shrunk step is tried at the minimum at least: below it a start
+      // step always passes (its correction vanishes with it) and the run
+      // would crawl on at steps no error estimate asked for.
+      t.h_[2] = std::max(t.h_[2] * std::exp(-std::log(2 * U)) / 2, hmin);
       continue;
     }
     break;
@@ -334,6 +369,16 @@ void BDFTreeStep(int itree) {
       for (int i = 1; i <= n; ++i) entry.push_back(ss.xss[m][i]);
   });
   const auto restart = [&] {
+    // A second restart within a few steps of the last one makes no
+    // headway: the step cannot be made small enough from a fresh start
+    // either, and the run ends with the error.
+    constexpr int RestartHeadway = 10;
+    if (t.BdfRestartStep >= 0 && AcceptedStepCount >= t.BdfRestartStep &&
+        AcceptedStepCount - t.BdfRestartStep < RestartHeadway) {
+      t.SetTime(t0);
+      SimulationErrorCode = 18;
+      return;
+    }
     size_t at = 0;
     ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec&, int n) {
       for (int m = 1; m <= 2; ++m)
@@ -342,6 +387,7 @@ void BDFTreeStep(int itree) {
     t.SetTime(t0);
     const double h0 = t.h_[q + 1];
     RestartTreeIntegration(itree);
+    t.BdfRestartStep = AcceptedStepCount;
     t.h_[2] = std::max(h0, BdfMinimumStep(t0)) * 2;
     BDFStartStep(t, itree);
   };

@@ -57,7 +57,7 @@ refused "a million particles" 's/ballastbodycount=2;/ballastbodycount=1000000;/'
 refused "1e30 particles" 's/ballastbodycount=2;/ballastbodycount=1e30;/' ", line 3, key ballastbodycount: 1e30 particles are more than the 10000"
 refused "a vertex count of 1e30" 's/numofvertices={ 3, 1, }/numofvertices={ 1e30, 1, }/' ", line 7, key numofvertices: 1E30 vertices of a particle are not from 0 to the 100"
 refused "a vertex count of 1e9" 's/numofvertices={ 3, 1, }/numofvertices={ 1e9, 1, }/' ", line 7, key numofvertices: "
-refused "a size past the single range" 's/rx={ 0.05, 1, }/rx={ 1e39, 1, }/' ", line 13, key rx: a number of the list is not finite"
+refused "a size past the single range" 's/rx={ 0.05, 1, }/rx={ 1e39, 1, }/' ", line 13, key rx: the number 1e39 of the list is beyond the single-precision range"
 refused "an irregularity of nan" 's/irregularity=0;/irregularity=nan;/' ", line 9, key irregularity: the value nan is not a finite number"
 refused "a width of inf" 's/ballastwidth=0.15;/ballastwidth=inf;/' ", line 4, key ballastwidth: the value inf is not a finite number"
 refused "a letter in a number" 's/boxwidth=0.3;/boxwidth=0.3q;/' ", line 4, key boxwidth: the value 0.3q is not a finite number"

@@ -17,6 +17,14 @@ using testing::TScratchTest;
 using testing::WriteAll;
 namespace fs = std::filesystem;
 
+// The fluid's default texts and messages are texts of the shipped string
+// file.
+class TShippedStrings : public ::testing::Environment {
+ public:
+  void SetUp() override { base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"); }
+};
+::testing::Environment* const kShippedStrings = ::testing::AddGlobalTestEnvironment(new TShippedStrings);
+
 // The fluid element of a fluid, as the database writes it.
 std::string FluidBytes(const TFluid& aFluid) {
   TXMLDocument doc;
@@ -98,15 +106,25 @@ TEST(FluidTest, DefaultDensityLawFollowsTheQuadratic) {
   EXPECT_GT(d.Density(1e8, 20), d.Density(0, 20));
 }
 
+// The rheology models' names are texts of the string file, in the order of
+// the model types.
+TEST(FluidTest, RheologyModelNamesAreTextsOfTheStringFile) {
+  EXPECT_EQ(RheologyModelCaption(rmtNewtonian), "Newtonian");
+  EXPECT_EQ(RheologyModelCaption(rmtPowerLaw), "Power Law");
+  EXPECT_EQ(RheologyModelCaption(rmtBinghamPlastic), "Bingham Plastic");
+  EXPECT_EQ(RheologyModelCaption(rmtHerschelBulkley), "Herschel-Bulkley");
+  EXPECT_EQ(RheologyModelCaption(TRheologyModelType(4)), "");
+}
+
 TEST(FluidTest, CheckBoundariesShowsItsMessagesInOrderAndCorrectsNothing) {
   struct Case {
     double PMin, PMax, TMin, TMax;
     std::vector<std::string> Messages;
   } cases[] = {
       {0, 1e8, 3, 260, {}},
-      {1e8, 1e8, 3, 260, {TDensityPVTData::PressureBoundsMessage}},
-      {0, 1e8, 300, 260, {TDensityPVTData::TemperatureBoundsMessage}},
-      {2e8, 1e8, 50, 50, {TDensityPVTData::PressureBoundsMessage, TDensityPVTData::TemperatureBoundsMessage}},
+      {1e8, 1e8, 3, 260, {TDensityPVTData::PressureBoundsMessage()}},
+      {0, 1e8, 300, 260, {TDensityPVTData::TemperatureBoundsMessage()}},
+      {2e8, 1e8, 50, 50, {TDensityPVTData::PressureBoundsMessage(), TDensityPVTData::TemperatureBoundsMessage()}},
   };
   for (auto& c : cases) {
     TMessageLog log;
@@ -122,10 +140,9 @@ TEST(FluidTest, CheckBoundariesShowsItsMessagesInOrderAndCorrectsNothing) {
     EXPECT_EQ(d.TMin, c.TMin);
     EXPECT_EQ(d.TMax, c.TMax);
   }
-  EXPECT_STREQ(TDensityPVTData::PressureBoundsMessage,
-               "Error! PMin value limit is equal or greater than PMax limit value.");
-  EXPECT_STREQ(TDensityPVTData::TemperatureBoundsMessage,
-               "Error! TMin value limit is equal or greater than TMax limit value.");
+  EXPECT_EQ(TDensityPVTData::PressureBoundsMessage(), "Error! PMin value limit is equal or greater than PMax limit value.");
+  EXPECT_EQ(TDensityPVTData::TemperatureBoundsMessage(),
+            "Error! TMin value limit is equal or greater than TMax limit value.");
 }
 
 TEST(FluidTest, ModelTypeForcesItsCoefficients) {

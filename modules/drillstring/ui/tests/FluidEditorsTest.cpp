@@ -243,7 +243,7 @@ TEST_F(FluidEditors, PVTBoundsInImperialUnitsAndOutOfOrder) {
   form.edPMin->SetText("300000");  // kPa, above PMax
   uint16_t key = ui::VK_RETURN;
   form.edBoundsKeyDown(form.edPMin, key, {});
-  EXPECT_EQ(log.Texts(), std::vector<std::string>{TDensityPVTData::PressureBoundsMessage});
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{TDensityPVTData::PressureBoundsMessage()});
   EXPECT_EQ(form.lcPVTData->PMin, 3e8);
   EXPECT_EQ(form.PlotRefreshCount(), drawn);
   form.edPMin->SetText("0");

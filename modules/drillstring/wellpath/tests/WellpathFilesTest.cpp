@@ -108,6 +108,47 @@ TEST_F(WellpathFiles, SaveLoadSaveGivesTheSameBytesAndTheSameTrajectory) {
   EXPECT_EQ(R.bpInterval.MDIncrement, 3);
 }
 
+// Values that need more than fifteen digits (a station computed by the
+// program, a third of a degree): the file keeps every digit, so they read
+// back as themselves and a second save writes the bytes of the first.
+TEST_F(WellpathFiles, ValuesOfSeventeenDigitsReadBackAsThemselves) {
+  TWellpath W;
+  const double Stations[][3] = {{0, 0, 0}, {1000.0 / 3, 100.0 / 3, 200.0 / 3}, {2000.0 / 3, 0.1 + 0.2, 359.0 / 7},
+                                {1234.5678901234567, 89.999999999999986, 123.45678901234567}};
+  for (auto& s : Stations) W.SurveyPoints.NewPoint(s[0], s[1], s[2]);
+  W.SurveyPoints.Calculate(0, wctMinCurvature);
+  W.WellOrigine.NorthSouth = 0.1 + 0.2;
+  W.WellOrigine.EastWest = -1.0 / 3;
+  TWellpath_btrInterval* b = W.btrIntervals.NewInterval(false);
+  b->EndPointMD = 2000.0 / 3;
+  b->BuildRate = 1.0 / 7;
+  W.bpInterval.EndPointMD = 2500.0 / 3;
+  W.bpInterval.TurnRate = 2.0 / 3;
+  const fs::path First = Root / "a.xml", Second = Root / "b.xml";
+  ASSERT_TRUE(SaveWellpathToFile(W, First.string()));
+  TWellpath R;
+  ASSERT_TRUE(LoadWellpathFromFile(R, First.string()));
+  ASSERT_TRUE(SaveWellpathToFile(R, Second.string()));
+  EXPECT_EQ(ReadAll(First), ReadAll(Second));
+  ASSERT_EQ(R.SurveyPoints.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(R.SurveyPoints.GetMD(i), Stations[i][0]);
+    EXPECT_EQ(R.SurveyPoints.GetInc(i), Stations[i][1]);
+    EXPECT_EQ(R.SurveyPoints.GetAzi(i), Stations[i][2]);
+    EXPECT_EQ(R.SurveyPoints.GetTVD(i), W.SurveyPoints.GetTVD(i));
+    EXPECT_EQ(R.SurveyPoints.GetNS(i), W.SurveyPoints.GetNS(i));
+    EXPECT_EQ(R.SurveyPoints.GetEW(i), W.SurveyPoints.GetEW(i));
+  }
+  EXPECT_EQ(R.WellOrigine.NorthSouth, 0.1 + 0.2);
+  EXPECT_EQ(R.WellOrigine.EastWest, -1.0 / 3);
+  ASSERT_EQ(R.btrIntervals.Count(), 1);
+  EXPECT_EQ(R.btrIntervals.GetItem(0)->EndPointMD, 2000.0 / 3);
+  EXPECT_EQ(R.btrIntervals.GetItem(0)->BuildRate, 1.0 / 7);
+  EXPECT_EQ(R.bpInterval.EndPointMD, 2500.0 / 3);
+  EXPECT_EQ(R.bpInterval.TurnRate, 2.0 / 3);
+}
+
 TEST_F(WellpathFiles, TheElementHoldsItsPartsInOrderWithTheTypeOfTortuosityAsText) {
   TWellpath W;
   FillEverything(W);

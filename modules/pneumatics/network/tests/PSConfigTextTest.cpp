@@ -152,6 +152,16 @@ TEST_F(PneumaticConfigText, CountsPastTheirBoundAreRefusedWithTheirPlace) {
       {"line_data", "3,10,0.01,1,1001", false, "1001 segments of a line are more than the 1000 a pneumatic line takes"},
       {"line_data", "3,10,0.01,1,100000", false, "100000 segments of a line are more than the 1000"},
       {"line_data", "3,10,0.01,1,1e30", false, "segments of a line are more than the 1000"},
+      // An item that is not a finite number is refused in its place (it was
+      // left out, and the numbers after it moved up one place).
+      {"line_data", "3,inf,0.01,1,10", false, "number 2 of the list (\"inf\") is not a finite number"},
+      {"line_data", "3,10,0.01,1,inf", false, "number 5 of the list (\"inf\") is not a finite number"},
+      {"line_data", "3,10,nan,1,10", false, "number 3 of the list (\"nan\") is not a finite number"},
+      {"line_data", "3,1e999,0.01,1,10", false, "number 2 of the list (\"1e999\") is not a finite number"},
+      {"line_data", "3,,0.01,1,10", false, "number 2 of the list (\"\") is not a finite number"},
+      {"orifice_data", "-inf,1,0.528", false, "number 1 of the list (\"-inf\") is not a finite number"},
+      {"node_pressure", "0,inf", false, "number 2 of the list (\"inf\") is not a finite number"},
+      {"rigid_chamber_data", "0.05,2e5,x", false, "number 3 of the list (\"x\") is not a finite number"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Key + "=" + c.Value);
@@ -161,8 +171,9 @@ TEST_F(PneumaticConfigText, CountsPastTheirBoundAreRefusedWithTheirPlace) {
          "  rigid_chamber_data=0.05;\r\nwith localend;\r\nwith end;\r\n");
     ASSERT_EQ(PSList().size(), 1u);
     const TPneumaticSystem& ps = *PSList()[0];
-    // The statement after the refused one is read.
-    EXPECT_EQ(ps.RigidChamberList.size(), 1u);
+    // The statement after the refused one is read (a refused chamber is
+    // still counted, with its defaults).
+    EXPECT_EQ(ps.RigidChamberList.size(), c.Key == "rigid_chamber_data" ? 2u : 1u);
     if (c.Reads) {
       EXPECT_TRUE(Messages.empty()) << Messages[0];
       EXPECT_EQ(simshell::LastIcfReading().BadValues, 0);
@@ -183,9 +194,68 @@ TEST_F(PneumaticConfigText, CountsPastTheirBoundAreRefusedWithTheirPlace) {
     EXPECT_EQ(simshell::LastIcfReading().BadValues, 1);
     if (c.Key == "nnodes") EXPECT_EQ(ps.NNodes(), 0);
     if (c.Key == "line_data") {
-      // The line is there with its default segments.
+      // The line is there with its defaults.
       ASSERT_EQ(ps.LineList.size(), 1u);
       EXPECT_EQ(ps.LineList[0]->GetData(4), 10);
+      EXPECT_EQ(ps.LineList[0]->GetData(1), 10);
+    }
+    if (c.Key == "node_pressure") EXPECT_EQ(ps.NodeList[1]->Pressure0, AtmosphericPressure);
+    if (c.Key == "rigid_chamber_data") EXPECT_EQ(ps.RigidChamberList[0]->GetVolume(), 0.03);
+  }
+}
+
+// A list of a system's statement that does not read whole (an item that is
+// no number, an empty item) is refused with the file, the line and the
+// key, and counts as a bad value; what it would have filled keeps its value, the object it makes
+// is made all the same (the connection's nodes that follow attach to it),
+// and the statements after it are read.
+TEST_F(PneumaticConfigText, ABadValueIsRefusedWithItsPlaceAndTheRestIsRead) {
+  struct TCase {
+    std::string Key, Value;
+  };
+  const std::vector<TCase> cases = {
+      {"node_pressure", "1000,2x"},        {"node_pressure", "1000,,3000"},
+      {"rigid_chamber_data", "0.05,abc,1.4"}, {"line_data", "3,10,0.01x,1,10"},
+      {"orifice_data", "2,0.8,zz"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key + "=" + c.Value);
+    Messages.clear();
+    Read("icf\r\nwith pneumatic_system;\r\n  name=\"Net\";\r\n  enabled=true;\r\n  nnodes=2;\r\n  " + c.Key + "=" +
+         c.Value + ";\r\n  rigid_chamber_data=0.05;\r\n  node1=\"Rigid chamber1\";\r\n  node2=\"Node 1\";\r\n"
+         "with localend;\r\nwith end;\r\n");
+    ASSERT_EQ(PSList().size(), 1u);
+    const TPneumaticSystem& ps = *PSList()[0];
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find((ModelDir / "read.icf").string() + ", line 6, key " + c.Key + ": "),
+              std::string::npos)
+        << Messages[0];
+    EXPECT_NE(Messages[0].find(c.Key + "=" + c.Value), std::string::npos) << Messages[0];
+    EXPECT_EQ(simshell::LastIcfReading().BadValues, 1);
+    // The statements after the refused one are read.
+    EXPECT_EQ(ps.RigidChamberList.size(), c.Key == "rigid_chamber_data" ? 2u : 1u);
+    if (c.Key == "node_pressure") {
+      ASSERT_EQ(ps.NodeList.size(), 2u);
+      EXPECT_NE(ps.NodeList[0]->Pressure0, 1000);
+    }
+    if (c.Key == "rigid_chamber_data") {
+      TPneumaticSystem fresh(0);
+      TPSRigidChamber def(&fresh);
+      EXPECT_EQ(ps.RigidChamberList[0]->GetVolume(), def.GetVolume());
+      EXPECT_EQ(ps.RigidChamberList[0]->Pressure0, def.Pressure0);
+    }
+    if (c.Key == "line_data" || c.Key == "orifice_data") {
+      TPneumaticSystem fresh(0);
+      TPSConnection* made = c.Key == "line_data" ? static_cast<TPSConnection*>(ps.LineList.at(0).get())
+                                                  : static_cast<TPSConnection*>(ps.OrificeList.at(0).get());
+      std::unique_ptr<TPSConnection> def;
+      if (c.Key == "line_data")
+        def = std::make_unique<TPSLine>(&fresh);
+      else
+        def = std::make_unique<TPSOrifice>(&fresh);
+      for (int i = 0; i < def->NParams(); ++i) EXPECT_EQ(made->GetData(i), def->GetData(i)) << i;
+      // The nodes after it are its own.
+      EXPECT_EQ(made->GetNode(1), ps.RigidChamberList[0].get());
     }
   }
 }

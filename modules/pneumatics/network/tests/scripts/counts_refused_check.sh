@@ -3,7 +3,8 @@
 # with the configuration text's name, the line, the key and the bound, well
 # before a node or a segment of them is made: a system's line nodes
 # ("nnodes", at most 1000) and a line's segments ("line_data"'s fifth
-# number, at most 1000). At the bounds the text reads and the run goes on.
+# number, at most 1000); so does an item of a line's data that is not a
+# finite number. At the bounds the text reads and the run goes on.
 # Usage: counts_refused_check.sh ZQRUN SAMPLE_DIR WORK_DIR
 set -u
 zqrun=$1
@@ -35,4 +36,6 @@ check "30000 line nodes" '56s/nnodes=0;/nnodes=30000;/' 1 "TwoChamberModel.icf, 
 check "a line of 1000 segments" '59s/orifice_data=5,1,0.528;/line_data=3,10,0.01,1,1000;/' 0 ""
 check "a line of 100000 segments" '59s/orifice_data=5,1,0.528;/line_data=3,10,0.01,1,100000;/' 1 \
   "TwoChamberModel.icf, line 59, key line_data: 100000 segments of a line are more than the 1000 a pneumatic line takes"
+check "a line whose diameter is inf" '59s/orifice_data=5,1,0.528;/line_data=3,inf,0.01,1,10;/' 1 \
+  'TwoChamberModel.icf, line 59, key line_data: number 2 of the list ("inf") is not a finite number'
 exit $status
