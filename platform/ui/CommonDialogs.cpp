@@ -1,6 +1,9 @@
 #include "platform/ui/CommonDialogs.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -193,9 +196,34 @@ TMessageAnswer ShowMessageWindow(const TMessageRequest& R) {
     for (TCustomForm* f : topmost) f->SetFormStyle(fsNormal);
     form->SetFormStyle(fsStayOnTop);
   }
+  // The window the person was working in when the box came comes back to
+  // the front with the input when the box goes: the window manager would
+  // hand it to whichever window it likes (often the large editor behind).
+  // The box belongs to that window for the window manager too (it hands
+  // the input back to a box's own window when the box closes).
+  QPointer<QWidget> working = QApplication::activeWindow();
+  if (working && working != form->Widget()->window()) {
+    form->Widget()->window()->winId();
+    if (QWindow* box = form->Widget()->window()->windowHandle(); box && working->windowHandle())
+      box->setTransientParent(working->windowHandle());
+  }
+  QPointer<QWidget> modalBefore = QApplication::activeModalWidget();
   TMessageAnswer a;
   a.ModalResult = form->ShowModal();
   for (TCustomForm* f : topmost) f->SetFormStyle(fsStayOnTop);
+  form->Hide();
+  if (working && working->isVisible() && working != form->Widget()->window()) {
+    working->raise();
+    working->activateWindow();
+    // Again once the window manager has dealt with the box's going.
+    // Not when another box or modal window has come meanwhile.
+    QTimer::singleShot(100, working, [working, modalBefore] {
+      if (working && working->isVisible() && QApplication::activeModalWidget() == modalBefore.data()) {
+        working->raise();
+        working->activateWindow();
+      }
+    });
+  }
   if (auto* cb = dynamic_cast<TCheckBox*>(form->FindComponent("CheckBox"))) a.Checked = cb->Checked();
   return a;
 }
