@@ -348,24 +348,16 @@ void InstallAdamsImportWindow() {
       [](ui::TComponent* Owner, std::function<void(TObject*)> Destroyed) -> ui::TCustomForm* {
     if (AdamsForm) return AdamsForm;
     auto* f = new TAdamsForm(Owner);
-    // The window is listed with the main window's open windows while it is
-    // open: closing hides it (it is made once and kept), and it leaves the
-    // list then; while the main window goes, its list goes with it.
+    // The window is listed with the main window's open windows while it
+    // lives; while the main window goes, its list goes with it.
     auto* main = dynamic_cast<shell::TMainForm*>(Owner);
     shell::TdmInputForm* registry = main ? main->dmInputForm : nullptr;
-    const auto listed = [main, registry] {
-      return registry && shell::MainForm == main && main->dmInputForm == registry ? registry : nullptr;
-    };
-    f->OnShow = [listed](TObject* Window) {
-      if (shell::TdmInputForm* r = listed()) r->OnAddWindow(static_cast<ui::TCustomForm*>(Window));
-    };
-    f->OnHide = [listed](TObject* Window) {
-      if (shell::TdmInputForm* r = listed()) r->OnDestroyWindow(static_cast<ui::TCustomForm*>(Window));
-    };
-    f->fOnDestroyWindow = [listed, Destroyed = std::move(Destroyed)](TObject* Window) {
-      if (shell::TdmInputForm* r = listed()) r->OnDestroyWindow(static_cast<ui::TCustomForm*>(Window));
+    f->fOnDestroyWindow = [main, registry, Destroyed = std::move(Destroyed)](TObject* Window) {
+      if (registry && shell::MainForm == main && main->dmInputForm == registry)
+        registry->OnDestroyWindow(static_cast<ui::TCustomForm*>(Window));
       if (Destroyed) Destroyed(Window);
     };
+    if (registry) registry->OnAddWindow(f);
     AdamsForm = f;
     return f;
   };

@@ -283,15 +283,6 @@ TEST_F(AdamsImportTest, TheToolsCommandShowsOneWindowOwnedByTheMainWindow) {
   for (int i = 0; i < Main->cbWindowList->Items().Count(); ++i)
     inCombo = inCombo || Main->cbWindowList->Items()[i] == f->Caption();
   EXPECT_TRUE(inCombo);
-  // Closed (kept hidden), it leaves the list; opened again, it is back once.
-  f->Close();
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), f), 0);
-  inCombo = false;
-  for (int i = 0; i < Main->cbWindowList->Items().Count(); ++i)
-    inCombo = inCombo || Main->cbWindowList->Items()[i] == f->Caption();
-  EXPECT_FALSE(inCombo);
-  EXPECT_EQ(OpenWindow(), f);
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), f), 1);
   // Gone, it leaves the list.
   delete f;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), f), 0);
