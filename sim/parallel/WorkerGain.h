@@ -34,8 +34,9 @@ class TPZQObject;
 // to their workers: measured costs, the balanced dealing, symbolic
 // branches.
 extern bool AdaptWorkerCount;
-// Tests: when set, the time per stage the worker count is chosen by, given
-// the workers that ran the step and the time measured (ms per stage).
+// When set, the time per stage the worker count is chosen by, given the
+// workers that ran the step and the time measured (ms per stage). A test
+// seam: the program leaves it empty and chooses by the measured time.
 extern std::function<double(int Workers, double Measured)> WorkerStageTimeHook;
 
 // Around each Park step of a model object on workers: the step runs on the
