@@ -59,11 +59,15 @@ void SetModelState(const std::vector<std::vector<double>>& State) {
 // True when the equilibrium the search stands at is unstable: its stiffness
 // has a negative eigenvalue against the mass (an imaginary frequency, given
 // as a negative one), beyond the round-off of the largest.
+// The linearisation moves the coordinates (a gear pair's static rule, the
+// columns' steps): the state found is put back after it.
 bool UnstableEquilibrium() {
+  const std::vector<std::vector<double>> found = ModelState();
   std::vector<double> omega;
   linan::TSquareRows modes;
   const bool ok = linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, numerics::MatrRPtr(), nullptr);
   linan::FreeLinearMatrices();
+  SetModelState(found);
   if (!ok) return false;
   double largest = 0;
   for (double w : omega) largest = std::max(largest, w * w);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/tests/BaseTestSupport.h"
+#include "base/Startup.h"
 #include "base/ui/BaseWindows.h"
 #include "model/bodies/Body.h"
 #include "modules/ancf/ui/ANCFDataForm.h"
@@ -38,6 +39,7 @@
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/ui/AirSpringTableForm.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
+#include "platform/Registry.h"
 #include "platform/ui/testing/LayoutAudit.h"
 #include "platform/ui/testing/UiTesting.h"
 
@@ -100,6 +102,14 @@ class ModuleFormLayout : public zq::testing::BaseTest, public ::testing::WithPar
     BaseTest::SetUp();
     LoadShippedStrings();
     base::InstallBaseWindows();
+    // The program's working folder is set, as after the first start: a
+    // window that reads it (the air-spring table) would otherwise warn
+    // with a modal box that nobody answers here.
+    {
+      platform::TRegistry reg;
+      reg.OpenKey(base::EditionKey, true);
+      reg.WriteString("WorkingDirectory", Home.Dir);
+    }
     Base0.SetName("Base0");
     OldBase = model::Base0Body;
     model::Base0Body = &Base0;
