@@ -4,9 +4,9 @@
 # (s' = v, v' = -3^2 (s + 1)) named in the model's last.sim. Auxiliary
 # variables come before the cut joint's coordinate, which moves behind
 # them: the mechanism runs as without them (the same coordinates, the cut
-# joint's last), q's coordinate entry holds 0 (its value is kept at the
-# velocity level), and the library's s + 1 (at the velocity level too) is
-# cos(3 t).
+# joint's last), q's velocity entry holds its value t (its coordinate entry
+# the integral of that, t^2 / 2), and the library's s + 1 (at the velocity
+# level too) is cos(3 t).
 # Arguments: zqrun, the sample folder, the library, a work folder.
 set -e
 zqrun=$1 sample=$2 library=$3 work=$4
@@ -50,7 +50,8 @@ echo "$plain | $x | $v | $t" | awk -F'|' -v end=$end '{
   if (m != 7 || k != 7) bad = bad " " m " coordinates and " k " velocities, 7 expected;";
   for (i = 1; i <= 3; ++i) { d = x[i] - p[i]; if (d < 0) d = -d; if (d > 1e-9) bad = bad " coordinate " i " is " x[i] ", without them " p[i] ";" }
   d = x[7] - p[4]; if (d < 0) d = -d; if (d > 1e-9) bad = bad " the cut joint is at " x[7] ", without them " p[4] ";";
-  if (x[4] != 0) bad = bad " q'"'"'s coordinate entry is " x[4] ";";
+  d = v[4] - t; if (d < 0) d = -d; if (d > 1e-9) bad = bad " q is " v[4] " at t = " t ";";
+  d = x[4] - t * t / 2; if (d < 0) d = -d; if (d > 1e-9) bad = bad " q'"'"'s coordinate entry is " x[4] " at t = " t ";";
   d = v[5] + 1 - cos(3 * t); if (d < 0) d = -d; if (d > 1e-6) bad = bad " the library'"'"'s s + 1 is " v[5] + 1 " at t = " t ";";
   if (t < end - 1e-9) bad = bad " the run ended at " t ";";
   if (bad != "") { print "with q and the library:" bad; exit 1 }

@@ -35,6 +35,14 @@ double TSimDiff::RightHandSide() {
   return Owner->EvaluatorList ? Owner->EvaluatorList->GetEvaluate(0) : 0.0;
 }
 
+void DiffVariableRightHandSides(TSimSubsystem& Subsystem, numerics::VectRPtr B2) {
+  if (!B2) return;
+  for (int k = 0; k < Subsystem.DiffVarList.Count(); ++k) {
+    auto* d = dynamic_cast<TSimDiff*>(Subsystem.DiffVarList.Get(k));
+    if (d && d->CoorIndex >= 1 && d->CoorIndex <= Subsystem.SizeCount()) B2[d->CoorIndex] = d->RightHandSide();
+  }
+}
+
 std::unique_ptr<TStringList> ConfigurationNameList(const std::string& Mask) {
   auto result = std::make_unique<TStringList>();
   const std::string folder = std::filesystem::path(Mask).parent_path().string();

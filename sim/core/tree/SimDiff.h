@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "numerics/DyxSt.h"
 #include "platform/rtl/StringList.h"
 #include "sim/core/model/SimBasicElement.h"
 
@@ -33,6 +34,13 @@ class TSimDiff : public TSimBasicElement {
   int CoorSubs = 0;
   int CoorIndex = 0;
 };
+
+class TSimSubsystem;
+
+// The derivatives of Subsystem's differential variables: B2[CoorIndex] of
+// each of them is the value of its expression (the acceleration of its
+// auxiliary state, whose velocity is the variable's value).
+void DiffVariableRightHandSides(TSimSubsystem& Subsystem, numerics::VectRPtr B2);
 
 // The saved configurations matching Mask (a folder and "*.icf"): the names,
 // without folder and extension, of the files that have a ".par" file of the

@@ -32,6 +32,7 @@
 #include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/SimDiff.h"
 #include "sim/forcelaws/DiffScalarLaws.h"
 #include "sim/forcelaws/ScalarLawElements.h"
 #include "sim/forcelaws/ScalarLaws.h"
@@ -690,10 +691,11 @@ void InstallModelRunPasses() {
   TreeEvaluationHooks.TreeComputeForces = [](int itree) {
     if (TTreeInfo* t = GetTreeInfo(itree)) t->TreeComputeForces(itree, -1);
   };
-  // The rates of the force laws' own states, then the derivatives of the
-  // user libraries' states.
+  // The rates of the force laws' own states, the derivatives of the
+  // differential model variables, then those of the user libraries' states.
   TreeEvaluationHooks.AuxiliaryRightHandSides = [](TSimSubsystem& ss, numerics::VectRPtr B2, int) {
     DiffLawRightHandSides(ss, B2);
+    DiffVariableRightHandSides(ss, B2);
     ExternalLibraryRightHandSides(ss, B2);
   };
   // A force or moment on a body that is no number stops the run ("NAN
