@@ -951,7 +951,11 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
       // No window to take it: the record is kept as text.
       header = next >= 0 ? next : ReadKeptRecord(R, S, KeptWindowRecords().Ballast);
     } else if (header == k.Ast) {
+      // A nominal list the springs refuse (an item that is not a finite
+      // number) is told with its place and counts as a bad value.
+      base::FirstBadValue = {};
       const int next = IcfPneumatics ? IcfPneumatics->ReadAst(R, S) : -1;
+      if (base::FirstBadValue.Line != 0) ReportRecordError(R, false);
       header = next >= 0 ? next : ReadKeptRecord(R, S, KeptSectionRecords().Ast);
     } else if (header == k.AncfP) {
       header = ReadAncfRecord(R, S);

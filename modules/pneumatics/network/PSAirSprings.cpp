@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base/BadValuePlace.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
+#include "modules/pneumatics/network/PneumaticsText.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -72,23 +74,6 @@ std::string NominalList(int Index) {
   return s;
 }
 
-std::vector<double> Reals(const std::string& Value) {
-  std::vector<double> out;
-  size_t start = 0;
-  while (start <= Value.size()) {
-    size_t end = Value.find(',', start);
-    if (end == std::string::npos) end = Value.size();
-    const std::string item = Trim(Value.substr(start, end - start));
-    int32_t err = 0;
-    const double v = base::ReadRealValue(item, err);
-    // An unreadable item keeps its place so that the later ones still
-    // reach their springs.
-    out.push_back(err ? 0.0 : v);
-    start = end + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string SaveASTAsString(bool AndFiles) {
@@ -129,7 +114,13 @@ int ReadAST(const std::vector<TPSSimAirSpring*>& Springs, base::TReadUtil& Reade
       const char* const keys[] = {"ast_f0", "ast_h0", "ast_hmin", "ast_kbump"};
       for (int i = 0; i < 4; ++i)
         if (key == keys[i]) {
-          const std::vector<double> list = Reals(value);
+          // A list with an item that is not a finite number is refused
+          // whole with its place: every spring keeps its value, and the
+          // statements after it are read.
+          std::vector<double> list;
+          std::string why;
+          if (!FiniteReals(value, list, why) && base::FirstBadValue.Line == 0)
+            base::FirstBadValue = {Reader.fFilename, Reader.index + 1, key, value, why};
           for (size_t j = 0; j < list.size() && j < Springs.size(); ++j) Springs[j]->SetNominal(i, list[j]);
         }
     }

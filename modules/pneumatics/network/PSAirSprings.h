@@ -74,7 +74,10 @@ TPSSimAirSpring* FindSimAirSpring(const std::string& Name);
 std::string SaveASTAsString(bool AndFiles);
 // Reads the statements after "with ast;" into Springs; returns the keyword
 // number of the header that ends the section (its statement in S; the end
-// of the text reads as "with end").
+// of the text reads as "with end"). A list with an item that is not a
+// finite number is refused whole (the springs keep their values) and the
+// statements after it are read; the first such list goes with its place
+// into base::FirstBadValue while that holds none.
 int ReadAST(const std::vector<TPSSimAirSpring*>& Springs, base::TReadUtil& Reader, std::string& S);
 // ReadAST on Text, then every spring of Springs checks itself.
 void ReadASTFromString(const std::vector<TPSSimAirSpring*>& Springs, const std::string& Text);

@@ -13,6 +13,7 @@
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PSManager.h"
 #include "modules/pneumatics/network/PSRun.h"
+#include "modules/pneumatics/network/PneumaticsText.h"
 #include "numerics/Gauss.h"
 #include "numerics/DoHolets.h"
 #include "numerics/LinMatr.h"
@@ -28,10 +29,22 @@ namespace {
 
 bool IsHeaderStatement(const std::string& S) { return S.size() >= 5 && S.compare(0, 5, "with ") == 0; }
 
-// The reals of a ','-separated value, each in its place. An item that is not
-// a finite number (a text, "inf", "nan", an empty item between commas) refuses
-// the value: false, with the item and its place in the list in Why. A comma
-// at the end adds nothing.
+// The integer after a name's prefix, or 0 when there is none.
+int NumberAfter(const std::string& Name, size_t Prefix) {
+  int32_t err = 0;
+  const std::string rest = LowerCase(Trim(Name.substr(Prefix)));
+  if (rest.empty()) return 0;
+  const int32_t k = base::ReadIntegerValue(rest, err);
+  return err ? 0 : k;
+}
+
+template <class List>
+void EmptyLocalLists(const List& L) {
+  for (const auto& n : L) n->LocalLineList.clear();
+}
+
+}  // namespace
+
 bool FiniteReals(const std::string& Value, std::vector<double>& List, std::string& Why) {
   List.clear();
   const std::string t = Trim(Value);
@@ -52,22 +65,6 @@ bool FiniteReals(const std::string& Value, std::vector<double>& List, std::strin
     start = comma + 1;
   }
 }
-
-// The integer after a name's prefix, or 0 when there is none.
-int NumberAfter(const std::string& Name, size_t Prefix) {
-  int32_t err = 0;
-  const std::string rest = LowerCase(Trim(Name.substr(Prefix)));
-  if (rest.empty()) return 0;
-  const int32_t k = base::ReadIntegerValue(rest, err);
-  return err ? 0 : k;
-}
-
-template <class List>
-void EmptyLocalLists(const List& L) {
-  for (const auto& n : L) n->LocalLineList.clear();
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- groups
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,51 @@ TEST_F(SimAirSpringConfig, TheWrittenSectionReadsBackToTheSameText) {
   EXPECT_EQ(Spring().Nominal(1), 0.24);
   EXPECT_EQ(Written(), changed);
   EXPECT_EQ(ASTFileList().size(), 1u);
+}
+
+// A nominal list of the section with an item that is not a finite number
+// is refused with the file, the line, the key and the item, and counts as a
+// bad value of the reading: the spring keeps its value of that list, and the
+// statements after it (the other lists, the pneumatic system) are read.
+TEST_F(SimAirSpringConfig, ANominalListThatIsNoFiniteNumberIsRefusedWithItsPlace) {
+  const struct {
+    std::string Line, Key, Value, Why;
+  } cases[] = {
+      {"  ast_f0=20.00;", "ast_f0", "abc", "number 1 of the list (\"abc\") is not a finite number"},
+      {"  ast_f0=20.00;", "ast_f0", "inf", "number 1 of the list (\"inf\") is not a finite number"},
+      {"  ast_h0=0.250;", "ast_h0", "nan", "number 1 of the list (\"nan\") is not a finite number"},
+      {"  ast_kbump=10000000;", "ast_kbump", "1e7,,1", "number 2 of the list (\"\") is not a finite number"},
+  };
+  const std::string good = ReadAll(ModelDir / "AirSpringTankModel.icf");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key + "=" + c.Value);
+    std::string text = good;
+    const size_t at = text.find(c.Line);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.Line.size(), "  " + c.Key + "=" + c.Value + ";");
+    const int line = 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+    {
+      std::ofstream f(ModelDir / "bad.icf", std::ios::binary);
+      f << text;
+    }
+    // The value before the reading: another than the file's.
+    const int index = c.Key == "ast_f0" ? 0 : c.Key == "ast_h0" ? 1 : 3;
+    Spring().SetNominal(index, 7.5);
+    Messages.clear();
+    Read(ModelDir / "bad.icf");
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find((ModelDir / "bad.icf").string() + ", line " + std::to_string(line) + ", key " +
+                               c.Key + ": " + c.Why),
+              std::string::npos)
+        << Messages[0];
+    EXPECT_EQ(simshell::LastIcfReading().BadValues, 1);
+    EXPECT_EQ(Spring().Nominal(index), 7.5);
+    // The lists after it and the system are read.
+    EXPECT_EQ(Spring().Nominal(2), 0.15);
+    if (index < 3) EXPECT_EQ(Spring().Nominal(3), 1e7);
+    ASSERT_EQ(PSList().size(), 1u);
+    EXPECT_TRUE(PSList()[0]->ASTIncluded(Spring()));
+  }
 }
 
 TEST_F(SimAirSpringConfig, TheReachedStateBecomesTheNominalOne) {

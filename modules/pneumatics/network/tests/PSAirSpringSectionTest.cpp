@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/BadValuePlace.h"
 #include "base/Startup.h"
 #include "modules/pneumatics/network/PSAirSprings.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
@@ -137,6 +138,58 @@ TEST_F(AirSpringSection, ReadsIntoTheSpringsInOrderAndIgnoresTheRest) {
   // A text that ends without another section ends as the reader's end.
   EXPECT_EQ(Read("  ast_f0=1;\r\n", s), base::SectionKeywordIndex("end"));
   EXPECT_EQ(a.Values[0], 1);
+}
+
+// A nominal list with an item that is not a finite number (a text, inf,
+// nan, an empty item between commas) is refused whole with its line, key
+// and the item's place in the list: every spring keeps its value of that
+// list, and the statements after it are read.
+TEST_F(AirSpringSection, AListWithAnItemThatIsNoFiniteNumberIsRefusedWithItsPlace) {
+  const struct {
+    std::string Key, Value;
+    int Item;
+    std::string ItemText;
+  } cases[] = {
+      {"ast_f0", "21.5,abc", 2, "abc"},  {"ast_h0", "inf,0.3", 1, "inf"},   {"ast_hmin", "0.12,nan", 2, "nan"},
+      {"ast_kbump", "5e6,,7e6", 2, ""},  {"ast_f0", ",19", 1, ""},          {"ast_h0", "-inf", 1, "-inf"},
+      {"ast_kbump", "1e999,6e6", 1, "1e999"}, {"ast_f0", "21.5,19x", 2, "19x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key + "=" + c.Value);
+    TFakeSpring a("Front"), b("Rear");
+    const std::array<double, 4> before = a.Values;
+    base::FirstBadValue = {};
+    std::string s;
+    const int next = Read("  astdata=\"one.ast\";\r\n  " + c.Key + "=" + c.Value +
+                              ";\r\n  astdata=\"two.ast\";\r\nwith pneumatics;\r\n",
+                          s);
+    EXPECT_EQ(next, base::SectionKeywordIndex("pneumatics"));
+    const base::TBadValuePlace bad = base::FirstBadValue;
+    base::FirstBadValue = {};
+    EXPECT_EQ(bad.Line, 2);
+    EXPECT_EQ(bad.Key, c.Key);
+    EXPECT_EQ(bad.Value, c.Value);
+    EXPECT_EQ(bad.Why, "number " + std::to_string(c.Item) + " of the list (\"" + c.ItemText +
+                           "\") is not a finite number");
+    // Both springs keep their values; the statements after it reach them.
+    EXPECT_EQ(a.Values, before);
+    EXPECT_EQ(b.Values, before);
+    EXPECT_EQ(a.File, "one.ast");
+    EXPECT_EQ(b.File, "two.ast");
+  }
+  // A good list leaves no place; an empty value and a comma at the end are
+  // no bad items.
+  TFakeSpring a("Front");
+  base::FirstBadValue = {};
+  std::string s;
+  Read("  ast_f0=;\r\n  ast_h0=0.3,;\r\n", s);
+  EXPECT_EQ(base::FirstBadValue.Line, 0);
+  EXPECT_EQ(a.Values, (std::array<double, 4>{10, 0.3, 0, 1e7}));
+  // Of two refused lists the first keeps the place.
+  Read("  ast_f0=x;\r\n  ast_h0=nan;\r\n", s);
+  EXPECT_EQ(base::FirstBadValue.Key, "ast_f0");
+  EXPECT_EQ(base::FirstBadValue.Line, 1);
+  base::FirstBadValue = {};
 }
 
 TEST_F(AirSpringSection, AWrittenSectionReadsBackToTheSameText) {
