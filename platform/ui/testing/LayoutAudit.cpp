@@ -241,10 +241,9 @@ class TAuditor {
   }
 
   // The heads of a grid's columns (its fixed rows) show whole: the cell
-  // elides a text wider than its column less the cell's margins. A grid
-  // that paints its cells itself is left to its own tests.
+  // elides a text wider than its column less the cell's margins (a grid's
+  // own cell painting comes over the text drawn so).
   void CheckGridHeads(const TControl& C, TStringGrid& G) {
-    if (G.OnDrawCell) return;
     const QFontMetrics fm(G.Table()->font());
     for (int row = 0; row < std::min(G.FixedRows(), G.RowCount()); ++row)
       for (int col = 0; col < G.ColCount(); ++col) {
