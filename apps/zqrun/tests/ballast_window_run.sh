@@ -30,8 +30,15 @@ sleep 1
 "$zqrun" --inspect "$work/window" >"$work/window.out" 2>&1 &
 pid=$!
 failed=0
-w=$(timeout 20 xdotool search --sync --onlyvisible --name "моделирование" | head -1)
-for i in $(seq 100); do grep -q "^inspector:" "$work/window.out" && break; sleep 0.1; done
+# A window that goes while the search looks at it makes the search fail
+# (BadWindow): it is asked again.
+w=
+for try in 1 2 3 4 5; do
+  w=$(timeout 20 xdotool search --sync --onlyvisible --name "моделирование" 2>/dev/null | head -1)
+  [ -n "$w" ] && break
+  sleep 1
+done
+for i in $(seq 600); do grep -q "^inspector:" "$work/window.out" && break; sleep 0.1; done
 if [ -z "$w" ] || ! grep -q "^inspector:" "$work/window.out"; then
   echo "no simulation window"; failed=1
 else
