@@ -1913,6 +1913,7 @@ $ Flexible bodies: the tire-road contact and the tire test rig.
 281142=Library %s: the identifier %s for the parameter %s does not exist; the parameter stays as it was.
 92442=The tire %s is not condensed yet (tab "Шина: конденсация" of the linear analysis, or zqrun --tire-reduce): it stays in full simulation.
 92443=A tire test rig needs a ground body and exactly one tire in the model.
+92444=The tire %s cannot run reduced: its full region (the sections within %s degrees of section %s) lies %s degrees away from the road below the rim, where its reduced region would meet the road and take no contact. Turn the tire about its wheel axis so that its first section faces the road at rim angle 0 (the subsystem's placement, e.g. axis1=2; angle1=180 for a tire built with its first section at the top), then condense it again.
 92478=The tire %s cannot be condensed: its beads are elastically coupled to the rim.
 92470=The profile has no outline: it needs at least two points and no segment of zero length.
 92471=Changes the number of coordinates of the model: not while a run is in progress (also paused).

@@ -73,6 +73,13 @@ void InstallReducedTireRuns(std::ostream& Out) {
   sim::BatchRunHooks.UseConfiguration = [original, &Out](const std::string& ModelDir, const std::string& ModelName) {
     sim::TRunConfiguration c = original ? original(ModelDir, ModelName) : sim::TRunConfiguration{};
     if (c.Refused) return c;
+    // A tire that would meet the road with its reduced region is refused
+    // before the condensation's work.
+    if (const std::vector<modules::ancf::TANCFTire*> tires = modules::ancf::ANCFTireList(); !tires.empty())
+      if (const std::string refused = tires.front()->ReducedRoadRefusal(); !refused.empty()) {
+        base::ShowProgramMessage(ModelDir + ": " + refused, base::mtError, {base::mbOK}, 0, true);
+        throw base::EZQExceptionWithMessage(refused);
+      }
     modules::ancf::TTireCondensationServices s;
     std::string why;
     // The run starts from the state it would have had: the condensation's

@@ -156,7 +156,10 @@ std::string TSimANCFBody::CheckRunStart() const {
     return Format(text, {SimANCFBody->InitError});
   }
   if (std::string joints = CheckJoints(); !joints.empty()) return joints;
-  return CheckForcePoints();
+  if (std::string points = CheckForcePoints(); !points.empty()) return points;
+  if (auto* tire = dynamic_cast<TANCFTire*>(SimANCFBody); tire && tire->TireModelMode() == tmmReducedSimulation)
+    return tire->ReducedRoadRefusal();
+  return std::string();
 }
 
 std::string TSimANCFBody::CheckJoints() const {

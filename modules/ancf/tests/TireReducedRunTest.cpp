@@ -392,3 +392,35 @@ TEST(TireReducedRun, TheSpinCorrectionOfHIsTheStaticModesDerivativeInTheSquaredS
   r.OmegaIndex = -1;
   t.SetTireModelMode(tmmFullSimulation);
 }
+
+TEST(TireReducedRun, TheFullRegionFollowsTheRimSoThatNoRimAngleTakesItOffTheRoad) {
+  // This tire's first section lies at the bottom of its own frame, over the
+  // road (the plane z below). The full region lies about the section the
+  // rim angle names, which stays where section 0 was at rim angle 0: under
+  // any turn of the rim (about its axis, with any heading and a moderate
+  // lean) the region stays within its own reach of the road and the
+  // reduced run is not refused. What is refused, a tire
+  // built with its first section away from the road, needs the subsystem's
+  // placement: zqrun's check of the samples shows it.
+  TCondensedTire f;
+  TANCFTire& t = *f.Tire;
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  ASSERT_TRUE(t.ContactEnabled());
+  struct TCase {
+    double Heading, Tilt, Spin;  // 3-1-2 angles of the rim
+    int Centre;                  // the full region's centre section
+  };
+  for (const TCase c : {TCase{0, 0, 0, 0}, TCase{0, 0, Pi, 4}, TCase{0, 0, 3.4 * SectionStep, 3},
+                        TCase{0, 0, 5.4 * SectionStep, 5}, TCase{Pi / 3, 0.3, 2 * SectionStep, 2},
+                        TCase{-Pi / 2, -0.4, 7 * SectionStep, 7}}) {
+    RigidState(t, {0, 0, 0.5, c.Heading, c.Tilt, c.Spin});
+    t.OnCoordinateChanged();
+    EXPECT_EQ(t.Reducer->Regions.Centre, c.Centre) << c.Heading << " " << c.Tilt << " " << c.Spin;
+    EXPECT_EQ(t.ReducedRoadRefusal(), "") << c.Heading << " " << c.Tilt << " " << c.Spin;
+  }
+  // A wheel lying on the road (its axis along the road's normal) meets it
+  // with its side: nothing to say about sections.
+  RigidState(t, {0, 0, 0.5, 0, Pi / 2, 0});
+  t.OnCoordinateChanged();
+  EXPECT_EQ(t.ReducedRoadRefusal(), "");
+}

@@ -24,7 +24,14 @@
 #    rim's angle, the last coordinate, rounded to the 24 sections of
 #    15 degrees), and the steps right after a move are not rejected more
 #    often than the others (the history handed over at a move is sound).
-# Usage: zqrun_tire_reduced_road.sh ZQRUN SAMPLES WORKDIR settled|rolling
+#  upright: the tire of AncfTireModel built as it comes, first section at
+#    the top (the sample's half turn about the wheel axis taken out), and
+#    turned a quarter turn: its full region would lie 180 and 90 degrees away
+#    from the road, where the reduced region takes no contact and the tire
+#    would fall through. The reduced run is refused before the condensation
+#    (exit 1, no results), saying how far the full region lies from the
+#    road and how to turn the tire; the sample's own half turn runs.
+# Usage: zqrun_tire_reduced_road.sh ZQRUN SAMPLES WORKDIR settled|rolling|upright
 set -u
 zqrun=$1
 samples=$2
@@ -71,7 +78,28 @@ if [ "$case" = settled ]; then
   exit 0
 fi
 
-[ "$case" = rolling ] || { echo "settled or rolling"; exit 2; }
+if [ "$case" = upright ]; then
+  for turn in "180:" "90: axis1=2; angle1=90;"; do
+    away=${turn%%:*} placement=${turn#*:}
+    dir="$work/upright$away/AncfTireModel"
+    mkdir -p "$work/upright$away" && cp -r "$samples/AncfTireModel" "$work/upright$away/" || exit 1
+    sed "s/ axis1=2; angle1=180;/$placement/" "$samples/AncfTireModel/input.dat" > "$dir/input.dat" || exit 1
+    # shellcheck disable=SC2086
+    "$zqrun" $red /b --end=0.001 "$dir" > "$work/upright$away.txt" 2>&1
+    r=$?
+    cut -c1-400 "$work/upright$away.txt"
+    [ $r -eq 1 ] || { echo "the tire turned $away degrees from the road was not refused (exit $r)"; exit 1; }
+    grep -q "The tire Tire cannot run reduced: its full region (the sections within [0-9]* degrees of section 0) lies $away degrees away from the road" \
+      "$work/upright$away.txt" || { echo "the refusal does not say how far the full region lies from the road"; exit 1; }
+    grep -q "Turn the tire about its wheel axis so that its first section faces the road" "$work/upright$away.txt" ||
+      { echo "the refusal does not say how to turn the tire"; exit 1; }
+    grep -q "condensed:" "$work/upright$away.txt" && { echo "the tire was condensed before the refusal"; exit 1; }
+    ls "$dir"/*.xva > /dev/null 2>&1 && { echo "the refused run wrote results"; exit 1; }
+  done
+  exit 0
+fi
+
+[ "$case" = rolling ] || { echo "settled, rolling or upright"; exit 2; }
 pair AncfTireRigModel 0.04 --tire-rig --tire-spin=15.85 --tire-report=each || exit 1
 # The means of Fz and of the spin about the wheel axis over the output
 # points from 0.02 s on.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -476,6 +477,51 @@ double TANCFTire::RoundToSections(double Phi, int NAlpha) {
 }
 
 double TANCFTire::AlphaR() const { return RoundToSections(bX.empty() ? 0.0 : bX.back(), NAlpha); }
+
+std::string TANCFTire::ReducedRoadRefusal() {
+  if (!Reducer || !ContactEnabled() || NAlpha < 2 || NS < 1 || bX.size() < 6) return std::string();
+  RimFromCoordinates();
+  const TMatrix3 A = GetAi0Body().T();
+  const TVector3 axis = A * TVector3(0, 1, 0);
+  // The direction, in the wheel's plane, from the rim's centre to the
+  // centre section's undeformed place, and the road's side.
+  auto InWheelPlane = [&axis](TVector3 v) { return v - axis * (v * axis); };
+  const double b = TwoPi / NAlpha;
+  const int c = int(std::lround(AlphaR() / b)) % NAlpha;
+  TVector3 m(0.0);
+  int count = 0;
+  for (int j = 0; j <= NS; ++j) {
+    const size_t n = size_t(c * (NS + 1) + j);
+    if (n >= Nodes.size()) break;
+    m += Nodes[n].LocalPosition;
+    ++count;
+  }
+  const TVector3 d = InWheelPlane(A * m), down = InWheelPlane(TVector3(0, 0, -1));
+  if (count == 0 || down.abs() < 0.5 || d.abs() < 1e-12) return std::string();
+  // A tire held clear of the road (its rim's centre more than half a radius
+  // beyond the tire's reach of the plane z = 0) is not asked where it will
+  // meet it.
+  double radius = 0;
+  for (const TANCFNode& nd : Nodes)
+    if (!nd.RigidBody) radius = std::max(radius, InWheelPlane(A * nd.LocalPosition).abs());
+  if (std::fabs(GetRi0Body()._[3]) > 1.5 * radius) return std::string();
+  const double cosine = std::clamp((d * down) / (d.abs() * down.abs()), -1.0, 1.0);
+  const double away = std::acos(cosine);
+  const double reach = std::max(Reducer->AlphaStart(), Reducer->AlphaEnd()) + 0.5 * b;
+  if (away <= reach) return std::string();
+  std::string text = base::LocalisedStrings(TextReducedTireAwayFromRoad);
+  if (text.empty())
+    text = "The tire %s cannot run reduced: its full region (the sections within %s degrees of section %s) lies %s "
+           "degrees away from the road below the rim, where its reduced region would meet the road and take no "
+           "contact. Turn the tire about its wheel axis so that its first section faces the road at rim angle 0 "
+           "(the subsystem's placement, e.g. axis1=2; angle1=180 for a tire built with its first section at the "
+           "top), then condense it again.";
+  char deg[3][32];
+  std::snprintf(deg[0], sizeof deg[0], "%.0f", reach * 360 / TwoPi);
+  std::snprintf(deg[1], sizeof deg[1], "%d", c);
+  std::snprintf(deg[2], sizeof deg[2], "%.0f", away * 360 / TwoPi);
+  return Format(text, {Name(), deg[0], deg[1], deg[2]});
+}
 
 void TANCFTire::SteadyRotationKinematics(TANCFNode* Node) {
   const double w = WheelAngularSteadyVelocity;

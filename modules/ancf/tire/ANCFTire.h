@@ -54,6 +54,8 @@ constexpr int TextNoTireTestRig = 92443;
 constexpr int NoTireTestRigErrorCode = 1001;
 // The text shown when a reduced tire model is asked for.
 constexpr int TextReducedTireNotReady = 92442;
+// Why a reduced tire cannot run: its full region is away from the road.
+constexpr int TextReducedTireAwayFromRoad = 92444;
 
 class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
  public:
@@ -307,6 +309,17 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // [0, 2 pi): a value within 1e-8 of 2 pi is 0.
   double AlphaR() const;
   static double RoundToSections(double Phi, int NAlpha);
+  // Why a reduced run of the tire from its present coordinates would meet
+  // the road outside its full region, or empty. The full region lies about
+  // the section the rim angle names (section 0 at rim angle 0); the road is
+  // the plane z = 0 (of the base, or of the test rig's ground, which starts
+  // there), below the rim. A tire whose first section faces away from the
+  // road (built with section 0 at the top) would meet the road with its
+  // reduced region, which takes no contact, and fall through. Empty without
+  // road contact or reducer, for a wheel whose axis stands within 30
+  // degrees of the road's normal, and for a tire whose rim's centre is
+  // farther from the road than one and a half of its radii.
+  std::string ReducedRoadRefusal();
   // Steady rotation about the wheel axis at WheelAngularSteadyVelocity:
   // the node's acceleration A^T*(-w^2*(x0, 0, z0)) of its body-frame place.
   void SteadyRotationKinematics(TANCFNode* Node);
