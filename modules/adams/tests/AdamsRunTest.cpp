@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -751,6 +752,7 @@ TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
     const char* What;
     std::string Text;
     const char* Said;  // in the log
+    const char* At = nullptr;  // the start of the statement the log names with its line
   };
   const TCase cases[] = {
       {"empty", "", "the dataset is empty"},
@@ -761,13 +763,14 @@ TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
       {"cut short", pendulum.substr(0, pendulum.find("JOINT/1")), "without its END statement"},
       {"no number", replace(pendulum, "MASS = 1", "MASS = abc"), "the argument 'mass=abc' cannot be read"},
       {"an unknown statement", replace(pendulum, "ACCGRAV/", "BEAM/9, I = 0102, J = 0202\nACCGRAV/"),
-       ": statement 'beam/9,i=0102,j=0202': BEAM/9 is not converted"},
+       ": statement 'beam/9,i=0102,j=0202': BEAM/9 is not converted", "BEAM/9"},
       {"a missing marker", replace(pendulum, "I = 0102, J = 0202", "I = 0102, J = 0299"),
-       ": statement 'joint/1,revolute,i=0102,j=0299': the J marker 299 does not exist"},
+       ": statement 'joint/1,revolute,i=0102,j=0299': the J marker 299 does not exist", "JOINT/1"},
       {"a joint on a missing part", replace(pendulum, "MARKER/0202, PART = 02", "MARKER/0202, PART = 03"),
-       "the part 3 does not exist"},
+       ": statement 'marker/0202,part=03,qp=0,0,0,reuler=180d,90d,180d': the part 3 does not exist",
+       "MARKER/0202"},
       {"an unknown joint", replace(pendulum, "JOINT/1, REVOLUTE", "JOINT/1, SCREW"),
-       "the joint type 'screw' is not converted"},
+       "the joint type 'screw' is not converted", "JOINT/1"},
       {"an unknown unit", replace(pendulum, "LENGTH = METER", "LENGTH = FURLONG"),
        "the unit 'length=furlong' is not known"},
   };
@@ -777,6 +780,14 @@ TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
     EXPECT_EQ(Run("--adams='" + bad.string() + "' --out='" + out.string() + "' /b --end=0.1"), 1) << c.What << "\n"
                                                                                                   << Output;
     EXPECT_NE(Output.find(c.Said), std::string::npos) << c.What << "\n" << Output;
+    if (c.At) {
+      // The line of the statement in the file as written.
+      const size_t at = c.Text.find(c.At);
+      ASSERT_NE(at, std::string::npos) << c.What;
+      const long line = 1 + std::count(c.Text.begin(), c.Text.begin() + long(at), '\n');
+      EXPECT_NE(Output.find(bad.string() + ":" + std::to_string(line) + ": statement '"), std::string::npos)
+          << c.What << ": line " << line << "\n" << Output;
+    }
     EXPECT_EQ(Output.find("converted into"), std::string::npos) << c.What << "\n" << Output;
     EXPECT_EQ(Output.find("final time"), std::string::npos) << c.What << "\n" << Output;
     // The folder is as it was: its model and the user's file.
@@ -786,6 +797,10 @@ TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
     int entries = 0;
     for (const auto& e : fs::directory_iterator(Root)) entries += e.path().filename().string()[0] == '.';
     EXPECT_EQ(entries, 0) << c.What;
+    // Into a folder that is not there: none is made.
+    EXPECT_EQ(Run("--adams='" + bad.string() + "' --out='" + (Root / "Fresh").string() + "' /b --end=0.1"), 1)
+        << c.What << "\n" << Output;
+    EXPECT_FALSE(fs::exists(Root / "Fresh")) << c.What;
   }
   // A folder that holds something else than a model is never replaced.
   const fs::path other = Root / "Other";
