@@ -540,6 +540,8 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
     }
     EXPECT_GT(std::fabs(turn), 50.0);
     EXPECT_LT(worstTurn, tolerance) << "the pinion's turn against the rack's travel";
+    std::printf("%s: the pinion's pitch circle follows the rack to %.3g m over %.1f turns\n", name.c_str(), worstTurn,
+                std::fabs(turn) / (2 * M_PI));
   }
   for (const rf::TGCon& gc : data.GCons) {
     int a = 0, b = 0;
@@ -553,6 +555,7 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
       off = std::max(off, std::fabs(rf::Norm(pa - data.GlobalPoint(b)) - L));
     }
     EXPECT_LT(off, 1e-8) << "the distance of marker " << a << " from marker " << b;
+    std::printf("%s: marker %d keeps %g m from marker %d to %.3g m\n", name.c_str(), a, L, b, off);
   }
   for (const rf::TJointStatement& j : data.Joints) {
     if (j.Type != "HOOKE") continue;
@@ -569,6 +572,7 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
       worstCos = std::max(worstCos, std::fabs(rf::Dot(xi, rf::Column(rf::Mul(a, mj.Frame), 1))));
     }
     EXPECT_LT(worstCos, 1e-9);
+    std::printf("%s: the cross axes stay at right angles to a cosine of %.3g\n", name.c_str(), worstCos);
   }
 }
 
