@@ -510,6 +510,63 @@ TEST_F(AdamsRun, TranslationalSpringDamperOnlyTakesEnergyOut) {
   EXPECT_LT(energy(frames.back()), energy(frames[0]) - 1) << Output;
 }
 
+// The translational spring dataset with its part placed by QG where the
+// spring holds the weight, k (L - 2) = m g: L = 2 + g / 100 below the
+// spring's ground end. There the part stays. Placed 1 mm higher it swings
+// about that place along the vertical spring as u'' + c u' + k u = 0 (k = 100,
+// c = 1, m = 1): u = u0 e^(-z w t) (cos wd t + z / sqrt(1 - z^2) sin wd t),
+// within a millionth of its motion.
+TEST_F(AdamsRun, TranslationalSpringHoldsThePartAtItsStaticStretch) {
+  std::string text;
+  {
+    std::ifstream in(Chrono("test_TransSpring_Case01.adm"), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  const std::string mass = "\n, MASS = 1\n";
+  const size_t at = text.find(mass);
+  ASSERT_NE(at, std::string::npos);
+  const double k = 100, c = 1, w = std::sqrt(k), zeta = c / (2 * w), wd = w * std::sqrt(1 - zeta * zeta);
+  const double stretched = 2 + kG / k;  // the length that holds the weight
+  for (const double u0 : {0.0, 1e-3}) {
+    const std::string name = u0 == 0 ? "AtRest" : "Above";
+    std::ostringstream qg;
+    qg << std::setprecision(17) << ", QG = 0, -2, " << -(stretched - u0) << "\n";
+    std::string dataset = text;
+    dataset.insert(at + mass.size(), qg.str());
+    const fs::path file = Root / (name + ".adm");
+    std::ofstream(file, std::ios::binary) << dataset;
+    ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / name).string() +
+                  "' /b --method=abm --tol=1e-10 --end=5 --double"),
+              0)
+        << Output;
+    const auto frames = Frames(name, 6);
+    ASSERT_GT(frames.size(), 490u) << Output;
+    double worst = 0, motion = 0, aside = 0;
+    for (const auto& f : frames) {
+      const double t = f[0];
+      const double u = f[3] + stretched;  // the centre's height above the resting place
+      const double closed =
+          u0 * std::exp(-zeta * w * t) * (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t));
+      worst = std::max(worst, std::fabs(u - closed));
+      motion = std::max(motion, std::fabs(u - u0));
+      // Nothing moves across the spring, nothing turns.
+      for (const int i : {1, 2, 4, 5, 6}) aside = std::max(aside, std::fabs(f[size_t(i)] - frames[0][size_t(i)]));
+    }
+    std::printf("%s: motion %.6g m, largest difference from the closed form %.3g m\n", name.c_str(), motion, worst);
+    if (u0 == 0) {
+      // A millionth of a millimetre: a spring a ten-millionth too stiff
+      // or too soft would move the part ten times as far.
+      EXPECT_LT(worst, 1e-9) << Output;
+    } else {
+      EXPECT_GT(motion, 1.8e-3);
+      EXPECT_LT(worst, 1e-6 * motion) << Output;
+    }
+    EXPECT_LT(aside, 1e-12) << Output;
+  }
+}
+
 // Every public dataset converts without a refusal (their motions are
 // checked one by one in AdamsMotionTest.cpp); what is not converted is named.
 TEST_F(AdamsRun, EveryPublicDatasetConvertsWhole) {
