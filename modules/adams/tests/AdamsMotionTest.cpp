@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -323,20 +324,40 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
             0)
       << Output;
 
-  // ---- the log names every statement that was not converted
+  // ---- the log names every statement that was not converted: every
+  // statement of a kind that is no model element (the title line and END
+  // aside) by its kind and id, and every VARIABLE that is not a variable of
+  // the model by its line
   {
     std::ifstream in(DatasetFile(name));
     std::string line;
-    int listed = 0;
+    int number = 0, listed = 0, variables = 0, variablesNamed = 0;
     while (std::getline(in, line)) {
-      for (const char* kind : {"GRAPHICS/", "REQUEST/", "OUTPUT/"})
-        if (line.rfind(kind, 0) == 0) {
-          const std::string statement = line.substr(0, line.find(','));
-          EXPECT_NE(Output.find(" " + statement), std::string::npos) << statement << "\n" << Output;
-          ++listed;
-        }
+      ++number;
+      if (number == 1 || line.empty() || !std::isalpha(static_cast<unsigned char>(line[0]))) continue;
+      std::string statement = line.substr(0, line.find(','));
+      statement = statement.substr(0, statement.find_last_not_of(" \t\r") + 1);
+      std::string kind = statement.substr(0, statement.find('/'));
+      for (char& c : kind) c = char(std::toupper(static_cast<unsigned char>(c)));
+      if (kind == "END") continue;
+      if (kind == "VARIABLE") {
+        ++variables;
+        const std::string at = DatasetFile(name) + ":" + std::to_string(number) + ": statement 'variable/";
+        variablesNamed += Output.find(at) != std::string::npos;
+        continue;
+      }
+      if (kind == "UNITS" || kind == "PART" || kind == "MARKER" || kind == "JOINT" || kind == "GCON" ||
+          kind == "ACCGRAV" || kind == "SFORCE")
+        continue;
+      EXPECT_NE(Output.find(" " + statement), std::string::npos) << statement << "\n" << Output;
+      ++listed;
     }
     EXPECT_GT(listed, 0);
+    // The variables not named are in the model.
+    std::ifstream model(Root / name / "input.dat");
+    int inModel = 0;
+    while (std::getline(model, line)) inModel += line.rfind("with var;", 0) == 0;
+    EXPECT_EQ(inModel + variablesNamed, variables) << Output;
   }
 
   const TRunModel run(Root / name, name);
@@ -403,6 +424,19 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
       ASSERT_LT(rf::Norm(rf::Cross(In, n)), 1e-12 * rf::Norm(n));
       const rf::TCompoundPendulum swing(pivot, n, c0, I, p.Mass, g);
       closed = [swing](size_t, double t) { return swing.Centre(t); };
+    } else if (j.Type == "HOOKE") {
+      // Let go from rest with one cross axis (the I marker's x on the
+      // ground, the J marker's y on the part) across the plane of the weight
+      // and the arm, a principal axis of the part: the part swings about it
+      // alone, the other cross axis stays where it is.
+      const V3<double> n = rf::Cross(c0 - pivot, g);
+      const V3<double> e = n * (1 / rf::Norm(n));
+      const V3<double> Ie = rf::Mul(I, e);
+      for (const V3<double>& cross : {rf::Column(data.GlobalFrame(j.I), 0), rf::Column(data.GlobalFrame(j.J), 1)})
+        if (rf::Norm(rf::Cross(cross, e)) < 1e-12 && rf::Norm(rf::Cross(Ie, e)) < 1e-12 * rf::Norm(Ie)) {
+          const rf::TCompoundPendulum swing(pivot, e, c0, I, p.Mass, g);
+          closed = [swing](size_t, double t) { return swing.Centre(t); };
+        }
     }
   }
   if (!data.GCons.empty()) {
@@ -436,6 +470,12 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
     closed = [=](size_t Body, double t) { return Body == rackBody ? rack0 + u * (acc * t * t / 2) : pinion0; };
   }
   ASSERT_TRUE(closed || !path.Centres.empty());
+  // The motions without a closed form: a part on a rod that is not held at
+  // its centre, the springs, and the Hooke joint whose cross axes both lie
+  // askew to the swing.
+  const bool noClosedForm = name == "Distance_Case02" || name == "Distance_Case03" || name == "RotSpring_Case01" ||
+                            name == "TransSpring_Case01" || name == "Universal_Case03";
+  EXPECT_EQ(bool(closed), !noClosedForm) << name;
 
   // ---- the comparison
   double size = 0;
@@ -500,6 +540,8 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
     }
     EXPECT_GT(std::fabs(turn), 50.0);
     EXPECT_LT(worstTurn, tolerance) << "the pinion's turn against the rack's travel";
+    std::printf("%s: the pinion's pitch circle follows the rack to %.3g m over %.1f turns\n", name.c_str(), worstTurn,
+                std::fabs(turn) / (2 * M_PI));
   }
   for (const rf::TGCon& gc : data.GCons) {
     int a = 0, b = 0;
@@ -513,6 +555,7 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
       off = std::max(off, std::fabs(rf::Norm(pa - data.GlobalPoint(b)) - L));
     }
     EXPECT_LT(off, 1e-8) << "the distance of marker " << a << " from marker " << b;
+    std::printf("%s: marker %d keeps %g m from marker %d to %.3g m\n", name.c_str(), a, L, b, off);
   }
   for (const rf::TJointStatement& j : data.Joints) {
     if (j.Type != "HOOKE") continue;
@@ -529,6 +572,7 @@ TEST_P(AdamsMotion, CentresFollowTheDatasetsOwnEquations) {
       worstCos = std::max(worstCos, std::fabs(rf::Dot(xi, rf::Column(rf::Mul(a, mj.Frame), 1))));
     }
     EXPECT_LT(worstCos, 1e-9);
+    std::printf("%s: the cross axes stay at right angles to a cosine of %.3g\n", name.c_str(), worstCos);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -509,6 +510,63 @@ TEST_F(AdamsRun, TranslationalSpringDamperOnlyTakesEnergyOut) {
   EXPECT_LT(energy(frames.back()), energy(frames[0]) - 1) << Output;
 }
 
+// The translational spring dataset with its part placed by QG where the
+// spring holds the weight, k (L - 2) = m g: L = 2 + g / 100 below the
+// spring's ground end. There the part stays. Placed 1 mm higher it swings
+// about that place along the vertical spring as u'' + c u' + k u = 0 (k = 100,
+// c = 1, m = 1): u = u0 e^(-z w t) (cos wd t + z / sqrt(1 - z^2) sin wd t),
+// within a millionth of its motion.
+TEST_F(AdamsRun, TranslationalSpringHoldsThePartAtItsStaticStretch) {
+  std::string text;
+  {
+    std::ifstream in(Chrono("test_TransSpring_Case01.adm"), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  const std::string mass = "\n, MASS = 1\n";
+  const size_t at = text.find(mass);
+  ASSERT_NE(at, std::string::npos);
+  const double k = 100, c = 1, w = std::sqrt(k), zeta = c / (2 * w), wd = w * std::sqrt(1 - zeta * zeta);
+  const double stretched = 2 + kG / k;  // the length that holds the weight
+  for (const double u0 : {0.0, 1e-3}) {
+    const std::string name = u0 == 0 ? "AtRest" : "Above";
+    std::ostringstream qg;
+    qg << std::setprecision(17) << ", QG = 0, -2, " << -(stretched - u0) << "\n";
+    std::string dataset = text;
+    dataset.insert(at + mass.size(), qg.str());
+    const fs::path file = Root / (name + ".adm");
+    std::ofstream(file, std::ios::binary) << dataset;
+    ASSERT_EQ(Run("--adams='" + file.string() + "' --out='" + (Root / name).string() +
+                  "' /b --method=abm --tol=1e-10 --end=5 --double"),
+              0)
+        << Output;
+    const auto frames = Frames(name, 6);
+    ASSERT_GT(frames.size(), 490u) << Output;
+    double worst = 0, motion = 0, aside = 0;
+    for (const auto& f : frames) {
+      const double t = f[0];
+      const double u = f[3] + stretched;  // the centre's height above the resting place
+      const double closed =
+          u0 * std::exp(-zeta * w * t) * (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t));
+      worst = std::max(worst, std::fabs(u - closed));
+      motion = std::max(motion, std::fabs(u - u0));
+      // Nothing moves across the spring, nothing turns.
+      for (const int i : {1, 2, 4, 5, 6}) aside = std::max(aside, std::fabs(f[size_t(i)] - frames[0][size_t(i)]));
+    }
+    std::printf("%s: motion %.6g m, largest difference from the closed form %.3g m\n", name.c_str(), motion, worst);
+    if (u0 == 0) {
+      // A millionth of a millimetre: a spring a ten-millionth too stiff
+      // or too soft would move the part ten times as far.
+      EXPECT_LT(worst, 1e-9) << Output;
+    } else {
+      EXPECT_GT(motion, 1.8e-3);
+      EXPECT_LT(worst, 1e-6 * motion) << Output;
+    }
+    EXPECT_LT(aside, 1e-12) << Output;
+  }
+}
+
 // Every public dataset converts without a refusal (their motions are
 // checked one by one in AdamsMotionTest.cpp); what is not converted is named.
 TEST_F(AdamsRun, EveryPublicDatasetConvertsWhole) {
@@ -751,6 +809,7 @@ TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
     const char* What;
     std::string Text;
     const char* Said;  // in the log
+    const char* At = nullptr;  // the start of the statement the log names with its line
   };
   const TCase cases[] = {
       {"empty", "", "the dataset is empty"},
@@ -761,13 +820,14 @@ TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
       {"cut short", pendulum.substr(0, pendulum.find("JOINT/1")), "without its END statement"},
       {"no number", replace(pendulum, "MASS = 1", "MASS = abc"), "the argument 'mass=abc' cannot be read"},
       {"an unknown statement", replace(pendulum, "ACCGRAV/", "BEAM/9, I = 0102, J = 0202\nACCGRAV/"),
-       ": statement 'beam/9,i=0102,j=0202': BEAM/9 is not converted"},
+       ": statement 'beam/9,i=0102,j=0202': BEAM/9 is not converted", "BEAM/9"},
       {"a missing marker", replace(pendulum, "I = 0102, J = 0202", "I = 0102, J = 0299"),
-       ": statement 'joint/1,revolute,i=0102,j=0299': the J marker 299 does not exist"},
+       ": statement 'joint/1,revolute,i=0102,j=0299': the J marker 299 does not exist", "JOINT/1"},
       {"a joint on a missing part", replace(pendulum, "MARKER/0202, PART = 02", "MARKER/0202, PART = 03"),
-       "the part 3 does not exist"},
+       ": statement 'marker/0202,part=03,qp=0,0,0,reuler=180d,90d,180d': the part 3 does not exist",
+       "MARKER/0202"},
       {"an unknown joint", replace(pendulum, "JOINT/1, REVOLUTE", "JOINT/1, SCREW"),
-       "the joint type 'screw' is not converted"},
+       "the joint type 'screw' is not converted", "JOINT/1"},
       {"an unknown unit", replace(pendulum, "LENGTH = METER", "LENGTH = FURLONG"),
        "the unit 'length=furlong' is not known"},
   };
@@ -777,6 +837,14 @@ TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
     EXPECT_EQ(Run("--adams='" + bad.string() + "' --out='" + out.string() + "' /b --end=0.1"), 1) << c.What << "\n"
                                                                                                   << Output;
     EXPECT_NE(Output.find(c.Said), std::string::npos) << c.What << "\n" << Output;
+    if (c.At) {
+      // The line of the statement in the file as written.
+      const size_t at = c.Text.find(c.At);
+      ASSERT_NE(at, std::string::npos) << c.What;
+      const long line = 1 + std::count(c.Text.begin(), c.Text.begin() + long(at), '\n');
+      EXPECT_NE(Output.find(bad.string() + ":" + std::to_string(line) + ": statement '"), std::string::npos)
+          << c.What << ": line " << line << "\n" << Output;
+    }
     EXPECT_EQ(Output.find("converted into"), std::string::npos) << c.What << "\n" << Output;
     EXPECT_EQ(Output.find("final time"), std::string::npos) << c.What << "\n" << Output;
     // The folder is as it was: its model and the user's file.
@@ -786,6 +854,10 @@ TEST_F(AdamsRun, BadInputsLeaveTheModelFolderAsItWas) {
     int entries = 0;
     for (const auto& e : fs::directory_iterator(Root)) entries += e.path().filename().string()[0] == '.';
     EXPECT_EQ(entries, 0) << c.What;
+    // Into a folder that is not there: none is made.
+    EXPECT_EQ(Run("--adams='" + bad.string() + "' --out='" + (Root / "Fresh").string() + "' /b --end=0.1"), 1)
+        << c.What << "\n" << Output;
+    EXPECT_FALSE(fs::exists(Root / "Fresh")) << c.What;
   }
   // A folder that holds something else than a model is never replaced.
   const fs::path other = Root / "Other";
