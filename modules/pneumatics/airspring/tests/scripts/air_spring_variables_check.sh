@@ -4,7 +4,9 @@
 # point against the gas law and mechanics (A = 0.05 m^2, the table's air
 # sealed at 4 bar gauge and 0.25 m, n = 1.4, the block's weight m g = 20 kN):
 #   rest:  the block started at its rest height 0.25 m stays there: the
-#          force is the weight, 20 kN (4.4946 kip), the pressure 4 bar gauge,
+#          force is the weight, 20 kN (4.4946 kip), the pressure 4 bar gauge
+#          (58.015 psi as the special force's variable, 57.994 psi of the
+#          module's own),
 #          the volume A h = 12.5 l, the air V p / (R T) at 20 C; a variable
 #          of a special force the model does not have is 0;
 #   swing: the sample as it stands (released 1 mm high): at every point the
@@ -37,7 +39,11 @@ BEGIN {
   M = V * (pg + patm) / (R * T)
   want["F_kN"] = 20; want["F_kip"] = 20000 * 0.22472839326390123 / 1000
   want["H_m"] = h; want["H_in"] = h / 0.0254
+  # The pneumatic variable in the psi of the tables and valve files of the
+  # module (4.449816 N per square inch); the pressure of the special force
+  # in the standard psi (0.45359237 kg under 9.80665 m/s^2 per square inch).
   want["P_bar"] = 4; want["P_psi"] = pg / 6897.2285944571895; want["P_Pa"] = pg
+  want["SP_psi"] = pg / (0.45359237 * 9.80665 / (0.0254 * 0.0254))
   want["V_l"] = V * 1000; want["V_in3"] = V / 1.6387064e-05
   want["M_kg"] = M; want["M_lb"] = M / 0.4536; want["T_C"] = 20
 }

@@ -28,8 +28,8 @@ the bellow's a little late, and the flow damps the swing): the height within
 2e-5 m and both pressures within 2e-5 of the integrated at every output
 point.
 MODE "damped" (a 3000 kg block, sealed, Cl = 2e4 N s/m): it comes to rest at
-the sealed bellow's he within 1e-6 m (the sag is 64 mm; without the gradient
-in the pressure rate it would rest 2.7 mm higher), and its force carries the
+the sealed bellow's he within 1e-6 m (the sag is 60 mm; without the gradient
+in the pressure rate it would rest 1.9 mm higher), and its force carries the
 weight (1e-6).
 
 Usage: thermodynamic_gradient_check.py ZQRUN SAMPLE_DIR WORK_DIR MODE
