@@ -56,6 +56,19 @@ void SetModelState(const std::vector<std::vector<double>>& State) {
   }
 }
 
+// True when the coordinates of two states agree to round-off (the search
+// did not move the model).
+bool SameCoordinates(const std::vector<std::vector<double>>& A, const std::vector<std::vector<double>>& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i) {
+    if (A[i].size() != B[i].size()) return false;
+    const size_t n = A[i].size() / 2;  // coordinates, then velocities
+    for (size_t j = 0; j < n; ++j)
+      if (std::fabs(A[i][j] - B[i][j]) > 1e-12 * (1 + std::fabs(A[i][j]))) return false;
+  }
+  return true;
+}
+
 // True when the equilibrium the search stands at is unstable: its stiffness
 // has a negative eigenvalue against the mass (an imaginary frequency, given
 // as a negative one), beyond the round-off of the largest.
@@ -191,22 +204,32 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
       // hanging reaches it upright). The static equilibrium sought is the
       // one the model comes to rest in: from an unstable one the model is
       // let settle from its start by the damped run, and the iteration
-      // then finds the equilibrium it rests at.
+      // then finds the equilibrium it rests at. A model that starts at an
+      // unstable equilibrium (a pendulum exactly upright), or that the
+      // damped run brings to rest at one, is in equilibrium there: it is
+      // found, and said to be unstable (its frequencies show the imaginary
+      // one as negative).
+      bool unstable = false;
       if (found && UnstableEquilibrium()) {
-        Out << "  equilibrium: unstable after " << iterations << " iterations, " << last
-            << " (an imaginary frequency): sought again from the start by a damped run\n";
-        SetModelState(entry);
-        iterations = 0;
-        last = "e=0";
-        found = SettleByDampedRun() && search();
-        if (found && UnstableEquilibrium()) {
-          Out << "  equilibrium: the damped run came to rest at an unstable one\n";
-          found = false;
+        if (SameCoordinates(entry, ModelState())) {
+          Out << "  equilibrium: unstable (an imaginary frequency), where the model starts\n";
+          unstable = true;
+        } else {
+          Out << "  equilibrium: unstable after " << iterations << " iterations, " << last
+              << " (an imaginary frequency): sought again from the start by a damped run\n";
+          SetModelState(entry);
+          iterations = 0;
+          last = "e=0";
+          found = SettleByDampedRun() && search();
+          if (found && UnstableEquilibrium()) {
+            Out << "  equilibrium: the damped run came to rest at an unstable one\n";
+            unstable = true;
+          }
         }
       }
       searched = true;
       Out << "  equilibrium: " << (found ? "found" : "not found") << " after " << iterations << " iterations, "
-          << last << "\n  coordinates:";
+          << last << (found && unstable ? ", unstable" : "") << "\n  coordinates:";
       for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
         const sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
         for (int j = 1; j <= ss->SizeCount(); ++j) Out << " " << FloatToStrF(ss->xss[1][j], ffGeneral, 10, 2);

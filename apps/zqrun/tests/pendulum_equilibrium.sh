@@ -17,6 +17,9 @@
 #  - Starts within reach of the hanging position, on both sides of it, a
 #    turn further on and beyond upright on both sides: the link hangs at
 #    the hanging position it falls to (q* = 0 or 2 pi) at 0.5958 Hz.
+#  - Started exactly upright (180 and -180 degrees): the link rests at an
+#    unstable equilibrium, which the search reports found there (q = pi or
+#    -pi) and unstable, with the frequency -0.5958 Hz (an imaginary one).
 #  - Every form of gravity a model can have: the gravity element's vector
 #    along -z, along +x, tilted in the x-z plane, written as an expression
 #    of a model constant (half the weight: 0.5958 / sqrt 2 Hz), left out
@@ -39,10 +42,12 @@ variant() {
   mkdir -p "$work/$n" && cp -r "$samples/PendulumModel" "$d" || exit 1
   sed -i "$1" "$d/input.dat"
 }
-# check NAME COMMAND Q GAMMA_NORM: runs zqrun --COMMAND on the variant and
-# wants the equilibrium found at Q (rad) and, for --frequencies, the one
-# frequency sqrt(m g GAMMA_NORM l / I) / (2 pi), negative when STABLE is
-# "upright".
+# check NAME COMMAND Q GAMMA_NORM [UPRIGHT]: runs zqrun --COMMAND on the
+# variant and wants the equilibrium found at Q (rad) and, for
+# --frequencies, the one frequency sqrt(m g GAMMA_NORM l / I) / (2 pi);
+# with UPRIGHT given the equilibrium is the unstable one above the pivot:
+# it is reported found and unstable, and its frequency is negative (an
+# imaginary one), else it is not said to be unstable.
 check() {
   out=$("$zqrun" --"$2" "$d" 2>&1)
   rc=$?
@@ -50,12 +55,12 @@ check() {
       BEGIN { m = 2; g = 9.81; l = 0.5; I = 0.7; pi = 3.141592653589793
         f = sqrt(m * g * gn * l / I) / (2 * pi); if (upright != "") f = -f
         found = 0; coord = 0; freq = 0; frequencies = 0 }
-      /equilibrium: found after [1-9][0-9]* iterations/ { found = 1 }
+      /equilibrium: found after [1-9][0-9]* iterations/ { found = 1; unstable = /, unstable$/ }
       /^  coordinates:/ { coord = NF == 2 && ($2 - q) ^ 2 < 1e-14
         printf "    q %s (closed form %.10f)\n", $2, q }
       /^  frequency / { frequencies++; freq = ($3 - f) ^ 2 < (1e-5 * (1 + f)) ^ 2
         printf "    frequency %s Hz (closed form %.6f)\n", $3, f }
-      END { ok = rc == 0 && found && coord
+      END { ok = rc == 0 && found && coord && unstable == (upright != "")
         if (cmd == "frequencies") ok = ok && frequencies == 1 && freq
         exit ok ? 0 : 1 }'; then
     echo "case $1: ok"
@@ -75,6 +80,15 @@ for start in 40 -50 15 330 170 -150 200; do
   q=0
   case "$start" in 330|200) q=$(awk "BEGIN { printf \"%.15f\", 2 * $pi }") ;; esac
   check "released at $start degrees" frequencies "$q" 1
+done
+# Started exactly upright, at the unstable equilibrium above the pivot:
+# nothing moves it off, and the equilibrium is reported where it is,
+# unstable, with the imaginary frequency shown negative.
+for start in 180 -180; do
+  variant "s/x0=120;/x0=$start;/"
+  q=$(awk "BEGIN { printf \"%.15f\", $start * $pi / 180 }")
+  check "released exactly upright at $start degrees: found there, unstable" equilibrium "$q" 1 upright
+  check "released exactly upright at $start degrees: the negative frequency" frequencies "$q" 1 upright
 done
 variant 's/x0=120;/x0=-60;/; s/gravityz=-1;/gravityx=1;/'
 check "gravity along +x" frequencies "$(awk "BEGIN { printf \"%.15f\", -$pi / 2 }")" 1
