@@ -430,6 +430,18 @@ void TSFrcVarInfo::SpringVectors(model::TSpecialFrc& E, TVector3& F, TVector3& T
 }
 
 bool TSFrcVarInfo::CheckCompatibilityWithCurrentObject(bool& NeedSetName, bool IgnoreNonCompatible) {
+  // An air spring's height, pressure, volume, mass and temperature keep
+  // their unit choices where other force variables name a reference body
+  // (the imperial flag, and the metric unit): no body is asked for them.
+  auto* e = SubsystemValid() ? dynamic_cast<model::TSpecialFrc*>(InputElement(numerics::etSFrc)) : nullptr;
+  if (e && e->SFrcType() == model::sfrcAirSpring && v_component >= 6 && v_component <= 10) {
+    const int bdref = v_bdref;
+    v_bdref = 0;
+    const bool fits =
+        CheckCommon(numerics::etSFrc, ElementCountOf(numerics::etSFrc), NeedSetName, IgnoreNonCompatible);
+    v_bdref = bdref;
+    return fits;
+  }
   return CheckCommon(numerics::etSFrc, ElementCountOf(numerics::etSFrc), NeedSetName, IgnoreNonCompatible);
 }
 

@@ -44,6 +44,8 @@ BEGIN {
   # in the standard psi (0.45359237 kg under 9.80665 m/s^2 per square inch).
   want["P_bar"] = 4; want["P_psi"] = pg / 6897.2285944571895; want["P_Pa"] = pg
   want["SP_psi"] = pg / (0.45359237 * 9.80665 / (0.0254 * 0.0254))
+  # The metric unit choice means nothing in imperial units: the same psi.
+  want["SP_psi0"] = want["SP_psi"]
   want["V_l"] = V * 1000; want["V_in3"] = V / 1.6387064e-05
   want["M_kg"] = M; want["M_lb"] = M / 0.4536; want["T_C"] = 20
 }
