@@ -3,11 +3,16 @@
 // through the table, and the two small dialogs.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "base/LocalisedStrings.h"
 #include "graphs/tests/PlotEditorTestSupport.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/testing/LayoutAudit.h"
 #include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
@@ -142,6 +147,31 @@ TEST_F(InspectorTest, AddingToAnEmptyWindowMakesALineCurve) {
   EXPECT_EQ(insp->StringGrid->RowCount(), 3);
   EXPECT_EQ(insp->StringGrid->Cells(1, 2), "0.1");
   EXPECT_TRUE(w->Modified());
+}
+
+// The node table's column heads show whole in the shown editor: with a
+// curve of nodes, after the first node is added to an empty window, and
+// with the arc coordinate.
+TEST_F(InspectorTest, TheTablesHeadsShowWhole) {
+  const std::vector<std::pair<const char*, std::function<void(TPlotWindow&)>>> cases = {
+      {"a curve of nodes", [](TPlotWindow& W) { AddCurve(W, {{0, 0}, {1, 1, curves::ctSpline}, {2, 0.5}}); }},
+      {"the first node added", [](TPlotWindow& W) { W.PltPntInspector->btnAddPointClick(nullptr); }},
+      {"the arc coordinate",
+       [](TPlotWindow& W) {
+         AddCurve(W, {{0, 0}, {3, 4}});
+         W.PltPntInspector->SetShowLength(true);
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    auto w = Editor();
+    w->Show();
+    t::Settle();
+    make(*w);
+    t::Settle();
+    const auto offences = t::AuditEveryPage(*w);
+    EXPECT_TRUE(offences.empty()) << name << ": " << t::DescribeOffences(offences);
+    if (!offences.empty()) t::RenderToPng(*w, "point_inspector_heads");
+  }
 }
 
 TEST_F(InspectorTest, AddedNodeTakesTheClassOfTheLastNode) {

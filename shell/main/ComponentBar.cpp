@@ -69,6 +69,8 @@ void TMainForm::BuildComponentBar() {
   btnCancelDrag->SetName("btnCancelDrag");
   btnCancelDrag->SetParent(PanelForDragCancel);
   btnCancelDrag->SetBounds(1, 1, 34, 34);
+  // The pointer: back to selecting, no element being added.
+  btnCancelDrag->SetIconName("edit-select", 22);
   btnCancelDrag->SetHint("Сбросить операцию добавления элемента");
   btnCancelDrag->ShowHint = true;
   btnCancelDrag->GroupIndex = 1;

@@ -90,7 +90,12 @@ TCustomDataForm::TCustomDataForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbCurveNames->OnChange = [this](TObject*) { cbCurveNamesChange(); };
   ceCurveData = Make<ui::TComboEdit>(this, PanelForCurveData, "ceCurveData");
   ceCurveData->SetBounds(210, 4, 200, 22);
-  ceCurveData->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
+  // The curve's field reaches the panel's right edge ("Curve of 12 points"
+  // shows whole): its width follows the panel's, which is laid out only
+  // once the form is.
+  PanelForCurveData->OnResize = [this](TObject*) {
+    ceCurveData->SetWidth(std::max(0, PanelForCurveData->ClientWidth() - ceCurveData->Left() - 4));
+  };
   ceCurveData->SetReadOnly(true);
   ceCurveData->SetText("");
   ceCurveData->OnButtonClick = [this](TObject*) { ceCurveDataButtonClick(); };

@@ -38,6 +38,7 @@
 #include "modules/irregularities/ui/TrackForm.h"
 #include "modules/pneumatics/forms/PSDataForm.h"
 #include "modules/pneumatics/ui/AirSpringTableForm.h"
+#include "modules/pneumatics/ui/PSFileDataForms.h"
 #include "modules/pneumatics/ui/PSLinePlayerForm.h"
 #include "platform/Registry.h"
 #include "platform/ui/testing/LayoutAudit.h"
@@ -92,6 +93,8 @@ const std::vector<TModuleFormCase>& ModuleFormCases() {
       Case<pn::TASTGeneratorForm>("TASTGeneratorForm"),
       Case<pn::TPSLinePlayerForm>("TPSLinePlayerForm"),
       Case<pn::TPSDataForm>("TPSDataForm"),
+      Case<pn::THCVForm>("THCVForm"),
+      Case<pn::TCompressorForm>("TCompressorForm"),
   };
   return cases;
 }

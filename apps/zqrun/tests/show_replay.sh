@@ -22,7 +22,16 @@ cp -r "$samples/PendulumPictureModel" "$work/" || exit 1
 HOME="$work/home" "$zqrun" --end=2 --show "$work/PendulumPictureModel" >"$work/out" 2>&1 &
 pid=$!
 failed=0
-w=$(timeout 30 xdotool search --sync --onlyvisible --name "Анимационное окно|Animation window" | head -1)
+# A window that goes while the search looks at it (the run's own windows
+# come and go before the replay) makes the search fail (BadWindow): it is
+# asked again.
+w=
+for try in 1 2 3 4 5; do
+  w=$(timeout 30 xdotool search --sync --onlyvisible --name "Анимационное окно|Animation window" 2>/dev/null | head -1)
+  [ -n "$w" ] && break
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.2
+done
 if [ -z "$w" ]; then
   echo "no animation window"; sed 's/^/    /' "$work/out"; kill $pid $wm $xvfb 2>/dev/null; exit 1
 fi

@@ -81,6 +81,7 @@ TRPCConvertForm::TRPCConvertForm(TComponent* Owner) : TForm(Owner) {
   sgConversion->SetCells(0, 0, Str(1471));
   sgConversion->SetCells(1, 0, Str(1472));
   sgConversion->SetCells(2, 0, Str(1473));
+  FitColumns();
   sgConversion->OnSelectCell = [this](TObject*, int ACol, int ARow, bool& CanSelect) {
     CanSelect = SelectCell(ACol, ARow);
   };
@@ -130,7 +131,14 @@ void TRPCConvertForm::FillRows() {
     sgConversion->SetCells(1, row, c.SIComment);
     sgConversion->SetCells(2, row, MultiplierText(c.SIMultiplier));
   }
-  // Every text shown whole: each column as wide as its widest text.
+  const int total = FitColumns();
+  const int rowsHeight = sgConversion->RowCount() * (sgConversion->DefaultRowHeight() + 1);
+  SetClientSize(std::clamp(total + 24, 560, 1100), std::clamp(rowsHeight + 12, 120, 600) + pnBottom->Height());
+  fFilling = false;
+}
+
+int TRPCConvertForm::FitColumns() {
+  // Every text shown whole, the columns' heads too before any channel is read.
   TCanvas& canvas = sgConversion->Canvas();
   int total = 0;
   for (int col = 0; col < 3; ++col) {
@@ -143,9 +151,7 @@ void TRPCConvertForm::FillRows() {
     sgConversion->SetColWidths(col, w);
     total += w;
   }
-  const int rowsHeight = sgConversion->RowCount() * (sgConversion->DefaultRowHeight() + 1);
-  SetClientSize(std::clamp(total + 24, 560, 1100), std::clamp(rowsHeight + 12, 120, 600) + pnBottom->Height());
-  fFilling = false;
+  return total;
 }
 
 bool TRPCConvertForm::OpenConversionMenu(int ACol, int ARow, TPoint At) {

@@ -62,6 +62,9 @@ class TRPCConvertForm : public ui::TForm {
   void btnOKClick();
 
  private:
+  // Each column as wide as its widest text (its head, its cells and, for
+  // the conversion, every choice of its menu); returns the columns' width.
+  int FitColumns();
   bool fFilling = false;
   ui::TPoint fLastDown{0, 0};
 };

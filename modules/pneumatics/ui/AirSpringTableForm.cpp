@@ -183,11 +183,24 @@ void TAirSpringTableForm::ShowTableData() {
   sgTable->SetRowCount(std::max(R, 2));
   for (int r = 0; r < R; ++r)
     for (int c = 0; c < C; ++c) sgTable->SetCells(c, r, r == 0 && c == 0 ? std::string() : Number(t.Table[size_t(r)][size_t(c)]));
+  FitColumns();
   if (index == 1) {
     edDV->SetText(FloatToStrF(fData->dVolume(), ffGeneral, 6, 4));
     gbVolumeExtrapolation->SetVisible(fData->VolumeDataCount() == 1);
   } else {
     gbVolumeExtrapolation->SetVisible(false);
+  }
+}
+
+void TAirSpringTableForm::FitColumns() {
+  // The numbers change with the units (and with every table shown): each
+  // column is as wide as its widest text, its head among them, and never
+  // narrower than the grid's default.
+  ui::TCanvas& canvas = sgTable->Canvas();
+  for (int c = 0; c < sgTable->ColCount(); ++c) {
+    int w = 0;
+    for (int r = 0; r < sgTable->RowCount(); ++r) w = std::max(w, canvas.TextWidth(sgTable->Cells(c, r)));
+    sgTable->SetColWidths(c, std::max(sgTable->DefaultColWidth(), w + 16));
   }
 }
 
@@ -203,6 +216,7 @@ void TAirSpringTableForm::CellEdited(int Col, int Row, const std::string& Text) 
   }
   if (v != t.Table[size_t(Row)][size_t(Col)]) fModified = true;
   t.Table[size_t(Row)][size_t(Col)] = v;
+  FitColumns();
 }
 
 void TAirSpringTableForm::SetFromFile(const std::string& Name) {

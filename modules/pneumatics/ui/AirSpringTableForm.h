@@ -105,6 +105,8 @@ class TAirSpringTableForm : public ui::TForm {
 
  private:
   void CellEdited(int Col, int Row, const std::string& Text);
+  // Each column as wide as its widest text, its head among them.
+  void FitColumns();
   void SaveTo(const std::string& File);
   std::unique_ptr<TAirSpringSimTable> fData;
   bool fModified = false;

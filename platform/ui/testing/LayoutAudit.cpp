@@ -16,6 +16,7 @@
 #include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zq::ui::testing {
@@ -112,6 +114,7 @@ class TAuditor {
     else if (auto* cb = qobject_cast<QComboBox*>(w)) CheckCombo(C, cb);
     else if (auto* t = qobject_cast<QTabWidget*>(w)) CheckTabs(C, t->tabBar());
     else if (auto* tc = dynamic_cast<TTabControl*>(&C)) CheckTabs(C, tc->Bar());
+    else if (auto* g = dynamic_cast<TStringGrid*>(&C)) CheckGridHeads(C, *g);
     // The edit inside a composite control (a spin or button edit); an edit
     // that is a control of its own is audited as such.
     if (auto* e = w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
@@ -235,6 +238,22 @@ class TAuditor {
       const int room = r.width() - space - (Bar->tabIcon(i).isNull() ? 0 : Bar->iconSize().width() + 4);
       if (needed > room) Cut(C, "tab " + text, needed, room);
     }
+  }
+
+  // The heads of a grid's columns (its fixed rows) show whole: the cell
+  // elides a text wider than its column less the cell's margins (a grid's
+  // own cell painting comes over the text drawn so).
+  void CheckGridHeads(const TControl& C, TStringGrid& G) {
+    const QFontMetrics fm(G.Table()->font());
+    for (int row = 0; row < std::min(G.FixedRows(), G.RowCount()); ++row)
+      for (int col = 0; col < G.ColCount(); ++col) {
+        const int width = G.ColWidths(col);
+        const QString text = QString::fromStdString(G.Cells(col, row));
+        if (width <= 0 || text.isEmpty()) continue;
+        const int needed = TextWidth(fm, text);
+        const int room = width - 6;
+        if (needed > room) Cut(C, "column head " + text, needed, room);
+      }
   }
 
   void Cut(const TControl& C, const QString& Text, int Needed, int Room) {

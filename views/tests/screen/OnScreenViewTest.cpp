@@ -13,9 +13,13 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QSet>
 #include <QWidget>
 
+#include "base/ui/IconsUnit.h"
+#include "platform/ui/ToolBars.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "views/tests/gl/GLFrame.h"
 #include "views/tests/gl/SceneWindow.h"
@@ -157,6 +161,34 @@ TEST_F(OnScreenView, ShowsFramesDrawnOutsideAPaintAsARunAnimatesThem) {
   const QImage last = gDisplay->Grab().copy(uit::ScreenRect(*w->PaintBox->Widget()));
   // The triangle turned on the screen.
   EXPECT_GT(uit::DifferentPixels(first, last, 8), 0.05);
+}
+
+// Every shown button of the window's tool bar shows a picture from the
+// program's icons: on the screen its area holds more than the button's face.
+TEST_F(OnScreenView, EveryToolButtonShowsItsIcon) {
+  base::TIconsDataModule icons(nullptr);
+  base::IconsDataModule = &icons;
+  std::string why;
+  auto win = std::make_unique<TSceneWindow>();
+  win->Scene = [this] { DrawScene(Angle); };
+  win->SetClientSize(1025, 400);
+  Show(*win);
+  uit::TRealDisplay::WaitFor([] { return false; }, 500);
+  uit::Settle();
+  const QImage shot = gDisplay->Grab();
+  uit::SaveShot(shot.copy(uit::ScreenRect(*win->ToolBarButtons->Widget())), "animation_window_tool_bar");
+  ui::TToolBar& bar = *win->ToolBarButtons;
+  for (int i = 0; i < bar.ButtonCount(); ++i) {
+    auto* b = dynamic_cast<ui::TToolButton*>(bar.Items(i));
+    if (!b || b->Style() == ui::tbsDivider || !b->Widget()->isVisible()) continue;
+    const QImage face = shot.copy(uit::ScreenRect(*b->Widget()).adjusted(4, 4, -4, -4));
+    QSet<QRgb> colours;
+    for (int y = 0; y < face.height(); ++y)
+      for (int x = 0; x < face.width(); ++x) colours.insert(face.pixel(x, y));
+    EXPECT_GT(colours.size(), 3) << b->Name() << " (picture " << b->ImageIndex() << ") shows no icon";
+  }
+  win.reset();
+  base::IconsDataModule = nullptr;
 }
 
 }  // namespace

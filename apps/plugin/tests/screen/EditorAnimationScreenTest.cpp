@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QSet>
 #include <QTabBar>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +34,7 @@
 #include "linan/ui/LinForm.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBars.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -233,6 +236,31 @@ TEST_F(EditorAnimationWindows, TheThreeDButtonOpensAWindowForAModelWithoutPictur
     cad::TCadAnimationWindow* w = OpenAnimationWindow(Wizard);
     opened = w && w->Widget()->isVisible();
     if (w) uit::SaveShot(gDisplay->Grab(), "editor_animation_window_no_pictures");
+    // No shown button of the editor is blank: each has its text or its
+    // icon (a divider of a tool bar is a few pixels wide and shows neither).
+    for (QAbstractButton* b : Wizard.Widget()->window()->findChildren<QAbstractButton*>())
+      if (b->isVisible() && b->width() > 12)
+        EXPECT_FALSE(b->text().isEmpty() && b->icon().isNull())
+            << b->objectName().toStdString() << " shows neither a text nor an icon";
+    if (w) {
+      // Every shown button of its tool bar shows its icon: on the screen
+      // the button holds more than its face.
+      w->SetWidth(1000);
+      uit::Settle();
+      uit::TRealDisplay::WaitFor([] { return false; }, 300);
+      const QImage shot = gDisplay->Grab();
+      uit::SaveShot(shot.copy(uit::ScreenRect(*w->ToolBarButtons->Widget())), "editor_animation_window_tool_bar");
+      ui::TToolBar& bar = *w->ToolBarButtons;
+      for (int i = 0; i < bar.ButtonCount(); ++i) {
+        auto* b = dynamic_cast<ui::TToolButton*>(bar.Items(i));
+        if (!b || b->Style() == ui::tbsDivider || !b->Widget()->isVisible()) continue;
+        const QImage face = shot.copy(uit::ScreenRect(*b->Widget()).adjusted(4, 4, -4, -4));
+        QSet<QRgb> colours;
+        for (int y = 0; y < face.height(); ++y)
+          for (int x = 0; x < face.width(); ++x) colours.insert(face.pixel(x, y));
+        EXPECT_GT(colours.size(), 3) << b->Name() << " (picture " << b->ImageIndex() << ") shows no icon";
+      }
+    }
     if (!opened) {
       ASSERT_GT(Messages.size(), shown) << "the 3D button neither opened a window nor said why";
     }

@@ -24,6 +24,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/LayoutAudit.h"
 #include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
@@ -216,6 +217,36 @@ TEST_F(AirSpringTableWindow, UnitSwitchConvertsOnYesAndOnlyFlipsOnNo) {
   Form->SetPlotFactors();
   EXPECT_EQ(Form->Data().ForceTable().PlotFactor, 0.001);
   EXPECT_EQ(Form->Data().VolumeTable().PlotFactor, 1000);
+}
+
+// The numbers of the grid change with the units and with a person's edit:
+// the columns follow, so that every head and cell stays whole (the layout
+// audit reads the grid as a person sees it).
+TEST_F(AirSpringTableWindow, TheGridsColumnsFollowTheirTextsAfterAConversionAndAnEdit) {
+  GenerateConstantArea();
+  Form->SetBounds(30, 30, 660, 560);
+  Form->Show();
+  auto audit = [this](const char* When) {
+    const auto offences = ui::testing::AuditLayout(*Form);
+    EXPECT_TRUE(offences.empty()) << When << ":\n" << ui::testing::DescribeOffences(offences);
+  };
+  audit("in SI");
+  // psi of the pressures: eight digits in the heads.
+  Responder.AnswerMessage(ui::mrYes);
+  Form->rgUnitSystem->Buttons(1)->Click();
+  ASSERT_FALSE(Form->Data().SI);
+  audit("in imperial units");
+  // A head typed longer than any before: the grid holds the typed text
+  // when it tells the edit.
+  ASSERT_TRUE(Form->sgTable->OnEditDone);
+  Form->sgTable->SetCells(2, 0, "123456.78901");
+  Form->sgTable->OnEditDone(Form->sgTable, 2, 0, "123456.78901");
+  EXPECT_EQ(Form->Data().ForceTable().Table[0][2], 123456.78901);
+  audit("after a head was typed");
+  // The volume table shown: its own texts, whole as well.
+  Form->cbTableName->SetItemIndex(1);
+  Form->ShowTableData();
+  audit("with the volume table");
 }
 
 TEST_F(AirSpringTableWindow, VolumeIncrementAndSmoothingInputs) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -145,6 +146,17 @@ TEST(BallastWindowsScreen, EditTheLayerAndWatchItsRectangle) {
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*f->ToolButton7->Widget()).center()));
     ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return BallastInfoForm && BallastInfoForm->Widget()->isVisible(); }));
     TBallastInfoForm* info = BallastInfoForm;
+    // It opens wholly on the screen, its frame too.
+    uit::TRealDisplay::WaitFor([] { return false; }, 500);
+    uit::Settle();
+    {
+      const QRect frame = info->Widget()->frameGeometry();
+      const QRect room = info->Widget()->screen()->availableGeometry();
+      uit::SaveShot(gDisplay->Grab(), "ballast_information_opened");
+      EXPECT_TRUE(room.contains(frame)) << "the window at " << frame.x() << ',' << frame.y() << ' ' << frame.width()
+                                        << 'x' << frame.height() << " on a screen of " << room.width() << 'x'
+                                        << room.height();
+    }
     info->SetLeft(500);
     info->SetTop(60);
     info->PageControl->SetActivePage(info->tsStructure);
