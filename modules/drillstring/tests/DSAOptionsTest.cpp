@@ -342,19 +342,25 @@ TEST_F(Options, BadFilesAndIntegers) {
   TDSAOptions o, initial;
   o.LoadFromFile((Root / "missing.ini").string());
   EXPECT_TRUE(o.EqualTo(initial));
-  for (const char* text : {"[General]\r\nUnitSystem=custom\r\n[WellpathEditor]\r\nWP_PlotCount=three\r\n",
-                           "[General]\r\nUnitSystem=custom\r\n[WellpathEditor]\r\nWP_PlotCount=1\r\n[WP_Plot_1]\r\n"
-                           "AbsTypeIndex=2\r\nOrdTypeIndex=x\r\n"}) {
-    std::string file = Ini("bad.ini", text);
+  // The place: the file, the line of the key, the key and its section.
+  struct Case {
+    const char* Text;
+    const char* Place;
+  };
+  const Case cases[] = {
+      {"[General]\r\nUnitSystem=custom\r\n[WellpathEditor]\r\nWP_PlotCount=three\r\n",
+       ", line 4, key WP_PlotCount [WellpathEditor]: 'three' is not a valid integer value"},
+      {"[General]\r\nUnitSystem=custom\r\n[WellpathEditor]\r\nWP_PlotCount=1\r\n[WP_Plot_1]\r\n"
+       "AbsTypeIndex=2\r\nOrdTypeIndex=x\r\n",
+       ", line 7, key OrdTypeIndex [WP_Plot_1]: 'x' is not a valid integer value"}};
+  for (const Case& c : cases) {
+    std::string file = Ini("bad.ini", c.Text);
     TDSAOptions p;
     try {
       p.LoadFromFile(file);
-      ADD_FAILURE() << text;
+      ADD_FAILURE() << c.Text;
     } catch (const EConvertError& e) {
-      EXPECT_NE(e.Message().find(file), std::string::npos) << e.Message();
-      EXPECT_TRUE(e.Message().find("WP_PlotCount") != std::string::npos ||
-                  e.Message().find("OrdTypeIndex") != std::string::npos)
-          << e.Message();
+      EXPECT_EQ(e.Message(), file + c.Place);
     }
     EXPECT_EQ(p.UnitSystem, 3);  // read before
   }
