@@ -173,6 +173,10 @@ void TDSAOptions::Load(const std::string& aFileName, bool Overlay) {
       throw EConvertError(Format("%s, line %d, key WP_PlotCount [WellpathEditor]: %d wellpath plots are more than the "
                                  "%d the editor can show",
                                  {aFileName, ini.KeyLine("WellpathEditor", "WP_PlotCount"), plots, kMaxWPPlotCount}));
+    if (plots < 0)
+      throw EConvertError(Format("%s, line %d, key WP_PlotCount [WellpathEditor]: %d is no count of wellpath plots "
+                                 "(0 to %d)",
+                                 {aFileName, ini.KeyLine("WellpathEditor", "WP_PlotCount"), plots, kMaxWPPlotCount}));
     SetWP_PlotCount(plots);
   }
   for (int n = 1; n <= WP_PlotCount(); ++n) {

@@ -51,8 +51,8 @@ class TDSAOptions {
 
   // Reads the options; a missing file changes nothing. A "WP_PlotCount",
   // "AbsTypeIndex" or "OrdTypeIndex" that is no integer, or a plot count
-  // past kMaxWPPlotCount, raises EConvertError naming the file, the line and
-  // the key; the options read before stay.
+  // below 0 or past kMaxWPPlotCount, raises EConvertError naming the file,
+  // the line and the key; the options read before stay.
   void LoadFromFile(const std::string& aFileName);
   // The same for the keys the file holds only: the others keep their values
   // (the user's file over the installed defaults).

@@ -375,7 +375,8 @@ TEST_F(Options, TheWellpathPlotCountHasABound) {
     const char* Count;
     bool Read;
   };
-  const Case cases[] = {{"0", true}, {"100", true}, {"101", false}, {"10000", false}, {"2147483647", false}};
+  const Case cases[] = {{"0", true},      {"100", true},        {"101", false}, {"10000", false},
+                        {"2147483647", false}, {"-1", false}, {"-2147483648", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Count);
     const std::string file =
@@ -391,8 +392,9 @@ TEST_F(Options, TheWellpathPlotCountHasABound) {
       o.LoadFromFile(file);
       ADD_FAILURE() << "read";
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), file + ", line 6, key WP_PlotCount [WellpathEditor]: " + c.Count +
-                                 " wellpath plots are more than the 100 the editor can show");
+      const std::string what = c.Count[0] == '-' ? " is no count of wellpath plots (0 to 100)"
+                                                  : " wellpath plots are more than the 100 the editor can show";
+      EXPECT_EQ(e.Message(), file + ", line 6, key WP_PlotCount [WellpathEditor]: " + c.Count + what);
     }
     EXPECT_EQ(o.UnitSystem, 3);
     EXPECT_EQ(o.WP_PlotCount(), 3);  // the initial plots stay
