@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <type_traits>
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -43,9 +45,11 @@ size_t Find(std::string_view s, char c, size_t From = 0) { return From >= s.size
 
 // The text of one real list with the brackets of Open/Close taken as blanks,
 // trimmed, tabs as blanks.
-template <class Emit>
+// Bad (when given) is told the 1-based number and the trimmed text of each
+// item that is not a real.
+template <class Emit, class Bad = std::nullptr_t>
 bool ParseRealItems(std::string_view Text, char Separator, std::string_view Open, std::string_view Close,
-                    bool BracketsThenTrim, Emit emit) {
+                    bool BracketsThenTrim, Emit emit, Bad bad = nullptr) {
   std::string t = Trim(Text);
   if (t.empty()) return true;
   if (Open.find(t.front()) != std::string_view::npos) t.front() = ' ';
@@ -55,14 +59,17 @@ bool ParseRealItems(std::string_view Text, char Separator, std::string_view Open
     if (c == '\t') c = ' ';
   bool ok = true;
   std::string_view rest(t);
-  while (!rest.empty()) {
+  for (int number = 1; !rest.empty(); ++number) {
     size_t p = rest.find(Separator);
     std::string_view item = p == rest.npos ? rest : rest.substr(0, p);
     double v;
-    if (RealItem(Trim(item), v))
+    const std::string trimmed = Trim(item);
+    if (RealItem(trimmed, v)) {
       emit(v);
-    else
+    } else {
       ok = false;
+      if constexpr (!std::is_same_v<Bad, std::nullptr_t>) bad(number, trimmed);
+    }
     rest = p == rest.npos ? std::string_view() : rest.substr(p + 1);
     while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= ' ') rest.remove_prefix(1);
     while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= ' ') rest.remove_suffix(1);
@@ -148,6 +155,20 @@ bool ParseIntegerList(std::string_view Text, TIntArray& Values, char Separator, 
 bool ParseRealList(std::string_view Text, TDoubleArray& Values, char Separator) {
   Values.clear();
   return ParseRealItems(Text, Separator, "{([", "})]", true, [&](double v) { Values.push_back(v); });
+}
+
+bool ParseFiniteRealList(std::string_view Text, TDoubleArray& Values, char Separator, std::string& Why) {
+  Values.clear();
+  bool told = false;
+  const bool ok = ParseRealItems(
+      Text, Separator, "{([", "})]", true, [&](double v) { Values.push_back(v); },
+      [&](int Number, const std::string& Item) {
+        if (told) return;
+        told = true;
+        Why = "number " + std::to_string(Number) + " of the list (\"" + Item + "\") is not a finite number";
+      });
+  if (!ok) Values.clear();
+  return ok;
 }
 
 bool ParseSingleList(std::string_view Text, TSingleArray& Values, char Separator) {

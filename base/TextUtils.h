@@ -58,6 +58,13 @@ bool ParseIntegerList(std::string_view Text, TIntArray& Values, char Separator,
 // or ']' are taken as blanks, and tabs as blanks. Empty items fail but the
 // parse goes on ("1,,2" gives 1 and 2, false).
 bool ParseRealList(std::string_view Text, TDoubleArray& Values, char Separator);
+// ParseRealList that refuses the list whole and tells its first bad item: an
+// item that is not a finite number (a text, "inf", "nan", a number beyond
+// the double range, an empty item between separators) gives false, Values
+// empty and, in Why, the item and its place:
+//   number 2 of the list ("inf") is not a finite number
+// A separator at the end adds nothing; an empty text is an empty list.
+bool ParseFiniteRealList(std::string_view Text, TDoubleArray& Values, char Separator, std::string& Why);
 // ParseRealList in single precision, with only '{' or '(' and '}' or ')' as
 // brackets. Values beyond the single range become infinite.
 bool ParseSingleList(std::string_view Text, TSingleArray& Values, char Separator);

@@ -33,22 +33,32 @@ namespace {
 
 // The drill-string module for the length of the command, started on the
 // library folder of the build or installation tree (only read: the user's
-// changed options go to the user's own folder). The end never raises; a
-// file it cannot write is told.
+// changed options go to the user's own folder). A start that fails (a
+// faulty Options.ini) is told; the command then refuses to run, as it would
+// run on options read in part. The end never raises; a file it cannot
+// write is told.
 class TModuleSession {
  public:
   TModuleSession() {
     if (const std::string lib = ProgramLibraryFolder(); !lib.empty()) base::LibraryDirectory = lib;
     try {
       ds::StartDrillstringModule(base::LibraryDirectory);
+      fStarted = true;
     } catch (const std::exception& e) {
       std::cerr << "zqrun: " << e.what() << "\n";
+    } catch (...) {
+      std::cerr << "zqrun: the drill-string module cannot start\n";
     }
+    if (!fStarted) std::cerr << "zqrun: the command is not run; nothing is written\n";
   }
+  bool Started() const { return fStarted; }
   ~TModuleSession() {
     if (const std::string problem = ds::StopDrillstringModule(); !problem.empty())
       std::cerr << "zqrun: " << problem << "\n";
   }
+
+ private:
+  bool fStarted = false;
 };
 
 std::string Num(double v) { return FloatToStrGeneral(v, 6); }
@@ -83,6 +93,7 @@ int PipesCommand(const std::string& FileName, int argc, char** argv) {
   }
   if (!InputFileExists(FileName, "the pipe file")) return 1;
   TModuleSession session;
+  if (!session.Started()) return 1;
   ds::TXMLDocument doc;
   if (!doc.LoadFromFile(FileName)) {
     std::cerr << "zqrun: cannot read the pipe file " << FileName << ": " << doc.LastError() << "\n";
@@ -227,6 +238,7 @@ int DrillstringCommand(const std::string& FileName, int argc, char** argv) {
   }
   if (!InputFileExists(FileName, "the drill-string file")) return 1;
   TModuleSession session;
+  if (!session.Started()) return 1;
   ds::TDrillstring string;
   try {
     if (!string.LoadFromFile(FileName)) {
@@ -305,6 +317,7 @@ int PartDatabaseCommand(const std::string& Path, int argc, char** argv) {
   const bool folder = DirectoryExists(Path);
   if (!folder && !InputFileExists(Path, "the part database")) return 1;
   TModuleSession session;
+  if (!session.Started()) return 1;
   try {
     if (folder) {
       ds::TDSPartDatabaseFolder tree;

@@ -83,6 +83,38 @@ TEST(TextUtils, ParseRealList) {
   }
 }
 
+// The list refused whole at its first item that is not a finite number,
+// told by its number in the list and its text.
+TEST(TextUtils, ParseFiniteRealList) {
+  struct Case {
+    const char* text;
+    char sep;
+    D values;
+    const char* why;  // empty: the list reads
+  } cases[] = {
+      {"1, 2.5,-3e2", ',', {1, 2.5, -300}, ""},
+      {"[0.5, 2]", ',', {0.5, 2}, ""},
+      {"1,", ',', {1}, ""},  // a trailing separator adds nothing
+      {"", ',', {}, ""},
+      {"3,inf,0.01", ',', {}, "number 2 of the list (\"inf\") is not a finite number"},
+      {"-inf", ',', {}, "number 1 of the list (\"-inf\") is not a finite number"},
+      {"0, nan", ',', {}, "number 2 of the list (\"nan\") is not a finite number"},
+      {"1e999,1", ',', {}, "number 1 of the list (\"1e999\") is not a finite number"},
+      {"3,,0.01", ',', {}, "number 2 of the list (\"\") is not a finite number"},
+      {"1, ,", ',', {}, "number 2 of the list (\"\") is not a finite number"},
+      {"1,x,y", ',', {}, "number 2 of the list (\"x\") is not a finite number"},  // the first is told
+      {"1 2\t0x10", ' ', {}, "number 3 of the list (\"0x10\") is not a finite number"},
+  };
+  TCommaLocale comma;
+  for (const auto& c : cases) {
+    D v{99};
+    std::string why = "before";
+    EXPECT_EQ(ParseFiniteRealList(c.text, v, c.sep, why), *c.why == 0) << c.text;
+    EXPECT_EQ(v, c.values) << c.text;
+    EXPECT_EQ(why, *c.why ? c.why : "before") << c.text;
+  }
+}
+
 TEST(TextUtils, ParseSingleList) {
   TSingleArray v;
   EXPECT_TRUE(ParseSingleList("{0.1, 2}", v, ','));

@@ -487,6 +487,80 @@ TEST_F(CurveEditorTest, ACellThatIsNotANumberGives682AndKeepsTheNode) {
   EXPECT_EQ(f->fGrWin->UndoList.Count(), 1);
 }
 
+// A coordinate typed into a cell moves the node, and the curve is fitted
+// again through the nodes as they now are: the segments' arc lengths in the
+// length column, the spline's values and the drawn curve follow the edit
+// at once, as after any other change of the nodes.
+TEST_F(CurveEditorTest, ACellEditFitsTheCurveAgainThroughTheEditedNode) {
+  TCurveEditorFrm* f = NewForm();
+  f->SetLengthVisible(true);
+  curves::TContinuumList src;
+  // Straight segments: the arc lengths are the chords.
+  f->EditContinuum(*AddCurve(src, {{0, 0}, {1, 0}, {2, 0}}));
+  TTreeGridNode* curveRow = f->vsTree->Root(0);
+  auto length = [&](int Node) {
+    double v = -1;
+    EXPECT_TRUE(TryTextToFloat(f->vsTree->Text(curveRow->Child(Node), curvedata::pcLength), v));
+    return v;
+  };
+  EXPECT_DOUBLE_EQ(length(2), 2);
+  f->vsTree->CommitText(curveRow->Child(1), curvedata::pcY, "1");
+  EXPECT_NEAR(length(1), std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(length(2), 2 * std::sqrt(2.0), 1e-12);
+  EXPECT_EQ(f->fGrWin->UndoList.Count(), 2);
+  f->vsTree->CommitText(curveRow->Child(2), curvedata::pcX, "1");
+  EXPECT_NEAR(length(2), std::sqrt(2.0) + 1, 1e-12);
+  // The view is not fitted again by a cell edit (only "Показать все", a
+  // hand-in, a load and a new or copied curve fit it): a node typed far
+  // outside stays outside until the user asks for the full view.
+  TCurveEditorGraphs& view = *f->fGrWin;
+  const double x1 = view.XAxis->Min(), x2 = view.XAxis->Max(), y1 = view.YAxis->Min(), y2 = view.YAxis->Max();
+  f->vsTree->CommitText(curveRow->Child(2), curvedata::pcY, "10");
+  ExpectRanges(view, x1, x2, y1, y2);
+  view.SetFullView();
+  EXPECT_GE(view.YAxis->Max(), 10);
+  TearDown();
+
+  // A spline through four nodes on the x axis; node 2 raised to y = 1. The
+  // fitted curve passes through the raised node and is the spline that the
+  // same four nodes make when the curve is built with them.
+  f = NewForm();
+  f->EditContinuum(*AddCurve(src, {{0, 0}, {1, 0, ctSpline}, {2, 0, ctSpline}, {3, 0, ctSpline}}));
+  curveRow = f->vsTree->Root(0);
+  curves::TCustomContinuum* edited = f->Continuum();
+  EXPECT_NEAR(edited->Derivation_dYdX(0, 1.5), 0, 1e-12);
+  f->vsTree->CommitText(curveRow->Child(2), curvedata::pcY, "1");
+  curves::TContinuumList fresh;
+  curves::TCustomContinuum* made = AddCurve(fresh, {{0, 0}, {1, 0, ctSpline}, {2, 1, ctSpline}, {3, 0, ctSpline}});
+  EXPECT_NEAR(edited->Derivation_dYdX(0, 2), 1, 1e-12);
+  for (double x : {0.5, 1.5, 2.5}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(edited->Derivation_dYdX(0, x), made->Derivation_dYdX(0, x), 1e-12);
+    EXPECT_GT(std::fabs(edited->Derivation_dYdX(0, x)), 1e-3);
+  }
+  // The drawn curve: black pixels near the raised node's place, none left
+  // at its old place on the axis (markers aside, the curve no longer runs
+  // there).
+  TCurveEditorGraphs& g = *f->fGrWin;
+  g.CurveWidth = 1;
+  g.SetFullView();
+  int W = 0, H = 0;
+  const QImage img = CurvesOnly(g, W, H);
+  auto blackNear = [&](double X, double Y, int Radius) {
+    int px, py, n = 0;
+    g.RealToScreen(X, Y, px, py);
+    for (int dy = -Radius; dy <= Radius; ++dy)
+      for (int dx = -Radius; dx <= Radius; ++dx) {
+        const int x = px + dx, y = py + dy;
+        if (x >= 0 && y >= 0 && x < W && y < H && (img.pixel(x, y) & 0xFFFFFF) == 0) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(blackNear(2.5, made->Derivation_dYdX(0, 2.5), 2), 0);
+  EXPECT_GT(blackNear(1.5, made->Derivation_dYdX(0, 1.5), 2), 0);
+  EXPECT_EQ(blackNear(1.5, 0, 1), 0);
+}
+
 TEST_F(CurveEditorTest, KindListsOfferOnlyTheAllowedKinds) {
   TCurveEditorFrm* f = NewForm();
   f->SetCurveSet({ctLine, ctBSpline});

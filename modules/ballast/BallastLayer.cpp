@@ -450,6 +450,33 @@ sim::TSimCustomBody* TSimBallast::CollisionSimBody(int32_t iBody) const {
   return k >= 1 && k < main->ArrayOfBody.Count() ? main->ArrayOfBody.Get(k) : nullptr;
 }
 
+namespace {
+
+// The outline of a body of the main model: the first element of its
+// picture when that is a polygon with a face, its points in the body's axes
+// (the element's placement applied, in the model's units) and the point
+// numbers of its first face. Nothing otherwise.
+void PictureOutline(const sim::TSimCustomBody* Body, std::vector<TVector3>& Points, std::vector<int32_t>& Face) {
+  Points.clear();
+  Face.clear();
+  const auto* rigid = dynamic_cast<const sim::TSimRigidBody*>(Body);
+  const model::TBody* body = rigid ? rigid->ParentBody : nullptr;
+  auto* go = body ? dynamic_cast<graphics::TGraphicObject*>(body->BodyImage()) : nullptr;
+  if (!go || go->GEList.Count() == 0) return;
+  graphics::TGraphicElement* e = go->GEList[0];
+  if (!e || e->GrElementType() != graphics::TGrElementKind::POLYGON) return;
+  if (!e->datelem) e->GetDataGraphElem(true);
+  const graphics::DsplRec* mesh = e->datelem.get();
+  if (!mesh || mesh->FaceCount() == 0) return;
+  const model::TZQCustomObject* owner = e->GetElOwner();
+  const double size = owner && owner->ObjectSize() != 0 ? owner->ObjectSize() : 1;
+  for (const TVector3& v : mesh->apnt) Points.push_back(v.mul_r(size));
+  const graphics::DpolyRec* f = mesh->Face(1);
+  for (int32_t k = 0; k < f->d_npntp; ++k) Face.push_back(std::abs(f->d_apntp[size_t(k)]));
+}
+
+}  // namespace
+
 void TSimBallast::CreateGrains() {
   fCollisionHandler.reset();
   const int N = Parameters.BallastBodyCount;
@@ -486,10 +513,15 @@ void TSimBallast::CreateGrains() {
       grain->Mass = CollisionSimBody(iB) ? CollisionSimBody(iB)->Mass() : 0;
       if (iB <= N) fCollisionHandler->ComSquare += grain->Square;
     } else {
-      // A body of the main model without an outline of its own takes part
-      // in no contact.
+      // A body of the main model (a sleeper) takes its outline from the
+      // first element of its picture, a polygon: the element's points as
+      // placed in the body's axes and its first face's point numbers. A body
+      // without such a picture takes part in no contact.
       auto p = std::make_unique<TPolygon>(iB, ax);
-      p->InitDataStructure(std::vector<TVector3>{});
+      std::vector<TVector3> points;
+      std::vector<int32_t> face;
+      PictureOutline(CollisionSimBody(iB), points, face);
+      p->InitDataStructure(points, face);
       grain = std::move(p);
     }
     grain->bOwner = CollisionSimBody(iB);

@@ -127,8 +127,8 @@ int32_t StrictInteger(const TIniText& Ini, const std::string& Section, const std
   std::string text = Ini.ReadString(Section, Key, "0");
   int32_t v = 0;
   if (!TryStrToInt(text, v))
-    throw EConvertError(
-        Format("'%s' is not a valid integer value for the key %s [%s] of %s", {text, Key, Section, FileName}));
+    throw EConvertError(Format("%s, line %d, key %s [%s]: '%s' is not a valid integer value",
+                               {FileName, Ini.KeyLine(Section, Key), Key, Section, text}));
   return v;
 }
 
@@ -172,6 +172,10 @@ void TDSAOptions::Load(const std::string& aFileName, bool Overlay) {
     if (plots > kMaxWPPlotCount)
       throw EConvertError(Format("%s, line %d, key WP_PlotCount [WellpathEditor]: %d wellpath plots are more than the "
                                  "%d the editor can show",
+                                 {aFileName, ini.KeyLine("WellpathEditor", "WP_PlotCount"), plots, kMaxWPPlotCount}));
+    if (plots < 0)
+      throw EConvertError(Format("%s, line %d, key WP_PlotCount [WellpathEditor]: %d is no count of wellpath plots "
+                                 "(0 to %d)",
                                  {aFileName, ini.KeyLine("WellpathEditor", "WP_PlotCount"), plots, kMaxWPPlotCount}));
     SetWP_PlotCount(plots);
   }

@@ -50,8 +50,9 @@ class TDSAOptions {
   std::unique_ptr<TUnitSettings> UnitSettings;
 
   // Reads the options; a missing file changes nothing. A "WP_PlotCount",
-  // "AbsTypeIndex" or "OrdTypeIndex" that is no integer raises
-  // EConvertError naming the key and the file; the options read before stay.
+  // "AbsTypeIndex" or "OrdTypeIndex" that is no integer, or a plot count
+  // below 0 or past kMaxWPPlotCount, raises EConvertError naming the file,
+  // the line and the key; the options read before stay.
   void LoadFromFile(const std::string& aFileName);
   // The same for the keys the file holds only: the others keep their values
   // (the user's file over the installed defaults).

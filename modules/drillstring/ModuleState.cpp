@@ -17,6 +17,15 @@ bool DSSkipSchemeImages = false;
 bool DSExportMarkedOnly = false;
 std::array<int, 4> DSSchematicLayout{10, 5, 20, 20};
 
+namespace {
+std::string& OptionsFault() {
+  static std::string text;
+  return text;
+}
+}  // namespace
+
+const std::string& DrillstringOptionsFault() { return OptionsFault(); }
+
 void StartDrillstringModule(const std::string& LibraryFolder) {
   // The units of measure of the model's parameter items are the module's.
   model::UnitServices.UnitToSIFactor = [](int Mode, int Dimension, int Unit1, int Unit2) {
@@ -35,6 +44,7 @@ void StartDrillstringModule(const std::string& LibraryFolder) {
                              ModuleOptions ? ModuleOptions->UnitSettings.get() : nullptr);
   };
   DSDataFolder.clear();
+  OptionsFault().clear();
   DSSkipSchemeImages = false;
   DSSchematicLayout = {10, 5, 20, 20};
   DSUseSharedImages = true;
@@ -56,8 +66,16 @@ void StartDrillstringModule(const std::string& LibraryFolder) {
         ModuleOptions->LoadFromFile(ini);
       else
         ModuleOptions->LoadChangesFromFile(ini);
+    } catch (const std::exception& e) {
+      if (!optionsError) {
+        optionsError = std::current_exception();
+        OptionsFault() = e.what();
+      }
     } catch (...) {
-      if (!optionsError) optionsError = std::current_exception();
+      if (!optionsError) {
+        optionsError = std::current_exception();
+        OptionsFault() = ini + " cannot be read";
+      }
     }
   }
   RememberDrillstringOptions();
@@ -71,6 +89,7 @@ std::string StopDrillstringModule() noexcept {
   std::string problem = DoneDrillstringOptions();
   FreeGlobalDatabases();
   DSDataFolder.clear();
+  OptionsFault().clear();
   return problem;
 }
 

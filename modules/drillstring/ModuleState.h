@@ -35,6 +35,10 @@ inline TDSAOptions* DSOptions() { return ModuleOptions; }
 // folder empty and loads no databases. A faulty Options.ini raises its
 // error after the rest has started.
 void StartDrillstringModule(const std::string& LibraryFolder);
+// The error the last start raised for a faulty Options.ini (file, line, key
+// and what is wrong), empty when the files were read whole or the module is
+// not started. A batch command refuses to run on options read in part.
+const std::string& DrillstringOptionsFault();
 // End: the parameter items lose the units again; when the data folder is
 // set, writes the options that changed since the start into the user's
 // Options.ini (see DoneDrillstringOptions), frees the options and the

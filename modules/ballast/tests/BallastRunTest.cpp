@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "graphics/GraphicObject.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ballast/SimBallast.h"
@@ -60,6 +61,46 @@ with joint1; name="Mount"; type=comm; bd1="Base0"; bd2="Sleeper";
 with end;
 )";
 
+// The layer's model with a sleeper held 0.3 above the bottom's face, its
+// picture a polygon: a slab 10 wide and 0.1 thick in the layer's plane YZ,
+// counter-clockwise, placed 0.1 lower by its element's position.
+const char* const SleeperModel = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+@
+with egravity; gravityz=-1;
+with go;
+  name="SleeperOutline";
+  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; 
+  with ge; type=POLYGON;
+  VisibleSide=vsFront;  material=8421504,0,0,0,10,1;
+  p1x=; p1y=; p1z=-0.1; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; 
+  width=1;
+  Density=7800; SurfaceWidth=5; WireSection=5;
+  Vertices = {
+  0,-5,-0.05;
+  0,5,-0.05;
+  0,5,0.05;
+  0,-5,0.05;
+  };
+  Faces = {
+  1,1,2,3,4;
+  };
+  with subs1; name="Ballast"; type=ballast; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+    ident=ballast; 
+  with main;
+    type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+    objectidentifier=ballast;
+  with egravity; gravityz=-1;
+  with end;
+with body1; name="Sleeper"; ppjoint=0; igrobj=1; 
+  m=100; ixx=5; ixy=; ixz=; iyy=5; iyz=; izz=5; rcx=; rcy=; rcz=; 
+with joint1; name="Mount"; type=comm; bd1="Base0"; bd2="Sleeper"; 
+  with et; type=tc; ex=0; ey=0; ez=0.3; 
+with end;
+)";
+
 // Circles of one radius and density.
 std::string CircleStatistics(double Radius, double Density) {
   return "with bstat;\n  numofvertices={ 3, 1, };\n  densities={ " + std::to_string(Density) +
@@ -84,10 +125,10 @@ class BallastRun : public sim::fixtures::ModelRunFixture {
   // A model folder with the layer's configuration (its "main" statements
   // and the statistics).
   fs::path Folder(const std::string& Name, const std::string& Main, const std::string& Statistics,
-                  const std::string& Identifiers = "") {
+                  const std::string& Identifiers = "", const char* Model = LayerModel) {
     const fs::path dir = Root / Name;
     fs::create_directories(dir);
-    std::string text = LayerModel;
+    std::string text = Model;
     text.replace(text.find('@'), 1, Identifiers);
     std::ofstream(dir / "input.dat") << text;
     std::ofstream(dir / "last.blt") << "blt\r\nwith main;\r\n" << Main << "\r\n" << Statistics << "with end;\r\n";
@@ -163,6 +204,39 @@ TEST_F(BallastRun, AGrainFallsFreelyAndHitsTheBottomAtTheSpeedOfItsDrop) {
     if (Height(frames[k], 1) > r && VerticalSpeed(frames[k], 1, 1) > 0) leave = k;
   ASSERT_GT(leave, 0u);
   EXPECT_NEAR(VerticalSpeed(frames[leave], 1, 1), e * vc, 0.02 * e * vc);
+}
+
+// A sleeper of the main model meets the grains with the outline of its
+// picture: a grain dropped above it falls freely until it touches the
+// sleeper's top face (0.3 - 0.1 + 0.05 = 0.25 above the bottom's face, the
+// element placed 0.1 below the body) and then rests on it, never reaching
+// the bottom. Without the outline the grain fell through to the bottom.
+TEST_F(BallastRun, AGrainLandsOnTheOutlineOfASleepersPicture) {
+  // The model's pictures are read as the program reads them.
+  graphics::InstallModelGraphicObjects();
+  const double r = Single(0.05), y0 = 0.4475 + 1.05 * r, top = 0.25, h = y0 - r - top;
+  const fs::path dir = Folder("sleeper",
+                              "  ballastbodycount=1; \r\n  initialheight=0.4475; \r\n"
+                              "  cstiffs=1000000; cdisss=4000; \r\n",
+                              CircleStatistics(r, 2000), "", SleeperModel);
+  const auto frames = Run(dir, 3, 0.4, 1e-4, 1e-5);
+  ASSERT_GT(frames.size(), 3000u);
+  const double tc = std::sqrt(2 * h / g);
+  size_t hit = 0;
+  for (size_t k = 0; k < frames.size() && !hit; ++k) {
+    const double t = frames[k][0];
+    if (Height(frames[k], 1) > r + top)
+      EXPECT_NEAR(Height(frames[k], 1), y0 - g * t * t / 2, 1e-9) << t;
+    else
+      hit = k;
+  }
+  ASSERT_GT(hit, 0u) << "the grain never reached the sleeper";
+  EXPECT_NEAR(frames[hit][0], tc, 1e-4);
+  // It stays on the sleeper: pressed in by at most a few millimetres, far
+  // above the bottom.
+  for (size_t k = hit; k < frames.size(); ++k) EXPECT_GT(Height(frames[k], 1), r + top - 0.005) << frames[k][0];
+  EXPECT_NEAR(Height(frames.back(), 1), r + top, 0.005);
+  EXPECT_NEAR(VerticalSpeed(frames.back(), 1, 1), 0, 0.01);
 }
 
 TEST_F(BallastRun, AGrainAboveTheDropHeightFallsAtTheStartSpeedThenLands) {

@@ -342,19 +342,25 @@ TEST_F(Options, BadFilesAndIntegers) {
   TDSAOptions o, initial;
   o.LoadFromFile((Root / "missing.ini").string());
   EXPECT_TRUE(o.EqualTo(initial));
-  for (const char* text : {"[General]\r\nUnitSystem=custom\r\n[WellpathEditor]\r\nWP_PlotCount=three\r\n",
-                           "[General]\r\nUnitSystem=custom\r\n[WellpathEditor]\r\nWP_PlotCount=1\r\n[WP_Plot_1]\r\n"
-                           "AbsTypeIndex=2\r\nOrdTypeIndex=x\r\n"}) {
-    std::string file = Ini("bad.ini", text);
+  // The place: the file, the line of the key, the key and its section.
+  struct Case {
+    const char* Text;
+    const char* Place;
+  };
+  const Case cases[] = {
+      {"[General]\r\nUnitSystem=custom\r\n[WellpathEditor]\r\nWP_PlotCount=three\r\n",
+       ", line 4, key WP_PlotCount [WellpathEditor]: 'three' is not a valid integer value"},
+      {"[General]\r\nUnitSystem=custom\r\n[WellpathEditor]\r\nWP_PlotCount=1\r\n[WP_Plot_1]\r\n"
+       "AbsTypeIndex=2\r\nOrdTypeIndex=x\r\n",
+       ", line 7, key OrdTypeIndex [WP_Plot_1]: 'x' is not a valid integer value"}};
+  for (const Case& c : cases) {
+    std::string file = Ini("bad.ini", c.Text);
     TDSAOptions p;
     try {
       p.LoadFromFile(file);
-      ADD_FAILURE() << text;
+      ADD_FAILURE() << c.Text;
     } catch (const EConvertError& e) {
-      EXPECT_NE(e.Message().find(file), std::string::npos) << e.Message();
-      EXPECT_TRUE(e.Message().find("WP_PlotCount") != std::string::npos ||
-                  e.Message().find("OrdTypeIndex") != std::string::npos)
-          << e.Message();
+      EXPECT_EQ(e.Message(), file + c.Place);
     }
     EXPECT_EQ(p.UnitSystem, 3);  // read before
   }
@@ -369,7 +375,8 @@ TEST_F(Options, TheWellpathPlotCountHasABound) {
     const char* Count;
     bool Read;
   };
-  const Case cases[] = {{"0", true}, {"100", true}, {"101", false}, {"10000", false}, {"2147483647", false}};
+  const Case cases[] = {{"0", true},      {"100", true},        {"101", false}, {"10000", false},
+                        {"2147483647", false}, {"-1", false}, {"-2147483648", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Count);
     const std::string file =
@@ -385,8 +392,9 @@ TEST_F(Options, TheWellpathPlotCountHasABound) {
       o.LoadFromFile(file);
       ADD_FAILURE() << "read";
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), file + ", line 6, key WP_PlotCount [WellpathEditor]: " + c.Count +
-                                 " wellpath plots are more than the 100 the editor can show");
+      const std::string what = c.Count[0] == '-' ? " is no count of wellpath plots (0 to 100)"
+                                                  : " wellpath plots are more than the 100 the editor can show";
+      EXPECT_EQ(e.Message(), file + ", line 6, key WP_PlotCount [WellpathEditor]: " + c.Count + what);
     }
     EXPECT_EQ(o.UnitSystem, 3);
     EXPECT_EQ(o.WP_PlotCount(), 3);  // the initial plots stay

@@ -176,10 +176,13 @@ TEST_F(ModuleState, AFaultyOptionsFileIsNamedAndTheRestStarts) {
     ADD_FAILURE() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_NE(std::string(e.what()).find("WP_PlotCount"), std::string::npos) << e.what();
+    // The fault stays known to the commands that refuse to run on it.
+    EXPECT_EQ(DrillstringOptionsFault(), e.what());
   }
   EXPECT_NE(DSOptions(), nullptr);
   EXPECT_NE(MaterialDB(), nullptr);
   EXPECT_EQ(StopDrillstringModule(), "");
+  EXPECT_EQ(DrillstringOptionsFault(), "");
   // A faulty user's file is named in the same way; the installed one is read.
   WriteAll(Root / "drilling" / "Options.ini", "[General]\r\nUnitSystem=Imperial\r\n");
   WriteAll(UserFile(), "[WellpathEditor]\r\nWP_PlotCount=1e9\r\n");
@@ -188,8 +191,14 @@ TEST_F(ModuleState, AFaultyOptionsFileIsNamedAndTheRestStarts) {
     ADD_FAILURE() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_NE(std::string(e.what()).find(UserFile().string()), std::string::npos) << e.what();
+    EXPECT_EQ(DrillstringOptionsFault(), e.what());
   }
   EXPECT_EQ(DSOptions()->UnitSystem, 2);
+  EXPECT_EQ(StopDrillstringModule(), "");
+  // A start on sound files has no fault.
+  WriteAll(UserFile(), "[WellpathEditor]\r\nWP_PlotCount=2\r\n");
+  StartDrillstringModule(Root.string());
+  EXPECT_EQ(DrillstringOptionsFault(), "");
   EXPECT_EQ(StopDrillstringModule(), "");
 }
 

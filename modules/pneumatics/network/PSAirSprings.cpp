@@ -5,6 +5,7 @@
 #include "base/BadValuePlace.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
+#include "base/TextUtils.h"
 #include "modules/pneumatics/network/PneumaticsText.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
@@ -119,7 +120,7 @@ int ReadAST(const std::vector<TPSSimAirSpring*>& Springs, base::TReadUtil& Reade
           // statements after it are read.
           std::vector<double> list;
           std::string why;
-          if (!FiniteReals(value, list, why) && base::FirstBadValue.Line == 0)
+          if (!base::ParseFiniteRealList(value, list, ',', why) && base::FirstBadValue.Line == 0)
             base::FirstBadValue = {Reader.fFilename, Reader.index + 1, key, value, why};
           for (size_t j = 0; j < list.size() && j < Springs.size(); ++j) Springs[j]->SetNominal(i, list[j]);
         }

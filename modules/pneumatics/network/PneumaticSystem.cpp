@@ -45,27 +45,6 @@ void EmptyLocalLists(const List& L) {
 
 }  // namespace
 
-bool FiniteReals(const std::string& Value, std::vector<double>& List, std::string& Why) {
-  List.clear();
-  const std::string t = Trim(Value);
-  if (t.empty()) return true;
-  size_t start = 0;
-  for (int k = 1;; ++k) {
-    const size_t comma = t.find(',', start);
-    const std::string item = Trim(t.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (item.empty() && comma == std::string::npos && k > 1) return true;
-    double v = 0;
-    if (!TryTextToFloat(item, v) || !std::isfinite(v)) {
-      List.clear();
-      Why = "number " + std::to_string(k) + " of the list (\"" + item + "\") is not a finite number";
-      return false;
-    }
-    List.push_back(v);
-    if (comma == std::string::npos) return true;
-    start = comma + 1;
-  }
-}
-
 // ---------------------------------------------------------------- groups
 
 void TSubPS::GetElements(TPSCustomNode* Node) {
@@ -344,7 +323,7 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
     // below would have filled, which is made all the same so that the
     // statements after it (a connection's nodes) find it.
     std::vector<double> list;
-    if (!FiniteReals(Value, list, base::PendingBadValueReason)) Err = base::rcBadValue;
+    if (!base::ParseFiniteRealList(Value, list, ',', base::PendingBadValueReason)) Err = base::rcBadValue;
     if (int(list.size()) == NNodes())
       for (size_t i = 0; i < list.size(); ++i) NodeList[i]->Pressure0 = list[i];
   } else if (Key == "rigid_chamber_data") {
@@ -352,7 +331,7 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
     // so that the names of the chambers after it stay theirs.
     auto chamber = std::make_unique<TPSRigidChamber>(this);
     std::vector<double> list;
-    if (!FiniteReals(Value, list, base::PendingBadValueReason)) Err = base::rcBadValue;
+    if (!base::ParseFiniteRealList(Value, list, ',', base::PendingBadValueReason)) Err = base::rcBadValue;
     if (list.size() > 0) chamber->SetVolume(list[0]);
     if (list.size() > 1) chamber->Pressure0 = list[1];
     if (list.size() > 2) chamber->n = list[2];
@@ -368,7 +347,7 @@ bool TPneumaticSystem::ReadParameter(const std::string& Key, const std::string& 
     // record is refused; so does a line past the segments' bound, which
     // keeps its default segments.
     std::vector<double> list;
-    if (!FiniteReals(Value, list, base::PendingBadValueReason)) Err = base::rcBadValue;
+    if (!base::ParseFiniteRealList(Value, list, ',', base::PendingBadValueReason)) Err = base::rcBadValue;
     if (Key == "line_data" && list.size() > 4 && list[4] > double(TPSLine::kMaxSegments)) {
       Err = base::rcBadValue;
       base::PendingBadValueReason = FloatToStr(list[4]) + " segments of a line are more than the " +

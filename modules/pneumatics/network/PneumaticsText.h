@@ -30,10 +30,4 @@ inline constexpr int TextAirSpringInTwoSystems = 2286;
 // takes none or is missing).
 std::string TextWithArgument(int N, const std::string& Argument);
 
-// The reals of a ','-separated value, each in its place. An item that is not
-// a finite number (a text, "inf", "nan", an empty item between commas) refuses
-// the value: false, List empty, and the item and its place in the list in
-// Why. A comma at the end adds nothing; an empty value is an empty list.
-bool FiniteReals(const std::string& Value, std::vector<double>& List, std::string& Why);
-
 }  // namespace zq::modules::pneumatics
