@@ -7,6 +7,11 @@
 //    falling flexible strip where that point's state puts its nodes, and
 //    the ballast's grains in the colour of their speed (red by the squared
 //    speed, green and blue nothing);
+//  - the start correction of the window's run: the crank-slider's crank
+//    declared fixed at 40 degrees starts there with the loop closed around
+//    it; a wheel geared to the crank turns with it at the gear's ratio; a
+//    pendulum whose initial constraint (loaded on the inspector's page with
+//    real clicks) asks for 0 starts there;
 //  - a key pressed in a replay's animation window pauses the replay: the
 //    pause window comes, and a click on its "Прервать" ends the replay.
 // Pictures go to the shots folder.
@@ -15,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,7 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +48,10 @@
 #include "modules/ballast/Coloration.h"
 #include "modules/ballast/SimBallast.h"
 #include "modules/ballast/SimRigidGranule.h"
+#include "base/LocalisedStrings.h"
 #include "platform/Dialogs.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -49,6 +61,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/XVAReplay.h"
+#include "linan/ui/InitialConstraintsPage.h"
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/IntegrationForm.h"
@@ -79,6 +92,39 @@ bool Drawn(const QImage& Picture, double X, double Y, int Radius, QRgb Backgroun
   return false;
 }
 
+std::string ReadText(const fs::path& File) {
+  std::ifstream in(File, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Replaces the first From after the text After.
+void Replace(std::string& Text, const std::string& After, const std::string& From, const std::string& To) {
+  const size_t at = Text.find(From, Text.find(After));
+  ASSERT_NE(at, std::string::npos) << From;
+  Text.replace(at, From.size(), To);
+}
+
+// The loop of the crank-slider sample (crank r = 0.1 about y from the x axis
+// towards -z, rod l = 0.3, slider on the x axis) closed at the crank angle
+// c: the rod's inclination, the crank pin's angle and the slider's place.
+struct TClosedLoop {
+  double Phi, Pin, Slider;
+};
+TClosedLoop ClosedLoop(double c) {
+  const double r = 0.1, l = 0.3, phi = std::asin(r * std::sin(c) / l);
+  return {phi, -(c + phi), r * std::cos(c) + std::sqrt(l * l - std::pow(r * std::sin(c), 2))};
+}
+
+// A real click on the tab of Page in its page control.
+void ClickTab(uit::TRealDisplay& D, ui::TPageControl& Control, ui::TTabSheet& Page) {
+  QTabBar* bar = Control.Tabs()->tabBar();
+  D.Click(bar->mapToGlobal(bar->tabRect(Page.PageIndex()).center()));
+  uit::TRealDisplay::WaitFor([&] { return Control.ActivePageIndex() == Page.PageIndex(); });
+  uit::Settle();
+}
+
 class SimulationWindowOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +150,36 @@ class SimulationWindowOnScreen : public ::testing::Test {
     fs::create_directories(dir.parent_path());
     fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / Name, dir);
     return dir;
+  }
+  // A copy of the sample's folder whose model text Edit changes.
+  fs::path Sample(const char* Name, const std::function<void(std::string&)>& Edit) {
+    const fs::path dir = Sample(Name);
+    std::string text = ReadText(dir / "input.dat");
+    Edit(text);
+    std::ofstream(dir / "input.dat", std::ios::binary | std::ios::trunc) << text;
+    return dir;
+  }
+  // The coordinates and velocities of subsystem 1 at the first output point
+  // of a run started by F9 (two output points of 0.01 s, Park at 1e-8);
+  // Prepare acts on the open windows first.
+  bool FirstPoint(const fs::path& Dir, std::vector<double>& X, std::vector<double>& V,
+                  const std::function<void()>& Prepare = {}) {
+    bool ran = false;
+    InWindow(Dir, [&](simshell::TIntAnimationWindow&) {
+      if (Prepare) Prepare();
+      sim::IntegrationMethod = 5;
+      sim::ErrorTolerance = 1e-8;
+      AtOutputPoints([&] {
+        if (!X.empty()) return;
+        sim::TSimSubsystem* ss = sim::GetSimSubsystem(1);
+        for (int i = 1; i <= ss->VarCount(); ++i) {
+          X.push_back(ss->xss[1][i]);
+          V.push_back(ss->xss[2][i]);
+        }
+      });
+      ran = RunByF9(0.02, 0.01);
+    });
+    return ran && !X.empty();
   }
   // Opens Folder in the simulation window as zqrun --inspect does; Act runs
   // with the window, its inspector and its animation window on the screen,
@@ -350,6 +426,113 @@ TEST_F(SimulationWindowOnScreen, TheBallastsGrainsOnTheScreenTakeTheColourOfThei
     EXPECT_LT(green[i], 30);
     EXPECT_LT(blue[i], 30);
   }
+}
+
+// The crank-slider without gravity, its crank written at Degrees.
+std::function<void(std::string&)> CrankSliderAt(const std::string& Degrees, const std::string& CrankFlags) {
+  return [=](std::string& s) {
+    Replace(s, "", "autogravity=true;", "autogravity=false;");
+    Replace(s, "name=\"Crankshaft\"", "x0=30;", "x0=" + Degrees + ";" + CrankFlags);
+  };
+}
+
+// The crank's joint declared fixed at 40 degrees (the rod and the slider
+// written for 30): the window's run starts with the crank at 40 and the
+// loop closed around it, as the closed form of the loop says.
+TEST_F(SimulationWindowOnScreen, AFixedCrankStartsWhereItsJointSays) {
+  std::vector<double> x, v;
+  ASSERT_TRUE(FirstPoint(Sample("CrankSliderModel", CrankSliderAt("40", " fixation=true;")), x, v));
+  // The crank's, the crank pin's and the slider's joints, then the wrist
+  // pin's own coordinate.
+  ASSERT_EQ(x.size(), 4u);
+  const double c = 40 * M_PI / 180;
+  const TClosedLoop loop = ClosedLoop(c);
+  EXPECT_NEAR(x[0], c, 1e-9);
+  EXPECT_NEAR(x[1], loop.Pin, 1e-7);
+  EXPECT_NEAR(x[2], loop.Slider, 1e-7);
+  EXPECT_NEAR(x[3], loop.Phi, 1e-7);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
+// A wheel on an axle about y at x = -0.3 geared to the crank at 0.5 (pitch
+// radii 0.1 and 0.2), the crank written at 40 degrees where the loop wants
+// 30: the correction closes the loop and turns the wheel back by half the
+// crank's turn.
+TEST_F(SimulationWindowOnScreen, AWheelGearedToTheCrankTurnsWithItInTheCorrection) {
+  const fs::path dir = Sample("CrankSliderModel", [](std::string& s) {
+    CrankSliderAt("40", "")(s);
+    Replace(s, "", "$ ---------------- Joints",
+            "with body4; name=\"Wheel\"; ppjoint=0; \n"
+            "  m=1; ixx=0.01; ixy=; ixz=; iyy=0.02; iyz=; izz=0.01; rcx=; rcy=; rcz=; \n"
+            "$ ---------------- Joints");
+    Replace(s, "", "with end;",
+            "with joint5; name=\"Axle\"; type=rotat; bd1=\"Base0\"; bd2=\"Wheel\"; \n  with jnt1dof; \n"
+            "    ro1x=-0.3; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1y=1; e2y=1; \n  x0=0; \n"
+            "with sfrc1; name=\"Pair\"; type=gear; bd1=\"Crank\"; bd2=\"Wheel\"; \n"
+            "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+            "    e1x=0; e1y= 1.; e1z=0; e2x=0; e2y= 1.; e2z=0; \n"
+            "    gearratio=0.5; clearance=0; cstiff=1.0e6; cdiss=1.0e3; gearangle=20; frictionangle=3; \n"
+            "with end;");
+  });
+  std::vector<double> x, v;
+  ASSERT_TRUE(FirstPoint(dir, x, v));
+  // The crank's, the crank pin's, the slider's and the wheel's joints, then
+  // the wrist pin's own coordinate.
+  ASSERT_EQ(x.size(), 5u);
+  const double c = x[0], turn = c - 40 * M_PI / 180;
+  const TClosedLoop loop = ClosedLoop(c);
+  EXPECT_GT(std::fabs(turn), 1e-3);
+  EXPECT_NEAR(x[1], loop.Pin, 1e-7);
+  EXPECT_NEAR(x[2], loop.Slider, 1e-7);
+  EXPECT_NEAR(x[3], -0.5 * turn, 1e-7);
+  EXPECT_NEAR(x[4], loop.Phi, 1e-7);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
+// The sample pendulum, written at 120 degrees from hanging: an
+// initial-constraint file that asks for its angle to be 0 (a destination
+// without a source), loaded on the inspector's page "Связи на начальные
+// условия" with real clicks. The page lists "Pivot | 0", and the run starts
+// hanging at rest.
+TEST_F(SimulationWindowOnScreen, APendulumStartsWhereItsInitialConstraintSays) {
+  const fs::path dir = Sample("PendulumModel");
+  const fs::path ict = dir / "PendulumModel.ict";
+  std::ofstream(ict, std::ios::binary) << "coordcount=1;\r\n"
+                                          "with iconstraint;\r\n"
+                                          "  with grvar;\r\n"
+                                          "    name=Pivot;\r\n"
+                                          "    comment=\"\";\r\n"
+                                          "    subs=1; ielem=1;\r\n"
+                                          "    type=coor;\r\n"
+                                          "    loctype=coor; \r\n";
+  ui::TScriptedResponder responder;
+  responder.AnswerFile(ict.string());
+  std::vector<std::string> row;
+  double written = 0;
+  std::vector<double> x, v;
+  ASSERT_TRUE(FirstPoint(dir, x, v, [&] {
+    written = sim::GetSimSubsystem(1)->xss[1][1];
+    simshell::TIntegrationForm* inspector = simshell::IntegrationForm;
+    ASSERT_NE(inspector->InitialConstraintsPage, nullptr);
+    ClickTab(*fDisplay, *inspector->pcIntegrator, *inspector->tsInitials);
+    ClickTab(*fDisplay, *inspector->pcCoordinates, *inspector->tsIntialConstraints);
+    ui::TControl& load = *inspector->InitialConstraintsPage->btnLoadConstraintsFromFile;
+    ASSERT_TRUE(load.Widget()->isVisible()) << "the page's load button is not on the screen";
+    fDisplay->Click(uit::ScreenRect(*load.Widget()).center());
+    ui::TStringGrid& grid = *inspector->InitialConstraintsPage->sgConstraints;
+    uit::TRealDisplay::WaitFor([&] { return grid.Cells(0, 1) == "Pivot"; });
+    uit::Settle();
+    uit::SaveShot(fDisplay->Grab(), "window_initial_constraints_page");
+    row = {grid.Cells(0, 1), grid.Cells(1, 1)};
+    ClickTab(*fDisplay, *inspector->pcIntegrator, *inspector->tsSolver);
+  }));
+  EXPECT_NEAR(written, 120 * M_PI / 180, 1e-12);
+  EXPECT_EQ(row, (std::vector<std::string>{"Pivot", "0"}));
+  ASSERT_EQ(x.size(), 1u);
+  EXPECT_NEAR(x[0], 0, 1e-12);
+  EXPECT_NEAR(v[0], 0, 1e-12);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  EXPECT_TRUE(responder.Messages.empty()) << responder.Messages.front().Text;
 }
 
 // The pendulum's run replayed as zqrun --replay plays it: a key pressed
