@@ -551,7 +551,7 @@ TEST_F(SimulationWindowOnScreen, AKeyPressedInAReplayPausesItAndItsInterruptEnds
   std::string caption;
   simshell::TIntAnimationWindow* window = nullptr;
   QTimer answer;
-  answer.setInterval(100);
+  answer.setInterval(200);
   QObject::connect(&answer, &QTimer::timeout, [&] {
     simshell::TXVAPauseForm* pause = simshell::XVAPauseForm;
     if (!pause || !pause->Visible() || pause->PauseResult >= 0) return;
@@ -563,8 +563,11 @@ TEST_F(SimulationWindowOnScreen, AKeyPressedInAReplayPausesItAndItsInterruptEnds
       uit::SaveShot(fDisplay->Grab(), "replay_key_pause_screen");
     }
     // A person's click on the button the pause offers (again, should the
-    // window manager not have placed the pause yet).
-    fDisplay->Click(uit::ScreenRect(*(interruptOffered ? pause->btnInterrupt : pause->btnContinue)->Widget()).center());
+    // window manager not have placed the pause yet). The pointer comes from
+    // beside the button: xdotool waits for it to move.
+    const QPoint at = uit::ScreenRect(*(interruptOffered ? pause->btnInterrupt : pause->btnContinue)->Widget()).center();
+    fDisplay->XDoTool({"mousemove", std::to_string(at.x() + 3), std::to_string(at.y() + 3)});
+    fDisplay->Click(at);
   });
   simshell::TReplayWindowOptions options;
   options.Interactive = true;
