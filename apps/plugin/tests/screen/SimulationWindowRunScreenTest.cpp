@@ -9,7 +9,8 @@
 //    speed, green and blue nothing);
 //  - the start correction of the window's run: the crank-slider's crank
 //    declared fixed at 40 degrees starts there with the loop closed around
-//    it; a wheel geared to the crank turns with it at the gear's ratio; a
+//    it; a wheel geared to the crank turns with it at the gear's ratio, and
+//    one at rest beside a turning pinion gets the geared speed; a
 //    pendulum whose initial constraint (loaded on the inspector's page with
 //    real clicks) asks for 0 starts there;
 //  - a key pressed in a replay's animation window pauses the replay: the
@@ -486,6 +487,48 @@ TEST_F(SimulationWindowOnScreen, AWheelGearedToTheCrankTurnsWithItInTheCorrectio
   EXPECT_NEAR(x[2], loop.Slider, 1e-7);
   EXPECT_NEAR(x[3], -0.5 * turn, 1e-7);
   EXPECT_NEAR(x[4], loop.Phi, 1e-7);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
+// A pinion about z at the origin and a wheel about z at x = 0.3 geared at
+// 0.5, free of any load; the pinion set turning at 2 rad/s in the open
+// model, the wheel left at rest. The run gives the wheel the geared speed,
+// -1 rad/s, and keeps the pinion's (the wheel's larger pitch radius makes
+// its speed the dependent one): at the first output point, 0.01 s on, the
+// pinion is at 0.02 rad and the wheel at -0.01 rad.
+TEST_F(SimulationWindowOnScreen, AWheelAtRestBesideATurningPinionGetsTheGearedSpeed) {
+  const fs::path dir = fs::path(Work) / "screen-runs" / "Gears";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "input.dat", std::ios::binary) << R"(with main; version=90 ;
+  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with body1; name="Pinion"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.02; rcx=; rcy=; rcz=; 
+with body2; name="Wheel"; ppjoint=0; 
+  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with joint1; name="J1"; type=rotat; bd1="Base0"; bd2="Pinion"; 
+  with jnt1dof; 
+  e1z=1; e2z=1; 
+  x0=0; 
+with joint2; name="J2"; type=rotat; bd1="Base0"; bd2="Wheel"; 
+  with jnt1dof; 
+    ro1x=0.3; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+  e1z=1; e2z=1; 
+  x0=0; 
+with sfrc1; name="Pair"; type=gear; bd1="Pinion"; bd2="Wheel"; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+    e1x=0; e1y=0; e1z= 1.; e2x=0; e2y=0; e2z= 1.; 
+    gearratio=0.5; clearance=0; cstiff=1.0e6; cdiss=1.0e3; gearangle=20; frictionangle=3; 
+with end;
+)";
+  std::vector<double> x, v;
+  ASSERT_TRUE(FirstPoint(dir, x, v, [] { sim::GetSimSubsystem(1)->xss[2][1] = 2; }));
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_NEAR(v[0], 2, 1e-6);
+  EXPECT_NEAR(v[1], -1, 1e-6);
+  EXPECT_NEAR(x[0], 0.02, 1e-7);
+  EXPECT_NEAR(x[1], -0.01, 1e-7);
   EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
