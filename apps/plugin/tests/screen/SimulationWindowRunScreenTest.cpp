@@ -2,7 +2,9 @@
 // the library's own start-up, on a screen of the test's own (Xvfb with
 // openbox; keys and clicks are real input through the X server, pictures
 // are read back from the X server):
-//  - a model opened as `zqrun --inspect` opens it and run with a real F9:
+//  - a model opened in the simulation window as `zqrun --inspect` opens it
+//    (without the folder's configuration text, which only zqrun's start-up
+//    reads) and run with a real F9:
 //    at every output point the animation window on the screen shows the
 //    falling flexible strip where that point's state puts its nodes, and
 //    the ballast's grains in the colour of their speed (red by the squared
@@ -182,7 +184,8 @@ class SimulationWindowOnScreen : public ::testing::Test {
     });
     return ran && !X.empty();
   }
-  // Opens Folder in the simulation window as zqrun --inspect does; Act runs
+  // Opens Folder in the simulation window as zqrun --inspect does (its
+  // configuration text unread: the library leaves that to zqrun); Act runs
   // with the window, its inspector and its animation window on the screen,
   // then the simulation is left.
   void InWindow(const fs::path& Folder, const std::function<void(simshell::TIntAnimationWindow&)>& Act) {
