@@ -156,6 +156,32 @@ TEST_F(ParametricContact, SphereDeeperThanTheSearchDistanceFindsItsDeepestPoint)
   }
 }
 
+TEST_F(ParametricContact, ExactOutlineOfALargePatchGoesRoundItsIntersectionCircle) {
+  // R = 0.5 pressed 0.1 deep: the intersection circle's radius
+  // sqrt(2*R*d - d*d) = 0.3 is three times the search distance.
+  const double R = 0.5, delta = 0.1, exact = std::sqrt(2 * R * delta - delta * delta);
+  ApproxPointPatch = true;
+  Build(R, delta, 1.0);
+  Force->Compute();
+  ASSERT_EQ(Force->ContactCount(), 1);
+  std::vector<TVector3> boundary;
+  int m = 0;
+  ASSERT_TRUE(Force->Contact(0).ComputeContactPatch(boundary, m));
+  ASSERT_GT(m, 15);
+  double turned = 0;
+  for (int i = 0; i < m; ++i) {
+    const TVector3& p = boundary[size_t(i)];
+    EXPECT_NEAR(std::hypot(p[1], p[2]) / exact, 1, 1e-3) << i;
+    EXPECT_NEAR(p[3], 0, 1e-5) << i;
+    if (i > 0) {
+      const TVector3& q = boundary[size_t(i - 1)];
+      turned += std::remainder(std::atan2(p[2], p[1]) - std::atan2(q[2], q[1]), 2 * std::numbers::pi);
+    }
+  }
+  EXPECT_GT(std::fabs(turned), 2 * std::numbers::pi * 0.9);
+  EXPECT_LE(std::fabs(turned), 2 * std::numbers::pi);
+}
+
 TEST_F(ParametricContact, MotionGateSkipsTheSearchBelowAFifthOfTheSearchDistance) {
   Build(0.1, 1e-4);
   Force->Compute();
