@@ -75,8 +75,10 @@ std::string Sphere(double R) {
                  std::numbers::pi, 13);
 }
 
-// The plane z = 0, its normal up.
-std::string Plane(double Half, double YHalf) { return Surface(false, "p1", "p2", "0", -Half, Half, 13, -YHalf, YHalf, 13); }
+// The plane z = 0, its normal up, in Nodes by Nodes grid nodes.
+std::string Plane(double Half, double YHalf, int Nodes = 13) {
+  return Surface(false, "p1", "p2", "0", -Half, Half, Nodes, -YHalf, YHalf, Nodes);
+}
 
 // A cylinder of radius R along the body's y axis over |y| <= L/2, its
 // normal outward.
@@ -183,6 +185,21 @@ TEST_F(ParametricContactRun, LinearLawSettlesAtWeightOverItsStiffness) {
   EXPECT_EQ(MainObject->RunTimings[2], 0);
   EXPECT_GT(MainObject->RunTimings[1], 0);
   EXPECT_LT(MainObject->RunTimings[1], 1000);
+}
+
+TEST_F(ParametricContactRun, LargeSphereDeepInThePlaneRestsOnItsWeightOverTheStiffness) {
+  // A sphere of radius 0.5 loaded to rest 0.05 and 0.2 deep under the
+  // linear law (m*g/1e6), released there at rest: it stays, where it fell
+  // through the plane when the deepest point lay beyond the point search.
+  DefaultParContactModelType = pcmtLinear;
+  const double R = 0.5;
+  for (const double depth : {0.05, 0.2}) {
+    const double m = depth * 1e6 / G;
+    const std::string name = "deep" + std::to_string(int(depth * 100));
+    const auto F = Run(name, SlideText(m, R - depth, Sphere(R), Plane(1.0, 1.0, 41)), 0.3, 1e-2, 1e-3);
+    ASSERT_GT(F.size(), 20u) << Shown();
+    for (const auto& f : F) EXPECT_NEAR((R - f[1]) / depth, 1, 1e-3) << depth << " at " << f[0];
+  }
 }
 
 TEST_F(ParametricContactRun, CylinderOnContactCurvesSinksToItsLineStiffness) {

@@ -44,12 +44,16 @@ class ParametricContact : public fixtures::ModelRunFixture {
     ModelRunFixture::TearDown();
   }
   // A sphere of radius R whose lowest point lies Depth below the plane
-  // z = 0 (negative: above it); its poles on the x axis.
-  void Build(double R, double Depth) {
-    const std::string r = zq::sim::testing::Num(R), c = zq::sim::testing::Num(R - Depth);
-    Sphere = MakeParametricSurface(true, r + "*cos(p2)", r + "*sin(p2)*cos(p1)", c + "+" + r + "*sin(p2)*sin(p1)",
-                                   -std::numbers::pi, std::numbers::pi, 25, 0, std::numbers::pi, 13);
-    Plane = MakeParametricSurface(false, "p1", "p2", "0", -0.3, 0.3, 13, -0.3, 0.3, 13);
+  // z = 0 (negative: above it), over (X, Y); its poles along x. The plane
+  // spans |x|, |y| <= Half in cells of 0.05.
+  void Build(double R, double Depth, double Half = 0.3, double X = 0, double Y = 0) {
+    using zq::sim::testing::Num;
+    const std::string r = Num(R), c = Num(R - Depth), x = Num(X), y = Num(Y);
+    Sphere = MakeParametricSurface(true, x + "+" + r + "*cos(p2)", y + "+" + r + "*sin(p2)*cos(p1)",
+                                   c + "+" + r + "*sin(p2)*sin(p1)", -std::numbers::pi, std::numbers::pi, 25, 0,
+                                   std::numbers::pi, 13);
+    const int n = int(std::lround(2 * Half / 0.05)) + 1;
+    Plane = MakeParametricSurface(false, "p1", "p2", "0", -Half, Half, n, -Half, Half, n);
     Force = std::make_unique<TPCForce>(nullptr);
     Force->SimSf1 = {Sphere.get()};
     Force->SimSf2 = {Plane.get()};
@@ -117,6 +121,63 @@ TEST_F(ParametricContact, SphereIntoPlaneGivesHertzRadiusBesideTheOverlapAndTheE
     }
   }
   // Once round, the last point short of the first.
+  EXPECT_GT(std::fabs(turned), 2 * std::numbers::pi * 0.9);
+  EXPECT_LE(std::fabs(turned), 2 * std::numbers::pi);
+}
+
+TEST_F(ParametricContact, SphereDeeperThanTheSearchDistanceFindsItsDeepestPoint) {
+  // The rough search pairs cells only near the intersection circle, of
+  // radius sqrt(2*R*d - d*d) (0.4 for R = 0.5, d = 0.2), while the
+  // deepest point lies at its centre: the sphere's lowest point (x, y, -d),
+  // d deep along the plane's normal, and a single contact there. The
+  // shifted cases put that point off both surfaces' grid nodes.
+  struct Case {
+    double R, Depth, X = 0, Y = 0;
+  };
+  for (const Case& k : {Case{0.5, 0.01}, Case{0.5, 0.05}, Case{0.5, 0.1}, Case{0.5, 0.2}, Case{0.5, 0.3},
+                        Case{0.1, 0.001}, Case{0.1, 0.01}, Case{0.1, 0.03}, Case{0.1, 0.05},
+                        Case{0.5, 0.2, 0.0123, -0.0371}, Case{0.5, 0.3, -0.2, 0.1}, Case{0.1, 0.03, 0.0123, -0.0371}}) {
+    const std::string label = "R " + std::to_string(k.R) + " depth " + std::to_string(k.Depth) + " at " +
+                              std::to_string(k.X) + ", " + std::to_string(k.Y);
+    ApproxPointPatch = false;
+    Build(k.R, k.Depth, 1.0, k.X, k.Y);
+    Force->SetParContactModelType(pcmtLinear);
+    Force->Compute();
+    EXPECT_EQ(Force->ContactCount(), 1) << label;
+    if (Force->ContactCount() < 1) continue;
+    const TSimpleContactPoint& c = Force->Contact(0).SimpleContactPoint;
+    EXPECT_NEAR(c.Penetration, k.Depth, 1e-9) << label;
+    EXPECT_NEAR((c.cPoint0 - TVector3(k.X, k.Y, -k.Depth)).abs(), 0, 1e-7) << label;
+    EXPECT_NEAR((Force->Contact(0).ParNormal - TVector3(0, 0, 1)).abs(), 0, 1e-9) << label;
+    // The linear law: 1e6 per unit depth, pressing the plane (body 2) down.
+    const TVector3 F = Force->Contact(0).NormalForce;
+    EXPECT_NEAR(F[3], -1e6 * k.Depth, 1e-3) << label;
+    EXPECT_NEAR(std::hypot(F[1], F[2]), 0, 1e-3) << label;
+  }
+}
+
+TEST_F(ParametricContact, ExactOutlineOfALargePatchGoesRoundItsIntersectionCircle) {
+  // R = 0.5 pressed 0.1 deep: the intersection circle's radius
+  // sqrt(2*R*d - d*d) = 0.3 is three times the search distance.
+  const double R = 0.5, delta = 0.1, exact = std::sqrt(2 * R * delta - delta * delta);
+  ApproxPointPatch = true;
+  Build(R, delta, 1.0);
+  Force->Compute();
+  ASSERT_EQ(Force->ContactCount(), 1);
+  std::vector<TVector3> boundary;
+  int m = 0;
+  ASSERT_TRUE(Force->Contact(0).ComputeContactPatch(boundary, m));
+  ASSERT_GT(m, 15);
+  double turned = 0;
+  for (int i = 0; i < m; ++i) {
+    const TVector3& p = boundary[size_t(i)];
+    EXPECT_NEAR(std::hypot(p[1], p[2]) / exact, 1, 1e-3) << i;
+    EXPECT_NEAR(p[3], 0, 1e-5) << i;
+    if (i > 0) {
+      const TVector3& q = boundary[size_t(i - 1)];
+      turned += std::remainder(std::atan2(p[2], p[1]) - std::atan2(q[2], q[1]), 2 * std::numbers::pi);
+    }
+  }
   EXPECT_GT(std::fabs(turned), 2 * std::numbers::pi * 0.9);
   EXPECT_LE(std::fabs(turned), 2 * std::numbers::pi);
 }

@@ -284,14 +284,105 @@ void TPCForce::ComputePointContacts() {
   }
   lSearchCount = 0;
   for (int k = 0; k < fNContacts; ++k) AppendSearchPoint(BodyPointOf(1, Contact(k).SimpleContactPoint.pro1));
+  // Points already reached by walking from a pair whose own start failed.
+  std::vector<TVector3> walked;
   for (int i = 1; i < List1.Count(); ++i) {
     const graphics::TPSphere* s1 = List1[i]->PSphere;
     const graphics::TPSphere* s2 = List2[i]->PSphere;
     if (!s1 || !s2 || !IsNewSearchPoint(s1->Center)) continue;
     AppendSearchPoint(s1->Center);
-    Contact(fNContacts).SimpleContactPoint.uv = {s1->p1, s1->p2, s2->p1, s2->p2};
+    const std::array<double, 4> seed = {s1->p1, s1->p2, s2->p1, s2->p2};
+    const int before = fNContacts;
+    Contact(fNContacts).SimpleContactPoint.uv = seed;
+    if (SolvePointContact(Contact(fNContacts)) && ApproxPointPatch) Contact(fNContacts - 1).ComputeApproxPatchData();
+    if (fNContacts > before) continue;
+    // The rough search pairs cells only where the surfaces' cells overlap,
+    // near the rim of a deep overlap; the deepest point may lie farther
+    // than Newton goes from there. Walk the grids to it and start again,
+    // once per point: a walk ending within a cell of a contact found or of
+    // an earlier walk's end would find that point again.
+    std::array<double, 4> deep = seed;
+    double cell = 0;
+    if (!WalkToDeepestPoint(deep, cell)) continue;
+    const TVector3 P = SurfacePoint(1, deep[0], deep[1]);
+    const double near = cell + MinContactDist / 10;
+    bool known = false;
+    for (int j = 0; j < fNContacts && !known; ++j) known = (Contact(j).r1 - P).abs() < near;
+    for (const TVector3& q : walked) known = known || (q - P).abs() < near;
+    if (known) continue;
+    walked.push_back(P);
+    Contact(fNContacts).SimpleContactPoint.uv = deep;
     if (SolvePointContact(Contact(fNContacts)) && ApproxPointPatch) Contact(fNContacts - 1).ComputeApproxPatchData();
   }
+}
+
+bool TPCForce::WalkToDeepestPoint(std::array<double, 4>& Uv, double& Cell) {
+  // Grid steps of both surfaces' parameters: [surface 1 p1, p2, surface 2 p1, p2].
+  double step[4] = {};
+  int nodes = 0;
+  for (int a = 1; a <= 2; ++a) {
+    const graphics::TSingleParSf* s = GetSimSF(a - 1, 0);
+    if (!s || !CoorByPar[size_t(a)]) return false;
+    const int n[2] = {s->n1(), s->n2()};
+    for (int k = 0; k < 2; ++k) {
+      if (n[k] < 2) return false;
+      const double d = (pMax[size_t(a)][size_t(k + 1)] - pMin[size_t(a)][size_t(k + 1)]) / (n[k] - 1);
+      if (!(d > 0) || !std::isfinite(d)) return false;
+      step[(a - 1) * 2 + k] = d;
+      nodes += n[k];
+    }
+  }
+  auto inside = [this, &step](int a, double p, int k) {
+    const double lo = pMin[size_t(a)][size_t(k)], hi = pMax[size_t(a)][size_t(k)];
+    const double slack = 1e-9 * step[(a - 1) * 2 + k - 1];
+    return p >= lo - slack && p <= hi + slack;
+  };
+  // The space diagonal of surface a's cell at the present point, steps
+  // scaled by f.
+  auto diagonal = [&](int a, double f) {
+    const size_t i = size_t(2 * a - 2);
+    return (SurfacePoint(a, Uv[i] + f * step[i], Uv[i + 1] + f * step[i + 1]) - SurfacePoint(a, Uv[i], Uv[i + 1])).abs();
+  };
+  // Moves surface a's parameters (Uv[2a-2], Uv[2a-1]) one node of steps
+  // scaled by f to the neighbour of the greatest Score, if it beats the
+  // present one.
+  auto move = [&](int a, double f, const auto& Score) {
+    const size_t i = size_t(2 * a - 2);
+    double best = Score(Uv[i], Uv[i + 1]);
+    double b1 = Uv[i], b2 = Uv[i + 1];
+    for (int di = -1; di <= 1; ++di)
+      for (int dj = -1; dj <= 1; ++dj) {
+        if (di == 0 && dj == 0) continue;
+        const double q1 = Uv[i] + di * f * step[i], q2 = Uv[i + 1] + dj * f * step[i + 1];
+        if (!inside(a, q1, 1) || !inside(a, q2, 2)) continue;
+        const double v = Score(q1, q2);
+        if (std::isfinite(v) && v > best) best = v, b1 = q1, b2 = q2;
+      }
+    if (b1 == Uv[i] && b2 == Uv[i + 1]) return false;
+    Uv[i] = b1, Uv[i + 1] = b2;
+    return true;
+  };
+  // The walk over the grid, then over halved steps until both cells are
+  // well inside Newton's reach. A walk leaves each node once, so the node
+  // counts bound it.
+  const int limit = 4 * nodes;
+  TSurfacePointData S2;
+  double f = 1;
+  for (int level = 0; level < 12; ++level, f /= 2) {
+    for (int k = 0; k < limit; ++k) {
+      const TVector3 P1 = SurfacePoint(1, Uv[0], Uv[1]);
+      for (int j = 0; j < limit; ++j)
+        if (!move(2, f, [&](double p1, double p2) { return -(SurfacePoint(2, p1, p2) - P1).abs(); })) break;
+      EvaluateSurface(2, S2, Uv[2], Uv[3], false);
+      const double l = S2.Normal.abs();
+      if (!(l > 0) || !std::isfinite(l)) return false;
+      const TVector3 nn = NormalReversed(2) ? -S2.Normal / l : S2.Normal / l;
+      if (!move(1, f, [&](double p1, double p2) { return (S2.Point - SurfacePoint(1, p1, p2)) * nn; })) break;
+    }
+    if (diagonal(1, f) < MinContactDist / 10 && diagonal(2, f) < MinContactDist / 10) break;
+  }
+  Cell = diagonal(1, 1);
+  return std::isfinite(Cell);
 }
 
 bool TPCForce::SolvePointContact(TSingleParContactPoint& Point) {

@@ -191,6 +191,12 @@ class TPCForce : public TSimAppliedForce {
   bool IsNewSearchPoint(const numerics::TVector3& P) const;
   void ComputePointContacts();
   bool SolvePointContact(TSingleParContactPoint& Point);
+  // From the parameters Uv of a rough pair, steps node by node over the
+  // surfaces' parameter grids (eight neighbours each) to the point of
+  // surface 1 deepest behind surface 2's tangent plane at its foot, and to
+  // that foot on surface 2. Cell is then the diagonal of surface 1's grid
+  // cell there; false without a grid to walk.
+  bool WalkToDeepestPoint(std::array<double, 4>& Uv, double& Cell);
   // The least-squares parameter increments of surface evaluation Data for
   // a displacement D; zero when the tangents' system is singular.
   static void DisplacementToParameters(const TSurfacePointData& Data, const numerics::TVector3& D, double& dp1,

@@ -265,6 +265,13 @@ bool TSingleParContactPoint::ComputeContactPatch(std::vector<TVector3>& aPoints,
     p.StartP(2, rec.uv[2], rec.uv[3]);
     p.StartEP(2, d1, d2);
     step = std::min(std::hypot(p.dp1a, p.dp2a), std::hypot(p.dp1b, p.dp2b)) / 3;
+    // Each point's Newton goes no farther than the search distance from
+    // where the step leaves it: on a large patch the step is at most half
+    // of it in space.
+    TSurfacePointData s2;
+    f.EvaluateSurface(2, s2, rec.uv[2], rec.uv[3], false);
+    const double speed = std::max(s2.Du.abs(), s2.Dv.abs());
+    if (speed > 0 && std::isfinite(speed)) step = std::min(step, f.MinContactDist / (2 * speed));
   } else if (type == pct1D) {
     const int index = StartContactPointIndex + ContactPointCount / 2;
     if (ContactPointCount <= 0 || index < 0 || index >= int(f.SContactPoints.size())) return false;

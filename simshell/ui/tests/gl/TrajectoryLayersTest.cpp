@@ -258,9 +258,6 @@ TEST_F(TrajectoryLayers, APointContactsPatchIsALineStripOnTheIntersectionCircleA
   auto force = std::make_unique<sim::TPCForce>(nullptr);
   force->SimSf1 = {sphere.get()};
   force->SimSf2 = {plane.get()};
-  // Newton's steps from the nearest mesh points stay within the search
-  // distance, which a sphere of this size needs larger.
-  force->MinContactDist = 0.5;
   const bool oldPatch = sim::ApproxPointPatch;
   sim::ApproxPointPatch = true;
   sim::MainObject->fParContactType = sim::pct0D;
