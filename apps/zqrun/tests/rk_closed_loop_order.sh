@@ -19,6 +19,7 @@
 #    theta): shorter steps never lose accuracy at the singular position.
 # Usage: rk_closed_loop_order.sh ZQRUN WORKDIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 zqrun=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work" || exit 1
@@ -27,38 +28,7 @@ failed=0
 model() {
   d="$work/$1/FourBar"
   mkdir -p "$d" || exit 1
-  cat > "$d/input.dat" <<'MODEL'
-with main; version=90 ;
-  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
-  objectidentifier=ZQObject;
-with egravity; gravityz=-1; 
-with body1; name="Crank"; ppjoint=0; 
-  m=1; ixx=0.0001; ixy=; ixz=; iyy=0.0075; iyz=; izz=0.0075; rcx=0.15; rcy=; rcz=; 
-with body2; name="Coupler"; ppjoint=0; 
-  m=1; ixx=0.0001; ixy=; ixz=; iyy=0.0833333333333333; iyz=; izz=0.0833333333333333; rcx=0.5; rcy=; rcz=; 
-with body3; name="Rocker"; ppjoint=0; 
-  m=1; ixx=0.0001; ixy=; ixz=; iyy=0.0075; iyz=; izz=0.0075; rcx=0.15; rcy=; rcz=; 
-with joint1; name="Crankshaft"; type=rotat; bd1="Base0"; bd2="Crank"; 
-  with jnt1dof; 
-  e1y=1; e2y=1; 
-  x0=-60; 
-with joint2; name="Crankpin"; type=rotat; bd1="Crank"; bd2="Coupler"; 
-  with jnt1dof; 
-    ro1x=0.3; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
-  e1y=1; e2y=1; 
-  x0=60; 
-with joint3; name="Rockershaft"; type=rotat; bd1="Base0"; bd2="Rocker"; 
-  with jnt1dof; 
-    ro1x=1; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
-  e1y=1; e2y=1; 
-  x0=-60; 
-with joint4; name="Rockerpin"; type=rotat; bd1="Coupler"; bd2="Rocker"; cut=true; 
-  with jnt1dof; 
-    ro1x=1; ro1y=; ro1z=; ro2x=0.3; ro2y=; ro2z=; 
-  e1y=1; e2y=1; 
-  x0=-60; 
-with end;
-MODEL
+  cp "$here/data/ParallelFourBar/input.dat" "$d/" || exit 1
 }
 
 # run END STEP: "error step" for the crank's angle at END against the
