@@ -22,6 +22,7 @@
 
 #include "apps/plugin/Units.h"
 #include "apps/plugin/tests/LibraryRegistry.h"
+#include "apps/plugin/tests/screen/StartedLibraryOnScreen.h"
 #include "cad/LibraryEntry.h"
 #include "cad/windows/CadAnimationWindow.h"
 #include "cad/windows/CadWizardForm.h"
@@ -81,21 +82,7 @@ double NearestBall(const QImage& Picture, double X, double Y, int Radius) {
   return best;
 }
 
-class EditorBodyDragOnScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fDisplay = uit::ScreenOfTests();
-    if (!fDisplay) GTEST_SKIP() << "no screen of the test's own: " << uit::WhyNoScreen();
-    apps::testing::PrepareLibraryRegistry();
-    apps::StartupUnits();
-    fStarted = true;
-  }
-  void TearDown() override {
-    if (fStarted) apps::ShutdownUnits();
-  }
-  uit::TRealDisplay* fDisplay = nullptr;
-  bool fStarted = false;
-};
+class EditorBodyDragOnScreen : public apps::testing::TStartedLibraryOnScreen {};
 
 TEST_F(EditorBodyDragOnScreen, TheBallPressedMovedAndReleasedWithThePointerFollowsIt) {
   ui::TScriptedResponder responder;

@@ -21,6 +21,7 @@
 
 #include "apps/plugin/Units.h"
 #include "apps/plugin/tests/LibraryRegistry.h"
+#include "apps/plugin/tests/screen/StartedLibraryOnScreen.h"
 #include "cad/host/HostCommands.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/RealDisplay.h"
@@ -39,21 +40,7 @@ namespace uit = zq::ui::testing;
 
 namespace {
 
-class ReplayWindowOnScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fDisplay = uit::ScreenOfTests();
-    if (!fDisplay) GTEST_SKIP() << "no screen of the test's own: " << uit::WhyNoScreen();
-    apps::testing::PrepareLibraryRegistry();
-    apps::StartupUnits();
-    fStarted = true;
-  }
-  void TearDown() override {
-    if (fStarted) apps::ShutdownUnits();
-  }
-  uit::TRealDisplay* fDisplay = nullptr;
-  bool fStarted = false;
-};
+class ReplayWindowOnScreen : public apps::testing::TStartedLibraryOnScreen {};
 
 TEST_F(ReplayWindowOnScreen, TheFittingPassDrawsNothingAndTheReplayDrawsItsRecords) {
   ASSERT_TRUE(cad::HostCommandHooks.RunModelDirectory);
