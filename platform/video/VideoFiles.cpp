@@ -1,5 +1,6 @@
 #include "platform/video/VideoFiles.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <stdlib.h>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <gif_lib.h>
@@ -21,6 +24,73 @@ extern "C" {
 }
 
 namespace zq::video {
+
+namespace {
+
+// FFmpeg's libraries are loaded when a video is first written, not when the
+// program starts: they bring some hundred libraries of codecs with them,
+// which a run that writes no video never needs and every start paid for.
+#define ZQ_FFMPEG_FUNCTIONS(F)                                                                                     \
+  F(av_find_best_stream) F(av_frame_alloc) F(av_frame_free) F(av_frame_get_buffer) F(av_frame_make_writable)     \
+  F(av_guess_format) F(av_interleaved_write_frame) F(av_log_set_level) F(av_new_packet) F(av_packet_alloc)       \
+  F(av_packet_free) F(av_packet_rescale_ts) F(av_packet_unref) F(av_read_frame) F(av_write_trailer)              \
+  F(avcodec_alloc_context3) F(avcodec_find_encoder) F(avcodec_free_context) F(avcodec_open2)                     \
+  F(avcodec_parameters_copy) F(avcodec_parameters_from_context) F(avcodec_receive_packet) F(avcodec_send_frame)  \
+  F(avformat_alloc_output_context2) F(avformat_close_input) F(avformat_find_stream_info) F(avformat_free_context) \
+  F(avformat_new_stream) F(avformat_open_input) F(avformat_write_header) F(avio_closep) F(avio_open)             \
+  F(sws_freeContext) F(sws_getCachedContext) F(sws_scale)
+
+#define ZQ_STRING(x) #x
+#define ZQ_SONAME(lib, major) "lib" lib ".so." ZQ_STRING(major)
+
+struct TFFmpeg {
+#define ZQ_FF_POINTER(name) decltype(&::name) name = nullptr;
+  ZQ_FFMPEG_FUNCTIONS(ZQ_FF_POINTER)
+#undef ZQ_FF_POINTER
+  // Empty when every function was found, else why the libraries cannot be used.
+  std::string Error;
+
+  TFFmpeg() {
+    // The versions the program was built against.
+    const char* const names[] = {ZQ_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+                                 ZQ_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+                                 ZQ_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
+                                 ZQ_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR)};
+    std::vector<void*> handles;
+    for (const char* n : names) {
+      void* h = ::dlopen(n, RTLD_NOW | RTLD_LOCAL);
+      if (!h) {
+        const char* why = ::dlerror();
+        Error = std::string("The video libraries cannot be loaded: ") + (why ? why : n);
+        return;
+      }
+      handles.push_back(h);
+    }
+    auto find = [&handles](const char* Name) -> void* {
+      for (void* h : handles)
+        if (void* f = ::dlsym(h, Name)) return f;
+      return nullptr;
+    };
+#define ZQ_FF_FIND(name)                                                                            \
+  name = reinterpret_cast<decltype(name)>(find(#name));                                             \
+  if (!name && Error.empty()) Error = "The video libraries cannot be used: they lack " #name ".";
+    ZQ_FFMPEG_FUNCTIONS(ZQ_FF_FIND)
+#undef ZQ_FF_FIND
+  }
+};
+
+// The functions, loaded at the first call (the handles stay open).
+const TFFmpeg& Ff() {
+  static const TFFmpeg functions;
+  return functions;
+}
+
+// Throws the reason when the libraries cannot be used.
+void RequireFFmpeg() {
+  if (!Ff().Error.empty()) throw EVideoError(Ff().Error);
+}
+
+}  // namespace
 
 const char* const txtWorkFile = "Failed to create AVI video work file";
 const char* const txtVideoStream = "Failed to create AVI video stream";
@@ -134,35 +204,39 @@ struct TAviFileWriter::TImpl {
   }
 
   ~TImpl() {
-    sws_freeContext(Scaler);
-    av_frame_free(&Frame);
-    av_packet_free(&Packet);
-    av_packet_free(&AudioPacket);
-    avcodec_free_context(&Codec);
-    if (Wav) avformat_close_input(&Wav);
+    if (!Ff().Error.empty()) {
+      if (!Done && !Work.empty()) std::remove(Work.c_str());
+      return;
+    }
+    Ff().sws_freeContext(Scaler);
+    Ff().av_frame_free(&Frame);
+    Ff().av_packet_free(&Packet);
+    Ff().av_packet_free(&AudioPacket);
+    Ff().avcodec_free_context(&Codec);
+    if (Wav) Ff().avformat_close_input(&Wav);
     if (Out) {
-      if (Out->pb) avio_closep(&Out->pb);
-      avformat_free_context(Out);
+      if (Out->pb) Ff().avio_closep(&Out->pb);
+      Ff().avformat_free_context(Out);
     }
     if (!Done && !Work.empty()) std::remove(Work.c_str());
   }
 
   void OpenSound() {
-    const int r = avformat_open_input(&Wav, Settings.WavFileName.c_str(), nullptr, nullptr);
+    const int r = Ff().avformat_open_input(&Wav, Settings.WavFileName.c_str(), nullptr, nullptr);
     if (r < 0) {
       Wav = nullptr;
       throw EVideoError(AudioOpenErrorText(r));
     }
-    if (avformat_find_stream_info(Wav, nullptr) < 0) throw EVideoError(AudioOpenErrorText(AVERROR_INVALIDDATA));
-    WavIndex = av_find_best_stream(Wav, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (Ff().avformat_find_stream_info(Wav, nullptr) < 0) throw EVideoError(AudioOpenErrorText(AVERROR_INVALIDDATA));
+    WavIndex = Ff().av_find_best_stream(Wav, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (WavIndex < 0) throw EVideoError(txtAudioStream);
-    AudioPacket = av_packet_alloc();
+    AudioPacket = Ff().av_packet_alloc();
   }
 
   void StartRaw(int W, int H) {
     Width = W;
     Height = H;
-    Video = avformat_new_stream(Out, nullptr);
+    Video = Ff().avformat_new_stream(Out, nullptr);
     if (!Video) throw EVideoError(txtVideoStream);
     AVCodecParameters* par = Video->codecpar;
     par->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -177,9 +251,9 @@ struct TAviFileWriter::TImpl {
     Video->time_base = FrameDuration();
     Video->avg_frame_rate = av_inv_q(Video->time_base);
     Video->r_frame_rate = Video->avg_frame_rate;
-    if (avformat_write_header(Out, nullptr) < 0) throw EVideoError(txtStreamFormat);
+    if (Ff().avformat_write_header(Out, nullptr) < 0) throw EVideoError(txtStreamFormat);
     HeaderWritten = true;
-    Packet = av_packet_alloc();
+    Packet = Ff().av_packet_alloc();
     if (!Packet) throw EVideoError(txtVideoStream);
     Dib.assign(size_t(RawStride()) * size_t(H), 0);
   }
@@ -197,13 +271,13 @@ struct TAviFileWriter::TImpl {
         row[x * bytes + 2] = p[0];
       }
     }
-    if (av_new_packet(Packet, int(Dib.size())) < 0) throw EVideoError(txtAddFrame + Hex8(AVERROR(ENOMEM)));
+    if (Ff().av_new_packet(Packet, int(Dib.size())) < 0) throw EVideoError(txtAddFrame + Hex8(AVERROR(ENOMEM)));
     std::memcpy(Packet->data, Dib.data(), Dib.size());
     Packet->stream_index = Video->index;
     Packet->pts = Packet->dts = Frames;
     Packet->duration = 1;
     Packet->flags |= AV_PKT_FLAG_KEY;
-    const int r = av_interleaved_write_frame(Out, Packet);
+    const int r = Ff().av_interleaved_write_frame(Out, Packet);
     if (r < 0) throw EVideoError(txtAddFrame + Hex8(r));
   }
 
@@ -214,9 +288,9 @@ struct TAviFileWriter::TImpl {
     }
     Width = W;
     Height = H;
-    const AVCodec* mjpeg = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-    Video = mjpeg ? avformat_new_stream(Out, nullptr) : nullptr;
-    Codec = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
+    const AVCodec* mjpeg = Ff().avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    Video = mjpeg ? Ff().avformat_new_stream(Out, nullptr) : nullptr;
+    Codec = mjpeg ? Ff().avcodec_alloc_context3(mjpeg) : nullptr;
     if (!Video || !Codec) throw EVideoError(txtVideoStream);
     Codec->width = W;
     Codec->height = H;
@@ -227,27 +301,27 @@ struct TAviFileWriter::TImpl {
     Codec->global_quality = FF_QP2LAMBDA * MjpegQuantiser(Settings.Quality);
     Codec->qmin = Codec->qmax = MjpegQuantiser(Settings.Quality);
     if (Out->oformat->flags & AVFMT_GLOBALHEADER) Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(Codec, mjpeg, nullptr) < 0 || avcodec_parameters_from_context(Video->codecpar, Codec) < 0)
+    if (Ff().avcodec_open2(Codec, mjpeg, nullptr) < 0 || Ff().avcodec_parameters_from_context(Video->codecpar, Codec) < 0)
       throw EVideoError(txtStreamFormat);
     Video->time_base = Codec->time_base;
     Video->avg_frame_rate = Codec->framerate;
     Video->r_frame_rate = Codec->framerate;
     if (Wav) {
-      Audio = avformat_new_stream(Out, nullptr);
-      if (!Audio || avcodec_parameters_copy(Audio->codecpar, Wav->streams[WavIndex]->codecpar) < 0)
+      Audio = Ff().avformat_new_stream(Out, nullptr);
+      if (!Audio || Ff().avcodec_parameters_copy(Audio->codecpar, Wav->streams[WavIndex]->codecpar) < 0)
         throw EVideoError(txtEditableAudio);
       Audio->codecpar->codec_tag = 0;
       Audio->time_base = Wav->streams[WavIndex]->time_base;
     }
-    if (avformat_write_header(Out, nullptr) < 0) throw EVideoError(Wav ? txtEditableAudio : txtStreamFormat);
+    if (Ff().avformat_write_header(Out, nullptr) < 0) throw EVideoError(Wav ? txtEditableAudio : txtStreamFormat);
     HeaderWritten = true;
-    Frame = av_frame_alloc();
-    Packet = av_packet_alloc();
+    Frame = Ff().av_frame_alloc();
+    Packet = Ff().av_packet_alloc();
     if (!Frame || !Packet) throw EVideoError(txtVideoStream);
     Frame->format = Codec->pix_fmt;
     Frame->width = W;
     Frame->height = H;
-    if (av_frame_get_buffer(Frame, 0) < 0) throw EVideoError(txtVideoStream);
+    if (Ff().av_frame_get_buffer(Frame, 0) < 0) throw EVideoError(txtVideoStream);
   }
 
   // Writes the sound's packets that begin before Seconds (all for < 0).
@@ -256,36 +330,36 @@ struct TAviFileWriter::TImpl {
     const AVRational inBase = Wav->streams[WavIndex]->time_base;
     while (!AudioEnd) {
       if (!AudioPending) {
-        const int r = av_read_frame(Wav, AudioPacket);
+        const int r = Ff().av_read_frame(Wav, AudioPacket);
         if (r < 0) {
           AudioEnd = true;
           break;
         }
         if (AudioPacket->stream_index != WavIndex) {
-          av_packet_unref(AudioPacket);
+          Ff().av_packet_unref(AudioPacket);
           continue;
         }
         AudioPending = true;
       }
       const int64_t ts = AudioPacket->pts != AV_NOPTS_VALUE ? AudioPacket->pts : AudioPacket->dts;
       if (Seconds >= 0 && ts != AV_NOPTS_VALUE && ts * av_q2d(inBase) >= Seconds) break;
-      av_packet_rescale_ts(AudioPacket, inBase, Audio->time_base);
+      Ff().av_packet_rescale_ts(AudioPacket, inBase, Audio->time_base);
       AudioPacket->stream_index = Audio->index;
       AudioPacket->pos = -1;
-      const int r = av_interleaved_write_frame(Out, AudioPacket);
+      const int r = Ff().av_interleaved_write_frame(Out, AudioPacket);
       AudioPending = false;
       if (r < 0) throw EVideoError(txtAddFrame + Hex8(r));
     }
   }
 
   void Encode(AVFrame* F) {
-    int r = avcodec_send_frame(Codec, F);
+    int r = Ff().avcodec_send_frame(Codec, F);
     if (r < 0) throw EVideoError(txtAddFrame + Hex8(r));
-    while ((r = avcodec_receive_packet(Codec, Packet)) == 0) {
-      av_packet_rescale_ts(Packet, Codec->time_base, Video->time_base);
+    while ((r = Ff().avcodec_receive_packet(Codec, Packet)) == 0) {
+      Ff().av_packet_rescale_ts(Packet, Codec->time_base, Video->time_base);
       Packet->stream_index = Video->index;
       Packet->flags |= AV_PKT_FLAG_KEY;
-      r = av_interleaved_write_frame(Out, Packet);
+      r = Ff().av_interleaved_write_frame(Out, Packet);
       if (r < 0) throw EVideoError(txtAddFrame + Hex8(r));
     }
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) throw EVideoError(txtAddFrame + Hex8(r));
@@ -294,14 +368,15 @@ struct TAviFileWriter::TImpl {
 
 TAviFileWriter::TAviFileWriter(const std::string& FileName, const TAviSettings& Settings)
     : fImpl(std::make_unique<TImpl>()) {
+  RequireFFmpeg();
   // The libraries' notes go nowhere; failures come back as exceptions.
-  av_log_set_level(AV_LOG_QUIET);
+  Ff().av_log_set_level(AV_LOG_QUIET);
   TImpl& m = *fImpl;
   m.Target = FileName;
   m.Settings = Settings;
   m.Work = CreateWorkFileBeside(FileName, txtWorkFile);
-  if (avformat_alloc_output_context2(&m.Out, av_guess_format("avi", nullptr, nullptr), nullptr, m.Work.c_str()) < 0 ||
-      avio_open(&m.Out->pb, m.Work.c_str(), AVIO_FLAG_WRITE) < 0)
+  if (Ff().avformat_alloc_output_context2(&m.Out, Ff().av_guess_format("avi", nullptr, nullptr), nullptr, m.Work.c_str()) < 0 ||
+      Ff().avio_open(&m.Out->pb, m.Work.c_str(), AVIO_FLAG_WRITE) < 0)
     throw EVideoError(txtWorkFile);
   if (!Settings.WavFileName.empty()) m.OpenSound();
 }
@@ -337,17 +412,17 @@ void TAviFileWriter::AddFrame(const TRgbImage& Image) {
     padded = PadToSize(Image, m.Width, m.Height);
     src = &padded;
   }
-  m.Scaler = sws_getCachedContext(m.Scaler, src->Width, src->Height, AV_PIX_FMT_RGB24, m.Width, m.Height,
+  m.Scaler = Ff().sws_getCachedContext(m.Scaler, src->Width, src->Height, AV_PIX_FMT_RGB24, m.Width, m.Height,
                                   AV_PIX_FMT_YUVJ420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (!m.Scaler) throw EVideoError("Invalid bitmap");
-  if (av_frame_make_writable(m.Frame) < 0) throw EVideoError(txtAddFrame + Hex8(AVERROR(ENOMEM)));
+  if (Ff().av_frame_make_writable(m.Frame) < 0) throw EVideoError(txtAddFrame + Hex8(AVERROR(ENOMEM)));
   const size_t bytes = size_t(src->Width) * size_t(src->Height) * 3;
   m.ScalerInput.resize(bytes + AV_INPUT_BUFFER_PADDING_SIZE);
   std::memcpy(m.ScalerInput.data(), src->Rgb.data(), bytes);
   std::fill(m.ScalerInput.begin() + std::ptrdiff_t(bytes), m.ScalerInput.end(), uint8_t(0));
   const uint8_t* planes[1] = {m.ScalerInput.data()};
   const int strides[1] = {src->Width * 3};
-  sws_scale(m.Scaler, planes, strides, 0, src->Height, m.Frame->data, m.Frame->linesize);
+  Ff().sws_scale(m.Scaler, planes, strides, 0, src->Height, m.Frame->data, m.Frame->linesize);
   m.Frame->pts = m.Frames;
   m.Frame->quality = m.Codec->global_quality;
   // The sound that plays up to the end of this frame goes first.
@@ -362,8 +437,8 @@ bool TAviFileWriter::Finish() {
   if (!m.HeaderWritten) return false;
   if (!m.Raw()) m.Encode(nullptr);
   m.WriteSoundUntil(-1);
-  if (av_write_trailer(m.Out) < 0) throw EVideoError(txtEditableVideo);
-  if (avio_closep(&m.Out->pb) < 0) throw EVideoError(txtEditableVideo);
+  if (Ff().av_write_trailer(m.Out) < 0) throw EVideoError(txtEditableVideo);
+  if (Ff().avio_closep(&m.Out->pb) < 0) throw EVideoError(txtEditableVideo);
   PutInPlace(m.Work, m.Target, txtEditableVideo);
   m.Done = true;
   return true;
