@@ -1,5 +1,6 @@
 #include "modules/ancf/ANCFElement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -294,6 +295,45 @@ void TCustomANCFElement::SolveForFrameRates(double* b) const {
     b[k - 1] = s;
   }
   for (int k = n; k >= 1; --k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
+}
+
+void TCustomANCFElement::FrameMapInverse(double* X) const {
+  // Phi^-1 = JT^-T = P^T L^-T U^-T, row by row (X is n x n, row-major): the
+  // columns are SolveForFrameRates of the unit vectors, with the same
+  // operations in the same order, but each sweep goes along whole rows of X
+  // and skips the zeros a unit right-hand side leaves before its one.
+  const int n = QSize;
+  const size_t N = size_t(n);
+  const double* JT = fJT.data();
+  // U^T Y = I: Y lower triangular, row k from the rows before it.
+  for (int k = 0; k < n; ++k) {
+    double* yk = X + size_t(k) * N;
+    std::fill(yk, yk + N, 0.0);
+    yk[k] = 1;
+    for (int j = 0; j < k; ++j) {
+      const double u = JT[size_t(j) * N + size_t(k)];
+      if (u == 0) continue;
+      const double* yj = X + size_t(j) * N;
+      for (int c = 0; c <= j; ++c) yk[c] -= u * yj[c];
+    }
+    const double d = JT[size_t(k) * N + size_t(k)];
+    for (int c = 0; c <= k; ++c) yk[c] /= d;
+  }
+  // L^T Z = Y (unit diagonal): row k from the rows after it.
+  for (int k = n - 2; k >= 0; --k) {
+    double* zk = X + size_t(k) * N;
+    for (int j = k + 1; j < n; ++j) {
+      const double l = JT[size_t(j) * N + size_t(k)];
+      if (l == 0) continue;
+      const double* zj = X + size_t(j) * N;
+      for (size_t c = 0; c < N; ++c) zk[c] -= l * zj[c];
+    }
+  }
+  // The row interchanges, last first.
+  for (int k = n - 1; k >= 0; --k) {
+    const int p = fPivot[size_t(k)] - 1;
+    if (p != k) std::swap_ranges(X + size_t(k) * N, X + size_t(k + 1) * N, X + size_t(p) * N);
+  }
 }
 
 void TCustomANCFElement::ConsistentForcesToNodes(TVector6Array& Nodal, bool Factored) {
@@ -600,28 +640,39 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
   // microseconds.
   const bool Exact = T.cbStyle && fFrameMapFactored && T.FrameFormMass.Rows() >= n && n >= 6;
   if (Exact) {
-    fPhiInv.assign(size_t(n) * size_t(n), 0.0);
-    fNodalMass.assign(size_t(n) * size_t(n), 0.0);
-    for (int c = 0; c < n; ++c) {
-      std::fill(fRhs.begin(), fRhs.end(), 0.0);
-      fRhs[size_t(c)] = 1;
-      SolveForFrameRates(fRhs.data());
-      for (int j = 0; j < n; ++j) fPhiInv[size_t(j) * size_t(n) + size_t(c)] = fRhs[size_t(j)];
-    }
-    // WX = W * Phi^-1, then Phi^-T * WX.
-    fWX.assign(size_t(n) * size_t(n), 0.0);
-    for (int j = 0; j < n; ++j)
+    const size_t N = size_t(n);
+    fPhiInv.resize(N * N);
+    fWX.resize(N * N);
+    fNodalMass.resize(N * N);
+    FrameMapInverse(fPhiInv.data());
+    // WX = W * Phi^-1 over the nonzero entries of W (the frame's block, its
+    // coupling with the forms and the forms' diagonal).
+    const double* X = fPhiInv.data();
+    for (int j = 0; j < n; ++j) {
+      double* wx = fWX.data() + size_t(j) * N;
+      std::fill(wx, wx + N, 0.0);
       for (int k = 0; k < n; ++k) {
         const double w = T.FrameFormMass(j + 1, k + 1) + (j == k ? WeightedFormStiffness(j + 1) : 0.0);
         if (w == 0) continue;
-        for (int c = 0; c < n; ++c) fWX[size_t(j) * size_t(n) + size_t(c)] += w * fPhiInv[size_t(k) * size_t(n) + size_t(c)];
+        const double* xk = X + size_t(k) * N;
+        for (size_t c = 0; c < N; ++c) wx[c] += w * xk[c];
       }
-    for (int j = 0; j < n; ++j)
+    }
+    // Phi^-T * WX, symmetric: only the node blocks on and below the
+    // diagonal, which are all the loop below reads (row k up to the end of
+    // its node's block).
+    std::fill(fNodalMass.begin(), fNodalMass.end(), 0.0);
+    for (int j = 0; j < n; ++j) {
+      const double* xj = X + size_t(j) * N;
+      const double* wx = fWX.data() + size_t(j) * N;
       for (int k = 0; k < n; ++k) {
-        const double x = fPhiInv[size_t(j) * size_t(n) + size_t(k)];
+        const double x = xj[k];
         if (x == 0) continue;
-        for (int c = 0; c < n; ++c) fNodalMass[size_t(k) * size_t(n) + size_t(c)] += x * fWX[size_t(j) * size_t(n) + size_t(c)];
+        double* m = fNodalMass.data() + size_t(k) * N;
+        const int end = 6 * (k / 6 + 1);
+        for (int c = 0; c < end; ++c) m[c] += x * wx[c];
       }
+    }
   }
   const TMatrix3 Tm = A0f.T();
   const bool moments = MomentsAtNodes();

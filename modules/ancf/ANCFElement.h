@@ -183,6 +183,9 @@ class TCustomANCFElement {
   // nodal rates); b has n entries, 0-based.
   void SolveForNodalForces(double* b) const;
   void SolveForFrameRates(double* b) const;
+  // With the factors: X := Phi^-1 (n x n, row-major; row j the frame or
+  // modal coordinate j's rates per unit rate of node coordinate c).
+  void FrameMapInverse(double* X) const;
   // Lagrange's equations of the kinetic energy KE for the present rates
   // and the nodes' accelerations, added to hRight(1..n): the frame's and
   // forms' accelerations through Phi^-1, times FrameFormMass, with the
