@@ -297,38 +297,82 @@ void TCustomANCFElement::SolveForFrameRates(double* b) const {
   for (int k = n; k >= 1; --k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
 }
 
+namespace {
+
+// Row pieces of Width columns held in registers while a sweep takes
+// multiples of other rows from them (Acc -= s * Row) or adds them (Acc +=
+// s * Row).
+template <int Width>
+inline void SubtractMultiple(double (&Acc)[Width], double s, const double* Row) {
+  for (int c = 0; c < Width; ++c) Acc[c] -= s * Row[c];
+}
+template <int Width>
+inline void AddMultiple(double (&Acc)[Width], double s, const double* Row) {
+  for (int c = 0; c < Width; ++c) Acc[c] += s * Row[c];
+}
+
+// The widest piece, 12 or 6 columns, that fits from column c0 of a row of
+// N (a multiple of 6).
+inline bool WidePiece(size_t c0, size_t N) { return c0 + 12 <= N; }
+
+// The work space of ComputeSystemMatrix0, one per thread: Phi^-1, W times
+// it and the nodal matrix (n x n each), and the nonzeros of a row of W.
+// Shared by the elements a thread builds, it stays in the processor's
+// caches from one element to the next; it grows once to the largest
+// element and is never given back.
+struct TSystemMatrixWork {
+  std::vector<double> PhiInv, WX, NodalMass, WValues;
+  std::vector<int> WCols;
+};
+thread_local TSystemMatrixWork SystemMatrixWork;
+
+}  // namespace
+
 void TCustomANCFElement::FrameMapInverse(double* X) const {
   // Phi^-1 = JT^-T = P^T L^-T U^-T, row by row (X is n x n, row-major): the
-  // columns are SolveForFrameRates of the unit vectors, with the same
-  // operations in the same order, but each sweep goes along whole rows of X
-  // and skips the zeros a unit right-hand side leaves before its one.
+  // columns are SolveForFrameRates of the unit vectors, each entry with the
+  // same operations in the same order, but the sweeps go along rows of X in
+  // pieces held in registers and skip the zeros a unit right-hand side
+  // leaves before its one. n is a multiple of 6.
   const int n = QSize;
   const size_t N = size_t(n);
   const double* JT = fJT.data();
-  // U^T Y = I: Y lower triangular, row k from the rows before it.
-  for (int k = 0; k < n; ++k) {
-    double* yk = X + size_t(k) * N;
-    std::fill(yk, yk + N, 0.0);
-    yk[k] = 1;
-    for (int j = 0; j < k; ++j) {
+  // U^T Y = I: Y lower triangular, row k from the rows before it; in the
+  // piece from column c0 only rows j >= c0 hold nonzeros.
+  auto forward = [&]<int W>(int k, size_t c0) {
+    double a[W];
+    for (int q = 0; q < W; ++q) a[q] = c0 + size_t(q) == size_t(k) ? 1.0 : 0.0;
+    for (int j = int(c0); j < k; ++j) {
       const double u = JT[size_t(j) * N + size_t(k)];
-      if (u == 0) continue;
-      const double* yj = X + size_t(j) * N;
-      for (int c = 0; c <= j; ++c) yk[c] -= u * yj[c];
+      if (u != 0) SubtractMultiple<W>(a, u, X + size_t(j) * N + c0);
     }
     const double d = JT[size_t(k) * N + size_t(k)];
-    for (int c = 0; c <= k; ++c) yk[c] /= d;
+    double* y = X + size_t(k) * N + c0;
+    for (int q = 0; q < W; ++q) y[q] = a[q] / d;
+  };
+  for (int k = 0; k < n; ++k) {
+    size_t c0 = 0;
+    while (c0 <= size_t(k)) {
+      if (WidePiece(c0, N)) forward.operator()<12>(k, c0), c0 += 12;
+      else forward.operator()<6>(k, c0), c0 += 6;
+    }
+    std::fill(X + size_t(k) * N + c0, X + size_t(k + 1) * N, 0.0);
   }
   // L^T Z = Y (unit diagonal): row k from the rows after it.
-  for (int k = n - 2; k >= 0; --k) {
-    double* zk = X + size_t(k) * N;
+  auto backward = [&]<int W>(int k, size_t c0) {
+    double a[W];
+    double* z = X + size_t(k) * N + c0;
+    for (int q = 0; q < W; ++q) a[q] = z[q];
     for (int j = k + 1; j < n; ++j) {
       const double l = JT[size_t(j) * N + size_t(k)];
-      if (l == 0) continue;
-      const double* zj = X + size_t(j) * N;
-      for (size_t c = 0; c < N; ++c) zk[c] -= l * zj[c];
+      if (l != 0) SubtractMultiple<W>(a, l, X + size_t(j) * N + c0);
     }
-  }
+    for (int q = 0; q < W; ++q) z[q] = a[q];
+  };
+  for (int k = n - 2; k >= 0; --k)
+    for (size_t c0 = 0; c0 < N;)
+      if (WidePiece(c0, N)) backward.operator()<12>(k, c0), c0 += 12;
+      else backward.operator()<6>(k, c0), c0 += 6;
   // The row interchanges, last first.
   for (int k = n - 1; k >= 0; --k) {
     const int p = fPivot[size_t(k)] - 1;
@@ -639,40 +683,49 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
   // the nodes' angles, and the implicit steps had to shrink to
   // microseconds.
   const bool Exact = T.cbStyle && fFrameMapFactored && T.FrameFormMass.Rows() >= n && n >= 6;
+  double* NodalMass = nullptr;
   if (Exact) {
     const size_t N = size_t(n);
-    fPhiInv.resize(N * N);
-    fWX.resize(N * N);
-    fNodalMass.resize(N * N);
-    FrameMapInverse(fPhiInv.data());
+    TSystemMatrixWork& work = SystemMatrixWork;
+    for (std::vector<double>* v : {&work.PhiInv, &work.WX, &work.NodalMass})
+      if (v->size() < N * N) v->resize(N * N);
+    if (work.WCols.size() < N) work.WCols.resize(N), work.WValues.resize(N);
+    FrameMapInverse(work.PhiInv.data());
     // WX = W * Phi^-1 over the nonzero entries of W (the frame's block, its
-    // coupling with the forms and the forms' diagonal).
-    const double* X = fPhiInv.data();
+    // coupling with the forms and the forms' diagonal), each row's sum in
+    // pieces held in registers.
+    const double* X = work.PhiInv.data();
     for (int j = 0; j < n; ++j) {
-      double* wx = fWX.data() + size_t(j) * N;
-      std::fill(wx, wx + N, 0.0);
+      int count = 0;
       for (int k = 0; k < n; ++k) {
         const double w = T.FrameFormMass(j + 1, k + 1) + (j == k ? WeightedFormStiffness(j + 1) : 0.0);
-        if (w == 0) continue;
-        const double* xk = X + size_t(k) * N;
-        for (size_t c = 0; c < N; ++c) wx[c] += w * xk[c];
+        if (w != 0) work.WCols[size_t(count)] = k, work.WValues[size_t(count++)] = w;
       }
+      auto piece = [&]<int W>(size_t c0) {
+        double a[W] = {};
+        for (int m = 0; m < count; ++m) AddMultiple<W>(a, work.WValues[size_t(m)], X + size_t(work.WCols[size_t(m)]) * N + c0);
+        std::copy(a, a + W, work.WX.data() + size_t(j) * N + c0);
+      };
+      for (size_t c0 = 0; c0 < N;)
+        if (WidePiece(c0, N)) piece.operator()<12>(c0), c0 += 12;
+        else piece.operator()<6>(c0), c0 += 6;
     }
+    NodalMass = work.NodalMass.data();
     // Phi^-T * WX, symmetric: only the node blocks on and below the
-    // diagonal, which are all the loop below reads (row k up to the end of
-    // its node's block).
-    std::fill(fNodalMass.begin(), fNodalMass.end(), 0.0);
-    for (int j = 0; j < n; ++j) {
-      const double* xj = X + size_t(j) * N;
-      const double* wx = fWX.data() + size_t(j) * N;
-      for (int k = 0; k < n; ++k) {
-        const double x = xj[k];
-        if (x == 0) continue;
-        double* m = fNodalMass.data() + size_t(k) * N;
-        const int end = 6 * (k / 6 + 1);
-        for (int c = 0; c < end; ++c) m[c] += x * wx[c];
-      }
-    }
+    // diagonal, which are all the loop below reads; each block by halves of
+    // three rows held in registers.
+    for (int bi = 0; bi < fNNodes; ++bi)
+      for (int bj = 0; bj <= bi; ++bj)
+        for (int h = 0; h < 6; h += 3) {
+          double a[3][6] = {};
+          for (int j = 0; j < n; ++j) {
+            const double* x = X + size_t(j) * N + size_t(6 * bi + h);
+            const double* wx = work.WX.data() + size_t(j) * N + size_t(6 * bj);
+            for (int r = 0; r < 3; ++r) AddMultiple<6>(a[r], x[r], wx);
+          }
+          for (int r = 0; r < 3; ++r)
+            std::copy(a[r], a[r] + 6, NodalMass + size_t(6 * bi + h + r) * N + size_t(6 * bj));
+        }
   }
   const TMatrix3 Tm = A0f.T();
   const bool moments = MomentsAtNodes();
@@ -686,7 +739,7 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
         for (int a = 1; a <= 6; ++a)
           for (int b = 1; b <= 6; ++b)
             P.Block((a - 1) / 3 + 1, (b - 1) / 3 + 1)._[(a - 1) % 3 + 1][(b - 1) % 3 + 1] +=
-                fNodalMass[size_t(6 * i + a - 1) * size_t(n) + size_t(6 * j + b - 1)];
+                NodalMass[size_t(6 * i + a - 1) * size_t(n) + size_t(6 * j + b - 1)];
       }
       const TANCFNode& ni = *ENodes[size_t(i)];
       const TANCFNode& nj = *ENodes[size_t(j)];

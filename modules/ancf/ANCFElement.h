@@ -244,8 +244,6 @@ class TCustomANCFElement {
   std::vector<double> fJT, fRhs;
   std::vector<int> fPivot;
   bool fFrameMapFactored = false;
-  // Work space of ComputeSystemMatrix0: Phi^-1 and the nodal mass matrix.
-  std::vector<double> fPhiInv, fWX, fNodalMass;
   TANCFElementTemplate* fETemplate = nullptr;
   bool fEnabled = true;
 };
