@@ -253,6 +253,8 @@ bool TCustomANCFElement::FactorFrameMap() {
       for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
     const double d = JT(k, k);
     for (int r = k + 1; r <= n; ++r) {
+      // Most of the map's entries are zeros, whose rows need no division.
+      if (JT(r, k) == 0) continue;
       const double f = JT(r, k) / d;
       JT(r, k) = f;
       if (f == 0) continue;
