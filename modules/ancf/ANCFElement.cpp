@@ -301,21 +301,23 @@ void TCustomANCFElement::SolveForFrameRates(double* b) const {
 
 namespace {
 
+#define ZQ_INLINE __attribute__((always_inline)) inline
+
 // Row pieces of Width columns held in registers while a sweep takes
 // multiples of other rows from them (Acc -= s * Row) or adds them (Acc +=
 // s * Row).
 template <int Width>
-inline void SubtractMultiple(double (&Acc)[Width], double s, const double* Row) {
+ZQ_INLINE void SubtractMultiple(double (&Acc)[Width], double s, const double* Row) {
   for (int c = 0; c < Width; ++c) Acc[c] -= s * Row[c];
 }
 template <int Width>
-inline void AddMultiple(double (&Acc)[Width], double s, const double* Row) {
+ZQ_INLINE void AddMultiple(double (&Acc)[Width], double s, const double* Row) {
   for (int c = 0; c < Width; ++c) Acc[c] += s * Row[c];
 }
 
 // The widest piece, 12 or 6 columns, that fits from column c0 of a row of
 // N (a multiple of 6).
-inline bool WidePiece(size_t c0, size_t N) { return c0 + 12 <= N; }
+ZQ_INLINE bool WidePiece(size_t c0, size_t N) { return c0 + 12 <= N; }
 
 // The work space of ComputeSystemMatrix0, one per thread: Phi^-1, W times
 // it and the nodal matrix (n x n each), and the nonzeros of a row of W.
@@ -328,6 +330,127 @@ struct TSystemMatrixWork {
 };
 thread_local TSystemMatrixWork SystemMatrixWork;
 
+// The sweeps of the matrix build. Each is compiled twice: for every
+// processor, and with the registers of four lanes where the processor has
+// them (no fused multiply-add: every entry is rounded as in the first).
+
+// U^T Y = I (JT's upper triangle U, N x N, row-major): row k of the lower
+// triangular Y from the rows before it; in the piece from column c0 only
+// rows j >= c0 hold nonzeros.
+template <int W>
+ZQ_INLINE void ForwardPiece(const double* JT, size_t N, double* X, int k, size_t c0) {
+  double a[W];
+  for (int q = 0; q < W; ++q) a[q] = c0 + size_t(q) == size_t(k) ? 1.0 : 0.0;
+  for (int j = int(c0); j < k; ++j) {
+    const double u = JT[size_t(j) * N + size_t(k)];
+    if (u != 0) SubtractMultiple<W>(a, u, X + size_t(j) * N + c0);
+  }
+  const double d = JT[size_t(k) * N + size_t(k)];
+  double* y = X + size_t(k) * N + c0;
+  for (int q = 0; q < W; ++q) y[q] = a[q] / d;
+}
+
+// L^T Z = Y (JT's unit lower triangle L): row k from the rows after it.
+template <int W>
+ZQ_INLINE void BackwardPiece(const double* JT, size_t N, double* X, int k, size_t c0) {
+  double a[W];
+  double* z = X + size_t(k) * N + c0;
+  for (int q = 0; q < W; ++q) a[q] = z[q];
+  for (size_t j = size_t(k) + 1; j < N; ++j) {
+    const double l = JT[j * N + size_t(k)];
+    if (l != 0) SubtractMultiple<W>(a, l, X + j * N + c0);
+  }
+  for (int q = 0; q < W; ++q) z[q] = a[q];
+}
+
+ZQ_INLINE void TriangularInverses(const double* JT, size_t N, double* X) {
+  const int n = int(N);
+  for (int k = 0; k < n; ++k) {
+    size_t c0 = 0;
+    while (c0 <= size_t(k))
+      if (WidePiece(c0, N)) ForwardPiece<12>(JT, N, X, k, c0), c0 += 12;
+      else ForwardPiece<6>(JT, N, X, k, c0), c0 += 6;
+    std::fill(X + size_t(k) * N + c0, X + size_t(k + 1) * N, 0.0);
+  }
+  for (int k = n - 2; k >= 0; --k)
+    for (size_t c0 = 0; c0 < N;)
+      if (WidePiece(c0, N)) BackwardPiece<12>(JT, N, X, k, c0), c0 += 12;
+      else BackwardPiece<6>(JT, N, X, k, c0), c0 += 6;
+}
+
+// Row j of WX = W * X from the Count nonzeros of W's row j (columns Cols,
+// values Values).
+template <int W>
+ZQ_INLINE void WeightedRowPiece(const double* X, size_t N, const int* Cols, const double* Values, int Count,
+                                double* Out, size_t c0) {
+  double a[W] = {};
+  for (int m = 0; m < Count; ++m) AddMultiple<W>(a, Values[m], X + size_t(Cols[m]) * N + c0);
+  std::copy(a, a + W, Out + c0);
+}
+
+ZQ_INLINE void WeightedRow(const double* X, size_t N, const int* Cols, const double* Values, int Count,
+                           double* Out) {
+  for (size_t c0 = 0; c0 < N;)
+    if (WidePiece(c0, N)) WeightedRowPiece<12>(X, N, Cols, Values, Count, Out, c0), c0 += 12;
+    else WeightedRowPiece<6>(X, N, Cols, Values, Count, Out, c0), c0 += 6;
+}
+
+// The node blocks on and below the diagonal of M = X^T * WX, each by
+// halves of three rows held in registers.
+ZQ_INLINE void LowerNodeBlocks(const double* X, const double* WX, size_t N, double* M) {
+  const int nodes = int(N / 6);
+  for (int bi = 0; bi < nodes; ++bi)
+    for (int bj = 0; bj <= bi; ++bj)
+      for (int h = 0; h < 6; h += 3) {
+        double a[3][6] = {};
+        for (size_t j = 0; j < N; ++j) {
+          const double* x = X + j * N + size_t(6 * bi + h);
+          const double* wx = WX + j * N + size_t(6 * bj);
+          for (int r = 0; r < 3; ++r) AddMultiple<6>(a[r], x[r], wx);
+        }
+        for (int r = 0; r < 3; ++r) std::copy(a[r], a[r] + 6, M + size_t(6 * bi + h + r) * N + size_t(6 * bj));
+      }
+}
+
+void TriangularInversesAnyProcessor(const double* JT, size_t N, double* X) { TriangularInverses(JT, N, X); }
+void WeightedRowAnyProcessor(const double* X, size_t N, const int* Cols, const double* Values, int Count,
+                             double* Out) {
+  WeightedRow(X, N, Cols, Values, Count, Out);
+}
+void LowerNodeBlocksAnyProcessor(const double* X, const double* WX, size_t N, double* M) {
+  LowerNodeBlocks(X, WX, N, M);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void TriangularInversesFourLanes(const double* JT, size_t N, double* X) {
+  TriangularInverses(JT, N, X);
+}
+__attribute__((target("avx2"))) void WeightedRowFourLanes(const double* X, size_t N, const int* Cols,
+                                                           const double* Values, int Count, double* Out) {
+  WeightedRow(X, N, Cols, Values, Count, Out);
+}
+__attribute__((target("avx2"))) void LowerNodeBlocksFourLanes(const double* X, const double* WX, size_t N,
+                                                               double* M) {
+  LowerNodeBlocks(X, WX, N, M);
+}
+bool FourLanes() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#else
+void TriangularInversesFourLanes(const double* JT, size_t N, double* X) { TriangularInverses(JT, N, X); }
+void WeightedRowFourLanes(const double* X, size_t N, const int* Cols, const double* Values, int Count,
+                          double* Out) {
+  WeightedRow(X, N, Cols, Values, Count, Out);
+}
+void LowerNodeBlocksFourLanes(const double* X, const double* WX, size_t N, double* M) {
+  LowerNodeBlocks(X, WX, N, M);
+}
+bool FourLanes() { return false; }
+#endif
+
+#undef ZQ_INLINE
+
 }  // namespace
 
 void TCustomANCFElement::FrameMapInverse(double* X) const {
@@ -338,43 +461,8 @@ void TCustomANCFElement::FrameMapInverse(double* X) const {
   // leaves before its one. n is a multiple of 6.
   const int n = QSize;
   const size_t N = size_t(n);
-  const double* JT = fJT.data();
-  // U^T Y = I: Y lower triangular, row k from the rows before it; in the
-  // piece from column c0 only rows j >= c0 hold nonzeros.
-  auto forward = [&]<int W>(int k, size_t c0) {
-    double a[W];
-    for (int q = 0; q < W; ++q) a[q] = c0 + size_t(q) == size_t(k) ? 1.0 : 0.0;
-    for (int j = int(c0); j < k; ++j) {
-      const double u = JT[size_t(j) * N + size_t(k)];
-      if (u != 0) SubtractMultiple<W>(a, u, X + size_t(j) * N + c0);
-    }
-    const double d = JT[size_t(k) * N + size_t(k)];
-    double* y = X + size_t(k) * N + c0;
-    for (int q = 0; q < W; ++q) y[q] = a[q] / d;
-  };
-  for (int k = 0; k < n; ++k) {
-    size_t c0 = 0;
-    while (c0 <= size_t(k)) {
-      if (WidePiece(c0, N)) forward.operator()<12>(k, c0), c0 += 12;
-      else forward.operator()<6>(k, c0), c0 += 6;
-    }
-    std::fill(X + size_t(k) * N + c0, X + size_t(k + 1) * N, 0.0);
-  }
-  // L^T Z = Y (unit diagonal): row k from the rows after it.
-  auto backward = [&]<int W>(int k, size_t c0) {
-    double a[W];
-    double* z = X + size_t(k) * N + c0;
-    for (int q = 0; q < W; ++q) a[q] = z[q];
-    for (int j = k + 1; j < n; ++j) {
-      const double l = JT[size_t(j) * N + size_t(k)];
-      if (l != 0) SubtractMultiple<W>(a, l, X + size_t(j) * N + c0);
-    }
-    for (int q = 0; q < W; ++q) z[q] = a[q];
-  };
-  for (int k = n - 2; k >= 0; --k)
-    for (size_t c0 = 0; c0 < N;)
-      if (WidePiece(c0, N)) backward.operator()<12>(k, c0), c0 += 12;
-      else backward.operator()<6>(k, c0), c0 += 6;
+  if (FourLanes()) TriangularInversesFourLanes(fJT.data(), N, X);
+  else TriangularInversesAnyProcessor(fJT.data(), N, X);
   // The row interchanges, last first.
   for (int k = n - 1; k >= 0; --k) {
     const int p = fPivot[size_t(k)] - 1;
@@ -703,31 +791,15 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
         const double w = T.FrameFormMass(j + 1, k + 1) + (j == k ? WeightedFormStiffness(j + 1) : 0.0);
         if (w != 0) work.WCols[size_t(count)] = k, work.WValues[size_t(count++)] = w;
       }
-      auto piece = [&]<int W>(size_t c0) {
-        double a[W] = {};
-        for (int m = 0; m < count; ++m) AddMultiple<W>(a, work.WValues[size_t(m)], X + size_t(work.WCols[size_t(m)]) * N + c0);
-        std::copy(a, a + W, work.WX.data() + size_t(j) * N + c0);
-      };
-      for (size_t c0 = 0; c0 < N;)
-        if (WidePiece(c0, N)) piece.operator()<12>(c0), c0 += 12;
-        else piece.operator()<6>(c0), c0 += 6;
+      double* out = work.WX.data() + size_t(j) * N;
+      if (FourLanes()) WeightedRowFourLanes(X, N, work.WCols.data(), work.WValues.data(), count, out);
+      else WeightedRowAnyProcessor(X, N, work.WCols.data(), work.WValues.data(), count, out);
     }
     NodalMass = work.NodalMass.data();
     // Phi^-T * WX, symmetric: only the node blocks on and below the
-    // diagonal, which are all the loop below reads; each block by halves of
-    // three rows held in registers.
-    for (int bi = 0; bi < fNNodes; ++bi)
-      for (int bj = 0; bj <= bi; ++bj)
-        for (int h = 0; h < 6; h += 3) {
-          double a[3][6] = {};
-          for (int j = 0; j < n; ++j) {
-            const double* x = X + size_t(j) * N + size_t(6 * bi + h);
-            const double* wx = work.WX.data() + size_t(j) * N + size_t(6 * bj);
-            for (int r = 0; r < 3; ++r) AddMultiple<6>(a[r], x[r], wx);
-          }
-          for (int r = 0; r < 3; ++r)
-            std::copy(a[r], a[r] + 6, NodalMass + size_t(6 * bi + h + r) * N + size_t(6 * bj));
-        }
+    // diagonal, which are all the loop below reads.
+    if (FourLanes()) LowerNodeBlocksFourLanes(X, work.WX.data(), N, NodalMass);
+    else LowerNodeBlocksAnyProcessor(X, work.WX.data(), N, NodalMass);
   }
   const TMatrix3 Tm = A0f.T();
   const bool moments = MomentsAtNodes();
