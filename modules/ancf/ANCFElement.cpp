@@ -786,10 +786,16 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
     // pieces held in registers.
     const double* X = work.PhiInv.data();
     for (int j = 0; j < n; ++j) {
+      // The row's nonzeros, written without a branch each (kept where w is
+      // not zero).
       int count = 0;
+      int* cols = work.WCols.data();
+      double* values = work.WValues.data();
+      const double stiffness = WeightedFormStiffness(j + 1);
       for (int k = 0; k < n; ++k) {
-        const double w = T.FrameFormMass(j + 1, k + 1) + (j == k ? WeightedFormStiffness(j + 1) : 0.0);
-        if (w != 0) work.WCols[size_t(count)] = k, work.WValues[size_t(count++)] = w;
+        const double w = T.FrameFormMass(j + 1, k + 1) + (j == k ? stiffness : 0.0);
+        cols[count] = k, values[count] = w;
+        count += w != 0;
       }
       double* out = work.WX.data() + size_t(j) * N;
       if (FourLanes()) WeightedRowFourLanes(X, N, work.WCols.data(), work.WValues.data(), count, out);
@@ -807,8 +813,9 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
     for (int i = 0; i < fNNodes; ++i) B_f[size_t(i)] = ENodes[size_t(i)]->B * A0f;
   for (int i = 0; i < fNNodes; ++i)
     for (int j = 0; j <= i; ++j) {
-      numerics::TMatrix6x6 P = fETemplate->SystemMatrixLocal[size_t(i)][size_t(j)];
-      if (Exact) {
+      numerics::TMatrix6x6 P;
+      if (!Exact) P = fETemplate->SystemMatrixLocal[size_t(i)][size_t(j)];
+      else {
         P._0();
         for (int a = 1; a <= 6; ++a)
           for (int b = 1; b <= 6; ++b)
