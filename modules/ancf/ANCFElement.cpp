@@ -202,6 +202,103 @@ void TCustomANCFElement::AngleRateAxes(const TVector3& r, TVector3& g1, TVector3
   g3 = R1 * (TMatrix3::rot(2, r._[2]) * Unit(3));
 }
 
+bool TCustomANCFElement::FactorFrameMap() {
+  fFrameMapFactored = false;
+  const TANCFElementTemplate& T = *fETemplate;
+  const int n = QSize;
+  if (n < 6 || fJT.size() < size_t(n) * size_t(n) || T.cbDOT.Rows() < n) return false;
+  fPivot.resize(size_t(n));
+  // JT(j, c) = Phi(c, j): the change of node coordinate c (frame
+  // components; angles as small turns) under frame or modal coordinate j.
+  // The frame moves by Rf += A0f*dR and A0f := A0f*Rot(dTheta), the forms
+  // by cbU += du:
+  //  - dR_a moves every node's place by e_a;
+  //  - dTheta_a by e_a x (RoiNodes + Q.t), the node's current place in the
+  //    frame (the template's rigid form holds the reference place only),
+  //    and turns the node by e_a;
+  //  - an elastic form j moves the node by its translations and turns it
+  //    through its angles of the sequence 1-2-3: R1(a)R2(b)R3(c) turns by
+  //    e1*da + R1(a)e2*db + R1(a)R2(b)e3*dc.
+  // The same map takes the frame's velocity and angular velocity (frame
+  // components) and the modal rates to the nodes' velocities and angular
+  // velocities.
+  auto JT = [&](int j, int c) -> double& { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+  std::fill(fJT.begin(), fJT.end(), 0.0);
+  for (int i = 0; i < fNNodes; ++i) {
+    const int b = 6 * i;
+    const TVector3 rho = T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
+    for (int a = 1; a <= 3; ++a) {
+      JT(a, b + a) = 1;
+      const TVector3 m = Unit(a).x(rho);
+      for (int k = 1; k <= 3; ++k) JT(3 + a, b + k) = m._[k];
+      JT(3 + a, b + 3 + a) = 1;
+    }
+    TVector3 g1, g2, g3;
+    AngleRateAxes(Q[size_t(i)].r, g1, g2, g3);
+    for (int j = 7; j <= n; ++j) {
+      for (int k = 1; k <= 3; ++k) JT(j, b + k) = T.cbDOT(j, b + k);
+      const TVector3 g = g1 * T.cbDOT(j, b + 4) + g2 * T.cbDOT(j, b + 5) + g3 * T.cbDOT(j, b + 6);
+      for (int k = 1; k <= 3; ++k) JT(j, b + 3 + k) = g._[k];
+    }
+  }
+  // LU with partial pivoting in place (multipliers below the diagonal).
+  for (int k = 1; k <= n; ++k) {
+    int p = k;
+    double best = std::fabs(JT(k, k));
+    for (int r = k + 1; r <= n; ++r)
+      if (std::fabs(JT(r, k)) > best) best = std::fabs(JT(r, k)), p = r;
+    if (!(best > 1e-300) || !std::isfinite(best)) return false;
+    fPivot[size_t(k - 1)] = p;
+    if (p != k)
+      for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
+    const double d = JT(k, k);
+    for (int r = k + 1; r <= n; ++r) {
+      // Most of the map's entries are zeros, whose rows need no division.
+      if (JT(r, k) == 0) continue;
+      const double f = JT(r, k) / d;
+      JT(r, k) = f;
+      if (f == 0) continue;
+      for (int c = k + 1; c <= n; ++c) JT(r, c) -= f * JT(k, c);
+    }
+  }
+  fFrameMapFactored = true;
+  return true;
+}
+
+void TCustomANCFElement::SolveForNodalForces(double* b) const {
+  // JT x = b.
+  const int n = QSize;
+  auto JT = [&](int j, int c) { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+  for (int k = 1; k <= n; ++k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
+  for (int r = 2; r <= n; ++r) {
+    double s = b[r - 1];
+    for (int k = 1; k < r; ++k) s -= JT(r, k) * b[k - 1];
+    b[r - 1] = s;
+  }
+  for (int k = n; k >= 1; --k) {
+    double s = b[k - 1];
+    for (int c = k + 1; c <= n; ++c) s -= JT(k, c) * b[c - 1];
+    b[k - 1] = s / JT(k, k);
+  }
+}
+
+void TCustomANCFElement::SolveForFrameRates(double* b) const {
+  // JT^T y = b: U^T w = b, L^T z = w, y = P^T z.
+  const int n = QSize;
+  auto JT = [&](int j, int c) { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+  for (int k = 1; k <= n; ++k) {
+    double s = b[k - 1];
+    for (int j = 1; j < k; ++j) s -= JT(j, k) * b[j - 1];
+    b[k - 1] = s / JT(k, k);
+  }
+  for (int k = n - 1; k >= 1; --k) {
+    double s = b[k - 1];
+    for (int j = k + 1; j <= n; ++j) s -= JT(j, k) * b[j - 1];
+    b[k - 1] = s;
+  }
+  for (int k = n; k >= 1; --k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
+}
+
 namespace {
 
 #define ZQ_INLINE __attribute__((always_inline)) inline
@@ -315,36 +412,6 @@ ZQ_INLINE void LowerNodeBlocks(const double* X, const double* WX, size_t N, doub
       }
 }
 
-// LU with partial pivoting of the N x N row-major A in place (the
-// multipliers below the diagonal; Pivot 1-based): false when a pivot is not
-// above 1e-300 or not finite. Column k's multipliers are all divided first
-// (most of the map's entries are zeros, which need none), then their rows
-// eliminated.
-ZQ_INLINE bool FactorInPlace(double* A, size_t N, int* Pivot) {
-  for (size_t k = 0; k < N; ++k) {
-    size_t p = k;
-    double best = std::fabs(A[k * N + k]);
-    for (size_t r = k + 1; r < N; ++r)
-      if (std::fabs(A[r * N + k]) > best) best = std::fabs(A[r * N + k]), p = r;
-    if (!(best > 1e-300) || !std::isfinite(best)) return false;
-    Pivot[k] = int(p + 1);
-    if (p != k) std::swap_ranges(A + k * N, A + (k + 1) * N, A + p * N);
-    const double d = A[k * N + k];
-    for (size_t r = k + 1; r < N; ++r)
-      if (A[r * N + k] != 0) A[r * N + k] /= d;
-    const double* pivotRow = A + k * N;
-    for (size_t r = k + 1; r < N; ++r) {
-      double* row = A + r * N;
-      const double f = row[k];
-      if (f == 0) continue;
-      for (size_t c = k + 1; c < N; ++c) row[c] -= f * pivotRow[c];
-    }
-  }
-  return true;
-}
-
-bool FactorInPlaceAnyProcessor(double* A, size_t N, int* Pivot) { return FactorInPlace(A, N, Pivot); }
-
 void TriangularInversesAnyProcessor(const double* JT, size_t N, double* X) { TriangularInverses(JT, N, X); }
 void WeightedRowAnyProcessor(const double* X, size_t N, const int* Cols, const double* Values, int Count,
                              double* Out) {
@@ -355,9 +422,6 @@ void LowerNodeBlocksAnyProcessor(const double* X, const double* WX, size_t N, do
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) bool FactorInPlaceFourLanes(double* A, size_t N, int* Pivot) {
-  return FactorInPlace(A, N, Pivot);
-}
 __attribute__((target("avx2"))) void TriangularInversesFourLanes(const double* JT, size_t N, double* X) {
   TriangularInverses(JT, N, X);
 }
@@ -374,7 +438,6 @@ bool FourLanes() {
   return yes;
 }
 #else
-bool FactorInPlaceFourLanes(double* A, size_t N, int* Pivot) { return FactorInPlace(A, N, Pivot); }
 void TriangularInversesFourLanes(const double* JT, size_t N, double* X) { TriangularInverses(JT, N, X); }
 void WeightedRowFourLanes(const double* X, size_t N, const int* Cols, const double* Values, int Count,
                           double* Out) {
@@ -389,87 +452,6 @@ bool FourLanes() { return false; }
 #undef ZQ_INLINE
 
 }  // namespace
-
-bool TCustomANCFElement::FactorFrameMap() {
-  fFrameMapFactored = false;
-  const TANCFElementTemplate& T = *fETemplate;
-  const int n = QSize;
-  if (n < 6 || fJT.size() < size_t(n) * size_t(n) || T.cbDOT.Rows() < n) return false;
-  fPivot.resize(size_t(n));
-  // JT(j, c) = Phi(c, j): the change of node coordinate c (frame
-  // components; angles as small turns) under frame or modal coordinate j.
-  // The frame moves by Rf += A0f*dR and A0f := A0f*Rot(dTheta), the forms
-  // by cbU += du:
-  //  - dR_a moves every node's place by e_a;
-  //  - dTheta_a by e_a x (RoiNodes + Q.t), the node's current place in the
-  //    frame (the template's rigid form holds the reference place only),
-  //    and turns the node by e_a;
-  //  - an elastic form j moves the node by its translations and turns it
-  //    through its angles of the sequence 1-2-3: R1(a)R2(b)R3(c) turns by
-  //    e1*da + R1(a)e2*db + R1(a)R2(b)e3*dc.
-  // The same map takes the frame's velocity and angular velocity (frame
-  // components) and the modal rates to the nodes' velocities and angular
-  // velocities.
-  auto JT = [&](int j, int c) -> double& { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
-  std::fill(fJT.begin(), fJT.end(), 0.0);
-  for (int i = 0; i < fNNodes; ++i) {
-    const int b = 6 * i;
-    const TVector3 rho = T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
-    for (int a = 1; a <= 3; ++a) {
-      JT(a, b + a) = 1;
-      const TVector3 m = Unit(a).x(rho);
-      for (int k = 1; k <= 3; ++k) JT(3 + a, b + k) = m._[k];
-      JT(3 + a, b + 3 + a) = 1;
-    }
-    TVector3 g1, g2, g3;
-    AngleRateAxes(Q[size_t(i)].r, g1, g2, g3);
-    for (int j = 7; j <= n; ++j) {
-      for (int k = 1; k <= 3; ++k) JT(j, b + k) = T.cbDOT(j, b + k);
-      const TVector3 g = g1 * T.cbDOT(j, b + 4) + g2 * T.cbDOT(j, b + 5) + g3 * T.cbDOT(j, b + 6);
-      for (int k = 1; k <= 3; ++k) JT(j, b + 3 + k) = g._[k];
-    }
-  }
-  // LU with partial pivoting in place (multipliers below the diagonal).
-  if (!(FourLanes() ? FactorInPlaceFourLanes(fJT.data(), size_t(n), fPivot.data())
-                    : FactorInPlaceAnyProcessor(fJT.data(), size_t(n), fPivot.data())))
-    return false;
-  fFrameMapFactored = true;
-  return true;
-}
-
-void TCustomANCFElement::SolveForNodalForces(double* b) const {
-  // JT x = b.
-  const int n = QSize;
-  auto JT = [&](int j, int c) { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
-  for (int k = 1; k <= n; ++k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
-  for (int r = 2; r <= n; ++r) {
-    double s = b[r - 1];
-    for (int k = 1; k < r; ++k) s -= JT(r, k) * b[k - 1];
-    b[r - 1] = s;
-  }
-  for (int k = n; k >= 1; --k) {
-    double s = b[k - 1];
-    for (int c = k + 1; c <= n; ++c) s -= JT(k, c) * b[c - 1];
-    b[k - 1] = s / JT(k, k);
-  }
-}
-
-void TCustomANCFElement::SolveForFrameRates(double* b) const {
-  // JT^T y = b: U^T w = b, L^T z = w, y = P^T z.
-  const int n = QSize;
-  auto JT = [&](int j, int c) { return fJT[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
-  for (int k = 1; k <= n; ++k) {
-    double s = b[k - 1];
-    for (int j = 1; j < k; ++j) s -= JT(j, k) * b[j - 1];
-    b[k - 1] = s / JT(k, k);
-  }
-  for (int k = n - 1; k >= 1; --k) {
-    double s = b[k - 1];
-    for (int j = k + 1; j <= n; ++j) s -= JT(j, k) * b[j - 1];
-    b[k - 1] = s;
-  }
-  for (int k = n; k >= 1; --k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
-}
 
 void TCustomANCFElement::FrameMapInverse(double* X) const {
   // Phi^-1 = JT^-T = P^T L^-T U^-T, row by row (X is n x n, row-major): the
