@@ -12,9 +12,13 @@
 //                        side, the whole dense product), copied below.
 //                        Both per element, in microseconds; "ratio" the
 //                        median of ours / ref over the iterations.
+//   BM_FrameMapFactor/N  "ours" the element's FactorFrameMap (the map and
+//                        its LU with partial pivoting), "ref" the former
+//                        one copied below, per element in microseconds.
 //
 // At the end the program prints the largest difference between the two
-// builds' blocks, relative to the largest entry.
+// builds' blocks, relative to the largest entry, and between the two
+// factorisations' factors.
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +57,61 @@ struct TElementParts : TCustomANCFElement {
   static bool Factored(const TCustomANCFElement& E) { return E.*(&TElementParts::fFrameMapFactored); }
   static void Solve(const TCustomANCFElement& E, double* b) { (E.*(&TElementParts::SolveForFrameRates))(b); }
   static void AddPressure(TCustomANCFElement& E) { (E.*(&TElementParts::AddPressureLoadStiffness))(); }
+  static bool Factor(TCustomANCFElement& E) { return (E.*(&TElementParts::FactorFrameMap))(); }
+  static std::vector<int>& Pivots(TCustomANCFElement& E) { return E.*(&TElementParts::fPivot); }
+  static constexpr auto Axes = &TElementParts::AngleRateAxes;
+};
+
+// The former FactorFrameMap, as it stood, into its own factors and pivots.
+struct TFormerFactor {
+  std::vector<double> LU;
+  std::vector<int> Pivot;
+
+  bool operator()(const TCustomANCFElement& E) {
+    const TANCFElementTemplate& T = *E.ETemplate();
+    const int n = E.QSize;
+    LU.resize(size_t(n) * size_t(n));
+    Pivot.resize(size_t(n));
+    auto JT = [&](int j, int c) -> double& { return LU[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+    std::fill(LU.begin(), LU.end(), 0.0);
+    for (int i = 0; i < E.NNodes(); ++i) {
+      const int b = 6 * i;
+      const TVector3 rho = T.RoiNodes[size_t(i)] + E.Q[size_t(i)].t;
+      for (int a = 1; a <= 3; ++a) {
+        JT(a, b + a) = 1;
+        TVector3 e;
+        e.is_unit(a);
+        const TVector3 m = e.x(rho);
+        for (int k = 1; k <= 3; ++k) JT(3 + a, b + k) = m._[k];
+        JT(3 + a, b + 3 + a) = 1;
+      }
+      TVector3 g1, g2, g3;
+      TElementParts::Axes(E.Q[size_t(i)].r, g1, g2, g3);
+      for (int j = 7; j <= n; ++j) {
+        for (int k = 1; k <= 3; ++k) JT(j, b + k) = T.cbDOT(j, b + k);
+        const TVector3 g = g1 * T.cbDOT(j, b + 4) + g2 * T.cbDOT(j, b + 5) + g3 * T.cbDOT(j, b + 6);
+        for (int k = 1; k <= 3; ++k) JT(j, b + 3 + k) = g._[k];
+      }
+    }
+    for (int k = 1; k <= n; ++k) {
+      int p = k;
+      double best = std::fabs(JT(k, k));
+      for (int r = k + 1; r <= n; ++r)
+        if (std::fabs(JT(r, k)) > best) best = std::fabs(JT(r, k)), p = r;
+      if (!(best > 1e-300) || !std::isfinite(best)) return false;
+      Pivot[size_t(k - 1)] = p;
+      if (p != k)
+        for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
+      const double d = JT(k, k);
+      for (int r = k + 1; r <= n; ++r) {
+        const double f = JT(r, k) / d;
+        JT(r, k) = f;
+        if (f == 0) continue;
+        for (int c = k + 1; c <= n; ++c) JT(r, c) -= f * JT(k, c);
+      }
+    }
+    return true;
+  }
 };
 
 // The former ComputeSystemMatrix0, as it stood.
@@ -218,6 +277,37 @@ void BM_ElementMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_ElementMatrix)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+double LargestFactorDifference = 0;
+
+void BM_FrameMapFactor(benchmark::State& state) {
+  TPlate& p = Plate(int(state.range(0)));
+  const std::vector<TCustomANCFElement*> elements = p.Elements();
+  TFormerFactor former;
+  // Both once, compared factor by factor (pivots equal, entries relative to
+  // the largest).
+  for (TCustomANCFElement* e : elements) {
+    if (!TElementParts::Factor(*e) || !former(*e)) continue;
+    const std::vector<double>& lu = TElementParts::JT(*e);
+    double largest = 0, diff = 0;
+    for (size_t i = 0; i < former.LU.size(); ++i)
+      largest = std::max(largest, std::fabs(former.LU[i])), diff = std::max(diff, std::fabs(lu[i] - former.LU[i]));
+    if (TElementParts::Pivots(*e) != former.Pivot) diff = largest;
+    LargestFactorDifference = std::max(LargestFactorDifference, largest > 0 ? diff / largest : 0.0);
+  }
+  bench::TimePair(
+      state,
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TCustomANCFElement* e : elements) benchmark::DoNotOptimize(TElementParts::Factor(*e));
+      },
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TCustomANCFElement* e : elements) benchmark::DoNotOptimize(former(*e));
+      },
+      1e6, double(elements.size()));
+}
+BENCHMARK(BM_FrameMapFactor)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,5 +316,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("largest difference between the builds' blocks: %.3g of the largest entry (%d elements)\n",
               LargestDifference, ElementsBuilt);
+  std::printf("largest difference between the factorisations: %.3g of the largest entry\n", LargestFactorDifference);
   return 0;
 }
