@@ -19,9 +19,10 @@
 //
 // Threads: AbsoluteToCB, ComputeInternalForces and ComputeSystemMatrix0 of
 // different elements may run at once on worker threads. Each touches only
-// its own fields, reads its nodes and template, and writes nothing shared
-// but the run's error code, raised once (RaiseRunError) when the frame
-// iteration fails; no message is shown from here.
+// its own fields and its thread's work space (ComputeSystemMatrix0's n x n
+// matrices, one per thread), reads its nodes and template, and writes
+// nothing shared but the run's error code, raised once (RaiseRunError) when
+// the frame iteration fails; no message is shown from here.
 
 #include <string>
 #include <vector>
