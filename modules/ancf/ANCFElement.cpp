@@ -1,5 +1,6 @@
 #include "modules/ancf/ANCFElement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -252,6 +253,8 @@ bool TCustomANCFElement::FactorFrameMap() {
       for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
     const double d = JT(k, k);
     for (int r = k + 1; r <= n; ++r) {
+      // Most of the map's entries are zeros, whose rows need no division.
+      if (JT(r, k) == 0) continue;
       const double f = JT(r, k) / d;
       JT(r, k) = f;
       if (f == 0) continue;
@@ -294,6 +297,177 @@ void TCustomANCFElement::SolveForFrameRates(double* b) const {
     b[k - 1] = s;
   }
   for (int k = n; k >= 1; --k) std::swap(b[k - 1], b[fPivot[size_t(k - 1)] - 1]);
+}
+
+namespace {
+
+#define ZQ_INLINE __attribute__((always_inline)) inline
+
+// Row pieces of Width columns held in registers while a sweep takes
+// multiples of other rows from them (Acc -= s * Row) or adds them (Acc +=
+// s * Row).
+template <int Width>
+ZQ_INLINE void SubtractMultiple(double (&Acc)[Width], double s, const double* Row) {
+  for (int c = 0; c < Width; ++c) Acc[c] -= s * Row[c];
+}
+template <int Width>
+ZQ_INLINE void AddMultiple(double (&Acc)[Width], double s, const double* Row) {
+  for (int c = 0; c < Width; ++c) Acc[c] += s * Row[c];
+}
+
+// The widest piece, 12 or 6 columns, that fits from column c0 of a row of
+// N (a multiple of 6).
+ZQ_INLINE bool WidePiece(size_t c0, size_t N) { return c0 + 12 <= N; }
+
+// The work space of ComputeSystemMatrix0, one per thread: Phi^-1, W times
+// it and the nodal matrix (n x n each), and the nonzeros of a row of W.
+// Shared by the elements a thread builds, it stays in the processor's
+// caches from one element to the next; it grows once to the largest
+// element and is never given back.
+struct TSystemMatrixWork {
+  std::vector<double> PhiInv, WX, NodalMass, WValues;
+  std::vector<int> WCols;
+};
+thread_local TSystemMatrixWork SystemMatrixWork;
+
+// The sweeps of the matrix build. Each is compiled twice: for every
+// processor, and with the registers of four lanes where the processor has
+// them (no fused multiply-add: every entry is rounded as in the first).
+
+// U^T Y = I (JT's upper triangle U, N x N, row-major): row k of the lower
+// triangular Y from the rows before it; in the piece from column c0 only
+// rows j >= c0 hold nonzeros.
+template <int W>
+ZQ_INLINE void ForwardPiece(const double* JT, size_t N, double* X, int k, size_t c0) {
+  double a[W];
+  for (int q = 0; q < W; ++q) a[q] = c0 + size_t(q) == size_t(k) ? 1.0 : 0.0;
+  for (int j = int(c0); j < k; ++j) {
+    const double u = JT[size_t(j) * N + size_t(k)];
+    if (u != 0) SubtractMultiple<W>(a, u, X + size_t(j) * N + c0);
+  }
+  const double d = JT[size_t(k) * N + size_t(k)];
+  double* y = X + size_t(k) * N + c0;
+  for (int q = 0; q < W; ++q) y[q] = a[q] / d;
+}
+
+// L^T Z = Y (JT's unit lower triangle L): row k from the rows after it.
+template <int W>
+ZQ_INLINE void BackwardPiece(const double* JT, size_t N, double* X, int k, size_t c0) {
+  double a[W];
+  double* z = X + size_t(k) * N + c0;
+  for (int q = 0; q < W; ++q) a[q] = z[q];
+  for (size_t j = size_t(k) + 1; j < N; ++j) {
+    const double l = JT[j * N + size_t(k)];
+    if (l != 0) SubtractMultiple<W>(a, l, X + j * N + c0);
+  }
+  for (int q = 0; q < W; ++q) z[q] = a[q];
+}
+
+ZQ_INLINE void TriangularInverses(const double* JT, size_t N, double* X) {
+  const int n = int(N);
+  for (int k = 0; k < n; ++k) {
+    size_t c0 = 0;
+    while (c0 <= size_t(k))
+      if (WidePiece(c0, N)) ForwardPiece<12>(JT, N, X, k, c0), c0 += 12;
+      else ForwardPiece<6>(JT, N, X, k, c0), c0 += 6;
+    std::fill(X + size_t(k) * N + c0, X + size_t(k + 1) * N, 0.0);
+  }
+  for (int k = n - 2; k >= 0; --k)
+    for (size_t c0 = 0; c0 < N;)
+      if (WidePiece(c0, N)) BackwardPiece<12>(JT, N, X, k, c0), c0 += 12;
+      else BackwardPiece<6>(JT, N, X, k, c0), c0 += 6;
+}
+
+// Row j of WX = W * X from the Count nonzeros of W's row j (columns Cols,
+// values Values).
+template <int W>
+ZQ_INLINE void WeightedRowPiece(const double* X, size_t N, const int* Cols, const double* Values, int Count,
+                                double* Out, size_t c0) {
+  double a[W] = {};
+  for (int m = 0; m < Count; ++m) AddMultiple<W>(a, Values[m], X + size_t(Cols[m]) * N + c0);
+  std::copy(a, a + W, Out + c0);
+}
+
+ZQ_INLINE void WeightedRow(const double* X, size_t N, const int* Cols, const double* Values, int Count,
+                           double* Out) {
+  for (size_t c0 = 0; c0 < N;)
+    if (WidePiece(c0, N)) WeightedRowPiece<12>(X, N, Cols, Values, Count, Out, c0), c0 += 12;
+    else WeightedRowPiece<6>(X, N, Cols, Values, Count, Out, c0), c0 += 6;
+}
+
+// The node blocks on and below the diagonal of M = X^T * WX, each by
+// halves of three rows held in registers.
+ZQ_INLINE void LowerNodeBlocks(const double* X, const double* WX, size_t N, double* M) {
+  const int nodes = int(N / 6);
+  for (int bi = 0; bi < nodes; ++bi)
+    for (int bj = 0; bj <= bi; ++bj)
+      for (int h = 0; h < 6; h += 3) {
+        double a[3][6] = {};
+        for (size_t j = 0; j < N; ++j) {
+          const double* x = X + j * N + size_t(6 * bi + h);
+          const double* wx = WX + j * N + size_t(6 * bj);
+          for (int r = 0; r < 3; ++r) AddMultiple<6>(a[r], x[r], wx);
+        }
+        for (int r = 0; r < 3; ++r) std::copy(a[r], a[r] + 6, M + size_t(6 * bi + h + r) * N + size_t(6 * bj));
+      }
+}
+
+void TriangularInversesAnyProcessor(const double* JT, size_t N, double* X) { TriangularInverses(JT, N, X); }
+void WeightedRowAnyProcessor(const double* X, size_t N, const int* Cols, const double* Values, int Count,
+                             double* Out) {
+  WeightedRow(X, N, Cols, Values, Count, Out);
+}
+void LowerNodeBlocksAnyProcessor(const double* X, const double* WX, size_t N, double* M) {
+  LowerNodeBlocks(X, WX, N, M);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void TriangularInversesFourLanes(const double* JT, size_t N, double* X) {
+  TriangularInverses(JT, N, X);
+}
+__attribute__((target("avx2"))) void WeightedRowFourLanes(const double* X, size_t N, const int* Cols,
+                                                           const double* Values, int Count, double* Out) {
+  WeightedRow(X, N, Cols, Values, Count, Out);
+}
+__attribute__((target("avx2"))) void LowerNodeBlocksFourLanes(const double* X, const double* WX, size_t N,
+                                                               double* M) {
+  LowerNodeBlocks(X, WX, N, M);
+}
+bool FourLanes() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#else
+void TriangularInversesFourLanes(const double* JT, size_t N, double* X) { TriangularInverses(JT, N, X); }
+void WeightedRowFourLanes(const double* X, size_t N, const int* Cols, const double* Values, int Count,
+                          double* Out) {
+  WeightedRow(X, N, Cols, Values, Count, Out);
+}
+void LowerNodeBlocksFourLanes(const double* X, const double* WX, size_t N, double* M) {
+  LowerNodeBlocks(X, WX, N, M);
+}
+bool FourLanes() { return false; }
+#endif
+
+#undef ZQ_INLINE
+
+}  // namespace
+
+void TCustomANCFElement::FrameMapInverse(double* X) const {
+  // Phi^-1 = JT^-T = P^T L^-T U^-T, row by row (X is n x n, row-major): the
+  // columns are SolveForFrameRates of the unit vectors, each entry with the
+  // same operations in the same order, but the sweeps go along rows of X in
+  // pieces held in registers and skip the zeros a unit right-hand side
+  // leaves before its one. n is a multiple of 6.
+  const int n = QSize;
+  const size_t N = size_t(n);
+  if (FourLanes()) TriangularInversesFourLanes(fJT.data(), N, X);
+  else TriangularInversesAnyProcessor(fJT.data(), N, X);
+  // The row interchanges, last first.
+  for (int k = n - 1; k >= 0; --k) {
+    const int p = fPivot[size_t(k)] - 1;
+    if (p != k) std::swap_ranges(X + size_t(k) * N, X + size_t(k + 1) * N, X + size_t(p) * N);
+  }
 }
 
 void TCustomANCFElement::ConsistentForcesToNodes(TVector6Array& Nodal, bool Factored) {
@@ -599,29 +773,39 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
   // the nodes' angles, and the implicit steps had to shrink to
   // microseconds.
   const bool Exact = T.cbStyle && fFrameMapFactored && T.FrameFormMass.Rows() >= n && n >= 6;
+  double* NodalMass = nullptr;
   if (Exact) {
-    fPhiInv.assign(size_t(n) * size_t(n), 0.0);
-    fNodalMass.assign(size_t(n) * size_t(n), 0.0);
-    for (int c = 0; c < n; ++c) {
-      std::fill(fRhs.begin(), fRhs.end(), 0.0);
-      fRhs[size_t(c)] = 1;
-      SolveForFrameRates(fRhs.data());
-      for (int j = 0; j < n; ++j) fPhiInv[size_t(j) * size_t(n) + size_t(c)] = fRhs[size_t(j)];
+    const size_t N = size_t(n);
+    TSystemMatrixWork& work = SystemMatrixWork;
+    for (std::vector<double>* v : {&work.PhiInv, &work.WX, &work.NodalMass})
+      if (v->size() < N * N) v->resize(N * N);
+    if (work.WCols.size() < N) work.WCols.resize(N), work.WValues.resize(N);
+    FrameMapInverse(work.PhiInv.data());
+    // WX = W * Phi^-1 over the nonzero entries of W (the frame's block, its
+    // coupling with the forms and the forms' diagonal), each row's sum in
+    // pieces held in registers.
+    const double* X = work.PhiInv.data();
+    for (int j = 0; j < n; ++j) {
+      // The row's nonzeros, written without a branch each (kept where w is
+      // not zero).
+      int count = 0;
+      int* cols = work.WCols.data();
+      double* values = work.WValues.data();
+      const double stiffness = WeightedFormStiffness(j + 1);
+      for (int k = 0; k < n; ++k) {
+        const double w = T.FrameFormMass(j + 1, k + 1) + (j == k ? stiffness : 0.0);
+        cols[count] = k, values[count] = w;
+        count += w != 0;
+      }
+      double* out = work.WX.data() + size_t(j) * N;
+      if (FourLanes()) WeightedRowFourLanes(X, N, work.WCols.data(), work.WValues.data(), count, out);
+      else WeightedRowAnyProcessor(X, N, work.WCols.data(), work.WValues.data(), count, out);
     }
-    // WX = W * Phi^-1, then Phi^-T * WX.
-    fWX.assign(size_t(n) * size_t(n), 0.0);
-    for (int j = 0; j < n; ++j)
-      for (int k = 0; k < n; ++k) {
-        const double w = T.FrameFormMass(j + 1, k + 1) + (j == k ? WeightedFormStiffness(j + 1) : 0.0);
-        if (w == 0) continue;
-        for (int c = 0; c < n; ++c) fWX[size_t(j) * size_t(n) + size_t(c)] += w * fPhiInv[size_t(k) * size_t(n) + size_t(c)];
-      }
-    for (int j = 0; j < n; ++j)
-      for (int k = 0; k < n; ++k) {
-        const double x = fPhiInv[size_t(j) * size_t(n) + size_t(k)];
-        if (x == 0) continue;
-        for (int c = 0; c < n; ++c) fNodalMass[size_t(k) * size_t(n) + size_t(c)] += x * fWX[size_t(j) * size_t(n) + size_t(c)];
-      }
+    NodalMass = work.NodalMass.data();
+    // Phi^-T * WX, symmetric: only the node blocks on and below the
+    // diagonal, which are all the loop below reads.
+    if (FourLanes()) LowerNodeBlocksFourLanes(X, work.WX.data(), N, NodalMass);
+    else LowerNodeBlocksAnyProcessor(X, work.WX.data(), N, NodalMass);
   }
   const TMatrix3 Tm = A0f.T();
   const bool moments = MomentsAtNodes();
@@ -629,13 +813,14 @@ void TCustomANCFElement::ComputeSystemMatrix0() {
     for (int i = 0; i < fNNodes; ++i) B_f[size_t(i)] = ENodes[size_t(i)]->B * A0f;
   for (int i = 0; i < fNNodes; ++i)
     for (int j = 0; j <= i; ++j) {
-      numerics::TMatrix6x6 P = fETemplate->SystemMatrixLocal[size_t(i)][size_t(j)];
-      if (Exact) {
+      numerics::TMatrix6x6 P;
+      if (!Exact) P = fETemplate->SystemMatrixLocal[size_t(i)][size_t(j)];
+      else {
         P._0();
         for (int a = 1; a <= 6; ++a)
           for (int b = 1; b <= 6; ++b)
             P.Block((a - 1) / 3 + 1, (b - 1) / 3 + 1)._[(a - 1) % 3 + 1][(b - 1) % 3 + 1] +=
-                fNodalMass[size_t(6 * i + a - 1) * size_t(n) + size_t(6 * j + b - 1)];
+                NodalMass[size_t(6 * i + a - 1) * size_t(n) + size_t(6 * j + b - 1)];
       }
       const TANCFNode& ni = *ENodes[size_t(i)];
       const TANCFNode& nj = *ENodes[size_t(j)];

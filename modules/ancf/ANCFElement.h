@@ -19,9 +19,10 @@
 //
 // Threads: AbsoluteToCB, ComputeInternalForces and ComputeSystemMatrix0 of
 // different elements may run at once on worker threads. Each touches only
-// its own fields, reads its nodes and template, and writes nothing shared
-// but the run's error code, raised once (RaiseRunError) when the frame
-// iteration fails; no message is shown from here.
+// its own fields and its thread's work space (ComputeSystemMatrix0's n x n
+// matrices, one per thread), reads its nodes and template, and writes
+// nothing shared but the run's error code, raised once (RaiseRunError) when
+// the frame iteration fails; no message is shown from here.
 
 #include <string>
 #include <vector>
@@ -183,6 +184,9 @@ class TCustomANCFElement {
   // nodal rates); b has n entries, 0-based.
   void SolveForNodalForces(double* b) const;
   void SolveForFrameRates(double* b) const;
+  // With the factors: X := Phi^-1 (n x n, row-major; row j the frame or
+  // modal coordinate j's rates per unit rate of node coordinate c).
+  void FrameMapInverse(double* X) const;
   // Lagrange's equations of the kinetic energy KE for the present rates
   // and the nodes' accelerations, added to hRight(1..n): the frame's and
   // forms' accelerations through Phi^-1, times FrameFormMass, with the
@@ -241,8 +245,6 @@ class TCustomANCFElement {
   std::vector<double> fJT, fRhs;
   std::vector<int> fPivot;
   bool fFrameMapFactored = false;
-  // Work space of ComputeSystemMatrix0: Phi^-1 and the nodal mass matrix.
-  std::vector<double> fPhiInv, fWX, fNodalMass;
   TANCFElementTemplate* fETemplate = nullptr;
   bool fEnabled = true;
 };

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "modules/ancf/ANCFElement.h"
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
@@ -375,6 +377,119 @@ TEST(ANCFElement, TheIterationMatrixTurnsTheTemplatesIntoNodeCoordinates) {
         EXPECT_LT(MaxAbsDiff(M.m21, Bi * R * P.m21 * R.T()), 1e-9) << i << j;
         EXPECT_LT(MaxAbsDiff(M.m22, Bi * R * P.m22 * R.T() * Bj.T()), 1e-9) << i << j;
       }
+  }
+}
+
+// The factors of the element's frame map (LU of Phi^T with row
+// interchanges), read for the reference below.
+struct TFrameMapFactors : TCustomANCFElement {
+  static const std::vector<double>& LU(const TCustomANCFElement& E) { return E.*(&TFrameMapFactors::fJT); }
+  static const std::vector<int>& Pivots(const TCustomANCFElement& E) { return E.*(&TFrameMapFactors::fPivot); }
+};
+
+// The inverse of the n x n row-major matrix A by Gauss-Jordan elimination
+// with partial pivoting, in long double.
+std::vector<long double> DenseInverse(std::vector<long double> A, int n) {
+  std::vector<long double> X(size_t(n) * size_t(n), 0.0L);
+  auto at = [n](std::vector<long double>& M, int r, int c) -> long double& { return M[size_t(r) * size_t(n) + size_t(c)]; };
+  for (int r = 0; r < n; ++r) at(X, r, r) = 1;
+  for (int k = 0; k < n; ++k) {
+    int p = k;
+    for (int r = k + 1; r < n; ++r)
+      if (std::fabs(at(A, r, k)) > std::fabs(at(A, p, k))) p = r;
+    for (int c = 0; c < n; ++c) std::swap(at(A, k, c), at(A, p, c)), std::swap(at(X, k, c), at(X, p, c));
+    const long double d = at(A, k, k);
+    for (int c = 0; c < n; ++c) at(A, k, c) /= d, at(X, k, c) /= d;
+    for (int r = 0; r < n; ++r) {
+      if (r == k) continue;
+      const long double f = at(A, r, k);
+      if (f == 0) continue;
+      for (int c = 0; c < n; ++c) at(A, r, c) -= f * at(A, k, c), at(X, r, c) -= f * at(X, k, c);
+    }
+  }
+  return X;
+}
+
+TEST(ANCFElement, TheIterationMatrixOfADeformedElementIsTheFrameAndFormMatrixThroughTheInverseFrameMap) {
+  TRunValues run;
+  // Elements bent and twisted by tenths of a radian, so that the frame map
+  // is far from the template's; the matrix holds mass, stiffness and
+  // damping of the forms.
+  const TVector3 d[4] = {TVector3(0.01, -0.02, 0.05), TVector3(-0.02, 0.01, -0.04), TVector3(0, 0.02, 0.03),
+                         TVector3(0.01, 0, -0.06)};
+  const TVector3 dr[4] = {TVector3(0.2, -0.1, 0.05), TVector3(0, 0.3, -0.2), TVector3(-0.1, 0, 0.2),
+                          TVector3(0.15, -0.25, 0)};
+  struct TCase {
+    int Method;
+    int AnglesType;
+    const char* Name;
+  };
+  for (const TCase& c : {TCase{9, 4, "moments at the nodes"}, TCase{0, 4, "angle coordinates"},
+                         TCase{0, 1, "other angles"}}) {
+    SCOPED_TRACE(c.Name);
+    TOneElementBody b(1.0, 0.8, 0.2, c.AnglesType);
+    b.T->ComputeSystemMatrixLocal(false);
+    b.T->SystemStiffnessWeight = 0.25;
+    b.T->SystemDampingWeight = 0.5;
+    const TMatrix3 R = AxisRotation(TVector3(1, -1, 2), 0.7);
+    b.Place(TVector3(0.3, -0.1, 0.2), R, d, dr);
+    b.E->AbsoluteToCB(true);
+    ASSERT_EQ(sim::SimulationErrorCode, 0);
+    sim::IntegrationMethod = c.Method;
+    b.E->ComputeSystemMatrix0();
+    // Phi^T = P^T L U from the factors, Phi^-1 by Gauss-Jordan.
+    const int n = b.E->QSize;
+    const std::vector<double>& LU = TFrameMapFactors::LU(*b.E);
+    const std::vector<int>& piv = TFrameMapFactors::Pivots(*b.E);
+    ASSERT_EQ(LU.size(), size_t(n) * size_t(n));
+    std::vector<long double> PhiT(size_t(n) * size_t(n), 0.0L);
+    for (int r = 0; r < n; ++r)
+      for (int col = 0; col < n; ++col) {
+        long double s = 0;
+        for (int k = 0; k <= std::min(r, col); ++k)
+          s += (k == r ? 1.0L : (long double)LU[size_t(r) * size_t(n) + size_t(k)]) * LU[size_t(k) * size_t(n) + size_t(col)];
+        PhiT[size_t(r) * size_t(n) + size_t(col)] = s;
+      }
+    for (int k = n - 1; k >= 0; --k)
+      for (int col = 0; col < n; ++col)
+        std::swap(PhiT[size_t(k) * size_t(n) + size_t(col)], PhiT[size_t(piv[size_t(k)] - 1) * size_t(n) + size_t(col)]);
+    std::vector<long double> Phi(size_t(n) * size_t(n));
+    for (int r = 0; r < n; ++r)
+      for (int col = 0; col < n; ++col) Phi[size_t(r) * size_t(n) + size_t(col)] = PhiT[size_t(col) * size_t(n) + size_t(r)];
+    const std::vector<long double> X = DenseInverse(Phi, n);
+    // M = Phi^-T (W + D) Phi^-1, D the forms' weighted stiffness and damping.
+    std::vector<long double> WX(size_t(n) * size_t(n), 0.0L), M(size_t(n) * size_t(n), 0.0L);
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) {
+        const long double w = b.T->FrameFormMass(j + 1, k + 1) + (j == k ? b.E->WeightedFormStiffness(j + 1) : 0.0);
+        for (int col = 0; col < n; ++col) WX[size_t(j) * size_t(n) + size_t(col)] += w * X[size_t(k) * size_t(n) + size_t(col)];
+      }
+    for (int r = 0; r < n; ++r)
+      for (int col = 0; col < n; ++col) {
+        long double s = 0;
+        for (int j = 0; j < n; ++j) s += X[size_t(j) * size_t(n) + size_t(r)] * WX[size_t(j) * size_t(n) + size_t(col)];
+        M[size_t(r) * size_t(n) + size_t(col)] = s;
+      }
+    double largest = 0;
+    for (long double m : M) largest = std::max(largest, double(std::fabs(m)));
+    ASSERT_GT(largest, 0);
+    // In node coordinates: the frame's axes A0f, and on the rotations the
+    // nodes' angle-rate axes B (moments: the identity), as for the template.
+    const TMatrix3 A = b.E->A0f;
+    double worst = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        numerics::TMatrix6x6 P;
+        for (int a = 0; a < 6; ++a)
+          for (int e = 0; e < 6; ++e)
+            P.Block(a / 3 + 1, e / 3 + 1)._[a % 3 + 1][e % 3 + 1] = double(M[size_t(6 * i + a) * size_t(n) + size_t(6 * j + e)]);
+        const TMatrix3 Bi = c.Method == 9 ? TMatrix3(1.0) : b.Body.Nodes[size_t(i)].B;
+        const TMatrix3 Bj = c.Method == 9 ? TMatrix3(1.0) : b.Body.Nodes[size_t(j)].B;
+        const numerics::TMatrix6x6& G = b.E->M0[size_t(i)][size_t(j)];
+        worst = std::max({worst, MaxAbsDiff(G.m11, A * P.m11 * A.T()), MaxAbsDiff(G.m12, A * P.m12 * A.T() * Bj.T()),
+                          MaxAbsDiff(G.m21, Bi * A * P.m21 * A.T()), MaxAbsDiff(G.m22, Bi * A * P.m22 * A.T() * Bj.T())});
+      }
+    EXPECT_LT(worst, 1e-12 * largest) << "largest entry " << largest;
   }
 }
 
