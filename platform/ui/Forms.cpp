@@ -729,6 +729,11 @@ namespace {
 // A place its code gave is kept as it was given: the code knows the
 // screen (a list moved up to the screen's bottom, a window read back from
 // a configuration).
+// Where no place on the screen lies clear of the windows kept above the
+// others (a large graph window kept above in the middle of the screen),
+// the window goes where the rule above puts it and is kept above as well:
+// it opens in front of them, wholly seen, and a click on one of them
+// brings that one forward again.
 void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
   QWidget* w = F.Widget();
   if (!w->isWindow()) return;
@@ -784,6 +789,9 @@ void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
     p = onScreen(p);
     if (const long long n = hidden(p); n < least) best = p, least = n;
   }
+  const QRect placed(best, outer);
+  if (std::any_of(above.begin(), above.end(), [&](const QRect& a) { return a.intersects(placed); }))
+    F.SetFormStyle(fsStayOnTop);
   w->move(best);
 }
 
