@@ -1,6 +1,7 @@
 #include "views/AnimationWindow.h"
 
 #include "platform/ui/InputQueue.h"
+#include "platform/ui/WindowPlaces.h"
 #include "views/CameraControl.h"
 #include "views/LabelledIcons.h"
 
@@ -117,6 +118,9 @@ std::string T(int N) { return base::LocalisedStrings(N); }
 }  // namespace
 
 TAnimationWindow::TAnimationWindow(ui::TComponent* Owner) : ui::TForm(Owner) {
+  // The person watches its picture through runs and replays: the progress,
+  // pause and end windows that open centred go aside from it.
+  ui::KeepClearOnScreen(*this);
   BuildLayout();
   FormCreate();
 }

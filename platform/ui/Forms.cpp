@@ -1,4 +1,5 @@
 #include "platform/ui/Forms.h"
+#include "platform/ui/WindowPlaces.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -723,12 +724,18 @@ namespace {
 // unless its code gave it a place, not over the buttons of the window it
 // was opened from (the active window, else its owner): beside that window
 // where the screen has room, else at the first place of a cascade over the
-// screen (then of a grid over it) that leaves those buttons free and lies
-// under no window kept above the others, else where the least of it is
-// hidden and the fewest buttons are.
+// screen (then of a grid over it) that leaves those buttons free, lies
+// under no window kept above the others and over no window kept clear
+// (KeepClearOnScreen), else where the least of it is hidden, the least of
+// those it covers and the fewest buttons are.
 // A place its code gave is kept as it was given: the code knows the
 // screen (a list moved up to the screen's bottom, a window read back from
 // a configuration).
+// Where no place on the screen lies clear of the windows kept above the
+// others (a large graph window kept above in the middle of the screen),
+// the window goes where the rule above puts it and is kept above as well:
+// it opens in front of them, wholly seen, and a click on one of them
+// brings that one forward again.
 void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
   QWidget* w = F.Widget();
   if (!w->isWindow()) return;
@@ -758,11 +765,18 @@ void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
       if (other != &F && other->FormStyle() == fsStayOnTop && other->Widget()->isWindow() &&
           other->Widget()->isVisible())
         above.push_back(other->Widget()->frameGeometry());
+  // A window kept clear (an animation window a person watches) counts as
+  // one kept above does: the area of it the new window would cover.
+  std::vector<QRect> watched;
+  for (TCustomForm* other : Screen().Forms)
+    if (other != &F && KeptClearOnScreen(*other) && other->Widget()->isWindow() && other->Widget()->isVisible())
+      watched.push_back(other->Widget()->frameGeometry());
   const auto hidden = [&](QPoint At) {
     const QRect r(At, outer);
     long long n = 64 * 64 * std::count_if(buttons.begin(), buttons.end(), [&](const QRect& b) { return r.intersects(b); });
-    for (const QRect& a : above)
-      if (const QRect both = r.intersected(a); !both.isEmpty()) n += (long long)both.width() * both.height();
+    for (const std::vector<QRect>* list : {&above, &watched})
+      for (const QRect& a : *list)
+        if (const QRect both = r.intersected(a); !both.isEmpty()) n += (long long)both.width() * both.height();
     return n;
   };
   const QRect o = opener->frameGeometry();
@@ -784,10 +798,54 @@ void PlaceWindowOfItsOwn(TCustomForm& F, bool Given) {
     p = onScreen(p);
     if (const long long n = hidden(p); n < least) best = p, least = n;
   }
+  const QRect placed(best, outer);
+  if (std::any_of(above.begin(), above.end(), [&](const QRect& a) { return a.intersects(placed); }))
+    F.SetFormStyle(fsStayOnTop);
   w->move(best);
 }
 
+// A window that opens centred over a window kept clear (an animation
+// window a person watches) goes to the nearest place on the screen that
+// leaves every such window free; where none does, to the nearest place
+// that hides the least of them.
+QPoint AsideOfWindowsKeptClear(TCustomForm& F, QPoint At) {
+  QWidget* w = F.Widget();
+  const QSize outer(w->width() + F.NonClientWidth(), w->height() + F.NonClientHeight());
+  std::vector<QRect> clear;
+  for (TCustomForm* other : Screen().Forms)
+    if (other != &F && KeptClearOnScreen(*other) && other->Widget()->isWindow() && other->Widget()->isVisible())
+      clear.push_back(other->Widget()->frameGeometry());
+  const auto covered = [&](QPoint P) {
+    long long n = 0;
+    for (const QRect& c : clear)
+      if (const QRect both = QRect(P, outer).intersected(c); !both.isEmpty()) n += (long long)both.width() * both.height();
+    return n;
+  };
+  if (clear.empty() || covered(At) == 0) return At;
+  QScreen* screen = QGuiApplication::screenAt(At + QPoint(outer.width() / 2, outer.height() / 2));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return At;
+  const QRect room = screen->availableGeometry();
+  const int right = std::max(room.left(), room.right() + 1 - outer.width());
+  const int bottom = std::max(room.top(), room.bottom() + 1 - outer.height());
+  QPoint best = At;
+  long long least = covered(At), nearest = 0;
+  const int step = 10;
+  for (int y = room.top(); y <= bottom + step - 1; y += step)
+    for (int x = room.left(); x <= right + step - 1; x += step) {
+      const QPoint p(std::min(x, right), std::min(y, bottom));
+      const long long n = covered(p);
+      const long long d = (long long)(p - At).x() * (p - At).x() + (long long)(p - At).y() * (p - At).y();
+      if (n < least || (n == least && d < nearest)) best = p, least = n, nearest = d;
+    }
+  return best;
+}
+
 }  // namespace
+
+void KeepClearOnScreen(TCustomForm& F) { F.Widget()->setProperty("zqKeptClearOnScreen", true); }
+
+bool KeptClearOnScreen(const TCustomForm& F) { return F.Widget()->property("zqKeptClearOnScreen").toBool(); }
 
 void TCustomForm::PlaceOnShow() {
   if (fPlaced) return;
@@ -802,14 +860,15 @@ void TCustomForm::PlaceOnShow() {
   switch (Position) {
     case poScreenCenter:
     case poDesktopCenter:
-      w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+      w->move(AsideOfWindowsKeptClear(*this, area.center() - QPoint(w->width() / 2, w->height() / 2)));
       break;
     case poMainFormCenter:
     case poOwnerFormCenter:
       if (ownerForm && ownerForm->Widget()->isVisible())
-        w->move(ownerForm->Widget()->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+        w->move(AsideOfWindowsKeptClear(
+            *this, ownerForm->Widget()->geometry().center() - QPoint(w->width() / 2, w->height() / 2)));
       else
-        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+        w->move(AsideOfWindowsKeptClear(*this, area.center() - QPoint(w->width() / 2, w->height() / 2)));
       break;
     default:
       PlaceWindowOfItsOwn(*this, fImpl->PlaceGiven);

@@ -2,6 +2,8 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "platform/rtl/FloatFormat.h"
@@ -163,10 +165,14 @@ TParam3DContactForm::TParam3DContactForm(ui::TComponent* Owner) : ui::TForm(Owne
       "Выключать контактное взаимодейстие между телами, если контакт между ними произошел в течение первых T "
       "секунд моделирования");
   Label9->SetBounds(8, 18, 390, 36);
+  // As high as its wrapped lines (three in this font): the panel below it
+  // and the group follow.
+  Label9->SetAutoSize(true);
   PanelTimeDisconnect = Make<ui::TPanel>(this, gbIncidence, "PanelTimeDisconnect");
   PanelTimeDisconnect->SetBevelOuter(ui::bvNone);
   PanelTimeDisconnect->SetCaption("");
-  PanelTimeDisconnect->SetBounds(4, 56, 390, 28);
+  PanelTimeDisconnect->SetBounds(4, std::max(56, Label9->Top() + Label9->Height() + 2), 390, 28);
+  gbIncidence->SetHeight(std::max(90, PanelTimeDisconnect->Top() + PanelTimeDisconnect->Height() + 6));
   chkDisconnect = Make<ui::TCheckBox>(this, PanelTimeDisconnect, "chkDisconnect");
   chkDisconnect->SetCaption("Отключать контактные силы");
   chkDisconnect->SetBounds(4, 4, 220, 20);

@@ -18,6 +18,10 @@
 
 #include "base/tests/BaseTestSupport.h"
 #include "base/ui/BaseWindows.h"
+#include "curves/Curve.h"
+#include "curves/CurveKinds.h"
+#include "graphs/plot2d/PlotContinua.h"
+#include "graphs/plot2d/PltPntInspector.h"
 #include "model/bodies/Body.h"
 #include "modules/ancf/ui/ANCFDataForm.h"
 #include "modules/ancf/ui/LaminaEditorForm.h"
@@ -28,6 +32,9 @@
 #include "platform/ui/testing/RealDisplay.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/tools/CoordTransfForm.h"
+#include "sim/contact/pointsets/BekkerSoil.h"
+#include "simshell/ui/CustomDataForm.h"
+#include "simshell/ui/Param3DContactForm.h"
 #include "simshell/ui/TerrainDataForm.h"
 
 using namespace zq;
@@ -61,6 +68,36 @@ const std::vector<TWindowCase>& WindowCases() {
       Case<modules::irregularities::TRPCConvertForm>("rpc_si_conversion"),
       Case<shell::TCoordTransfForm>("transformation"),
       Case<simshell::TTerrainDataForm>("terrain"),
+      // The 3D contact's settings (a page of the simulation inspector) and
+      // the settings of one pair of it.
+      Case<simshell::TParam3DContactForm>("contact_3d_settings"),
+      {"contact_3d_pair",
+       [](ui::TComponent* O) -> ui::TCustomForm* {
+         // Captioned with its row of the pair list, as the list opens it.
+         auto* f = new simshell::TPairParam3DContactForm(O);
+         f->SetCaption("Рама - Колесо");
+         return f;
+       }},
+      // The point inspector of the point-curve editor, on a curve of three
+      // nodes.
+      {"point_inspector",
+       [](ui::TComponent* O) -> ui::TCustomForm* {
+         static graphs::TContinuum curve;
+         if (curve.Count() == 0) {
+           for (const auto& [x, y] : {std::pair{"0", "0"}, {"0.125", "1.5e3"}, {"2.75", "-0.003"}})
+             curve.Add(curves::CurveClassOf(curves::ctLine)->CreateText(x, y));
+           curve.Refresh();
+         }
+         auto* f = new graphs::TPltPntInspector(O);
+         f->SetContinuum(&curve);
+         return f;
+       }},
+      // A data set's form as zqrun --dataset opens it: a soil record.
+      {"bekker_data_set",
+       [](ui::TComponent* O) -> ui::TCustomForm* {
+         static sim::TBekkerData soil;
+         return simshell::CreateDataForm(&soil, O);
+       }},
   };
   return cases;
 }

@@ -124,7 +124,21 @@ class TAuditor {
 
   void CheckLabel(const TControl& C, QLabel* L) {
     const QString text = L->text();
-    if (text.isEmpty() || L->wordWrap() || Qt::mightBeRichText(text)) return;
+    if (text.isEmpty() || Qt::mightBeRichText(text)) return;
+    if (L->wordWrap()) {
+      // A wrapped text is cut where its lines need more height than the
+      // label has.
+      const QRect room = L->contentsRect().adjusted(L->margin(), L->margin(), -L->margin(), -L->margin());
+      const QRect lines = L->fontMetrics().boundingRect(QRect(0, 0, std::max(1, room.width()), 100000),
+                                                        int(Qt::TextWordWrap), Shown(text));
+      if (lines.height() > room.height() + 1) {
+        std::ostringstream s;
+        s << "wrapped caption cut: \"" << Str(text) << "\" needs " << lines.height() << " px high, has "
+          << room.height();
+        Add(C, s.str());
+      }
+      return;
+    }
     const int needed = TextWidth(L->fontMetrics(), Shown(text));
     const int room = L->contentsRect().width() - 2 * L->margin();
     if (needed > room) Cut(C, text, needed, room);

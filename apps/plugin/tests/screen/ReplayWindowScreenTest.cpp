@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QWidget>
 #include <QTimer>
 
 #include <atomic>
@@ -17,9 +19,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "apps/plugin/Units.h"
+#include "base/ProcessIndicator.h"
+#include "base/ui/ProcessForms.h"
 #include "apps/plugin/tests/LibraryRegistry.h"
 #include "apps/plugin/tests/screen/StartedLibraryOnScreen.h"
 #include "cad/host/HostCommands.h"
@@ -69,6 +74,22 @@ TEST_F(ReplayWindowOnScreen, TheFittingPassDrawsNothingAndTheReplayDrawsItsRecor
       if (window) framesAtEnd = window->FramesDrawn;
       uit::Settle();
       uit::SaveShot(fDisplay->Grab(), "replay_end_pause");
+      // The replay's progress windows and its pause stand beside the
+      // animation window, not over the picture the person watches.
+      if (window) {
+        const QRect picture = window->Widget()->frameGeometry();
+        std::vector<QWidget*> others = {pause->Widget()};
+        if (base::ProcessForm)
+          if (base::TProcessForm* progress = base::ProcessWindowOf(base::ProcessForm)) others.push_back(progress->Widget());
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->objectName() == "ProcessInfoTable") others.push_back(top);
+        EXPECT_GE(others.size(), 3u) << "a progress window is missing";
+        for (QWidget* other : others)
+          if (other->isVisible())
+            EXPECT_FALSE(other->frameGeometry().intersects(picture))
+                << other->objectName().toStdString() << " \"" << other->windowTitle().toStdString()
+                << "\" lies over the animation window";
+      }
       answer.setInterval(1000);
     }
     if (++clicks > 30) {

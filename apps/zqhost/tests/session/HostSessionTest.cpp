@@ -482,7 +482,18 @@ TEST_F(HostSession, APersonBuildsRunsAndAnalysesThePendulumFromTheHostWindow) {
   }
   QStringList rows;
   ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return (rows = probe->Ask("cells", {"FreqGrid"})).size() > 1; }, 20000));
-  Shot(Grab(probe->WaitRect("window", {"Linear analysis"})), "session_11_frequencies");
+  const QRect linearShown = probe->WaitRect("window", {"Linear analysis"});
+  const QImage linearOnScreen = Grab(linearShown);
+  Shot(linearOnScreen, "session_11_frequencies");
+  // The graph window kept above leaves the linear-analysis window no place
+  // clear of it on this screen: the new window is in front of it, whole,
+  // its tab row too. The screen shows it as it draws itself.
+  const std::string linearOwn = ShotsDir() + "/session_11_frequencies_own.png";
+  ASSERT_EQ(probe->Ask("grab", {QString::fromStdString(linearOwn), "LinForm", "Linear analysis"}), QStringList{"saved"});
+  const QImage linearRendered = QImage(QString::fromStdString(linearOwn)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(linearRendered.size(), linearOnScreen.size());
+  EXPECT_LT(uit::DifferentPixels(linearOnScreen, linearRendered, 24), 0.01)
+      << "the linear-analysis window is partly hidden on the screen";
   const double g = 9.81, a = 0.04, b = 0.52, d = 0.24;
   const double f = std::sqrt(g * d / ((a * a + b * b) / 12 + d * d)) / (2 * std::acos(-1.0));
   bool found = false;

@@ -42,10 +42,12 @@ TEST(NewWindowPlace, ANewWindowOpensInFrontOnTheScreenAndLeavesItsOpenersButtons
     int Left, Width, Height;  // the opener's place and size
     int NewWidth, NewHeight;  // the new window's size
     bool AboveBeside;         // a window kept above the others stands beside the opener
+    bool AboveEverywhere;     // one so large that no place on the screen is clear of it
   } cases[] = {
-      {"room beside the opener", 20, 600, 500, 400, 300, false},
-      {"an opener across the screen", 10, 1200, 700, 500, 260, false},
-      {"a window kept above the others beside the opener", 20, 600, 500, 400, 300, true},
+      {"room beside the opener", 20, 600, 500, 400, 300, false, false},
+      {"an opener across the screen", 10, 1200, 700, 500, 260, false, false},
+      {"a window kept above the others beside the opener", 20, 600, 500, 400, 300, true, false},
+      {"a window kept above the others leaving no place clear of it", 20, 600, 500, 400, 340, false, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -66,10 +68,13 @@ TEST(NewWindowPlace, ANewWindowOpensInFrontOnTheScreenAndLeavesItsOpenersButtons
 
     // A graph window kept above the others, where the new one would go.
     TForm above(nullptr);
-    if (c.AboveBeside) {
+    if (c.AboveBeside || c.AboveEverywhere) {
       above.SetCaption("Kept above");
       above.SetFormStyle(fsStayOnTop);
-      above.SetBounds(c.Left + c.Width + 20, 20, 500, 600);
+      // In the middle of the screen, leaving strips narrower than the new
+      // window at each side.
+      if (c.AboveEverywhere) above.SetBounds(180, 200, 900, 600);
+      else above.SetBounds(c.Left + c.Width + 20, 20, 500, 600);
       above.Show();
       ASSERT_TRUE(Exposed(above.Widget()));
       opener.ActivateForFocus();
@@ -79,6 +84,8 @@ TEST(NewWindowPlace, ANewWindowOpensInFrontOnTheScreenAndLeavesItsOpenersButtons
     TForm added(nullptr);
     added.SetCaption("New window");
     added.SetClientSize(c.NewWidth, c.NewHeight);
+    // A colour of its own: the screen shows it, not a window of the same grey.
+    added.SetColor(clYellow);
     added.Show();
     ASSERT_TRUE(Exposed(added.Widget()));
     uit::Settle();
@@ -91,10 +98,20 @@ TEST(NewWindowPlace, ANewWindowOpensInFrontOnTheScreenAndLeavesItsOpenersButtons
       EXPECT_FALSE(frame.intersects(r)) << b->text().toStdString() << " is under the new window";
     }
     if (c.AboveBeside) EXPECT_FALSE(frame.intersects(FrameOnScreen(above.Widget()))) << "under the window kept above";
+    if (c.AboveEverywhere) {
+      const QRect a = FrameOnScreen(above.Widget());
+      ASSERT_TRUE(frame.intersects(a)) << "the case leaves a clear place";
+      // Over as little of it as the screen allows (a corner into it from a
+      // strip beside it): less than half of the new window.
+      EXPECT_LT(frame.intersected(a).width() * frame.intersected(a).height(), frame.width() * frame.height() / 2);
+    }
     // In front: the screen shows the new window where it is.
     const QImage shot = display->Grab();
     uit::SaveShot(shot, std::string("new_window_place_") +
-                           (c.AboveBeside ? "kept_above" : c.Width > 1000 ? "wide_opener" : "beside"));
+                           (c.AboveEverywhere ? "no_room_beside_kept_above"
+                            : c.AboveBeside   ? "kept_above"
+                            : c.Width > 1000  ? "wide_opener"
+                                              : "beside"));
     const QRect client = uit::ScreenRect(*added.Widget());
     const QImage own = added.Widget()->grab().toImage().scaled(client.size());
     EXPECT_LT(uit::DifferentPixels(shot.copy(client), own, 40), 0.05);
