@@ -449,6 +449,14 @@ void TListView::AutoSizeColumns() {
   for (int i = 0; i < Tree()->columnCount(); ++i) Tree()->resizeColumnToContents(i);
 }
 
+void TListView::WidenColumnToContents(int Index) {
+  QTreeWidget* t = Tree();
+  if (Index < 0 || Index >= t->columnCount()) return;
+  const int width = t->columnWidth(Index);
+  t->resizeColumnToContents(Index);
+  if (t->columnWidth(Index) < width) t->setColumnWidth(Index, width);
+}
+
 bool TListView::MultiSelect() const { return Tree()->selectionMode() != QAbstractItemView::SingleSelection; }
 
 void TListView::SetMultiSelect(bool Value) {

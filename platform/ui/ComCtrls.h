@@ -175,6 +175,9 @@ class TListView : public TWinControl {
   void EndUpdate();
   // Widens the columns to their longest text.
   void AutoSizeColumns();
+  // Widens column Index to its widest text (caption or item) when that is
+  // wider than the column; a column is never made narrower.
+  void WidenColumnToContents(int Index);
   bool MultiSelect() const;
   void SetMultiSelect(bool Value);
   bool Checkboxes = false;

@@ -548,6 +548,8 @@ void TVarListForm::AddItem(TCustomVariable* Variable) {
   TListItem* it = ListView->AddItem(Variable->GetName());
   it->SubItems().Add(Variable->GetComment());
   it->Data = Variable;
+  // A name wider than its column is shown whole.
+  ListView->WidenColumnToContents(0);
 }
 
 void TVarListForm::ActivatePage(int PageIndex) {

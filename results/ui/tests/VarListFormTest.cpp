@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
+#include <QFontMetrics>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -525,3 +526,18 @@ TEST_F(VarListFormTest, DataTextOfBothLayouts) {
 }
 
 }  // namespace
+
+TEST_F(VarListFormTest, ANameWiderThanItsColumnIsShownWhole) {
+  // The names column starts 98 px wide; a long name widens it, a short page
+  // leaves it as it is.
+  QTreeWidget* tree = Form->ListView->Tree();
+  ASSERT_EQ(tree->columnWidth(0), 98);
+  const std::string longName = "V, Rigid chamber 1 of the front axle";
+  List().Pages[1]->AddVariable(Coordinate(longName, 3));
+  Form->ActivatePage(1);
+  const QFontMetrics metrics(tree->font());
+  EXPECT_GE(tree->columnWidth(0), metrics.horizontalAdvance(QString::fromStdString(longName)));
+  const int wide = tree->columnWidth(0);
+  Form->ActivatePage(0);
+  EXPECT_EQ(tree->columnWidth(0), wide);
+}
