@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <variant>
 
 #include "base/LocalisedStrings.h"
@@ -173,6 +174,40 @@ void TANCFCustomSR::Init() {
       }
   }
   TCustomANCFShell::Init();
+}
+
+std::vector<int> TANCFCustomSR::EdgeNodes(int Index) const {
+  std::vector<int> r;
+  if (!GetEdgeConditionEnabled(Index) || NS < 1 || NAlpha < 1) return r;
+  const int ns = RingNodes();
+  if (Index == 1 || Index == 2) {
+    if (PeriodicS) return r;
+    for (int i = 0; i < Rings(); ++i) r.push_back(i * ns + (Index == 1 ? 0 : NS));
+  } else if (Index == 3 || Index == 4) {
+    if (PeriodicAlpha) return r;
+    for (int j = 0; j < ns; ++j) r.push_back((Index == 3 ? 0 : NAlpha) * ns + j);
+  }
+  return r;
+}
+
+void TANCFCustomSR::RefreshFixation() {
+  FreeFixation();
+  if (NS < 1 || NAlpha < 1) return;
+  const int ns = RingNodes();
+  const double g = (Alpha1 - Alpha0) / NAlpha;
+  // Round the axis at the node's place on the meridian; along the meridian
+  // at the node's angle (central differences inside the profile's range).
+  const auto round = [this, ns, g](int Node) {
+    const double s = LineS(Node % ns), a = Alpha0 + (Node / ns) * g, h = 1e-4 * std::fabs(g);
+    return GetProfilePoint(s, a + h) - GetProfilePoint(s, a - h);
+  };
+  const auto along = [this, ns, g](int Node) {
+    const double s = LineS(Node % ns), a = Alpha0 + (Node / ns) * g, h = 1e-4 * std::fabs(s1 - s0);
+    return GetProfilePoint(std::min(s + h, s1), a) - GetProfilePoint(std::max(s - h, s0), a);
+  };
+  for (int e = 1; e <= 4; ++e)
+    if (GetEdgeConditionEnabled(e))
+      FixEdge(EdgeNodes(e), GetEdgeCondition(e), e <= 2 ? std::function<TVector3(int)>(round) : along);
 }
 
 void TANCFCustomSR::CreateGE() {

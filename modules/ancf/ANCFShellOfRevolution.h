@@ -58,6 +58,13 @@ class TANCFCustomSR : public TCustomANCFShell {
   void Init() override;
   void CreateGE() override;
   void ComputeGO() override;
+  // The nodes of edge Index: 1 and 2 the first and the last meridian line
+  // round the axis (none on a closed meridian), 3 and 4 the first and the
+  // last ring along the meridian (none on a full turn).
+  std::vector<int> EdgeNodes(int Index) const;
+  // The edges' conditions as fixations of their nodes, a simple support
+  // about the edge's direction at each node.
+  void RefreshFixation() override;
 
  protected:
   TMeshType fMeshType = mtEqual;
