@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -479,14 +481,16 @@ TEST(ANCFSR, OpenSectorNumberingAndEdges) {
     EXPECT_EQ(f.B().GetEdgeName(e), names[e]);
     EXPECT_EQ(f.B().GetEdgeConditionEnabled(e), e >= 1 && e <= 4) << e;
   }
-  // Its edges are named but fix nothing.
+  // Its edges hold their nodes: "Edge R1" the first node of every line
+  // round the axis (node a * 4 + 0), "Edge Phi-" the first line (nodes 0..3).
   TSRFixture g(ancfSR, SR(0.01, 90, 3, 4));
   StraightProfile(g, 0.3, 0.5);
   g.Body = std::make_unique<TANCFSR>(&g.Host);
   g.B().SimANCFParameters()->SetEdgeCondition(1, ecFixed);
   g.B().SimANCFParameters()->SetEdgeCondition(3, ecFixed);
   g.B().RefreshExpressions(false);
-  EXPECT_TRUE(g.B().FixationNodes.empty());
+  const std::set<int> fixed(g.B().FixationNodes.begin(), g.B().FixationNodes.end());
+  EXPECT_EQ(fixed, (std::set<int>{0, 1, 2, 3, 4, 8, 12, 16}));
   // The profile's radius is the distance from the axis.
   EXPECT_NEAR(f.B().GetProfileRadius(0.1), 0.5, 1e-15);
   // Nodes on the cylinder of radius 0.5 about y.
