@@ -420,13 +420,14 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       IntegrationFunctions.SetCurrSimParams = [&progress] { progress->Show(CurrSimParams.ModelTime); };
     }
     const bool energy = bool(BatchRunHooks.TotalEnergy);
-    const double e0 = energy ? BatchRunHooks.TotalEnergy() : 0;
-    if (const std::string initial = BatchRunHooks.InitialState ? BatchRunHooks.InitialState() : std::string();
-        !initial.empty()) {
-      Out << "  initial state: " << initial;
-      if (energy) Out << ", energy " << Number(e0);
-      Out << "\n";
-    }
+    // The energy and angular momentum at the start are those of the state
+    // the run starts from: its output point at time 0, after the start has
+    // made the positions and velocities consistent (a reduced tire's
+    // region placed by its modes, the joints closed). Until then, and for
+    // a run refused at its start or one that goes on from a later time,
+    // those of the model as it was read.
+    double e0 = energy ? BatchRunHooks.TotalEnergy() : 0;
+    const std::string initial = BatchRunHooks.InitialState ? BatchRunHooks.InitialState() : std::string();
     // The angular momentum at the start and the end.
     double h0[3] = {0, 0, 0}, h1[3] = {0, 0, 0};
     const bool momentum = BatchRunAngularMomentum && BatchRunAngularMomentum(h0);
@@ -442,15 +443,26 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     // Divergence: the state beyond a bound that the model's size makes
     // absurd, or, in a model that nothing brings energy into, the energy
     // risen far above the largest part the model held at the start.
-    const double startScale = largest;
+    double startScale = largest;
     const bool bounded = energy && BatchRunHooks.EnergyIsBounded && BatchRunHooks.EnergyIsBounded();
     const double stateBound =
         DivergentStateFactor * std::max(1.0, BatchRunHooks.ModelSize ? BatchRunHooks.ModelSize() : 1.0);
     // A model released from rest at its weight's zero level holds nothing
     // at the start: the bound of what its weight can give stands for it.
     const double reach = bounded && BatchRunHooks.WeightReach ? BatchRunHooks.WeightReach() : 0;
-    const double allowedRise = std::max(DivergentEnergyFactor * startScale, reach);
+    double allowedRise = std::max(DivergentEnergyFactor * startScale, reach);
     double rise = 0, state = LargestStateValue();
+    bool started = false;
+    auto start = [&] {
+      started = true;
+      if (MainObject && MainObject->GetMOTime() != 0) return;
+      if (energy) {
+        e0 = BatchRunHooks.TotalEnergy();
+        largest = startScale = scale();
+        allowedRise = std::max(DivergentEnergyFactor * startScale, reach);
+      }
+      if (momentum) BatchRunAngularMomentum(h0);
+    };
     auto watch = [&] {
       state = std::max(state, LargestStateValue());
       if (energy) {
@@ -459,8 +471,9 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       }
     };
     const auto oldStore = IntegrationFunctions.StoreStepResults;
-    IntegrationFunctions.StoreStepResults = [&largest, &oldStore, &scale, &watch, energy] {
+    IntegrationFunctions.StoreStepResults = [&largest, &oldStore, &scale, &watch, &started, &start, energy] {
       if (oldStore) oldStore();
+      if (!started) start();
       if (energy) largest = std::max(largest, scale());
       watch();
     };
@@ -488,6 +501,11 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     IntegrationFunctions.SetCurrSimParams = oldParams;
     IntegrationFunctions.StoreStepResults = oldStore;
     if (progress) progress->Done();
+    if (!initial.empty()) {
+      Out << "  initial state: " << initial;
+      if (energy) Out << ", energy " << Number(e0);
+      Out << "\n";
+    }
     Out << "  method: " << IntegrationMethodName(run.Method) << "\n";
     Out << "  accepted steps: " << out.Accepted << "\n";
     Out << "  rejected steps: " << out.Rejected << "\n";

@@ -32,9 +32,13 @@ bool OpenModelForRun(const std::string& ModelDir, model::TZQMBSObject* InputMode
 struct TModelEnergy {
   double Kinetic = 0, Gravity = 0, Stored = 0;
   double Total() const { return Kinetic + Gravity + Stored; }
-  // The largest of the three in magnitude: the scale of the energy that
-  // moves between them.
-  double Scale() const { return std::max({std::fabs(Kinetic), std::fabs(Gravity), std::fabs(Stored)}); }
+  // The largest of the three in magnitude, or of their sum where the parts
+  // add up to more (a spinning wheel high above the zero of its weight): the
+  // scale of the energy that moves between them, never below the energy
+  // the model holds.
+  double Scale() const {
+    return std::max({std::fabs(Kinetic), std::fabs(Gravity), std::fabs(Stored), std::fabs(Total())});
+  }
 };
 TModelEnergy ModelEnergy();
 // The energy held besides the rigid bodies (the flexible bodies' nodes and
