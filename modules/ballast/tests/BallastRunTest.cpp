@@ -115,6 +115,8 @@ class BallastRun : public sim::fixtures::ModelRunFixture {
     ModelRunFixture::SetUp();
     sim::InstallModelRunPasses();
     InitBallastSimulationUnit();
+    // The sample's sleeper has a picture, whose outline meets the grains.
+    graphics::InstallModelGraphicObjects();
     Root = fs::temp_directory_path() / ("zq-ballast-run-" + std::to_string(::getpid()));
     fs::remove_all(Root);
   }
