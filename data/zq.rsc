@@ -529,7 +529,7 @@ $ Joints and elementary transformations: checks, names and result captions.
 246=The type of the joint is not defined.
 247=The axis of the elementary transformation is zero.
 406=coordinate
-660=Coordinates
+660=Generalized coordinates
 722=Not defined
 967=acceleration
 968=Reactions

@@ -159,7 +159,7 @@ TEST_F(CadWizard, TabsCaptionsHotKeysAndIcons) {
   ASSERT_EQ(Wizard->TabCount(), 14);
   EXPECT_EQ(Wizard->TabHotKeys, "OTGBJFLCASIPX");
   EXPECT_EQ(Wizard->GroupNode(1)->Text(), "Assembly");
-  EXPECT_EQ(Wizard->GroupNode(13)->Text(), "Coordinates");
+  EXPECT_EQ(Wizard->GroupNode(13)->Text(), "Generalized coordinates");
   EXPECT_EQ(Wizard->GroupNode(3)->Text(), "Bodies");
   const struct {
     int Kind, Tab;
