@@ -141,6 +141,9 @@ void TAnimationWindow::BuildLayout() {
   ToolBarButtons->SetParent(this);
   ToolBarButtons->SetAlign(ui::alTop);
   ToolBarButtons->SetButtonSize(31, 30);
+  // Buttons that do not fit the view's width go on in a new row, so that
+  // every button stays within reach in a narrow view (the editor's pane).
+  ToolBarButtons->SetWrapable(true);
   if (base::IconsDataModule) ToolBarButtons->SetImages(base::IconsDataModule->ilIconsAnimationWindowColorfull);
   int hint = txtHintFirst, image = 0;
   auto button = [&](const char* name, ui::TToolButtonStyle style, int tag, bool visible = true) {
