@@ -26,8 +26,10 @@
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFBody.h"
 #include "modules/ancf/tests/ANCFSimTestSupport.h"
+#include "modules/ancf/tests/TireReducedTestSupport.h"
 #include "modules/ancf/tire/ANCFTire.h"
 #include "modules/ancf/tire/TireANCFElement.h"
+#include "modules/ancf/tire/TireModelReducer.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -497,6 +499,87 @@ TEST(ANCFPressureLoad, TheGasEnergyIsThePressuresPotential) {
     EXPECT_GT(work, 0.1 * scale);
     EXPECT_NEAR(dE, -work, 1e-8 * scale);
   }
+}
+
+// A reduced tire holds the same gas as the full one: the reduced region
+// bounds it where its static modes place its nodes. The tire (8 sections
+// of 4 profile elements) is condensed at its reference shape with a
+// tire-like stiffness, deformed and moved with its rim, and put into
+// reduced simulation; its gas energy there is -p times the growth of the
+// closed volume of the placed shape (the volume of the fixture's own, with
+// the full tire's coordinates at that shape after the switch back), and
+// its stored energy (the elements' strain and the gas) is the full tire's
+// at that shape. The reduced region's pressure was not counted at all: a
+// reduced tire inflated under 2 bar drifted by 7 % of its elastic energy
+// in 2 ms, while the full one kept its energy to the tolerance.
+TEST(ANCFPressureLoad, AReducedTireHoldsTheGasOfTheWholeTireAtItsPlacedShape) {
+  TRunValues run;
+  TTire f({"0.003", "4", "8", "10", "0.25", "0.45"}, ArcProfile);
+  TANCFTire& t = *f.Tire;
+  TTireModelReducer& r = *t.Reducer;
+  const int NA = 8, NS = 4, nk = 6 * NA * (NS - 1);
+  std::vector<double> ref(size_t(t.VarCount()), 0.0);
+  t.ReferenceCoordinates(t.bX);
+  std::copy(t.bX.begin(), t.bX.end(), ref.begin());
+  f.Set(ref);
+  ASSERT_TRUE(t.SetTireModelMode(tmmReductionProcess));
+  const std::vector<double> K = RingStiffness(NA, NS, 7);
+  r.gK = [&K, nk](int i, int j) { return i <= nk && j <= nk ? K[size_t(i - 1) * nk + size_t(j - 1)] : 0.0; };
+  r.GetTireStaticModes(r.gK, r.Modes);
+  r.GetReducedMatrices();
+  r.TakeReferenceState(-1);
+  ASSERT_TRUE(t.SetTireModelMode(tmmFullSimulation));
+  ASSERT_TRUE(r.IsReady);
+  const double p = 2e5, side = t.PressureSide, V0 = f.ClosedVolume(ref);
+  const double rim[6] = {2e-2, -1e-2, 3e-2, 0.1, -0.2, 0.15};
+  const std::vector<double> x = MovedAndDeformed(f, ref, rim, 2e-2, 0.05);
+  f.Set(x);
+  SetGeneralOption(t, "pressure", p);
+  ASSERT_TRUE(t.SetTireModelMode(tmmReducedSimulation));
+  t.RimFromCoordinates();
+  t.ComputeKinematics(false);
+  ASSERT_TRUE(t.GasEnergyCounted());
+  const double gasReduced = t.GasEnergy();
+  double kinetic = 0, weight = 0, strain = t.ElasticEnergy();
+  t.AddReducedRegionEnergy(TVector3(0.0), kinetic, weight, strain);
+  // Back in full simulation the coordinates hold the shape the reduced
+  // tire had: the full region's nodes as they were, the reduced region's
+  // where its modes put them.
+  ASSERT_TRUE(t.SetTireModelMode(tmmFullSimulation));
+  const std::vector<double> y(t.bX.begin(), t.bX.end());
+  ASSERT_EQ(y.size(), ref.size());
+  // The reduced region's inner nodes (sections 3 .. 5) left their
+  // reference shape (the rim's motion taken out): its share of the gas is
+  // not nothing.
+  double moved = 0;
+  {
+    f.Set(y);
+    const TVector3 R0 = t.GetRi0Body();
+    const TMatrix3 A0 = t.GetAi0Body();
+    std::vector<TVector3> local;
+    for (const TANCFNode& n : t.Nodes) local.push_back(A0 * (n.Position - R0));
+    f.Set(ref);
+    const TVector3 R1 = t.GetRi0Body();
+    const TMatrix3 A1 = t.GetAi0Body();
+    for (const TANCFNode& n : t.Nodes) {
+      const int k = n.Index / (NS + 1);
+      if (n.RigidBody || k < 3 || k > 5) continue;
+      moved = std::max(moved, (local[size_t(n.Index)] - A1 * (n.Position - R1)).abs());
+    }
+  }
+  const double want = -p * side * (f.ClosedVolume(y) - V0);
+  f.Set(y);
+  const double gasFull = t.GasEnergy(), strainFull = t.ElasticEnergy();
+  std::printf("reduced region moved up to %.3g m; gas energy reduced %.9g J, full %.9g J, -p dV %.9g J; strain "
+              "energy reduced %.9g J, full %.9g J\n",
+              moved, gasReduced, gasFull, want, strain, strainFull);
+  EXPECT_GT(moved, 1e-5);
+  EXPECT_GT(std::fabs(want), 1e-3);
+  EXPECT_NEAR(gasReduced, want, 1e-6 * std::fabs(want));
+  EXPECT_NEAR(gasReduced, gasFull, 1e-9 * std::fabs(want));
+  EXPECT_GT(strainFull, 0);
+  EXPECT_NEAR(strain, strainFull, 1e-9 * strainFull);
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
 }
 
 // Along a motion of the shell and the rim from a state whose elements turn

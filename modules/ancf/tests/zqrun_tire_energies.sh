@@ -18,6 +18,16 @@
 #    energies agree (the reduced run took its energy before its start had
 #    placed the reduced region, 0.5 J above its first output point), and
 #    so do their drifts over 2 ms.
+#  - The hanging tire inflated to 2 bar at rest, full and reduced: the
+#    reduced tire counts the gas it holds as the full one does (-p times
+#    the growth of the closed volume, the reduced region where its modes
+#    place it), so its energy keeps over 2 ms to the full run's order and
+#    its pressure is no exchange of the energy (its drift was 0.11 J, 170
+#    times the full run's, with the gas energy left out). The two start
+#    from different shapes: the reduced region stands at the shape it was
+#    condensed at, inflated, where the gas's energy outweighs the strain,
+#    so the reduced tire starts below the full one, flat and at rest (it
+#    started 0.12 J above it while its gas was not counted).
 # Usage: zqrun_tire_energies.sh ZQRUN SAMPLES WORKDIR
 set -u
 zqrun=$1
@@ -33,6 +43,10 @@ for k in full reduced; do
   [ $k = full ] || sed -i 's|pressure=,200000;|pressure=,0;|' "$m/AncfFreeTireModel.icf"
   grep -q "1.0e-2#" "$m/input.dat" && grep -q "dratio=,0;" "$m/AncfFreeTireModel.icf" || { echo "the model cannot be edited"; exit 1; }
   [ $k = full ] || grep -q "pressure=,0;" "$m/AncfFreeTireModel.icf" || { echo "the model cannot be edited"; exit 1; }
+  mkdir -p "$work/inflated-$k" && cp -r "$samples/AncfFreeTireModel" "$work/inflated-$k/" || exit 1
+  m="$work/inflated-$k/AncfFreeTireModel"
+  sed -i 's|dratio=,2;|dratio=,0;|' "$m/AncfFreeTireModel.icf"
+  grep -q "dratio=,0;" "$m/AncfFreeTireModel.icf" && grep -q "pressure=,200000;" "$m/AncfFreeTireModel.icf" || { echo "the model cannot be edited"; exit 1; }
   mkdir -p "$work/road-$k" && cp -r "$samples/AncfTireModel" "$work/road-$k/" || exit 1
   m="$work/road-$k/AncfTireModel"
   sed -i 's|atirepnalpha=24;|atirepnalpha=12;|' "$m/input.dat"
@@ -49,6 +63,17 @@ done
 # shellcheck disable=SC2086
 "$zqrun" $red /b --end=0.002 --step=0.001 "$work/road-reduced/AncfTireModel" > "$work/road-reduced.txt" 2>&1 ||
   { cut -c1-300 "$work/road-reduced.txt"; echo "reduced run on the road failed"; exit 1; }
+# shellcheck disable=SC2086
+for k in full reduced; do
+  o=""; [ $k = full ] || o=$red
+  "$zqrun" $o /b --end=0.002 --step=0.001 "$work/inflated-$k/AncfFreeTireModel" > "$work/inflated-$k.txt" 2>&1 ||
+    { cut -c1-300 "$work/inflated-$k.txt"; echo "the inflated $k run failed"; exit 1; }
+  if grep -q "inflated flexible bod" "$work/inflated-$k.txt"; then
+    grep -v "final coordinates" "$work/inflated-$k.txt" | cut -c1-300
+    echo "the $k tire's pressure is still an exchange of the energy"
+    exit 1
+  fi
+done
 # The initial energy, the drift and the largest energy met of a run.
 energy() { awk '/initial state:/ { e = $NF } /energy drift:/ { d = $3; l = $NF; sub(/\)/, "", l) } END { print e, d, l }' "$1"; }
 { energy "$work/hub-full.txt"; energy "$work/hub-reduced.txt"; } | awk '
@@ -70,4 +95,11 @@ energy() { awk '/initial state:/ { e = $NF } /energy drift:/ { d = $3; l = $NF; 
     printf "tire on the road: initial energy full %s J, reduced %s J; drift over 2 ms full %s J, reduced %s J\n", e[1], e[2], dr[1], dr[2];
     exit NR == 2 && e[1] > 0 && (e[2] / e[1] - 1) ^ 2 < 1e-12 && (dr[2] - dr[1]) ^ 2 < (0.1 * dr[1]) ^ 2 ? 0 : 1 }' ||
   { echo "the reduced tire's energies differ from the full one's at the same state"; exit 1; }
+{ energy "$work/inflated-full.txt"; energy "$work/inflated-reduced.txt"; } | awk '
+  { e[NR] = $1; dr[NR] = $2 }
+  END {
+    printf "inflated tire at rest: initial energy full %s J, reduced %s J; drift over 2 ms full %s J, reduced %s J\n", e[1], e[2], dr[1], dr[2];
+    bound = 10 * ((dr[1] ^ 2 > (1e-6 * e[1]) ^ 2) ? (dr[1] ^ 2) ^ 0.5 : 1e-6 * e[1]);
+    exit NR == 2 && e[1] > 0 && e[2] < e[1] && e[2] > 0.99 * e[1] && dr[2] ^ 2 < bound ^ 2 ? 0 : 1 }' ||
+  { echo "the inflated reduced tire does not count its gas as the full one does"; exit 1; }
 exit 0

@@ -117,10 +117,13 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   // The gas's energy, the inflation pressure's potential: -p times the
   // growth of the volume between the shell and the rim since the
   // reference shape (the elements' current surfaces; the rim moves
-  // rigidly). 0 when it is not counted (GasEnergyCounted).
-  double GasEnergy() const;
+  // rigidly). 0 when it is not counted (GasEnergyCounted). In reduced
+  // simulation the reduced region bounds the gas where its modes place its
+  // nodes (as for AddReducedRegionEnergy).
+  double GasEnergy();
   // The pressure's work is the change of GasEnergy: a pressure on the
-  // elements' current surfaces (a rectangle mesh) in full simulation.
+  // elements' current surfaces (a rectangle mesh) in full or reduced
+  // simulation.
   bool GasEnergyCounted() const;
   // In reduced simulation: the reduced region's momentum from the same
   // placed nodes (TCustomANCFElement::Momentum), added to P and H. Nothing
@@ -337,6 +340,9 @@ class TANCFTire : public TANCFSR, public IANCFTireTemplateOwner {
   double ComputeNodeVariable(int Index, int LocType, int LocTypeAdv, int Component) const;
 
  private:
+  // GasEnergy over the elements' surfaces and seams as they are now (every
+  // element taking part).
+  double SurfaceGasEnergy() const;
   // Copies RoContact of every tread template to RoContactFull, moved onto
   // the tread surface.
   void MoveContactPointsToTread();
