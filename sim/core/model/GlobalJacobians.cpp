@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "base/ProcessIndicator.h"
 #include "model/bodies/Body.h"
@@ -299,11 +300,29 @@ void TMainObject::AddExactJM(MatrRPtr Dest) {
   const double a = t ? t->_GAlpha() : 0.0, a2 = t ? t->_GAlpha2() : 0.0;
   TSimSubsystem* first = GetSimSubsystem(1);
   const bool lower = first && first->sSimmetricMassMatrix;
+  // A subsystem whose own iteration matrix carries its stiffness and
+  // damping (a flexible body: its elements' forces and their derivatives)
+  // has them in Dest already: its own block takes nothing more from JMq and
+  // JMv, whose differences of its forces hold the same stiffness and
+  // damping once more (and the change of its inertia at the predicted
+  // accelerations). Counted twice, the single correction of a step was no
+  // Newton step: a clamped strip's fixed nodes moved and its deflection at
+  // the default tolerance was twice as far off. Its couplings with other
+  // subsystems stay.
+  std::vector<int> own(size_t(GlobalVarSize) + 1, 0);
+  for (int s = 1, off = 0; s <= SimSubsystemCount(); ++s) {
+    TSimSubsystem* ss = GetSimSubsystem(s);
+    if (!ss) continue;
+    for (int i = 1; i <= ss->SizeCount() && off + i <= GlobalVarSize; ++i)
+      own[size_t(off + i)] = ss->InertiaInOwnForces ? s : 0;
+    off += ss->SizeCount();
+  }
   // Row r of the iteration matrix is force r, column c coordinate c: it
   // takes dF_r/dq_c, which JMq keeps in row c (the perturbed coordinate)
   // and column r. With a symmetric mass matrix only the lower triangle.
   for (int r = 1; r <= GlobalVarSize; ++r)
-    for (int c = 1; c <= (lower ? r : GlobalVarSize); ++c) Dest[r][c] += JMq[c][r] * a2 + JMv[c][r] * a;
+    for (int c = 1; c <= (lower ? r : GlobalVarSize); ++c)
+      if (own[size_t(r)] == 0 || own[size_t(r)] != own[size_t(c)]) Dest[r][c] += JMq[c][r] * a2 + JMv[c][r] * a;
 }
 
 // ---------------------------------------------------------------- element Jacobians of a tree
