@@ -2,6 +2,7 @@
 #include "modules/ancf/tire/TireCondensation.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include "base/LocalisedStrings.h"
@@ -502,7 +503,8 @@ bool TSimANCFBody::CoordinateGroups(std::vector<std::vector<int>>& Groups) const
       for (const TANCFNode* q : e->ENodes) {
         if (!q) continue;
         for (const TCustomANCFElement* f : holders[q]) {
-          if (f <= e.get()) continue;
+          // Each pair once.
+          if (!std::less<const TCustomANCFElement*>()(e.get(), f)) continue;
           int shared = 0;
           for (const TANCFNode* a : e->ENodes)
             if (a && std::find(f->ENodes.begin(), f->ENodes.end(), a) != f->ENodes.end()) ++shared;
