@@ -19,7 +19,9 @@
 //                       iterations of its time over this one's, both over
 //                       the first 40 steps, the steps in which the pool
 //                       times its counts included ("last_workers": the
-//                       workers it used at the end); under the machine's
+//                       workers it used at the end; "probes": the probes
+//                       of its counts it began by then, the first included);
+//                       under the machine's
 //                       own load, whatever it is;
 //                       "cg_iterations" per step and "ms_per_cg_iteration",
 //                       the step's time over them;
@@ -61,6 +63,7 @@
 
 #include "bench/ChainModels.h"
 #include "bench/SourceStrings.h"
+#include "sim/parallel/WorkerGain.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -90,6 +93,7 @@ struct TStepFigures {
   double CGPerStep = 0;
   double MsPerGainStep = 0;  // over every step (GainSteps when asked for)
   int LastWorkers = 0;       // the workers of the last step
+  int Probes = 0;            // the probes of the worker counts the pool began by then
   bool Ok = false;
 };
 
@@ -139,6 +143,8 @@ class TChainRun {
         if (calls == AllSteps + 1) {
           f.MsPerGainStep = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / AllSteps;
           f.LastWorkers = m ? int(m->Threads.size()) : 0;
+          const TWorkerGain* gain = m ? WorkerGainOf(*m) : nullptr;
+          f.Probes = gain ? gain->Probes() : 0;
           f.Ok = true;
         }
       }
@@ -221,6 +227,7 @@ void BM_ParallelStep(benchmark::State& state) {
   state.counters["ms_per_step"] = last.MsPerGainStep;
   state.counters["one_worker_ms"] = single.MsPerGainStep;
   state.counters["last_workers"] = last.LastWorkers;
+  state.counters["probes"] = last.Probes;
   if (N == 10000 && method == psmCGM) MachineLoadSpeedup()[workers] = speedup;
   state.counters["speedup"] = speedup;
   state.counters["cg_iterations"] = last.CGPerStep;
@@ -296,6 +303,7 @@ void BM_ParallelStepLoaded(benchmark::State& state) {
   state.counters["ms_per_step"] = last.MsPerGainStep;
   state.counters["one_worker_ms"] = single.MsPerGainStep;
   state.counters["last_workers"] = last.LastWorkers;
+  state.counters["probes"] = last.Probes;
   state.counters["speedup"] = speedup;
   LoadedSpeedup()[workers] = speedup;
 }

@@ -12,6 +12,7 @@
 #include "base/Startup.h"
 #include "extlib/GetVarsProc.h"
 #include "linan/FirstOrderMatrix.h"
+#include "linan/GroupedJacobian.h"
 #include "linan/LASolverState.h"
 #include "linan/QREigen.h"
 #include "linan/StaticEquilibrium.h"
@@ -114,7 +115,17 @@ class TLinearStage {
     const int n = fN;
     EnsureSquare(BMatr, BMatrRows, n);
     t.SizeBMatr = n;
-    if (!CoordinateColumns(
+    // Flexible bodies that tell their coupled coordinates: the central
+    // columns in colours, one pair of residuals for many columns.
+    TJacobianPattern pattern;
+    if (GroupedJacobianPattern(fTree, fFree, true, pattern)) {
+      if (!GroupedCoordinateColumns(fTree, fFree, fR, pattern, ColumnColours(pattern), true, nullptr, BMatr,
+                                    [this](int Done) {
+                                      Advance(Done);
+                                      return true;
+                                    }))
+        return false;
+    } else if (!CoordinateColumns(
             fTree, fFree, fR, fBase, BMatr,
             [this](int p) {
               Advance(p);
@@ -429,6 +440,71 @@ class TCurrentProgress {
 };
 
 }  // namespace
+
+TInertiaAnswer EquilibriumStabilityByInertia(int Tree, double Relative) {
+  TTreeInfo* tp = sim::GetTreeInfo(Tree);
+  if (!tp || !sim::MainObject) return TInertiaAnswer::Failed;
+  if (!SolveStaticEquilibrium(Tree, false, true, true, sim::ModelFlag1 || sim::ModelFlag3, {}, false, false, nullptr))
+    return TInertiaAnswer::Failed;
+  const int n = tp->SizeGen;
+  if (n < 1 || !MMatr || MMatrRows < n || !BMatr || BMatrRows < n) return TInertiaAnswer::Failed;
+  const MatrRPtr K = BMatr, M = MMatr;
+  // The pattern of K + Kᵀ and M, column by column.
+  TJacobianPattern pattern;
+  pattern.n = n;
+  pattern.Rows.assign(size_t(n), {});
+  for (int p = 1; p <= n; ++p)
+    for (int i = 1; i <= n; ++i)
+      if (i == p || K[i][p] != 0 || K[p][i] != 0 || (i >= p ? M[i][p] : M[p][i]) != 0)
+        pattern.Rows[size_t(p - 1)].push_back(i);
+  auto fill = [&](TProfileJacobian& A, double k, double m) {
+    for (int p = 1; p <= n; ++p)
+      for (int i : pattern.Rows[size_t(p - 1)])
+        A.At(i, p) = k * (K[i][p] + K[p][i]) / 2 + m * (i >= p ? M[i][p] : M[p][i]);
+  };
+  // |λ|max of M⁻¹ K by power iterations (the Rayleigh quotient of the last
+  // iterate; a little below the largest, which only lowers the level).
+  TProfileJacobian stiffness(pattern), mass(pattern);
+  fill(stiffness, 1, 0);
+  fill(mass, 0, 1);
+  std::vector<double> v(static_cast<size_t>(n)), kv, mv;
+  for (int i = 0; i < n; ++i) v[size_t(i)] = 1.0 + 0.5 * std::sin(1.0 + 0.7 * i);
+  TProfileJacobian massFactor(pattern);
+  fill(massFactor, 0, 1);
+  if (!massFactor.Factorise()) return TInertiaAnswer::Undecided;
+  for (int i = 1; i <= n; ++i)
+    if (!(massFactor.Pivot(i) > 0)) return TInertiaAnswer::Undecided;
+  double largest = 0;
+  for (int it = 0; it < 40; ++it) {
+    stiffness.Multiply(pattern, v, kv);
+    mass.Multiply(pattern, v, mv);
+    double vkv = 0, vmv = 0;
+    for (int i = 0; i < n; ++i) {
+      vkv += v[size_t(i)] * kv[size_t(i)];
+      vmv += v[size_t(i)] * mv[size_t(i)];
+    }
+    if (!(vmv > 0)) return TInertiaAnswer::Undecided;
+    largest = std::max(largest, std::fabs(vkv / vmv));
+    massFactor.Substitute(kv);
+    double norm = 0;
+    for (double x : kv) norm = std::max(norm, std::fabs(x));
+    if (!(norm > 0) || !std::isfinite(norm)) break;
+    for (int i = 0; i < n; ++i) v[size_t(i)] = kv[size_t(i)] / norm;
+  }
+  // K + s M has as many negative eigenvalues (against M) as (K, M) has
+  // below -s.
+  const double s = Relative * std::max(1.0, largest);
+  TProfileJacobian shifted(pattern);
+  fill(shifted, 1, s);
+  if (!shifted.Factorise()) return TInertiaAnswer::Undecided;
+  int negative = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double d = shifted.Pivot(i);
+    if (!std::isfinite(d) || d == 0) return TInertiaAnswer::Undecided;
+    if (d < 0) ++negative;
+  }
+  return negative > 0 ? TInertiaAnswer::Unstable : TInertiaAnswer::Stable;
+}
 
 void SymmetrizeRows(MatrRPtr K, int n) {
   for (int p = 1; p <= n; ++p)

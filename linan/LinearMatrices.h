@@ -88,6 +88,19 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, TSquareRo
                            int Count, bool SkipEquilibrium, numerics::MatrRPtr Stiffness,
                            base::TProcessIndicator* Progress);
 
+// Whether the static equilibrium of tree Tree (sought first, with the
+// matrices, as ComputeLinearMatrices does) is unstable: whether the pencil
+// (K, M), K the symmetric part of the stiffness, has an eigenvalue below
+// -Relative times the largest eigenvalue's size (at least 1), without the
+// eigenvalues: the number of negative eigenvalues of K + s M
+// (s = Relative |λ|max, |λ|max by power iterations) is the number of
+// negative pivots of its L D Lᵀ (Sylvester's law of inertia), factorised in
+// the profile of K and M. Its cost grows with the profile, not with the
+// cube of the order. Undecided when M is not positive in its pivots or a
+// pivot vanishes (the full eigenvalue solve must tell).
+enum class TInertiaAnswer { Failed, Stable, Unstable, Undecided };
+TInertiaAnswer EquilibriumStabilityByInertia(int Tree, double Relative);
+
 // K := (K + Kᵀ)/2 over full rows.
 void SymmetrizeRows(numerics::MatrRPtr K, int n);
 // Sets the sub-process caption of the reduction stage (text 1972 and Stage)

@@ -1,6 +1,8 @@
 #include "linan/StaticEquilibrium.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "base/ProcessIndicator.h"
 #include "base/Startup.h"
 #include "linan/FirstOrderMatrix.h"
+#include "linan/GroupedJacobian.h"
 #include "linan/LASolverState.h"
 #include "linan/TreeCoordinates.h"
 #include "model/object/ZQMBSObject.h"
@@ -236,12 +239,15 @@ class TEquilibriumCall {
       mo.GetForcesForIndex();
       mo.StoreForceResults();
     }
-    if (!BuildJacobian()) return 1;
+    PrepareGroupedColumns();
+    if (!(fGrouped ? BuildGroupedJacobian() : BuildJacobian())) return 1;
 
     // The Newton step: BMatr x = R.
     std::vector<double> x(fR);
     bool solved = false;
-    if (sim::ModelFlag1 || sim::ModelFlag3) {
+    if (fGrouped && GroupedSolve(x)) {
+      solved = true;
+    } else if (sim::ModelFlag1 || sim::ModelFlag3) {
       solved = ProfileSolve(x);
       fNeedStiffness = false;
     } else {
@@ -352,6 +358,57 @@ class TEquilibriumCall {
     });
   }
 
+  // The grouped road (GroupedJacobianPattern): the pattern, its colours
+  // and the profile the Jacobian is solved in.
+  void PrepareGroupedColumns() {
+    fGrouped = false;
+    if (!GroupedJacobianPattern(fTree, fFree, false, fPattern)) return;
+    fColours = ColumnColours(fPattern);
+    fProfile = std::make_unique<TProfileJacobian>(fPattern);
+    fGrouped = true;
+  }
+
+  // The columns colour by colour into the profile, then into BMatr (0
+  // outside the pattern); false ends the call.
+  bool BuildGroupedJacobian() {
+    return GroupedCoordinateColumns(fTree, fFree, fR, fPattern, fColours, false, fProfile.get(), BMatr,
+                                    [this](int Done) {
+                                      if (fProgress) fProgress->SetPBPosition(Done);
+                                      platform::ProcessMessages();
+                                      return !InterruptRequested;
+                                    });
+  }
+
+  // The Newton step by the profile LU of the grouped Jacobian (no
+  // pivoting): taken when every pivot is nonzero and the step meets
+  // BMatr x = R to 1e-9 of the larger of |R| and |BMatr| |x|; otherwise
+  // the Gauss-Jordan solve with its regularisation decides.
+  bool GroupedSolve(std::vector<double>& x) {
+    const std::vector<double> r = x;
+    if (!fProfile->Solve(x)) {
+      x = r;
+      return false;
+    }
+    double misfit = 0, scale = 0;
+    for (int i = 1; i <= fN; ++i) {
+      double s = -r[size_t(i - 1)], a = std::fabs(r[size_t(i - 1)]);
+      for (int p : fPattern.Rows[size_t(i - 1)]) {
+        // Row i of the pattern is column i's (it is symmetric).
+        const double term = BMatr[i][p] * x[size_t(p - 1)];
+        s += term;
+        a += std::fabs(term);
+      }
+      if (!std::isfinite(s)) misfit = HUGE_VAL;
+      misfit = std::max(misfit, std::fabs(s));
+      scale = std::max(scale, a);
+    }
+    if (!(misfit <= 1e-9 * scale)) {
+      x = r;
+      return false;
+    }
+    return true;
+  }
+
   // The profile LU solve of the drill-string models, on a copy: BMatr keeps
   // the Jacobian for whoever reads it after the call.
   bool ProfileSolve(std::vector<double>& x) {
@@ -420,6 +477,11 @@ class TEquilibriumCall {
   std::vector<TFreeCoordinate> fFree;
   TSubsystemVectors fV;
   std::vector<double> fR;
+  // The grouped road (PrepareGroupedColumns).
+  bool fGrouped = false;
+  TJacobianPattern fPattern;
+  std::vector<std::vector<int>> fColours;
+  std::unique_ptr<TProfileJacobian> fProfile;
 };
 
 }  // namespace
@@ -520,6 +582,7 @@ void DifferenceColumn(MatrRPtr X, int p, const std::vector<double>& Rp, const st
 }
 
 std::function<bool(const sim::TSimSubsystem& ss)> IsFlexibleSubsystem;
+std::function<bool(const sim::TSimSubsystem& ss, std::vector<std::vector<int>>& Groups)> FlexibleCoordinateGroups;
 
 bool CentralDifferenceColumn(const sim::TSimSubsystem& ss) { return IsFlexibleSubsystem && IsFlexibleSubsystem(ss); }
 
@@ -580,6 +643,107 @@ bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const
       CentralColumn(X, p, rp, rm, n);
     else
       DifferenceColumn(X, p, rp, R, n);
+  }
+  return true;
+}
+
+bool GroupedJacobianPattern(int Tree, const std::vector<TFreeCoordinate>& Free, bool CentralForFlexible,
+                            TJacobianPattern& Pattern) {
+  TTreeInfo* tp = sim::GetTreeInfo(Tree);
+  if (!tp || !FlexibleCoordinateGroups || ConstraintsPresent || ForceIndexMode || sim::ModelFlag1 || sim::ModelFlag3)
+    return false;
+  TTreeInfo& t = *tp;
+  const int n = int(Free.size());
+  if (n < 2 || n != t.SizeGen) return false;
+  // The position of each free coordinate, by subsystem and number.
+  std::vector<std::vector<int>> position(size_t(t.NSubsTree) + 1);
+  bool ok = true;
+  ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
+    if (size_t(s) < position.size()) position[size_t(s)].assign(size_t(NCoord(ss)) + 1, 0);
+    if (ss.QuaternionList.Count() > 0) ok = false;
+  });
+  if (!ok) return false;
+  for (int p = 1; p <= n; ++p) {
+    const TFreeCoordinate& c = Free[size_t(p - 1)];
+    TSimSubsystem* ss = c.k > 0 ? t.Subsystem(c.s) : nullptr;
+    if (!ss || c.s < 1 || size_t(c.s) >= position.size() || size_t(c.k) >= position[size_t(c.s)].size()) return false;
+    // Central quotients are taken for a whole colour or not at all.
+    if (CentralForFlexible && !CentralDifferenceColumn(*ss)) return false;
+    position[size_t(c.s)][size_t(c.k)] = p;
+  }
+  std::vector<std::vector<int>> groups, own;
+  std::vector<char> grouped(size_t(n) + 1, 0);
+  ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
+    if (!ok || size_t(s) >= position.size()) return;
+    const std::vector<int>& at = position[size_t(s)];
+    if (std::all_of(at.begin(), at.end(), [](int p) { return p == 0; })) return;
+    if (!FlexibleCoordinateGroups(ss, own)) {
+      ok = false;
+      return;
+    }
+    for (const std::vector<int>& g : own) {
+      std::vector<int>& mapped = groups.emplace_back();
+      for (int k : g)
+        if (k >= 1 && size_t(k) < at.size() && at[size_t(k)] > 0) {
+          mapped.push_back(at[size_t(k)]);
+          grouped[size_t(at[size_t(k)])] = 1;
+        }
+    }
+  });
+  if (!ok) return false;
+  for (int p = 1; p <= n; ++p)
+    if (!grouped[size_t(p)]) return false;
+  Pattern = PatternOfGroups(n, groups);
+  return true;
+}
+
+bool GroupedCoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const std::vector<double>& R,
+                              const TJacobianPattern& Pattern, const std::vector<std::vector<int>>& Colours,
+                              bool Central, TProfileJacobian* Profile, MatrRPtr X,
+                              const std::function<bool(int Done)>& BeforeColour) {
+  TTreeInfo& t = *sim::GetTreeInfo(Tree);
+  const int n = int(Free.size());
+  const double h = WorkCoordinateStep;
+  if (Profile) Profile->Clear();
+  if (X)
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) X[i][j] = 0;
+  TSubsystemVectors vp;
+  std::vector<double> rp, rm;
+  // The reduced residual with every coordinate of the colour moved by
+  // Step, the coordinates put back afterwards.
+  auto residual = [&](const std::vector<int>& Colour, double Step, std::vector<double>& r) {
+    for (int p : Colour) {
+      const TFreeCoordinate& c = Free[size_t(p - 1)];
+      t.Subsystem(c.s)->xss[1][c.k] += Step;
+    }
+    sim::RecomputeDependentQuaternionComponents(Tree);
+    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+      for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
+    });
+    ComputeStaticResidual(Tree, vp, true, -1, {});
+    if (sim::SimulationErrorCode != 0) return false;
+    int count = 0;
+    ReduceResidualToGeneralized(Tree, vp, r, count);
+    if (count != n) return false;
+    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+      for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
+    });
+    return true;
+  };
+  int done = 0;
+  for (const std::vector<int>& colour : Colours) {
+    done += int(colour.size());
+    if (BeforeColour && !BeforeColour(done)) return false;
+    if (Central && !residual(colour, -h, rm)) return false;
+    if (!residual(colour, h, rp)) return false;
+    for (int p : colour)
+      for (int i : Pattern.Rows[size_t(p - 1)]) {
+        const double v = Central ? (rp[size_t(i - 1)] - rm[size_t(i - 1)]) / (2 * h)
+                                 : (rp[size_t(i - 1)] - R[size_t(i - 1)]) / h;
+        if (Profile) Profile->At(i, p) = v;
+        if (X) X[i][p] = v;
+      }
   }
   return true;
 }

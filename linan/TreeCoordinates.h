@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "linan/GroupedJacobian.h"
 #include "linan/StaticEquilibrium.h"
 #include "numerics/DyxSt.h"
 
@@ -100,6 +101,36 @@ bool CentralDifferenceColumn(const sim::TSimSubsystem& ss);
 // Answers whether a subsystem is a flexible body's; set by the flexible-body
 // module at its start-up (none is while it is unset).
 extern std::function<bool(const sim::TSimSubsystem& ss)> IsFlexibleSubsystem;
+// The coordinates of a subsystem (its own numbers, 1-based) that may act on
+// one another's generalized forces, in groups (a flexible body's elements'
+// nodes): coordinates in no common group do not. True only when every
+// coordinate of the subsystem lies in a group and no force of the
+// subsystem reaches another subsystem's coordinates; the static
+// equilibrium then takes its Jacobian's columns in colours and solves it
+// in its profile. Set by the flexible-body module at its start-up; while
+// it is unset no subsystem gives groups (every Jacobian column is taken
+// alone).
+extern std::function<bool(const sim::TSimSubsystem& ss, std::vector<std::vector<int>>& Groups)>
+    FlexibleCoordinateGroups;
+// The pattern of the Jacobian over the free coordinates Free (positions
+// 1..n) from their subsystems' groups: true when every free coordinate
+// lies in a subsystem that gives groups (and, with CentralForFlexible, is
+// one whose columns are central quotients), no constraint and no banded
+// force mode applies, and no coordinate is an Euler parameter's.
+bool GroupedJacobianPattern(int Tree, const std::vector<TFreeCoordinate>& Free, bool CentralForFlexible,
+                            TJacobianPattern& Pattern);
+// The columns colour by colour: every coordinate of a colour moved by the
+// coordinate step at once (and back by it, with Central), one residual
+// each, every column's rows of the pattern from it (no other coordinate of
+// the colour reaches them), the coordinates put back: the quotients
+// CoordinateColumns gives, for as many residuals as colours. Into Profile
+// and X when given (X zeroed outside the pattern). BeforeColour (the
+// columns done with this colour) false ends it; false when a residual
+// cannot be formed.
+bool GroupedCoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const std::vector<double>& R,
+                              const TJacobianPattern& Pattern, const std::vector<std::vector<int>>& Colours,
+                              bool Central, TProfileJacobian* Profile, numerics::MatrRPtr X,
+                              const std::function<bool(int Done)>& BeforeColour);
 // The force pass of one subsystem (mode Tree, coordinate Index) as the run
 // makes it: through the run's subsystem pass (TreePassHooks.SubsystemForces),
 // which gives a subsystem of a module (the ballast) its own pass, else the

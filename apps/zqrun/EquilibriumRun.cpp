@@ -69,6 +69,10 @@ bool SameCoordinates(const std::vector<std::vector<double>>& A, const std::vecto
   return true;
 }
 
+// Above this many coordinates the stability of an equilibrium is told by
+// the inertia of its matrices.
+constexpr int InertiaOrder = 1000;
+
 // True when the equilibrium the search stands at is unstable: its stiffness
 // has a negative eigenvalue against the mass (an imaginary frequency, given
 // as a negative one), beyond the round-off of the largest.
@@ -76,6 +80,18 @@ bool SameCoordinates(const std::vector<std::vector<double>>& A, const std::vecto
 // columns' steps): the state found is put back after it.
 bool UnstableEquilibrium() {
   const std::vector<std::vector<double>> found = ModelState();
+  // A large model (a flexible body's mesh): the full eigenvalue solve
+  // costs the cube of its order (hours at 7 500 coordinates); the inertia
+  // of its matrices in their profile answers the same question (an
+  // eigenvalue below -1e-10 of the largest), unless a pivot leaves it
+  // undecided.
+  if (sim::MainObject && sim::MainObject->NumberOfCoordinates() > InertiaOrder) {
+    const linan::TInertiaAnswer answer = linan::EquilibriumStabilityByInertia(1, 1e-10);
+    linan::FreeLinearMatrices();
+    SetModelState(found);
+    if (answer == linan::TInertiaAnswer::Failed) return false;
+    if (answer != linan::TInertiaAnswer::Undecided) return answer == linan::TInertiaAnswer::Unstable;
+  }
   std::vector<double> omega;
   linan::TSquareRows modes;
   const bool ok = linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, numerics::MatrRPtr(), nullptr);

@@ -139,6 +139,37 @@ TEST_F(LinearMatrices, TheDoublePendulumAgainstItsLinks) {
   EXPECT_NEAR(sim::GetSimSubsystem(1)->xss[1][1], M_PI, 1e-8);
 }
 
+// The stability of an equilibrium from the inertia of K + s M in the
+// profile (no eigenvalues): hanging pendulums, chains and the crank-slider
+// at its potential's minimum are stable, the double pendulum upright is
+// not (its first frequency imaginary, above), free blocks (K = 0, every
+// eigenvalue 0, none below the level) are not unstable.
+TEST_F(LinearMatrices, TheInertiaOfTheMatricesTellsTheStability) {
+  std::string up = SampleText("DoublePendulumModel");
+  up.replace(up.find("x0=10;"), 6, "x0=176;");
+  up.replace(up.find("x0=-15;"), 7, "x0=5;");
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    TInertiaAnswer Expected;
+  };
+  const TCase cases[] = {
+      {"double pendulum hanging", SampleText("DoublePendulumModel"), TInertiaAnswer::Stable},
+      {"double pendulum upright", up, TInertiaAnswer::Unstable},
+      {"forty-mass chain", ChainText(40, 0.5, 250), TInertiaAnswer::Stable},
+      {"crank-slider on its spring", CrankSliderText(100, 80), TInertiaAnswer::Stable},
+      {"free blocks", WithConstant(WithConstant(SampleText("SpringChainModel"), "k", 0), "c", 2),
+       TInertiaAnswer::Stable},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(OpenText(c.Text));
+    BreakBySingularJacobian = c.Expected != TInertiaAnswer::Stable || std::string(c.Name) != "free blocks";
+    EXPECT_EQ(EquilibriumStabilityByInertia(1, 1e-10), c.Expected);
+  }
+  BreakBySingularJacobian = true;
+}
+
 // The crank-slider's generalized mass is the subsystem's mass projected by
 // the elimination of the dependent coordinates: D^T M D, formed densely.
 TEST_F(LinearMatrices, TheCrankSlidersReducedMassIsTheProjectedMass) {

@@ -933,6 +933,31 @@ void TCustomANCFBody::JacobianCouplings(const sim::TSimAppliedForce& aForce,
     for (int a = 1; a <= 6; ++a) Couple(side[k].Row + a, shift + c);
 }
 
+bool TCustomANCFBody::OwnForceCouplingGroup(const sim::TSimAppliedForce& aForce, std::vector<int>& Group) const {
+  Group.clear();
+  sim::TSimCustomBody* const bodies[3] = {nullptr, aForce.SimBody1, aForce.SimBody2};
+  const int indices[3] = {0, aForce.IndexPoints[1], aForce.IndexPoints[2]};
+  const int start = SubsystemStart(*this);
+  for (int k = 1; k <= 2; ++k) {
+    TNodeSide side;
+    if (side.Resolve(bodies[k], indices[k], false)) {
+      // A rigid part's coordinates, or a node of another flexible body.
+      if (!side.Node || side.Body != this) return false;
+      for (int a = 1; a <= 6; ++a) Group.push_back(side.Row - start + a);
+      continue;
+    }
+    if (dynamic_cast<TCustomANCFBody*>(bodies[k])) {
+      // This body or another without a node there: the run refuses such a
+      // point; another flexible body reaches outside.
+      if (bodies[k] != this) return false;
+      continue;
+    }
+    int shift = 0;
+    if (RigidOtherSide(aForce, k == 1 ? 2 : 1, shift)) return false;
+  }
+  return true;
+}
+
 void TCustomANCFBody::SetMassIndexHorizon(numerics::VectIPtr Horizon) {
   sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
   const int n = ss ? ss->SizeCount() : GetVarCount();

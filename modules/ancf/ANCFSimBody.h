@@ -332,6 +332,11 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner, pu
   // hold them.
   static void JacobianCouplings(const sim::TSimAppliedForce& aForce,
                                 const std::function<void(int Row, int Col)>& Couple);
+  // The coordinates of this body (its subsystem's own numbers, 1-based)
+  // that the force element makes act on one another: those of its nodes on
+  // this body. False when it reaches coordinates outside the body (a rigid
+  // body with coordinates, another flexible body, a rigid part of this one).
+  bool OwnForceCouplingGroup(const sim::TSimAppliedForce& aForce, std::vector<int>& Group) const;
   // Rebuilds the templates' system matrices when a step weight moved (by
   // 1e-12 or more) from the one of their last build, when they were never
   // built for the current mode, and

@@ -2,6 +2,8 @@
 #include "modules/ancf/tire/TireCondensation.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -467,6 +469,67 @@ bool TSimANCFBody::MassRowStarts(int n, std::vector<int32_t>& Starts) {
   return true;
 }
 
+bool TSimANCFBody::CoordinateGroups(std::vector<std::vector<int>>& Groups) const {
+  Groups.clear();
+  const TCustomANCFBody* b = SimANCFBody;
+  if (!b || dynamic_cast<const TANCFTire*>(b)) return false;
+  const int n = SizeCount();
+  std::vector<char> covered(size_t(n) + 1, 0);
+  auto nodeCoordinates = [&](const TANCFNode* q, std::vector<int>& g) {
+    if (!q || q->CoordIndex < 0) return;
+    for (int k = 1; k <= 6 && q->CoordIndex + k <= n; ++k) g.push_back(q->CoordIndex + k);
+  };
+  for (const TANCFNode& nd : b->Nodes) {
+    if (nd.RigidBody) return false;
+    std::vector<int> g;
+    nodeCoordinates(&nd, g);
+    if (!g.empty()) Groups.push_back(std::move(g));
+  }
+  // Every element, enabled or not (an element enabled later acts as well).
+  for (const auto& e : b->Elements) {
+    std::vector<int> g;
+    for (const TANCFNode* q : e->ENodes) nodeCoordinates(q, g);
+    Groups.push_back(std::move(g));
+  }
+  // Under pressure the seam between two elements sharing an edge takes
+  // each one's edge curve, laid by all of its nodes.
+  const TCustomANCFParam* params = b->SimANCFParameters();
+  if (params && params->Pressure() != 0) {
+    std::unordered_map<const TANCFNode*, std::vector<const TCustomANCFElement*>> holders;
+    for (const auto& e : b->Elements)
+      for (const TANCFNode* q : e->ENodes)
+        if (q) holders[q].push_back(e.get());
+    for (const auto& e : b->Elements)
+      for (const TANCFNode* q : e->ENodes) {
+        if (!q) continue;
+        for (const TCustomANCFElement* f : holders[q]) {
+          // Each pair once.
+          if (!std::less<const TCustomANCFElement*>()(e.get(), f)) continue;
+          int shared = 0;
+          for (const TANCFNode* a : e->ENodes)
+            if (a && std::find(f->ENodes.begin(), f->ENodes.end(), a) != f->ENodes.end()) ++shared;
+          if (shared < 2) continue;
+          std::vector<int> g;
+          for (const TANCFNode* a : e->ENodes) nodeCoordinates(a, g);
+          for (const TANCFNode* a : f->ENodes) nodeCoordinates(a, g);
+          Groups.push_back(std::move(g));
+        }
+      }
+  }
+  bool inside = true;
+  ForEachOwnForce([&](sim::TSimAppliedForce& f) {
+    std::vector<int> g;
+    if (!b->OwnForceCouplingGroup(f, g)) inside = false;
+    if (!g.empty()) Groups.push_back(std::move(g));
+  });
+  if (!inside) return false;
+  for (const std::vector<int>& g : Groups)
+    for (int k : g) covered[size_t(k)] = 1;
+  for (int k = 1; k <= n; ++k)
+    if (!covered[size_t(k)]) return false;
+  return true;
+}
+
 void TSimANCFBody::CheckHeldMassRows() const {
   const int32_t* held = ssMassMatrix ? sim::HeldMassRowStarts(ssMassMatrix) : nullptr;
   if (!held || !MassIndxHor) return;
@@ -803,6 +866,12 @@ void InitANCFSimulationUnit() {
   // differences.
   linan::IsFlexibleSubsystem = [](const sim::TSimSubsystem& ss) {
     return dynamic_cast<const TSimANCFBody*>(&ss) != nullptr;
+  };
+  // The static equilibrium's Jacobian of a flexible body: its columns in
+  // colours by the body's coupled coordinates, its solve in their profile.
+  linan::FlexibleCoordinateGroups = [](const sim::TSimSubsystem& ss, std::vector<std::vector<int>>& Groups) {
+    const auto* flexible = dynamic_cast<const TSimANCFBody*>(&ss);
+    return flexible && flexible->CoordinateGroups(Groups);
   };
   // The start's zero configuration of a flexible body is its own.
   sim::PutOwnZeroConfiguration = [](sim::TSimSubsystem& ss) {

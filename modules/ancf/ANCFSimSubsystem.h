@@ -145,6 +145,14 @@ class TSimANCFBody : public sim::TSimSubsystem {
   // subsystem's matrix (an internal error otherwise: a write left of them
   // would land outside the matrix).
   void CheckHeldMassRows() const;
+  // The coordinates (the subsystem's own numbers, 1-based) that may act on
+  // one another's generalized forces, in groups: every element's nodes (the
+  // nodes of two elements meeting along an edge, whose seam takes the
+  // pressure, for a pressurised body), every node alone, the nodes a force
+  // element joins. False when the body's forces reach further (a tire: its
+  // gas and rim; a node on a rigid body; a force element to another body
+  // with coordinates) or it has coordinates besides its nodes'.
+  bool CoordinateGroups(std::vector<std::vector<int>>& Groups) const;
 
   // Each node's angle sequence when the run started.
   std::vector<int> fHomeAngles;

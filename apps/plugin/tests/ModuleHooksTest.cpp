@@ -69,6 +69,7 @@ struct TModuleHooks {
     Visit("ancf::GroundBodyOfModel", modules::ancf::TTireTestRigParameters::GroundBodyOfModel);
     Visit("ancf::ReducedTireThreadStepEnd", modules::ancf::ReducedTireThreadStepEnd);
     Visit("linan::IsFlexibleSubsystem", linan::IsFlexibleSubsystem);
+    Visit("linan::FlexibleCoordinateGroups", linan::FlexibleCoordinateGroups);
     Visit("sim::AddFlexibleBodiesEnergy", sim::AddFlexibleBodiesEnergy);
     Visit("sim::CountedWithFlexibleBodies", sim::CountedWithFlexibleBodies);
     Visit("sim::FlexibleBodiesKineticEnergy", sim::FlexibleBodiesKineticEnergy);
