@@ -28,6 +28,7 @@
 #include <string>
 
 #include "bench/BatchRunUnit.h"
+#include "graphics/GraphicObject.h"
 #include "modules/ballast/SimBallast.h"
 #include "sim/integration/driver/BatchRun.h"
 
@@ -107,6 +108,8 @@ std::map<std::pair<int, int>, double>& AddedStep() {
 void RunBed(benchmark::State& State, const fs::path& dir, int grains, bool park, int Kind) {
   bench::PrepareBatchRunUnit();
   modules::ballast::InitBallastSimulationUnit();
+  // The sample's sleeper meets the grains with the outline of its picture.
+  graphics::InstallModelGraphicObjects();
   const double end = 0.05, step = 1e-4;
   double wall = 0, steps = 0, longWall = 0, longSteps = 0, cpu = 0, longCpu = 0;
   // One run to the end time, and one twice as long: the difference is the
@@ -127,7 +130,11 @@ void RunBed(benchmark::State& State, const fs::path& dir, int grains, bool park,
     const int rc = sim::RunModelDirectories(o, out, err);
     Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     Cpu += ProcessSeconds() - c0;
-    if (rc != 0) State.SkipWithError((out.str() + err.str()).c_str());
+    if (rc != 0) {
+      // Told once; the run's figures then mean nothing.
+      std::fprintf(stderr, "%s%s\n", out.str().c_str(), err.str().c_str());
+      std::exit(1);
+    }
     const std::string text = out.str();
     const size_t at = text.find("accepted steps: ");
     Steps += at == std::string::npos ? End / step : std::stod(text.substr(at + 16));

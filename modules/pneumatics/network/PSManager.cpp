@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -214,10 +215,43 @@ int TPSManager::ODESize() {
   int s = 0;
   for (const TPSLine* l : DynamicLineList) s += l->ODESize();
   if (DynamicLineList.empty()) return s;
+  // Which nodes have a row (every system numbers its own), and the last
+  // dynamic line each of them meets in the list's order.
   for (const auto& ps : PSList()) {
-    ps->ConstrainStartIndex = s;
+    ps->ConstrainStartIndex = 0;
     s += ps->ConstraintSize();
   }
+  const size_t lines = DynamicLineList.size();
+  std::unordered_map<const TPSCustomNode*, size_t> lastLine;
+  for (size_t p = 0; p < lines; ++p) {
+    const TPSLine* l = DynamicLineList[p];
+    if (l->ODESize() == 0) continue;
+    for (int i = 1; i <= 2; ++i)
+      if (const TPSCustomNode* n = l->GetNode(i); n && n->ConstraintIndex > 0) lastLine[n] = p;
+  }
+  // A node's row sits right after its last line: its row and column then
+  // reach back over its own lines only, and the matrix of a network of
+  // many lines stays banded (the rows of all nodes after all lines would
+  // join every line to every node in the profile, and the factorisation
+  // would grow with the cube of the node count). The nodes no dynamic line
+  // reaches come last. Every node still follows all of its lines.
+  std::vector<std::vector<TPSCustomNode*>> after(lines);
+  std::vector<TPSCustomNode*> apart;
+  for (const auto& ps : PSList())
+    for (int k = 0; ps->Enabled && k < ps->PSNodeCount(); ++k) {
+      TPSCustomNode* n = ps->GetPSNode(k);
+      if (n->ConstraintIndex <= 0) continue;
+      const auto it = lastLine.find(n);
+      (it == lastLine.end() ? apart : after[it->second]).push_back(n);
+    }
+  fLineStart.assign(lines, 0);
+  int at = 0;
+  for (size_t p = 0; p < lines; ++p) {
+    fLineStart[p] = at;
+    at += DynamicLineList[p]->ODESize();
+    for (TPSCustomNode* n : after[p]) n->ConstraintIndex = ++at;
+  }
+  for (TPSCustomNode* n : apart) n->ConstraintIndex = ++at;
   return s;
 }
 
@@ -228,7 +262,14 @@ int TPSManager::ConstraintSize() {
 }
 
 void TPSManager::InitODE(sim::TODESolver& Solver, numerics::TMatrixProfiled& Matrix, int& Index) {
-  for (TPSLine* l : DynamicLineList) l->InitODE(Solver, Matrix, Index);
+  // The numbering of ODESize: each line's states at their place, the
+  // nodes' rows between the lines.
+  ODESize();
+  for (size_t p = 0; p < DynamicLineList.size(); ++p) {
+    if (DynamicLineList[p]->ODESize() == 0) continue;
+    Index = fLineStart[p];
+    DynamicLineList[p]->InitODE(Solver, Matrix, Index);
+  }
   for (const auto& ps : PSList()) ps->InitODE(Solver, Matrix);
   // The systems' start pressures may have moved the lines' end pressures.
   for (TPSLine* l : DynamicLineList) l->Dyn.SetArrayFromPQ(Solver.X);

@@ -94,11 +94,12 @@ class TPSManager : public model::TCustomDataSet {
   void SimulationStart(bool Start);
 
   // ---- the ODE system of the dynamic lines: the lines' states in
-  // DynamicLineList order, then the line-node pressures of every system
+  // DynamicLineList order, each line node's pressure right after the last
+  // of its dynamic lines, the line nodes no dynamic line reaches at the end
   // ("dynamic" line model only; otherwise empty).
   // The enabled lines of the enabled systems of List (dynamic model only).
   std::vector<TPSLine*> ExportDynamicLineList(const TPSList& List) const;
-  // Also numbers the systems' line nodes after the lines' states.
+  // Also numbers the lines' states and the systems' line nodes.
   int ODESize();
   bool UseODESolver() { return ODESize() > 0; }
   int ConstraintSize();
@@ -108,6 +109,8 @@ class TPSManager : public model::TCustomDataSet {
   // Every dynamic line takes its end nodes' pressures.
   void SetODEBoundaryConditions();
   std::vector<TPSLine*> DynamicLineList;
+  // The first state of each line of DynamicLineList less one (ODESize's).
+  std::vector<int> fLineStart;
   // Every system's check (all of them, or the enabled ones only); the
   // element-parallel method refuses enabled systems (text 2310).
   bool Verify(std::vector<std::string>& Messages, bool EnabledOnly);

@@ -87,7 +87,16 @@ void TTreeInfo::DoPSSolution(TODESolver& S) {
   const int n = S.NEquations;
   if (!ODEMatrix || n <= 0) return;
   const bool rebuild = !PSKeepDecomposition || S.NIter == 1;
-  if (rebuild) ODEMatrix->Is_0();
+  if (rebuild) {
+    // The equations write and the factorisation reads each row's range
+    // only: in full rows, clearing the ranges clears the matrix, without
+    // touching the n^2 elements outside them at every build.
+    TMatrixProfiled& A = *ODEMatrix;
+    if (A.ProfiledMemory)
+      A.Is_0();
+    else
+      for (int i = 1; i <= n; ++i) std::fill(&A.Matrix[i][A.IndHorL[i]], &A.Matrix[i][A.IndHorR[i]] + 1, 0.0);
+  }
   std::fill(ODEVector.begin(), ODEVector.end(), 0.0);
   const VectRPtr B(ODEVector.data());
   PneumaticHooks.ComputeODEEquations(S, ODEMatrix->Matrix, B, rebuild);

@@ -3,6 +3,7 @@
 // it sets for the run, the chambers' share in the lines' rows, and the
 // tree's solver of that system (assembly, profile LU, a singular matrix).
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -253,6 +254,144 @@ TEST_F(LineODE, ALineNodeBalancesTheEndFlowsOfItsLines) {
   EXPECT_EQ(M[c][c], 1);
   Manager().SimulationStart(false);
   net.S->SimulationStart(false);
+}
+
+// x = A^-1 b by dense elimination with partial pivoting (A n x n, by rows).
+std::vector<double> DenseSolve(std::vector<double> a, std::vector<double> b) {
+  const size_t n = b.size();
+  for (size_t c = 0; c < n; ++c) {
+    size_t p = c;
+    for (size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r * n + c]) > std::fabs(a[p * n + c])) p = r;
+    for (size_t j = 0; j < n; ++j) std::swap(a[c * n + j], a[p * n + j]);
+    std::swap(b[c], b[p]);
+    for (size_t r = c + 1; r < n; ++r) {
+      const double f = a[r * n + c] / a[c * n + c];
+      for (size_t j = c; j < n; ++j) a[r * n + j] -= f * a[c * n + j];
+      b[r] -= f * b[c];
+    }
+  }
+  std::vector<double> x(n);
+  for (size_t i = n; i-- > 0;) {
+    double s = b[i];
+    for (size_t j = i + 1; j < n; ++j) s -= a[i * n + j] * x[j];
+    x[i] = s / a[i * n + i];
+  }
+  return x;
+}
+
+// Chamber A - K + 1 lines of N segments - chamber B, the lines meeting at
+// K line nodes in a row.
+struct TLineRow {
+  TPneumaticSystem* S;
+  std::vector<TPSLine*> Lines;
+  TLineRow(int K, int N) {
+    PSList().push_back(std::make_unique<TPneumaticSystem>(int(PSList().size())));
+    S = PSList().back().get();
+    S->TreeTimes = [] { return TPSStepTimes{1e-3, 0, 1e-3}; };
+    TPSRigidChamber* ends[2];
+    for (int i = 0; i < 2; ++i) {
+      S->RigidChamberList.push_back(std::make_unique<TPSRigidChamber>(S));
+      ends[i] = S->RigidChamberList.back().get();
+      ends[i]->SetVolume(0.001 * (i + 1));
+      ends[i]->Pressure0 = i == 0 ? 500000 : 0;
+      ends[i]->n = 1;
+    }
+    S->SetNNodes(K);
+    for (int j = 0; j <= K; ++j) {
+      S->LineList.push_back(std::make_unique<TPSLine>(S));
+      TPSLine* l = S->LineList.back().get();
+      l->fData = {0.5, 4, 0.01, 1, double(N)};
+      l->SetNode(1, j == 0 ? static_cast<TPSCustomNode*>(ends[0]) : S->NodeList[size_t(j - 1)].get());
+      l->SetNode(2, j == K ? static_cast<TPSCustomNode*>(ends[1]) : S->NodeList[size_t(j)].get());
+      Lines.push_back(l);
+    }
+  }
+};
+
+// A row of line nodes: each node's pressure is numbered right after the
+// last of its lines, so that its row and column reach back over its own
+// two lines only, whatever the length of the row. A line between two
+// nodes has 2N states (its inner pressures and all its flows); line j
+// follows the j - 1 lines and the j - 2 nodes before it, node k follows
+// line k + 1. Every element the equations write lies in the profile, and
+// the tree's profile factorisation (full rows and packed) gives minus the
+// dense elimination's solution, also when the matrix is built again over
+// its factors.
+TEST_F(LineODE, LineNodesInARowSitBesideTheirLinesAndTheProfileSolvesTheSystem) {
+  constexpr int K = 5, N = 3;
+  Manager().PneumaticLineModel = plmDynamic;
+  TLineRow row(K, N);
+  row.S->SimulationStart(true);
+  Manager().SimulationStart(true);
+  const int size = Manager().ODESize();
+  ASSERT_EQ(size, 2 * N * (K + 1) + K);
+  for (int k = 1; k <= K; ++k) EXPECT_EQ(row.S->NodeList[size_t(k - 1)]->ConstraintIndex, 2 * N * (k + 1) + k) << k;
+  auto lineStart = [](int j) { return 2 * N * (j - 1) + std::max(0, j - 2); };
+
+  const sim::TPneumaticHooks saved = sim::PneumaticHooks;
+  const int kind = sim::CalculationKind;
+  sim::CalculationKind = 0;
+  bool packed = false;
+  sim::TPneumaticHooks& h = sim::PneumaticHooks;
+  h = {};
+  h.ODESize = [] { return Manager().ODESize(); };
+  h.ODEErrorTolerance = [] { return 1e-4; };
+  h.ProfiledMemory = [&packed] { return packed; };
+  h.InitODE = [](sim::TODESolver& S, numerics::TMatrixProfiled& M) {
+    int index = 0;
+    Manager().InitODE(S, M, index);
+  };
+  h.ComputeODEEquations = [](sim::TODESolver& S, MatrRPtr M, VectRPtr B, bool ComputeMatrix) {
+    Manager().ComputeEquations(S, M, B, ComputeMatrix);
+  };
+  for (bool p : {false, true}) {
+    packed = p;
+    sim::SimulationErrorCode = 0;
+    sim::TTreeInfo tree;
+    tree.SetODESolver();
+    ASSERT_TRUE(tree.ODESolver) << p;
+    numerics::TMatrixProfiled& M = *tree.ODEMatrix;
+    sim::TODESolver& S = *tree.ODESolver;
+    for (int j = 1; j <= K + 1; ++j) EXPECT_EQ(row.Lines[size_t(j - 1)]->Dyn.StartIndex, lineStart(j)) << j;
+    for (int k = 1; k <= K; ++k) {
+      const int c = row.S->NodeList[size_t(k - 1)]->ConstraintIndex;
+      EXPECT_EQ(M.IndHorL[c], lineStart(k) + 1) << k;
+      EXPECT_EQ(M.IndVertU[c], lineStart(k) + 1) << k;
+    }
+    // Flows along the row, a step's coefficient.
+    S.Galpha = 2e-4;
+    for (int j = 1; j <= K + 1; ++j)
+      for (int i = 0; i <= N; ++i)
+        if (const int q = row.Lines[size_t(j - 1)]->Dyn.QIndex[size_t(i)]) S.pred[q] = 1e-3 * (1 + 0.1 * i + 0.01 * j);
+    std::vector<double> a(size_t(size * size), 0.0), b(size_t(size), 0.0);
+    std::vector<VectRPtr> rows(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) rows[size_t(i)] = VectRPtr(a.data() + size_t(i * size));
+    Manager().ComputeEquations(S, MatrRPtr(rows.data()), VectRPtr(b.data()), true);
+    for (int i = 1; i <= size; ++i)
+      for (int j = 1; j <= size; ++j) {
+        if (a[size_t((i - 1) * size + j - 1)] == 0) continue;
+        if (j < i) EXPECT_GE(j, M.IndHorL[i]) << "row " << i << " column " << j;
+        if (j > i) EXPECT_GE(i, M.IndVertU[j]) << "row " << i << " column " << j;
+      }
+    const std::vector<double> x = DenseSolve(a, b);
+    double largest = 0;
+    for (double v : x) largest = std::max(largest, std::fabs(v));
+    ASSERT_GT(largest, 0);
+    for (int build = 1; build <= 2; ++build) {
+      S.NIter = 1;
+      S.onDoSolution(&S);
+      ASSERT_EQ(sim::SimulationErrorCode, 0) << p;
+      for (int i = 1; i <= size; ++i)
+        EXPECT_NEAR(S.DeltaX[i], -x[size_t(i - 1)], 1e-9 * std::fabs(x[size_t(i - 1)]) + 1e-12 * largest)
+            << (p ? "packed" : "full rows") << " build " << build << " row " << i;
+    }
+  }
+  sim::PneumaticHooks = saved;
+  sim::CalculationKind = kind;
+  sim::SimulationErrorCode = 0;
+  Manager().SimulationStart(false);
+  row.S->SimulationStart(false);
 }
 
 // ---------------------------------------------------------------- the tree's solver
