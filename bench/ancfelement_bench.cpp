@@ -15,16 +15,23 @@
 //   BM_FrameMapFactor/N  "ours" the element's FactorFrameMap (the map and
 //                        its LU with partial pivoting), "ref" the former
 //                        one copied below, per element in microseconds.
+//   BM_PressureStiffness/N  "ours" the element's follower-pressure load
+//                        stiffness (each row held in registers over the
+//                        surface's points, four columns a register), "ref"
+//                        the former loop copied below (column by column,
+//                        each entry alone), per element in microseconds.
 //
 // At the end the program prints the largest difference between the two
-// builds' blocks, relative to the largest entry, and between the two
-// factorisations' factors.
+// builds' blocks, relative to the largest entry, between the two
+// factorisations' factors, and how many entries of the two pressure
+// stiffnesses differ.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +68,40 @@ struct TElementParts : TCustomANCFElement {
   static std::vector<int>& Pivots(TCustomANCFElement& E) { return E.*(&TElementParts::fPivot); }
   static constexpr auto Axes = &TElementParts::AngleRateAxes;
 };
+
+// The rectangle element's pressure stiffness (protected).
+struct TRectangleParts : TRectangleANCFElement {
+  static bool PressureStiffness(TRectangleANCFElement& E, double P, std::vector<double>& K) {
+    return (E.*(&TRectangleParts::SurfacePressureStiffness))(P, K);
+  }
+};
+
+// The former SurfacePressureStiffness, as it stood.
+bool FormerPressureStiffness(const TRectangleANCFElement& E, double P, std::vector<double>& K) {
+  if (!E.RectangleTemplate || E.RectangleTemplate->SurfacePoints.empty() || E.QSize != 24) return false;
+  constexpr int n = 24;
+  double q[n];
+  for (int i = 0; i < 4; ++i)
+    for (int a = 1; a <= 3; ++a) {
+      q[6 * i + a - 1] = E.Q[size_t(i)].t._[a];
+      q[6 * i + 2 + a] = E.Q[size_t(i)].r._[a];
+    }
+  K.assign(size_t(n) * size_t(n), 0.0);
+  for (const TANCFRectangleTemplate::TSurfacePoint& sp : E.RectangleTemplate->SurfacePoints) {
+    TVector3 ra = sp.Xa, rb = sp.Xb;
+    for (int c = 0; c < n; ++c)
+      if (q[c] != 0) {
+        ra += sp.Da[size_t(c)] * q[c];
+        rb += sp.Db[size_t(c)] * q[c];
+      }
+    for (int c = 0; c < n; ++c) {
+      const TVector3 dn = (ra.x(sp.Db[size_t(c)]) - rb.x(sp.Da[size_t(c)])) * (-P * sp.W);
+      if (dn._[1] == 0 && dn._[2] == 0 && dn._[3] == 0) continue;
+      for (int r = 0; r < n; ++r) K[size_t(r) * size_t(n) + size_t(c)] += sp.D[size_t(r)].mul(dn);
+    }
+  }
+  return true;
+}
 
 // The former FactorFrameMap, as it stood, into its own factors and pivots.
 struct TFormerFactor {
@@ -308,6 +349,35 @@ void BM_FrameMapFactor(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameMapFactor)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+int PressureEntriesDiffering = 0, PressureEntries = 0;
+
+void BM_PressureStiffness(benchmark::State& state) {
+  TPlate& p = Plate(int(state.range(0)));
+  std::vector<TRectangleANCFElement*> elements;
+  for (TCustomANCFElement* e : p.Elements())
+    if (auto* r = dynamic_cast<TRectangleANCFElement*>(e)) elements.push_back(r);
+  constexpr double P = 2e5;
+  std::vector<double> ours, ref;
+  // Both once, compared entry by entry.
+  for (TRectangleANCFElement* e : elements) {
+    if (!TRectangleParts::PressureStiffness(*e, P, ours) || !FormerPressureStiffness(*e, P, ref)) continue;
+    for (size_t i = 0; i < ours.size(); ++i) PressureEntriesDiffering += std::memcmp(&ours[i], &ref[i], sizeof(double)) != 0;
+    PressureEntries += int(ours.size());
+  }
+  bench::TimePair(
+      state,
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TRectangleANCFElement* e : elements) benchmark::DoNotOptimize(TRectangleParts::PressureStiffness(*e, P, ours));
+      },
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TRectangleANCFElement* e : elements) benchmark::DoNotOptimize(FormerPressureStiffness(*e, P, ref));
+      },
+      1e6, double(elements.size()));
+}
+BENCHMARK(BM_PressureStiffness)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,5 +387,7 @@ int main(int argc, char** argv) {
   std::printf("largest difference between the builds' blocks: %.3g of the largest entry (%d elements)\n",
               LargestDifference, ElementsBuilt);
   std::printf("largest difference between the factorisations: %.3g of the largest entry\n", LargestFactorDifference);
+  std::printf("entries that differ between the pressure stiffnesses: %d of %d\n", PressureEntriesDiffering,
+              PressureEntries);
   return 0;
 }
