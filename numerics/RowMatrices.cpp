@@ -73,6 +73,29 @@ double ProfileColumnDot(MatrRPtr M, VectIPtr First, int n, int col, VectRPtr x) 
   return s;
 }
 
+// Out[j]'s own row's sum goes on in a register (no row below has reached
+// Out[j] when row j comes), the products of the rows below along the row
+// at once.
+void SymmetricProfileProduct(MatrRPtr M, VectIPtr First, int n, VectRPtr a, VectRPtr Out) {
+  for (int j = 1; j <= n; ++j) Out[j] = 0;
+  for (int j = 1; j <= n; ++j) {
+    const int first = First ? std::max(1, int(First[j])) : 1;
+    const VectRPtr row = M[j];
+    double sum = Out[j];
+    for (int l = first; l <= j; ++l) {
+      const double m = row[l];
+      if (m != 0) sum += m * a[l];
+    }
+    const double aj = a[j];
+    for (int l = first; l < j; ++l) {
+      const double m = row[l];
+      const double added = Out[l] + m * aj;
+      Out[l] = m != 0 ? added : Out[l];
+    }
+    Out[j] = sum;
+  }
+}
+
 void FillIdentityPermutation(VectIPtr P, int n) {
   if (!P) return;
   for (int i = 1; i <= n; ++i) P[i] = i;
