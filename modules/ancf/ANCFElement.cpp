@@ -204,6 +204,12 @@ void TCustomANCFElement::AngleRateAxes(const TVector3& r, TVector3& g1, TVector3
   g3 = R1 * (TMatrix3::rot(2, r._[2]) * Unit(3));
 }
 
+namespace {
+bool FourLanes();
+bool FrameMapLUAnyProcessor(double* JT, int n, int* Pivot);
+bool FrameMapLUFourLanes(double* JT, int n, int* Pivot);
+}  // namespace
+
 bool TCustomANCFElement::FactorFrameMap() {
   fFrameMapFactored = false;
   const TANCFElementTemplate& T = *fETemplate;
@@ -243,26 +249,8 @@ bool TCustomANCFElement::FactorFrameMap() {
       for (int k = 1; k <= 3; ++k) JT(j, b + 3 + k) = g._[k];
     }
   }
-  // LU with partial pivoting in place (multipliers below the diagonal).
-  for (int k = 1; k <= n; ++k) {
-    int p = k;
-    double best = std::fabs(JT(k, k));
-    for (int r = k + 1; r <= n; ++r)
-      if (std::fabs(JT(r, k)) > best) best = std::fabs(JT(r, k)), p = r;
-    if (!(best > 1e-300) || !std::isfinite(best)) return false;
-    fPivot[size_t(k - 1)] = p;
-    if (p != k)
-      for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
-    const double d = JT(k, k);
-    for (int r = k + 1; r <= n; ++r) {
-      // Most of the map's entries are zeros, whose rows need no division.
-      if (JT(r, k) == 0) continue;
-      const double f = JT(r, k) / d;
-      JT(r, k) = f;
-      if (f == 0) continue;
-      for (int c = k + 1; c <= n; ++c) JT(r, c) -= f * JT(k, c);
-    }
-  }
+  if (!(FourLanes() ? FrameMapLUFourLanes(fJT.data(), n, fPivot.data()) : FrameMapLUAnyProcessor(fJT.data(), n, fPivot.data())))
+    return false;
   fFrameMapFactored = true;
   return true;
 }
@@ -449,6 +437,44 @@ void LowerNodeBlocksFourLanes(const double* X, const double* WX, size_t N, doubl
   LowerNodeBlocks(X, WX, N, M);
 }
 bool FourLanes() { return false; }
+#endif
+
+// LU with partial pivoting in place of the N x N row-major JT (multipliers
+// below the diagonal), the rows' interchanges in Pivot (1-based). False
+// when a column has no pivot above 1e-300 or a non-finite one.
+ZQ_INLINE bool FrameMapLU(double* JTData, int n, int* Pivot) {
+  auto JT = [&](int j, int c) -> double& { return JTData[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+  for (int k = 1; k <= n; ++k) {
+    int p = k;
+    double best = std::fabs(JT(k, k));
+    for (int r = k + 1; r <= n; ++r)
+      if (std::fabs(JT(r, k)) > best) best = std::fabs(JT(r, k)), p = r;
+    if (!(best > 1e-300) || !std::isfinite(best)) return false;
+    Pivot[k - 1] = p;
+    if (p != k)
+      for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
+    const double d = JT(k, k);
+    const double* pivotRow = &JT(k, 1);
+    for (int r = k + 1; r <= n; ++r) {
+      // Most of the map's entries are zeros, whose rows need no division.
+      if (JT(r, k) == 0) continue;
+      const double f = JT(r, k) / d;
+      JT(r, k) = f;
+      if (f == 0) continue;
+      double* row = &JT(r, 1);
+      for (int c = k; c < n; ++c) row[c] -= f * pivotRow[c];
+    }
+  }
+  return true;
+}
+
+bool FrameMapLUAnyProcessor(double* JT, int n, int* Pivot) { return FrameMapLU(JT, n, Pivot); }
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) bool FrameMapLUFourLanes(double* JT, int n, int* Pivot) {
+  return FrameMapLU(JT, n, Pivot);
+}
+#else
+bool FrameMapLUFourLanes(double* JT, int n, int* Pivot) { return FrameMapLU(JT, n, Pivot); }
 #endif
 
 #undef ZQ_INLINE
