@@ -15,6 +15,9 @@
 //   BM_FrameMapFactor/N  "ours" the element's FactorFrameMap (the map and
 //                        its LU with partial pivoting), "ref" the former
 //                        one copied below, per element in microseconds.
+//   BM_FrameMapFactorLastVersion/N  the same beside the factorisation's
+//                        last version (zero entries skipped, the rows
+//                        eliminated one entry at a time).
 //   BM_PressureStiffness/N  "ours" the element's follower-pressure load
 //                        stiffness (each row held in registers over the
 //                        surface's points, four columns a register), "ref"
@@ -103,10 +106,14 @@ bool FormerPressureStiffness(const TRectangleANCFElement& E, double P, std::vect
   return true;
 }
 
-// The former FactorFrameMap, as it stood, into its own factors and pivots.
+// The former FactorFrameMap, as it stood, into its own factors and pivots;
+// with SkipZeros its last version (the multipliers of zero entries not
+// divided, the rows eliminated one entry at a time, as compiled for every
+// processor).
 struct TFormerFactor {
   std::vector<double> LU;
   std::vector<int> Pivot;
+  bool SkipZeros = false;
 
   bool operator()(const TCustomANCFElement& E) {
     const TANCFElementTemplate& T = *E.ETemplate();
@@ -145,6 +152,8 @@ struct TFormerFactor {
         for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
       const double d = JT(k, k);
       for (int r = k + 1; r <= n; ++r) {
+        // The last version divides only the entries that are not zero.
+        if (SkipZeros && JT(r, k) == 0) continue;
         const double f = JT(r, k) / d;
         JT(r, k) = f;
         if (f == 0) continue;
@@ -319,6 +328,7 @@ void BM_ElementMatrix(benchmark::State& state) {
 BENCHMARK(BM_ElementMatrix)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double LargestFactorDifference = 0;
+int FactorEntriesDifferingFromLast = 0;
 
 void BM_FrameMapFactor(benchmark::State& state) {
   TPlate& p = Plate(int(state.range(0)));
@@ -348,6 +358,34 @@ void BM_FrameMapFactor(benchmark::State& state) {
       1e6, double(elements.size()));
 }
 BENCHMARK(BM_FrameMapFactor)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same beside the last version (zero entries skipped, one entry at a
+// time): what the rows' elimination on registers of four lanes gives.
+void BM_FrameMapFactorLastVersion(benchmark::State& state) {
+  TPlate& p = Plate(int(state.range(0)));
+  const std::vector<TCustomANCFElement*> elements = p.Elements();
+  TFormerFactor last;
+  last.SkipZeros = true;
+  for (TCustomANCFElement* e : elements) {
+    if (!TElementParts::Factor(*e) || !last(*e)) continue;
+    const std::vector<double>& lu = TElementParts::JT(*e);
+    for (size_t i = 0; i < last.LU.size(); ++i)
+      if (std::memcmp(&lu[i], &last.LU[i], sizeof(double)) != 0 || TElementParts::Pivots(*e) != last.Pivot)
+        ++FactorEntriesDifferingFromLast;
+  }
+  bench::TimePair(
+      state,
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TCustomANCFElement* e : elements) benchmark::DoNotOptimize(TElementParts::Factor(*e));
+      },
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TCustomANCFElement* e : elements) benchmark::DoNotOptimize(last(*e));
+      },
+      1e6, double(elements.size()));
+}
+BENCHMARK(BM_FrameMapFactorLastVersion)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int PressureEntriesDiffering = 0, PressureEntries = 0;
 
@@ -389,5 +427,6 @@ int main(int argc, char** argv) {
   std::printf("largest difference between the factorisations: %.3g of the largest entry\n", LargestFactorDifference);
   std::printf("entries that differ between the pressure stiffnesses: %d of %d\n", PressureEntriesDiffering,
               PressureEntries);
+  std::printf("factor entries that differ from the last version's: %d\n", FactorEntriesDifferingFromLast);
   return 0;
 }
