@@ -243,7 +243,8 @@ TEST(RowMatrices, Texts) {
 // profile (rows held from their first column only) with a vector: the
 // full matrix's product summed in long double, to rounding, for a band with
 // rows reaching back to the first column (a ring closing), for full rows
-// (no profile given), and with an entry of a that is not finite where the
+// (no profile given), for rows starting anywhere up to their diagonal, and
+// with an entry of a that is not finite where the
 // matrix's entries that meet it are zero inside the profile (they add
 // nothing: the product stays finite).
 TEST(RowMatrices, SymmetricProfileProductIsTheFullMatrixsProduct) {
@@ -255,7 +256,14 @@ TEST(RowMatrices, SymmetricProfileProductIsTheFullMatrixsProduct) {
   const int n = 57;
   std::vector<int32_t> ring(static_cast<size_t>(n));
   for (int i = 1; i <= n; ++i) ring[size_t(i - 1)] = i > n - 6 ? 1 : std::max(1, i - 9);
-  const TCase cases[] = {{"band closing a ring", ring, 0}, {"full rows", {}, 0}, {"a zero column meets infinity", ring, 20}};
+  // Rows that start anywhere up to their diagonal (some at it, some
+  // before the row above them, some after).
+  std::vector<int32_t> ragged(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) ragged[size_t(i - 1)] = i % 5 == 0 ? i : i % 7 == 0 ? 1 : std::max(1, i - (i * 13) % 11);
+  const TCase cases[] = {{"band closing a ring", ring, 0},
+                         {"full rows", {}, 0},
+                         {"a zero column meets infinity", ring, 20},
+                         {"ragged starts", ragged, 0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::mt19937 rng(5);
