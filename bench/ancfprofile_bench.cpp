@@ -18,7 +18,7 @@
 //   BM_TireProduct/NAlpha    the matrix (held over its profile) times a
 //                            vector, as the step takes the inertia of the
 //                            predicted accelerations out of the forces:
-//                            "ours" SymmetricProfileProduct (each row's sum
+//                            "ours" SymmetricProfileProduct (rows in pairs, each row's sum
 //                            in a register, the rows below's products
 //                            along the row at once), "ref" the former loop
 //                            beside it (copied below), microseconds a
