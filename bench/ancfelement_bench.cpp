@@ -15,16 +15,26 @@
 //   BM_FrameMapFactor/N  "ours" the element's FactorFrameMap (the map and
 //                        its LU with partial pivoting), "ref" the former
 //                        one copied below, per element in microseconds.
+//   BM_FrameMapFactorLastVersion/N  the same beside the factorisation's
+//                        last version (zero entries skipped, the rows
+//                        eliminated one entry at a time).
+//   BM_PressureStiffness/N  "ours" the element's follower-pressure load
+//                        stiffness (each row held in registers over the
+//                        surface's points, four columns a register), "ref"
+//                        the former loop copied below (column by column,
+//                        each entry alone), per element in microseconds.
 //
 // At the end the program prints the largest difference between the two
-// builds' blocks, relative to the largest entry, and between the two
-// factorisations' factors.
+// builds' blocks, relative to the largest entry, between the two
+// factorisations' factors, and how many entries of the two pressure
+// stiffnesses differ.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,10 +72,48 @@ struct TElementParts : TCustomANCFElement {
   static constexpr auto Axes = &TElementParts::AngleRateAxes;
 };
 
-// The former FactorFrameMap, as it stood, into its own factors and pivots.
+// The rectangle element's pressure stiffness (protected).
+struct TRectangleParts : TRectangleANCFElement {
+  static bool PressureStiffness(TRectangleANCFElement& E, double P, std::vector<double>& K) {
+    return (E.*(&TRectangleParts::SurfacePressureStiffness))(P, K);
+  }
+};
+
+// The former SurfacePressureStiffness, as it stood.
+bool FormerPressureStiffness(const TRectangleANCFElement& E, double P, std::vector<double>& K) {
+  if (!E.RectangleTemplate || E.RectangleTemplate->SurfacePoints.empty() || E.QSize != 24) return false;
+  constexpr int n = 24;
+  double q[n];
+  for (int i = 0; i < 4; ++i)
+    for (int a = 1; a <= 3; ++a) {
+      q[6 * i + a - 1] = E.Q[size_t(i)].t._[a];
+      q[6 * i + 2 + a] = E.Q[size_t(i)].r._[a];
+    }
+  K.assign(size_t(n) * size_t(n), 0.0);
+  for (const TANCFRectangleTemplate::TSurfacePoint& sp : E.RectangleTemplate->SurfacePoints) {
+    TVector3 ra = sp.Xa, rb = sp.Xb;
+    for (int c = 0; c < n; ++c)
+      if (q[c] != 0) {
+        ra += sp.Da[size_t(c)] * q[c];
+        rb += sp.Db[size_t(c)] * q[c];
+      }
+    for (int c = 0; c < n; ++c) {
+      const TVector3 dn = (ra.x(sp.Db[size_t(c)]) - rb.x(sp.Da[size_t(c)])) * (-P * sp.W);
+      if (dn._[1] == 0 && dn._[2] == 0 && dn._[3] == 0) continue;
+      for (int r = 0; r < n; ++r) K[size_t(r) * size_t(n) + size_t(c)] += sp.D[size_t(r)].mul(dn);
+    }
+  }
+  return true;
+}
+
+// The former FactorFrameMap, as it stood, into its own factors and pivots;
+// with SkipZeros its last version (the multipliers of zero entries not
+// divided, the rows eliminated one entry at a time, as compiled for every
+// processor).
 struct TFormerFactor {
   std::vector<double> LU;
   std::vector<int> Pivot;
+  bool SkipZeros = false;
 
   bool operator()(const TCustomANCFElement& E) {
     const TANCFElementTemplate& T = *E.ETemplate();
@@ -104,6 +152,8 @@ struct TFormerFactor {
         for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
       const double d = JT(k, k);
       for (int r = k + 1; r <= n; ++r) {
+        // The last version divides only the entries that are not zero.
+        if (SkipZeros && JT(r, k) == 0) continue;
         const double f = JT(r, k) / d;
         JT(r, k) = f;
         if (f == 0) continue;
@@ -278,6 +328,7 @@ void BM_ElementMatrix(benchmark::State& state) {
 BENCHMARK(BM_ElementMatrix)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double LargestFactorDifference = 0;
+int FactorEntriesDifferingFromLast = 0;
 
 void BM_FrameMapFactor(benchmark::State& state) {
   TPlate& p = Plate(int(state.range(0)));
@@ -308,6 +359,63 @@ void BM_FrameMapFactor(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameMapFactor)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same beside the last version (zero entries skipped, one entry at a
+// time): what the rows' elimination on registers of four lanes gives.
+void BM_FrameMapFactorLastVersion(benchmark::State& state) {
+  TPlate& p = Plate(int(state.range(0)));
+  const std::vector<TCustomANCFElement*> elements = p.Elements();
+  TFormerFactor last;
+  last.SkipZeros = true;
+  for (TCustomANCFElement* e : elements) {
+    if (!TElementParts::Factor(*e) || !last(*e)) continue;
+    const std::vector<double>& lu = TElementParts::JT(*e);
+    for (size_t i = 0; i < last.LU.size(); ++i)
+      if (std::memcmp(&lu[i], &last.LU[i], sizeof(double)) != 0 || TElementParts::Pivots(*e) != last.Pivot)
+        ++FactorEntriesDifferingFromLast;
+  }
+  bench::TimePair(
+      state,
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TCustomANCFElement* e : elements) benchmark::DoNotOptimize(TElementParts::Factor(*e));
+      },
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TCustomANCFElement* e : elements) benchmark::DoNotOptimize(last(*e));
+      },
+      1e6, double(elements.size()));
+}
+BENCHMARK(BM_FrameMapFactorLastVersion)->Arg(4)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int PressureEntriesDiffering = 0, PressureEntries = 0;
+
+void BM_PressureStiffness(benchmark::State& state) {
+  TPlate& p = Plate(int(state.range(0)));
+  std::vector<TRectangleANCFElement*> elements;
+  for (TCustomANCFElement* e : p.Elements())
+    if (auto* r = dynamic_cast<TRectangleANCFElement*>(e)) elements.push_back(r);
+  constexpr double P = 2e5;
+  std::vector<double> ours, ref;
+  // Both once, compared entry by entry.
+  for (TRectangleANCFElement* e : elements) {
+    if (!TRectangleParts::PressureStiffness(*e, P, ours) || !FormerPressureStiffness(*e, P, ref)) continue;
+    for (size_t i = 0; i < ours.size(); ++i) PressureEntriesDiffering += std::memcmp(&ours[i], &ref[i], sizeof(double)) != 0;
+    PressureEntries += int(ours.size());
+  }
+  bench::TimePair(
+      state,
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TRectangleANCFElement* e : elements) benchmark::DoNotOptimize(TRectangleParts::PressureStiffness(*e, P, ours));
+      },
+      [&](bench::TLap& lap) {
+        lap.Start();
+        for (TRectangleANCFElement* e : elements) benchmark::DoNotOptimize(FormerPressureStiffness(*e, P, ref));
+      },
+      1e6, double(elements.size()));
+}
+BENCHMARK(BM_PressureStiffness)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,5 +425,8 @@ int main(int argc, char** argv) {
   std::printf("largest difference between the builds' blocks: %.3g of the largest entry (%d elements)\n",
               LargestDifference, ElementsBuilt);
   std::printf("largest difference between the factorisations: %.3g of the largest entry\n", LargestFactorDifference);
+  std::printf("entries that differ between the pressure stiffnesses: %d of %d\n", PressureEntriesDiffering,
+              PressureEntries);
+  std::printf("factor entries that differ from the last version's: %d\n", FactorEntriesDifferingFromLast);
   return 0;
 }

@@ -13,7 +13,17 @@
 //
 // "ratio" is the median over the iterations of the profile rows' time over
 // the dense rows' time of the same iteration, measured beside it;
-// "entries" the doubles held. At the end the program prints the growth of
+// "entries" the doubles held.
+//
+//   BM_TireProduct/NAlpha    the matrix (held over its profile) times a
+//                            vector, as the step takes the inertia of the
+//                            predicted accelerations out of the forces:
+//                            "ours" SymmetricProfileProduct (rows in pairs, each row's sum
+//                            in a register, the rows below's products
+//                            along the row at once), "ref" the former loop
+//                            beside it (copied below), microseconds a
+//                            product; the two results are compared bit for
+//                            bit (printed at the end). At the end the program prints the growth of
 // each form's time from the smallest to the largest tire against the growth
 // of its coordinates (an exponent of 1 is linear).
 
@@ -23,10 +33,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "bench/PairTiming.h"
 #include "numerics/DoHolets.h"
 #include "numerics/RowMatrices.h"
 
@@ -169,6 +181,51 @@ void BM_TireMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_TireMatrix)->ArgsProduct({{12, 24, 48, 96}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The former product of the flexible body's matrix with a vector, as it
+// stood.
+void FormerProduct(MatrRPtr M, VectIPtr First, int n, VectRPtr a, std::vector<double>& Out) {
+  Out.assign(size_t(n), 0.0);
+  for (int j = 1; j <= n; ++j) {
+    const int first = std::max(1, int(First[j]));
+    for (int l = first; l <= j; ++l) {
+      const double m = M[j][l];
+      if (m == 0) continue;
+      Out[size_t(j - 1)] += m * a[l];
+      if (l < j) Out[size_t(l - 1)] += m * a[j];
+    }
+  }
+}
+
+int ProductsDiffering = 0, ProductEntries = 0;
+
+void BM_TireProduct(benchmark::State& state) {
+  TForm f(int(state.range(0)), true);
+  f.Evaluate();  // the rows' profile found (the factor stands in the rows: any matrix of that profile will do)
+  MatrRPtr M(f.Rows.data());
+  VectIPtr first(f.First.data());
+  std::vector<double> a(size_t(f.N)), ours(size_t(f.N)), ref;
+  for (int i = 0; i < f.N; ++i) a[size_t(i)] = std::cos(0.3 * i);
+  numerics::SymmetricProfileProduct(M, first, f.N, VectRPtr(a.data()), VectRPtr(ours.data()));
+  FormerProduct(M, first, f.N, VectRPtr(a.data()), ref);
+  for (int i = 0; i < f.N; ++i) ProductsDiffering += std::memcmp(&ours[size_t(i)], &ref[size_t(i)], sizeof(double)) != 0;
+  ProductEntries += f.N;
+  bench::TimePair(
+      state,
+      [&](bench::TLap& lap) {
+        lap.Start();
+        numerics::SymmetricProfileProduct(M, first, f.N, VectRPtr(a.data()), VectRPtr(ours.data()));
+        benchmark::DoNotOptimize(ours.data());
+      },
+      [&](bench::TLap& lap) {
+        lap.Start();
+        FormerProduct(M, first, f.N, VectRPtr(a.data()), ref);
+        benchmark::DoNotOptimize(ref.data());
+      },
+      1e6);
+  state.counters["n"] = f.N;
+}
+BENCHMARK(BM_TireProduct)->Arg(24)->Arg(96)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,5 +238,6 @@ int main(int argc, char** argv) {
     const double growth = std::log(hi->second / lo->second) / std::log(double(Orders[96]) / Orders[12]);
     std::printf("%s rows: time grows as n^%.2f from 12 to 96 sections\n", form ? "profile" : "dense", growth);
   }
+  std::printf("entries that differ between the products: %d of %d\n", ProductsDiffering, ProductEntries);
   return 0;
 }

@@ -589,6 +589,113 @@ inline void FactorEntry(MatrRPtr A, VectIPtr First, int k, int i) {
   ak[i] = (ak[i] - RowDot(ai, ak, std::max(First[i], First[k]), i)) / ai[i];
 }
 
+// The partial sums of ProfileDot(y_j, x, .) over the blocks of eight
+// before Head for the G columns y_0 .. y_{G-1}, from the common first
+// column (index 0), into S0[j], S1[j].
+template <int G>
+__attribute__((always_inline)) inline void HeadBlockSums(const double* x, const double* const* y, int Head, TLanes* S0,
+                                                         TLanes* S1) {
+  TLanes a[G], b[G];
+  for (int j = 0; j < G; ++j) a[j] = b[j] = TLanes{0, 0, 0, 0};
+  for (int m = 0; m < Head; m += 8) {
+    const TLanes xa = LoadLanes(x + m), xb = LoadLanes(x + m + 4);
+#pragma GCC unroll 4
+    for (int j = 0; j < G; ++j) {
+      a[j] += LoadLanes(y[j] + m) * xa;
+      b[j] += LoadLanes(y[j] + m + 4) * xb;
+    }
+  }
+  for (int j = 0; j < G; ++j) S0[j] = a[j], S1[j] = b[j];
+}
+
+// The most rows RunRows takes side by side.
+constexpr int kRunRowsMost = 8;
+
+// PanelRow for W (1 .. kPanel) columns and R (1 .. kRunRowsMost) rows: row
+// x_r's entries x_r[Before + j] for j = 0 .. W - 1, each (x_r[c] -
+// ProfileDot(y_j, x_r, c)) / y_j[c] with c = Before + j, all vectors from
+// one common first column (index 0). The blocks before the columns are
+// summed once for up to four columns at a time; then the rows' entries go
+// column by column, the rows side by side, so that the processor overlaps
+// their chains of dependent sums and divisions (each entry needs the row's
+// entries just found). Every entry gets ProfileDot's sums in ProfileDot's
+// order.
+template <int W>
+__attribute__((always_inline)) inline void RunRowsOf(double* const* x, int R, const double* const* y, int Before) {
+  const int head = Before & ~7;
+  TLanes s0[kRunRowsMost][W], s1[kRunRowsMost][W];
+  for (int r = 0; r < R; ++r) {
+    HeadBlockSums<(W < 4 ? W : 4)>(x[r], y, head, s0[r], s1[r]);
+    if constexpr (W > 4) HeadBlockSums<W - 4>(x[r], y + 4, head, s0[r] + 4, s1[r] + 4);
+  }
+  for (int j = 0; j < W; ++j) {
+    const int c = Before + j;
+    const double* yj = y[j];
+    const int blocks = c & ~7;
+    for (int r = 0; r < R; ++r) {
+      double* xr = x[r];
+      if (blocks > head) AddBlock(s0[r][j], s1[r][j], yj + head, xr + head);
+      const double t = SingleProducts(yj + blocks, xr + blocks, c - blocks);
+      xr[c] = (xr[c] - (c > 0 ? EndSum(s0[r][j], s1[r][j], t) : 0.0)) / yj[c];
+    }
+  }
+}
+
+// RunRowsOf for a count W from 1 to kPanel known when called. Built for the
+// same processor levels as ProfileDot, so that its sums round as a call of
+// ProfileDot would.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+ZQ_PROFILE_CLONES
+#endif
+void RunRows(double* const* x, int R, const double* const* y, int W, int Before) {
+  switch (W) {
+    case 1: RunRowsOf<1>(x, R, y, Before); break;
+    case 2: RunRowsOf<2>(x, R, y, Before); break;
+    case 3: RunRowsOf<3>(x, R, y, Before); break;
+    case 4: RunRowsOf<4>(x, R, y, Before); break;
+    case 5: RunRowsOf<5>(x, R, y, Before); break;
+    case 6: RunRowsOf<6>(x, R, y, Before); break;
+    case 7: RunRowsOf<7>(x, R, y, Before); break;
+    default: RunRowsOf<8>(x, R, y, Before); break;
+  }
+}
+
+// The panel columns p .. p + kPanel - 1 that row k reaches (bit c - p), as
+// FactorEntry takes them.
+inline unsigned PanelColumnsOfRow(VectIPtr First, VectIPtr Last, int k, int p) {
+  unsigned m = 0;
+  for (int c = p; c < p + kPanel; ++c)
+    if (k <= Last[c] && First[k] <= c) m |= 1u << (c - p);
+  return m;
+}
+
+// The rows K[0 .. R - 1] (R <= kRunRowsMost), which all start at one
+// column and reach the same panel columns (Columns, as PanelColumnsOfRow
+// gives them), in the panel's columns p .. p + kPanel - 1: each entry as
+// FactorEntry gives it, to the bit, for rows that cannot go with the
+// others (their first column differs from the pivots'). The columns go in
+// runs that share the first column of their inner products with the rows,
+// max(First[k], First[c]), each run through RunRows, so that a row's blocks
+// before the run are read once for the run's columns.
+void PanelEntriesOfRows(MatrRPtr A, VectIPtr First, const int* K, int R, unsigned Columns, int p) {
+  const int end = p + kPanel, fk = First[K[0]];
+  double* x[kRunRowsMost];
+  for (int c = p; c < end;) {
+    if (!(Columns >> (c - p) & 1)) {
+      ++c;
+      continue;
+    }
+    const int lo = std::max(fk, int(First[c]));
+    const double* y[kPanel];
+    int w = 0;
+    for (; c + w < end && (Columns >> (c + w - p) & 1) && std::max(fk, int(First[c + w])) == lo; ++w)
+      y[w] = &A[c + w][lo];
+    for (int r = 0; r < R; ++r) x[r] = &A[K[r]][lo];
+    RunRows(x, R, y, w, c - lo);
+    c += w;
+  }
+}
+
 // The pivot rows of the panel at column p packed for the rows whose common
 // first column with them is Lo (Blocks null: none packed).
 struct TPanelPack {
@@ -620,8 +727,18 @@ void SweepRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, 
   // the pivot rows.
   int reach = To, pivotFirst = First[p];
   for (int c = p; c < end; ++c) reach = std::min(reach, Last[c]), pivotFirst = std::max(pivotFirst, First[c]);
+  // The rows that cannot go with the others, a few of one start and the
+  // same panel columns at a time.
+  int single[kRunRowsMost], singles = 0;
+  unsigned singleColumns = 0;
+  auto entries = [&] {
+    if (singles > 0) PanelEntriesOfRows(A, First, single, singles, singleColumns, p);
+    singles = 0;
+  };
   for (int t = From; t <= To; ++t) {
     const int k = upwards ? From + To - t : t;
+    // A row that starts after the panel has nothing in it.
+    if (First[k] >= end) continue;
     // The sweep needs one common first column for the row and all the
     // pivots, and the row in every column's reach.
     const int lo = std::max(First[k], First[p]);
@@ -629,14 +746,19 @@ void SweepRowsBelow(MatrRPtr A, VectIPtr First, VectIPtr Last, int p, int From, 
     if (whole && (k > reach || First[k] < pivotFirst))
       for (int c = p; c < end && whole; ++c) whole = k <= Last[c] && std::max(First[k], First[c]) == lo;
     if (!whole) {
-      for (int c = p; c < end; ++c)
-        if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
+      const unsigned columns = PanelColumnsOfRow(First, Last, k, p);
+      if (!columns) continue;
+      if (singles > 0 && (singles == kRunRowsMost || First[k] != First[single[0]] || columns != singleColumns))
+        entries();
+      single[singles++] = k;
+      singleColumns = columns;
       continue;
     }
     if (!x.empty() && lo != groupLo) sweep();
     groupLo = lo;
     x.push_back(&A[k][lo]);
   }
+  entries();
   sweep();
 }
 

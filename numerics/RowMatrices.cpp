@@ -73,6 +73,61 @@ double ProfileColumnDot(MatrRPtr M, VectIPtr First, int n, int col, VectRPtr x) 
   return s;
 }
 
+// Out[j]'s own row's sum goes on in a register (no row below has reached
+// Out[j] when row j comes), the products of the rows below along the row
+// at once. Rows go in pairs, so that the two rows' sums overlap: row j + 1
+// adds its products to Out[l] after row j's, and to Out[j] after Out[j]'s
+// own sum.
+void SymmetricProfileProduct(MatrRPtr M, VectIPtr First, int n, VectRPtr a, VectRPtr Out) {
+  for (int j = 1; j <= n; ++j) Out[j] = 0;
+  auto first = [&](int j) { return First ? std::max(1, int(First[j])) : 1; };
+  int j = 1;
+  for (; j + 1 <= n; j += 2) {
+    const int f0 = first(j), f1 = first(j + 1);
+    const VectRPtr r0 = M[j], r1 = M[j + 1];
+    // The two rows' own sums side by side where both reach.
+    double s0 = 0, s1 = 0;
+    const int both = std::max(f0, f1);
+    for (int l = f0; l < both; ++l)
+      if (r0[l] != 0) s0 += r0[l] * a[l];
+    for (int l = f1; l < both; ++l)
+      if (r1[l] != 0) s1 += r1[l] * a[l];
+    for (int l = both; l <= j; ++l) {
+      const double m0 = r0[l], m1 = r1[l];
+      if (m0 != 0) s0 += m0 * a[l];
+      if (m1 != 0) s1 += m1 * a[l];
+    }
+    if (r1[j + 1] != 0) s1 += r1[j + 1] * a[j + 1];
+    // The rows below's products: row j's, then row j + 1's, in each Out[l].
+    const double a0 = a[j], a1 = a[j + 1];
+    for (int l = std::min(f0, f1); l < j; ++l) {
+      const double m0 = l >= f0 ? r0[l] : 0.0, m1 = l >= f1 ? r1[l] : 0.0;
+      const double t = Out[l];
+      const double u = m0 != 0 ? t + m0 * a0 : t;
+      Out[l] = m1 != 0 ? u + m1 * a1 : u;
+    }
+    Out[j] = s0;
+    if (j >= f1 && r1[j] != 0) Out[j] += r1[j] * a1;
+    Out[j + 1] = s1;
+  }
+  for (; j <= n; ++j) {
+    const int f = first(j);
+    const VectRPtr row = M[j];
+    double sum = 0;
+    for (int l = f; l <= j; ++l) {
+      const double m = row[l];
+      if (m != 0) sum += m * a[l];
+    }
+    const double aj = a[j];
+    for (int l = f; l < j; ++l) {
+      const double m = row[l];
+      const double added = Out[l] + m * aj;
+      Out[l] = m != 0 ? added : Out[l];
+    }
+    Out[j] = sum;
+  }
+}
+
 void FillIdentityPermutation(VectIPtr P, int n) {
   if (!P) return;
   for (int i = 1; i <= n; ++i) P[i] = i;

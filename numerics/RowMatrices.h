@@ -59,6 +59,12 @@ double SumOfAbs(VectRPtr a, int n);
 // Sum over the rows i = 1..n with First[i] <= col of M[i][col]*x[i]; the
 // caller passes rows that reach column col.
 double ProfileColumnDot(MatrRPtr M, VectIPtr First, int n, int col, VectRPtr x);
+// Out[1..n] := M a for the symmetric M held by its lower triangle, row i
+// from column max(First[i], 1) (from 1 when First is null). Out[j] takes
+// its row's products M[j][l] a[l] in the order of the columns, then the
+// products M[i][j] a[i] of the rows below that reach column j in the order
+// of the rows; an entry that is zero adds nothing (whatever a holds).
+void SymmetricProfileProduct(MatrRPtr M, VectIPtr First, int n, VectRPtr a, VectRPtr Out);
 
 // P[i] := i (nothing for null).
 void FillIdentityPermutation(VectIPtr P, int n);

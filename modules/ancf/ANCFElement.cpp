@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "model/object/ZQMBSObject.h"
@@ -202,6 +204,12 @@ void TCustomANCFElement::AngleRateAxes(const TVector3& r, TVector3& g1, TVector3
   g3 = R1 * (TMatrix3::rot(2, r._[2]) * Unit(3));
 }
 
+namespace {
+bool FourLanes();
+bool FrameMapLUAnyProcessor(double* JT, int n, int* Pivot);
+bool FrameMapLUFourLanes(double* JT, int n, int* Pivot);
+}  // namespace
+
 bool TCustomANCFElement::FactorFrameMap() {
   fFrameMapFactored = false;
   const TANCFElementTemplate& T = *fETemplate;
@@ -241,26 +249,8 @@ bool TCustomANCFElement::FactorFrameMap() {
       for (int k = 1; k <= 3; ++k) JT(j, b + 3 + k) = g._[k];
     }
   }
-  // LU with partial pivoting in place (multipliers below the diagonal).
-  for (int k = 1; k <= n; ++k) {
-    int p = k;
-    double best = std::fabs(JT(k, k));
-    for (int r = k + 1; r <= n; ++r)
-      if (std::fabs(JT(r, k)) > best) best = std::fabs(JT(r, k)), p = r;
-    if (!(best > 1e-300) || !std::isfinite(best)) return false;
-    fPivot[size_t(k - 1)] = p;
-    if (p != k)
-      for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
-    const double d = JT(k, k);
-    for (int r = k + 1; r <= n; ++r) {
-      // Most of the map's entries are zeros, whose rows need no division.
-      if (JT(r, k) == 0) continue;
-      const double f = JT(r, k) / d;
-      JT(r, k) = f;
-      if (f == 0) continue;
-      for (int c = k + 1; c <= n; ++c) JT(r, c) -= f * JT(k, c);
-    }
-  }
+  if (!(FourLanes() ? FrameMapLUFourLanes(fJT.data(), n, fPivot.data()) : FrameMapLUAnyProcessor(fJT.data(), n, fPivot.data())))
+    return false;
   fFrameMapFactored = true;
   return true;
 }
@@ -447,6 +437,44 @@ void LowerNodeBlocksFourLanes(const double* X, const double* WX, size_t N, doubl
   LowerNodeBlocks(X, WX, N, M);
 }
 bool FourLanes() { return false; }
+#endif
+
+// LU with partial pivoting in place of the N x N row-major JT (multipliers
+// below the diagonal), the rows' interchanges in Pivot (1-based). False
+// when a column has no pivot above 1e-300 or a non-finite one.
+ZQ_INLINE bool FrameMapLU(double* JTData, int n, int* Pivot) {
+  auto JT = [&](int j, int c) -> double& { return JTData[size_t(j - 1) * size_t(n) + size_t(c - 1)]; };
+  for (int k = 1; k <= n; ++k) {
+    int p = k;
+    double best = std::fabs(JT(k, k));
+    for (int r = k + 1; r <= n; ++r)
+      if (std::fabs(JT(r, k)) > best) best = std::fabs(JT(r, k)), p = r;
+    if (!(best > 1e-300) || !std::isfinite(best)) return false;
+    Pivot[k - 1] = p;
+    if (p != k)
+      for (int c = 1; c <= n; ++c) std::swap(JT(k, c), JT(p, c));
+    const double d = JT(k, k);
+    const double* pivotRow = &JT(k, 1);
+    for (int r = k + 1; r <= n; ++r) {
+      // Most of the map's entries are zeros, whose rows need no division.
+      if (JT(r, k) == 0) continue;
+      const double f = JT(r, k) / d;
+      JT(r, k) = f;
+      if (f == 0) continue;
+      double* row = &JT(r, 1);
+      for (int c = k; c < n; ++c) row[c] -= f * pivotRow[c];
+    }
+  }
+  return true;
+}
+
+bool FrameMapLUAnyProcessor(double* JT, int n, int* Pivot) { return FrameMapLU(JT, n, Pivot); }
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) bool FrameMapLUFourLanes(double* JT, int n, int* Pivot) {
+  return FrameMapLU(JT, n, Pivot);
+}
+#else
+bool FrameMapLUFourLanes(double* JT, int n, int* Pivot) { return FrameMapLU(JT, n, Pivot); }
 #endif
 
 #undef ZQ_INLINE
@@ -1105,9 +1133,119 @@ bool TRectangleANCFElement::SurfacePressure(double P, TVector3& F, TVector3& M) 
   return true;
 }
 
+namespace {
+
+// The surface's points whose terms the pressure stiffness adds in one
+// sweep of its rows.
+constexpr int kPressurePointsAtOnce = 16;
+
+// The rows of the pressure stiffness, K[r][c] += D_r . dn_c for the Count
+// surface points from Points (each point's terms added in the order of the
+// points, the columns a point skips left as they are), from each point's
+// column changes dn (DN[3 * 24 * p + 24 * k + c]: component k + 1 of dn_c
+// at point p) and its columns to add (Add[24 * p + c] all ones or zero).
+// Each row is held in registers over the points; compiled for every
+// processor and with registers of four lanes (no fused multiply-add: the
+// same roundings).
+// The helpers that pass values of four lanes are only ever inlined, so the
+// way a call would pass them does not matter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double TPressureLanes __attribute__((vector_size(32)));
+typedef int64_t TPressureMask __attribute__((vector_size(32)));
+
+template <typename T>
+__attribute__((always_inline)) inline T LoadPressureLanes(const void* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+__attribute__((always_inline)) inline void PressureStiffnessRows(const TANCFRectangleTemplate::TSurfacePoint* Points,
+                                                                 int Count, const double* DN, const uint64_t* Add,
+                                                                 double* K) {
+  constexpr int n = 24, pieces = n / 4;
+  for (int r = 0; r < n; ++r) {
+    TPressureLanes a[pieces];
+    for (int g = 0; g < pieces; ++g) a[g] = LoadPressureLanes<TPressureLanes>(K + size_t(r) * n + 4 * g);
+    for (int p = 0; p < Count; ++p) {
+      const TVector3& d = Points[p].D[size_t(r)];
+      const double dx = d._[1], dy = d._[2], dz = d._[3];
+      const double* x = DN + 3 * n * p;
+      const uint64_t* add = Add + n * p;
+#pragma GCC unroll 6
+      for (int g = 0; g < pieces; ++g) {
+        const TPressureLanes v =
+            a[g] + (dx * LoadPressureLanes<TPressureLanes>(x + 4 * g) + dy * LoadPressureLanes<TPressureLanes>(x + n + 4 * g) +
+                    dz * LoadPressureLanes<TPressureLanes>(x + 2 * n + 4 * g));
+        a[g] = LoadPressureLanes<TPressureMask>(add + 4 * g) ? v : a[g];
+      }
+    }
+    for (int g = 0; g < pieces; ++g) std::memcpy(K + size_t(r) * n + 4 * g, &a[g], sizeof a[g]);
+  }
+}
+#pragma GCC diagnostic pop
+
+// A surface point's column changes of the area vector, (ra x Db_c - rb x
+// Da_c) (-P W) for the 24 columns c, into X (X[24 k + c]: component k + 1)
+// and whether each is not zero (Add[c] all ones or zero), with ra, rb the
+// point's tangents at the relative coordinates q. The same operations as
+// TVector3's cross product, difference and scaling, written per component.
+__attribute__((always_inline)) inline void PressureColumnChanges(const TANCFRectangleTemplate::TSurfacePoint& Sp,
+                                                                 const double* q, double P, double* X, uint64_t* Add) {
+  constexpr int n = 24;
+  TVector3 ra = Sp.Xa, rb = Sp.Xb;
+  for (int c = 0; c < n; ++c)
+    if (q[c] != 0) {
+      ra += Sp.Da[size_t(c)] * q[c];
+      rb += Sp.Db[size_t(c)] * q[c];
+    }
+  const double s = -P * Sp.W;
+  const double a1 = ra._[1], a2 = ra._[2], a3 = ra._[3], b1 = rb._[1], b2 = rb._[2], b3 = rb._[3];
+  for (int c = 0; c < n; ++c) {
+    const TVector3 &da = Sp.Da[size_t(c)], &db = Sp.Db[size_t(c)];
+    const double d1 = ((a2 * db._[3] - a3 * db._[2]) - (b2 * da._[3] - b3 * da._[2])) * s;
+    const double d2 = ((a3 * db._[1] - a1 * db._[3]) - (b3 * da._[1] - b1 * da._[3])) * s;
+    const double d3 = ((a1 * db._[2] - a2 * db._[1]) - (b1 * da._[2] - b2 * da._[1])) * s;
+    X[c] = d1, X[n + c] = d2, X[2 * n + c] = d3;
+    Add[c] = d1 == 0 && d2 == 0 && d3 == 0 ? 0 : ~uint64_t(0);
+  }
+}
+
+// The pressure stiffness's terms of the Count surface points from Points
+// added to K (24 x 24, row-major), at the relative coordinates q.
+__attribute__((always_inline)) inline void PressureStiffnessPoints(const TANCFRectangleTemplate::TSurfacePoint* Points,
+                                                                   int Count, const double* q, double P, double* K) {
+  constexpr int n = 24;
+  alignas(32) double dn[kPressurePointsAtOnce * 3 * n];
+  alignas(32) uint64_t add[kPressurePointsAtOnce * n];
+  for (int p = 0; p < Count; ++p) PressureColumnChanges(Points[p], q, P, dn + 3 * n * p, add + n * p);
+  PressureStiffnessRows(Points, Count, dn, add, K);
+}
+
+void PressureStiffnessPointsAnyProcessor(const TANCFRectangleTemplate::TSurfacePoint* Points, int Count,
+                                         const double* q, double P, double* K) {
+  PressureStiffnessPoints(Points, Count, q, P, K);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void PressureStiffnessPointsFourLanes(
+    const TANCFRectangleTemplate::TSurfacePoint* Points, int Count, const double* q, double P, double* K) {
+  PressureStiffnessPoints(Points, Count, q, P, K);
+}
+#else
+void PressureStiffnessPointsFourLanes(const TANCFRectangleTemplate::TSurfacePoint* Points, int Count,
+                                      const double* q, double P, double* K) {
+  PressureStiffnessPoints(Points, Count, q, P, K);
+}
+#endif
+
+}  // namespace
+
 bool TRectangleANCFElement::SurfacePressureStiffness(double P, std::vector<double>& K) {
   if (!RectangleTemplate || RectangleTemplate->SurfacePoints.empty() || QSize != 24) return false;
   constexpr int n = 24;
+  const auto& points = RectangleTemplate->SurfacePoints;
   double q[n];
   for (int i = 0; i < 4; ++i)
     for (int a = 1; a <= 3; ++a) {
@@ -1120,20 +1258,15 @@ bool TRectangleANCFElement::SurfacePressureStiffness(double P, std::vector<doubl
   // move by D, Da, Db times them. (The exact map, through the frame's
   // turn and the forms' angle rates, differs at the order of the
   // deformation, and costs twenty times more.)
-  for (const TANCFRectangleTemplate::TSurfacePoint& sp : RectangleTemplate->SurfacePoints) {
-    TVector3 ra = sp.Xa, rb = sp.Xb;
-    for (int c = 0; c < n; ++c)
-      if (q[c] != 0) {
-        ra += sp.Da[size_t(c)] * q[c];
-        rb += sp.Db[size_t(c)] * q[c];
-      }
-    // n dA = ra x rb W: d(n dA) = (ra x drb - rb x dra) W; the nodal
-    // forces -P D^T n dA change by -P D^T d(n dA).
-    for (int c = 0; c < n; ++c) {
-      const TVector3 dn = (ra.x(sp.Db[size_t(c)]) - rb.x(sp.Da[size_t(c)])) * (-P * sp.W);
-      if (dn._[1] == 0 && dn._[2] == 0 && dn._[3] == 0) continue;
-      for (int r = 0; r < n; ++r) K[size_t(r) * size_t(n) + size_t(c)] += sp.D[size_t(r)].mul(dn);
-    }
+  // n dA = ra x rb W: d(n dA) = (ra x drb - rb x dra) W; the nodal forces
+  // -P D^T n dA change by -P D^T d(n dA). A column whose change is zero at
+  // a point takes nothing from that point.
+  for (size_t from = 0; from < points.size(); from += kPressurePointsAtOnce) {
+    const int count = int(std::min(points.size() - from, size_t(kPressurePointsAtOnce)));
+    if (FourLanes())
+      PressureStiffnessPointsFourLanes(points.data() + from, count, q, P, K.data());
+    else
+      PressureStiffnessPointsAnyProcessor(points.data() + from, count, q, P, K.data());
   }
   return true;
 }

@@ -18,6 +18,7 @@
 #include "model/data/DataItems.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
+#include "numerics/RowMatrices.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
@@ -357,15 +358,8 @@ void TSimANCFBody::MultiplyIterationMatrix(numerics::VectRPtr a, std::vector<dou
   const int n = SizeCount();
   Out.assign(size_t(std::max(n, 0)), 0.0);
   if (!ssMassMatrix || !a) return;
-  for (int j = 1; j <= n; ++j) {
-    const int first = MassIndxHor && fProfileLength >= n ? std::max(1, MassIndxHor[j]) : 1;
-    for (int l = first; l <= j; ++l) {
-      const double m = ssMassMatrix[j][l];
-      if (m == 0) continue;
-      Out[size_t(j - 1)] += m * a[l];
-      if (l < j) Out[size_t(l - 1)] += m * a[j];
-    }
-  }
+  numerics::SymmetricProfileProduct(ssMassMatrix, MassIndxHor && fProfileLength >= n ? MassIndxHor : numerics::VectIPtr(),
+                                    n, a, numerics::VectRPtr(Out.data()));
 }
 
 void TSimANCFBody::LoadBodyCoordinates() { LoadBodyCoordinates(CurrentX(), CurrentV(), ssPredictorMode()); }

@@ -370,6 +370,57 @@ TEST(ProfileCholesky, StretchesOfPanelsGiveTheEntryByEntryFactorBitForBit) {
 
 namespace {
 
+// The profile of a closed ring of Sections sections of Nodes nodes each,
+// six coordinates a node, section after section, and a rim's six at the
+// end. Node j of a section couples with nodes j - 1 .. j + 1 of its own
+// section and of the sections on either side; the rim with the first and
+// last node of every section. A row starts at its node's first coupled node
+// in the order: the section before (j - 1 there), the first section's for
+// the last section (the ring closes), column RimFirst for the rim.
+std::vector<int32_t> RingProfile(int Sections, int Nodes, int RimFirst) {
+  const int n = 6 * Sections * Nodes + 6;
+  std::vector<int32_t> first(size_t(n), 1);
+  for (int s = 0; s < Sections; ++s)
+    for (int j = 0; j < Nodes; ++j) {
+      // The section it reaches back to: its own for the first, the first
+      // for the last, else the one before.
+      const int back = s == 0 || s == Sections - 1 ? 0 : s - 1;
+      const int from = back * Nodes + std::max(j - 1, 0);
+      for (int a = 0; a < 6; ++a) first[size_t(6 * (s * Nodes + j) + a)] = 6 * from + 1;
+    }
+  for (int a = 0; a < 6; ++a) first[size_t(n - 6 + a)] = RimFirst;
+  return first;
+}
+
+}  // namespace
+
+// A closed ring (a tire's sections, its rim last): the last section's rows
+// and the rim's reach back to the first section, so below every panel they
+// start before its pivot rows, which start at two different columns (a
+// panel spans two nodes). Their entries go column run by column run, a few
+// rows side by side: the factor is still the entry-by-entry one to the bit,
+// with the rim starting at the first column or inside a node, long enough
+// rings for stretches of panels, and a failed pivot in the band, in the
+// last section and in the rim.
+TEST(ProfileCholesky, RowsReachingBackAcrossTheRingGiveTheEntryByEntryFactorBitForBit) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> First;
+    std::initializer_list<int> Bad;
+  };
+  const TCase cases[] = {
+      {"short ring", RingProfile(6, 5, 1), {0, 61, 160, 185}},
+      {"rim from inside a node", RingProfile(9, 7, 45), {0, 200, 340}},
+      {"tire", RingProfile(24, 7, 1), {0, 505, 980, 1011}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectColumnsGiveTheEntryByEntryFactor(RandomSpdProfile(c.First, 41), c.First, c.Bad, -1);
+  }
+}
+
+namespace {
+
 // ||L L^T - A||_F / ||A||_F over the profile, the products summed in long
 // double: the backward error of the factor f of a.
 double BackwardError(const RowMatrix& a, const RowMatrix& f, const std::vector<int32_t>& first) {

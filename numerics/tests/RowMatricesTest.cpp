@@ -238,3 +238,68 @@ TEST(RowMatrices, Texts) {
   EXPECT_THROW(MatrixToFile("/nonexistent-folder/x.txt", "", M, 2, 2, VectIPtr(), VectIPtr()), zq::EInOutError);
   FreeSquareMatrix(M, 2);
 }
+
+// The product of a symmetric matrix held by its lower triangle over a
+// profile (rows held from their first column only) with a vector: the
+// full matrix's product summed in long double, to rounding, for a band with
+// rows reaching back to the first column (a ring closing), for full rows
+// (no profile given), for rows starting anywhere up to their diagonal, and
+// with an entry of a that is not finite where the
+// matrix's entries that meet it are zero inside the profile (they add
+// nothing: the product stays finite).
+TEST(RowMatrices, SymmetricProfileProductIsTheFullMatrixsProduct) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> First;  // empty: full rows
+    int Infinite;                // the entry of a set to infinity (0: none)
+  };
+  const int n = 57;
+  std::vector<int32_t> ring(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) ring[size_t(i - 1)] = i > n - 6 ? 1 : std::max(1, i - 9);
+  // Rows that start anywhere up to their diagonal (some at it, some
+  // before the row above them, some after).
+  std::vector<int32_t> ragged(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) ragged[size_t(i - 1)] = i % 5 == 0 ? i : i % 7 == 0 ? 1 : std::max(1, i - (i * 13) % 11);
+  const TCase cases[] = {{"band closing a ring", ring, 0},
+                         {"full rows", {}, 0},
+                         {"a zero column meets infinity", ring, 20},
+                         {"ragged starts", ragged, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    auto first = [&](int i) { return c.First.empty() ? 1 : c.First[size_t(i - 1)]; };
+    // The rows over their profile only, in storage of their own.
+    std::vector<std::vector<double>> rows(static_cast<size_t>(n));
+    std::vector<VectRPtr> ptrs(static_cast<size_t>(n));
+    std::vector<std::vector<double>> full(size_t(n), std::vector<double>(size_t(n), 0.0));
+    for (int i = 1; i <= n; ++i) {
+      for (int j = first(i); j <= i; ++j) {
+        // Every third entry inside the profile zero, as an element's
+        // blocks leave them; column Infinite all zero.
+        const double v = (i + 2 * j) % 3 == 0 || j == c.Infinite || (i == c.Infinite && j < i) ? 0.0 : u(rng);
+        rows[size_t(i - 1)].push_back(v);
+        full[size_t(i - 1)][size_t(j - 1)] = full[size_t(j - 1)][size_t(i - 1)] = v;
+      }
+      if (i == c.Infinite) rows[size_t(i - 1)].back() = full[size_t(i - 1)][size_t(i - 1)] = 0;
+      ptrs[size_t(i - 1)] = DisplacedRow(rows[size_t(i - 1)].data(), first(i));
+    }
+    std::vector<double> a(static_cast<size_t>(n)), out(static_cast<size_t>(n), -7.0);
+    for (double& x : a) x = u(rng);
+    if (c.Infinite) a[size_t(c.Infinite - 1)] = INFINITY;
+    std::vector<int32_t> firstCopy = c.First;
+    SymmetricProfileProduct(MatrRPtr(ptrs.data()), c.First.empty() ? VectIPtr() : VectIPtr(firstCopy.data()), n,
+                            VectRPtr(a.data()), VectRPtr(out.data()));
+    for (int i = 1; i <= n; ++i) {
+      long double want = 0, scale = 0;
+      for (int j = 1; j <= n; ++j) {
+        const double m = full[size_t(i - 1)][size_t(j - 1)];
+        if (m == 0) continue;
+        want += (long double)m * a[size_t(j - 1)];
+        scale += std::fabs((long double)m * a[size_t(j - 1)]);
+      }
+      ASSERT_TRUE(std::isfinite(out[size_t(i - 1)])) << i;
+      EXPECT_LE(std::fabs(out[size_t(i - 1)] - want), 1e-15 * double(scale) + 1e-300) << i;
+    }
+  }
+}

@@ -539,3 +539,91 @@ TEST(ANCFElement, TwoThreadsFailingAtOnceSetTheCodeOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The element's follower-pressure load stiffness (protected).
+struct TPressureStiffnessOf : TRectangleANCFElement {
+  static bool Of(TRectangleANCFElement& E, double P, std::vector<double>& K) {
+    return (E.*(&TPressureStiffnessOf::SurfacePressureStiffness))(P, K);
+  }
+};
+
+}  // namespace
+
+// The pressure's load stiffness of a bent and twisted element: over the
+// surface's points, each node coordinate c turns and stretches the area
+// vector n dA = ra x rb W by (ra x Db_c - rb x Da_c) W, and coordinate r's
+// force -P D_r . n dA changes by -P D_r . that: K[r][c] is the sum of these
+// over the points, with ra, rb the tangents at the present forms (the
+// template's plus Da, Db times the element's relative coordinates). Summed
+// here in long double from the template's surface data; the coordinates no
+// form moves the tangents with have columns of exact zeros.
+TEST(ANCFElement, ThePressuresLoadStiffnessSumsTheAreaVectorsChangeOverTheSurfacesPoints) {
+  TRunValues run;
+  const TVector3 d[4] = {TVector3(0.01, -0.02, 0.05), TVector3(-0.02, 0.01, -0.04), TVector3(0, 0.02, 0.03),
+                         TVector3(0.01, 0, -0.06)};
+  const TVector3 dr[4] = {TVector3(0.2, -0.1, 0.05), TVector3(0, 0.3, -0.2), TVector3(-0.1, 0, 0.2),
+                          TVector3(0.15, -0.25, 0)};
+  TOneElementBody b(1.0, 0.8, 0.2);
+  b.Place(TVector3(0.3, -0.1, 0.2), AxisRotation(TVector3(1, -1, 2), 0.7), d, dr);
+  b.E->AbsoluteToCB(true);
+  ASSERT_EQ(sim::SimulationErrorCode, 0);
+  const auto& points = b.T->SurfacePoints;
+  ASSERT_FALSE(points.empty());
+  constexpr int n = 24;
+  long double q[n];
+  for (int i = 0; i < 4; ++i)
+    for (int a = 1; a <= 3; ++a) {
+      q[6 * i + a - 1] = b.E->Q[size_t(i)].t._[a];
+      q[6 * i + 2 + a] = b.E->Q[size_t(i)].r._[a];
+    }
+  const double P = 2e5;
+  std::vector<long double> want(size_t(n) * n, 0.0L);
+  bool moves[n] = {};
+  auto cross = [](const long double* u, const TVector3& v, long double* w) {
+    w[0] = u[1] * v._[3] - u[2] * v._[2];
+    w[1] = u[2] * v._[1] - u[0] * v._[3];
+    w[2] = u[0] * v._[2] - u[1] * v._[1];
+  };
+  for (const auto& sp : points) {
+    long double ra[3], rb[3];
+    for (int k = 0; k < 3; ++k) {
+      ra[k] = sp.Xa._[k + 1];
+      rb[k] = sp.Xb._[k + 1];
+      for (int c = 0; c < n; ++c) {
+        ra[k] += q[c] * sp.Da[size_t(c)]._[k + 1];
+        rb[k] += q[c] * sp.Db[size_t(c)]._[k + 1];
+      }
+    }
+    for (int c = 0; c < n; ++c) {
+      long double u[3], v[3];
+      cross(ra, sp.Db[size_t(c)], u);
+      cross(rb, sp.Da[size_t(c)], v);
+      for (int k = 0; k < 3; ++k) moves[c] = moves[c] || sp.Da[size_t(c)]._[k + 1] != 0 || sp.Db[size_t(c)]._[k + 1] != 0;
+      for (int r = 0; r < n; ++r)
+        for (int k = 0; k < 3; ++k)
+          want[size_t(r) * n + size_t(c)] += -(long double)P * sp.W * sp.D[size_t(r)]._[k + 1] * (u[k] - v[k]);
+    }
+  }
+  std::vector<double> K;
+  ASSERT_TRUE(TPressureStiffnessOf::Of(*b.E, P, K));
+  ASSERT_EQ(K.size(), size_t(n) * n);
+  long double largest = 0;
+  for (long double w : want) largest = std::max(largest, std::fabs(w));
+  ASSERT_GT(largest, 1e3);
+  double worst = 0;
+  int still = 0;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      worst = std::max(worst, double(std::fabs(K[size_t(r) * n + size_t(c)] - want[size_t(r) * n + size_t(c)]) / largest));
+      if (!moves[c]) {
+        ++still;
+        EXPECT_TRUE(K[size_t(r) * n + size_t(c)] == 0 && !std::signbit(K[size_t(r) * n + size_t(c)])) << r << " " << c;
+      }
+    }
+  EXPECT_LT(worst, 1e-13);
+  // Some columns see no form move the tangents (the tests of exact zeros
+  // above ran).
+  EXPECT_GT(still, 0);
+}
