@@ -98,27 +98,19 @@ void TCustomANCFElement::FrameIterationFailed(double Residual, double Tol) {
   // The run's error once; the run control shows the text when the run ends,
   // and the flexible body tells what the element met.
   if (!sim::RaiseRunError(FloatingFrameErrorCode, TextFloatingFrameFails)) return;
-  // The node whose angles in the element lie nearest their lock: its
-  // second angle (about the element's turned second axis) at a right angle.
+  // The node turned farthest against the element's frame.
   int worst = 0;
-  double middle = 0;
+  double turn = 0;
   for (int i = 0; i < fNNodes; ++i)
-    if (std::fabs(Q[size_t(i)].r._[2]) > std::fabs(middle)) middle = Q[size_t(i)].r._[2], worst = i;
-  const double degrees = middle * 57.29577951308232;
+    if (Q[size_t(i)].r.abs() > turn) turn = Q[size_t(i)].r.abs(), worst = i;
+  const double degrees = turn * 57.29577951308232;
   const std::string body = Owner ? Owner->Name() : std::string();
   const int node = worst < int(ENodes.size()) && ENodes[size_t(worst)] ? ENodes[size_t(worst)]->Index + 1 : worst + 1;
-  std::string text;
-  if (std::fabs(degrees) > 75)
-    text = zq::Format(
-        "The flexible body %s, element %d: its node %d has turned %s degrees against the element's frame about its "
-        "second axis; the element's angles of a node cannot pass a right angle there.",
-        {body, ElementIndex + 1, node, zq::FloatToStrGeneral(std::round(degrees * 10) / 10, 4)});
-  else
-    text = zq::Format(
-        "The flexible body %s, element %d: its frame and forms did not meet the nodes within %s in %d iterations "
-        "(left %s; node %d turned %s degrees about the element's second axis).",
-        {body, ElementIndex + 1, zq::FloatToStrGeneral(Tol, 4), MaxFrameIterations,
-         zq::FloatToStrGeneral(Residual, 4), node, zq::FloatToStrGeneral(std::round(degrees * 10) / 10, 4)});
+  const std::string text = zq::Format(
+      "The flexible body %s, element %d: its frame and forms did not meet the nodes within %s in %d iterations "
+      "(left %s; node %d turned %s degrees against the element's frame).",
+      {body, ElementIndex + 1, zq::FloatToStrGeneral(Tol, 4), MaxFrameIterations, zq::FloatToStrGeneral(Residual, 4),
+       node, zq::FloatToStrGeneral(std::round(degrees * 10) / 10, 4)});
   std::lock_guard<std::mutex> lock(FrameFailureLock);
   FrameFailureText = text;
 }
@@ -197,11 +189,53 @@ void TCustomANCFElement::ModalForcesToNodes(TVector6Array& Nodal) const {
   }
 }
 
+namespace {
+
+// The coefficients of the turn's rate map T(r) = E + a*~r + b*~r^2 and
+// c = a'/|r|, d = b'/|r| for their rates, by their series near r = 0.
+void TurnRateCoefficients(double t, double& a, double& b, double& c, double& d) {
+  const double t2 = t * t;
+  if (t < 0.1) {
+    a = 0.5 + t2 * (-1.0 / 24 + t2 * (1.0 / 720 + t2 * (-1.0 / 40320 + t2 / 3628800)));
+    b = 1.0 / 6 + t2 * (-1.0 / 120 + t2 * (1.0 / 5040 + t2 * (-1.0 / 362880 + t2 / 39916800)));
+    c = -1.0 / 12 + t2 * (1.0 / 180 + t2 * (-1.0 / 6720 + t2 / 453600));
+    d = -1.0 / 60 + t2 * (1.0 / 1260 + t2 * (-1.0 / 60480 + t2 / 4989600));
+    return;
+  }
+  const double s = std::sin(t), co = std::cos(t), t3 = t2 * t, t4 = t2 * t2;
+  a = (1 - co) / t2;
+  b = (t - s) / t3;
+  c = s / t3 - 2 * (1 - co) / t4;
+  d = (1 - co) / t4 - 3 * (t - s) / (t4 * t);
+}
+
+}  // namespace
+
+TMatrix3 TCustomANCFElement::NodeTurn(const TVector3& r) {
+  TMatrix3 M;
+  M.is_rot(r);
+  return M;
+}
+
 void TCustomANCFElement::AngleRateAxes(const TVector3& r, TVector3& g1, TVector3& g2, TVector3& g3) {
-  const TMatrix3 R1 = TMatrix3::rot(1, r._[1]);
-  g1 = Unit(1);
-  g2 = R1 * Unit(2);
-  g3 = R1 * (TMatrix3::rot(2, r._[2]) * Unit(3));
+  // The angular velocity of exp(~r) is T(r)*r': its columns.
+  double a, b, c, d;
+  TurnRateCoefficients(r.abs(), a, b, c, d);
+  for (int k = 1; k <= 3; ++k) {
+    const TVector3 e = Unit(k);
+    const TVector3 g = e + r.x(e) * a + r.x(r.x(e)) * b;
+    (k == 1 ? g1 : k == 2 ? g2 : g3) = g;
+  }
+}
+
+TVector3 TCustomANCFElement::AngleRateProducts(const TVector3& r, const TVector3& w) {
+  // d/dt(T(r))*r' with r' = w: a' (r x w) + b' r x (r x w) + b w x (r x w),
+  // the coefficients' rates a' = c (r.w), b' = d (r.w).
+  double a, b, c, d;
+  TurnRateCoefficients(r.abs(), a, b, c, d);
+  const double rw = r.mul(w);
+  const TVector3 rxw = r.x(w);
+  return rxw * (c * rw) + r.x(rxw) * (d * rw) + w.x(rxw) * b;
 }
 
 namespace {
@@ -225,8 +259,8 @@ bool TCustomANCFElement::FactorFrameMap() {
   //    frame (the template's rigid form holds the reference place only),
   //    and turns the node by e_a;
   //  - an elastic form j moves the node by its translations and turns it
-  //    through its angles of the sequence 1-2-3: R1(a)R2(b)R3(c) turns by
-  //    e1*da + R1(a)e2*db + R1(a)R2(b)e3*dc.
+  //    through its angles r, the turn exp(~r) (NodeTurn), by T(r)*dr
+  //    (AngleRateAxes).
   // The same map takes the frame's velocity and angular velocity (frame
   // components) and the modal rates to the nodes' velocities and angular
   // velocities.
@@ -584,8 +618,7 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
     for (int i = 0; i < fNNodes; ++i) {
       const TANCFNode& nd = *ENodes[size_t(i)];
       const TVector3 rt = A0f.T_mul(Rf - nd.Position) + T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
-      TMatrix3 Mi;
-      Mi.is_rot3(1, Q[size_t(i)].r);
+      const TMatrix3 Mi = NodeTurn(Q[size_t(i)].r);
       const TVector3 rr = numerics::TildaToVector(Mi * A0ifNodes[size_t(i)].T_mul(A0f));
       s += StoreResidual(i, rt, rr);
     }
@@ -619,7 +652,7 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
   // The rates of the frame and the forms (not while a linear analysis
   // runs): exactly those whose map Phi gives the nodes' velocities and
   // angular velocities, the time derivative of the position relations (the
-  // forms' angles as rates of the angles of the sequence 1-2-3), so that
+  // forms' angles as rates of the node's turn vector), so that
   // the kinetic energy is a function of the nodes' coordinates and rates.
   if (!LinearAnalysisRuns() && Factored) {
     for (int i = 0; i < fNNodes; ++i) {
@@ -662,9 +695,9 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
   }
   // Quadratic velocity terms: what the nodes' accelerations (frame
   // components) hold beside Phi times the frame's and forms' accelerations.
-  // A node's angular velocity relative to the frame is G(r)*r' (the angle
-  // rates r' through the turned axes g1, g2, g3), its derivative in the
-  // frame G*r'' + (g1*a' + g2*b') x g3*c' + a'b' g1 x g2.
+  // A node's angular velocity relative to the frame is T(r)*r' (the columns
+  // g1, g2, g3 of AngleRateAxes), its derivative in the frame
+  // T*r'' + T'*r' (AngleRateProducts).
   Omf1 = A0f.T_mul(Omf);
   for (int i = 0; i < fNNodes; ++i) {
     const TVector3 rho = T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
@@ -675,7 +708,7 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
       TVector3 g1, g2, g3;
       AngleRateAxes(Q[size_t(i)].r, g1, g2, g3);
       const TVector3 g = g1 * w._[1] + g2 * w._[2] + g3 * w._[3];
-      W.r = Omf1.x(g) + g1.x(g2) * (w._[1] * w._[2]) + (g1 * w._[1] + g2 * w._[2]).x(g3 * w._[3]);
+      W.r = Omf1.x(g) + AngleRateProducts(Q[size_t(i)].r, w);
     } else {
       W.r = Omf1.x(w);
       W.r._[1] += w._[2] * w._[3];

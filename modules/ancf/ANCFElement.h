@@ -63,8 +63,9 @@ class TCustomANCFElement {
   TCustomANCFBody* Owner = nullptr;
   // The nodes in element order (filled by the body's mesh builder).
   std::vector<TANCFNode*> ENodes;
-  // Per node: relative coordinates (t translation, r small angles of the
-  // sequence 1-2-3, frame components), their rates, the nodal forces, the
+  // Per node: relative coordinates (t translation, r small angles, frame
+  // components: the node turns against the frame by exp(~r), the turn by
+  // |r| about r, see NodeTurn), their rates, the nodal forces, the
   // quadratic velocity terms then relative accelerations, the stored forces.
   TVector6Array Q, vQ, QNodes, cbW, StoredQNodes;
   int iFloatingNode = 0;
@@ -193,9 +194,23 @@ class TCustomANCFElement {
   // gyroscopic terms of the turning frame and the change of its inertia
   // with the forms. Needs the frame map factored.
   void AddInertiaOfTheMotion();
-  // The angular velocity in frame components of a node whose small angles
-  // r (sequence 1-2-3) change at unit rates: the columns g1, g2, g3.
+
+ public:
+  // A node's turn against the element's frame from its angles r: the turn
+  // by |r| about r. To first order the angles of any sequence; unlike the
+  // angles of a sequence it has no lock short of a whole turn, so that an
+  // element may bend until its nodes stand at right angles to its frame
+  // and beyond (a soft strip folding within one element).
+  static TMatrix3 NodeTurn(const TVector3& r);
+  // The angular velocity in frame components of a node whose angles r
+  // change at unit rates: the columns g1, g2, g3 of T(r), with
+  // T(r) = E + (1 - cos|r|)/|r|^2 ~r + (|r| - sin|r|)/|r|^3 ~r^2.
   static void AngleRateAxes(const TVector3& r, TVector3& g1, TVector3& g2, TVector3& g3);
+  // The part of the node's angular acceleration (frame components) that
+  // its angle rates w = r' make at zero angle accelerations: (dT/dt)*w.
+  static TVector3 AngleRateProducts(const TVector3& r, const TVector3& w);
+
+ protected:
   // The follower pressure P on the element's current surface (along the
   // surface normal, the side's sign in P): its generalised forces, with
   // the sign of hRight, on the frame's translation (F) and rotation (M),

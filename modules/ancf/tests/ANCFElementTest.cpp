@@ -538,6 +538,102 @@ TEST(ANCFElement, TwoThreadsFailingAtOnceSetTheCodeOnce) {
   EXPECT_EQ(a.E->nCountX, -4);
 }
 
+// The angular velocity (first frame's components) of R(t) from R' R^T by
+// central differences; R by Rodrigues' formula of the turn by |r| about r.
+TVector3 TurnRate(const std::function<TVector3(double)>& r, double t, double h) {
+  auto R = [&](double x) {
+    const TVector3 v = r(x);
+    return v.abs() > 0 ? AxisRotation(v, v.abs()) : TMatrix3(1.0);
+  };
+  const TMatrix3 dR = (R(t + h) - R(t - h)) * (1 / (2 * h));
+  const TMatrix3 W = dR * R(t).T();
+  return TVector3(0.5 * (W._[3][2] - W._[2][3]), 0.5 * (W._[1][3] - W._[3][1]), 0.5 * (W._[2][1] - W._[1][2]));
+}
+
+TEST(ANCFElement, ANodesTurnAgainstTheFrameItsRatesAndTheirProducts) {
+  // Along paths r(t) = r0 + v t + a t^2 / 2: small turns (the series), a
+  // radian, past a right angle and past a half turn.
+  struct TCase {
+    TVector3 r0, v, a;
+  };
+  const TCase cases[] = {{TVector3(0.0), TVector3(0.3, -0.2, 0.5), TVector3(1, 2, -1)},
+                         {TVector3(0.01, -0.03, 0.02), TVector3(0.3, -0.2, 0.5), TVector3(-1, 0.5, 2)},
+                         {TVector3(0.4, -0.7, 0.5), TVector3(1.5, 0.7, -0.4), TVector3(0.5, -2, 1)},
+                         {TVector3(0.0, 2.0, 0.3), TVector3(-0.6, 2.5, 0.1), TVector3(3, 1, -2)},
+                         {TVector3(1.8, -2.1, 0.9), TVector3(0.2, 0.9, -1.7), TVector3(-1, 1, 1)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.r0.abs());
+    auto r = [&](double t) { return c.r0 + c.v * t + c.a * (0.5 * t * t); };
+    const double l = c.r0.abs();
+    EXPECT_LT(MaxAbsDiff(TCustomANCFElement::NodeTurn(c.r0), l > 0 ? AxisRotation(c.r0, l) : TMatrix3(1.0)), 1e-15);
+    TVector3 g1, g2, g3;
+    TCustomANCFElement::AngleRateAxes(c.r0, g1, g2, g3);
+    const TVector3 w = g1 * c.v._[1] + g2 * c.v._[2] + g3 * c.v._[3];
+    EXPECT_LT(MaxAbsDiff(w, TurnRate(r, 0, 1e-6)), 1e-9);
+    // The angular acceleration: the rate map times r'' and the products of
+    // the rates.
+    const double h = 1e-3;
+    const TVector3 dw = (TurnRate(r, h, 1e-6) - TurnRate(r, -h, 1e-6)) * (1 / (2 * h));
+    const TVector3 e = g1 * c.a._[1] + g2 * c.a._[2] + g3 * c.a._[3] + TCustomANCFElement::AngleRateProducts(c.r0, c.v);
+    EXPECT_LT(MaxAbsDiff(e, dw), 2e-5 * std::max(1.0, dw.abs()));
+  }
+}
+
+TEST(ANCFElement, AnElementBentUntilItsNodesStandPastARightAngleToItsFrame) {
+  TRunValues run;
+  // The nodes at x- turned by +b about the frame's y, those at x+ by -b,
+  // in steps of 5 degrees to 120, each step from the frame before: the
+  // frame stays, the forms hold the nodes' turns.
+  TOneElementBody b(1.0, 0.8, 0.0, 4, SoftPlate);
+  b.Place(TVector3(0.0), TMatrix3(1.0));
+  b.E->AbsoluteToCB(true);
+  const double deg = 3.141592653589793 / 180;
+  for (int k = 1; k <= 24; ++k) {
+    const double beta = 5 * k * deg;
+    TVector3 dr[4];
+    for (int i = 0; i < 4; ++i) dr[i] = TVector3(0, b.T->RoiNodes[size_t(i)]._[1] < 0 ? beta : -beta, 0);
+    b.Place(TVector3(0.0), TMatrix3(1.0), nullptr, dr);
+    b.E->AbsoluteToCB(false);
+    ASSERT_EQ(sim::SimulationErrorCode, 0) << 5 * k << " degrees";
+    EXPECT_LT(MaxAbsDiff(b.E->A0f, TMatrix3(1.0)), 1e-9) << 5 * k;
+    for (int i = 0; i < 4; ++i) {
+      const TMatrix3 turn = b.E->A0f.T() * b.Body.Nodes[size_t(i)].Orientation;
+      EXPECT_LT(MaxAbsDiff(TCustomANCFElement::NodeTurn(b.E->Q[size_t(i)].r), turn), 1e-10) << 5 * k << " node " << i;
+      EXPECT_NEAR(b.E->Q[size_t(i)].r._[2], dr[i]._[2], 1e-8) << 5 * k << " node " << i;
+    }
+  }
+  // There the nodal forces are the gradient of the elastic energy: the
+  // frame map's rows of the angles are the derivative of the turn.
+  const TVector3 d[4] = {TVector3(0.01, -0.02, 0.03), TVector3(-0.02, 0.01, 0.0), TVector3(0.0, 0.02, -0.01),
+                         TVector3(0.01, 0.0, 0.02)};
+  TVector3 dr[4];
+  for (int i = 0; i < 4; ++i)
+    dr[i] = TVector3(0.1 * i - 0.15, b.T->RoiNodes[size_t(i)]._[1] < 0 ? 2.0 : -2.0, 0.05 * i);
+  b.Place(TVector3(0.0), TMatrix3(1.0), d, dr);
+  b.E->ComputeInternalForces();
+  ASSERT_EQ(sim::SimulationErrorCode, 0);
+  const TVector6Array forces = b.E->QNodes;
+  const double scale = MaxNodal(forces);
+  ASSERT_GT(scale, 0);
+  const double h = 1e-7;
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 6; ++k) {
+      TANCFNode& n = b.Body.Nodes[size_t(i)];
+      const double x0 = n.X[k];
+      auto energy = [&](double x) {
+        n.X[k] = x;
+        b.Kinematics();
+        b.E->AbsoluteToCB(false);
+        return ElasticEnergy(*b.E, *b.T);
+      };
+      const double g = (energy(x0 + h) - energy(x0 - h)) / (2 * h);
+      n.X[k] = x0;
+      b.Kinematics();
+      b.E->AbsoluteToCB(false);
+      EXPECT_NEAR(forces[size_t(i)][k + 1], g, 1e-6 * scale) << "node " << i << " coordinate " << k + 1;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -17,8 +17,8 @@
 #    does (the period of a physical pendulum swinging through 90 degrees);
 #  - the soft pendulum of 8 x 1 elements runs on after its hinge nodes'
 #    angles pass their right angle;
-#  - with two elements across it stops where the hinge's corner node turns
-#    through a right angle against its element, naming element and node;
+#  - with two elements across it passes where the hinge's node turns
+#    through a right angle against its element, keeping its energy;
 #  - the strip without a fixed edge falls at g.
 # Usage: zqrun_flexible_models.sh ZQRUN MODELS SAMPLES WORKDIR
 set -u
@@ -178,18 +178,31 @@ for method in park; do
 done
 passed=$((passed + 1))
 
-# With two elements across, the hinge's corner node turns against its
-# element through a right angle near 0.13 s, which the element's angles
-# cannot pass: the run stops with the frame's message, and the next one
-# names the body, the element and the node.
+# With two elements across, the hinge's middle node turns against its
+# element through a right angle about the element's second axis near
+# 0.13 s (the strip folds within the element next to the hinge, whose
+# forms are linear in the element's frame) and goes on to some 140 degrees
+# against it by 0.19 s, when it has turned 205 degrees about the hinge
+# (more than 126 is asked). The element's angles of a node have no lock
+# there: the run
+# passes it, keeping its energy to 1e-3 of m g L / 2 (m = 11.97 kg,
+# L = 1.2 m: 70.4 J) and closer at the finer tolerance.
 mkdir -p "$work/soft82" && cp -r "$work/coarse/AncfPendulumModel" "$work/soft82/" || exit 1
 sed -i 's/appny=1;/appny=2;/' "$work/soft82/AncfPendulumModel/input.dat"
-out=$("$zqrun" /b --noxva --end=0.2 --step=0.01 "$work/soft82/AncfPendulumModel" 2>&1) &&
-  { echo "$out" | cut -c1-300; echo "the 8 x 2 soft pendulum ran past its element's right angle"; exit 1; }
-echo "$out" | grep -E "^Error:|run error" | cut -c1-300
-echo "$out" | grep -q "^Error: Comptutation of floating frame fails! Process interrupted!" &&
-  echo "$out" | grep -Eq "^Error: The flexible body Strip, element 1: its node (1|10) has turned [0-9.]+ degrees against the element's frame" &&
-  echo "$out" | grep -q "run error: 1000" || { echo "the stop does not name its element and node"; exit 1; }
+fold() {
+  "$zqrun" /b --noxva --end=0.19 --step=0.01 --tol="$1" "$work/soft82/AncfPendulumModel" 2>&1 |
+    awk '/final time:/ { t = $3 } /energy drift:/ { d = $3 < 0 ? -$3 : $3 } /run error:/ { e = $3 }
+         /final coordinates:/ { a = $(8 + 6 * 9) }
+         END { print t, d, (e == "" ? 0 : e), a }'
+}
+f6=$(fold 1e-6)
+f7=$(fold 1e-7)
+echo "$f6 $f7" | awk '{
+  mgl = 5540 * 0.2 * 0.009 * 1.2 * 9.81 * 1.2 / 2;
+  printf "8 x 2 soft pendulum to %s s: hinge node turned %.1f degrees, energy drift %s J at 1e-6, %s J at 1e-7 (m g L / 2 = %.4g J), run errors %s %s\n",
+         $1, $4 * 57.29578, $2, $6, mgl, $3, $7;
+  exit ($1 >= 0.19 && $5 >= 0.19 && $3 == 0 && $7 == 0 && $4 > 2.2 && $2 != "" && $6 != "" && $2 < 1e-3 * mgl && $6 < $2) ? 0 : 1 }' ||
+  { echo "the 8 x 2 soft pendulum does not pass its element's right angle"; exit 1; }
 passed=$((passed + 1))
 
 # The strip without its fixed edge, two elements long, falls freely: after
