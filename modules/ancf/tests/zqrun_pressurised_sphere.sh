@@ -16,15 +16,17 @@
 # mesh, whose elements are wider than the layer). The distance of a node
 # from the first centre grows by about w (1 + 0.07 sin(latitude)) then;
 # the grown sphere's centre is sought on the axis.
-#  - The rings at 18 and 24 degrees (three elements from the clamp, four
-#    from the loaded edge) lie on a sphere about a point of the axis: its
-#    radius grows by w within 2 %.
+#  - The rings at 18 and 24 degrees (three and four elements from the
+#    clamp, five and four from the loaded edge, whose nodes take the load
+#    along the tangent while the last elements run along the chord) lie on
+#    a sphere about a point of the axis: its radius grows by w within 2 %.
 #  - Each ring grows in radius by w cos(latitude) within 2 % (its hoop
 #    strain), at every node.
 #  - The meridian's chord between the two rings stretches by the same
 #    strain within 2 %.
 #  - The wall keeps its round shape: the nodes of a ring grow alike to
-#    1e-3 of w (a wall that buckles node by node does not).
+#    1e-3 of w (a wall that buckles node by node does not), and the
+#    equilibrium is a stable one (zqrun finds no imaginary frequency there).
 # Usage: zqrun_pressurised_sphere.sh ZQRUN MODELS WORKDIR
 set -u
 zqrun=$1
@@ -37,7 +39,8 @@ passed=0
 out=$("$zqrun" --equilibrium "$work/AncfSphereZoneModel" 2>&1) || { echo "$out" | cut -c1-300; echo "the pressurised sphere failed"; exit 1; }
 echo "$out" | awk '
   BEGIN { E = 2.1e11; nu = 0.3; p = 1e5; R = 0.3; t = 0.0006; w = p * R ^ 2 * (1 - nu) / (2 * E * t);
-          ns = 9; na = 32; deg = 3.141592653589793 / 180; ok = 0 }
+          ns = 9; na = 32; deg = 3.141592653589793 / 180; ok = 0; stable = 0 }
+  /equilibrium: found/ { stable = $0 !~ /unstable/ }
   /coordinates:/ {
     ok = NF - 1 == 6 * ns * na;
     # profile nodes j = 3 (18 degrees) and j = 4 (24 degrees) of every ring
@@ -62,6 +65,7 @@ echo "$out" | awk '
     l0 = 2 * R * sin(3 * deg); s = (l / l0 - 1) / (w / R);
     printf "sphere R/t = 500: the meridian between them stretches %.4f of p R (1 - nu)/(2 E t)\n", s;
     if (s < 0.98 || s > 1.02) ok = 0 }
-  END { exit ok ? 0 : 1 }' || { echo "the pressurised sphere is off membrane theory"; exit 1; }
+  END { if (!stable) print "sphere R/t = 500: no stable equilibrium found"; exit ok && stable ? 0 : 1 }' ||
+  { echo "the pressurised sphere is off membrane theory"; exit 1; }
 passed=$((passed + 1))
 echo "pressurised sphere: $passed passed, 0 failed"
