@@ -149,7 +149,9 @@ bool TANCFElementTemplate::Init() {
 bool TANCFElementTemplate::Fail(const std::string& Reason) {
   const std::string Name = Owner ? Owner->BodyName() : std::string();
   LastError = Format(base::LocalisedStrings(TextInitFailed), {Name, Reason});
-  base::ShowProgramMessage(LastError, base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+  if (LastError != ShownError)
+    base::ShowProgramMessage(LastError, base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+  ShownError = LastError;
   return false;
 }
 

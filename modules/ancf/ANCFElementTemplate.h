@@ -134,6 +134,10 @@ class TANCFElementTemplate {
 
   // The message of the last failed Init (empty after a good one).
   std::string LastError;
+  // The failure last shown: a template that keeps failing for the same
+  // reason (the model's reading, its refresh and a run's start each Init
+  // it) shows its message once; the body forgets it after a good Init.
+  std::string ShownError;
 
   double Mass = 0;
   double Area = 0;

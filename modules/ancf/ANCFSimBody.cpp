@@ -281,7 +281,10 @@ void TCustomANCFBody::Init() {
   InitError.clear();
   for (size_t i = 0; i < TemplateList.size(); ++i) {
     TemplateList[i]->NumFile = int(i);
-    if (!TemplateList[i]->Init() && InitError.empty()) InitError = TemplateList[i]->LastError;
+    if (TemplateList[i]->Init())
+      TemplateList[i]->ShownError.clear();
+    else if (InitError.empty())
+      InitError = TemplateList[i]->LastError;
   }
 }
 

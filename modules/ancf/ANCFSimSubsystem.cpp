@@ -562,6 +562,7 @@ void TSimANCFBody::PutZeroConfiguration() {
 void TSimANCFBody::SimulationStarts(bool Start) {
   if (Start) {
     const std::string refused = CheckRunStart();
+    fStartRefused = !refused.empty();
     if (!refused.empty()) {
       // The reason is told here, once, on every road that starts the model
       // (runs, the static equilibrium, the frequencies); the run ends with
@@ -577,8 +578,8 @@ void TSimANCFBody::SimulationStarts(bool Start) {
   if (!Start) {
     RestoreHomeAngles();
     // A frame that failed: which element and node, and why, beside the
-    // run's own message.
-    if (const std::string detail = TakeFrameFailureDetail(); !detail.empty())
+    // run's own message (not after a refused start, whose reason was told).
+    if (const std::string detail = TakeFrameFailureDetail(); !detail.empty() && !fStartRefused)
       base::ShowProgramMessage(detail, base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
   }
   if (SimANCFBody) SimANCFBody->SimulationStarts(Start);

@@ -156,6 +156,9 @@ class TSimANCFBody : public sim::TSimSubsystem {
 
   // Each node's angle sequence when the run started.
   std::vector<int> fHomeAngles;
+  // The last start was refused: what its frames did after that is no
+  // failure of the run.
+  bool fStartRefused = false;
 
   // The six frame comments, in order.
   static const char* const FrameComments[6];
