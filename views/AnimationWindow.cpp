@@ -141,9 +141,6 @@ void TAnimationWindow::BuildLayout() {
   ToolBarButtons->SetParent(this);
   ToolBarButtons->SetAlign(ui::alTop);
   ToolBarButtons->SetButtonSize(31, 30);
-  // Buttons that do not fit the view's width go on in a new row, so that
-  // every button stays within reach in a narrow view (the editor's pane).
-  ToolBarButtons->SetWrapable(true);
   if (base::IconsDataModule) ToolBarButtons->SetImages(base::IconsDataModule->ilIconsAnimationWindowColorfull);
   int hint = txtHintFirst, image = 0;
   auto button = [&](const char* name, ui::TToolButtonStyle style, int tag, bool visible = true) {
@@ -481,6 +478,12 @@ void TAnimationWindow::AWinGLPathThrough(model::TBasicElement* Element) {
 }
 
 void TAnimationWindow::FormResize() {
+  // Docked in another window (the editor's pane) or over another form's
+  // paint box, the bar wraps its buttons into rows where the view is
+  // narrower than the bar, so that every button stays within reach; a
+  // window of its own keeps one row, and its view the size asked of it
+  // (recorded frames).
+  ToolBarButtons->SetWrapable(Parent() != nullptr || (fViewPort && fViewPort != PaintBox));
   ToolBarButtons->SetButtonSize(ToolBarButtons->ButtonWidthNow(), 25);
   if (!GLView || !fOwnerForm || !fViewPort) return;
   // The viewport in the canvas's own framebuffer, from its lower left corner.

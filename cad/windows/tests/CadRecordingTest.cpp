@@ -28,7 +28,7 @@ namespace {
 
 class TClockWindow : public TCadAnimationWindow {
  public:
-  TClockWindow() : TCadAnimationWindow(nullptr) { SetClientSize(400, 300); }
+  TClockWindow() : TCadAnimationWindow(nullptr) { SetClientSize(160, 120); }
   double Time = 0;
   double CurrentModelTime() const override { return Time; }
 };
