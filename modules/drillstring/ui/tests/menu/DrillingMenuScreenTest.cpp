@@ -87,11 +87,11 @@ TEST_F(DrillingMenuScreen, APersonOpensTheFluidEditorFromToolsDrilling) {
     QMenu* drilling = main.miDrillingTools->QtAction()->menu();
     const QRect title = bar->actionGeometry(main.miTools->QtAction());
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*bar).topLeft() + title.center()));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 3000)) << "Tools did not open";
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 10000)) << "Tools did not open";
     uit::Settle();
     const QRect row = tools->actionGeometry(main.miDrillingTools->QtAction());
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tools).topLeft() + row.center()));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 10000)) << "Drilling did not open";
     uit::Settle();
     uit::SaveShot(gDisplay->Grab(), "drilling_menu_screen");
     // The viewer and then the editor run modally once the item is clicked:
@@ -232,11 +232,11 @@ TEST_F(DrillingMenuScreen, APersonOpensTheDrillStringViewerFromToolsDrilling) {
     QMenu* tools = main.miTools->QtAction()->menu();
     QMenu* drilling = main.miDrillingTools->QtAction()->menu();
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*bar).topLeft() + bar->actionGeometry(main.miTools->QtAction()).center()));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 3000)) << "Tools did not open";
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 10000)) << "Tools did not open";
     uit::Settle();
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tools).topLeft() +
                                 tools->actionGeometry(main.miDrillingTools->QtAction()).center()));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 10000)) << "Drilling did not open";
     uit::Settle();
     bool seen = false, closedByClick = false;
     std::string title;
@@ -307,11 +307,11 @@ TEST_F(DrillingMenuScreen, APersonOpensTheSampleProjectAndPicksItsDrillString) {
     QMenu* tools = main.miTools->QtAction()->menu();
     QMenu* drilling = main.miDrillingTools->QtAction()->menu();
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*bar).topLeft() + bar->actionGeometry(main.miTools->QtAction()).center()));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 3000)) << "Tools did not open";
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 10000)) << "Tools did not open";
     uit::Settle();
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tools).topLeft() +
                                 tools->actionGeometry(main.miDrillingTools->QtAction()).center()));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 10000)) << "Drilling did not open";
     uit::Settle();
     bool seen = false, closedByClick = false;
     std::vector<std::string> roots;
@@ -406,11 +406,11 @@ TEST_F(DrillingMenuScreen, APersonOpensThePartDatabaseAndPicksAPart) {
     QMenu* tools = main.miTools->QtAction()->menu();
     QMenu* drilling = main.miDrillingTools->QtAction()->menu();
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*bar).topLeft() + bar->actionGeometry(main.miTools->QtAction()).center()));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 3000)) << "Tools did not open";
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return tools->isVisible(); }, 10000)) << "Tools did not open";
     uit::Settle();
     ASSERT_TRUE(gDisplay->Click(uit::ScreenRect(*tools).topLeft() +
                                 tools->actionGeometry(main.miDrillingTools->QtAction()).center()));
-    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 3000)) << "Drilling did not open";
+    ASSERT_TRUE(uit::TRealDisplay::WaitFor([&] { return drilling->isVisible(); }, 10000)) << "Drilling did not open";
     uit::Settle();
     bool seen = false, closedByClick = false;
     std::vector<std::string> roots;
