@@ -570,6 +570,26 @@ std::vector<double> ResidualByCoordinate(TTreeInfo& t, const TSubsystemVectors& 
   return base;
 }
 
+// The tree's reduced residual at its moved coordinates (the predictions
+// taken from them), the coordinates then put back from the copy the step
+// kept; false when it cannot be formed. CoordIndex and Base as for
+// ComputeStaticResidual.
+static bool ResidualAtMovedCoordinates(int Tree, TTreeInfo& t, TSubsystemVectors& Vp, int CoordIndex,
+                                       const std::vector<double>& Base, std::vector<double>& R, int n) {
+  ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+    for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
+  });
+  ComputeStaticResidual(Tree, Vp, true, CoordIndex, Base);
+  if (sim::SimulationErrorCode != 0) return false;
+  int count = 0;
+  ReduceResidualToGeneralized(Tree, Vp, R, count);
+  if (count != n) return false;
+  ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+    for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
+  });
+  return true;
+}
+
 void DifferenceColumn(MatrRPtr X, int p, const std::vector<double>& Rp, const std::vector<double>& R, int n) {
   const sim::TMainObject& mo = *sim::MainObject;
   const bool banded =
@@ -612,18 +632,8 @@ bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const
     ss.xss[1][ActualCoordinate(ss, k)] += Step;
     sim::RecomputeDependentQuaternionComponents(Tree);
     if (ConstraintsPresent && !SatisfyTreeConstraints(Tree)) return false;
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-      for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
-    });
     const int global = k + ss.SizeShift;
-    ComputeStaticResidual(Tree, vp, true, global, Base);
-    if (sim::SimulationErrorCode != 0) return false;
-    int count = 0;
-    ReduceResidualToGeneralized(Tree, vp, r, count);
-    if (count != n) return false;
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-      for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
-    });
+    if (!ResidualAtMovedCoordinates(Tree, t, vp, global, Base, r, n)) return false;
     if (ForceIndexMode) mo.ReStoreForceResults(global);
     return true;
   };
@@ -718,18 +728,7 @@ bool GroupedCoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free
       t.Subsystem(c.s)->xss[1][c.k] += Step;
     }
     sim::RecomputeDependentQuaternionComponents(Tree);
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-      for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
-    });
-    ComputeStaticResidual(Tree, vp, true, -1, {});
-    if (sim::SimulationErrorCode != 0) return false;
-    int count = 0;
-    ReduceResidualToGeneralized(Tree, vp, r, count);
-    if (count != n) return false;
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-      for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
-    });
-    return true;
+    return ResidualAtMovedCoordinates(Tree, t, vp, -1, {}, r, n);
   };
   int done = 0;
   for (const std::vector<int>& colour : Colours) {
